@@ -1,0 +1,1 @@
+// Memory, string helpers and assertion.
