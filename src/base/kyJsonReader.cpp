@@ -468,16 +468,14 @@ void kyJsonReader_C::ParseArray(kyJson_C* v)
   v->SetArray();
   while (!m_bEnd) {
     kyJson_C* e = ParseValue();
-    if (m_bAbort) {
-      delete e;
-      return;
-    }
     if (e->GetType() != kyJT_None) {
       v->Append(e);
     } else {
-      AddError(kyJE_NoValue);
+      // After the depth cap the element is simply what could not be read.
+      if (!m_bAbort) AddError(kyJE_NoValue);
       delete e;
     }
+    if (m_bAbort) return;
     if (m_chCur != u',') break;
   }
   if (m_chCur == u']')
@@ -502,7 +500,8 @@ void kyJsonReader_C::ParseObject(kyJson_C* v)
     }
     kyJson_C* m = ParseValue();
     if (m_bAbort) {
-      delete m;
+      // Keep the part of the member that was read before the cut.
+      if (m->GetType() == kyJT_None || !v->InsertMember(name, m)) delete m;
       return;
     }
     if (!v->InsertMember(name, m)) {
