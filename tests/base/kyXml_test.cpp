@@ -131,7 +131,7 @@ TEST(XmlProjectIndex, ValidFileGivesTopElementWithItsAttributesInOrder)
 TEST(XmlProjectIndex, TableAcceptsAttributeSubsetsAndRejectsTheRest)
 {
   struct Case {
-    const char16_t* text;
+    std::u16string text;
     bool ok;
     const char* error;
   } cases[] = {
@@ -147,11 +147,15 @@ TEST(XmlProjectIndex, TableAcceptsAttributeSubsetsAndRejectsTheRest)
        "Error: Invalid tag name obPROJECT (ln:2, col:1).\n"},
       {u"<obPROJECT> x </obPROJECT>", false,
        "Error: invalid characters  x  in tag (obPROJECT) (ln:1, col:11).\n"},
+      // A rejected tag early in a file longer than one piece: the reason
+      // stays the tag, not the unread rest of the file.
+      {u"<obPROJECT><item/>" + std::u16string(5000, u' ') + u"</obPROJECT>", false,
+       "Error: Invalid tag name item (ln:1, col:11).\n"},
   };
   TempDir dir;
   std::string path = dir.file("obuser.obx");
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(c.text));
+    SCOPED_TRACE(U8(c.text.substr(0, 60).c_str()));
     WriteUtf16(path, c.text);
     kyXDoc_C doc(nullptr, nullptr);
     EXPECT_EQ(doc.Load(W(path).c_str()), c.ok);
