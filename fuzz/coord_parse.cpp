@@ -1,8 +1,8 @@
 // Fuzzes the coordinate parser and formatter with typed text, positional
 // templates and format templates.
 //
-// Input: byte 0 picks the kind (low two bits) and whether the rest holds a
-// positional template (bit 2). The rest is "text", or "template NUL text".
+// Input: byte 0 picks the kind (none, longitude or latitude) and whether the
+// rest holds a positional template (bit 2). The rest is "text", or "template NUL text".
 // The rest is also used as a format template.
 #include <cmath>
 #include <cstdint>
@@ -32,7 +32,7 @@ void CheckInvariants(const CGeoCoord& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const GeoCoordKind kind = data[0] & 3;
+  const GeoCoordKind kind = (data[0] & 3) % 3;  // 3 is ours to set
   const bool positional = (data[0] & 4) != 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const char* whole = rest.c_str();  // up to the first NUL
@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as a format template for the parsed value.
   CGeoCoord f(c.GetValue(), kind, whole);
   CheckInvariants(f);
-  // Plain characters copy one to one, a directive prints at most 127.
-  Check(f.GetText().GetLength() <= 127 * (int)std::strlen(whole) + 8);
+  // Plain characters copy one to one, a directive prints at most 127; an
+  // empty template stands for the default one.
+  const int templateLen = *whole ? (int)std::strlen(whole) : (int)std::strlen(CGeoCoord::kDefaultFormat);
+  Check(f.GetText().GetLength() <= 127 * templateLen);
 
   // Whole degrees, minutes and seconds never read 60 and read back within
   // half a second.
