@@ -16,7 +16,9 @@
 // uses them ("%02D", "%.3m"). The degrees, minutes and seconds shown are one
 // consistent split of the value, rounded at the finest unit the template
 // shows, so a value just below a whole minute shows 0 seconds of the next
-// minute rather than 60 seconds. Parsing and formatting are locale-free.
+// minute rather than 60 seconds. A template without seconds or decimal
+// minutes rounds at whole seconds too, so that "%D" and "%M'%S" formatted by
+// separate calls agree. Parsing and formatting are locale-free.
 #pragma once
 
 #include <cstdint>
