@@ -1,0 +1,131 @@
+// The SQL side of an object store: the connection, the runtime table list
+// with one in-memory table per user type, and the one long transaction in
+// which every change between two saves is written.
+//
+// Opening creates a new file (summary table and 19 tables) or checks an
+// existing one against the table list, upgrading files of versions 9 to 13
+// first, then loads every table whole. From then on every statement runs
+// inside the store transaction, committed by Save and Close. An open that
+// fails rolls back, so a refused or half-upgraded file stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kyMem.h"
+#include "qelSchema.h"
+
+class kyPtrList_C;
+class kyGeoQuad_C;
+struct kyIntRect_S;
+class qelDBConn_C;
+class qelObjTable_C;
+class qelObj_C;
+class qelStore_C;
+
+// One runtime entry per table, plus entry 0 for the version row.
+struct qelTableEntry_S {
+  uint8_t userType;
+  uint8_t dbType;
+  uint32_t recordSize;
+  uint32_t objNo;      // fObjNo as read when the file was opened (0 for a new file)
+  uint32_t objFreeNo;  // fObjFreeNo as read; kept, not used
+  const kyWChar* name;  // interned
+  qelObjTable_C* table;
+};
+
+// A parameter carried by a WHERE clause: a text (bound as a copy) or an integer.
+struct qelSqlParam_S {
+  const kyWChar* text;
+  int32_t value;
+  bool isText;
+};
+
+class qelDB_C {
+public:
+  qelDB_C() = default;
+  ~qelDB_C();
+  qelDB_C(const qelDB_C&) = delete;
+  qelDB_C& operator=(const qelDB_C&) = delete;
+
+  bool Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar* path);
+  void Close();
+  // Commits, then writes every table's counts with full synchronous writes.
+  // False when the commit, an earlier BEGIN or a count row failed.
+  bool Save();
+  bool BeginTx();
+  bool CommitTx();
+  bool SaveCounts(uint8_t userType);
+  bool SaveAllCounts();
+
+  bool CheckTableList(const qelTableDesc_S* list);
+  bool InitTables(const qelTableDesc_S* list);
+  bool CreateSummary();
+  bool CreateTables();
+  bool Verify();
+
+  int IndexOf(uint8_t userType) const;
+  uint8_t KindOf(uint8_t userType) const;
+  const kyWChar* TableNameOf(uint8_t userType) const;
+  qelObjTable_C* TableOf(uint8_t userType) const;
+  int GetTableCount() const { return m_count; }
+  const qelTableEntry_S* GetEntry(int i) const { return i >= 0 && i <= m_count && m_entries ? &m_entries[i] : nullptr; }
+  qelDBConn_C* GetConn() const { return m_conn; }
+  bool InTx() const { return m_txOpen; }
+
+  // Rows.
+  bool LoadAll(bool isNew);
+  bool ReadRow(uint8_t kind, qelObj_C* rec);
+  // UPDATE of every column by fID; true when exactly one row changed.
+  bool UpdateRow(const qelObj_C* rec);
+  // INSERT of a new id's row; refused for an id the file held at open.
+  bool InsertRow(const qelObj_C* rec);
+
+  // Queries: the ids of matching live rows turned into their records and
+  // appended to the list; the count appended.
+  int QueryAll(kyPtrList_C* list, uint8_t userType);
+  int QueryByRef(kyPtrList_C* list, uint8_t userType, uint8_t refType, int32_t refId, uint8_t refType2,
+                 int32_t refId2);
+  int QueryPOIRows(kyPtrList_C* list, uint8_t userType, const kyIntRect_S* box, const kyGeoQuad_C* quad,
+                   int32_t mapId, const kyWChar* name);
+  int QueryCPs(kyPtrList_C* list, uint8_t userType, const kyIntRect_S* box, const kyGeoQuad_C* quad,
+               int32_t mapId, const kyWChar* name);
+  int QueryPoints(kyPtrList_C* list, uint8_t userType, int32_t lineId, int32_t mapId, const kyIntRect_S* box,
+                  const kyGeoQuad_C* quad, int32_t orderFrom, int32_t orderTo);
+  int QueryVPRows(kyPtrList_C* list, uint8_t userType, int32_t lineId, int32_t poiId, int32_t wpId,
+                  const kyWChar* name);
+  int QueryLineRows(kyPtrList_C* list, uint8_t userType, int32_t parentId, int32_t vpId, bool groupsOnly,
+                    int32_t mapId, const kyWChar* name);
+  int QueryMaps(kyPtrList_C* list, uint8_t userType, int globalFilter, int calFilter, const kyWChar* name,
+                int32_t parentId);
+  int QueryProps(kyPtrList_C* list, uint8_t propType, uint8_t ownerType, int32_t ownerId);
+  int QueryRelationRows(kyPtrList_C* list, uint8_t userType, uint8_t startType, int32_t startId,
+                        uint8_t endType, int32_t endId);
+  // "SELECT fID FROM <table> <clause>;" with the clause's parameters bound in order.
+  int SelectIds(kyPtrList_C* list, uint8_t userType, const std::u16string& clause,
+                const qelSqlParam_S* params, int paramCount);
+
+  // The column through which records of one kind refer to records of another;
+  // null when the pair has none.
+  static const kyWChar* RefColumn(uint8_t kind, uint8_t refKind);
+
+private:
+  // Keys of the statement cache: two per user type, then the count update.
+  static int i_UpdateKey(uint8_t userType) { return userType * 2; }
+  static int i_InsertKey(uint8_t userType) { return userType * 2 + 1; }
+  static constexpr int kCountsKey = 2 * (qelUserTypeCount + 1);
+
+  bool i_WriteCounts(const qelTableEntry_S& e);
+  void i_Message(const kyWChar* format, const kyWChar* arg);
+  int i_RunIdQuery(kyPtrList_C* list, qelObjTable_C* table);
+  const qelTableEntry_S* i_EntryOf(uint8_t userType) const;
+
+  bool m_identity = false;
+  bool m_txOpen = false;
+  // A BEGIN or COMMIT failed since the last save.
+  bool m_txFailed = false;
+  int m_count = 0;
+  qelStore_C* m_store = nullptr;
+  qelTableEntry_S* m_entries = nullptr;
+  qelDBConn_C* m_conn = nullptr;
+};

@@ -1,0 +1,246 @@
+#include "qelRecords.h"
+
+#include "qelDB.h"
+#include "qelObjTable.h"
+#include "qelStore.h"
+
+// ---- qelObj_C -------------------------------------------------------------
+
+qelStore_C* qelObj_C::GetStore() const { return qelGetStoreByIndex(storeIndex); }
+
+bool qelObj_C::Save() {
+  qelStore_C* store = GetStore();
+  return store ? store->SaveObject(this) : false;
+}
+
+bool qelObj_C::SetUserFlag(uint8_t flag, bool save) { return i_Set(fUserFlag, flag, save); }
+
+const kyWChar* qelObj_C::i_Intern(const kyWChar* text) const {
+  if (!text) return nullptr;
+  qelStore_C* store = GetStore();
+  return store ? store->Intern(text) : text;
+}
+
+bool qelObj_C::i_SetText(const kyWChar*& field, const kyWChar* text, bool save) {
+  return i_Set(field, i_Intern(text), save);
+}
+
+qelObj_C* qelObj_C::i_Lookup(uint8_t type, int32_t id) const {
+  if (id == 0) return nullptr;
+  qelStore_C* store = GetStore();
+  return store ? store->GetObject(type, id) : nullptr;
+}
+
+namespace {
+
+// Upper bound of the steps a walk along stored links may take: a chain read
+// from a damaged file must not loop for ever.
+uint32_t i_WalkLimit(const qelObj_C* rec, uint8_t userType) {
+  qelStore_C* store = rec->GetStore();
+  qelDB_C* db = store ? store->GetDB() : nullptr;
+  qelObjTable_C* table = db ? db->TableOf(userType) : nullptr;
+  return table ? table->CountOf(false) + 1 : 0;
+}
+
+// A live record of the user type, or null.
+template <class R>
+R* i_Live(qelObj_C* rec) {
+  return rec && !rec->IsFree() ? static_cast<R*>(rec) : nullptr;
+}
+
+}  // namespace
+
+// ---- qelCP_C --------------------------------------------------------------
+
+qelMap_C* qelCP_C::GetMap() const { return i_Live<qelMap_C>(i_Lookup(qelUT_Map, fParentID)); }
+
+bool qelCP_C::SetPixel(const kyIntPoint_S& p, bool save) {
+  if (fPosX == p.x && fPosY == p.y) return false;
+  fPosX = p.x;
+  fPosY = p.y;
+  if (save) Save();
+  return true;
+}
+
+bool qelCP_C::SetCoord(const kyGeoPoint_S& p, bool save) {
+  if (fLongitude == p.lon && fLatitude == p.lat) return false;
+  fLongitude = p.lon;
+  fLatitude = p.lat;
+  if (save) Save();
+  return true;
+}
+
+// ---- qelPOI_C -------------------------------------------------------------
+
+bool qelPOI_C::SetCoord(const kyGeoPoint_S& p, bool save) {
+  if (fRealLong == p.lon && fRealLati == p.lat && fAltitude == p.alt) return false;
+  fRealLong = p.lon;
+  fRealLati = p.lat;
+  fAltitude = p.alt;
+  if (save) Save();
+  return true;
+}
+
+bool qelPOI_C::SetMapPos(const kyIntPoint_S& p, bool save) {
+  if (mapX == p.x && mapY == p.y) return false;
+  mapX = p.x;
+  mapY = p.y;
+  if (save) Save();
+  return true;
+}
+
+// ---- qelWayPoint_C --------------------------------------------------------
+
+bool qelWayPoint_C::SetCoord(const kyGeoPoint_S& p, bool save) {
+  if (fLongitude == p.lon && fLatitude == p.lat && fAltitude == p.alt) return false;
+  fLongitude = p.lon;
+  fLatitude = p.lat;
+  fAltitude = p.alt;
+  if (save) Save();
+  return true;
+}
+
+bool qelWayPoint_C::SetMapPos(const kyIntPoint_S& p, bool save) {
+  if (fPosX == p.x && fPosY == p.y) return false;
+  fPosX = p.x;
+  fPosY = p.y;
+  if (save) Save();
+  return true;
+}
+
+qelLine_C* qelWayPoint_C::GetLine() const { return i_Live<qelLine_C>(i_Lookup(qelUT_Line, fParentID)); }
+
+qelMap_C* qelWayPoint_C::GetMap() const { return i_Live<qelMap_C>(i_Lookup(qelUT_Map, fMapID)); }
+
+qelGPSLog_C* qelWayPoint_C::GetGPSLog() const {
+  return i_Live<qelGPSLog_C>(i_Lookup(qelUT_GPSLog, fGPSLogID));
+}
+
+qelWayPoint_C* qelWayPoint_C::GetNext(int level) const {
+  auto next = [](const qelWayPoint_C* p) {
+    return i_Live<qelWayPoint_C>(p->i_Lookup(qelUT_WP, p->fNextID));
+  };
+  if (level < 0 || level > 17) return next(this);
+  uint32_t limit = i_WalkLimit(this, qelUT_WP);
+  for (qelWayPoint_C* p = next(this); p && limit--; p = next(p)) {
+    int zoom = p->GetMinZoom();
+    if (zoom != -1 && zoom <= level) return p;
+  }
+  return nullptr;
+}
+
+qelWayPoint_C* qelWayPoint_C::GetPrev(int level) const {
+  if (level < 0 || level > 17) level = -1;
+  qelLine_C* line = GetLine();
+  if (!line) return nullptr;
+  auto* first = i_Live<qelWayPoint_C>(i_Lookup(qelUT_WP, line->f1stWPID));
+  if (!first || first == this) return nullptr;
+  // Walk the line's chain from its first point up to this one.
+  uint32_t limit = i_WalkLimit(this, qelUT_WP);
+  qelWayPoint_C* prev = nullptr;
+  qelWayPoint_C* shown = first;
+  for (qelWayPoint_C* p = first; p && limit--;) {
+    if (p == this) return level == -1 ? prev : shown;
+    int zoom = p->GetMinZoom();
+    if (level != -1 && zoom != -1 && zoom <= level) shown = p;
+    prev = p;
+    p = i_Live<qelWayPoint_C>(p->i_Lookup(qelUT_WP, p->fNextID));
+  }
+  return nullptr;  // not in its line's chain
+}
+
+bool qelWayPoint_C::GetLogTime(uint32_t* high, uint32_t* low, double* speed) const {
+  qelGPSLog_C* log = GetGPSLog();
+  if (!log) return false;
+  if (high) *high = log->fGPSTime1;
+  if (low) *low = log->fGPSTime2;
+  if (speed) *speed = log->fGPSSpeed;
+  return true;
+}
+
+bool qelWayPoint_C::GetGSensor(double* x, double* y, double* z) const {
+  qelGPSLog_C* log = GetGPSLog();
+  if (!log) return false;
+  if (x) *x = log->fGSensorX;
+  if (y) *y = log->fGSensorY;
+  if (z) *z = log->fGSensorZ;
+  return log->fGSensorX != 0.0 || log->fGSensorY != 0.0 || log->fGSensorZ != 0.0;
+}
+
+qelVP_C* qelWayPoint_C::GetVP() const {
+  qelLine_C* line = GetLine();
+  if (!line || line->fStartID == 0) return nullptr;
+  uint32_t limit = i_WalkLimit(this, qelUT_VP);
+  for (auto* vp = i_Live<qelVP_C>(i_Lookup(qelUT_VP, line->fStartID)); vp && limit--;
+       vp = i_Live<qelVP_C>(i_Lookup(qelUT_VP, vp->fVPID))) {
+    if (vp->fWPID == fID) return vp;
+  }
+  return nullptr;
+}
+
+// ---- qelMap_C -------------------------------------------------------------
+
+void qelMap_C::GetBounds(kyGeoQuad_C* quad) const {
+  if (!quad) return;
+  *quad = kyGeoQuad_C();
+  if (IsGlobal() || !IsGeoRef()) return;
+  quad->SetCorners(fMapLBLong, fMapLBLati, fMapLULong, fMapLULati, fMapRULong, fMapRULati, fMapRBLong,
+                   fMapRBLati);
+}
+
+bool qelMap_C::SetSize(const kyIntPoint_S& size) {
+  qelStore_C* store = GetStore();
+  if (!store || !store->IsOpen()) return false;
+  if (fMapWidth == size.x && fMapHeight == size.y) return false;
+  fMapWidth = size.x;
+  fMapHeight = size.y;
+  Save();
+  return true;
+}
+
+bool qelMap_C::SetCorners(const kyGeoQuad_C& quad, bool save) {
+  const kyGeoPoint_S* c = quad.corner;
+  if (fMapLBLong == c[0].lon && fMapLBLati == c[0].lat && fMapLULong == c[1].lon && fMapLULati == c[1].lat &&
+      fMapRULong == c[2].lon && fMapRULati == c[2].lat && fMapRBLong == c[3].lon && fMapRBLati == c[3].lat)
+    return false;
+  fMapLBLong = c[0].lon;
+  fMapLBLati = c[0].lat;
+  fMapLULong = c[1].lon;
+  fMapLULati = c[1].lat;
+  fMapRULong = c[2].lon;
+  fMapRULati = c[2].lat;
+  fMapRBLong = c[3].lon;
+  fMapRBLati = c[3].lat;
+  if (save) Save();
+  return true;
+}
+
+// ---- qelVP_C --------------------------------------------------------------
+
+bool qelVP_C::SetPOIID(int32_t id, bool clear, bool save) {
+  bool changed = false;
+  if (clear && fWPID != 0) {
+    fWPID = 0;
+    changed = true;
+  }
+  if (fPOIID != id) {
+    fPOIID = id;
+    changed = true;
+  }
+  if (changed && save) Save();
+  return changed;
+}
+
+bool qelVP_C::SetWPID(int32_t id, bool clear, bool save) {
+  bool changed = false;
+  if (clear && fPOIID != 0) {
+    fPOIID = 0;
+    changed = true;
+  }
+  if (fWPID != id) {
+    fWPID = id;
+    changed = true;
+  }
+  if (changed && save) Save();
+  return changed;
+}

@@ -1,0 +1,456 @@
+// The record classes of a project, one per user type (storage kinds in
+// brackets). Each field that bears a column name is stored in the column of
+// that name; the others are in memory only. Setters take a save flag (see
+// qelObj_C); the plain getters return the field.
+#pragma once
+
+#include <cstdint>
+
+#include "kyGeo.h"
+#include "qelObj.h"
+
+class qelLineSeg_C;
+class kyPtrList_C;
+class qelLine_C;
+class qelMap_C;
+class qelVP_C;
+class qelGPSLog_C;
+
+// User type 1 (kind 1): category of POIs or lines, in a tree. The head's user
+// flag holds the classified objects' user type in its low 7 bits and a mark in
+// bit 7.
+class qelType_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  const kyWChar* GetIcon() const { return fIcon; }
+  int32_t GetParentID() const { return fParentID; }
+  int32_t GetValID() const { return fValID; }
+  int32_t GetOrder() const { return fOrder; }
+  int32_t GetVStyleID() const { return fVStyleID; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetIcon(const kyWChar* text, bool save) { return i_SetText(fIcon, text, save); }
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetValID(int32_t id, bool save) { return i_Set(fValID, id, save); }
+  bool SetOrder(int32_t order, bool save) { return i_Set(fOrder, order, save); }
+  bool SetVStyleID(int32_t id, bool save) { return i_Set(fVStyleID, id, save); }
+
+  const kyWChar* fName;
+  const kyWChar* fIcon;
+  int32_t fParentID;
+  int32_t fValID;  // first value definition of the type's own chain
+  int32_t fOrder;  // position among the siblings, from 1
+  int32_t fVStyleID;
+};
+
+// User types 2 (tag) and 3 (media file) share this layout (kind 2).
+class qelDesc_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  uint8_t GetObjType() const { return fObjType; }
+  const kyWChar* GetDescription() const { return fDescription; }
+  const kyWChar* GetUserText() const { return fUserText; }
+  void* GetDataObj() const { return dataObj; }
+  void SetDataObj(void* obj) { dataObj = obj; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetObjType(uint8_t type, bool save) { return i_Set(fObjType, type, save); }
+  bool SetDescription(const kyWChar* text, bool save) { return i_SetText(fDescription, text, save); }
+  bool SetUserText(const kyWChar* text, bool save) { return i_SetText(fUserText, text, save); }
+
+  const kyWChar* fName;         // tag name, or the media file name
+  void* dataObj;                // media: the in-memory object bound to the record
+  uint8_t fObjType;             // media kind (5 photo, 7 other); tags 0
+  const kyWChar* fDescription;  // media: full path of the file
+  const kyWChar* fUserText;     // media: the title
+};
+class qelTag_C : public qelDesc_C {};
+class qelMedia_C : public qelDesc_C {};
+
+// User type 4 (kind 3): value definition of a type, in a chain per type. The
+// head's user flag 128 marks a hidden definition.
+class qelValDef_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  uint8_t GetObjType() const { return fObjType; }
+  int32_t GetParentID() const { return fParentID; }
+  int32_t GetNextID() const { return fNextID; }
+  int32_t GetPrevID() const { return fPrevID; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetObjType(uint8_t kind, bool save) { return i_Set(fObjType, kind, save); }
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetNextID(int32_t id, bool save) { return i_Set(fNextID, id, save); }
+  bool SetPrevID(int32_t id, bool save) { return i_Set(fPrevID, id, save); }
+
+  const kyWChar* fName;
+  uint8_t fObjType;  // 9 tag name, 17 rating, else plain text
+  int32_t fParentID;
+  int32_t fNextID;
+  int32_t fPrevID;
+};
+
+// User types 5 (tag), 6 (media file) and 19 (style) (kind 4): object -> record.
+class qelRelation_C : public qelObj_C {
+public:
+  uint8_t GetStartType() const { return fStartType; }
+  uint8_t GetEndType() const { return fEndType; }
+  int32_t GetStartID() const { return fStartID; }
+  int32_t GetEndID() const { return fEndID; }
+  // The record of (fStartType, fStartID); null without a store.
+  qelObj_C* GetStart() const { return i_Lookup(fStartType, fStartID); }
+  qelObj_C* GetEnd() const { return i_Lookup(fEndType, fEndID); }
+  bool SetStartType(uint8_t type, bool save) { return i_Set(fStartType, type, save); }
+  bool SetEndType(uint8_t type, bool save) { return i_Set(fEndType, type, save); }
+  bool SetStartID(int32_t id, bool save) { return i_Set(fStartID, id, save); }
+  bool SetEndID(int32_t id, bool save) { return i_Set(fEndID, id, save); }
+
+  uint8_t fStartType;
+  uint8_t fEndType;
+  int32_t fStartID;
+  int32_t fEndID;
+};
+
+// User type 7 (kind 5): value of an object (start) for a value definition (end).
+class qelValue_C : public qelRelation_C {
+public:
+  const kyWChar* GetValue() const { return fValue; }
+  bool SetValue(const kyWChar* text, bool save) { return i_SetText(fValue, text, save); }
+
+  const kyWChar* fValue;
+};
+
+// User type 8 (kind 6): calibration point of a raster map.
+class qelCP_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  int32_t GetParentID() const { return fParentID; }
+  kyIntPoint_S GetPixel() const { return kyIntPoint_S(fPosX, fPosY); }
+  // A calibration point keeps no altitude: it reads as unset.
+  kyGeoPoint_S GetCoord() const { return kyGeoPoint_S(fLongitude, fLatitude, kyGeoUnset); }
+  qelMap_C* GetMap() const;
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetPixel(const kyIntPoint_S& p, bool save);
+  // Compares and stores longitude and latitude only.
+  bool SetCoord(const kyGeoPoint_S& p, bool save);
+
+  const kyWChar* fName;
+  int32_t fParentID;  // the calibrated map
+  int32_t fPosX;
+  int32_t fPosY;
+  double fLongitude;
+  double fLatitude;
+};
+
+// User type 9 (kind 7): point of interest. The integer map position is stored
+// as doubles in the columns fLongitude and fLatitude.
+class qelPOI_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  int32_t GetTypeID() const { return fTypeID; }
+  int32_t GetMapID() const { return fMapID; }
+  kyIntPoint_S GetMapPos() const { return kyIntPoint_S(mapX, mapY); }
+  kyGeoPoint_S GetCoord() const { return kyGeoPoint_S(fRealLong, fRealLati, fAltitude); }
+  double GetAltitude() const { return fAltitude; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetTypeID(int32_t id, bool save) { return i_Set(fTypeID, id, save); }
+  bool SetMapID(int32_t id, bool save) { return i_Set(fMapID, id, save); }
+  // Longitude, latitude and altitude together; one write when any differs.
+  bool SetCoord(const kyGeoPoint_S& p, bool save = true);
+  bool SetMapPos(const kyIntPoint_S& p, bool save = true);
+
+  const kyWChar* fName;
+  int32_t fTypeID;
+  int32_t fMapID;
+  int32_t mapX;
+  int32_t mapY;
+  double fRealLong;
+  double fRealLati;
+  double fAltitude;
+};
+
+// User type 10 (kind 8): track point, in a singly linked chain per line.
+class qelWayPoint_C : public qelObj_C {
+public:
+  int32_t GetParentID() const { return fParentID; }
+  int32_t GetNextID() const { return fNextID; }
+  int32_t GetGPSLogID() const { return fGPSLogID; }
+  int32_t GetMapID() const { return fMapID; }
+  kyIntPoint_S GetMapPos() const { return kyIntPoint_S(fPosX, fPosY); }
+  kyGeoPoint_S GetCoord() const { return kyGeoPoint_S(fLongitude, fLatitude, fAltitude); }
+  double GetAltitude() const { return fAltitude; }
+  int32_t GetOrder() const { return fOrder; }
+  double GetTemperature() const { return fTemperature; }
+  double GetMBar() const { return fMBar; }
+  double GetBPM() const { return fBPM; }
+  double GetRPM() const { return fRPM; }
+  // lodValue truncated toward zero.
+  int32_t GetMinZoom() const { return static_cast<int32_t>(lodValue); }
+
+  qelLine_C* GetLine() const;
+  qelMap_C* GetMap() const;
+  qelGPSLog_C* GetGPSLog() const;
+  // The next point shown at the level (0 to 17); any other level follows the
+  // plain next link.
+  qelWayPoint_C* GetNext(int level) const;
+  // The previous point shown at the level; null for the line's first point.
+  qelWayPoint_C* GetPrev(int level) const;
+  // The motion sample's time halves and speed; false (nothing written) when
+  // the point has none.
+  bool GetLogTime(uint32_t* high, uint32_t* low, double* speed) const;
+  // The motion sample's axes; true when any is not 0.0. False with nothing
+  // written without a sample.
+  bool GetGSensor(double* x, double* y, double* z) const;
+  // The first via point of the line's chain that links this point.
+  qelVP_C* GetVP() const;
+
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetNextID(int32_t id, bool save) { return i_Set(fNextID, id, save); }
+  bool SetGPSLogID(int32_t id, bool save) { return i_Set(fGPSLogID, id, save); }
+  bool SetMapID(int32_t id, bool save) { return i_Set(fMapID, id, save); }
+  bool SetOrder(int32_t order, bool save) { return i_Set(fOrder, order, save); }
+  bool SetTemperature(double v, bool save) { return i_Set(fTemperature, v, save); }
+  bool SetMBar(double v, bool save) { return i_Set(fMBar, v, save); }
+  bool SetBPM(double v, bool save) { return i_Set(fBPM, v, save); }
+  bool SetRPM(double v, bool save) { return i_Set(fRPM, v, save); }
+  bool SetCoord(const kyGeoPoint_S& p, bool save);
+  // Without a flag the row is written whenever the position changed.
+  bool SetMapPos(const kyIntPoint_S& p, bool save = true);
+
+  int32_t fParentID;  // the line
+  int32_t fNextID;    // 0 for the last point
+  int32_t fGPSLogID;  // the motion sample, 0 for none
+  int32_t fMapID;
+  int32_t fPosX;
+  int32_t fPosY;
+  double fLongitude;
+  double fLatitude;
+  double fAltitude;
+  int32_t fOrder;
+  double fTemperature;
+  double fMBar;
+  double fBPM;
+  double fRPM;
+  // Level of detail: a distance while the levels are computed, then the
+  // minimum zoom level; -1 for a point shown only at full detail.
+  double lodValue;
+  qelLineSeg_C* segNode;
+};
+
+// User type 11 (kind 9): track (line).
+class qelLine_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  uint8_t GetIsGroup() const { return fIsGroup; }
+  int32_t GetTypeID() const { return fTypeID; }
+  int32_t GetParentID() const { return fParentID; }
+  int32_t GetVPID() const { return fVPID; }
+  int32_t GetStartID() const { return fStartID; }
+  int32_t GetEndID() const { return fEndID; }
+  int32_t Get1stWPID() const { return f1stWPID; }
+  int32_t GetLstWPID() const { return fLstWPID; }
+  int32_t GetMapID() const { return fMapID; }
+  qelLineSeg_C* GetSegRoot() const { return segRoot; }
+  void SetSegRoot(qelLineSeg_C* root) { segRoot = root; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetIsGroup(uint8_t group, bool save) { return i_Set(fIsGroup, group, save); }
+  bool SetTypeID(int32_t id, bool save) { return i_Set(fTypeID, id, save); }
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetVPID(int32_t id, bool save) { return i_Set(fVPID, id, save); }
+  bool SetStartID(int32_t id, bool save) { return i_Set(fStartID, id, save); }
+  bool SetEndID(int32_t id, bool save) { return i_Set(fEndID, id, save); }
+  bool Set1stWPID(int32_t id, bool save) { return i_Set(f1stWPID, id, save); }
+  bool SetLstWPID(int32_t id, bool save) { return i_Set(fLstWPID, id, save); }
+  bool SetMapID(int32_t id, bool save) { return i_Set(fMapID, id, save); }
+
+  const kyWChar* fName;
+  qelLineSeg_C* segRoot;  // root node in the line index
+  uint8_t fIsGroup;
+  int32_t fTypeID;
+  int32_t fParentID;
+  int32_t fVPID;     // the via point under which the line hangs
+  int32_t fStartID;  // first and last via point of the chain
+  int32_t fEndID;
+  int32_t f1stWPID;  // first and last track point
+  int32_t fLstWPID;
+  int32_t fMapID;
+};
+
+// User type 12 (kind 16): raster map, or the project's world map "GLOBAL".
+class qelMap_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  const kyWChar* GetFile() const { return fFile; }
+  int32_t GetParentID() const { return fParentID; }
+  uint8_t GetBeCal() const { return fBeCal; }
+  uint8_t GetMapGlobal() const { return fMapGlobal; }
+  int32_t GetOrder() const { return fOrder; }
+  uint8_t GetMapLevel() const { return fMapLevel; }
+  uint16_t GetMapGSize() const { return fMapGSize; }
+  bool IsGlobal() const { return fMapGlobal == 1; }
+  bool IsGeoRef() const { return IsGlobal() || fBeCal == 1; }
+  // Width as x, height as y.
+  kyIntPoint_S GetSize() const { return kyIntPoint_S(fMapWidth, fMapHeight); }
+  // The corner quad of a calibrated map; an unset quad for a map that is
+  // neither global nor calibrated. The world map's bounds are the project's,
+  // which the project facade gives.
+  void GetBounds(kyGeoQuad_C* quad) const;
+
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetFile(const kyWChar* text, bool save) { return i_SetText(fFile, text, save); }
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetBeCal(uint8_t cal, bool save) { return i_Set(fBeCal, cal, save); }
+  bool SetMapGlobal(uint8_t global, bool save) { return i_Set(fMapGlobal, global, save); }
+  bool SetOrder(int32_t order, bool save) { return i_Set(fOrder, order, save); }
+  bool SetMapLevel(uint8_t level, bool save) { return i_Set(fMapLevel, level, save); }
+  bool SetMapGSize(uint16_t size, bool save) { return i_Set(fMapGSize, size, save); }
+  // Width and height; written when they changed, nothing without an open store.
+  bool SetSize(const kyIntPoint_S& size);
+  // The four corners: left-bottom, left-upper, right-upper, right-bottom.
+  bool SetCorners(const kyGeoQuad_C& quad, bool save);
+
+  const kyWChar* fName;
+  const kyWChar* fFile;
+  int32_t fParentID;
+  uint8_t fBeCal;
+  uint8_t fMapGlobal;
+  int32_t fOrder;
+  uint8_t fMapLevel;
+  uint16_t fMapGSize;
+  int32_t fMapWidth;
+  int32_t fMapHeight;
+  double fMapLBLong, fMapLBLati;
+  double fMapLULong, fMapLULati;
+  double fMapRULong, fMapRULati;
+  double fMapRBLong, fMapRBLati;
+};
+
+// User types 13, 14, 15 (kinds 17, 18, 19): named integer, double or text
+// property of a record (the owner).
+class qelProp_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  uint8_t GetObjType() const { return fObjType; }
+  int32_t GetObjID() const { return fObjID; }
+  int32_t GetPropUserFlag() const { return fUserFlag; }
+  int32_t GetInt() const { return fValue.i; }
+  double GetDouble() const { return fValue.d; }
+  const kyWChar* GetText() const { return fValue.t; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetObjType(uint8_t type, bool save) { return i_Set(fObjType, type, save); }
+  bool SetObjID(int32_t id, bool save) { return i_Set(fObjID, id, save); }
+  bool SetPropUserFlag(int32_t flag, bool save) { return i_Set(fUserFlag, flag, save); }
+  bool SetInt(int32_t v, bool save) { return i_Set(fValue.i, v, save); }
+  bool SetDouble(double v, bool save) { return i_Set(fValue.d, v, save); }
+  bool SetText(const kyWChar* text, bool save) { return i_SetText(fValue.t, text, save); }
+
+  const kyWChar* fName;
+  uint8_t fObjType;  // the owner's user type
+  int32_t fObjID;    // the owner's id
+  int32_t fUserFlag;  // the creator's flag (column fUserFlag of the property tables)
+  union {
+    int32_t i;
+    double d;
+    const kyWChar* t;
+  } fValue;
+};
+
+// User type 16 (kind 20): links a POI and/or a track point into a line's
+// ordered via point chain.
+class qelVP_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  int32_t GetTypeID() const { return fTypeID; }
+  int32_t GetParentID() const { return fParentID; }
+  int32_t GetPOIID() const { return fPOIID; }
+  int32_t GetWPID() const { return fWPID; }
+  int32_t GetVPID() const { return fVPID; }
+  int32_t GetOrder() const { return fOrder; }
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetTypeID(int32_t id, bool save) { return i_Set(fTypeID, id, save); }
+  bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
+  bool SetVPID(int32_t id, bool save) { return i_Set(fVPID, id, save); }
+  bool SetOrder(int32_t order, bool save) { return i_Set(fOrder, order, save); }
+  // With the clear flag the other link (track point, or POI) is dropped
+  // first; one write when either field changed.
+  bool SetPOIID(int32_t id, bool clear, bool save);
+  bool SetWPID(int32_t id, bool clear, bool save);
+
+  const kyWChar* fName;
+  int32_t fTypeID;
+  int32_t fParentID;  // the line whose chain holds it
+  int32_t fPOIID;
+  int32_t fWPID;
+  int32_t fVPID;  // next via point of the chain
+  int32_t fOrder;
+};
+
+// User type 17 (kind 21): motion sample of a logged track point. The fix time
+// is a FILETIME in UTC as its high and low 32-bit halves.
+class qelGPSLog_C : public qelObj_C {
+public:
+  uint32_t GetGPSTime1() const { return fGPSTime1; }
+  uint32_t GetGPSTime2() const { return fGPSTime2; }
+  double GetGPSSpeed() const { return fGPSSpeed; }
+  bool SetGPSTime1(uint32_t v, bool save) { return i_Set(fGPSTime1, v, save); }
+  bool SetGPSTime2(uint32_t v, bool save) { return i_Set(fGPSTime2, v, save); }
+  bool SetGPSSpeed(double v, bool save) { return i_Set(fGPSSpeed, v, save); }
+  bool SetGSensorX(double v, bool save) { return i_Set(fGSensorX, v, save); }
+  bool SetGSensorY(double v, bool save) { return i_Set(fGSensorY, v, save); }
+  bool SetGSensorZ(double v, bool save) { return i_Set(fGSensorZ, v, save); }
+
+  uint32_t fGPSTime1;  // high half
+  uint32_t fGPSTime2;  // low half
+  double fGPSSpeed;    // km/h
+  double fGSensorX;
+  double fGSensorY;
+  double fGSensorZ;
+};
+
+// User type 18 (kind 22): visual style. Colours hold red in the lowest byte,
+// then green, blue and alpha.
+class qelVStyle_C : public qelObj_C {
+public:
+  const kyWChar* GetName() const { return fName; }
+  uint8_t GetDefineType() const { return fVSDefineType; }
+  uint16_t GetStyleType() const { return fVSStyleType; }
+  int32_t GetPattern() const { return fVSPattern; }
+  int32_t GetWidth() const { return fVSWidth; }
+  int32_t GetHeight() const { return fVSHeight; }
+  uint32_t GetFColor() const { return fVSFColor; }
+  uint32_t GetBColor() const { return fVSBColor; }
+  uint32_t GetOColor() const { return fVSOColor; }
+  int32_t GetFontSize() const { return fVSFontSize; }
+  const kyWChar* GetFontName() const { return fVSFontName; }
+  const kyWChar* GetPatternName() const { return fVSPatternName; }
+  const kyWChar* GetIconName() const { return fVSIconName; }
+
+  bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
+  bool SetDefineType(uint8_t v, bool save) { return i_Set(fVSDefineType, v, save); }
+  bool SetStyleType(uint16_t v, bool save) { return i_Set(fVSStyleType, v, save); }
+  bool SetPattern(int32_t v, bool save) { return i_Set(fVSPattern, v, save); }
+  bool SetWidth(int32_t v, bool save) { return i_Set(fVSWidth, v, save); }
+  // Without a flag the row is written whenever the value changed.
+  bool SetPattern(int32_t v) { return SetPattern(v, true); }
+  bool SetWidth(int32_t v) { return SetWidth(v, true); }
+  bool SetHeight(int32_t v, bool save) { return i_Set(fVSHeight, v, save); }
+  bool SetFColor(uint32_t v, bool save) { return i_Set(fVSFColor, v, save); }
+  bool SetBColor(uint32_t v, bool save) { return i_Set(fVSBColor, v, save); }
+  bool SetOColor(uint32_t v, bool save) { return i_Set(fVSOColor, v, save); }
+  bool SetFontSize(int32_t v, bool save) { return i_Set(fVSFontSize, v, save); }
+  bool SetFontName(const kyWChar* text, bool save) { return i_SetText(fVSFontName, text, save); }
+  bool SetPatternName(const kyWChar* text, bool save) { return i_SetText(fVSPatternName, text, save); }
+  bool SetIconName(const kyWChar* text, bool save) { return i_SetText(fVSIconName, text, save); }
+
+  const kyWChar* fName;
+  uint8_t fVSDefineType;  // user type of the objects the style is made for
+  uint16_t fVSStyleType;
+  int32_t fVSPattern;
+  int32_t fVSWidth;
+  int32_t fVSHeight;
+  uint32_t fVSFColor;
+  uint32_t fVSBColor;
+  uint32_t fVSOColor;
+  int32_t fVSFontSize;
+  const kyWChar* fVSFontName;
+  const kyWChar* fVSPatternName;
+  const kyWChar* fVSIconName;
+};
