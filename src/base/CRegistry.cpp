@@ -170,10 +170,8 @@ CRegEntry::operator const kyWChar*()
     m_text.Format(u"%lu", m_number);
     return m_text.GetBuffer();
   case REG_MULTI_SZ: {
-    std::u16string joined;
-    i_JoinMulti(joined);
-    m_text.AssignN(joined.data(), static_cast<int>(joined.size()));
-    return m_text.GetBuffer();
+    i_JoinMulti(m_multiText);  // holds NULs, which a kyWStr_C would not keep
+    return m_multiText.c_str();
   }
   case REG_BINARY: {
     std::u16string t = FromUtf16Le(m_bytes);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kyWStr.h"
@@ -115,6 +116,7 @@ private:
   CRegistry* m_owner;
   uint32_t m_number = 0;
   kyWStr_C m_text;
+  std::u16string m_multiText;
   std::vector<uint8_t> m_bytes;
   std::vector<kyWStr_C> m_strings;
 };
