@@ -91,8 +91,14 @@ bool kyTextBuf_C::SaveToFile(const kyWChar* path, int encoding) const
     temp = TempNameFor(path);
     opened = file.Open(temp.c_str(), kyUniFileWrite, encoding, true);
   }
-  if (!opened)
-    return false;
+  if (!opened) {
+    // No room for a name beside it (a name at the length limit, a folder we
+    // may not create in): write the target itself, as a plain save would.
+    if (!file.Open(path, kyUniFileWrite, encoding))
+      return false;
+    int written = len > 0 ? file.Write(buf, len) : 0;
+    return file.Close() && written > 0;
+  }
   int written = len > 0 ? file.Write(buf, len) : 0;
   bool ok = file.Close();
   if (ok && std::rename(kyWcsToUtf8(temp.c_str()).c_str(), kyWcsToUtf8(path).c_str()) != 0)

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "kyTextBuf.h"
@@ -99,18 +97,17 @@ TEST(kyTextBuf, SaveToFile)
   EXPECT_FALSE(buf.SaveToFile(nullptr, kyTextEncUtf8));
 }
 
-TEST(kyTextBuf, FailedSaveKeepsTheOldFile)
+TEST(kyTextBuf, NameAtTheLengthLimitIsWrittenDirectly)
 {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root writes into read-only folders";
+  // No temporary name fits beside a 250-byte name: the target is written
+  // in place.
   testenv::TempDir dir;
-  ASSERT_TRUE(testenv::WriteText(dir.file("keep.txt"), "old"));
-  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  const std::string name(250, 'n');
   kyTextBuf_C buf;
-  buf.Append(u"new");
-  EXPECT_FALSE(buf.SaveToFile(W(dir.file("keep.txt")).c_str(), kyTextEncUtf8));
-  chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(testenv::ReadBytes(dir.file("keep.txt")), (Bytes{'o', 'l', 'd'}));
+  buf.Append(u"x");
+  EXPECT_TRUE(buf.SaveToFile(W(dir.file(name)).c_str(), kyTextEncUtf8));
+  EXPECT_EQ(testenv::ReadBytes(dir.file(name)), (Bytes{'x'}));
+  EXPECT_EQ(FilesIn(dir.path()), 1);
 }
 
 TEST(kyTextBuf, FailedRenameLeavesNoTemporaryFile)
