@@ -93,6 +93,8 @@ bool kyFileTime_S::ToLocal(int* year, int* month, int* day, int* hour, int* minu
   if (sec < 0 || sec > kLastSecond)
     return false;
   const time_t t = static_cast<time_t>(sec);
+  // localtime_r need not look at TZ again; tzset makes a changed zone count.
+  tzset();
   struct tm tmv {};
   if (!localtime_r(&t, &tmv))
     return false;

@@ -148,6 +148,15 @@ TEST(kyFileTime, ToLocalFollowsTheZoneRules)
     EXPECT_TRUE(t.ToLocal(&got.y, &got.mo, &got.d, &got.h, &got.mi, &got.s)) << c.tz;
     EXPECT_EQ(got, c.civil) << c.tz << " " << c.seconds;
   }
+  {
+    // A zone set in the environment counts at once, without a tzset by the caller.
+    testenv::ScopedEnv env("TZ", "XYZ-5");
+    kyFileTime_S t;
+    t.Set(0, 0);
+    Civil got{};
+    EXPECT_TRUE(t.ToLocal(&got.y, &got.mo, &got.d, &got.h, &got.mi, &got.s));
+    EXPECT_EQ(got, (Civil{1970, 1, 1, 5, 0, 0}));
+  }
   testenv::ScopedTz tz("Europe/Berlin");
   kyFileTime_S before;
   before.Set(-1, 0);
