@@ -141,9 +141,8 @@ kyWStr_C CCmdLineParser::FindFileArg(int argc, const char* const* argv)
     if (arg[0] == '-')
       continue;
     if (arg[0] == '/') {
-      std::string_view key = arg.substr(1, arg.find(':') == std::string_view::npos
-                                              ? std::string_view::npos
-                                              : arg.find(':') - 1);
+      size_t colon = arg.find(':');
+      std::string_view key = arg.substr(1, colon == std::string_view::npos ? colon : colon - 1);
       plat::FileEntry entry;
       if (key.find('/') == std::string_view::npos && !plat::Files().Stat(std::string(arg), entry))
         continue;

@@ -1,4 +1,5 @@
 #include "CCmdLineParser.h"
+#include "kyUnicode.h"
 #include "testEnv.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(CmdLineParser, SplitsLinesIntoSwitches)
   };
   for (const Case& c : cases) {
     CCmdLineParser p(c.line, false);
-    EXPECT_EQ(Walk(p), c.expected) << std::string(c.line, c.line + std::u16string(c.line).size());
+    EXPECT_EQ(Walk(p), c.expected) << kyWcsToUtf8(c.line);
   }
 }
 
