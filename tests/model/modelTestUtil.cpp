@@ -19,6 +19,8 @@ const char* const kTables[19] = {"TypeD", "TagD", "FileD", "ValD", "NTag", "FTag
 
 RawDb::RawDb(const std::string& path) {
   if (sqlite3_open(path.c_str(), &h) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
+  // Fixtures need no durability.
+  Exec("PRAGMA synchronous = OFF;");
 }
 
 RawDb::~RawDb() { sqlite3_close(h); }

@@ -1,0 +1,480 @@
+// The project database: schema of a new file, the summary check, saving and
+// transactions, and upgrades of files of versions 9 to 13.
+#include "qelDB.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "kyPtrList.h"
+#include "modelTestUtil.h"
+#include "qelDBConn.h"
+#include "qelDBUpgrade.h"
+#include "qelObjTable.h"
+
+namespace {
+
+using mt::RawDb;
+using mt::U;
+
+// The columns after fID and fZero of each storage kind, as a new file holds them.
+const std::map<int, std::string> kKindColumns = {
+    {1, "fName VARCHAR(256), fIcon VARCHAR(256), fParentID INT, fValID INT, fOrder INT, fUserFlag INT, "
+        "fVStyleID INT"},
+    {2, "fName VARCHAR(256), fObjType INT, fDescription VARCHAR(256), fUserText TEXT"},
+    {3, "fName VARCHAR(256), fParentID INT, fObjType INT, fNextID INT, fPrevID INT, fUserFlag INT"},
+    {4, "fStartType INT, fStartID INT, fEndType INT, fEndID INT"},
+    {5, "fStartType INT, fStartID INT, fEndType INT, fEndID INT, fValue TEXT"},
+    {6, "fParentID INT, fPosX INT, fPosY INT, fLongitude DOUBLE, fLatitude DOUBLE, fName TEXT"},
+    {7, "fName VARCHAR(128), fTypeID INT, fMapID INT, fLongitude DOUBLE, fLatitude DOUBLE, fRealLong DOUBLE, "
+        "fRealLati DOUBLE, fAltitude DOUBLE"},
+    {8, "fParentID INT, fNextID INT, fGPSLogID INT, fMapID INT, fPosX INT, fPosY INT, fLongitude DOUBLE, "
+        "fLatitude DOUBLE, fAltitude DOUBLE, fOrder INT, fTemperature DOUBLE, fMBar DOUBLE, fBPM DOUBLE, "
+        "fRPM DOUBLE"},
+    {9, "fName VARCHAR(256), fTypeID INT, fIsGroup INT, fParentID INT, fVPID INT, fStartID INT, fEndID INT, "
+        "f1stWPID INT, fLstWPID INT, fMapID INT"},
+    {16, "fName VARCHAR(256), fFile VARCHAR(256), fParentID INT, fBeCal INT, fOrder INT, fMapLevel INT, "
+         "fMapGSize INT, fMapWidth INT, fMapHeight INT, fMapGlobal INT, fMapLBLong DOUBLE, fMapLBLati DOUBLE, "
+         "fMapLULong DOUBLE, fMapLULati DOUBLE, fMapRULong DOUBLE, fMapRULati DOUBLE, fMapRBLong DOUBLE, "
+         "fMapRBLati DOUBLE"},
+    {17, "fName VARCHAR(256), fObjType INT, fObjID INT, fUserFlag INT, fValue INT"},
+    {18, "fName VARCHAR(256), fObjType INT, fObjID INT, fUserFlag INT, fValue DOUBLE"},
+    {19, "fName VARCHAR(256), fObjType INT, fObjID INT, fUserFlag INT, fValue TEXT"},
+    {20, "fName VARCHAR(128), fTypeID INT, fParentID INT, fPOIID INT, fWPID INT, fVPID INT, fOrder INT"},
+    {21, "fGPSTime1 INT, fGPSTime2 INT, fGPSSpeed DOUBLE, fGSensorX DOUBLE, fGSensorY DOUBLE, fGSensorZ DOUBLE"},
+    {22, "fName VARCHAR(256), fVSDefineType INT, fVSStyleType INT, fVSPattern INT, fVSWidth INT, fVSHeight INT, "
+         "fVSFColor INT, fVSBColor INT, fVSOColor INT, fVSFontSize INT, fVSFontName VARCHAR(128), "
+         "fVSPatternName VARCHAR(128), fVSIconName VARCHAR(128)"},
+};
+const int kKinds[19] = {1, 2, 2, 3, 4, 4, 5, 6, 7, 8, 9, 16, 17, 18, 19, 20, 21, 22, 4};
+
+std::vector<std::string> ExpectedSummary() {
+  std::vector<std::string> rows = {"0|14|0|0|NULL"};
+  for (int i = 0; i < 19; ++i)
+    rows.push_back(std::to_string(i + 1) + "|" + std::to_string(kKinds[i]) + "|0|0|" + mt::kTables[i]);
+  return rows;
+}
+
+// Every table's columns (name and type) and the summary rows without counts.
+std::string SchemaOf(const std::string& path) {
+  RawDb raw(path);
+  std::string s;
+  for (const char* t : mt::kTables) {
+    s += std::string(t) + ":";
+    for (const std::string& c : raw.Columns(t)) s += " " + c;
+    s += "\n";
+  }
+  for (const std::string& r : raw.Rows("SELECT fUserType, fDBType, fTypeName FROM OB_QELLib ORDER BY rowid"))
+    s += r + "\n";
+  return s;
+}
+
+TEST(qelDB, NewFileHasSummaryRowsAndAllTables) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  for (int ut = 1; ut <= 19; ++ut) EXPECT_EQ(s.store->GetDB()->TableOf(ut)->CountOf(false), 0u) << ut;
+  s.store->Close();
+
+  RawDb raw(s.path);
+  EXPECT_EQ(raw.Rows("SELECT * FROM OB_QELLib ORDER BY rowid"), ExpectedSummary());
+  EXPECT_EQ(raw.Text("SELECT sql FROM sqlite_master WHERE name = 'OB_QELLib'"),
+            "CREATE TABLE OB_QELLib (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, "
+            "fTypeName VARCHAR(128))");
+  for (int i = 0; i < 19; ++i) {
+    std::string table = mt::kTables[i];
+    EXPECT_EQ(raw.Text("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'"),
+              "CREATE TABLE " + table + " (fID INT PRIMARY KEY, fZero INT, " + kKindColumns.at(kKinds[i]) + ")");
+  }
+  EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 20);
+  // Opened through the UTF-16 interface, the file keeps its texts in UTF-16.
+  EXPECT_EQ(raw.Text("PRAGMA encoding"), "UTF-16le");
+}
+
+TEST(qelDB, CurrentFileIsOpenedUnchanged) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  s.store->Close();
+  RawDb before(s.path);
+  auto schema = before.Rows("SELECT sql FROM sqlite_master ORDER BY name");
+  ASSERT_TRUE(s.Open());
+  s.store->Close();
+  RawDb after(s.path);
+  EXPECT_EQ(after.Rows("SELECT sql FROM sqlite_master ORDER BY name"), schema);
+  EXPECT_EQ(after.Rows("SELECT * FROM OB_QELLib ORDER BY rowid"), ExpectedSummary());
+}
+
+// Files the summary check refuses; the refused file stays byte for byte as it was.
+TEST(qelDB, RefusedFilesAreLeftUntouched) {
+  struct Case {
+    const char* what;
+    const char* sql;
+  } cases[] = {
+      {"version 15", "UPDATE OB_QELLib SET fDBType = 15 WHERE fUserType = 0"},
+      {"version 8", "UPDATE OB_QELLib SET fDBType = 8 WHERE fUserType = 0"},
+      {"negative version", "UPDATE OB_QELLib SET fDBType = -1 WHERE fUserType = 0"},
+      {"row missing", "DELETE FROM OB_QELLib WHERE fUserType = 19"},
+      {"other storage kind", "UPDATE OB_QELLib SET fDBType = 5 WHERE fUserType = 6"},
+      {"name differs in case", "UPDATE OB_QELLib SET fTypeName = 'typeD' WHERE fUserType = 1"},
+      {"rows out of order", "UPDATE OB_QELLib SET fUserType = 3 - fUserType WHERE fUserType IN (1, 2)"},
+      {"no version row", "DELETE FROM OB_QELLib"},
+      {"count above the rows", "UPDATE OB_QELLib SET fObjNo = 2 WHERE fUserType = 9"},
+      {"no summary table", "DROP TABLE OB_QELLib"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mt::OpenStore s;
+    ASSERT_TRUE(s.Open());
+    s.store->Close();
+    {
+      RawDb raw(s.path);
+      ASSERT_TRUE(raw.Exec(c.sql));
+    }
+    auto bytes = testenv::ReadBytes(s.path);
+    EXPECT_FALSE(s.Open());
+    EXPECT_EQ(s.store->GetState(), qelStore_C::stFailed);
+    s.store->Close();
+    EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+  }
+}
+
+TEST(qelDB, NoPathNoDatabase) {
+  qelStore_C store;
+  EXPECT_FALSE(store.Open(qelTableList, nullptr, nullptr));
+  EXPECT_EQ(store.GetState(), qelStore_C::stFailed);
+  EXPECT_FALSE(store.Open(qelTableList, u"", nullptr));
+  EXPECT_EQ(store.GetState(), qelStore_C::stFailed);
+  EXPECT_FALSE(store.Save());
+}
+
+TEST(qelDB, SaveCommitsAndRewritesCounts) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  qelDB_C* db = s.store->GetDB();
+  EXPECT_TRUE(db->InTx());
+  // Even the tables of a new file reach it only with the first save.
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM sqlite_master"), 0);
+  }
+  ASSERT_TRUE(s.store->Save());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(1, 2), kyGeoPoint_S(8, 50, 0), 0, nullptr, nullptr),
+              nullptr);
+  s.store->DeleteObject(s.store->GetObject(qelUT_POI, 2));
+  // Another reader sees nothing before the save...
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 0);
+  }
+  ASSERT_TRUE(s.store->Save());
+  EXPECT_FALSE(db->InTx());
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 3);
+    EXPECT_EQ(raw.Text("SELECT fObjNo || ',' || fObjFreeNo FROM OB_QELLib WHERE fUserType = 9"), "3,1");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM OB_QELLib"), 20);
+  }
+  // ...and the next change opens a new transaction.
+  s.store->CreatePOI(qelUT_POI, u"q", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr);
+  EXPECT_TRUE(db->InTx());
+  // Closing commits as well.
+  s.store->Close();
+  RawDb raw(s.path);
+  EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 3);  // id 2 was reused
+  EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 2"), "q");
+}
+
+TEST(qelDB, FailedCommitIsReportedAndRetried) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  ASSERT_TRUE(s.store->Save());
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  {
+    // A reader in the middle of a read transaction keeps the file from being
+    // written: the commit cannot take its lock.
+    RawDb reader(s.path);
+    ASSERT_TRUE(reader.Exec("BEGIN; SELECT COUNT(*) FROM TypeD;"));
+    EXPECT_FALSE(s.store->Save());
+    EXPECT_TRUE(s.store->GetDB()->InTx());  // the changes are still pending
+    reader.Exec("COMMIT;");
+  }
+  EXPECT_TRUE(s.store->Save());
+  ASSERT_TRUE(s.Reopen());
+  auto* t = static_cast<qelType_C*>(s.store->GetObject(qelUT_TypeD, 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(std::u16string(t->fName), u"t");
+}
+
+TEST(qelDB, FailedInsertTakesItsIdBack) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  s.store->Close();
+  {
+    RawDb raw(s.path);
+    ASSERT_TRUE(raw.Exec("CREATE TRIGGER refuse BEFORE INSERT ON POI WHEN NEW.fName = 'boom' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  }
+  ASSERT_TRUE(s.Open());
+  auto make = [&](const char16_t* name) {
+    return s.store->CreatePOI(qelUT_POI, name, kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr);
+  };
+  ASSERT_NE(make(u"one"), nullptr);
+  EXPECT_EQ(make(u"boom"), nullptr);
+  qelObjTable_C* table = s.store->GetDB()->TableOf(qelUT_POI);
+  EXPECT_EQ(table->CountOf(false), 1u);
+  EXPECT_EQ(s.store->GetObject(qelUT_POI, 2), nullptr);
+  qelPOI_C* two = make(u"two");
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->fID, 2);
+  ASSERT_TRUE(s.store->Save());
+  ASSERT_TRUE(s.Reopen());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 2u);
+
+  // A refused write into a reused slot gives the slot back to the free chain.
+  s.store->DeleteObject(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_TRUE(s.Sql(u"CREATE TEMP TRIGGER refuse2 BEFORE UPDATE ON POI WHEN NEW.fName = 'boom' "
+                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  EXPECT_EQ(make(u"boom"), nullptr);
+  table = s.store->GetDB()->TableOf(qelUT_POI);
+  EXPECT_EQ(table->GetFreeCount(), 1u);
+  EXPECT_EQ(table->GetFreeHead(), 1);
+  qelPOI_C* again = make(u"again");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->fID, 1);
+  ASSERT_TRUE(s.Reopen());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 2u);
+}
+
+TEST(qelDB, UpdateMustChangeExactlyOneRow) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  qelPOI_C* p = s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->Save());
+  ASSERT_TRUE(s.Sql(u"DELETE FROM POI WHERE fID = 1;"));
+  EXPECT_FALSE(p->Save());
+  ASSERT_TRUE(s.Sql(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON POI BEGIN SELECT RAISE(ABORT, 'x'); END;"));
+  EXPECT_EQ(s.store->CreatePOI(qelUT_POI, u"q", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr), nullptr);
+}
+
+TEST(qelDB, LoadChecksRowsAgainstCounts) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  for (int i = 0; i < 4; ++i)
+    s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9);
+  s.store->Close();
+  {
+    RawDb raw(s.path);
+    // Rows 1, 2 and 4 while the count says 3: the third row has the wrong id.
+    ASSERT_TRUE(raw.Exec("DELETE FROM TypeD WHERE fID = 3; UPDATE OB_QELLib SET fObjNo = 3 WHERE fUserType = 1;"));
+  }
+  auto bytes = testenv::ReadBytes(s.path);
+  EXPECT_FALSE(s.Open());
+  s.store->Close();
+  EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+  {
+    // More rows than the count: only the first ones are loaded.
+    RawDb raw(s.path);
+    ASSERT_TRUE(raw.Exec("UPDATE OB_QELLib SET fObjNo = 2 WHERE fUserType = 1;"));
+  }
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(false), 2u);
+}
+
+// ---- Upgrades -------------------------------------------------------------
+
+// Sample rows of an older file, written with the columns of its version.
+void FillOld(RawDb& raw, int version) {
+  ASSERT_TRUE(raw.Exec("INSERT INTO TypeD (fID, fZero, fName, fIcon, fParentID, fValID) "
+                       "VALUES (1, 0, 'Food', 'food.png', 0, 1), (2, 1, NULL, NULL, 0, 0)"));
+  ASSERT_TRUE(raw.Exec("INSERT INTO ValD (fID, fZero, fName, fParentID, fObjType, fNextID, fPrevID) "
+                       "VALUES (1, 0, 'Stars', 1, 17, 0, 0)"));
+  ASSERT_TRUE(raw.Exec("INSERT INTO POI (fID, fZero, fName, fTypeID, fMapID, fLongitude, fLatitude) "
+                       "VALUES (1, 0, 'Caf\xC3\xA9', 1, 1, 12, 34)"));
+  ASSERT_TRUE(raw.Exec("INSERT INTO Val VALUES (1, 0, 9, 1, 4, 1, '5')"));
+  ASSERT_TRUE(raw.Exec("INSERT INTO Map (fID, fZero, fName, fFile, fParentID, fBeCal) "
+                       "VALUES (1, 0, 'GLOBAL', 'world.jpg', 0, 0)"));
+  ASSERT_TRUE(raw.Exec("INSERT INTO CP (fID, fZero, fParentID, fPosX, fPosY, fLongitude, fLatitude) "
+                       "VALUES (1, 0, 1, 10, 20, 8.5, 47.25)"));
+  ASSERT_TRUE(raw.Exec("INSERT INTO TagD (fID, fZero, fName, fObjType) VALUES (1, 0, 'red', 0)"));
+  std::string counts = "UPDATE OB_QELLib SET fObjNo = 1 WHERE fTypeName IN ('ValD', 'POI', 'Val', 'Map', "
+                       "'CP', 'TagD'); UPDATE OB_QELLib SET fObjNo = 2, fObjFreeNo = 1 WHERE fTypeName = 'TypeD';";
+  ASSERT_TRUE(raw.Exec(counts));
+  if (version >= 10) {
+    ASSERT_TRUE(raw.Exec("INSERT INTO PropInt VALUES (1, 0, 't1', 9, 1, 0, 29000000)"));
+    ASSERT_TRUE(raw.Exec("UPDATE OB_QELLib SET fObjNo = 1 WHERE fTypeName = 'PropInt'"));
+  }
+  if (version >= 11) {
+    ASSERT_TRUE(raw.Exec("UPDATE POI SET fRealLong = 8.25, fRealLati = 47.5"));
+  }
+  if (version >= 12) {
+    ASSERT_TRUE(raw.Exec("UPDATE POI SET fAltitude = 410.5; UPDATE TypeD SET fUserFlag = 139 WHERE fID = 1"));
+    ASSERT_TRUE(raw.Exec("INSERT INTO Line (fID, fZero, fName, fIsGroup, f1stWPID, fLstWPID) "
+                         "VALUES (1, 0, 'Track', 0, 1, 1)"));
+    ASSERT_TRUE(raw.Exec("INSERT INTO WP (fID, fZero, fParentID, fNextID, fGPSLogID, fMapID, fPosX, fPosY, "
+                         "fLongitude, fLatitude, fAltitude, fOrder) VALUES (1, 0, 1, 0, 1, 1, 5, 6, 8, 47, 400, 1)"));
+    ASSERT_TRUE(raw.Exec("INSERT INTO GPSLog (fID, fZero, fGPSTime1, fGPSTime2, fGPSSpeed) "
+                         "VALUES (1, 0, 27111902, -717324288, 12.5)"));
+    ASSERT_TRUE(raw.Exec("UPDATE OB_QELLib SET fObjNo = 1 WHERE fTypeName IN ('Line', 'WP', 'GPSLog')"));
+  } else {
+    // Old-layout tracks, counted in the summary: they are not carried over.
+    ASSERT_TRUE(raw.Exec("INSERT INTO WP (fID, fZero, fParentID, fNextID, fMapID, fLongitude, fLatitude, "
+                         "fAltitude) VALUES (1, 0, 1, 2, 1, 8, 47, 400), (2, 0, 1, 0, 1, 8.1, 47.1, 401)"));
+    ASSERT_TRUE(raw.Exec("INSERT INTO Line (fID, fZero, fName, fTypeID, f1stWPID, fLstWPID) "
+                         "VALUES (1, 0, 'Old', 0, 1, 2)"));
+    ASSERT_TRUE(raw.Exec("UPDATE OB_QELLib SET fObjNo = 2 WHERE fTypeName = 'WP'; "
+                         "UPDATE OB_QELLib SET fObjNo = 1 WHERE fTypeName = 'Line'"));
+  }
+}
+
+TEST(qelDBUpgrade, OlderFilesReachTheCurrentSchemaAndKeepTheirData) {
+  mt::OpenStore fresh("fresh.poi");
+  ASSERT_TRUE(fresh.Open());
+  fresh.store->Close();
+  const std::string currentSchema = SchemaOf(fresh.path);
+
+  struct Case {
+    int version;
+    int versionRow;
+  } cases[] = {{9, 0}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + " row " + std::to_string(c.versionRow));
+    mt::OpenStore s;
+    mt::MakeOldFile(s.path, c.version, c.versionRow);
+    {
+      RawDb raw(s.path);
+      FillOld(raw, c.version);
+    }
+    ASSERT_TRUE(s.Open()) << mt::A(s.store->GetMessageText());
+    qelStore_C* st = s.store.get();
+
+    auto* type = static_cast<qelType_C*>(st->GetObject(qelUT_TypeD, 1));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(std::u16string(type->fName), u"Food");
+    EXPECT_EQ(type->fValID, 1);
+    EXPECT_EQ(type->fUserFlag, c.version >= 12 ? 139 : 9);  // existing types classify POIs
+    EXPECT_TRUE(st->GetObject(qelUT_TypeD, 2)->IsFree());
+    EXPECT_EQ(st->GetDB()->TableOf(qelUT_TypeD)->GetFreeHead(), 2);
+
+    auto* poi = static_cast<qelPOI_C*>(st->GetObject(qelUT_POI, 1));
+    ASSERT_NE(poi, nullptr);
+    EXPECT_EQ(std::u16string(poi->fName), u"Caf\u00e9");
+    EXPECT_EQ(poi->mapX, 12);
+    EXPECT_EQ(poi->mapY, 34);
+    EXPECT_EQ(poi->fRealLong, c.version >= 11 ? 8.25 : 0.0);
+    EXPECT_EQ(poi->fAltitude, c.version >= 12 ? 410.5 : 0.0);
+
+    auto* val = static_cast<qelValue_C*>(st->GetObject(qelUT_Val, 1));
+    ASSERT_NE(val, nullptr);
+    EXPECT_EQ(std::u16string(val->fValue), u"5");
+    EXPECT_EQ(val->fStartType, qelUT_POI);
+    EXPECT_EQ(static_cast<qelValDef_C*>(st->GetObject(qelUT_ValD, 1))->fObjType, 17);
+    EXPECT_EQ(std::u16string(static_cast<qelMap_C*>(st->GetObject(qelUT_Map, 1))->fFile), u"world.jpg");
+    auto* cp = static_cast<qelCP_C*>(st->GetObject(qelUT_CP, 1));
+    EXPECT_EQ(cp->fLatitude, 47.25);
+    EXPECT_EQ(cp->fName, nullptr);
+    auto* tag = static_cast<qelTag_C*>(st->GetObject(qelUT_TagD, 1));
+    EXPECT_EQ(std::u16string(tag->fName), u"red");
+    EXPECT_EQ(tag->fDescription, nullptr);
+    if (c.version >= 10) {
+      EXPECT_EQ(static_cast<qelProp_C*>(st->GetObject(qelUT_PropInt, 1))->fValue.i, 29000000);
+    }
+
+    qelObjTable_C* wp = st->GetDB()->TableOf(qelUT_WP);
+    if (c.version >= 12) {
+      auto* p = static_cast<qelWayPoint_C*>(st->GetObject(qelUT_WP, 1));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->fAltitude, 400.0);
+      EXPECT_EQ(p->fTemperature, 0.0);
+      uint32_t hi = 0, lo = 0;
+      double speed = 0;
+      ASSERT_TRUE(p->GetLogTime(&hi, &lo, &speed));
+      EXPECT_EQ(hi, 0x019DB1DEu);
+      EXPECT_EQ(lo, 0xD53E8000u);
+      double x = 1, y = 1, z = 1;
+      EXPECT_FALSE(p->GetGSensor(&x, &y, &z));
+      EXPECT_EQ(x + y + z, 0.0);
+    } else {
+      EXPECT_EQ(wp->CountOf(false), 0u);
+      EXPECT_EQ(st->GetDB()->TableOf(qelUT_Line)->CountOf(false), 0u);
+    }
+    // Every table of the file works: a new record of each kind can be made.
+    EXPECT_NE(st->CreateVStyle(qelUT_VStyle, u"s", 11, 0, 0, 2, 0, 0xFF0000FFu, 0, 0, 9, nullptr, nullptr,
+                               nullptr),
+              nullptr);
+    EXPECT_NE(st->CreateWayPoint(qelUT_WP, nullptr, kyIntPoint_S(1, 1), kyGeoPoint_S(1, 1, 1), nullptr, nullptr,
+                                 nullptr, 0, 1, 2, 3, 4),
+              nullptr);
+    st->Close();
+
+    EXPECT_EQ(SchemaOf(s.path), currentSchema);
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT fDBType FROM OB_QELLib WHERE fUserType = 0"), 14);
+    EXPECT_EQ(raw.Int("SELECT fObjNo FROM OB_QELLib WHERE fUserType = 10"), c.version >= 12 ? 2 : 1);
+    ASSERT_TRUE(s.Open());
+  }
+}
+
+TEST(qelDBUpgrade, Version13GainsOnlyTheGSensorColumns) {
+  mt::OpenStore s;
+  mt::MakeOldFile(s.path, 13, 13);
+  {
+    RawDb raw(s.path);
+    FillOld(raw, 13);
+  }
+  std::vector<std::string> before;
+  {
+    RawDb raw(s.path);
+    for (const char* t : mt::kTables)
+      for (const std::string& c : raw.Columns(t)) before.push_back(std::string(t) + "." + c);
+  }
+  ASSERT_TRUE(s.Open());
+  s.store->Close();
+  RawDb raw(s.path);
+  std::vector<std::string> after;
+  for (const char* t : mt::kTables)
+    for (const std::string& c : raw.Columns(t)) after.push_back(std::string(t) + "." + c);
+  before.insert(before.end(), {"GPSLog.fGSensorX DOUBLE", "GPSLog.fGSensorY DOUBLE", "GPSLog.fGSensorZ DOUBLE"});
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(raw.Rows("SELECT fGSensorX, fGSensorY, fGSensorZ FROM GPSLog"), std::vector<std::string>{"0.0|0.0|0.0"});
+}
+
+TEST(qelDBUpgrade, FailedUpgradeLeavesTheFileUntouched) {
+  // A column that a step adds is there already: in the first statement of the
+  // last step, and in the last statement of a step after two good ones.
+  struct Case {
+    int version;
+    const char* sql;
+  } cases[] = {{12, "ALTER TABLE WP ADD fTemperature DOUBLE"}, {9, "ALTER TABLE FileD ADD fUserText TEXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    mt::OpenStore s;
+    mt::MakeOldFile(s.path, c.version, c.version);
+    {
+      RawDb raw(s.path);
+      FillOld(raw, c.version);
+      ASSERT_TRUE(raw.Exec(c.sql));
+    }
+    auto bytes = testenv::ReadBytes(s.path);
+    EXPECT_FALSE(s.Open());
+    s.store->Close();
+    EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT fDBType FROM OB_QELLib WHERE fUserType = 0"), c.version);
+  }
+}
+
+TEST(qelDBUpgrade, ChainRefusesUnknownVersions) {
+  mt::OpenStore s;
+  mt::MakeOldFile(s.path, 12, 12);
+  RawDb raw(s.path);
+  qelDBConn_C conn;
+  ASSERT_TRUE(conn.Open(s.wpath.c_str(), nullptr));
+  for (uint32_t v : {0u, 8u, 14u, 15u}) EXPECT_FALSE(qelDBUpgrade_C(&conn).Run(v)) << v;
+  EXPECT_EQ(raw.Int("SELECT fDBType FROM OB_QELLib WHERE fUserType = 0"), 12);
+}
+
+}  // namespace
