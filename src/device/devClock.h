@@ -1,0 +1,54 @@
+// The device code's clock and idle hook.
+//
+// Every wait and time-out of the device layer is measured on this clock: a
+// steady clock (never the wall clock, never clock()) whose rate tests can raise,
+// so that three-second resends and long erase waits run fast. Device time runs
+// `speed` times faster than real time; sleeps and poll time-outs are divided by
+// the same factor.
+//
+// The idle hook lets the application keep its window alive while an operation
+// waits on the calling (GUI) thread: the device code calls devIdle() in every
+// poll wait, and the hook runs only on the thread that installed it, so waits
+// on reader threads never touch it.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds on the device clock since an arbitrary start; never goes back.
+int64_t devNowMs();
+
+// Sleeps for the given device milliseconds (nothing for ms <= 0).
+void devSleepMs(int64_t ms);
+
+// Real milliseconds that the given device milliseconds take at the current
+// speed, rounded up so a positive wait never becomes 0; 0 for ms <= 0.
+int devToRealMs(int64_t ms);
+
+// Sets how many times faster than real time device time runs (values below 1
+// count as 1). The device clock stays continuous across the change.
+void devSetClockSpeed(double speed);
+double devClockSpeed();
+
+// Sets the speed for a scope and restores the old one afterwards (tests).
+class devScopedClockSpeed_C {
+public:
+  explicit devScopedClockSpeed_C(double speed);
+  ~devScopedClockSpeed_C();
+  devScopedClockSpeed_C(const devScopedClockSpeed_C&) = delete;
+  devScopedClockSpeed_C& operator=(const devScopedClockSpeed_C&) = delete;
+
+private:
+  double m_old;
+};
+
+// The idle hook: fn(user) pumps the application's events. Installing binds the
+// hook to the calling thread; a null fn removes it.
+typedef void (*devIdleFn)(void* user);
+void devSetIdleHook(devIdleFn fn, void* user);
+
+// Calls the idle hook when one is installed and this is its thread.
+void devIdle();
+
+// One step of a poll wait on the calling thread: calls the idle hook, then
+// sleeps the given device milliseconds.
+void devPollWait(int64_t ms);
