@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     uint32_t total = 0;
     Check(doc.GetMemoryUse(&total) <= total);
+    // libFuzzer may end the process without running exit handlers.
+    std::remove(TempPath().c_str());
   }
 
   // 2. Straight to a parser without a table, in pieces.
