@@ -434,7 +434,7 @@ int FormatAppend(std::basic_string<C>& out, const C* fmt, const kyFmtArg* args, 
   constexpr bool wideTemplate = std::is_same_v<C, kyWChar>;
   Writer<C> w(out);
   int next = 0;
-  static const kyFmtArg kMissing;
+  static const kyFmtArg kMissing{};
   auto take = [&]() -> const kyFmtArg& { return (args && next < nArgs) ? args[next++] : kMissing; };
 
   const C* p = fmt;
