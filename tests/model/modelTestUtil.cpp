@@ -251,15 +251,27 @@ bool OpenStore::Sql(const std::u16string& sql) {
   return store && store->GetDB() && store->GetDB()->GetConn()->RunOnce(sql.c_str());
 }
 
-int64_t OpenStore::Count(const std::string& table) {
+int64_t OpenStore::Int(const std::string& sql) {
   qelDBConn_C* conn = store->GetDB()->GetConn();
-  std::u16string sql = U("SELECT COUNT(*) FROM " + table + ";");
-  if (!conn->Prepare(sql.c_str())) return -1;
+  std::u16string text = U(sql);
+  if (!conn->Prepare(text.c_str())) return -1;
   bool row = false;
   conn->Step(&row);
   int64_t n = row ? conn->ColumnInt(1) : -1;
   conn->Finalize();
   return n;
 }
+
+int64_t OpenStore::Count(const std::string& table) { return Int("SELECT COUNT(*) FROM " + table + ";"); }
+
+void OpenStore::CountWrites(const std::string& table) {
+  EXPECT_TRUE(Sql(u"CREATE TEMP TABLE IF NOT EXISTS writes (n INT);"));
+  EXPECT_TRUE(Sql(u"DELETE FROM writes;"));
+  EXPECT_TRUE(Sql(u"INSERT INTO writes VALUES (0);"));
+  EXPECT_TRUE(Sql(U("CREATE TEMP TRIGGER IF NOT EXISTS count_" + table + " AFTER UPDATE ON " + table +
+                    " BEGIN UPDATE writes SET n = n + 1; END;")));
+}
+
+int64_t OpenStore::Writes() { return Int("SELECT n FROM temp.writes;"); }
 
 }  // namespace mt

@@ -56,6 +56,11 @@ struct OpenStore {
   // Runs SQL on the store's own connection (inside its transaction).
   bool Sql(const std::u16string& sql);
   int64_t Count(const std::string& table);  // rows, through the store's connection
+  // First column of the first row, through the store's connection; -1 when none.
+  int64_t Int(const std::string& sql);
+  // Counts the UPDATEs of a table from now on (a temporary trigger).
+  void CountWrites(const std::string& table);
+  int64_t Writes();
 
   testenv::TempDir dir;
   std::string path;
