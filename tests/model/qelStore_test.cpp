@@ -368,15 +368,17 @@ TEST_F(StoreTest, SettersWriteThroughOnlyOnChange) {
   EXPECT_EQ(std::u16string(Get<qelPOI_C>(qelUT_POI, 1)->fName), u"renamed");
 }
 
-TEST_F(StoreTest, ClosedStoreWritesNothing) {
+TEST_F(StoreTest, ClosedStoreServesNothing) {
   qelMap_C* map = st->CreateMap(qelUT_Map, u"m", u"m.jpg", nullptr, 0);
+  uint8_t index = map->storeIndex;
+  EXPECT_EQ(qelGetStoreByIndex(index), st);
   st->Close();
-  EXPECT_EQ(map->GetStore(), nullptr);
-  EXPECT_FALSE(map->Save());
-  EXPECT_FALSE(map->SetSize(kyIntPoint_S(100, 200)));
-  EXPECT_EQ(map->fMapWidth, 0);
+  // The records went with the store; its index no longer finds it.
+  EXPECT_EQ(qelGetStoreByIndex(index), nullptr);
   EXPECT_EQ(st->GetObject(qelUT_Map, 1), nullptr);
   EXPECT_EQ(st->CreateMap(qelUT_Map, u"m", u"m.jpg", nullptr, 0), nullptr);
+  EXPECT_EQ(st->GetTableName(qelUT_Map), nullptr);
+  EXPECT_FALSE(st->Save());
 }
 
 TEST_F(StoreTest, WalksSkipFreeSlotsAndSurviveDeletion) {
