@@ -169,7 +169,7 @@ public:
   char fieldBuffer[kFieldBufferSize] = {};
   kyPtrList_C parseList;  // kyAStr_C*
   kyPtrList_C replyList;  // kyAStr_C*
-  char sendBuffer[kSendBufferSize] = {};
+  char sendBuffer[kSendBufferSize + 1] = {};  // room for a terminating zero after a full frame
   uint8_t hexBuffer[kHexBufferSize] = {};
 
   // Reader thread procedures (the engine runs them on readerThread).

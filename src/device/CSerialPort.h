@@ -151,13 +151,13 @@ private:
   bool i_OpenPath(const std::string& path, uint32_t baud, SerialParity parity, uint8_t dataBits,
                   SerialStopBits stopBits, SerialFlowControl flow);
   bool i_Fail(int error);
+  bool i_Result(int error);
   bool i_Check();
-  bool i_ApplyLines(const DCB& dcb);
   // Waits on the device clock until the port is readable (or writable) or the
   // deadline passes, calling the idle hook; -1 error, 0 timed out, 1 ready.
   int i_WaitReady(bool forWrite, int64_t deadline);
 
-  int m_fd = -1;
+  struct CSerialPortDevice* m_impl;  // the termios device
   std::string m_path;
   DCB m_dcb;
   COMMTIMEOUTS m_timeouts;

@@ -1,0 +1,126 @@
+#include "devClock.h"
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct ClockState {
+  std::mutex lock;
+  double speed = 1.0;
+  Steady::time_point realBase = Steady::now();
+  double deviceBaseNs = 0.0;  // device time at realBase
+
+  double NowNs()
+  {
+    double real = std::chrono::duration<double, std::nano>(Steady::now() - realBase).count();
+    return deviceBaseNs + real * speed;
+  }
+};
+
+ClockState& Clock()
+{
+  static ClockState state;
+  return state;
+}
+
+struct IdleState {
+  std::mutex lock;
+  devIdleFn fn = nullptr;
+  void* user = nullptr;
+  std::thread::id owner;
+};
+
+IdleState& Idle()
+{
+  static IdleState state;
+  return state;
+}
+
+}  // namespace
+
+int64_t devNowMs()
+{
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return static_cast<int64_t>(c.NowNs() / 1e6);
+}
+
+void devSleepMs(int64_t ms)
+{
+  if (ms <= 0)
+    return;
+  double speed = devClockSpeed();
+  auto real = std::chrono::duration<double, std::micro>(static_cast<double>(ms) * 1000.0 / speed);
+  std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(real));
+}
+
+int devToRealMs(int64_t ms)
+{
+  if (ms <= 0)
+    return 0;
+  double real = std::ceil(static_cast<double>(ms) / devClockSpeed());
+  if (real < 1)
+    return 1;
+  if (real > 2147483647.0)
+    return 2147483647;
+  return static_cast<int>(real);
+}
+
+void devSetClockSpeed(double speed)
+{
+  if (!(speed >= 1.0))
+    speed = 1.0;
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  Steady::time_point now = Steady::now();
+  c.deviceBaseNs += std::chrono::duration<double, std::nano>(now - c.realBase).count() * c.speed;
+  c.realBase = now;
+  c.speed = speed;
+}
+
+double devClockSpeed()
+{
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.speed;
+}
+
+devScopedClockSpeed_C::devScopedClockSpeed_C(double speed) : m_old(devClockSpeed()) { devSetClockSpeed(speed); }
+
+devScopedClockSpeed_C::~devScopedClockSpeed_C() { devSetClockSpeed(m_old); }
+
+void devSetIdleHook(devIdleFn fn, void* user)
+{
+  IdleState& s = Idle();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.fn = fn;
+  s.user = fn ? user : nullptr;
+  s.owner = std::this_thread::get_id();
+}
+
+void devIdle()
+{
+  devIdleFn fn = nullptr;
+  void* user = nullptr;
+  {
+    IdleState& s = Idle();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.fn || s.owner != std::this_thread::get_id())
+      return;
+    fn = s.fn;
+    user = s.user;
+  }
+  // Called unlocked: the hook may pump events that install another hook.
+  fn(user);
+}
+
+void devPollWait(int64_t ms)
+{
+  devIdle();
+  devSleepMs(ms);
+}
