@@ -1,0 +1,104 @@
+// Decoder of a logger's raw log memory (a fresh download or a saved ".bin"
+// copy) into log points.
+//
+// The memory is a series of 64 KiB sectors. A sector's first 512 bytes are a
+// header whose bytes 2-5 hold the content mask of the records that follow;
+// from byte 512 on come variable-length records (the mask's fields, "*" and an
+// XOR check byte) mixed with 16-byte separators (0xAA x 7, kind, value,
+// 0xBB x 4; kind 2 switches the mask) and 16-byte device-firm records ("ZEV",
+// kind, three four-character numbers: motion-sensor values of the point
+// before). The layout is never trusted: records are found by their check
+// byte and the scan slides byte by byte over erased or damaged memory.
+//
+// The memory is read in chunks of at most 2048 bytes that never cross a
+// sector; the next chunk starts right after the last record found, so a
+// record is never split between reads.
+#pragma once
+
+#include <cstdint>
+
+#include "LogPoint.h"
+#include "LogStream.h"
+
+class LogDecoder;
+
+// What a decoder keeps of the scan: every record found and every device-firm
+// record with sensor values, in memory order.
+class LogRecordSink {
+public:
+  virtual ~LogRecordSink() = default;
+  // A record of `length` bytes (without "*" and the check byte), laid out by
+  // the decoder's current format.
+  virtual void OnLogRecord(const LogDecoder& decoder, const uint8_t* record, int length) = 0;
+  // Motion-sensor values of a device-firm record (kinds other than "P", "U").
+  virtual void OnFirmValues(int16_t x, int16_t y, int16_t z) = 0;
+};
+
+class LogDecoder {
+public:
+  static constexpr int kSectorSize = 0x10000;
+  static constexpr int kHeaderSize = 512;
+  static constexpr int kChunkSize = 2048;
+  // A record holds at most this many satellite entries.
+  static constexpr int kMaxSatellites = 32;
+
+  // Reads from `file` (not owned; it must outlive the decoder).
+  LogDecoder(LogStream* file, bool lowPrecision);
+
+  // Takes a content mask and derives the record sizes from it. Bit 31 marks
+  // the low-precision layout; records are still read with the standard field
+  // sizes, as the loggers served here write them.
+  void SetFormat(uint32_t mask);
+
+  // Decodes the whole file into `target` (which may already hold points) and
+  // returns the buffer's point count. A short read ends decoding, keeping the
+  // points found so far.
+  int DecodeBinaryLog(LogPointBuffer& target);
+
+  // The scan that every decoder shares; false when it ended on a failed seek
+  // or short read, true when it reached the end of the file.
+  bool Scan(LogRecordSink& sink);
+
+  // Fills the point's time, fix, position, height, speed, DOP values, button
+  // and milliseconds from a record found by the scan (other members untouched).
+  void DecodePoint(const uint8_t* record, int length, LogPoint_S& point) const;
+
+  // Testing every candidate end byte by byte, as the record format allows,
+  // instead of looking only where a "*" stands. Same results, far slower over
+  // erased or damaged memory; kept as the reference for tests and benchmarks.
+  void SetDirectScan(bool direct) { directScan = direct; }
+
+  uint32_t GetFormat() const { return format; }
+  bool IsLowPrecision() const { return lowPrecision; }
+  // Record sizes without "*" and the check byte.
+  int GetMinRecordSize() const { return minRecordSize; }
+  int GetMaxRecordSize() const { return maxRecordSize; }
+  int GetSatEntrySize() const { return satEntrySize; }
+  int GetSidOffset() const { return sidOffset; }
+
+private:
+  void i_Reset();
+  // Scans one chunk; the offset just after the last record found, or -1.
+  int i_ScanChunk(int length, LogRecordSink& sink);
+  // The "*" position that ends a record starting at `start`, or -1.
+  int i_MatchRecord(int length, int start) const;
+  int i_MatchDirect(int start, int firstEnd, int limit) const;
+  int i_MatchIndexed(int start, int firstEnd, int limit) const;
+  void i_IndexChunk(int length);
+
+  LogStream* file;
+  bool lowPrecision;
+  bool directScan = false;
+  uint32_t format = 0;
+  int minRecordSize = 0;
+  int maxRecordSize = 0;
+  int satEntrySize = 0;
+  int sidOffset = 0;
+  int trailSize = 0; // RCR, MILLISECOND and DISTANCE, read back from the end
+
+  uint8_t chunk[kChunkSize];
+  // prefixXor[i]: XOR of chunk[0..i-1]; nextStar[i]: first "*" at or after i
+  // (the chunk length when none).
+  uint8_t prefixXor[kChunkSize + 1];
+  int16_t nextStar[kChunkSize + 1];
+};
