@@ -98,6 +98,11 @@ protected:
   // The record of (user type, id) in this record's store; null for id 0 or
   // without a store.
   qelObj_C* i_Lookup(uint8_t type, int32_t id) const;
+  // The same, null for a freed id: references never lead to a free slot.
+  qelObj_C* i_LookupLive(uint8_t type, int32_t id) const {
+    qelObj_C* r = i_Lookup(type, id);
+    return r && !r->fZero ? r : nullptr;
+  }
 
 public:
   uint8_t storeIndex;  // the owning store's registry index (1 to 253)

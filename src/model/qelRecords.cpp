@@ -42,17 +42,11 @@ uint32_t i_WalkLimit(const qelObj_C* rec, uint8_t userType) {
   return table ? table->CountOf(false) + 1 : 0;
 }
 
-// A live record of the user type, or null.
-template <class R>
-R* i_Live(qelObj_C* rec) {
-  return rec && !rec->IsFree() ? static_cast<R*>(rec) : nullptr;
-}
-
 }  // namespace
 
 // ---- qelCP_C --------------------------------------------------------------
 
-qelMap_C* qelCP_C::GetMap() const { return i_Live<qelMap_C>(i_Lookup(qelUT_Map, fParentID)); }
+qelMap_C* qelCP_C::GetMap() const { return static_cast<qelMap_C*>(i_LookupLive(qelUT_Map, fParentID)); }
 
 bool qelCP_C::SetPixel(const kyIntPoint_S& p, bool save) {
   if (fPosX == p.x && fPosY == p.y) return false;
@@ -108,17 +102,17 @@ bool qelWayPoint_C::SetMapPos(const kyIntPoint_S& p, bool save) {
   return true;
 }
 
-qelLine_C* qelWayPoint_C::GetLine() const { return i_Live<qelLine_C>(i_Lookup(qelUT_Line, fParentID)); }
+qelLine_C* qelWayPoint_C::GetLine() const { return static_cast<qelLine_C*>(i_LookupLive(qelUT_Line, fParentID)); }
 
-qelMap_C* qelWayPoint_C::GetMap() const { return i_Live<qelMap_C>(i_Lookup(qelUT_Map, fMapID)); }
+qelMap_C* qelWayPoint_C::GetMap() const { return static_cast<qelMap_C*>(i_LookupLive(qelUT_Map, fMapID)); }
 
 qelGPSLog_C* qelWayPoint_C::GetGPSLog() const {
-  return i_Live<qelGPSLog_C>(i_Lookup(qelUT_GPSLog, fGPSLogID));
+  return static_cast<qelGPSLog_C*>(i_LookupLive(qelUT_GPSLog, fGPSLogID));
 }
 
 qelWayPoint_C* qelWayPoint_C::GetNext(int level) const {
   auto next = [](const qelWayPoint_C* p) {
-    return i_Live<qelWayPoint_C>(p->i_Lookup(qelUT_WP, p->fNextID));
+    return static_cast<qelWayPoint_C*>(p->i_LookupLive(qelUT_WP, p->fNextID));
   };
   if (level < 0 || level > 17) return next(this);
   uint32_t limit = i_WalkLimit(this, qelUT_WP);
@@ -133,7 +127,7 @@ qelWayPoint_C* qelWayPoint_C::GetPrev(int level) const {
   if (level < 0 || level > 17) level = -1;
   qelLine_C* line = GetLine();
   if (!line) return nullptr;
-  auto* first = i_Live<qelWayPoint_C>(i_Lookup(qelUT_WP, line->f1stWPID));
+  auto* first = static_cast<qelWayPoint_C*>(i_LookupLive(qelUT_WP, line->f1stWPID));
   if (!first || first == this) return nullptr;
   // Walk the line's chain from its first point up to this one.
   uint32_t limit = i_WalkLimit(this, qelUT_WP);
@@ -144,7 +138,7 @@ qelWayPoint_C* qelWayPoint_C::GetPrev(int level) const {
     int zoom = p->GetMinZoom();
     if (level != -1 && zoom != -1 && zoom <= level) shown = p;
     prev = p;
-    p = i_Live<qelWayPoint_C>(p->i_Lookup(qelUT_WP, p->fNextID));
+    p = static_cast<qelWayPoint_C*>(p->i_LookupLive(qelUT_WP, p->fNextID));
   }
   return nullptr;  // not in its line's chain
 }
@@ -171,8 +165,8 @@ qelVP_C* qelWayPoint_C::GetVP() const {
   qelLine_C* line = GetLine();
   if (!line || line->fStartID == 0) return nullptr;
   uint32_t limit = i_WalkLimit(this, qelUT_VP);
-  for (auto* vp = i_Live<qelVP_C>(i_Lookup(qelUT_VP, line->fStartID)); vp && limit--;
-       vp = i_Live<qelVP_C>(i_Lookup(qelUT_VP, vp->fVPID))) {
+  for (auto* vp = static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, line->fStartID)); vp && limit--;
+       vp = static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, vp->fVPID))) {
     if (vp->fWPID == fID) return vp;
   }
   return nullptr;

@@ -94,9 +94,9 @@ public:
   uint8_t GetEndType() const { return fEndType; }
   int32_t GetStartID() const { return fStartID; }
   int32_t GetEndID() const { return fEndID; }
-  // The record of (fStartType, fStartID); null without a store.
-  qelObj_C* GetStart() const { return i_Lookup(fStartType, fStartID); }
-  qelObj_C* GetEnd() const { return i_Lookup(fEndType, fEndID); }
+  // The live record of (fStartType, fStartID); null without a store.
+  qelObj_C* GetStart() const { return i_LookupLive(fStartType, fStartID); }
+  qelObj_C* GetEnd() const { return i_LookupLive(fEndType, fEndID); }
   bool SetStartType(uint8_t type, bool save) { return i_Set(fStartType, type, save); }
   bool SetEndType(uint8_t type, bool save) { return i_Set(fEndType, type, save); }
   bool SetStartID(int32_t id, bool save) { return i_Set(fStartID, id, save); }

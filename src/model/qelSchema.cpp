@@ -293,8 +293,6 @@ const kyWChar* qelSqlTypeText(uint8_t sqlType) {
   }
 }
 
-std::u16string qelSqlName(const kyWChar* name) { return name ? std::u16string(name) : std::u16string(); }
-
 std::u16string qelSqlInt(int64_t v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);

@@ -96,9 +96,6 @@ void qelColumnRead(qelDBConn_C& conn, int colNo, const qelColumn_S& col, qelObj_
                    qelStore_C* store);
 void qelColumnClear(const qelColumn_S& col, qelObj_C* rec);
 
-// Placing a name in SQL text: the names of the schema are ours, never outside
-// text.
-std::u16string qelSqlName(const kyWChar* name);
 // Decimal and fixed six-decimal numbers, locale-free.
 std::u16string qelSqlInt(int64_t v);
 std::u16string qelSqlDouble(double v);
