@@ -1,0 +1,359 @@
+#include "CPDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "uiUtil.h"
+
+namespace {
+
+constexpr int kDlgProgress = 101;
+constexpr int kCtlProgressBar = 1001;
+constexpr int kCtlCancel = 1;
+constexpr int kCtlLine1 = 1002;
+constexpr int kCtlLine2 = 1003;
+
+// Updates on the user-interface thread process events at most this often, so
+// a tight loop of updates is not slowed down by them.
+constexpr int kPumpIntervalMs = 20;
+
+std::atomic<int> g_showDelayMs{1000};
+
+}  // namespace
+
+// ---- CPDlg ------------------------------------------------------------------
+
+CPDlg::CPDlg(QWidget* parent)
+    : QDialog(parent),
+      m_title(QStringLiteral("Please wait...")),
+      m_cancelCaption(QStringLiteral("Cancel"))
+{
+  uiSetDlgId(this, kDlgProgress);
+  setWindowTitle(m_title);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+
+  m_line1 = new QLabel(this);
+  uiSetCtlId(m_line1, kCtlLine1);
+  m_line2 = new QLabel(this);
+  uiSetCtlId(m_line2, kCtlLine2);
+  m_line2->setWordWrap(true);
+  m_line2->setMinimumHeight(32);
+  m_line2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_progress = new QProgressBar(this);
+  uiSetCtlId(m_progress, kCtlProgressBar);
+  m_progress->setRange(0, 100);
+  m_progress->setValue(0);
+  m_progress->setTextVisible(false);
+  m_button = new QPushButton(m_cancelCaption, this);
+  uiSetCtlId(m_button, kCtlCancel);
+  m_button->setDefault(true);
+  m_button->setMinimumWidth(95);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(m_button);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_line1);
+  layout->addWidget(m_line2);
+  layout->addWidget(m_progress);
+  layout->addLayout(buttons);
+  resize(423, 145);
+
+  connect(m_button, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+void CPDlg::OnInitDialog()
+{
+  const QString title = GetTitle();
+  const QString text1 = GetText(1);
+  if (!title.isEmpty())
+    setWindowTitle(title == text1 ? QString() : title);
+  const QString caption = GetCancelCaption();
+  if (!caption.isEmpty())
+    m_button->setText(caption);
+  if (!text1.isEmpty())
+    m_line1->setText(text1);
+  const QString text2 = GetText(2);
+  if (!text2.isEmpty())
+    m_line2->setText(text2);
+}
+
+void CPDlg::OnCancel()
+{
+  m_cancelled.store(true, std::memory_order_release);
+  m_button->setText(GetCancelCaption());
+}
+
+void CPDlg::reject()
+{
+  OnCancel();
+}
+
+void CPDlg::closeEvent(QCloseEvent* event)
+{
+  event->ignore();
+  OnCancel();
+}
+
+QString CPDlg::GetTitle() const
+{
+  QMutexLocker guard(&m_lock);
+  return m_title;
+}
+
+void CPDlg::StoreTitle(const QString& s)
+{
+  QMutexLocker guard(&m_lock);
+  m_title = s;
+}
+
+QString CPDlg::GetCancelCaption() const
+{
+  QMutexLocker guard(&m_lock);
+  return m_cancelCaption;
+}
+
+void CPDlg::StoreCancelCaption(const QString& s)
+{
+  QMutexLocker guard(&m_lock);
+  m_cancelCaption = s;
+}
+
+QString CPDlg::GetText(int line) const
+{
+  QMutexLocker guard(&m_lock);
+  return line == 1 ? m_text1 : m_text2;
+}
+
+void CPDlg::StoreText(int line, const QString& s)
+{
+  QMutexLocker guard(&m_lock);
+  (line == 1 ? m_text1 : m_text2) = s;
+}
+
+// ---- CPDlgRunner ---------------------------------------------------------------
+
+namespace {
+
+// Shows the dialog when it was asked for and its delay has passed.
+void ShowIfDue(CPDlg* dlg)
+{
+  if (!dlg->m_showRequest.load() || dlg->isVisible() || !dlg->m_started.isValid())
+    return;
+  if (dlg->m_started.elapsed() < g_showDelayMs.load())
+    return;
+  dlg->ClearCancelled();
+  dlg->OnInitDialog();
+  dlg->show();
+  dlg->raise();
+  dlg->activateWindow();
+}
+
+void ApplyRange(CPDlg* dlg, int pos, int maximum)
+{
+  if (dlg->m_hideCancel.load())
+    dlg->Button()->hide();
+  // The bar's range is 16 bits wide; a position outside it sits at an end.
+  const int max16 = static_cast<uint16_t>(maximum);
+  dlg->Progress()->setRange(0, max16);
+  dlg->Progress()->setValue(std::clamp(pos, 0, max16));
+}
+
+}  // namespace
+
+void CPDlgRunner::SetShowDelay(int ms)
+{
+  g_showDelayMs.store(std::max(0, ms));
+}
+
+int CPDlgRunner::GetShowDelay()
+{
+  return g_showDelayMs.load();
+}
+
+CPDlgRunner::CPDlgRunner() : m_dlg(new CPDlg(nullptr))
+{
+  m_dlg->setWindowModality(Qt::ApplicationModal);
+}
+
+CPDlgRunner::~CPDlgRunner()
+{
+  m_dlg->m_showRequest.store(false);
+  if (i_OnGuiThread()) {
+    m_dlg->hide();
+    delete m_dlg;
+  } else {
+    // The dialog belongs to the user-interface thread; let it go there.
+    CPDlg* dlg = m_dlg;
+    QMetaObject::invokeMethod(dlg, [dlg] { dlg->hide(); }, Qt::QueuedConnection);
+    dlg->deleteLater();
+  }
+}
+
+bool CPDlgRunner::i_OnGuiThread() const
+{
+  return QThread::currentThread() == m_dlg->thread();
+}
+
+// The change captures the dialog, never the runner: a posted change may run
+// after the runner is gone, and is dropped once the dialog is deleted.
+template <typename F>
+void CPDlgRunner::i_Post(F&& change)
+{
+  if (i_OnGuiThread()) {
+    change();
+    i_Pump(false);
+  } else {
+    QMetaObject::invokeMethod(m_dlg, std::forward<F>(change), Qt::QueuedConnection);
+  }
+}
+
+void CPDlgRunner::i_Pump(bool force)
+{
+  if (!force && m_lastPump.isValid() && m_lastPump.elapsed() < kPumpIntervalMs)
+    return;
+  m_lastPump.start();
+  ShowIfDue(m_dlg);
+  // Before the dialog is up nothing may reach the other windows: the work
+  // that called us must not be re-entered by a click or a key.
+  QCoreApplication::processEvents(m_dlg->isVisible() ? QEventLoop::AllEvents
+                                                     : QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CPDlgRunner::IsCancelled()
+{
+  if (i_OnGuiThread())
+    i_Pump(false);
+  return m_dlg->IsCancelled();
+}
+
+void CPDlgRunner::SetText(int line, const kyWChar* text)
+{
+  if (line != 1 && line != 2)
+    return;
+  const QString s = uiQStr(text);
+  m_dlg->StoreText(line, s);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg, line, s] { dlg->Line(line)->setText(s); });
+}
+
+void CPDlgRunner::SetPos(int pos)
+{
+  SetPosRange(pos, m_range.load());
+}
+
+void CPDlgRunner::SetPosRange(int pos, int maximum)
+{
+  m_range.store(maximum);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg, pos, maximum] { ApplyRange(dlg, pos, maximum); });
+}
+
+void CPDlgRunner::SetTitle(const kyWChar* text)
+{
+  const QString s = uiQStr(text);
+  m_dlg->StoreTitle(s);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg, s] { dlg->setWindowTitle(s); });
+}
+
+void CPDlgRunner::SetCancelText(const kyWChar* text)
+{
+  m_dlg->StoreCancelCaption(uiQStr(text));
+}
+
+void CPDlgRunner::HideCancel()
+{
+  m_dlg->m_hideCancel.store(true);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg] { dlg->Button()->hide(); });
+}
+
+void CPDlgRunner::Start()
+{
+  m_dlg->m_showRequest.store(true);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg] {
+    dlg->m_started.start();
+    // Shows the dialog also when the work waits in an event loop instead of
+    // reporting progress.
+    QTimer::singleShot(g_showDelayMs.load(), dlg, [dlg] { ShowIfDue(dlg); });
+  });
+}
+
+void CPDlgRunner::Hide()
+{
+  m_dlg->m_showRequest.store(false);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg] { dlg->hide(); });
+}
+
+void CPDlgRunner::Close()
+{
+  m_dlg->m_showRequest.store(false);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg] {
+    if (dlg->isVisible())
+      dlg->done(QDialog::Accepted);
+  });
+}
+
+// ---- CPDlgHolder ---------------------------------------------------------------
+
+CPDlgHolder::CPDlgHolder() : m_dlg(new CPDlg(nullptr)) {}
+
+CPDlgHolder::~CPDlgHolder()
+{
+  if (m_dlg->isVisible())
+    m_dlg->done(QDialog::Rejected);
+  delete m_dlg;
+}
+
+void CPDlgHolder::SetText(int line, const kyWChar* text)
+{
+  if (line != 1 && line != 2)
+    return;
+  const QString s = uiQStr(text);
+  m_dlg->StoreText(line, s);
+  m_dlg->Line(line)->setText(s);
+}
+
+void CPDlgHolder::SetPos(int pos)
+{
+  SetPosRange(pos, m_range);
+}
+
+void CPDlgHolder::SetPosRange(int pos, int maximum)
+{
+  m_range = maximum;
+  const int max16 = static_cast<uint16_t>(maximum);
+  m_dlg->Progress()->setRange(0, max16);
+  m_dlg->Progress()->setValue(std::clamp(pos, 0, max16));
+}
+
+void CPDlgHolder::SetTitle(const kyWChar* text)
+{
+  const QString s = uiQStr(text);
+  m_dlg->StoreTitle(s);
+  m_dlg->setWindowTitle(s);
+}
+
+void CPDlgHolder::Show()
+{
+  m_dlg->OnInitDialog();
+  m_dlg->Button()->hide();
+  m_dlg->show();
+}

@@ -1,0 +1,63 @@
+#include "uiTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override
+  {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override
+  {
+    delete app_;
+    app_ = nullptr;
+  }
+
+private:
+  int argc_ = 1;
+  char name_[16] = "mirelta-test";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+};
+
+const bool g_registered = [] {
+  ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+  return true;
+}();
+
+}  // namespace
+
+namespace uitest {
+
+void Pump(int ms)
+{
+  QElapsedTimer t;
+  t.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (t.elapsed() < ms)
+      QThread::msleep(2);
+  } while (t.elapsed() < ms);
+}
+
+QWidget* TopLevel(const QString& objectName)
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == objectName && w->isVisible())
+      return w;
+  return nullptr;
+}
+
+}  // namespace uitest
