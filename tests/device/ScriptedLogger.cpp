@@ -1,0 +1,125 @@
+#include "ScriptedLogger.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+ScriptedLogger::ScriptedLogger() : thread_([this] { Run(); }) {}
+
+ScriptedLogger::~ScriptedLogger()
+{
+  stop_ = true;
+  thread_.join();
+}
+
+void ScriptedLogger::On(const std::string& body, std::vector<std::string> replies)
+{
+  std::lock_guard<std::mutex> g(lock_);
+  always_[body] = std::move(replies);
+}
+
+void ScriptedLogger::OnNth(const std::string& body, int nth, std::vector<std::string> replies)
+{
+  std::lock_guard<std::mutex> g(lock_);
+  nth_[{body, nth}] = std::move(replies);
+}
+
+void ScriptedLogger::SetScript(Script script)
+{
+  std::lock_guard<std::mutex> g(lock_);
+  script_ = std::move(script);
+}
+
+void ScriptedLogger::Emit(const std::string& bytes) { pty_.Write(bytes); }
+
+std::vector<std::string> ScriptedLogger::Received() const
+{
+  std::lock_guard<std::mutex> g(lock_);
+  return received_;
+}
+
+int ScriptedLogger::Count(const std::string& body) const
+{
+  std::lock_guard<std::mutex> g(lock_);
+  int n = 0;
+  for (const std::string& b : received_)
+    n += b == body;
+  return n;
+}
+
+void ScriptedLogger::ClearReceived()
+{
+  std::lock_guard<std::mutex> g(lock_);
+  received_.clear();
+  seen_.clear();
+}
+
+void ScriptedLogger::Run()
+{
+  std::string line;
+  while (!stop_) {
+    pollfd p{pty_.master(), POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR))
+        usleep(2000);  // no slave open at the moment
+      continue;
+    }
+    char buf[4096];
+    const ssize_t n = read(pty_.master(), buf, sizeof buf);
+    if (n <= 0) {
+      usleep(2000);
+      continue;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\r')
+        continue;
+      if (c != '\n') {
+        line.push_back(c);
+        continue;
+      }
+      const size_t star = line.rfind('*');
+      if (line.size() >= 4 && line[0] == '$' && star != std::string::npos && star + 3 == line.size()) {
+        const std::string body = line.substr(1, star - 1);
+        unsigned sum = 0;
+        for (char b : body)
+          sum ^= static_cast<unsigned char>(b);
+        const unsigned sent = static_cast<unsigned>(strtoul(line.substr(star + 1).c_str(), nullptr, 16));
+        if (sum == sent)
+          Answer(body);
+        else {
+          std::lock_guard<std::mutex> g(lock_);
+          received_.push_back("!" + body);
+        }
+      }
+      line.clear();
+    }
+  }
+}
+
+void ScriptedLogger::Answer(const std::string& body)
+{
+  std::vector<std::string> replies;
+  Script script;
+  int nth = 0;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    received_.push_back(body);
+    nth = ++seen_[body];
+    auto n = nth_.find({body, nth});
+    if (n != nth_.end())
+      replies = n->second;
+    else if (nth_.lower_bound({body, 0}) != nth_.end() && nth_.lower_bound({body, 0})->first.first == body)
+      replies = {};  // scripted for another receipt only
+    else if (auto a = always_.find(body); a != always_.end())
+      replies = a->second;
+    else
+      script = script_;
+  }
+  if (script)
+    replies = script(body, nth);
+  for (const std::string& r : replies)
+    pty_.Write((r.empty() || r[0] == '$') ? r : testenv::FrameSentence(r));
+}
