@@ -176,7 +176,8 @@ void qelLineSeg_C::AddChild(qelLineSeg_C* child, qelLineSeg_C* after) {
     if (after == lastChild) lastChild = child;
   }
   ++childCount;
-  boxFresh = 0;
+  // The new child's box is not yet in this node's box, nor in those above.
+  MarkStale();
 }
 
 void qelLineSeg_C::RemoveChild(qelLineSeg_C* child) {

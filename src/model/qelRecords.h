@@ -15,6 +15,7 @@ class qelLine_C;
 class qelMap_C;
 class qelVP_C;
 class qelGPSLog_C;
+class qelProj_C;
 
 // User type 1 (kind 1): category of POIs or lines, in a tree. The head's user
 // flag holds the classified objects' user type in its low 7 bits and a mark in
@@ -201,6 +202,26 @@ public:
   bool GetGSensor(double* x, double* y, double* z) const;
   // The first via point of the line's chain that links this point.
   qelVP_C* GetVP() const;
+  // The via points of the line's chain that link this point: the first one
+  // and every one directly after it that links it too. Returns the count.
+  int QueryVPs(kyPtrList_C* list) const;
+
+  // Planar distances in degrees, longitude and latitude taken as plane
+  // coordinates (level of detail): squared distance to the other point, and
+  // distance to the segment from a to b.
+  double SquaredDistance(const qelWayPoint_C* other) const;
+  double SegmentDistance(const qelWayPoint_C* a, const qelWayPoint_C* b) const;
+
+  // Editing (the insertions are on qelLine_C). Delete removes the point and its
+  // motion sample and closes the gap in its line; DeleteWithSample leaves the
+  // line alone (the whole line goes). MoveTo keeps the line's lengths and
+  // boxes current; an altitude of 0 or below keeps the point's own, written
+  // back into coord. MoveAfter places the point after another of its line, or
+  // first for null.
+  void Delete();
+  void DeleteWithSample(qelStore_C* store);
+  void MoveTo(kyGeoPoint_S* coord);
+  void MoveAfter(qelWayPoint_C* after);
 
   bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
   bool SetNextID(int32_t id, bool save) { return i_Set(fNextID, id, save); }
@@ -250,6 +271,68 @@ public:
   int32_t GetMapID() const { return fMapID; }
   qelLineSeg_C* GetSegRoot() const { return segRoot; }
   void SetSegRoot(qelLineSeg_C* root) { segRoot = root; }
+
+  // ---- Line index and level of detail (qelLineLOD.cpp) ----
+  // The track points of f1stWPID and fLstWPID.
+  qelWayPoint_C* GetFirstPoint() const;
+  qelWayPoint_C* GetLastPoint() const;
+  // Gives every segment node back to the project's pool.
+  void ClearSegments();
+  // Builds the segment nodes from the point chain (segRoot has no children).
+  void RebuildSegments();
+  qelLineSeg_C* NewSegment(qelWayPoint_C* first, qelLineSeg_C* after);
+  qelLineSeg_C* SplitSegment(qelLineSeg_C* full);
+  // The point's node, and the node before it when the point is that node's
+  // shared first point: returns 2 then, 1 without a previous node, 0 when the
+  // point is not in this line's index.
+  int LocatePoint(const qelWayPoint_C* point, qelLineSeg_C** node, qelLineSeg_C** prevNode) const;
+  // Registers a point already linked into the chain after `after` (null: the
+  // new first point); unregisters a point before it is unlinked.
+  void IndexInsertPoint(qelWayPoint_C* point, qelWayPoint_C* after);
+  void IndexRemovePoint(qelWayPoint_C* point);
+  // Recomputes stale segment boxes and the line's box; true when the
+  // geographic box is a valid quad.
+  bool RecomputeBoxes();
+  bool GetBox(kyGeoQuad_C* quad);
+  bool GetPixelBox(kyIntRect_S* rect);
+  // Segment nodes whose current box meets the quad or rectangle (all of them
+  // for an invalid one); returns the count.
+  int QuerySegments(kyPtrList_C* list, const kyGeoQuad_C& quad) const;
+  int QuerySegmentsInPixelBox(kyPtrList_C* list, const kyIntRect_S& rect) const;
+  qelLineSeg_C* GetFirstSegment() const;
+  // Kilometres, the sum over the segment nodes.
+  double GetLength() const;
+  // Points of the segment nodes, shared boundaries counted once.
+  int32_t GetPointCount() const;
+  // Douglas-Peucker over the whole line: every point's minimum zoom level.
+  void BuildZoomLevels();
+  // The points visible at the zoom (outside 0..17: all), with ownMapOnly only
+  // those on the line's map; returns the count.
+  int QueryPointsOfMap(kyPtrList_C* list, bool ownMapOnly, int zoom) const;
+  int QueryPoints(kyPtrList_C* list, int level) const { return QueryPointsOfMap(list, false, level); }
+
+  // ---- Track point editing (qelWayPointEdit.cpp) ----
+  // The new point, or null. A null map means the project's world map; a null
+  // `after` appends.
+  static qelWayPoint_C* InsertPointAfter(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                         const kyGeoPoint_S& coord, qelMap_C* map, qelWayPoint_C* after,
+                                         double temperature, double mbar, double bpm, double rpm,
+                                         int32_t order);
+  static qelWayPoint_C* PrependPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                     const kyGeoPoint_S& coord, qelMap_C* map, double temperature, double mbar,
+                                     double bpm, double rpm, int32_t order);
+  // As above with a motion sample (time as the halves of a UTC FILETIME,
+  // speed in km/h, g-sensor axes); without a sample when it cannot be made.
+  static qelWayPoint_C* AddLoggedPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                       const kyGeoPoint_S& coord, qelMap_C* map, uint32_t timeHigh,
+                                       uint32_t timeLow, double speed, qelWayPoint_C* after, double temperature,
+                                       double mbar, double bpm, double rpm, int32_t order, double gx, double gy,
+                                       double gz);
+  static qelWayPoint_C* PrependLoggedPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                           const kyGeoPoint_S& coord, qelMap_C* map, uint32_t timeHigh,
+                                           uint32_t timeLow, double speed, double temperature, double mbar,
+                                           double bpm, double rpm, int32_t order, double gx, double gy,
+                                           double gz);
   bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
   bool SetIsGroup(uint8_t group, bool save) { return i_Set(fIsGroup, group, save); }
   bool SetTypeID(int32_t id, bool save) { return i_Set(fTypeID, id, save); }
