@@ -150,6 +150,7 @@ bool LogDecoder::Scan(LogRecordSink& sink)
   if (length < 0)
     return false;
   int64_t pos = 0;
+  bool inStep = true; // the chunk starts where a record may begin
   while (pos < length) {
     const int64_t sectorStart = pos - pos % kSectorSize;
     if (pos - sectorStart < kHeaderSize)
@@ -173,20 +174,22 @@ bool LogDecoder::Scan(LogRecordSink& sink)
           SetFormat(mask);
       }
       pos += kHeaderSize;
+      inStep = true;
       continue;
     }
 
     if (file->Read(chunk, static_cast<size_t>(chunkLength)) != static_cast<size_t>(chunkLength))
       return false;
-    int lastEnd = i_ScanChunk(chunkLength, sink);
+    int lastEnd = i_ScanChunk(chunkLength, inStep, sink);
     // The next chunk starts right after the last record found, so a record cut
     // by the chunk's end is read whole next time.
     pos += lastEnd >= 0 ? lastEnd : chunkLength;
+    inStep = lastEnd >= 0;
   }
   return true;
 }
 
-int LogDecoder::i_ScanChunk(int length, LogRecordSink& sink)
+int LogDecoder::i_ScanChunk(int length, bool inStep, LogRecordSink& sink)
 {
   if (!directScan)
     i_IndexChunk(length);
@@ -207,16 +210,17 @@ int LogDecoder::i_ScanChunk(int length, LogRecordSink& sink)
         break;
       }
       at += 16;
+      inStep = true;
     }
 
     bool found = false;
     for (;;) {
-      int star = i_MatchRecord(length, at);
+      int star = i_MatchRecord(length, at, !inStep);
       if (star < 0)
         break;
       sink.OnLogRecord(*this, chunk + at, star - at);
       at = lastEnd = star + 2;
-      found = true;
+      found = inStep = true;
     }
     // Special items may follow a record; otherwise slide on by one byte while
     // a whole record could still fit.
@@ -224,27 +228,40 @@ int LogDecoder::i_ScanChunk(int length, LogRecordSink& sink)
       continue;
     if (length > at + maxRecordSize + 2) {
       ++at;
+      inStep = false;
       continue;
     }
     return lastEnd;
   }
 }
 
-int LogDecoder::i_MatchRecord(int length, int start) const
+int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
 {
   if (length <= start + minRecordSize + 2)
     return -1;
   int sats = 0;
   if (format & kSidBit) {
     sats = Le16(chunk + start + sidOffset + 2);
-    if (sats > kMaxSatellites)
+    if (sats > kMaxSatellites) {
+      if (exact)
+        return -1;
       sats = kMaxSatellites;
+    }
   }
-  // The first end worth testing; the entry count may be damaged, so ends up to
-  // the largest record size are tried after it.
-  int firstEnd = start + minRecordSize;
-  if (sats >= 1)
-    firstEnd += sats * satEntrySize - 8;
+  // Where the satellite count says the record ends.
+  const int countedEnd = start + minRecordSize + (sats >= 1 ? sats * satEntrySize - 4 : 0);
+  if (exact) {
+    // Sliding over damage, a span from inside a broken record to the end of a
+    // sound one further on can pass the XOR test by chance and swallow it;
+    // there only a record of exactly its counted length is taken.
+    if (countedEnd > length - 2)
+      return -1;
+    return directScan ? i_MatchDirect(start, countedEnd, countedEnd + 1)
+                      : i_MatchIndexed(start, countedEnd, countedEnd + 1);
+  }
+  // In step with the records before, every end from 4 bytes before the
+  // counted one up to the largest record size is tried.
+  int firstEnd = sats >= 1 ? countedEnd - 4 : countedEnd;
   if (firstEnd > length - 2)
     firstEnd = length - 2;
   if (firstEnd < start)

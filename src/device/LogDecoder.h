@@ -79,9 +79,12 @@ public:
 private:
   void i_Reset();
   // Scans one chunk; the offset just after the last record found, or -1.
-  int i_ScanChunk(int length, LogRecordSink& sink);
-  // The "*" position that ends a record starting at `start`, or -1.
-  int i_MatchRecord(int length, int start) const;
+  // inStep: the chunk starts where a record may begin (a sector's first
+  // record or right after a record), not somewhere inside damage.
+  int i_ScanChunk(int length, bool inStep, LogRecordSink& sink);
+  // The "*" position that ends a record starting at `start`, or -1; exact:
+  // only the end that the satellite count gives is tried.
+  int i_MatchRecord(int length, int start, bool exact) const;
   int i_MatchDirect(int start, int firstEnd, int limit) const;
   int i_MatchIndexed(int start, int firstEnd, int limit) const;
   void i_IndexChunk(int length);
