@@ -1,0 +1,23 @@
+// The accounts of the two photo services, as the options store keeps them.
+// The upload wizards own what is done with them; the records live here, below
+// both the store and the wizards.
+#pragma once
+
+#include "kyWStr.h"
+
+// One Flickr account.
+class CFlickrAuth_C {
+public:
+  kyWStr_C nsid;      // the user's id at the service
+  kyWStr_C username;  // the account's key in the store
+  kyWStr_C fullname;
+  kyWStr_C token;     // the authentication token: a secret
+  kyWStr_C perms;     // the permission the token grants
+};
+
+// One locr account.
+class CLocrAuth_C {
+public:
+  kyWStr_C username;  // the account's key in the store
+  kyWStr_C password;  // a secret
+};

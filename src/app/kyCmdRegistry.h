@@ -1,0 +1,147 @@
+// The named-command registry and recorder.
+//
+// Every user command has a name ("newProject", "gpsReadLog", "undo", ...) and
+// takes its arguments as one JSON value. The registry maps names to handlers,
+// writes every command that runs as one record of the command record file,
+// and replays scripts made of such records.
+//
+// Record file (and script) format: UTF-16LE after the mark FF FE; one record
+// per call: the name, "(", the argument text, ");" and CR CR LF (the code
+// units 0D 0D 0A). The argument text is the JSON value on one line (see
+// kyCmdArgText); a value of type none gives an empty text. An LF inside the
+// text (a value with line breaks set) goes to disk as CR LF, which does not
+// end a record. Each record is flushed as it is written.
+//
+// Reading a script: the file is read as a text stream that turns every CR LF
+// on disk into one LF; a record ends at an LF that follows a CR, so on disk
+// only CR CR LF ends one, and a plain CR LF, a lone CR or a lone LF is
+// dropped. A record has at most 8191 code units; the first record that cannot
+// be read (none left, empty, no "(", nothing after the "(", too long) ends the
+// replay. A record whose name is not registered is skipped.
+//
+// Used from the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "kyJson.h"
+#include "kyMem.h"
+
+class kyFixedPool_C;
+class kyHashTable_C;
+class kyStrPool_C;
+class kySys_C;
+struct CmdResult_S;
+
+// A command's entry function: reads the members it needs from the argument
+// value and calls the command method. The registry ignores the result.
+typedef CmdResult_S* (*kyCmdHandler_T)(kyJson_C* args);
+
+struct kyCmdEntry_S {
+  const kyWChar* name;  // pooled: equal names are the same pointer
+  kyCmdHandler_T handler;
+  kyCmdEntry_S* next;   // next entry of the same bucket
+};
+
+// One row of a command object's table.
+struct kyCmdTableRow_S {
+  const kyWChar* name;
+  kyCmdHandler_T handler;
+};
+
+// Longest record a script may hold, in code units.
+constexpr int kyScriptRecordMax = 8191;
+
+// A script opened for reading: the file's UTF-16LE code units with the mark
+// skipped and every CR LF delivered as one LF.
+class kyScriptStream_C {
+public:
+  kyScriptStream_C() = default;
+  ~kyScriptStream_C();
+  kyScriptStream_C(const kyScriptStream_C&) = delete;
+  kyScriptStream_C& operator=(const kyScriptStream_C&) = delete;
+
+  bool Open(const kyWChar* path);
+  void Close();
+  bool IsOpen() const { return m_file != nullptr; }
+  // The next code unit; -1 at the end.
+  int Get();
+
+private:
+  int i_Raw();
+
+  FILE* m_file = nullptr;
+  bool m_started = false;
+  int m_pending = -1;
+};
+
+// The argument text of a record: the value's JSON text with strings quoted,
+// as kyJson_C::AppendText renders it, except that doubles are written in
+// their shortest form that reads back to the same value. Type none gives "".
+void kyCmdArgText(std::u16string& out, const kyJson_C* value);
+
+class kyCmdRegistry_C {
+public:
+  kyCmdRegistry_C();
+  ~kyCmdRegistry_C();
+  kyCmdRegistry_C(const kyCmdRegistry_C&) = delete;
+  kyCmdRegistry_C& operator=(const kyCmdRegistry_C&) = delete;
+
+  // Creates (truncates) each file whose path is given and writes its mark,
+  // then makes the system object when the registry has none yet. Start-up
+  // calls it once, before anything else uses the registry. A file that
+  // cannot be made stays absent; nothing is reported.
+  void OpenRecordFiles(const kyWChar* recordPath, const kyWChar* dumpPath);
+  // Closes both files (the shut-down's last step; also the destructor's).
+  void CloseRecordFiles();
+  bool IsRecording() const { return m_record != nullptr; }
+
+  // False for a null name or a name already registered (the first stays).
+  bool Register(const kyWChar* name, kyCmdHandler_T handler);
+  void RegisterTable(int count, const kyCmdTableRow_S* rows);
+  // Calls the handler of the name (case-sensitive) with the value; false when
+  // the name is not registered.
+  bool Dispatch(const kyWChar* name, kyJson_C* args);
+  bool IsRegistered(const kyWChar* name);
+
+  // Writes one record when the record file is open.
+  void LogCall(const kyWChar* name, const kyJson_C* args);
+  // Keeps the outcome of the last command that reported one.
+  void SetResult(int status, const kyJson_C& result);
+  int GetLastStatus() const { return m_lastStatus; }
+  const kyJson_C& GetLastResult() const { return m_lastResult; }
+
+  // Replays the script record by record; reports nothing.
+  void PlayScript(const kyWChar* path);
+  // Reads the next record. The name and the argument text (the closing ");"
+  // included) point into one static buffer, valid until the next call.
+  static bool ReadScriptLine(kyScriptStream_C& in, const kyWChar** name, const kyWChar** args);
+
+  // The text and "\n" to the dump file, or to the record file without one.
+  void DumpText(const kyWChar* text);
+
+  // The system object, null before OpenRecordFiles.
+  kySys_C* GetSys() const { return m_sys; }
+
+private:
+  const kyWChar* i_Intern(const kyWChar* name);
+  kyCmdEntry_S* i_Find(const kyWChar* pooledName) const;
+
+  kySys_C* m_sys = nullptr;
+  int32_t m_lastStatus = 0;
+  kyJson_C m_lastResult;
+  FILE* m_record = nullptr;
+  FILE* m_dump = nullptr;
+  kyHashTable_C* m_table = nullptr;
+  kyStrPool_C* m_names = nullptr;
+  kyFixedPool_C* m_entries = nullptr;
+};
+
+// The process's registry, made on first use.
+kyCmdRegistry_C* g_CmdRegistry();
+
+// Whether a script has been replayed in this run.
+void SetPlayMode(bool on);
+bool IsPlayMode();

@@ -1,0 +1,6 @@
+// Key paths of the options store, shared by its source files.
+#pragma once
+
+#include "kyMem.h"
+
+inline constexpr const kyWChar* optKeyPath = u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting";

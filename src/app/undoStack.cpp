@@ -1,0 +1,127 @@
+#include "undoStack.h"
+
+#include "appUi.h"
+#include "cmdObj.h"
+#include "kyCmdRegistry.h"
+
+namespace {
+
+UndoObj_V* g_undoTop = nullptr;
+UndoObj_V* g_redoTop = nullptr;
+bool g_undone = false;
+
+UndoObj_V* Pop(UndoObj_V*& top)
+{
+  UndoObj_V* r = top;
+  if (r) {
+    top = r->m_pNext;
+    r->m_pNext = nullptr;
+  }
+  return r;
+}
+
+void Push(UndoObj_V*& top, UndoObj_V* r)
+{
+  r->m_pNext = top;
+  top = r;
+}
+
+void DeleteAll(UndoObj_V*& top)
+{
+  while (UndoObj_V* r = Pop(top))
+    delete r;
+}
+
+int Count(const UndoObj_V* top)
+{
+  int n = 0;
+  for (; top; top = top->m_pNext)
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+void MultiUndoObj_C::Undo()
+{
+  for (int32_t i = 0; i < m_nCount; ++i)
+    ::Undo();
+}
+
+void MultiUndoObj_C::Redo()
+{
+  for (int32_t i = 0; i < m_nCount; ++i)
+    ::Redo();
+}
+
+void PushUndo(UndoObj_V* record)
+{
+  if (!record)
+    return;
+  if (g_undone)
+    ClearUndoHistory();
+  Push(g_undoTop, record);
+  ClearRedoStack();
+  g_undone = false;
+}
+
+CmdResult_S* Undo()
+{
+  static CmdResult_S result;
+  cmdBeginResult(result);
+  if (!g_undoTop)
+    return &result;
+  CWaitCursor wait;
+  g_CmdRegistry()->LogCall(u"undo", nullptr);
+  // Off the stack before it runs, so a group undoes the records below it.
+  UndoObj_V* r = Pop(g_undoTop);
+  r->Undo();
+  Push(g_redoTop, r);
+  g_undone = true;
+  return cmdEndResult(result, true, false);
+}
+
+CmdResult_S* Redo()
+{
+  static CmdResult_S result;
+  cmdBeginResult(result);
+  if (!g_redoTop)
+    return &result;
+  CWaitCursor wait;
+  UndoObj_V* r = Pop(g_redoTop);
+  r->Redo();
+  Push(g_undoTop, r);
+  return cmdEndResult(result, true, false);
+}
+
+void ClearUndoHistory()
+{
+  DeleteAll(g_undoTop);
+  ClearRedoStack();
+  g_undone = false;
+}
+
+void ClearRedoStack()
+{
+  DeleteAll(g_redoTop);
+}
+
+bool CanUndo()
+{
+  return g_undoTop != nullptr;
+}
+
+bool CanRedo()
+{
+  return g_redoTop != nullptr;
+}
+
+int GetUndoCount()
+{
+  return Count(g_undoTop);
+}
+
+int GetRedoCount()
+{
+  return Count(g_redoTop);
+}

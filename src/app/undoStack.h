@@ -1,0 +1,58 @@
+// Undo and redo stacks for edits of tracks and placemarks.
+//
+// Each undoable edit pushes a record derived from UndoObj_V that can undo and
+// redo its one edit; the records live on two process-wide stacks that own
+// them. A MultiUndoObj_C groups the n records pushed just before it, so one
+// undo reverts a whole removal of several objects.
+//
+// The records point into the project they were made in: the stacks are
+// cleared (ClearUndoHistory) whenever another project is opened or created
+// and when the project is closed.
+//
+// Used from the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+struct CmdResult_S;
+
+class UndoObj_V {
+public:
+  virtual ~UndoObj_V() = default;
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
+
+  UndoObj_V* m_pNext = nullptr;  // the record below on its stack
+};
+
+// Undoes the n records below it with n global Undo calls; redo brings them
+// back in their first order with the group on top again.
+class MultiUndoObj_C : public UndoObj_V {
+public:
+  explicit MultiUndoObj_C(int32_t count) : m_nCount(count) {}
+  void Undo() override;
+  void Redo() override;
+  int32_t GetCount() const { return m_nCount; }
+
+private:
+  int32_t m_nCount;
+};
+
+// Takes ownership of a new record and puts it on top of the undo stack. After
+// an undo, the next new edit discards the whole history first.
+void PushUndo(UndoObj_V* record);
+// Records "undo" and undoes the top record; status 0 when there is none. Not
+// reported to the registry.
+CmdResult_S* Undo();
+// Redoes the top record of the redo stack; status 0 when there is none.
+// Neither recorded nor reported.
+CmdResult_S* Redo();
+// Deletes every record of both stacks and clears the undone flag.
+void ClearUndoHistory();
+// Deletes every record of the redo stack.
+void ClearRedoStack();
+bool CanUndo();
+bool CanRedo();
+// Records on each stack, top first counted.
+int GetUndoCount();
+int GetRedoCount();
