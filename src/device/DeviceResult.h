@@ -80,4 +80,9 @@ struct DeviceProgress_S {
     pos = position;
     return Report(code, args...);
   }
+  // Reports a position without making it the record's own.
+  template <typename... Args>
+  bool ReportPosition(int position, int code, Args... args) const {
+    return callback ? callback(position, userData, code, args...) : true;
+  }
 };

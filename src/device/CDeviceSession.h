@@ -1,0 +1,62 @@
+// CDeviceSession: the one entry point through which the rest of the program
+// talks to a GPS logger. A small value the caller fills with Init and then
+// asks for one operation at a time; every operation finds and opens the
+// device, identifies its model, works through the layer that model needs and
+// closes the port before it returns. Nothing stays open between two calls.
+//
+// Operations run on the caller's thread and block it; progress goes to the
+// caller's DeviceProgressFn on that thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "CDeviceProbe.h"
+#include "CLoggerProtocol.h"
+#include "DeviceModel.h"
+#include "DeviceResult.h"
+
+class CDeviceSession {
+public:
+  static constexpr int kDefaultBaud = 115200;
+
+  int32_t vendorType = VENDOR_ZEV;
+  bool autoScan = false;
+  DeviceProgress_S progress;
+  int32_t comPort = 0;
+  int32_t baud = kDefaultBaud;
+
+  // Stores the values; progress position 0, maximum 100; baud 115200.
+  CDeviceSession& Init(int vendor, bool scan, int port, DeviceProgressFn fn, void* userData);
+  // Init with vendor type 3 and the auto-scan switch and COM port of the options.
+  CDeviceSession& InitFromOptions(DeviceProgressFn fn, void* userData);
+
+  // With auto-scan and a rescan asked: searches again (the port found is
+  // closed at once) and tells whether a logger was found; otherwise true.
+  // Either way gives comPort and 115200.
+  bool GetConnection(int& port, int& linkBaud, bool rescan);
+
+  // Finds, opens and identifies the logger: on the configured port, or by
+  // scanning the ports of the known USB-serial drivers. The probe returned is
+  // the caller's; null with the result set when none was found (1, or 14 when
+  // a scanned port answered but is no supported model).
+  CDeviceProbe* FindDevice(DeviceResult& result);
+
+  // The pattern of every logger operation: position 100 (no final report
+  // owed), FindDevice, the operation's range (first < 0 leaves it), the model
+  // row (missing, or `supported` false: 18), the engine of the model's family
+  // attached to the probe's port, `run`, the engine and probe destroyed, and a
+  // final report at 100 with finalCode when the position is not 100 by then.
+  using Supported = std::function<bool(const DeviceModel_S& row)>;
+  using Operation = std::function<DeviceResult(CLoggerProtocol& engine, const DeviceModel_S& row)>;
+  DeviceResult RunOperation(int first, int max, int finalCode, const Supported& supported, const Operation& run);
+
+  // A trace of the sentences every operation sends and receives (null: none).
+  void SetTrace(LoggerTraceFn fn) { trace = std::move(fn); }
+
+private:
+  // One probe opened on the port with a silent progress record.
+  CDeviceProbe* i_Probe(int port, DeviceResult& result);
+
+  LoggerTraceFn trace;
+};
