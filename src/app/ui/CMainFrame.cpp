@@ -1,0 +1,345 @@
+#include "CMainFrame.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QWebEngineView>
+
+#include "debugLog.h"
+#include "mainMenu.h"
+#include "optStore.h"
+#include "resStrings.h"
+#include "uiResource.h"
+#include "uiShellHooks.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+// The data panes of the right dock in page order: dialog id and title.
+struct PaneDef_S {
+  int dialogId;
+  unsigned title;
+  const char16_t* trace;
+};
+const PaneDef_S kPanes[5] = {
+    {IDD_TRACK_LIST, IDS_TRACK_LIST, u">>m_wndTrackObjListView.Create\n"},
+    {IDD_SPEED_ALTITUDE, IDS_SPEED_ALTITUDE_VIEW, u">>m_wndSpeedAltitudeView.Create\n"},
+    {IDD_PHOTO_VIEW, IDS_PHOTO_VIEW, u">>m_wndPhotoMgrDlg.Create\n"},
+    {IDD_PHOTO_LIST, IDS_PHOTO_LIST, u">>m_wndPhotoListDlg.Create\n"},
+    {IDD_MEDIA_LIST, IDS_MEDIA_LIST, nullptr},
+};
+
+constexpr int kRightBarSize = 400;
+
+}  // namespace
+
+CMainFrame* GetMainFrame()
+{
+  return g_mainFrame;
+}
+
+CMainFrame::CMainFrame(bool withBrowser)
+    : m_withBrowser(withBrowser), m_actions(new CActionRegistry(this))
+{
+  g_mainFrame = this;
+  setObjectName(QStringLiteral("mainFrame"));
+  LoadTimeZoneList(m_aTimeZones);
+  if (uiShellHooks().subscribe)
+    m_nEventId = uiShellHooks().subscribe();
+  m_actions->SetTarget(CActionRegistry::RouteFrame, &m_frameTarget);
+  // The raster map view takes the framework's first pane id until Reset puts
+  // it on the "Track Editor" page.
+  m_view = new QWidget;
+  uiSetCtlId(m_view, IDW_LEFT_TABS);
+}
+
+CMainFrame::~CMainFrame()
+{
+  if (m_nEventId >= 0 && uiShellHooks().unsubscribe)
+    uiShellHooks().unsubscribe(m_nEventId);
+  if (g_mainFrame == this)
+    g_mainFrame = nullptr;
+  if (m_view && !m_view->parent())
+    delete m_view;
+}
+
+bool CMainFrame::OnCreate()
+{
+  WriteDebugLog(u">>Get preset language setting from registry\n");
+  uint16_t lang = optGetDisplayLanguage();
+  if (lang == 0) {
+    lang = GetUserDefaultUILanguage();
+    optSetDisplayLanguage(lang);
+  }
+  SetResLanguage(lang);
+
+  setWindowTitle(uiLoadString(IDS_APP_TITLE));
+  setMinimumSize(200, 200);
+  resize(1200, 800);
+
+  if (!i_CreateLeftWndTabs())
+    return false;
+  WriteDebugLog(u">>g_CmdManager->ProfileWndAdd\n");
+  WriteDebugLog(u">>CMainFrame::_UpdateCommandManager\n");
+  WriteDebugLog(u">>Register command manager\n");
+  if (!i_CreateMenuAndToolBar())
+    return false;
+  if (!i_CreateRightWndTabsBar())
+    return false;
+  i_DockToolbar();
+  SetAccelerators(m_actions);
+  WriteDebugLog(u">>CMainFrame::_ConfigureCustomizeSite\n");
+  // No bar layout is loaded: the layout is built anew at every start.
+  WriteDebugLog(u">>CExtControlBar::ProfileBarStateLoad\n");
+  i_RegisterCommands();
+  i_RelabelPanes();
+  m_actions->UpdateAll();
+  UpdateControls();
+  return true;
+}
+
+bool CMainFrame::i_CreateLeftWndTabs()
+{
+  WriteDebugLog(u">>CMainFrame::i_CreateLeftWndTabs\n");
+  m_wndLeftTabs = new QTabWidget(this);
+  uiSetCtlId(m_wndLeftTabs, IDW_LEFT_TABS_CREATED);
+  m_wndLeftTabs->setTabPosition(QTabWidget::North);
+  m_wndLeftTabs->setDocumentMode(true);
+  setCentralWidget(m_wndLeftTabs);
+
+  WriteDebugLog(u">>m_wndGoogleMapView.Create\n");
+  QWidget* mapPage;
+  if (m_withBrowser) {
+    m_wndGoogleMapView = new QWebEngineView(m_wndLeftTabs);
+    mapPage = m_wndGoogleMapView;
+  } else {
+    mapPage = new QWidget(m_wndLeftTabs);
+  }
+  mapPage->setObjectName(QStringLiteral("googleMapView"));
+  m_wndLeftTabs->addTab(mapPage, uiLoadString(IDS_GOOGLE_MAP));
+  return true;
+}
+
+bool CMainFrame::i_CreateMenuAndToolBar()
+{
+  WriteDebugLog(u">>CMainFrame::i_CreateMenuAndToolBar\n");
+  uiSetCtlId(menuBar(), IDW_MENUBAR);
+  BuildMenuBar(menuBar(), m_actions);
+
+  m_wndToolBar = new QToolBar(this);
+  uiSetCtlId(m_wndToolBar, IDW_TOOLBAR);
+  m_wndToolBar->setIconSize(QSize(32, 32));
+  BuildToolBar(m_wndToolBar, m_actions);
+
+  m_wndThemeSwitcher = new QToolBar(this);
+  uiSetCtlId(m_wndThemeSwitcher, ID_VIEW_THEME_SWITCHER);
+
+  QStatusBar* status = statusBar();
+  uiSetCtlId(status, IDW_STATUS_BAR);
+  status->setMinimumHeight(25);
+  m_wndIdlePane = new QLabel(status);
+  m_wndIdlePane->setObjectName(QStringLiteral("pane_0"));
+  status->addWidget(m_wndIdlePane, 1);
+  m_wndLocationPane = new QLabel(status);
+  uiSetCtlId(m_wndLocationPane, ID_INDICATOR_TIME_ZONE);
+  m_wndLocationPane->setText(uiLoadString(ID_INDICATOR_TIME_ZONE));
+  status->addPermanentWidget(m_wndLocationPane);
+
+  return i_CreateDispTimeZoneCtrl();
+}
+
+bool CMainFrame::i_CreateDispTimeZoneCtrl()
+{
+  WriteDebugLog(u">>CMainFrame::i_CreateDispTimeZoneCtrl\n");
+  m_wndTzLabel = new QLabel(m_wndToolBar);
+  uiSetCtlId(m_wndTzLabel, IDC_TZ_LABEL);
+  m_wndTzLabel->setContentsMargins(5, 0, 5, 0);
+  m_wndTzCombo = new QComboBox(m_wndToolBar);
+  uiSetCtlId(m_wndTzCombo, IDC_TZ_COMBO);
+  m_wndTzCombo->setMinimumWidth(200);
+  m_wndTzCombo->setMaximumWidth(200);
+  m_wndTzCombo->view()->setMinimumWidth(450);
+  m_wndDstCheck = new QCheckBox(m_wndToolBar);
+  uiSetCtlId(m_wndDstCheck, IDC_DST_CHECK);
+  m_wndToolBar->addWidget(m_wndTzLabel);
+  m_wndToolBar->addWidget(m_wndTzCombo);
+  m_wndToolBar->addWidget(m_wndDstCheck);
+
+  // A sorted list of the zones' display names, each with its standard name.
+  const kyWStr_C stored = optGetPresetDispTimeZone();
+  QString select;
+  for (const TimeZoneRec_S& rec : m_aTimeZones) {
+    m_wndTzCombo->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
+    if (select.isEmpty() && kyWcsEqual(rec.stdName, stored.GetBuffer()))
+      select = uiQStr(rec.displayName);
+  }
+  m_wndTzCombo->model()->sort(0);
+  // A stored zone that no record has selects nothing, which matches the bias
+  // 0 that start-up applied for it.
+  m_wndTzCombo->setCurrentIndex(select.isEmpty() ? -1 : m_wndTzCombo->findText(select));
+  m_wndDstCheck->setChecked(optGetDaylightSaving() == 1);
+
+  connect(m_wndTzCombo, &QComboBox::activated, this, [this] { OnTzSelChange(); });
+  connect(m_wndDstCheck, &QCheckBox::clicked, this, [this] { OnToggleDaylightSaving(); });
+  return true;
+}
+
+bool CMainFrame::i_CreateRightWndTabsBar()
+{
+  WriteDebugLog(u">>CMainFrame::i_CreateRightWndTabsBar\n");
+  m_wndRightBar = new QDockWidget(this);
+  uiSetCtlId(m_wndRightBar, IDW_RIGHT_BAR);
+  m_wndRightBar->setWindowTitle(uiLoadString(IDS_WND_TABS));
+  m_wndRightBar->setAllowedAreas(Qt::RightDockWidgetArea);
+  m_wndRightTabs = new QTabWidget(m_wndRightBar);
+  uiSetCtlId(m_wndRightTabs, IDW_RIGHT_TABS);
+  m_wndRightTabs->setDocumentMode(true);
+  m_wndRightBar->setWidget(m_wndRightTabs);
+  for (int i = 0; i < 5; ++i) {
+    if (kPanes[i].trace)
+      WriteDebugLog(kPanes[i].trace);
+    // The pane dialogs belong to other subsystems; until one is put in with
+    // SetPane its page stays empty.
+    QWidget* pane = new QWidget(m_wndRightTabs);
+    uiSetDlgId(pane, kPanes[i].dialogId);
+    m_panes[i] = pane;
+    m_wndRightTabs->addTab(pane, uiLoadString(kPanes[i].title));
+  }
+  m_wndRightTabs->setCurrentIndex(0);
+  // Giving focus to the page that was selected, as the tabs are switched.
+  connect(m_wndRightTabs, &QTabWidget::currentChanged, this, [this](int index) {
+    if (QWidget* page = m_wndRightTabs->widget(index))
+      page->setFocus();
+  });
+  return true;
+}
+
+bool CMainFrame::i_DockToolbar()
+{
+  WriteDebugLog(u">>CMainFrame::i_DockToolbar\n");
+  m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
+  m_wndToolBar->setMovable(false);
+  addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+  addToolBar(Qt::TopToolBarArea, m_wndThemeSwitcher);
+  m_wndThemeSwitcher->hide();
+  addDockWidget(Qt::RightDockWidgetArea, m_wndRightBar);
+  resizeDocks({m_wndRightBar}, {kRightBarSize}, Qt::Horizontal);
+  return true;
+}
+
+bool CMainFrame::SetPane(int dialogId, QWidget* pane)
+{
+  for (int i = 0; i < 5; ++i) {
+    if (kPanes[i].dialogId != dialogId)
+      continue;
+    const int index = m_wndRightTabs->indexOf(m_panes[i]);
+    const bool current = m_wndRightTabs->currentIndex() == index;
+    m_wndRightTabs->removeTab(index);
+    delete m_panes[i];
+    m_panes[i] = pane;
+    m_wndRightTabs->insertTab(index, pane, uiLoadString(kPanes[i].title));
+    if (current)
+      m_wndRightTabs->setCurrentIndex(index);
+    return true;
+  }
+  return false;
+}
+
+void CMainFrame::Reset()
+{
+  // First call after creation: the view still has the first pane id. The
+  // container takes that id and the view becomes the "Track Editor" page.
+  if (m_view->objectName() == uiCtlName(IDW_LEFT_TABS)) {
+    const QString former = m_wndLeftTabs->objectName();
+    uiSetCtlId(m_wndLeftTabs, IDW_LEFT_TABS);
+    m_view->setObjectName(former);
+    m_wndLeftTabs->insertTab(1, m_view, uiLoadString(IDS_TRACK_EDITOR));
+  }
+}
+
+void CMainFrame::i_RelabelPanes()
+{
+  m_wndTzLabel->setText(uiLoadString(IDS_DISPLAY_TIME_ZONE));
+  m_wndDstCheck->setText(uiLoadString(IDS_DAYLIGHT_SAVING));
+  const int viewPage = m_wndLeftTabs->indexOf(m_view);
+  if (viewPage >= 0)
+    m_wndLeftTabs->setTabText(viewPage, uiLoadString(IDS_TRACK_EDITOR));
+  for (int i = 0; i < 5; ++i) {
+    const int page = m_wndRightTabs->indexOf(m_panes[i]);
+    if (page >= 0)
+      m_wndRightTabs->setTabText(page, uiLoadString(kPanes[i].title));
+  }
+  m_wndIdlePane->setText(uiLoadString(IDS_IDLE_PROMPT));
+}
+
+void CMainFrame::ResetLocalizedResources()
+{
+  WriteDebugLog(u">>CMainFrame::ResetLocalizedResources\n");
+  BuildMenuBar(menuBar(), m_actions);
+  // Tooltips and status prompts of the actions in the new language.
+  for (unsigned id : MainToolbarButtons()) {
+    if (id == 0)
+      continue;
+    QAction* a = m_actions->Action(id);
+    a->setStatusTip(uiLoadString(id));
+    a->setToolTip(uiLoadTip(id));
+  }
+  i_RelabelPanes();
+  // "Google Map" and the dock's caption keep the texts they were made with.
+  statusBar()->clearMessage();
+  m_actions->UpdateAll();
+}
+
+void CMainFrame::OnUpdateFrameTitle(const QString& documentTitle)
+{
+  const QString app = uiLoadString(IDS_APP_TITLE);
+  setWindowTitle(documentTitle.isEmpty() ? app : documentTitle + QStringLiteral(" - ") + app);
+}
+
+void CMainFrame::OnTzSelChange()
+{
+  const TZI_S* tzi = nullptr;
+  const int index = m_wndTzCombo->currentIndex();
+  if (index >= 0) {
+    const kyWStr_C name = uiKyStr(m_wndTzCombo->itemData(index).toString());
+    if (FindTimeZoneByStdName(m_aTimeZones, name.GetBuffer(), tzi))
+      optSetPresetDispTimeZone(name.GetBuffer());
+  }
+  int bias = tzi ? TimeZoneBias(*tzi, optGetDaylightSaving() == 1) : 0;
+  if (uiShellHooks().setDisplayTimeZoneBias)
+    uiShellHooks().setDisplayTimeZoneBias(bias);
+  if (uiShellHooks().trigger)
+    uiShellHooks().trigger(m_nEventId, kEventDisplayTimeChange, &bias);
+}
+
+void CMainFrame::OnToggleDaylightSaving()
+{
+  const int on = optGetDaylightSaving() == 1 ? 0 : 1;
+  optSetDaylightSaving(on);
+  m_wndDstCheck->setChecked(on == 1);
+  OnTzSelChange();
+}
+
+void CMainFrame::UpdateControls()
+{
+  m_wndDstCheck->setChecked(optGetDaylightSaving() == 1);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+  WriteDebugLog(u">>CExtControlBar::ProfileBarStateSave\n");
+  event->accept();
+  if (m_onClosed)
+    m_onClosed();
+}

@@ -1,0 +1,102 @@
+// The application's main window: menu bar, main toolbar with the display
+// time-zone controls, a dock on the right with the data panes on tab pages,
+// the main pane area with the web map ("Google Map") and the raster map
+// ("Track Editor") on tab pages, and the status bar with the position pane.
+//
+// It keeps the display time zone in which the panes show times, rebuilds its
+// texts when the interface language changes, and answers the menu and toolbar
+// commands through its link of the command route (CMainFrameCmds.cpp).
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+#include "CActionRegistry.h"
+#include "timeZoneList.h"
+
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QTabWidget;
+class QToolBar;
+class QWebEngineView;
+
+class CMainFrame : public QMainWindow {
+public:
+  // withBrowser false leaves the "Google Map" page without its browser (for
+  // tests that do not need one).
+  explicit CMainFrame(bool withBrowser = true);
+  ~CMainFrame() override;
+
+  // Builds the window; false when a step fails.
+  bool OnCreate();
+  // After the frame is shown, and when the document deletes the open project.
+  void Reset();
+  // After a change of the interface language.
+  void ResetLocalizedResources();
+
+  CActionRegistry* GetActions() const { return m_actions; }
+  CCmdTarget* FrameTarget() { return &m_frameTarget; }
+  // The position pane (command id 32810) the maps write into.
+  QLabel* GetLocationPane() const { return m_wndLocationPane; }
+  QTabWidget* GetRightTabs() const { return m_wndRightTabs; }
+  QTabWidget* GetLeftTabs() const { return m_wndLeftTabs; }
+  QWebEngineView* GetWebMapView() const { return m_wndGoogleMapView; }
+  // The raster map view (a stand-in until the map view exists).
+  QWidget* GetActiveView() const { return m_view; }
+  // Puts a data pane in place of the page of its dialog id (300, 321, 253,
+  // 256, 301); false for another id.
+  bool SetPane(int dialogId, QWidget* pane);
+  // The document's title followed by the program's name.
+  void OnUpdateFrameTitle(const QString& documentTitle);
+
+  // Applies the selected display time zone: stores it, hands its bias to the
+  // photo manager and fires DisplayTimeChange.
+  void OnTzSelChange();
+  // Toggles daylight saving of the display times (check box and menu).
+  void OnToggleDaylightSaving();
+  // Refreshes the controls that show options (the daylight-saving box).
+  void UpdateControls();
+
+  int GetEventId() const { return m_nEventId; }
+  // Called when the window has been closed by the user or the Exit command.
+  void SetOnClosed(std::function<void()> fn) { m_onClosed = std::move(fn); }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  bool i_CreateLeftWndTabs();
+  bool i_CreateMenuAndToolBar();
+  bool i_CreateDispTimeZoneCtrl();
+  bool i_CreateRightWndTabsBar();
+  bool i_DockToolbar();
+  void i_RelabelPanes();
+  void i_RegisterCommands();
+  void i_ToggleBar(QWidget* bar);
+
+  bool m_withBrowser;
+  CActionRegistry* m_actions;
+  CCmdTarget m_frameTarget;
+  QToolBar* m_wndToolBar = nullptr;
+  QToolBar* m_wndThemeSwitcher = nullptr;
+  QDockWidget* m_wndRightBar = nullptr;
+  QTabWidget* m_wndRightTabs = nullptr;
+  QTabWidget* m_wndLeftTabs = nullptr;
+  QWebEngineView* m_wndGoogleMapView = nullptr;
+  QWidget* m_panes[5] = {};
+  QWidget* m_view = nullptr;
+  QLabel* m_wndIdlePane = nullptr;
+  QLabel* m_wndLocationPane = nullptr;
+  TimeZoneList_T m_aTimeZones;
+  QLabel* m_wndTzLabel = nullptr;
+  QComboBox* m_wndTzCombo = nullptr;
+  QCheckBox* m_wndDstCheck = nullptr;
+  int m_nEventId = -1;
+  std::function<void()> m_onClosed;
+};
+
+// The main window of the running program, or nullptr.
+CMainFrame* GetMainFrame();

@@ -1,0 +1,59 @@
+// The main frame's link of the command route: the menu, toolbar and bar
+// toggle commands it answers and the rules that enable them. Commands of
+// subsystems that are not part of the program yet have no handler here, so
+// their items show disabled until those subsystems put theirs in.
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "CMainFrame.h"
+#include "optStore.h"
+#include "uiResource.h"
+#include "uiShellHooks.h"
+
+namespace {
+
+bool IsProjectOpen()
+{
+  return uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+}
+
+void EnableWithProject(CCmdUI& ui)
+{
+  ui.Enable(IsProjectOpen());
+}
+
+void LeaveAsItIs(CCmdUI&) {}
+void DoNothing() {}
+
+// Bar toggles of the user-interface kit for which no bar exists.
+constexpr unsigned kBarlessToggles[] = {32779, 32780, 32782, 32808, 32928, 32929, 32933, 32945};
+
+}  // namespace
+
+void CMainFrame::i_ToggleBar(QWidget* bar)
+{
+  bar->setVisible(!bar->isVisible());
+}
+
+void CMainFrame::i_RegisterCommands()
+{
+  CCmdTarget& t = m_frameTarget;
+
+  t.On(ID_DISPLAY_DAYLIGHT_SAVING, [this] { OnToggleDaylightSaving(); },
+       [](CCmdUI& ui) { ui.SetCheck(optGetDaylightSaving()); });
+
+  t.On(ID_VIEW_MENUBAR, [this] { i_ToggleBar(menuBar()); },
+       [this](CCmdUI& ui) { ui.SetCheck(menuBar()->isVisible()); });
+  t.On(ID_VIEW_THEME_SWITCHER, [this] { i_ToggleBar(m_wndThemeSwitcher); },
+       [this](CCmdUI& ui) { ui.SetCheck(m_wndThemeSwitcher->isVisible()); });
+  for (unsigned id : kBarlessToggles)
+    t.On(id, DoNothing, LeaveAsItIs);
+
+  // Features this edition does not offer: their commands do nothing.
+  t.On(ID_WRITE_DEST_TO_DEVICE, DoNothing, nullptr);
+  t.On(ID_EXPORT_HTML, DoNothing, EnableWithProject);
+  t.On(ID_IMPORT_DEST_FILE, DoNothing, LeaveAsItIs);
+  t.On(ID_EXPORT_DEST_FILE, DoNothing, LeaveAsItIs);
+  t.On(ID_DOWNLOAD_HOT_START, DoNothing, LeaveAsItIs);
+  t.On(ID_SAVE_AS_TEMPLATE, DoNothing, EnableWithProject);
+}

@@ -1,0 +1,7 @@
+#include "uiShellHooks.h"
+
+ShellHooks_S& uiShellHooks()
+{
+  static ShellHooks_S hooks;
+  return hooks;
+}

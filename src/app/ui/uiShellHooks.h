@@ -1,0 +1,41 @@
+// What the shell asks of subsystems that sit beside or above it (the project
+// manager, the photo manager, the change-event bus, the project and help
+// commands). Each subsystem installs its entries once it exists; an empty
+// entry means the subsystem is not part of the program yet, and the shell
+// then behaves as if no project were open and nobody listened.
+#pragma once
+
+#include <functional>
+
+#include "kyWStr.h"
+
+struct ShellHooks_S {
+  // Whether a project is open (the project manager's active project).
+  std::function<bool()> isProjectOpen;
+  // The photo manager's time-zone biases (minutes, UTC = local + bias), the
+  // longest photo-to-track time difference (minutes) and grouping distance (m).
+  std::function<void(int)> setPhotoTimeZoneBias;
+  std::function<void(int)> setDisplayTimeZoneBias;
+  std::function<void(int)> setMaxTimeDiff;
+  std::function<void(int)> setGroupPhotoDistance;
+  // The change-event bus: subscribe with a callback that ignores every event
+  // (the id is the sender of the events fired), unsubscribe, fire.
+  std::function<int()> subscribe;
+  std::function<void(int)> unsubscribe;
+  std::function<void(int sender, int eventId, void* data)> trigger;
+  // The workspace set-up of the project manager: workspace folder, program
+  // folder and trace callback.
+  std::function<void(const kyWChar* workspace, const kyWChar* programFolder)> initProjectManager;
+  // The project commands: the first project of the run ("newProject" with the
+  // name), opening an archive ("openProject"; true when it opened) and the
+  // shut-down command ("exitProg", which ends by calling the application's
+  // ShutdownApp and returns its exit code).
+  std::function<bool(const kyWChar* name)> newProject;
+  std::function<bool(const kyWChar* archive)> openProject;
+  std::function<int()> exitProg;
+};
+
+ShellHooks_S& uiShellHooks();
+
+// Change events the shell fires.
+enum { kEventPhotoChange = 4, kEventDisplayTimeChange = 17 };
