@@ -330,10 +330,11 @@ TEST(LoggerCatalogue, ModeRecordsReadAndWritten)
   EXPECT_EQ(rig.engine->WriteModeRecords(list, false, false, true), 0);
   EXPECT_EQ(rig.engine->WriteModeRecordsWrapped(list, true, false), 2);  // main-family engine: no wrapped states
   std::vector<std::string> sent = rig.logger.Received();
-  ASSERT_EQ(sent.size(), 4u);
+  ASSERT_EQ(sent.size(), 6u);  // the unanswered wrapped write went out three times
   EXPECT_EQ(sent[1], "PZEV352,1,T5D0S0A1L10H20LT30MT15HT5B1V0,T10S3A0B0V0");
   EXPECT_EQ(sent[2], "PZEV352,1,T5D0S0V0,T10S3V0");
   EXPECT_EQ(sent[3], "PZEV352,1,A1L10H20LT30MT15HT5B1,T10D-1S3A0B0");
+  EXPECT_EQ(sent[5], sent[3]);
 }
 
 TEST(LoggerCatalogue, WexlanItems)
