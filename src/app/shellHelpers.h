@@ -11,6 +11,15 @@
 int BrowseForFolder(kyWStr_C& out, const kyWChar* title, void* owner, const kyWChar* root,
                     const kyWChar* initial);
 
+// Opens a file or a web address with the desktop's handler (xdg-open, started
+// with an argument vector, never through a shell). False when it cannot be
+// started; what the handler then does is its own business. Targets that
+// start with "-" are refused so they cannot pass for options.
+bool ShellOpen(const kyWChar* target);
+// Tests and the windows may put in their own opener; nullptr restores xdg-open.
+typedef bool (*ShellOpenFn_T)(const kyWChar* target);
+void SetShellOpenFn(ShellOpenFn_T fn);
+
 // Repaints the raster map view when there is one; the main frame installs
 // the repaint once the view exists.
 void RedrawMapView();

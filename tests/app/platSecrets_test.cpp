@@ -30,7 +30,8 @@ protected:
 
 TEST_F(PlatSecrets, SealedTextOpensToTheSecret)
 {
-  for (const std::u16string& secret : {u"p@ss w0rd", u"", u"\u00e9t\u00e9 \U0001F600", u"prot1:not sealed"}) {
+  for (const char16_t* text : {u"p@ss w0rd", u"", u"\u00e9t\u00e9 \U0001F600", u"prot1:not sealed"}) {
+    const std::u16string secret(text);
     std::u16string sealed;
     ASSERT_TRUE(plat::ProtectSecret(secret, sealed));
     EXPECT_TRUE(plat::IsProtectedSecret(sealed));

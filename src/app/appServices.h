@@ -1,0 +1,41 @@
+// What the command objects of this layer ask of subsystems that sit beside or
+// above it: the photo manager, the change-event bus, the document with its map
+// page, the main frame and the About dialog. Each subsystem fills its entries
+// once it exists; an empty entry means the subsystem is not part of the
+// program (yet), and the commands then behave as if nobody listened and no
+// document existed.
+#pragma once
+
+#include <functional>
+
+struct AppServices_S {
+  // Photo manager: the photo time-zone bias (minutes, UTC = local + bias), a
+  // new match of every photo and medium to the tracks, the longest photo-to-
+  // track time difference (minutes) and the grouping distance (metres).
+  std::function<void(int)> setPhotoTimeZoneBias;
+  std::function<void()> autoBind;
+  std::function<void(int)> setMaxTimeDiff;
+  std::function<void(int)> setGroupPhotoDistance;
+
+  // Change-event bus: subscribe with a callback that ignores every event (the
+  // id is the sender of the events fired), unsubscribe, fire.
+  std::function<int()> subscribe;
+  std::function<void(int)> unsubscribe;
+  std::function<void(int sender, int eventId, void* data)> trigger;
+
+  // Document: whether it exists, and writing the web map page again (mode;
+  // the offset option, or null for none).
+  std::function<bool()> hasDocument;
+  std::function<void(int mode, const int* offsetOption)> writeMapPage;
+
+  // Main frame: reload the texts of menus, bars and panes in the new language.
+  std::function<void()> resetLocalizedResources;
+
+  // The About dialog, shown modally.
+  std::function<void()> showAboutDialog;
+};
+
+AppServices_S& appServices();
+
+// Change events of the bus that this layer fires.
+enum { kEventUnitChange = 13 };
