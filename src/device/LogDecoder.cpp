@@ -191,8 +191,6 @@ bool LogDecoder::Scan(LogRecordSink& sink)
 
 int LogDecoder::i_ScanChunk(int length, bool inStep, LogRecordSink& sink)
 {
-  if (!directScan)
-    i_IndexChunk(length);
   int at = 0;
   int lastEnd = -1;
   for (;;) {
@@ -257,7 +255,7 @@ int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
     if (countedEnd > length - 2)
       return -1;
     return directScan ? i_MatchDirect(start, countedEnd, countedEnd + 1)
-                      : i_MatchIndexed(start, countedEnd, countedEnd + 1);
+                      : i_MatchStars(start, countedEnd, countedEnd + 1);
   }
   // In step with the records before, every end from 4 bytes before the
   // counted one up to the largest record size is tried.
@@ -269,8 +267,7 @@ int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
   int limit = start + maxRecordSize + 2;
   if (limit > length - 2)
     limit = length - 2;
-  return directScan ? i_MatchDirect(start, firstEnd, limit)
-                    : i_MatchIndexed(start, firstEnd, limit);
+  return directScan ? i_MatchDirect(start, firstEnd, limit) : i_MatchStars(start, firstEnd, limit);
 }
 
 int LogDecoder::i_MatchDirect(int start, int firstEnd, int limit) const
@@ -288,28 +285,31 @@ int LogDecoder::i_MatchDirect(int start, int firstEnd, int limit) const
   }
 }
 
-// Only a "*" can end a record, and the XOR of any span is the XOR of two
-// prefixes: so only the stars in the window are looked at. Over erased or
-// damaged memory that is a table look-up per position instead of a pass over
-// a few hundred bytes.
-int LogDecoder::i_MatchIndexed(int start, int firstEnd, int limit) const
+// Only a "*" can end a record: the window is searched for stars first (one
+// vectorised memchr) and bytes are added up only as far as the last star
+// tried. Over erased or damaged memory most positions are settled without
+// adding up anything; the ends tested and the result are those of the direct
+// scan.
+int LogDecoder::i_MatchStars(int start, int firstEnd, int limit) const
 {
   const int last = limit - 1 > firstEnd ? limit - 1 : firstEnd;
-  const uint8_t base = prefixXor[start];
-  for (int at = nextStar[firstEnd]; at <= last; at = nextStar[at + 1])
-    if (chunk[at + 1] == (prefixXor[at] ^ base))
-      return at;
+  if (last == firstEnd && chunk[firstEnd] != kStar)
+    return -1; // a single end, the common case while sliding
+  uint8_t sum = 0;
+  int at = start;
+  int from = firstEnd;
+  while (from <= last) {
+    const void* hit = std::memchr(chunk + from, kStar, static_cast<size_t>(last - from + 1));
+    if (!hit)
+      return -1;
+    const int star = static_cast<int>(static_cast<const uint8_t*>(hit) - chunk);
+    for (; at < star; ++at)
+      sum ^= chunk[at];
+    if (chunk[star + 1] == sum)
+      return star;
+    from = star + 1;
+  }
   return -1;
-}
-
-void LogDecoder::i_IndexChunk(int length)
-{
-  prefixXor[0] = 0;
-  for (int i = 0; i < length; ++i)
-    prefixXor[i + 1] = prefixXor[i] ^ chunk[i];
-  nextStar[length] = static_cast<int16_t>(length);
-  for (int i = length - 1; i >= 0; --i)
-    nextStar[i] = chunk[i] == kStar ? static_cast<int16_t>(i) : nextStar[i + 1];
 }
 
 void LogDecoder::DecodePoint(const uint8_t* record, int length, LogPoint_S& point) const

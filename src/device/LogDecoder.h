@@ -8,7 +8,12 @@
 // 0xBB x 4; kind 2 switches the mask) and 16-byte device-firm records ("ZEV",
 // kind, three four-character numbers: motion-sensor values of the point
 // before). The layout is never trusted: records are found by their check
-// byte and the scan slides byte by byte over erased or damaged memory.
+// byte and the scan slides byte by byte over erased or damaged memory. Right
+// after a record (or a sector header, separator or firm record) a range of
+// ends up to the largest record size is tried; while sliding over damage only
+// the end that the record's satellite count gives, so that a span from inside
+// a broken record cannot pass the XOR test by chance and swallow sound
+// records after it.
 //
 // The memory is read in chunks of at most 2048 bytes that never cross a
 // sector; the next chunk starts right after the last record found, so a
@@ -85,9 +90,10 @@ private:
   // The "*" position that ends a record starting at `start`, or -1; exact:
   // only the end that the satellite count gives is tried.
   int i_MatchRecord(int length, int start, bool exact) const;
+  // The first end in [firstEnd, max(firstEnd, limit - 1)] with "*" and the
+  // XOR of the bytes from start before it; -1 when none.
   int i_MatchDirect(int start, int firstEnd, int limit) const;
-  int i_MatchIndexed(int start, int firstEnd, int limit) const;
-  void i_IndexChunk(int length);
+  int i_MatchStars(int start, int firstEnd, int limit) const;
 
   LogStream* file;
   bool lowPrecision;
@@ -100,8 +106,4 @@ private:
   int trailSize = 0; // RCR, MILLISECOND and DISTANCE, read back from the end
 
   uint8_t chunk[kChunkSize];
-  // prefixXor[i]: XOR of chunk[0..i-1]; nextStar[i]: first "*" at or after i
-  // (the chunk length when none).
-  uint8_t prefixXor[kChunkSize + 1];
-  int16_t nextStar[kChunkSize + 1];
 };

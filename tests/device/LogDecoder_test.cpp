@@ -1,6 +1,6 @@
 // Log memory decoder: records of every layout found and decoded, format
 // switches by sector header and separator, motion-sensor records, damaged and
-// erased memory, short reads, and the star-indexed scan against the direct one.
+// erased memory, short reads, and the star-first scan against the direct one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -394,7 +394,7 @@ TEST(LogDecoder, ShortReadEndsDecodingKeepingThePointsFound)
 
 // ---- the fast scan finds what the direct one finds -------------------------------
 
-TEST(LogDecoder, StarIndexedScanMatchesDirectScanOnDamagedMemory)
+TEST(LogDecoder, StarFirstScanMatchesDirectScanOnDamagedMemory)
 {
   // Records of several layouts under random damage drawn from bytes that make
   // false matches likely ("*", 0x00, 0xFF, separator and firm-record heads).
