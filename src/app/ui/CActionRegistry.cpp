@@ -47,6 +47,7 @@ QAction* CActionRegistry::Action(unsigned id)
   connect(a, &QAction::triggered, this, [this, id] { Route(id); }, Qt::QueuedConnection);
   m_owner->addAction(a);
   m_actions[id] = a;
+  UpdateAction(a);
   return a;
 }
 

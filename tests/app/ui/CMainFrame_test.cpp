@@ -1,0 +1,355 @@
+// The main frame: its menus and toolbar, the command route and the rules
+// that enable items, the display time zone, Reset and the language switch.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QWebEngineView>
+
+#include <memory>
+#include <vector>
+
+#include "CMainFrame.h"
+#include "mainMenu.h"
+#include "optStore.h"
+#include "resStrings.h"
+#include "testEnv.h"
+#include "uiShellHooks.h"
+#include "uiTestApp.h"
+#include "uiUtil.h"
+
+namespace {
+
+TZI_S Zone(int bias, int daylightBias)
+{
+  TZI_S t;
+  t.Bias = bias;
+  t.DaylightBias = daylightBias;
+  return t;
+}
+
+class TwoZones_C : public TimeZoneProvider_V {
+public:
+  bool LoadZones(TimeZoneList_T& list) override
+  {
+    TimeZoneRec_S r;
+    SetTimeZoneRec(r, u"(UTC-05:00) New York", u"Eastern Standard Time", u"Eastern Standard Time",
+                   Zone(300, -60));
+    list.push_back(r);
+    SetTimeZoneRec(r, u"(UTC+01:00) Berlin", u"W. Europe Standard Time", u"W. Europe Standard Time",
+                   Zone(-60, -60));
+    list.push_back(r);
+    return true;
+  }
+  std::u16string CurrentStdName() override { return u"W. Europe Standard Time"; }
+};
+
+struct Fired_S {
+  int sender;
+  int event;
+  int bias;
+};
+
+class MainFrame : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetTimeZoneProvider(&zones_);
+    SetResLanguage(kLangEnglishUS);
+    optSetDisplayLanguage(kLangEnglishUS);
+    optSetDaylightSaving(0);
+    optSetPresetDispTimeZone(u"W. Europe Standard Time");
+    ShellHooks_S& h = uiShellHooks();
+    h.isProjectOpen = [this] { return projectOpen_; };
+    h.subscribe = [] { return 7; };
+    h.trigger = [this](int sender, int event, void* data) {
+      fired_.push_back({sender, event, *static_cast<int*>(data)});
+    };
+    h.setDisplayTimeZoneBias = [this](int bias) { displayBias_ = bias; };
+  }
+  void TearDown() override
+  {
+    frame_.reset();
+    uiShellHooks() = ShellHooks_S();
+    SetTimeZoneProvider(nullptr);
+    SetResLanguage(kLangEnglishUS);
+  }
+
+  CMainFrame* Make(bool browser = false)
+  {
+    frame_ = std::make_unique<CMainFrame>(browser);
+    EXPECT_TRUE(frame_->OnCreate());
+    return frame_.get();
+  }
+
+  QMenu* TopMenu(int index) { return frame_->menuBar()->actions().at(index)->menu(); }
+
+  // The command ids of a menu's items in order, 0 for a separator or popup.
+  static std::vector<unsigned> Ids(QMenu* menu)
+  {
+    std::vector<unsigned> ids;
+    for (QAction* a : menu->actions())
+      ids.push_back(a->isSeparator() || a->menu() ? 0 : uiActionId(a));
+    return ids;
+  }
+
+  static std::vector<unsigned> AllIds(QWidget* w)
+  {
+    std::vector<unsigned> ids;
+    for (QAction* a : w->actions()) {
+      if (a->menu()) {
+        auto sub = AllIds(a->menu());
+        ids.insert(ids.end(), sub.begin(), sub.end());
+      } else if (!a->isSeparator()) {
+        ids.push_back(uiActionId(a));
+      }
+    }
+    return ids;
+  }
+
+  // Opens the menu as the user does, so its items refresh.
+  static void Open(QMenu* menu) { emit menu->aboutToShow(); }
+
+  TwoZones_C zones_;
+  bool projectOpen_ = false;
+  std::vector<Fired_S> fired_;
+  int displayBias_ = 12345;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrame, MenuBarFollowsTheMenuDefinitionWithoutThePrunedCommands)
+{
+  Make();
+  QMenuBar* bar = frame_->menuBar();
+  EXPECT_EQ(bar->objectName(), "ctl_32771");
+  QStringList titles;
+  for (QAction* a : bar->actions())
+    titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"&File", "&Photo/Media", "&Track", "&Upload", "T&ools", "&Help"}));
+
+  EXPECT_EQ(Ids(TopMenu(0)), (std::vector<unsigned>{32995, 32996, 32997, 33045, 33034, 0, 57600, 57601,
+                                                    57603, 57604, 0, 33014, 33047, 0, 32969, 32971, 0,
+                                                    57665}));
+  EXPECT_EQ(Ids(TopMenu(1)), (std::vector<unsigned>{0, 32975, 32977, 0, 32979, 33035}));
+  EXPECT_EQ(Ids(TopMenu(1)->actions().at(0)->menu()), (std::vector<unsigned>{32991, 32992}));
+  EXPECT_EQ(Ids(TopMenu(2)), (std::vector<unsigned>{33019, 33018, 0, 32981, 0, 32982, 0, 33039}));
+  EXPECT_EQ(Ids(TopMenu(3)), (std::vector<unsigned>{33008, 33033}));
+  EXPECT_EQ(Ids(TopMenu(4)), (std::vector<unsigned>{32804}));
+  EXPECT_EQ(Ids(TopMenu(5)), (std::vector<unsigned>{32951, 0, 57664}));
+  EXPECT_EQ(TopMenu(0)->actions().at(0)->text(), "&Read Device Log...");
+  EXPECT_EQ(TopMenu(2)->actions().at(3)->text(), "&Remove Selected Object\tDel");
+
+  const std::vector<unsigned> shown = AllIds(bar);
+  auto* toolbar = frame_->findChild<QToolBar*>("ctl_59392");
+  ASSERT_NE(toolbar, nullptr);
+  std::vector<unsigned> buttons;
+  for (QAction* a : toolbar->actions())
+    if (!a->isSeparator() && uiActionId(a))
+      buttons.push_back(uiActionId(a));
+  EXPECT_EQ(buttons, (std::vector<unsigned>{32998, 32997, 33034, 32999, 33000, 33006, 33001, 33008,
+                                            33033, 33003, 33004}));
+  for (unsigned pruned : {33042u, 33005u, 33012u, 33025u, 33026u, 33031u, 33037u, 33040u}) {
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), pruned), 0) << pruned;
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), pruned), 0) << pruned;
+  }
+}
+
+TEST_F(MainFrame, WindowPartsCarryTheirIdsAndTexts)
+{
+  Make(true);
+  EXPECT_EQ(frame_->minimumSize(), QSize(200, 200));
+  auto* tz = frame_->findChild<QLabel*>("ctl_1127");
+  ASSERT_NE(tz, nullptr);
+  EXPECT_EQ(tz->text(), "Display Time Zone:");
+  EXPECT_EQ(frame_->findChild<QCheckBox*>("ctl_1129")->text(), "Daylight Saving Time");
+  auto* status = frame_->findChild<QStatusBar*>("ctl_59393");
+  ASSERT_NE(status, nullptr);
+  EXPECT_GE(status->minimumHeight(), 25);
+  EXPECT_EQ(frame_->GetLocationPane()->objectName(), "ctl_32810");
+  EXPECT_EQ(frame_->GetLocationPane()->text(), "    Location Info     ");
+
+  auto* dock = frame_->findChild<QDockWidget*>("ctl_32783");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->windowTitle(), "Wnd Tabs");
+  EXPECT_EQ(frame_->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+  QTabWidget* right = frame_->findChild<QTabWidget*>("ctl_1");
+  ASSERT_NE(right, nullptr);
+  QStringList pages;
+  for (int i = 0; i < right->count(); ++i)
+    pages << right->tabText(i) + "=" + right->widget(i)->objectName();
+  EXPECT_EQ(pages, (QStringList{"Track List=dlg_300", "Speed/Altitude View=dlg_321",
+                                "Photo View=dlg_253", "Photo List=dlg_256", "Media List=dlg_301"}));
+
+  QTabWidget* left = frame_->GetLeftTabs();
+  EXPECT_EQ(left->objectName(), "ctl_59903");
+  ASSERT_EQ(left->count(), 1);
+  EXPECT_EQ(left->tabText(0), "Google Map");
+  EXPECT_NE(qobject_cast<QWebEngineView*>(left->widget(0)), nullptr);
+}
+
+TEST_F(MainFrame, ResetPutsTheMapViewOnTheTrackEditorPageOnce)
+{
+  Make();
+  frame_->Reset();
+  frame_->Reset();
+  QTabWidget* left = frame_->GetLeftTabs();
+  EXPECT_EQ(left->objectName(), "ctl_59648");
+  ASSERT_EQ(left->count(), 2);
+  EXPECT_EQ(left->tabText(1), "Track Editor");
+  EXPECT_EQ(left->widget(1), frame_->GetActiveView());
+  EXPECT_EQ(frame_->GetActiveView()->objectName(), "ctl_59903");
+}
+
+TEST_F(MainFrame, ItemsFollowTheRouteAndTheProjectRules)
+{
+  Make();
+  CActionRegistry* actions = frame_->GetActions();
+  // A document link that handles Save with the rule "project open", and a
+  // view link that takes Split before the frame could.
+  CCmdTarget document;
+  int saves = 0;
+  document.On(57603, [&saves] { ++saves; }, [this](CCmdUI& ui) { ui.Enable(projectOpen_); });
+  CCmdTarget view;
+  int splits = 0;
+  view.On(33019, [&splits] { ++splits; }, nullptr);
+  frame_->FrameTarget()->On(33019, [] { FAIL() << "the view comes first"; }, nullptr);
+  actions->SetTarget(CActionRegistry::RouteDocument, &document);
+  actions->SetTarget(CActionRegistry::RouteView, &view);
+
+  struct Case {
+    bool project;
+    unsigned id;
+    bool enabled;
+  } cases[] = {
+      {false, 57603, false}, {true, 57603, true},   // document rule
+      {false, 32865, false}, {true, 32865, true},   // frame rule: project open
+      {false, 33019, true},                         // handler without a rule
+      {false, 32995, false}, {true, 32995, false},  // no handler in the program yet
+      {false, 57664, false},                        // the application link is not set here
+  };
+  for (const Case& c : cases) {
+    projectOpen_ = c.project;
+    actions->UpdateAll();
+    Open(TopMenu(0));
+    EXPECT_EQ(actions->Action(c.id)->isEnabled(), c.enabled)
+        << c.id << (c.project ? " with" : " without") << " a project";
+  }
+
+  EXPECT_TRUE(actions->Route(33019));
+  EXPECT_TRUE(actions->Route(57603));
+  EXPECT_FALSE(actions->Route(32995));
+  EXPECT_EQ(splits, 1);
+  EXPECT_EQ(saves, 1);
+
+  // A triggered item runs through the same route.
+  actions->Action(33019)->trigger();
+  uitest::Pump(10);
+  EXPECT_EQ(splits, 2);
+  actions->SetTarget(CActionRegistry::RouteDocument, nullptr);
+  actions->SetTarget(CActionRegistry::RouteView, nullptr);
+  frame_->FrameTarget()->Remove(33019);
+}
+
+TEST_F(MainFrame, DaylightSavingToggleAppliesTheDisplayZoneOnceEachTime)
+{
+  Make();
+  auto* combo = frame_->findChild<QComboBox*>("ctl_1128");
+  ASSERT_NE(combo, nullptr);
+  // Sorted by display name; the stored zone selected.
+  EXPECT_EQ(combo->itemText(0), "(UTC+01:00) Berlin");
+  EXPECT_EQ(combo->currentText(), "(UTC+01:00) Berlin");
+
+  QMenu* track = TopMenu(2);
+  QAction* dst = frame_->GetActions()->Action(33039);
+  auto* check = frame_->findChild<QCheckBox*>("ctl_1129");
+
+  frame_->GetActions()->Route(33039);
+  ASSERT_EQ(fired_.size(), 1u);
+  EXPECT_EQ(fired_[0].sender, 7);
+  EXPECT_EQ(fired_[0].event, 17);
+  EXPECT_EQ(fired_[0].bias, -120);
+  EXPECT_EQ(displayBias_, -120);
+  EXPECT_EQ(optGetDaylightSaving(), 1);
+  Open(track);
+  EXPECT_TRUE(dst->isChecked());
+  EXPECT_TRUE(check->isChecked());
+
+  check->click();
+  ASSERT_EQ(fired_.size(), 2u);
+  EXPECT_EQ(fired_[1].bias, -60);
+  EXPECT_EQ(optGetDaylightSaving(), 0);
+  Open(track);
+  EXPECT_FALSE(dst->isChecked());
+
+  // A change made elsewhere (the Options dialog) shows when the menu opens.
+  optSetDaylightSaving(1);
+  Open(track);
+  EXPECT_TRUE(dst->isChecked());
+  frame_->UpdateControls();
+  EXPECT_TRUE(check->isChecked());
+
+  // Choosing another zone stores it.
+  combo->setCurrentIndex(combo->findText("(UTC-05:00) New York"));
+  emit combo->activated(combo->currentIndex());
+  EXPECT_EQ(uiQStr(optGetPresetDispTimeZone()), "Eastern Standard Time");
+  EXPECT_EQ(fired_.back().bias, 240);
+}
+
+TEST_F(MainFrame, StoredZoneThatNoRecordHasSelectsNothingAndAppliesBiasZero)
+{
+  optSetPresetDispTimeZone(u"Atlantis Standard Time");
+  Make();
+  auto* combo = frame_->findChild<QComboBox*>("ctl_1128");
+  EXPECT_EQ(combo->currentIndex(), -1);
+  frame_->OnToggleDaylightSaving();
+  ASSERT_EQ(fired_.size(), 1u);
+  EXPECT_EQ(fired_[0].bias, 0);
+  EXPECT_EQ(uiQStr(optGetPresetDispTimeZone()), "Atlantis Standard Time");
+}
+
+TEST_F(MainFrame, FirstRunStoresTheUsersInterfaceLanguage)
+{
+  optSetDisplayLanguage(0);
+  testenv::ScopedEnv lang("LC_ALL", "de_DE.UTF-8");
+  Make();
+  EXPECT_EQ(optGetDisplayLanguage(), 0x0407);
+  EXPECT_EQ(GetResLanguage(), 0x0407);
+}
+
+TEST_F(MainFrame, LanguageSwitchRelabelsAllButTheMapPageAndTheDockCaption)
+{
+  const char german[] =
+      "46000\t&Datei\n115\tAnzeigezeitzone:\n378\tSommerzeit\n245\tSpurliste\n114\tSpur-Editor\n"
+      "57345\tBereit\n133\tKarte\n96\tFenster\n32998\tProtokoll lesen\\nProtokoll lesen\n";
+  ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
+  Make();
+  frame_->Reset();
+  SetResLanguage(0x0407);
+  frame_->ResetLocalizedResources();
+
+  EXPECT_EQ(frame_->menuBar()->actions().at(0)->text(), "&Datei");
+  EXPECT_EQ(frame_->menuBar()->actions().at(1)->text(), "&Photo/Media") << "English where German has none";
+  EXPECT_EQ(frame_->findChild<QLabel*>("ctl_1127")->text(), "Anzeigezeitzone:");
+  EXPECT_EQ(frame_->findChild<QCheckBox*>("ctl_1129")->text(), "Sommerzeit");
+  EXPECT_EQ(frame_->GetRightTabs()->tabText(0), "Spurliste");
+  EXPECT_EQ(frame_->GetLeftTabs()->tabText(1), "Spur-Editor");
+  EXPECT_EQ(frame_->GetLeftTabs()->tabText(0), "Google Map");
+  EXPECT_EQ(frame_->findChild<QDockWidget*>("ctl_32783")->windowTitle(), "Wnd Tabs");
+  EXPECT_EQ(frame_->findChild<QLabel*>("pane_0")->text(), "Bereit");
+  EXPECT_EQ(frame_->GetActions()->Action(32998)->toolTip(), "Protokoll lesen");
+  // The rebuilt menus still refresh their items.
+  frame_->GetActions()->Action(33039)->setChecked(false);
+  optSetDaylightSaving(1);
+  Open(TopMenu(2));
+  EXPECT_TRUE(frame_->GetActions()->Action(33039)->isChecked());
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The mirelta program run whole on the offscreen platform, driven by a play
+// script and scripted answers: what it leaves in its state folder, the
+// marker of a run, a second instance, the recorder's switches and the
+// options it stores at the end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CRegistry.h"
+#include "platRegistry.h"
+#include "testEnv.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Utf16(const std::u16string& text, bool mark = true)
+{
+  Bytes out;
+  if (mark)
+    out = {0xFF, 0xFE};
+  for (char16_t c : text) {
+    out.push_back(static_cast<unsigned char>(c & 0xFF));
+    out.push_back(static_cast<unsigned char>(c >> 8));
+  }
+  return out;
+}
+
+std::string Narrow(const Bytes& utf16)
+{
+  std::string out;
+  for (size_t i = 2; i + 1 < utf16.size(); i += 2)
+    out.push_back(utf16[i + 1] == 0 ? static_cast<char>(utf16[i]) : '?');
+  return out;
+}
+
+const char16_t kKeyFramework[] = u"Software\\Vantoria - MireltaApp: 1.2.8";
+const char16_t kKeyOptions[] = u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting";
+
+class Mirelta : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    state_ = dir_.path() + "/state";
+    config_ = dir_.path() + "/config";
+    answers_ = dir_.file("answers.txt");
+    testenv::WriteText(answers_, "");
+    play_ = dir_.file("play.cmd");
+    testenv::WriteBytes(play_, Utf16(u"exitProg();\r\r\n"));
+    ::mkdir(state_.c_str(), 0755);
+    ::mkdir(config_.c_str(), 0755);
+    configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
+    plat::CloseRegistryStores();
+  }
+  void TearDown() override
+  {
+    plat::CloseRegistryStores();
+    configEnv_.reset();
+    plat::CloseRegistryStores();
+  }
+
+  // Runs the program with the arguments; its exit code, or -1 when it had to
+  // be stopped.
+  int Run(std::vector<std::string> args)
+  {
+    plat::CloseRegistryStores();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      env.push_back(*e);
+    auto set = [&env](const std::string& name, const std::string& value) {
+      std::erase_if(env, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
+      env.push_back(name + "=" + value);
+    };
+    set("QT_QPA_PLATFORM", "offscreen");
+    set("QT_LOGGING_RULES", "qt.webenginecontext=false");
+    set("MIRELTA_STATE_DIR", state_);
+    set("MIRELTA_CONFIG_DIR", config_);
+    set("MIRELTA_ANSWERS", answers_);
+    set("XDG_DOCUMENTS_DIR", dir_.path() + "/Documents");
+    args.insert(args.begin(), MIRELTA_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawn(&pid, MIRELTA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
+      return -2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    plat::CloseRegistryStores();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+  }
+
+  std::string State(const char* name) const { return state_ + "/" + name; }
+  std::string Shown() const
+  {
+    Bytes b = testenv::ReadBytes(answers_ + ".shown");
+    return std::string(b.begin(), b.end());
+  }
+
+  testenv::TempDir dir_;
+  std::string state_;
+  std::string config_;
+  std::string answers_;
+  std::string play_;
+  std::unique_ptr<testenv::ScopedEnv> configEnv_;
+};
+
+TEST_F(Mirelta, PlayScriptThatExitsLeavesTheRecordTheTraceAndNoMarker)
+{
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+
+  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"))
+      << "one record: the shut-down, recorded once although the script replayed it";
+  EXPECT_EQ(testenv::ReadBytes(State("dump.log")), Bytes({0xFF, 0xFE}));
+  const std::string trace = Narrow(testenv::ReadBytes(State("debug.log")));
+  EXPECT_EQ(trace.rfind(">> Start debug dumping\r\n>>After ProcessRegressCmdArgs\r\n", 0), 0u) << trace;
+  EXPECT_NE(trace.find(">>CMainFrame::Reset\r\n>>m_iconPoolListHdl"), std::string::npos);
+  EXPECT_NE(trace.find(">>SaveUnitOptionToReg\r\n>> End of debug dumping\r\n"), std::string::npos);
+  EXPECT_EQ(trace.substr(trace.size() - 25), ">> End of debug dumping\r\n");
+  EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
+  EXPECT_EQ(Shown(), "") << "the skin loaded, nothing to report";
+}
+
+TEST_F(Mirelta, LeftOverMarkerDeletesTheFrameworkKeyButNotTheOptions)
+{
+  testenv::WriteText(State("preRunningFile.tmp"), "");
+  {
+    CRegistry fw(CREG_CREATE);
+    ASSERT_TRUE(fw.Open(u"Software\\Vantoria - MireltaApp: 1.2.8\\Mirelta\\Settings", HKEY_CURRENT_USER));
+    fw[u"Toolbar"] = u"custom";
+    CRegistry opts(CREG_CREATE);
+    ASSERT_TRUE(opts.Open(kKeyOptions, HKEY_CURRENT_USER));
+    opts[u"MaxDiffPhotoTime"] = u"77";
+  }
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+
+  plat::RegistryStore* hkcu = plat::Registry(plat::RegRoot::CurrentUser);
+  EXPECT_FALSE(hkcu->KeyExists(kKeyFramework));
+  plat::RegValue v;
+  ASSERT_TRUE(hkcu->GetValue(kKeyOptions, u"MaxDiffPhotoTime", v));
+  EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp"))) << "the clean exit removes it";
+}
+
+TEST_F(Mirelta, SecondInstanceLeavesTheRunningOnesFilesAlone)
+{
+  // This process plays the running instance: it holds the marker and the
+  // record file, as the program does for its whole run.
+  const Bytes record = Utf16(u"gpsReadLog();\r\r\n");
+  const Bytes trace = Utf16(u">> Start debug dumping\r\n");
+  testenv::WriteBytes(State("cmdLog.cmd"), record);
+  testenv::WriteBytes(State("dump.log"), {0xFF, 0xFE, 'x', 0});
+  testenv::WriteBytes(State("debug.log"), trace);
+  int marker = ::open(State("preRunningFile.tmp").c_str(), O_RDWR | O_CREAT, 0644);
+  int recordFd = ::open(State("cmdLog.cmd").c_str(), O_RDWR);
+  int dumpFd = ::open(State("dump.log").c_str(), O_RDWR);
+  ASSERT_EQ(::flock(marker, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::flock(recordFd, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::flock(dumpFd, LOCK_EX | LOCK_NB), 0);
+  {
+    CRegistry fw(CREG_CREATE);
+    ASSERT_TRUE(fw.Open(u"Software\\Vantoria - MireltaApp: 1.2.8\\Mirelta\\Settings", HKEY_CURRENT_USER));
+    fw[u"Toolbar"] = u"custom";
+  }
+
+  EXPECT_EQ(Run({"-play:" + play_}), 0);
+
+  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), record);
+  EXPECT_EQ(testenv::ReadBytes(State("dump.log")), Bytes({0xFF, 0xFE, 'x', 0}));
+  EXPECT_EQ(testenv::ReadBytes(State("debug.log")), trace);
+  EXPECT_TRUE(testenv::FileExists(State("preRunningFile.tmp")));
+  EXPECT_TRUE(plat::Registry(plat::RegRoot::CurrentUser)->KeyExists(kKeyFramework));
+  ::close(dumpFd);
+  ::close(recordFd);
+  ::close(marker);
+}
+
+TEST_F(Mirelta, RecorderSwitchesNameOrCloseTheRecordFiles)
+{
+  const std::string record = dir_.file("my record.cmd");
+  const std::string dump = dir_.file("my.dump");
+  ASSERT_EQ(Run({"-LOG:" + record, "/dump:" + dump, "-play:" + play_}), 0);
+  EXPECT_EQ(testenv::ReadBytes(record), Utf16(u"exitProg();\r\r\n"));
+  EXPECT_EQ(testenv::ReadBytes(dump), Bytes({0xFF, 0xFE}));
+  EXPECT_FALSE(testenv::FileExists(State("cmdLog.cmd")));
+
+  // An empty value leaves that file closed: nothing is recorded.
+  ASSERT_EQ(Run({"-log:", "-play:" + play_}), 0);
+  EXPECT_FALSE(testenv::FileExists(State("cmdLog.cmd")));
+  EXPECT_EQ(testenv::ReadBytes(State("dump.log")), Bytes({0xFF, 0xFE}));
+}
+
+TEST_F(Mirelta, ArchiveThatCannotBeOpenedEndsTheRunAfterItsMessage)
+{
+  testenv::WriteText(answers_, "ok\n");
+  const std::string archive = dir_.file("Trip.obm");
+  EXPECT_EQ(Run({archive}), 1);
+  EXPECT_EQ(Shown(), "message\t10\tFailed to open project - " + archive + ".\n");
+  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
+  EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
+  plat::RegValue v;
+  EXPECT_TRUE(plat::Registry(plat::RegRoot::CurrentUser)->GetValue(kKeyOptions, u"DistanceUnit", v))
+      << "the shut-down still stores the options it loaded";
+}
+
+TEST_F(Mirelta, ViewAndUnitOptionsAreStoredAsTextAtTheEnd)
+{
+  {
+    CRegistry opts(CREG_CREATE);
+    ASSERT_TRUE(opts.Open(kKeyOptions, HKEY_CURRENT_USER));
+    opts[u"AppViewOptions_ShowExternalPOI"] = 0u;  // a number: false
+    opts[u"AppViewOptions_ShowCalibPoint"] = u"  7 points";
+    opts[u"LatLongUnit"] = 1u;
+  }
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+
+  plat::RegistryStore* hkcu = plat::Registry(plat::RegRoot::CurrentUser);
+  struct Case {
+    const char16_t* name;
+    std::u16string text;
+  } cases[] = {
+      {u"AppViewOptions_ShowExternalPOI", u"0"},
+      {u"AppViewOptions_ShowCalibPoint", u"1"},
+      {u"AppViewOptions_ShowPOIInfoTip", u"0"},
+      {u"DistanceUnit", u"0"},
+      {u"LatLongUnit", u"1"},
+  };
+  for (const Case& c : cases) {
+    plat::RegValue v;
+    ASSERT_TRUE(hkcu->GetValue(kKeyOptions, c.name, v)) ;
+    EXPECT_EQ(v.type, plat::kRegSz);
+    Bytes expected = Utf16(c.text + u'\0', false);
+    EXPECT_EQ(Bytes(v.data.begin(), v.data.end()), expected);
+  }
+}
+
+}  // namespace
