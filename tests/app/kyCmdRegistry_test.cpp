@@ -226,6 +226,17 @@ TEST(kyCmdRecord, DoublesReadBackExactly)
   kyFree(plain);
 }
 
+TEST(kyCmdRecord, DecimalPointUnderAGermanLocale)
+{
+  testenv::ScopedLocale de("de_DE.UTF-8");
+  ASSERT_TRUE(de.ok());
+  kyJson_C v(kyJT_Object);
+  v.SetMember(u"lat", new kyJson_C(47.5));
+  std::u16string text;
+  kyCmdArgText(text, &v);
+  EXPECT_EQ(apptest::U8(text.c_str()), " { \"lat\" : 47.5 } ");
+}
+
 // ---- Replaying scripts ------------------------------------------------------------
 
 TEST(kyCmdReplay, ReadingRules)
