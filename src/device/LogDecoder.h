@@ -51,8 +51,8 @@ public:
   LogDecoder(LogStream* file, bool lowPrecision);
 
   // Takes a content mask and derives the record sizes from it. Bit 31 marks
-  // the low-precision layout; records are still read with the standard field
-  // sizes, as the loggers served here write them.
+  // the low-precision layout and sets the flag; records are still sized and
+  // read with the standard field sizes.
   void SetFormat(uint32_t mask);
 
   // Decodes the whole file into `target` (which may already hold points) and
