@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +31,16 @@ const SpeedEntry kSpeeds[] = {
 // Refusals of modem-control and break requests by ttys without modem lines
 // (pseudo-terminals answer ENOTTY or EINVAL).
 bool IsNoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+
+// Pseudo-terminal slaves are character devices of majors 136 to 143.
+bool IsPseudoTerminal(int fd)
+{
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+    return false;
+  unsigned major = ::major(st.st_rdev);
+  return major >= 136 && major <= 143;
+}
 
 }  // namespace
 
@@ -165,6 +177,15 @@ int SerialDevice::SetLine(const SerialLine& line)
     tio.c_iflag |= IXOFF;
   tio.c_cc[VSTART] = line.xonChar;
   tio.c_cc[VSTOP] = line.xoffChar;
+  if (::tcsetattr(m_fd, TCSANOW, &tio) == 0)
+    return 0;
+  int err = errno;
+  if (err != EINVAL || !IsPseudoTerminal(m_fd))
+    return err;
+  // A pseudo-terminal has no framing and refuses any but 8 bits without
+  // parity; the rest of the line still applies.
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR);
+  tio.c_cflag |= CS8;
   if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
     return errno;
   return 0;
@@ -180,8 +201,16 @@ long SerialDevice::ReadSome(void* buffer, size_t count)
     ssize_t n = ::read(m_fd, buffer, count);
     if (n > 0)
       return n;
-    if (n == 0)
-      return 0;  // a tty in raw mode with VMIN 0: nothing queued
+    if (n == 0) {
+      // With VMIN 0 an empty queue reads as 0, and so does a hung-up line;
+      // only the latter reports a hang-up.
+      pollfd p{};
+      p.fd = m_fd;
+      p.events = POLLIN;
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)))
+        return -EIO;
+      return 0;
+    }
     if (errno == EINTR)
       continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK)
