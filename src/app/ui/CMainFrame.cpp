@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QWebEngineView>
 
+#include "appServices.h"
 #include "debugLog.h"
 #include "mainMenu.h"
 #include "optStore.h"
@@ -55,8 +56,8 @@ CMainFrame::CMainFrame(bool withBrowser)
   g_mainFrame = this;
   setObjectName(QStringLiteral("mainFrame"));
   LoadTimeZoneList(m_aTimeZones);
-  if (uiShellHooks().subscribe)
-    m_nEventId = uiShellHooks().subscribe();
+  if (appServices().subscribe)
+    m_nEventId = appServices().subscribe();
   m_actions->SetTarget(CActionRegistry::RouteFrame, &m_frameTarget);
   // The raster map view takes the framework's first pane id until Reset puts
   // it on the "Track Editor" page.
@@ -66,8 +67,8 @@ CMainFrame::CMainFrame(bool withBrowser)
 
 CMainFrame::~CMainFrame()
 {
-  if (m_nEventId >= 0 && uiShellHooks().unsubscribe)
-    uiShellHooks().unsubscribe(m_nEventId);
+  if (m_nEventId >= 0 && appServices().unsubscribe)
+    appServices().unsubscribe(m_nEventId);
   if (g_mainFrame == this)
     g_mainFrame = nullptr;
   if (m_view && !m_view->parent())
@@ -319,8 +320,8 @@ void CMainFrame::OnTzSelChange()
   int bias = tzi ? TimeZoneBias(*tzi, optGetDaylightSaving() == 1) : 0;
   if (uiShellHooks().setDisplayTimeZoneBias)
     uiShellHooks().setDisplayTimeZoneBias(bias);
-  if (uiShellHooks().trigger)
-    uiShellHooks().trigger(m_nEventId, kEventDisplayTimeChange, &bias);
+  if (appServices().trigger)
+    appServices().trigger(m_nEventId, kEventDisplayTimeChange, &bias);
 }
 
 void CMainFrame::OnToggleDaylightSaving()

@@ -13,9 +13,11 @@
 #include "CCmdLineParser.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
+#include "appServices.h"
 #include "appUi.h"
 #include "cmdObj.h"
 #include "debugLog.h"
+#include "helpCmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kySys.h"
 #include "optStore.h"
@@ -23,6 +25,7 @@
 #include "platRegistry.h"
 #include "projectErrors.h"
 #include "timeZoneList.h"
+#include "toolCmdObj.h"
 #include "uiAppUi.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
@@ -280,19 +283,21 @@ void CQuorvelApp::LoadTimeZoneOption()
   const int photoBias = TimeZoneBiasByStdName(zones, photo.GetBuffer(), optGetPhotoDaylightSaving());
   const kyWStr_C disp = optGetPresetDispTimeZone();
   const int dispBias = TimeZoneBiasByStdName(zones, disp.GetBuffer(), optGetDaylightSaving() == 1);
-  ShellHooks_S& hooks = uiShellHooks();
-  if (hooks.setPhotoTimeZoneBias)
-    hooks.setPhotoTimeZoneBias(photoBias);
-  if (hooks.setDisplayTimeZoneBias)
-    hooks.setDisplayTimeZoneBias(dispBias);
-  if (hooks.setMaxTimeDiff)
-    hooks.setMaxTimeDiff(optGetMaxDiffPhotoTime());
-  if (hooks.setGroupPhotoDistance)
-    hooks.setGroupPhotoDistance(optGetGroupPhotoDistance());
+  AppServices_S& services = appServices();
+  if (services.setPhotoTimeZoneBias)
+    services.setPhotoTimeZoneBias(photoBias);
+  if (uiShellHooks().setDisplayTimeZoneBias)
+    uiShellHooks().setDisplayTimeZoneBias(dispBias);
+  if (services.setMaxTimeDiff)
+    services.setMaxTimeDiff(optGetMaxDiffPhotoTime());
+  if (services.setGroupPhotoDistance)
+    services.setGroupPhotoDistance(optGetGroupPhotoDistance());
 }
 
 void CQuorvelApp::RegisterCmdTable()
 {
+  SetCmdObjGetter(cmdSlotOptions, []() -> cmdObj_V* { return g_ToolCmdObj(); });
+  SetCmdObjGetter(cmdSlotHelp, []() -> cmdObj_V* { return g_HelpCmdObj(); });
   ::RegisterCmdTable();
   if (!g_CmdRegistry()->IsRegistered(u"exitProg"))
     g_CmdRegistry()->Register(u"exitProg", ExitProgFromScript);
@@ -315,7 +320,10 @@ void CQuorvelApp::i_InstallUi()
 void CQuorvelApp::i_RegisterAppCommands()
 {
   CCmdTarget& t = m_appTarget;
-  t.OnCommand(ID_APP_ABOUT, [] { ShowAboutBox(); });
+  t.OnCommand(ID_APP_ABOUT, [] { g_HelpCmdObj()->AboutProg(); });
+  t.OnCommand(ID_USERS_MANUAL, [] { g_HelpCmdObj()->ShowUserManual(); });
+  t.OnCommand(ID_ONLINE_SUPPORT, [] { g_HelpCmdObj()->ShowOnlineSupport(); });
+  t.OnCommand(ID_SOFTWARE_UPDATE, [] { g_HelpCmdObj()->ShowSoftwareUpdate(); });
   t.OnCommand(ID_APP_EXIT, [this] { RequestExit(); });
   t.OnCommand(ID_INVOKE_PROJECT_MANAGER, [] {});
   t.OnCommand(ID_ACCEL_CTRL_ALT_R, [] {});
@@ -334,6 +342,11 @@ bool CQuorvelApp::i_InitInstance()
 {
   i_InstallUi();
   optSetUnitSink(UnitSink);
+  appServices().showAboutDialog = [] { ShowAboutBox(); };
+  appServices().resetLocalizedResources = [] {
+    if (CMainFrame* frame = GetMainFrame())
+      frame->ResetLocalizedResources();
+  };
 
   ProcessRegressCmdArgs();
   WriteDebugLog(u">>After ProcessRegressCmdArgs\n");

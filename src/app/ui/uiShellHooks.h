@@ -1,8 +1,9 @@
 // What the shell asks of subsystems that sit beside or above it (the project
-// manager, the photo manager, the change-event bus, the project and help
-// commands). Each subsystem installs its entries once it exists; an empty
-// entry means the subsystem is not part of the program yet, and the shell
-// then behaves as if no project were open and nobody listened.
+// manager, the photo manager's display bias, the project commands) beyond
+// what the command layer's services give (appServices.h: the photo manager,
+// the change-event bus). Each subsystem installs its entries once it exists;
+// an empty entry means the subsystem is not part of the program yet, and the
+// shell then behaves as if no project were open and nobody listened.
 #pragma once
 
 #include <functional>
@@ -12,17 +13,8 @@
 struct ShellHooks_S {
   // Whether a project is open (the project manager's active project).
   std::function<bool()> isProjectOpen;
-  // The photo manager's time-zone biases (minutes, UTC = local + bias), the
-  // longest photo-to-track time difference (minutes) and grouping distance (m).
-  std::function<void(int)> setPhotoTimeZoneBias;
+  // The photo manager's display time-zone bias (minutes, UTC = local + bias).
   std::function<void(int)> setDisplayTimeZoneBias;
-  std::function<void(int)> setMaxTimeDiff;
-  std::function<void(int)> setGroupPhotoDistance;
-  // The change-event bus: subscribe with a callback that ignores every event
-  // (the id is the sender of the events fired), unsubscribe, fire.
-  std::function<int()> subscribe;
-  std::function<void(int)> unsubscribe;
-  std::function<void(int sender, int eventId, void* data)> trigger;
   // The workspace set-up of the project manager: workspace folder, program
   // folder and trace callback.
   std::function<void(const kyWChar* workspace, const kyWChar* programFolder)> initProjectManager;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CMainFrame.h"
+#include "appServices.h"
 #include "mainMenu.h"
 #include "optStore.h"
 #include "resStrings.h"
@@ -69,16 +70,18 @@ protected:
     optSetPresetDispTimeZone(u"W. Europe Standard Time");
     ShellHooks_S& h = uiShellHooks();
     h.isProjectOpen = [this] { return projectOpen_; };
-    h.subscribe = [] { return 7; };
-    h.trigger = [this](int sender, int event, void* data) {
+    h.setDisplayTimeZoneBias = [this](int bias) { displayBias_ = bias; };
+    AppServices_S& s = appServices();
+    s.subscribe = [] { return 7; };
+    s.trigger = [this](int sender, int event, void* data) {
       fired_.push_back({sender, event, *static_cast<int*>(data)});
     };
-    h.setDisplayTimeZoneBias = [this](int bias) { displayBias_ = bias; };
   }
   void TearDown() override
   {
     frame_.reset();
     uiShellHooks() = ShellHooks_S();
+    appServices() = AppServices_S();
     SetTimeZoneProvider(nullptr);
     SetResLanguage(kLangEnglishUS);
   }
