@@ -12,6 +12,7 @@
 #include "CAboutDlg.h"
 #include "CCmdLineParser.h"
 #include "CMainFrame.h"
+#include "COptionsDlg.h"
 #include "CRegistry.h"
 #include "appServices.h"
 #include "appUi.h"
@@ -325,6 +326,10 @@ void CQuorvelApp::i_RegisterAppCommands()
   t.OnCommand(ID_ONLINE_SUPPORT, [] { g_HelpCmdObj()->ShowOnlineSupport(); });
   t.OnCommand(ID_SOFTWARE_UPDATE, [] { g_HelpCmdObj()->ShowSoftwareUpdate(); });
   t.OnCommand(ID_APP_EXIT, [this] { RequestExit(); });
+  t.OnCommand(ID_TOOLS_OPTIONS, [] {
+    COptionsDlg dlg(nullptr);
+    dlg.exec();
+  });
   t.OnCommand(ID_INVOKE_PROJECT_MANAGER, [] {});
   t.OnCommand(ID_ACCEL_CTRL_ALT_R, [] {});
   t.On(ID_NO_ACTION, [] {}, [](CCmdUI&) {});

@@ -1,0 +1,368 @@
+#include "COptionsDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "appServices.h"
+#include "optStore.h"
+#include "resStrings.h"
+#include "shellHelpers.h"
+#include "uiResource.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+struct Language_S {
+  uint16_t id;
+  const char16_t* text;
+};
+
+// The interface languages, each shown in its own script and in English.
+const Language_S kLanguages[] = {
+    {1033, u"English"},
+    {2052, u"简体中文 / Simplified Chinese (P.R.C.)"},
+    {1028, u"正體中文 / Traditional Chinese"},
+    {1054, u"ภาษาไทย / Thailand"},
+    {1029, u"Česky / Czech"},
+    {1043, u"Nederlands / Dutch (Netherlands)"},
+    {1036, u"Français / French (France)"},
+    {1031, u"Deutsch / German (Germany)"},
+    {1040, u"Italiano / Italian (Italy)"},
+    {1041, u"日本語 / Japanese"},
+    {1046, u"Português / Portuguese"},
+    {1049, u"Русский язык / Russian"},
+    {1026, u"Български / Bulgarian"},
+    {3082, u"español / Spanish"},
+    {1055, u"Türk / Turkish"},
+};
+
+// The map servers in the order they are added: global, Korean, Russian.
+const char* const kMapServers[3] = {"maps.google.com", "maps.google.co.kr", "maps.google.ru"};
+
+// The language a primary language suggests when none is stored.
+uint16_t LanguageOfPrimary(int primary)
+{
+  switch (primary) {
+    case 0x04: return 1028;  // Chinese
+    case 0x05: return 1029;  // Czech
+    case 0x07: return 1031;  // German
+    case 0x0A: return 3082;  // Spanish
+    case 0x0C: return 1036;  // French
+    case 0x10: return 1040;  // Italian
+    case 0x11: return 1041;  // Japanese
+    case 0x13: return 1043;  // Dutch
+    case 0x19: return 1049;  // Russian
+    case 0x1B: return 1051;  // Slovak
+    case 0x1E: return 1054;  // Thai
+    case 0x1F: return 1055;  // Turkish
+    default: return 1033;
+  }
+}
+
+template <typename W>
+W* Make(QWidget* parent, int id)
+{
+  W* w = new W(parent);
+  uiSetCtlId(w, id);
+  return w;
+}
+
+QString Number(int n)
+{
+  return QString::number(n);
+}
+
+int ToInt(const QLineEdit* edit)
+{
+  return uiKyStr(edit->text()).ToInt();
+}
+
+}  // namespace
+
+uint16_t COptionsDlg::CurrentLanguage()
+{
+  const uint16_t stored = optGetDisplayLanguage();
+  return stored != 0 ? stored : LanguageOfPrimary(kyPrimaryLang(GetUserDefaultUILanguage()));
+}
+
+COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
+{
+  uiSetDlgId(this, IDD_OPTIONS);
+  LoadTimeZoneList(m_zones);
+  if (appServices().subscribe) {
+    m_nEventId = appServices().subscribe();
+    m_bSubscribed = true;
+  }
+
+  m_unitGroup = Make<QGroupBox>(this, 1141);
+  m_distanceLabel = Make<QLabel>(m_unitGroup, 1142);
+  m_distance = Make<QComboBox>(m_unitGroup, 1138);
+  m_latLongLabel = Make<QLabel>(m_unitGroup, 1143);
+  m_dms = Make<QRadioButton>(m_unitGroup, 1139);
+  m_degrees = Make<QRadioButton>(m_unitGroup, 1140);
+  auto* unitGrid = new QGridLayout(m_unitGroup);
+  unitGrid->addWidget(m_distanceLabel, 0, 0);
+  unitGrid->addWidget(m_distance, 0, 1, 1, 2);
+  unitGrid->addWidget(m_latLongLabel, 1, 0);
+  unitGrid->addWidget(m_dms, 1, 1);
+  unitGrid->addWidget(m_degrees, 1, 2);
+
+  m_trackGroup = Make<QGroupBox>(this, 1147);
+  m_separateLabel = Make<QLabel>(m_trackGroup, 1176);
+  m_separateLabel->setWordWrap(true);
+  m_separate = Make<QLineEdit>(m_trackGroup, 1175);
+  m_separateUnit = Make<QComboBox>(m_trackGroup, 1233);
+  m_separateMinutes = Make<QLabel>(m_trackGroup, 1177);
+  m_separateMinutes->setText(QStringLiteral("minutes"));
+  auto* trackGrid = new QGridLayout(m_trackGroup);
+  trackGrid->addWidget(m_separateLabel, 0, 0, 1, 3);
+  trackGrid->addWidget(m_separate, 1, 0);
+  trackGrid->addWidget(m_separateUnit, 1, 1);
+  trackGrid->addWidget(m_separateMinutes, 1, 2);
+
+  m_photoGroup = Make<QGroupBox>(this, 1144);
+  m_zoneLabel = Make<QLabel>(m_photoGroup, 1168);
+  m_zone = Make<QComboBox>(m_photoGroup, 1145);
+  m_zone->setMinimumContentsLength(24);
+  m_photoDst = Make<QCheckBox>(m_photoGroup, 1373);
+  m_diffLabel = Make<QLabel>(m_photoGroup, 1174);
+  m_diff = Make<QLineEdit>(m_photoGroup, 1172);
+  m_diffMinutes = Make<QLabel>(m_photoGroup, 1173);
+  m_groupLabel = Make<QLabel>(m_photoGroup, 1178);
+  m_group = Make<QLineEdit>(m_photoGroup, 1179);
+  m_groupMeters = Make<QLabel>(m_photoGroup, 1180);
+  auto* photoGrid = new QGridLayout(m_photoGroup);
+  photoGrid->addWidget(m_zoneLabel, 0, 0);
+  photoGrid->addWidget(m_zone, 0, 1, 1, 2);
+  photoGrid->addWidget(m_photoDst, 1, 1, 1, 2, Qt::AlignRight);
+  photoGrid->addWidget(m_diffLabel, 2, 0);
+  photoGrid->addWidget(m_diff, 2, 1);
+  photoGrid->addWidget(m_diffMinutes, 2, 2);
+  photoGrid->addWidget(m_groupLabel, 3, 0);
+  photoGrid->addWidget(m_group, 3, 1);
+  photoGrid->addWidget(m_groupMeters, 3, 2);
+  photoGrid->setColumnStretch(1, 1);
+
+  m_mapGroup = Make<QGroupBox>(this, 1146);
+  m_kmzLabel = Make<QLabel>(m_mapGroup, 1170);
+  m_kmz = Make<QLineEdit>(m_mapGroup, 1169);
+  m_kmz->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_kmz));
+  m_kmzPixels = Make<QLabel>(m_mapGroup, 1171);
+  m_serverLabel = Make<QLabel>(m_mapGroup, 1374);
+  m_serverLabel->setText(QStringLiteral("Map Server:"));
+  m_server = Make<QComboBox>(m_mapGroup, 1318);
+  m_china = Make<QCheckBox>(m_mapGroup, 1259);
+  auto* mapGrid = new QGridLayout(m_mapGroup);
+  mapGrid->addWidget(m_kmzLabel, 0, 0);
+  mapGrid->addWidget(m_kmz, 0, 1);
+  mapGrid->addWidget(m_kmzPixels, 0, 2);
+  mapGrid->addWidget(m_serverLabel, 1, 0);
+  mapGrid->addWidget(m_server, 1, 1, 1, 2);
+  mapGrid->addWidget(m_china, 2, 0, 1, 3);
+
+  m_langGroup = Make<QGroupBox>(this, 1230);
+  m_langLabel = Make<QLabel>(m_langGroup, 1231);
+  m_lang = Make<QComboBox>(m_langGroup, 1232);
+  auto* langGrid = new QGridLayout(m_langGroup);
+  langGrid->addWidget(m_langLabel, 0, 0);
+  langGrid->addWidget(m_lang, 0, 1);
+  langGrid->setColumnStretch(1, 1);
+
+  m_preload = Make<QCheckBox>(this, 1274);
+  m_preload->setText(QStringLiteral("Preload destination file(preload.dst) for new project"));
+
+  auto* line = Make<QFrame>(this, 1002);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK);
+  m_ok->setDefault(true);
+  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(m_unitGroup);
+  left->addWidget(m_trackGroup);
+  left->addWidget(m_langGroup);
+  left->addStretch();
+  auto* right = new QVBoxLayout;
+  right->addWidget(m_photoGroup);
+  right->addWidget(m_mapGroup);
+  right->addStretch();
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left, 1);
+  columns->addLayout(right, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(m_ok);
+  buttons->addWidget(m_cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(columns, 1);
+  layout->addWidget(line);
+  layout->addLayout(buttons);
+
+  connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_distance, &QComboBox::currentIndexChanged, this,
+          [this](int index) { m_nDistanceUnit = index; });
+  connect(m_dms, &QRadioButton::clicked, this, [this] { i_OnLatLongClicked(0); });
+  connect(m_degrees, &QRadioButton::clicked, this, [this] { i_OnLatLongClicked(1); });
+  connect(m_lang, &QComboBox::activated, this, [this] { i_OnLanguageChange(); });
+
+  OnInitDialog();
+}
+
+COptionsDlg::~COptionsDlg()
+{
+  if (m_bSubscribed && appServices().unsubscribe)
+    appServices().unsubscribe(m_nEventId);
+}
+
+void COptionsDlg::OnInitDialog()
+{
+  // The preload choice is never offered.
+  m_preload->setGeometry(0, 0, 0, 0);
+  m_preload->hide();
+  RedrawMapView();
+
+  m_distance->addItem(uiLoadString(IDS_METRIC));
+  m_distance->addItem(uiLoadString(IDS_IMPERIAL));
+  m_nDistanceUnit = optGetDistanceUnit();
+  m_distance->setCurrentIndex(m_nDistanceUnit >= 0 && m_nDistanceUnit < 2 ? m_nDistanceUnit : -1);
+
+  m_nLatLong = optGetLatLongUnit();
+  // A value other than 0 or 1 checks neither button.
+  m_dms->setAutoExclusive(false);
+  m_degrees->setAutoExclusive(false);
+  m_dms->setChecked(m_nLatLong == 0);
+  m_degrees->setChecked(m_nLatLong == 1);
+
+  m_separate->setText(Number(optGetSeparateTrackMinute()));
+
+  const kyWStr_C photoZone = optGetPresetPhotoTimeZone();
+  QString select;
+  for (const TimeZoneRec_S& rec : m_zones) {
+    m_zone->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
+    if (select.isEmpty() && kyWcsEqual(rec.stdName, photoZone.GetBuffer()))
+      select = uiQStr(rec.displayName);
+  }
+  m_zone->model()->sort(0);
+  m_zone->setCurrentIndex(select.isEmpty() ? -1 : m_zone->findText(select));
+  m_photoDst->setChecked(optGetPhotoDaylightSaving());
+
+  m_diff->setText(Number(optGetMaxDiffPhotoTime()));
+  m_group->setText(Number(optGetGroupPhotoDistance()));
+  m_kmz->setText(Number(optGetMaxKMZPhotoSize()));
+
+  const uint16_t lang = CurrentLanguage();
+  for (const Language_S& l : kLanguages)
+    m_lang->addItem(QString::fromUtf16(l.text), l.id);
+  const int langIndex = m_lang->findData(lang);
+  m_lang->setCurrentIndex(langIndex >= 0 ? langIndex : 0);
+
+  m_china->setChecked(optGetUseChinaGoogleMap());
+
+  for (int i = 0; i < 3; ++i)
+    m_server->addItem(QLatin1String(kMapServers[i]), i);
+  m_server->model()->sort(0);
+  const int serverIndex = m_server->findData(optGetGoogleMapServerID());
+  m_server->setCurrentIndex(serverIndex >= 0 ? serverIndex : 0);
+
+  i_SetTexts();
+}
+
+void COptionsDlg::i_SetTexts()
+{
+  setWindowTitle(uiLoadString(IDS_OPTIONS));
+  m_unitGroup->setTitle(uiLoadString(IDS_UNIT_AND_COORD));
+  m_distanceLabel->setText(uiLoadString(IDS_DISTANCE_UNIT));
+  m_latLongLabel->setText(uiLoadString(IDS_LATLONG));
+  m_dms->setText(uiLoadString(IDS_DEG_MIN_SEC));
+  m_degrees->setText(uiLoadString(IDS_DEGREES));
+  m_trackGroup->setTitle(uiLoadString(IDS_TRACK));
+  m_separateLabel->setText(uiLoadString(IDS_SEPARATE_TRACKS));
+  m_photoGroup->setTitle(uiLoadString(IDS_PHOTO));
+  m_zoneLabel->setText(uiLoadString(IDS_PHOTO_TIME_ZONE));
+  m_photoDst->setText(uiLoadString(IDS_DAYLIGHT_SAVING));
+  m_diffLabel->setText(uiLoadString(IDS_MAX_PHOTO_DIFF));
+  m_diffMinutes->setText(uiLoadString(IDS_MINUTES));
+  m_groupLabel->setText(uiLoadString(IDS_GROUP_PHOTOS));
+  m_groupMeters->setText(uiLoadString(IDS_METERS));
+  m_mapGroup->setTitle(uiLoadString(IDS_GOOGLE_EARTH_MAP));
+  m_kmzLabel->setText(uiLoadString(IDS_KMZ_PHOTO_SIZE));
+  m_kmzPixels->setText(uiLoadString(IDS_PIXELS));
+  m_china->setText(uiLoadString(IDS_CHINA_GOOGLE_MAP));
+  m_langGroup->setTitle(uiLoadString(IDS_DISPLAY_LANGUAGE));
+  m_langLabel->setText(uiLoadString(IDS_PREFERRED_LANGUAGE));
+  m_ok->setText(uiLoadString(IDS_BUTTON_OK));
+  m_cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
+
+  m_separateUnit->clear();
+  m_separateUnit->addItem(uiLoadString(IDS_MINUTES));
+  m_separateUnit->addItem(uiLoadString(IDS_SECONDS));
+  const int unit = optGetSeparateTrackTimeUnit();
+  m_separateUnit->setCurrentIndex(unit >= 0 && unit < 2 ? unit : -1);
+  m_separateMinutes->hide();
+}
+
+void COptionsDlg::i_OnLatLongClicked(int format)
+{
+  QRadioButton* button = format == 0 ? m_dms : m_degrees;
+  if (button->isChecked())
+    m_nLatLong = format;
+  m_dms->setChecked(m_nLatLong == 0);
+  m_degrees->setChecked(m_nLatLong == 1);
+}
+
+void COptionsDlg::i_OnLanguageChange()
+{
+  const uint16_t before = optGetDisplayLanguage();
+  const int index = m_lang->currentIndex();
+  if (index >= 0) {
+    const uint16_t lang = static_cast<uint16_t>(m_lang->itemData(index).toUInt());
+    SetResLanguage(lang);
+    optSetDisplayLanguage(lang);
+  }
+  AppServices_S& s = appServices();
+  if (s.resetLocalizedResources)
+    s.resetLocalizedResources();
+  i_SetTexts();
+  if (optGetDisplayLanguage() != before && s.writeMapPage)
+    s.writeMapPage(0, nullptr);
+}
+
+ToolOptions_S COptionsDlg::GetOptions() const
+{
+  ToolOptions_S o;
+  o.unit = m_nDistanceUnit == 1 ? 1 : 0;
+  o.latlng = m_nLatLong;
+  o.separateTrackInterval = ToInt(m_separate);
+  o.separateTrackUnit = m_separateUnit->currentIndex();
+  const int zone = m_zone->currentIndex();
+  o.photoTimeZone = zone >= 0 ? uiKyStr(m_zone->itemData(zone).toString()) : kyWStr_C();
+  o.photoDaylightSaving = m_photoDst->isChecked();
+  o.maxPhotoDiffTime = ToInt(m_diff);
+  o.groupPhotoDistance = ToInt(m_group);
+  o.kmzMaxPhotoEdgeSize = ToInt(m_kmz);
+  o.chinaGoogleMap = m_china->isChecked();
+  const int server = m_server->currentIndex();
+  o.mapServerId = server >= 0 ? m_server->itemData(server).toInt() : 0;
+  o.preloadDestFile = false;
+  o.displayLanguage = optGetDisplayLanguage();
+  return o;
+}
+
+void COptionsDlg::accept()
+{
+  g_ToolCmdObj()->ToolOptions(GetOptions());
+  QDialog::accept();
+}

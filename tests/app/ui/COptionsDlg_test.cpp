@@ -1,0 +1,213 @@
+// The Options dialog: what it shows from the options store, the record its
+// OK leaves, the language change that applies at once, and the text fields'
+// numbers.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "COptionsDlg.h"
+#include "appServices.h"
+#include "kyCmdRegistry.h"
+#include "optStore.h"
+#include "platRegistry.h"
+#include "resStrings.h"
+#include "testEnv.h"
+#include "uiTestApp.h"
+#include "uiUtil.h"
+
+namespace {
+
+class Zones_C : public TimeZoneProvider_V {
+public:
+  bool LoadZones(TimeZoneList_T& list) override
+  {
+    TimeZoneRec_S r;
+    TZI_S t;
+    SetTimeZoneRec(r, u"(UTC-05:00) New York", u"Eastern Standard Time", u"Eastern Standard Time", t);
+    list.push_back(r);
+    SetTimeZoneRec(r, u"(UTC+01:00) Berlin", u"W. Europe Standard Time", u"W. Europe Standard Time", t);
+    list.push_back(r);
+    return true;
+  }
+  std::u16string CurrentStdName() override { return u"W. Europe Standard Time"; }
+};
+
+std::string RecordText(const std::string& path)
+{
+  std::vector<unsigned char> b = testenv::ReadBytes(path);
+  std::string out;
+  for (size_t i = 2; i + 1 < b.size(); i += 2)
+    out.push_back(static_cast<char>(b[i]));
+  return out;
+}
+
+class OptionsDlg : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    plat::Registry(plat::RegRoot::CurrentUser)
+        ->DeleteKey(u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting");
+    SetTimeZoneProvider(&zones_);
+    SetResLanguage(kLangEnglishUS);
+    AppServices_S& s = appServices();
+    s.resetLocalizedResources = [this] { ++relabels_; };
+    s.writeMapPage = [this](int, const int*) { ++mapPages_; };
+  }
+  void TearDown() override
+  {
+    appServices() = AppServices_S();
+    SetTimeZoneProvider(nullptr);
+    SetResLanguage(kLangEnglishUS);
+  }
+
+  template <typename W>
+  static W* Ctl(QWidget* dlg, int id)
+  {
+    W* w = dlg->findChild<W*>(uiCtlName(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+  }
+
+  Zones_C zones_;
+  int relabels_ = 0;
+  int mapPages_ = 0;
+};
+
+TEST_F(OptionsDlg, EmptyRegistryShowsTheDefaultsAndOkRecordsThemAll)
+{
+  COptionsDlg dlg;
+  EXPECT_EQ(dlg.objectName(), "dlg_170");
+  EXPECT_EQ(dlg.windowTitle(), "Options");
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1138)->currentText(), "Metric");
+  EXPECT_TRUE(Ctl<QRadioButton>(&dlg, 1139)->isChecked());
+  EXPECT_FALSE(Ctl<QRadioButton>(&dlg, 1140)->isChecked());
+  EXPECT_EQ(Ctl<QLineEdit>(&dlg, 1175)->text(), "60");
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1233)->currentText(), "minutes");
+  EXPECT_TRUE(Ctl<QLabel>(&dlg, 1177)->isHidden());
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1145)->itemText(0), "(UTC+01:00) Berlin") << "sorted";
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1145)->currentText(), "(UTC+01:00) Berlin") << "the computer's zone";
+  EXPECT_FALSE(Ctl<QCheckBox>(&dlg, 1373)->isChecked());
+  EXPECT_EQ(Ctl<QLineEdit>(&dlg, 1172)->text(), "120");
+  EXPECT_EQ(Ctl<QLineEdit>(&dlg, 1179)->text(), "50");
+  EXPECT_EQ(Ctl<QLineEdit>(&dlg, 1169)->text(), "240");
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1318)->currentData().toInt(), 0) << "an English interface: global";
+  EXPECT_FALSE(Ctl<QCheckBox>(&dlg, 1259)->isChecked());
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1232)->currentText(), "English");
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1232)->count(), 15);
+  EXPECT_TRUE(Ctl<QCheckBox>(&dlg, 1274)->isHidden());
+  EXPECT_EQ(Ctl<QCheckBox>(&dlg, 1274)->size(), QSize(0, 0));
+
+  testenv::TempDir dir;
+  const std::string record = dir.file("options.cmd");
+  g_CmdRegistry()->OpenRecordFiles(kyWStr_C(record.c_str()).GetBuffer(), nullptr);
+  Ctl<QPushButton>(&dlg, 1)->click();
+  g_CmdRegistry()->CloseRecordFiles();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(RecordText(record),
+            "toolOptions( { \"chinaGoogleMap\" : \"false\" , \"displayLanguage\" : \"0\" , "
+            "\"flickrAccount\" : \"\" , \"groupPhotoDistance\" : \"50\" , \"kmzMaxPhotoEdgeSize\" : "
+            "\"240\" , \"latlng\" : \"dms\" , \"maxPhotoDiffTime\" : \"120\" , \"photoTimeZone\" : "
+            "\"W. Europe Standard Time\" , \"preloadDestFile\" : \"false\" , "
+            "\"separateTrackInterval\" : \"60\" , \"unit\" : \"metric\" } );\r\r\n");
+}
+
+TEST_F(OptionsDlg, ShowsStoredValuesAndOkStoresWhatTheControlsHold)
+{
+  optSetDistanceUnit(1);
+  optSetLatLongUnit(1);
+  optSetSeparateTrackTimeUnit(1);
+  optSetPresetPhotoTimeZone(u"Eastern Standard Time");
+  optSetPhotoDaylightSaving(true);
+  optSetGoogleMapServerID(2);
+  optSetUseChinaGoogleMap(true);
+  optSetDisplayLanguage(1031);
+  COptionsDlg dlg;
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1138)->currentText(), "Imperial");
+  EXPECT_TRUE(Ctl<QRadioButton>(&dlg, 1140)->isChecked());
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1233)->currentText(), "seconds");
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1145)->currentText(), "(UTC-05:00) New York");
+  EXPECT_TRUE(Ctl<QCheckBox>(&dlg, 1373)->isChecked());
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1318)->currentText(), "maps.google.ru");
+  EXPECT_TRUE(Ctl<QCheckBox>(&dlg, 1259)->isChecked());
+  EXPECT_EQ(Ctl<QComboBox>(&dlg, 1232)->currentText(), "Deutsch / German (Germany)");
+
+  // Numbers are the leading digits of a text; none give 0.
+  Ctl<QLineEdit>(&dlg, 1175)->setText("12abc");
+  Ctl<QLineEdit>(&dlg, 1172)->setText("");
+  Ctl<QLineEdit>(&dlg, 1179)->setText("-7");
+  Ctl<QRadioButton>(&dlg, 1139)->click();
+  Ctl<QComboBox>(&dlg, 1138)->setCurrentIndex(0);
+  Ctl<QPushButton>(&dlg, 1)->click();
+  EXPECT_EQ(optGetSeparateTrackMinute(), 12);
+  EXPECT_EQ(optGetMaxDiffPhotoTime(), 0);
+  EXPECT_EQ(optGetGroupPhotoDistance(), -7);
+  EXPECT_EQ(optGetLatLongUnit(), 0);
+  EXPECT_EQ(optGetDistanceUnit(), 0);
+  EXPECT_EQ(optGetSeparateTrackTimeUnit(), 1);
+  EXPECT_EQ(optGetGoogleMapServerID(), 2);
+}
+
+TEST_F(OptionsDlg, LatLongButtonsKeepExactlyOneChecked)
+{
+  COptionsDlg dlg;
+  auto* dms = Ctl<QRadioButton>(&dlg, 1139);
+  auto* deg = Ctl<QRadioButton>(&dlg, 1140);
+  deg->click();
+  EXPECT_TRUE(deg->isChecked());
+  EXPECT_FALSE(dms->isChecked());
+  deg->click();
+  EXPECT_TRUE(deg->isChecked()) << "a second click keeps the choice";
+  EXPECT_EQ(dlg.GetOptions().latlng, 1);
+}
+
+TEST_F(OptionsDlg, LanguageChangeAppliesAtOnceAndStaysAfterCancel)
+{
+  const char german[] = "61194\tOptionen\n61188\tMinuten\n61196\tAbbrechen\n";
+  ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
+  optSetDisplayLanguage(1033);
+  {
+    COptionsDlg dlg;
+    QComboBox* lang = Ctl<QComboBox>(&dlg, 1232);
+    lang->setCurrentIndex(lang->findData(1031));
+    emit lang->activated(lang->currentIndex());
+    EXPECT_EQ(optGetDisplayLanguage(), 1031);
+    EXPECT_EQ(GetResLanguage(), 1031);
+    EXPECT_EQ(relabels_, 1);
+    EXPECT_EQ(mapPages_, 1);
+    EXPECT_EQ(dlg.windowTitle(), "Optionen");
+    EXPECT_EQ(Ctl<QComboBox>(&dlg, 1233)->currentText(), "Minuten");
+    EXPECT_EQ(Ctl<QPushButton>(&dlg, 2)->text(), "Abbrechen");
+
+    // The language already stored: texts again, no new map page.
+    emit lang->activated(lang->currentIndex());
+    EXPECT_EQ(relabels_, 2);
+    EXPECT_EQ(mapPages_, 1);
+    Ctl<QPushButton>(&dlg, 2)->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  }
+  EXPECT_EQ(optGetDisplayLanguage(), 1031);
+}
+
+TEST_F(OptionsDlg, WithoutAStoredLanguageTheUsersOneIsShown)
+{
+  struct Case {
+    const char* locale;
+    const char* shown;
+  } cases[] = {
+      {"de_DE.UTF-8", "Deutsch / German (Germany)"},
+      {"C", "English"},
+  };
+  for (const Case& c : cases) {
+    optSetDisplayLanguage(0);
+    testenv::ScopedEnv lang("LC_ALL", c.locale);
+    COptionsDlg dlg;
+    EXPECT_EQ(Ctl<QComboBox>(&dlg, 1232)->currentText(), c.shown) << c.locale;
+  }
+}
+
+}  // namespace
