@@ -1,0 +1,308 @@
+#include "CFileTar.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "NameList.h"
+#include "kyUnicode.h"
+#include "platFileOps.h"
+
+namespace {
+
+std::string U8(const kyWChar* s)
+{
+  return kyWcsToUtf8(s);
+}
+
+uint32_t GetLE32(const unsigned char* p)
+{
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void PutLE32(unsigned char* p, uint32_t v)
+{
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+struct File {
+  FILE* f = nullptr;
+  File(const std::string& path, const char* mode) : f(std::fopen(path.c_str(), mode)) {}
+  ~File()
+  {
+    if (f) std::fclose(f);
+  }
+  explicit operator bool() const { return f != nullptr; }
+};
+
+uint64_t SizeOf(FILE* f)
+{
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+void DecodeHeader(const unsigned char* b, TarHeader_S& h)
+{
+  std::memcpy(h.text, b, kTarHeaderTextSize);
+  h.text[kTarHeaderTextSize - 1] = 0;
+  h.count = GetLE32(b + 512);
+  h.magic = GetLE32(b + 516);
+}
+
+void EncodeHeader(const TarHeader_S& h, unsigned char* b)
+{
+  std::memset(b, 0, kTarHeaderSize);
+  std::memcpy(b, h.text, kTarHeaderTextSize);
+  PutLE32(b + 512, h.count);
+  PutLE32(b + 516, h.magic);
+}
+
+void DecodeEntry(const unsigned char* b, TarEntry_S& e)
+{
+  std::memset(&e, 0, sizeof(e));
+  e.offset = GetLE32(b);
+  e.size = GetLE32(b + 4);
+  for (int i = 0; i < kTarNameChars; ++i) e.name[i] = kyWChar(b[8 + 2 * i] | b[9 + 2 * i] << 8);
+  e.name[kTarNameChars - 1] = 0;
+  std::memcpy(e.text, b + 520, kTarEntryTextSize);
+  e.text[kTarEntryTextSize - 1] = 0;
+  e.isFolder = b[776];
+}
+
+void EncodeEntry(const TarEntry_S& e, unsigned char* b)
+{
+  std::memset(b, 0, kTarEntrySize);
+  PutLE32(b, e.offset);
+  PutLE32(b + 4, e.size);
+  for (int i = 0; i < kTarNameChars; ++i) {
+    b[8 + 2 * i] = uint8_t(e.name[i]);
+    b[9 + 2 * i] = uint8_t(e.name[i] >> 8);
+  }
+  std::memcpy(b + 520, e.text, kTarEntryTextSize);
+  b[776] = e.isFolder;
+}
+
+// A temporary file beside the target; its path in temp.
+FILE* OpenTempBeside(const std::string& target, std::string& temp)
+{
+  size_t slash = target.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  temp = dir + "/." + name + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(temp.c_str());
+  }
+  return f;
+}
+
+// Closes the temporary file and renames it over the target when ok.
+bool FinishTemp(FILE* f, const std::string& temp, const std::string& target, bool ok)
+{
+  if (std::fflush(f) != 0 || std::ferror(f)) ok = false;
+  if (std::fclose(f) != 0) ok = false;
+  if (ok) ok = plat::Files().Rename(temp, target);
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+uint32_t TarEntryLimit(const TarHeader_S& header, uint64_t fileSize)
+{
+  uint64_t fit = fileSize > uint64_t(kTarHeaderSize) ? (fileSize - kTarHeaderSize) / kTarEntrySize : 0;
+  uint64_t n = header.count;
+  if (n > fit) n = fit;
+  if (n > uint64_t(kTarMaxEntries)) n = kTarMaxEntries;
+  return uint32_t(n);
+}
+
+int ReadArchiveHeader(const kyWChar* path, TarHeader_S& header)
+{
+  File in(U8(path), "rb");
+  if (!in) return 1;
+  unsigned char b[kTarHeaderSize] = {};
+  (void)std::fread(b, 1, sizeof(b), in.f);
+  DecodeHeader(b, header);
+  return 0;
+}
+
+int ReadArchiveEntry(const kyWChar* path, TarEntry_S& entry, int n)
+{
+  File in(U8(path), "rb");
+  if (!in) return 1;
+  unsigned char b[kTarHeaderSize] = {};
+  (void)std::fread(b, 1, sizeof(b), in.f);
+  TarHeader_S h;
+  DecodeHeader(b, h);
+  uint32_t count = TarEntryLimit(h, SizeOf(in.f));
+  if (count == 0) return 1;
+  // Reading the table entry by entry and stopping after n ends at entry n,
+  // or at the last one for a number outside 1 .. count.
+  uint32_t k = (n >= 1 && uint32_t(n) <= count) ? uint32_t(n) : count;
+  unsigned char e[kTarEntrySize];
+  if (std::fseek(in.f, long(kTarHeaderSize) + long(k - 1) * kTarEntrySize, SEEK_SET) != 0 ||
+      std::fread(e, 1, sizeof(e), in.f) != sizeof(e))
+    return 1;
+  DecodeEntry(e, entry);
+  return 0;
+}
+
+int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target)
+{
+  TarEntry_S entry;
+  if (ReadArchiveEntry(path, entry, n) != 0) return 1;
+  std::string out = U8(target);
+  if (entry.isFolder) return plat::Files().CreateDir(out) ? 0 : 1;
+
+  File in(U8(path), "rb");
+  if (!in) return 1;
+  // Data that would run past the end of the file is not taken.
+  if (uint64_t(entry.offset) + entry.size > SizeOf(in.f)) return 1;
+  if (std::fseek(in.f, long(entry.offset), SEEK_SET) != 0) return 1;
+  std::string temp;
+  FILE* f = OpenTempBeside(out, temp);
+  if (!f) return 1;
+  bool ok = true;
+  unsigned char block[kTarCopyBlock];
+  for (uint32_t left = entry.size; left > 0 && ok;) {
+    size_t want = left < uint32_t(kTarCopyBlock) ? left : size_t(kTarCopyBlock);
+    ok = std::fread(block, 1, want, in.f) == want && std::fwrite(block, 1, want, f) == want;
+    left -= uint32_t(want);
+  }
+  return FinishTemp(f, temp, out, ok) ? 0 : 1;
+}
+
+int ExtractArchive(const kyWChar* path, const kyWChar* folder)
+{
+  TarHeader_S h;
+  std::memset(&h, 0, sizeof(h));
+  h.magic = kTarMagic;
+  ReadArchiveHeader(path, h);
+  File in(U8(path), "rb");
+  uint32_t count = in ? TarEntryLimit(h, SizeOf(in.f)) : 0;
+  for (uint32_t k = 1; k <= count; ++k) {
+    TarEntry_S entry;
+    if (ReadArchiveEntry(path, entry, int(k)) != 0) continue;
+    kyPath_C target;
+    if (!prjEntryTarget(folder, entry.name, target)) continue;
+    ExtractArchiveEntry(path, int(k), target.GetBuffer());
+  }
+  return 0;
+}
+
+// ---- Writer -----------------------------------------------------------------------
+
+CFileTar::CFileTar()
+{
+  std::memset(&m_header, 0, sizeof(m_header));
+  m_header.magic = kTarMagic;
+  std::memset(m_entries, 0, sizeof(m_entries));
+}
+
+CFileTar::~CFileTar()
+{
+  for (uint32_t i = 0; i < m_header.count; ++i) kyFree(m_entries[i]);
+}
+
+void CFileTar::SetBaseFolder(const kyWChar* folder)
+{
+  m_baseFolder = prjSetTrailingSlash(folder, 1);
+}
+
+int CFileTar::SetText(const char* text)
+{
+  if (!text || std::strlen(text) >= size_t(kTarHeaderTextSize)) return 0;
+  std::memset(m_header.text, 0, sizeof(m_header.text));
+  std::strcpy(m_header.text, text);
+  return 1;
+}
+
+const TarEntry_S* CFileTar::GetEntry(int n) const
+{
+  return n >= 1 && uint32_t(n) <= m_header.count ? m_entries[n - 1] : nullptr;
+}
+
+int CFileTar::i_Add(const kyWChar* name, const char* text, uint32_t size, bool folder)
+{
+  if (m_header.count >= uint32_t(kTarMaxEntries)) return 1;
+  if (!name || kyWcsLen(name) >= kTarNameChars) return 1;
+  if (text && std::strlen(text) >= size_t(kTarEntryTextSize)) return 1;
+  TarEntry_S* e = static_cast<TarEntry_S*>(kyAlloc(sizeof(TarEntry_S), true));
+  if (!e) return 1;
+  // The format separates the parts of a name with backslashes.
+  for (int i = 0; name[i]; ++i) e->name[i] = name[i] == kyPathSep ? u'\\' : name[i];
+  if (text) std::strcpy(e->text, text);
+  e->size = size;
+  e->isFolder = folder ? 1 : 0;
+  m_entries[m_header.count++] = e;
+  return 0;
+}
+
+int CFileTar::AddFile(const kyWChar* name, const char* text)
+{
+  kyPath_C source(m_baseFolder);
+  source.AddFile(name);
+  File in(U8(source.GetBuffer()), "rb");
+  if (!in) return 1;
+  struct stat st;
+  if (fstat(fileno(in.f), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > 0xFFFFFFFFu) return 1;
+  return i_Add(name, text, uint32_t(st.st_size), false);
+}
+
+int CFileTar::AddFolder(const kyWChar* name, const char* text)
+{
+  return i_Add(name, text, 0, true);
+}
+
+bool CFileTar::i_AppendFile(void* outFile, const TarEntry_S& entry)
+{
+  FILE* out = static_cast<FILE*>(outFile);
+  std::u16string name(entry.name);
+  for (char16_t& c : name)
+    if (c == u'\\') c = kyPathSep;
+  kyPath_C source(m_baseFolder);
+  source.AddFile(name.c_str());
+  File in(U8(source.GetBuffer()), "rb");
+  if (!in) return false;
+  unsigned char block[kTarCopyBlock];
+  for (uint32_t left = entry.size; left > 0;) {
+    size_t want = left < uint32_t(kTarCopyBlock) ? left : size_t(kTarCopyBlock);
+    if (std::fread(block, 1, want, in.f) != want || std::fwrite(block, 1, want, out) != want) return false;
+    left -= uint32_t(want);
+  }
+  return true;
+}
+
+int CFileTar::WriteArchive(const kyWChar* path)
+{
+  std::string target = U8(path);
+  std::string temp;
+  FILE* f = OpenTempBeside(target, temp);
+  if (!f) return 1;
+  unsigned char b[kTarEntrySize];
+  EncodeHeader(m_header, b);
+  bool ok = std::fwrite(b, 1, kTarHeaderSize, f) == size_t(kTarHeaderSize);
+  uint64_t offset = kTarHeaderSize + uint64_t(kTarEntrySize) * m_header.count;
+  for (uint32_t i = 0; i < m_header.count && ok; ++i) {
+    TarEntry_S& e = *m_entries[i];
+    if (offset > 0xFFFFFFFFu) ok = false;
+    e.offset = uint32_t(offset);
+    EncodeEntry(e, b);
+    ok = ok && std::fwrite(b, 1, kTarEntrySize, f) == size_t(kTarEntrySize);
+    offset += e.size;
+  }
+  for (uint32_t i = 0; i < m_header.count && ok; ++i)
+    if (!m_entries[i]->isFolder) ok = i_AppendFile(f, *m_entries[i]);
+  return FinishTemp(f, temp, target, ok) ? 0 : 1;
+}

@@ -1,0 +1,7 @@
+#include "prjServices.h"
+
+prjServices_S& prjServices()
+{
+  static prjServices_S services;
+  return services;
+}

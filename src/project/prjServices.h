@@ -1,0 +1,85 @@
+// What the project code needs of the application above it: the document's
+// modified flag, questions and message boxes, a progress bar and a status
+// line for imports, the folder picker, the progress window, the trace log
+// and the photo manager's display time-zone bias. Each is a small interface
+// that the application implements and tests replace with recorders; every
+// pointer may be null, and the code then goes without the service.
+#pragma once
+
+#include <cstdint>
+
+#include "kyMem.h"
+#include "prjMessageUI.h"
+
+class kyWStr_C;
+
+// The receiver of the step names of project creation (the debug log). The
+// text is written unchanged; no line end is added.
+typedef void (*prjTraceCallback)(const kyWChar* text);
+
+// The application's document: only its modified flag.
+class prjDocument_I {
+public:
+  virtual ~prjDocument_I() = default;
+  virtual bool IsModified() const = 0;
+  virtual void SetModifiedFlag(bool modified) = 0;
+};
+
+// Message boxes beyond the plain one: a question with Yes and No, and a box
+// with the information icon. Texts arrive complete.
+class prjAskUI_I : public prjMessageUI_I {
+public:
+  // True for Yes.
+  virtual bool AskYesNo(const kyWChar* text) = 0;
+  virtual void ShowInfo(const kyWChar* text) = 0;
+};
+
+// The progress bar and the status line an import may be given.
+class prjProgressBar_I {
+public:
+  virtual ~prjProgressBar_I() = default;
+  virtual void SetRange(int lower, int upper) = 0;
+  virtual void SetStep(int step) = 0;
+  virtual void SetPos(int pos) = 0;
+};
+class prjStatusText_I {
+public:
+  virtual ~prjStatusText_I() = default;
+  virtual void SetText(const kyWChar* text) = 0;
+};
+
+// The system folder picker: true with the chosen folder, false with the
+// result emptied when the user cancels.
+class prjFolderPicker_I {
+public:
+  virtual ~prjFolderPicker_I() = default;
+  virtual bool BrowseForFolder(kyWStr_C& result, const kyWChar* title, const kyWChar* root,
+                               const kyWChar* startFolder) = 0;
+};
+
+// The progress window of a long operation (shown after a second).
+class prjProgressDlg_I {
+public:
+  virtual ~prjProgressDlg_I() = default;
+  virtual void SetTitle(const kyWChar* text) = 0;
+  virtual void SetCancelText(const kyWChar* text) = 0;
+  // line 1 or 2.
+  virtual void SetText(int line, const kyWChar* text) = 0;
+  virtual void SetPosRange(int pos, int maximum) = 0;
+  virtual void SetPos(int pos) = 0;
+  virtual bool IsCancelled() const = 0;
+  virtual void Start() = 0;
+};
+
+// The services the application puts in place at start-up.
+struct prjServices_S {
+  prjAskUI_I* ask = nullptr;
+  prjFolderPicker_I* folderPicker = nullptr;
+  // Makes a new progress window (owned by the caller); null: none.
+  prjProgressDlg_I* (*newProgressDlg)() = nullptr;
+  // The photo manager's display bias in minutes (UTC = local + bias); null: 0.
+  int32_t (*displayTimeZoneBias)() = nullptr;
+};
+
+// The process's services (all null until the application sets them).
+prjServices_S& prjServices();
