@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "CMainFrame.h"
+#include "CPrjMgrDlg.h"
 #include "optStore.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
@@ -48,6 +49,16 @@ void CMainFrame::i_RegisterCommands()
        [this](CCmdUI& ui) { ui.SetCheck(m_wndThemeSwitcher->isVisible()); });
   for (unsigned id : kBarlessToggles)
     t.On(id, DoNothing, LeaveAsItIs);
+
+  // The Project Manager in import mode: it shows only when an archive was
+  // imported. Enabled once the project manager is part of the program.
+  t.On(ID_IMPORT_PROJECT,
+       [] {
+         CPrjMgrDlg dlg(nullptr);
+         dlg.m_bImportFirst = true;
+         dlg.DoModal();
+       },
+       [](CCmdUI& ui) { ui.Enable(GetPrjMgrBackend() != nullptr); });
 
   // Features this edition does not offer: their commands do nothing.
   t.On(ID_WRITE_DEST_TO_DEVICE, DoNothing, nullptr);

@@ -24,6 +24,8 @@ struct ShellHooks_S {
   // ShutdownApp and returns its exit code).
   std::function<bool(const kyWChar* name)> newProject;
   std::function<bool(const kyWChar* archive)> openProject;
+  // "saveProjectAs": true when the project was saved under the name.
+  std::function<bool(const kyWChar* name)> saveProjectAs;
   std::function<int()> exitProg;
 };
 

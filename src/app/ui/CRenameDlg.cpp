@@ -1,0 +1,158 @@
+#include "CRenameDlg.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "appUi.h"
+#include "shellHelpers.h"
+#include "uiResource.h"
+#include "uiShellHooks.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+template <typename W>
+W* Make(QWidget* parent, int id)
+{
+  W* w = new W(parent);
+  uiSetCtlId(w, id);
+  return w;
+}
+
+QHBoxLayout* Buttons(QPushButton* ok, QPushButton* cancel)
+{
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
+}
+
+QFrame* Line(QWidget* parent)
+{
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+void MustGiveName()
+{
+  AppMessageBox(uiLoadKyString(IDS_YOU_MUST_GIVE_NAME).GetBuffer(), MB_OK);
+}
+
+}  // namespace
+
+bool uiIsGivenName(const QString& text)
+{
+  return !text.isEmpty() && text != uiLoadString(IDS_ENTER_NAME);
+}
+
+// ---- CRenameDlg -------------------------------------------------------------
+
+CRenameDlg::CRenameDlg(const kyWChar* oldName, QWidget* parent) : QDialog(parent), m_oldName(oldName)
+{
+  uiSetDlgId(this, IDD_RENAME);
+  m_oldLabel = Make<QLabel>(this, 1263);
+  m_oldValue = Make<QLabel>(this, 1265);
+  m_newLabel = Make<QLabel>(this, 1264);
+  m_edit = Make<QLineEdit>(this, 1226);
+  m_edit->setMinimumWidth(190);
+  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK);
+  m_ok->setDefault(true);
+  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL);
+  auto* grid = new QGridLayout;
+  grid->addWidget(m_oldLabel, 0, 0);
+  grid->addWidget(m_oldValue, 0, 1);
+  grid->addWidget(m_newLabel, 1, 0);
+  grid->addWidget(m_edit, 1, 1);
+  grid->setColumnStretch(1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addWidget(Line(this));
+  layout->addLayout(Buttons(m_ok, m_cancel));
+  connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  RedrawMapView();
+  m_oldValue->setText(uiQStr(m_oldName));
+  m_edit->setText(uiQStr(m_oldName));
+  m_edit->selectAll();
+  m_edit->setFocus();
+  m_newName.Empty();
+  setWindowTitle(uiLoadString(IDS_RENAME));
+  m_oldLabel->setText(uiLoadString(IDS_OLD_NAME));
+  m_newLabel->setText(uiLoadString(IDS_NEW_NAME));
+  m_ok->setText(uiLoadString(IDS_BUTTON_OK));
+  m_cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
+}
+
+void CRenameDlg::accept()
+{
+  const QString text = m_edit->text();
+  if (!uiIsGivenName(text)) {
+    MustGiveName();
+    return;
+  }
+  m_newName = uiKyStr(text);
+  QDialog::accept();
+}
+
+// ---- CSaveAsDlg --------------------------------------------------------------
+
+CSaveAsDlg::CSaveAsDlg(QWidget* parent) : QDialog(parent)
+{
+  uiSetDlgId(this, IDD_SAVE_AS);
+  setFocusPolicy(Qt::StrongFocus);
+  m_label = Make<QLabel>(this, 1003);
+  m_edit = Make<QLineEdit>(this, 1004);
+  m_edit->setMinimumWidth(175);
+  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK);
+  m_ok->setDefault(true);
+  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL);
+  auto* row = new QHBoxLayout;
+  row->addWidget(m_label);
+  row->addWidget(m_edit, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(row);
+  layout->addWidget(Line(this));
+  layout->addLayout(Buttons(m_ok, m_cancel));
+  connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  RedrawMapView();
+  setWindowTitle(uiLoadString(IDS_SAVEAS_CAPTION));
+  m_label->setText(uiLoadString(IDS_SAVEAS_PROJECT_NAME));
+  m_ok->setText(uiLoadString(IDS_BUTTON_OK));
+  m_cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
+  m_edit->setText(uiLoadString(IDS_ENTER_NAME));
+  m_edit->selectAll();
+  m_edit->setFocus();
+}
+
+void CSaveAsDlg::focusInEvent(QFocusEvent* event)
+{
+  QDialog::focusInEvent(event);
+  m_edit->setFocus();
+}
+
+void CSaveAsDlg::accept()
+{
+  const QString text = m_edit->text();
+  if (!uiIsGivenName(text)) {
+    MustGiveName();
+    return;
+  }
+  m_projectName = uiKyStr(text);
+  // A failed save keeps the dialog open; the project commands said why.
+  const auto& save = uiShellHooks().saveProjectAs;
+  if (save && save(m_projectName.GetBuffer()))
+    QDialog::accept();
+}
