@@ -78,6 +78,16 @@ public:
   bool Save();
 
   bool SetUserFlag(uint8_t flag, bool save);
+
+  // The position of a POI, track point or calibration point (a calibration
+  // point keeps no altitude); unset (-5000) for every other record.
+  double GetLongitude() const;
+  double GetLatitude() const;
+  double GetAltitude() const;
+  // The text of the record's "qelAnnotate" property; null when it has none.
+  const kyWChar* GetAnnotation() const;
+  // Sets or creates the property; null deletes it. False without a store.
+  bool SetAnnotation(const kyWChar* text);
   // Memory only: the store writes the row.
   void SetFree(uint8_t zero) { fZero = zero; }
 

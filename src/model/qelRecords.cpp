@@ -2,6 +2,7 @@
 
 #include "qelDB.h"
 #include "qelObjTable.h"
+#include "qelProj.h"
 #include "qelStore.h"
 
 // ---- qelObj_C -------------------------------------------------------------
@@ -177,7 +178,13 @@ qelVP_C* qelWayPoint_C::GetVP() const {
 void qelMap_C::GetBounds(kyGeoQuad_C* quad) const {
   if (!quad) return;
   *quad = kyGeoQuad_C();
-  if (IsGlobal() || !IsGeoRef()) return;
+  if (IsGlobal()) {
+    // The world map covers the whole project.
+    qelStore_C* store = GetStore();
+    if (qelProj_C* proj = store ? store->GetOwner() : nullptr) proj->GetBounds(quad);
+    return;
+  }
+  if (!IsGeoRef()) return;
   quad->SetCorners(fMapLBLong, fMapLBLati, fMapLULong, fMapLULati, fMapRULong, fMapRULati, fMapRBLong,
                    fMapRBLati);
 }

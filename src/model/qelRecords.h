@@ -16,6 +16,13 @@ class qelMap_C;
 class qelVP_C;
 class qelGPSLog_C;
 class qelProj_C;
+class kyWStr_C;
+class qelType_C;
+class qelValue_C;
+class qelTag_C;
+class qelMedia_C;
+class qelPOI_C;
+class qelVStyle_C;
 
 // User type 1 (kind 1): category of POIs or lines, in a tree. The head's user
 // flag holds the classified objects' user type in its low 7 bits and a mark in
@@ -34,6 +41,31 @@ public:
   bool SetValID(int32_t id, bool save) { return i_Set(fValID, id, save); }
   bool SetOrder(int32_t order, bool save) { return i_Set(fOrder, order, save); }
   bool SetVStyleID(int32_t id, bool save) { return i_Set(fVStyleID, id, save); }
+
+  // ---- Tree, definitions and objects (qelTypes.cpp, qelDelete.cpp) ----
+  qelType_C* GetParent() const;
+  uint8_t GetObjUserType() const { return fUserFlag & 0x7F; }
+  bool IsMarked() const { return (fUserFlag & 0x80) != 0; }
+  // The definitions: with ancestors, those of the top-level ancestor first
+  // (id order per ancestor), then the type's own chain. Returns the count.
+  int QueryValDefs(kyPtrList_C* list, bool withAncestors) const;
+  // Saved at once; nothing without a store.
+  bool SetName(const kyWChar* text);
+  bool SetIcon(const kyWChar* text);
+  bool SetParent(const qelType_C* parent);
+  // Renumbers the siblings so that this type follows `after` (null: first).
+  void MoveAfter(qelType_C* after);
+  int QueryChildTypes(kyPtrList_C* list) const;
+  int QueryPOIs(kyPtrList_C* list) const;
+  int QueryLines(kyPtrList_C* list) const;
+  int QueryVPs(kyPtrList_C* list) const;
+  // Proper ancestry along the parent links; false for null.
+  bool IsAncestorOf(const qelType_C* other) const;
+  bool IsDescendantOf(const qelType_C* other) const;
+  // Deletes the type, its definitions and its child types. The objects of
+  // the type and of its descendants are deleted, or (flag clear) lose their
+  // values and take the deleted type's parent as their type.
+  void Delete(bool deleteObjects);
 
   const kyWChar* fName;
   const kyWChar* fIcon;
@@ -63,8 +95,58 @@ public:
   const kyWChar* fDescription;  // media: full path of the file
   const kyWChar* fUserText;     // media: the title
 };
-class qelTag_C : public qelDesc_C {};
-class qelMedia_C : public qelDesc_C {};
+class qelTag_C : public qelDesc_C {
+public:
+  using qelDesc_C::SetName;
+  // ---- (qelPOI.cpp) ----
+  // Saved at once; nothing without a store.
+  bool SetName(const kyWChar* text);
+  // The display name ("_CAShowName") and application text ("_CAAppStr")
+  // text properties: set or created; nothing for a null text.
+  bool SetShowName(const kyWChar* text);
+  bool HasShowName() const;
+  const kyWChar* GetShowName() const;
+  bool SetAppText(const kyWChar* text);
+  const kyWChar* GetAppText() const;
+  // The tag relations ending at the tag, whatever their start; id order.
+  int QueryRelations(kyPtrList_C* list) const;
+  // The POI of each of those relations (a null entry when it names none);
+  // returns the number of relations.
+  int QueryPOIs(kyPtrList_C* list) const;
+  // Deletes its relations and the tag; its text properties stay.
+  void Delete();
+};
+
+class qelMedia_C : public qelDesc_C {
+public:
+  using qelDesc_C::SetName;
+  const kyWChar* GetPath() const { return fDescription; }
+  const kyWChar* GetTitle() const { return fUserText; }
+  uint8_t GetKind() const { return fObjType; }
+  void* GetData() const { return dataObj; }
+  // The in-memory object bound to the record; never stored.
+  void SetData(void* obj) { dataObj = obj; }
+  // ---- (qelPOI.cpp) ----
+  // Saved at once; nothing without a store.
+  bool SetTitle(const kyWChar* text);
+  bool SetName(const kyWChar* text);
+  bool SetPath(const kyWChar* text);
+  bool SetKind(uint8_t kind);
+  // Exclusive: the object becomes the only one the file is attached to.
+  // Otherwise the object is added unless it is attached already.
+  void AttachTo(qelObj_C* obj, bool exclusive);
+  // Removes the attachments to the object (null: every attachment).
+  void DetachFrom(const qelObj_C* obj);
+  void DetachEverywhere();
+  // Detaches it everywhere, then deletes the record.
+  void Delete();
+  // The upload ids as text properties ("flickrID", "flickrSrc"; "fbID",
+  // "fbSrc", "fbThumb"), set or created.
+  bool SetFlickrIds(const kyWChar* id, const kyWChar* source);
+  bool SetFacebookIds(const kyWChar* id, const kyWChar* source, const kyWChar* thumb);
+  // The attachments (user type 6) ending at the file with a start; id order.
+  int QueryAttachments(kyPtrList_C* list) const;
+};
 
 // User type 4 (kind 3): value definition of a type, in a chain per type. The
 // head's user flag 128 marks a hidden definition.
@@ -80,6 +162,26 @@ public:
   bool SetParentID(int32_t id, bool save) { return i_Set(fParentID, id, save); }
   bool SetNextID(int32_t id, bool save) { return i_Set(fNextID, id, save); }
   bool SetPrevID(int32_t id, bool save) { return i_Set(fPrevID, id, save); }
+
+  // ---- (qelTypes.cpp) ----
+  uint8_t GetKind() const { return fObjType; }
+  qelType_C* GetType() const;
+  bool IsHidden() const { return fUserFlag == 128; }
+  // Every value of the definition, whatever object holds it; id order.
+  int QueryValues(kyPtrList_C* list) const;
+  // The object's value for the definition, the first in id order; null for none.
+  qelValue_C* FindPOIValue(const qelPOI_C* poi) const;
+  qelValue_C* FindLineValue(const qelLine_C* line) const;
+  qelValue_C* FindVPValue(const qelVP_C* vp) const;
+  // Deletes its values and the definition and closes the chain.
+  void Delete();
+  // Saved at once; nothing without a store.
+  bool SetName(const kyWChar* text);
+  bool SetKind(uint8_t kind);
+  // Moves it in its type's chain after `after` (null: first).
+  void MoveAfter(qelValDef_C* after);
+  // The same record, or the same kind and name.
+  bool IsSameAs(const qelValDef_C* other) const;
 
   const kyWChar* fName;
   uint8_t fObjType;  // 9 tag name, 17 rating, else plain text
@@ -103,6 +205,18 @@ public:
   bool SetStartID(int32_t id, bool save) { return i_Set(fStartID, id, save); }
   bool SetEndID(int32_t id, bool save) { return i_Set(fEndID, id, save); }
 
+  // ---- (qelPOI.cpp) ----
+  // The record's user type and id, saved when either changed; null deletes
+  // the relation.
+  bool SetStart(const qelObj_C* rec);
+  bool SetEnd(const qelObj_C* rec);
+  // The tag (user type 2) or media file (3) of fEndID; the POI of fStartID.
+  qelTag_C* GetTag() const;
+  qelMedia_C* GetMedia() const;
+  qelPOI_C* GetPOI() const;
+  // Deletes the record; nothing without a store.
+  void Delete();
+
   uint8_t fStartType;
   uint8_t fEndType;
   int32_t fStartID;
@@ -114,6 +228,13 @@ class qelValue_C : public qelRelation_C {
 public:
   const kyWChar* GetValue() const { return fValue; }
   bool SetValue(const kyWChar* text, bool save) { return i_SetText(fValue, text, save); }
+  // ---- (qelTypes.cpp) ----
+  const kyWChar* GetText() const { return fValue; }
+  // Saved at once; nothing without a store.
+  bool SetText(const kyWChar* text);
+  qelValDef_C* GetValDef() const;
+  // fEndID becomes the definition's id, saved; nothing for null.
+  bool SetValDef(const qelValDef_C* def);
 
   const kyWChar* fValue;
 };
@@ -132,6 +253,12 @@ public:
   bool SetPixel(const kyIntPoint_S& p, bool save);
   // Compares and stores longitude and latitude only.
   bool SetCoord(const kyGeoPoint_S& p, bool save);
+  // ---- (qelMapRec.cpp) ----
+  // Saved at once; nothing without a store.
+  bool SetName(const kyWChar* text);
+  // The pixel, then the coordinates, each written when it changed.
+  void SetPoint(const kyIntPoint_S& pixel, const kyGeoPoint_S& coord);
+  void Delete();
 
   const kyWChar* fName;
   int32_t fParentID;  // the calibrated map
@@ -157,6 +284,52 @@ public:
   // Longitude, latitude and altitude together; one write when any differs.
   bool SetCoord(const kyGeoPoint_S& p, bool save = true);
   bool SetMapPos(const kyIntPoint_S& p, bool save = true);
+
+  // ---- Accessors, times and attachments (qelStyles.cpp) ----
+  qelType_C* GetType() const;
+  // The map of fMapID, or else the first world map; null without a store.
+  qelMap_C* GetMap() const;
+  qelVStyle_C* GetStyle() const;
+  // Value relations: all of them, or those of the type's own definitions
+  // (chain order). Each returns the count appended.
+  int QueryValues(kyPtrList_C* list, const qelType_C* type) const;
+  // Attached media files, of the kind unless 0, in attachment order.
+  int QueryFiles(kyPtrList_C* list, uint8_t kind) const;
+  int QueryTagRelations(kyPtrList_C* list) const;
+  int QueryFileRelations(kyPtrList_C* list) const;
+  // Via points linking the POI, id order.
+  int QueryVPs(kyPtrList_C* list) const;
+  // The tag of each tag relation (null entries for dangling ones); returns
+  // the number of relations.
+  int QueryTags(kyPtrList_C* list) const;
+  bool HasTags() const;
+  // Created with the mark since the project was opened.
+  bool IsMarked() const { return fUserFlag == 128; }
+  // The time as FILETIME halves ("t1", "t2"), else the time of the track
+  // point of its first via point; false when it has none.
+  bool SetTime(uint32_t high, uint32_t low);
+  bool GetTime(uint32_t* high, uint32_t* low) const;
+  // The line of the track point of its first via point; 0 for none.
+  int32_t GetVPLineID() const;
+
+  // ---- Editing (qelPOI.cpp, qelDelete.cpp) ----
+  // Saved at once; nothing without a store.
+  bool SetName(const kyWChar* text);
+  // Deletes the POI with its own style, values, tag and media relations and
+  // via points; tags and media files stay. False without a store.
+  bool Delete();
+  // Deletes the value relations QueryValues lists for the type.
+  void DeleteValues(const qelType_C* type);
+  // Makes it the POI's type, carrying the values over to the new type's
+  // definitions where they have a namesake.
+  void SetType(qelType_C* type);
+
+  // ---- Page text (built with the map page writers) ----
+  // Appends the info-balloon HTML; with a photo folder also the photos.
+  void GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) const;
+  // Replaces result with the POI's marker object for the map page.
+  bool GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chinaOffset, int mediaKind,
+                   kyPtrList_C* allowedMedia) const;
 
   const kyWChar* fName;
   int32_t fTypeID;
@@ -373,8 +546,7 @@ public:
   // Width as x, height as y.
   kyIntPoint_S GetSize() const { return kyIntPoint_S(fMapWidth, fMapHeight); }
   // The corner quad of a calibrated map; an unset quad for a map that is
-  // neither global nor calibrated. The world map's bounds are the project's,
-  // which the project facade gives.
+  // neither global nor calibrated. The world map gives the project bounds.
   void GetBounds(kyGeoQuad_C* quad) const;
 
   bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
@@ -389,6 +561,39 @@ public:
   bool SetSize(const kyIntPoint_S& size);
   // The four corners: left-bottom, left-upper, right-upper, right-bottom.
   bool SetCorners(const kyGeoQuad_C& quad, bool save);
+
+  // ---- Raster map operations (qelMapRec.cpp, qelDelete.cpp) ----
+  qelMap_C* GetParent() const;
+  // Saved at once; nothing without a store.
+  bool SetName(const kyWChar* text);
+  bool SetFile(const kyWChar* text);
+  // A valid quad calibrates the map (and widens the world map); any other
+  // clears the corners and the calibration.
+  void Calibrate(const kyGeoQuad_C& quad);
+  // Grows the corners to take in the quad (an uncalibrated map takes its box).
+  bool ExtendCorners(const kyGeoQuad_C& quad, bool save);
+  void ClearCorners(bool save);
+  // LB, LU, RU, RB whatever the flags say.
+  kyGeoQuad_C GetCornerQuad() const;
+  // Level, grid size, width and height; one write.
+  void SetGrid(uint8_t level, uint16_t gridSize, int32_t width, int32_t height);
+  void GetGrid(uint8_t* level, uint16_t* gridSize, int32_t* width, int32_t* height) const;
+  // Renumbers the maps of the same parent so that this one follows `after`
+  // (null: first).
+  void MoveAfter(qelMap_C* after);
+  int QueryChildMaps(kyPtrList_C* list) const;
+  int QueryPOIs(kyPtrList_C* list) const;
+  int QueryCPs(kyPtrList_C* list) const;
+  int QueryLines(kyPtrList_C* list) const;
+  // Its track points visible at the level (outside 0..17: all).
+  int QueryPoints(kyPtrList_C* list, int level) const;
+  // The calibrated, non-global maps that overlap the quad (an invalid quad:
+  // this map's corners; for the world map every one).
+  int QueryOverlapping(kyPtrList_C* list, const kyGeoQuad_C& quad) const;
+  // Deletes the map, its calibration points and child maps; its POIs and
+  // lines are deleted, or (flag clear, map georeferenced) moved to the world
+  // map. The world map is never deleted.
+  void Delete(bool deleteObjects);
 
   const kyWChar* fName;
   const kyWChar* fFile;
@@ -522,6 +727,24 @@ public:
   bool SetFontName(const kyWChar* text, bool save) { return i_SetText(fVSFontName, text, save); }
   bool SetPatternName(const kyWChar* text, bool save) { return i_SetText(fVSPatternName, text, save); }
   bool SetIconName(const kyWChar* text, bool save) { return i_SetText(fVSIconName, text, save); }
+
+  // ---- Sharing and colours (qelStyles.cpp) ----
+  // The style relations (user type 19) ending at the style; the count.
+  int QueryRelations(kyPtrList_C* list) const;
+  qelRelation_C* LinkTo(const qelObj_C* obj);
+  // Removes the object's relations to the style (null: all of them); the
+  // style goes when no relation is left.
+  void Detach(const qelObj_C* obj);
+  // Saved at once.
+  bool SetIconName(const kyWChar* text) { return SetIconName(text, true); }
+  bool SetPatternName(const kyWChar* text) { return SetPatternName(text, true); }
+  bool SetFontName(const kyWChar* text) { return SetFontName(text, true); }
+  // Packed from the low byte of each component; saved.
+  bool SetFColorRGBA(int red, int green, int blue, int alpha);
+  bool SetBColorRGBA(int red, int green, int blue, int alpha);
+  // Unpacked; alpha is always 255.
+  void GetFColorRGBA(uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* alpha) const;
+  void GetBColorRGBA(uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* alpha) const;
 
   const kyWChar* fName;
   uint8_t fVSDefineType;  // user type of the objects the style is made for

@@ -1,0 +1,91 @@
+// Helpers shared by the facade's record operations: bounds for walks along
+// stored links, live lookups, deletion walks and the renumbering of siblings
+// (types and raster maps are ordered the same way).
+#pragma once
+
+#include <cstdint>
+
+#include "kyPtrList.h"
+#include "qelDB.h"
+#include "qelObjTable.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "qelStore.h"
+
+namespace qelfac {
+
+// Upper bound of the steps a walk along stored links may take: a chain read
+// from a damaged file must not loop for ever.
+inline uint32_t WalkLimit(const qelObj_C* rec, uint8_t userType) {
+  qelStore_C* store = rec ? rec->GetStore() : nullptr;
+  qelDB_C* db = store ? store->GetDB() : nullptr;
+  qelObjTable_C* table = db ? db->TableOf(userType) : nullptr;
+  return table ? table->CountOf(false) + 1 : 0;
+}
+
+// The live record of (user type, id) in the store; null for 0 or a freed id.
+template <class T>
+T* Live(qelStore_C* store, uint8_t userType, int32_t id) {
+  if (!store || id == 0) return nullptr;
+  qelObj_C* r = store->GetObject(userType, id);
+  return r && !r->IsFree() ? static_cast<T*>(r) : nullptr;
+}
+
+inline qelProj_C* ProjOf(const qelObj_C* rec) {
+  qelStore_C* store = rec ? rec->GetStore() : nullptr;
+  return store ? store->GetOwner() : nullptr;
+}
+
+// Deletes every listed record that is still live (an earlier deletion of the
+// walk may have taken it along).
+inline void DeleteListed(qelStore_C* store, kyPtrList_C& list) {
+  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) {
+    auto* rec = static_cast<qelObj_C*>(list.GetNext(pos));
+    if (rec && !rec->IsFree()) store->DeleteObject(rec);
+  }
+}
+
+// Gives the listed siblings the numbers 1, 2, ... in list order, with rec
+// put directly after `after` (first for null); only changed rows are written.
+// With numbers 1 to n before, `after` keeps its number, rec follows it and
+// only the siblings between its old and new place move by one; numbering
+// afresh also mends gaps and ties that deletions leave behind.
+template <class R>
+void Renumber(kyPtrList_C& siblings, R* rec, const R* after) {
+  int32_t counter = 1;
+  if (!after) rec->SetOrder(counter++, true);
+  for (kyPtrNode_S* pos = siblings.GetHeadPosition(); pos;) {
+    auto* s = static_cast<R*>(siblings.GetNext(pos));
+    if (s == rec) continue;
+    s->SetOrder(counter++, true);
+    if (s == after) rec->SetOrder(counter++, true);
+  }
+}
+
+// A new record among its siblings (listed in fOrder order, without it): after
+// `after` when that is one of them, else last (after the highest number).
+template <class R>
+void PlaceNew(kyPtrList_C& siblings, R* rec, const R* after) {
+  if (!after || siblings.IsEmpty() || !siblings.Find(after)) {
+    const auto* last = static_cast<const R*>(siblings.GetTail());
+    int32_t n = siblings.GetCount();
+    rec->SetOrder((last && last->fOrder > n ? last->fOrder : n) + 1, true);
+    return;
+  }
+  Renumber(siblings, rec, after);
+}
+
+// Moves rec (one of the listed siblings) to follow `after`, or to the front
+// for null; nothing when `after` is not a sibling.
+template <class R>
+void MoveAmongSiblings(kyPtrList_C& siblings, R* rec, const R* after) {
+  if (!siblings.Find(rec)) return;
+  if (!after) {
+    if (rec->fOrder == 1) return;
+  } else if (!siblings.Find(after)) {
+    return;
+  }
+  Renumber(siblings, rec, after);
+}
+
+}  // namespace qelfac

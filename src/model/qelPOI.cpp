@@ -1,0 +1,270 @@
+// POIs, media files, tags and the named text properties hung on records.
+#include "qelFacadeUtil.h"
+
+using qelfac::Live;
+
+namespace {
+
+const kyWChar kShowName[] = u"_CAShowName";
+const kyWChar kAppStr[] = u"_CAAppStr";
+const kyWChar kAnnotate[] = u"qelAnnotate";
+
+// Sets the owner's text property of the name, or creates it. A null text is
+// stored as an absent text.
+bool i_SetTextProp(qelStore_C* store, const qelObj_C* owner, const kyWChar* name, const kyWChar* text) {
+  if (qelProp_C* prop = store->FindProp(qelUT_PropText, owner, name)) {
+    prop->SetText(text, true);
+    return true;
+  }
+  return store->CreatePropText(qelUT_PropText, owner, name, text, 0) != nullptr;
+}
+
+const kyWChar* i_TextProp(const qelObj_C* owner, const kyWChar* name) {
+  qelStore_C* store = owner->GetStore();
+  qelProp_C* prop = store ? store->FindProp(qelUT_PropText, owner, name) : nullptr;
+  return prop ? prop->GetText() : nullptr;
+}
+
+// Deletes the media attachments (user type 6) that end at the media file and,
+// with a start id other than 0, start at that id. The walk goes on from the
+// id of a deleted relation, not from its freed slot.
+void i_DeleteAttachments(qelMedia_C* media, int32_t startId) {
+  qelStore_C* store = media->GetStore();
+  if (!store) return;
+  const int32_t mediaId = media->fID;
+  store->ForEach(qelUT_FTag, [&](qelObj_C* r) {
+    auto* rel = static_cast<qelRelation_C*>(r);
+    if (rel->fEndType != qelUT_FileD || rel->fEndID != mediaId) return;
+    if (startId != 0 && rel->fStartID != startId) return;
+    store->DeleteObject(rel);
+  });
+}
+
+}  // namespace
+
+// ---- POIs -------------------------------------------------------------------
+
+qelPOI_C* qelProj_C::CreatePOI(const kyWChar* name, qelType_C* type, const kyIntPoint_S& pos,
+                               const kyGeoPoint_S& coord, qelMap_C* map, int mark) {
+  if (!i_Ready() || !name || !type) return nullptr;
+  qelPOI_C* poi = m_store->CreatePOI(qelUT_POI, name, pos, coord, mark == 1 ? 128 : 0, type, map);
+  if (poi) MarkBoundsStale();
+  return poi;
+}
+
+bool qelPOI_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+
+bool qelPOI_C::Delete() {
+  qelStore_C* store = GetStore();
+  if (!store) return false;
+  qelProj_C* proj = store->GetOwner();
+  if (qelVStyle_C* style = proj ? proj->FindObjStyle(this) : nullptr) style->Detach(this);
+  kyPtrList_C list;
+  QueryValues(&list, nullptr);
+  QueryTagRelations(&list);
+  QueryFileRelations(&list);
+  qelfac::DeleteListed(store, list);
+  kyPtrList_C vps;
+  QueryVPs(&vps);
+  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
+    if (!vp->IsFree()) vp->Delete();
+  }
+  bool ok = store->DeleteObject(this);
+  if (proj) proj->MarkBoundsStale();
+  return ok;
+}
+
+// ---- Media files ------------------------------------------------------------
+
+qelMedia_C* qelProj_C::CreateFile(const kyWChar* fileName, const kyWChar* path, uint8_t kind,
+                                  const kyWChar* title, qelObj_C* obj) {
+  if (!i_Ready() || !fileName) return nullptr;
+  auto* media = static_cast<qelMedia_C*>(m_store->CreateDesc(qelUT_FileD, fileName, path, kind, title));
+  if (media && obj) AttachMedia(obj, media);
+  return media;
+}
+
+qelRelation_C* qelProj_C::AttachMedia(qelObj_C* obj, qelMedia_C* media) {
+  if (!i_Ready() || !obj || !media) return nullptr;
+  return m_store->CreateRelation(qelUT_FTag, obj, media);
+}
+
+bool qelMedia_C::SetTitle(const kyWChar* text) { return GetStore() ? SetUserText(text, true) : false; }
+bool qelMedia_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelMedia_C::SetPath(const kyWChar* text) { return GetStore() ? SetDescription(text, true) : false; }
+bool qelMedia_C::SetKind(uint8_t kind) { return GetStore() ? SetObjType(kind, true) : false; }
+
+void qelMedia_C::AttachTo(qelObj_C* obj, bool exclusive) {
+  qelStore_C* store = GetStore();
+  if (!obj || !store) return;
+  if (exclusive) {
+    i_DeleteAttachments(this, 0);
+  } else {
+    for (qelObj_C* r = store->GetFirst(qelUT_FTag); r; r = store->GetNext(r)) {
+      auto* rel = static_cast<qelRelation_C*>(r);
+      if (rel->fEndType == qelUT_FileD && rel->fEndID == fID && rel->fStartID == obj->fID) return;
+    }
+  }
+  if (qelProj_C* proj = store->GetOwner()) proj->AttachMedia(obj, this);
+}
+
+void qelMedia_C::DetachFrom(const qelObj_C* obj) {
+  if (!obj) {
+    DetachEverywhere();
+    return;
+  }
+  // An object without an id would stand for every attachment.
+  if (obj->fID != 0) i_DeleteAttachments(this, obj->fID);
+}
+
+void qelMedia_C::DetachEverywhere() { i_DeleteAttachments(this, 0); }
+
+void qelMedia_C::Delete() {
+  qelStore_C* store = GetStore();
+  if (!store) return;
+  DetachEverywhere();
+  store->DeleteObject(this);
+}
+
+bool qelMedia_C::SetFlickrIds(const kyWChar* id, const kyWChar* source) {
+  qelStore_C* store = GetStore();
+  if (!store) return false;
+  bool ok = i_SetTextProp(store, this, u"flickrID", id);
+  return i_SetTextProp(store, this, u"flickrSrc", source) && ok;
+}
+
+bool qelMedia_C::SetFacebookIds(const kyWChar* id, const kyWChar* source, const kyWChar* thumb) {
+  qelStore_C* store = GetStore();
+  if (!store) return false;
+  bool ok = i_SetTextProp(store, this, u"fbID", id);
+  ok = i_SetTextProp(store, this, u"fbSrc", source) && ok;
+  return i_SetTextProp(store, this, u"fbThumb", thumb) && ok;
+}
+
+int qelMedia_C::QueryAttachments(kyPtrList_C* list) const {
+  qelStore_C* store = GetStore();
+  if (!store || !list) return 0;
+  int n = 0;
+  for (qelObj_C* r = store->GetFirst(qelUT_FTag); r; r = store->GetNext(r)) {
+    auto* rel = static_cast<qelRelation_C*>(r);
+    if (rel->fEndType == qelUT_FileD && rel->fEndID == fID && rel->fStartID != 0 && list->AddTail(rel)) ++n;
+  }
+  return n;
+}
+
+// ---- Tags -------------------------------------------------------------------
+
+qelTag_C* qelProj_C::CreateTag(const kyWChar* name, const kyWChar* showName, const kyWChar* appText) {
+  if (!i_Ready()) return nullptr;
+  auto* tag = static_cast<qelTag_C*>(m_store->CreateDesc(qelUT_TagD, name, nullptr, 0, nullptr));
+  if (!tag) return nullptr;
+  if (showName) m_store->CreatePropText(qelUT_PropText, tag, kShowName, showName, 0);
+  if (appText) m_store->CreatePropText(qelUT_PropText, tag, kAppStr, appText, 0);
+  return tag;
+}
+
+qelRelation_C* qelProj_C::AttachTag(qelObj_C* obj, qelTag_C* tag) {
+  if (!i_Ready() || !obj || !tag) return nullptr;
+  return m_store->CreateRelation(qelUT_NTag, obj, tag);
+}
+
+bool qelTag_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+
+bool qelTag_C::SetShowName(const kyWChar* text) {
+  qelStore_C* store = GetStore();
+  return store && text ? i_SetTextProp(store, this, kShowName, text) : false;
+}
+
+bool qelTag_C::HasShowName() const {
+  qelStore_C* store = GetStore();
+  return store && store->FindProp(qelUT_PropText, this, kShowName);
+}
+
+const kyWChar* qelTag_C::GetShowName() const { return i_TextProp(this, kShowName); }
+
+bool qelTag_C::SetAppText(const kyWChar* text) {
+  qelStore_C* store = GetStore();
+  return store && text ? i_SetTextProp(store, this, kAppStr, text) : false;
+}
+
+const kyWChar* qelTag_C::GetAppText() const { return i_TextProp(this, kAppStr); }
+
+int qelTag_C::QueryRelations(kyPtrList_C* list) const {
+  qelStore_C* store = GetStore();
+  if (!store || !list) return 0;
+  int n = 0;
+  for (qelObj_C* r = store->GetFirst(qelUT_NTag); r; r = store->GetNext(r)) {
+    auto* rel = static_cast<qelRelation_C*>(r);
+    if (rel->fEndType == qelUT_TagD && rel->fEndID == fID && list->AddTail(rel)) ++n;
+  }
+  return n;
+}
+
+int qelTag_C::QueryPOIs(kyPtrList_C* list) const {
+  qelStore_C* store = GetStore();
+  if (!store || !list) return 0;
+  kyPtrList_C rels;
+  int n = QueryRelations(&rels);
+  for (kyPtrNode_S* pos = rels.GetHeadPosition(); pos;) {
+    auto* rel = static_cast<qelRelation_C*>(rels.GetNext(pos));
+    list->AddTail(Live<qelPOI_C>(store, qelUT_POI, rel->fStartID));
+  }
+  return n;
+}
+
+void qelTag_C::Delete() {
+  qelStore_C* store = GetStore();
+  if (!store) return;
+  kyPtrList_C rels;
+  QueryRelations(&rels);
+  qelfac::DeleteListed(store, rels);
+  store->DeleteObject(this);
+}
+
+// ---- Annotations ------------------------------------------------------------
+
+const kyWChar* qelObj_C::GetAnnotation() const { return i_TextProp(this, kAnnotate); }
+
+bool qelObj_C::SetAnnotation(const kyWChar* text) {
+  qelStore_C* store = GetStore();
+  if (!store) return false;
+  qelProp_C* prop = store->FindProp(qelUT_PropText, this, kAnnotate);
+  if (text) {
+    if (prop) return prop->SetText(text, true), true;
+    return store->CreatePropText(qelUT_PropText, this, kAnnotate, text, 0) != nullptr;
+  }
+  return prop ? store->DeleteObject(prop) : true;
+}
+
+// ---- Relations --------------------------------------------------------------
+
+bool qelRelation_C::SetStart(const qelObj_C* rec) {
+  qelStore_C* store = GetStore();
+  if (!rec) return store ? store->DeleteObject(this) : false;
+  bool changed = SetStartType(rec->userType, false);
+  changed = SetStartID(rec->fID, false) || changed;
+  if (changed) Save();
+  return changed;
+}
+
+bool qelRelation_C::SetEnd(const qelObj_C* rec) {
+  qelStore_C* store = GetStore();
+  if (!rec) return store ? store->DeleteObject(this) : false;
+  bool changed = SetEndType(rec->userType, false);
+  changed = SetEndID(rec->fID, false) || changed;
+  if (changed) Save();
+  return changed;
+}
+
+qelTag_C* qelRelation_C::GetTag() const { return static_cast<qelTag_C*>(i_LookupLive(qelUT_TagD, fEndID)); }
+
+qelMedia_C* qelRelation_C::GetMedia() const {
+  return static_cast<qelMedia_C*>(i_LookupLive(qelUT_FileD, fEndID));
+}
+
+qelPOI_C* qelRelation_C::GetPOI() const { return static_cast<qelPOI_C*>(i_LookupLive(qelUT_POI, fStartID)); }
+
+void qelRelation_C::Delete() {
+  if (qelStore_C* store = GetStore()) store->DeleteObject(this);
+}
