@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 
@@ -42,6 +43,7 @@ const PaneDef_S kPanes[5] = {
 };
 
 constexpr int kRightBarSize = 400;
+constexpr int kRefreshMs = 300;
 
 }  // namespace
 
@@ -107,6 +109,14 @@ bool CMainFrame::OnCreate()
   i_RelabelPanes();
   m_actions->UpdateAll();
   UpdateControls();
+  // The toolbar's buttons and the daylight-saving box follow the program's
+  // state also between commands, as they would on idle.
+  auto* refresh = new QTimer(this);
+  connect(refresh, &QTimer::timeout, this, [this] {
+    m_actions->UpdateAll();
+    UpdateControls();
+  });
+  refresh->start(kRefreshMs);
   return true;
 }
 

@@ -148,6 +148,26 @@ TEST_F(Mirelta, PlayScriptThatExitsLeavesTheRecordTheTraceAndNoMarker)
   EXPECT_EQ(Shown(), "") << "the skin loaded, nothing to report";
 }
 
+TEST_F(Mirelta, ReplayedOptionsAreRecordedStoredAndKeptThroughTheShutDown)
+{
+  testenv::WriteBytes(play_, Utf16(u"toolOptions( { \"maxPhotoDiffTime\" : \"30\" , \"unit\" : "
+                                   u"\"imperial\" } );\r\r\nexitProg();\r\r\n"));
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+
+  const std::string record = Narrow(testenv::ReadBytes(State("cmdLog.cmd")));
+  EXPECT_EQ(record.rfind("toolOptions( { \"chinaGoogleMap\" : \"false\" , ", 0), 0u) << record;
+  EXPECT_NE(record.find("\"maxPhotoDiffTime\" : \"30\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"unit\" : \"imperial\" } );\r\r\nexitProg();\r\r\n"), std::string::npos)
+      << record;
+  // The units the shut-down stores are the ones the command set.
+  plat::RegistryStore* hkcu = plat::Registry(plat::RegRoot::CurrentUser);
+  plat::RegValue v;
+  ASSERT_TRUE(hkcu->GetValue(kKeyOptions, u"DistanceUnit", v));
+  EXPECT_EQ(Bytes(v.data.begin(), v.data.end()), Utf16(std::u16string(u"1") + u'\0', false));
+  ASSERT_TRUE(hkcu->GetValue(kKeyOptions, u"MaxDiffPhotoTime", v));
+  EXPECT_EQ(Bytes(v.data.begin(), v.data.end()), Utf16(std::u16string(u"30") + u'\0', false));
+}
+
 TEST_F(Mirelta, LeftOverMarkerDeletesTheFrameworkKeyButNotTheOptions)
 {
   testenv::WriteText(State("preRunningFile.tmp"), "");
