@@ -1,0 +1,234 @@
+// Page text of the records: POI balloons and markers, media objects, line
+// objects and paths, and the encoded polylines of the map pages. The KML
+// exports, the HTML trip page and the map pages all use these texts.
+#include "qelPageText.h"
+
+#include <cmath>
+#include <string>
+
+#include "gmapChinaOffset.h"
+#include "kyFileTime.h"
+#include "kyPtrList.h"
+#include "kyWStr.h"
+#include "qelRecords.h"
+#include "qelStore.h"
+
+namespace {
+
+// The tag of the project whose name is exactly the text; null for none.
+const qelTag_C* FindTagNamed(qelStore_C* store, const kyWChar* name)
+{
+  if (!store || !name)
+    return nullptr;
+  for (qelObj_C* r = store->GetFirst(qelUT_TagD); r; r = store->GetNext(r)) {
+    if (r->IsFree())
+      continue;
+    const auto* tag = static_cast<const qelTag_C*>(r);
+    const kyWChar* n = tag->GetName();
+    if (n && std::u16string_view(n) == std::u16string_view(name))
+      return tag;
+  }
+  return nullptr;
+}
+
+// The POI's shown attribute values as HTML lines, appended.
+void PoiValuesHtml(const qelPOI_C* poi, kyWStr_C* out)
+{
+  kyPtrList_C values;
+  poi->QueryValues(&values, nullptr);
+  kyWStr_C line, text;
+  for (kyPtrNode_S* pos = values.GetHeadPosition(); pos;) {
+    const auto* value = static_cast<const qelValue_C*>(values.GetNext(pos));
+    const qelValDef_C* def = value ? value->GetValDef() : nullptr;
+    if (!def || (def->GetUserFlag() & 128))
+      continue;
+    const kyWChar* raw = value->GetText() ? value->GetText() : u"";
+    if (def->GetKind() == 9) {
+      kyWStr_C number(raw);
+      if (number.ToInt() <= 0)
+        continue;
+      line.Format(u"<img src=\"../../res/Rating_%s.png\" /> <br />", raw);
+    } else if (def->GetKind() == 17) {
+      qelStore_C* store = poi->GetStore();
+      if (!store || !store->IsOpen())
+        continue;
+      const qelTag_C* tag = FindTagNamed(store, raw);
+      const kyWChar* shown = tag ? tag->GetShowName() : nullptr;
+      line.Format(u"<b>%s</b> <br />", shown ? shown : raw);
+    } else {
+      text.Assign(raw);
+      text.EscapeHtml();
+      line.Format(u"%s <br />", text);
+    }
+    out->AppendStr(line);
+  }
+}
+
+// The upload ids of a media record, when it has all three.
+bool MediaWebIds(const qelMedia_C* media, const kyWChar** id, const kyWChar** source, const kyWChar** thumb)
+{
+  qelStore_C* store = media->GetStore();
+  if (!store)
+    return false;
+  const qelProp_C* a = store->FindProp(qelUT_PropText, media, u"fbID");
+  const qelProp_C* b = store->FindProp(qelUT_PropText, media, u"fbSrc");
+  const qelProp_C* c = store->FindProp(qelUT_PropText, media, u"fbThumb");
+  if (!a || !b || !c)
+    return false;
+  *id = a->GetText();
+  *source = b->GetText();
+  *thumb = c->GetText();
+  return true;
+}
+
+// The page object of a media record in one of the output forms (0 map view,
+// 2 trip export, 3 web; others as 0). Replaces out.
+void MediaPageJS(const qelMedia_C* media, kyWStr_C* out, const kyWChar* folder, int form)
+{
+  const bool haveFolder = folder && *folder;
+  const kyWChar* path = media->GetPath() ? media->GetPath() : u"";
+  const kyWChar *webId = nullptr, *webSrc = nullptr, *webThumb = nullptr;
+  const bool web = form == 3 && MediaWebIds(media, &webId, &webSrc, &webThumb);
+  kyWStr_C thumb, link, title(media->GetTitle());
+  if (form == 3)
+    thumb.Assign(web ? webThumb : u"");
+  else if (haveFolder)
+    thumb.Format(form == 2 ? u"%s/t%d.jpg" : u"%s/p%d.jpg", folder, media->GetID());
+  else
+    thumb.Assign(path);
+  if (form == 2)
+    link.Format(u"%s/p%d.jpg", haveFolder ? folder : u"", media->GetID());
+  else if (form == 3)
+    link.Assign(web ? webSrc : u"");
+  else
+    link.Assign(path);
+  thumb.EscapeJs();
+  link.EscapeJs();
+  title.EscapeJs();
+  if (media->GetKind() == 5)
+    out->Format(u"{'id':%d,'thumb':'%s','link':'%s','title':'%s'}", media->GetID(), thumb, link, title);
+  else
+    out->Format(u"{'id':%d,'link':'%s','title':'%s'}", media->GetID(), link, title);
+}
+
+thread_local kyWChar t_polyline[16];
+
+}  // namespace
+
+// ---- Encoded polylines ------------------------------------------------------
+
+const kyWChar* kyPolylineEncodeUnsigned(int value)
+{
+  unsigned v = static_cast<unsigned>(value);
+  std::u16string s;
+  while (v >= 32) {
+    s.push_back(static_cast<kyWChar>((v & 31) + 95));
+    v >>= 5;
+  }
+  s.push_back(static_cast<kyWChar>(v + 63));
+  kyWStr_C text(s.c_str());
+  text.EscapeJs();
+  const int n = text.GetLength() < 15 ? text.GetLength() : 15;
+  for (int i = 0; i < n; ++i)
+    t_polyline[i] = text.GetBuffer()[i];
+  t_polyline[n] = 0;
+  return t_polyline;
+}
+
+const kyWChar* kyPolylineEncodeSigned(int value)
+{
+  const unsigned twice = static_cast<unsigned>(value) << 1;
+  return kyPolylineEncodeUnsigned(static_cast<int>(value < 0 ? ~twice : twice));
+}
+
+// ---- POIs --------------------------------------------------------------------
+
+void qelPOI_C::GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) const
+{
+  if (!result)
+    return;
+  uint32_t h = 0, l = 0;
+  kyWStr_C line;
+  if (GetTime(&h, &l)) {
+    int y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
+    kyFileTime_S(h, l).ToLocal(&y, &mo, &d, &hh, &mi, &s);
+    line.Format(u"%d/%d/%d %d:%d:%d <br />", y, mo, d, hh, mi, s);
+    result->AppendStr(line);
+  }
+  PoiValuesHtml(this, result);
+  if (!photoFolder)
+    return;
+  kyPtrList_C photos;
+  QueryFiles(&photos, 5);
+  for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;) {
+    const auto* media = static_cast<const qelMedia_C*>(photos.GetNext(pos));
+    line.Format(u"<br /><img src=\"%s/p%d.jpg\" /><br />", photoFolder, media->GetID());
+    result->AppendStr(line);
+    const kyWChar* title = media->GetTitle();
+    if (title && *title) {
+      result->Append(title);
+      result->Append(u"<br />");
+    }
+  }
+}
+
+bool qelPOI_C::GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chinaOffset, int mediaKind,
+                           kyPtrList_C* allowedMedia) const
+{
+  if (!result)
+    return false;
+  kyGeoPoint_S pos(fRealLong, fRealLati, kyGeoUnset);
+  if (chinaOffset)
+    pos = gmapChinaOffset(pos);
+  kyWStr_C part;
+  result->Format(u"{'id':%d,'lat':%f,'lon':%f,", GetID(), pos.lat, pos.lon);
+  part.Assign(GetName());
+  part.EscapeJs();
+  result->Append(u"'name':'");
+  result->AppendStr(part);
+  result->Append(u"', 'UTC':[");
+  uint32_t h = 0, l = 0;
+  int y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
+  if (GetTime(&h, &l) && kyFileTime_S(h, l).ToUtc(&y, &mo, &d, &hh, &mi, &s)) {
+    part.Format(u"%d,%d,%d,%d,%d,%d", y, mo, d, hh, mi, s);
+    result->AppendStr(part);
+  }
+  result->Append(u"],'memo':'");
+  part.Empty();
+  PoiValuesHtml(this, &part);
+  part.EscapeJs();
+  result->AppendStr(part);
+  const qelType_C* type = GetType();
+  const bool dest = type && type->GetName() && std::u16string_view(type->GetName()) == u"Dest";
+  result->Append(dest ? u"','isdest':true" : u"','isdest':false");
+  const qelVStyle_C* style = GetStyle();
+  const kyWChar* icon = style ? style->GetIconName() : nullptr;
+  if (icon && *icon) {
+    part.Format(u",'icon':'%s'", icon);
+    result->AppendStr(part);
+  } else {
+    result->Append(u",'icon':null");
+  }
+  result->Append(u",'lineid':0,'marker':null,");
+  kyPtrList_C files;
+  QueryFiles(&files, 0);
+  kyWStr_C photos, others, object;
+  for (kyPtrNode_S* p = files.GetHeadPosition(); p;) {
+    const auto* media = static_cast<const qelMedia_C*>(files.GetNext(p));
+    if (!media || (allowedMedia && !allowedMedia->Find(media)))
+      continue;
+    kyWStr_C* list = media->GetKind() == 5 ? &photos : media->GetKind() == 7 ? &others : nullptr;
+    if (!list)
+      continue;
+    MediaPageJS(media, &object, mediaBase, mediaKind);
+    if (!list->IsEmpty())
+      list->Append(u",");
+    list->AppendStr(object);
+  }
+  result->Append(u"'photos':[");
+  result->AppendStr(photos);
+  result->Append(u"],'vedios':[");
+  result->AppendStr(others);
+  result->Append(u"]}");
+  return true;
+}
