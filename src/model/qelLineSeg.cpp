@@ -71,8 +71,7 @@ bool qelLineSeg_C::GetPixelBox(kyIntRect_S* rect) const {
 }
 
 bool qelLineSeg_C::AddGeoPosition(double lon, double lat, bool grow) {
-  bool unset = geoBox[0] == kyGeoUnset || geoBox[1] == kyGeoUnset || geoBox[2] == kyGeoUnset ||
-               geoBox[3] == kyGeoUnset;
+  bool unset = geoBox[0] == kyGeoUnset || geoBox[1] == kyGeoUnset || geoBox[2] == kyGeoUnset || geoBox[3] == kyGeoUnset;
   if (!grow) return unset || lon == geoBox[0] || lon == geoBox[2] || lat == geoBox[1] || lat == geoBox[3];
   if (unset) {
     geoBox[0] = geoBox[2] = lon;
@@ -187,10 +186,14 @@ void qelLineSeg_C::RemoveChild(qelLineSeg_C* child) {
     ResetBox();
     firstChild = lastChild = nullptr;
   } else {
-    if (child->prev) child->prev->next = child->next;
-    else firstChild = child->next;
-    if (child->next) child->next->prev = child->prev;
-    else lastChild = child->prev;
+    if (child->prev)
+      child->prev->next = child->next;
+    else
+      firstChild = child->next;
+    if (child->next)
+      child->next->prev = child->prev;
+    else
+      lastChild = child->prev;
     // A box that the child touched may shrink: walk up while that holds.
     const qelLineSeg_C* gone = child;
     for (qelLineSeg_C* n = this; n && n->boxFresh && n->TouchesEdges(gone, false); n = n->parent) {
@@ -256,8 +259,10 @@ void qelLineSeg_C::ReplaceLastPoint(qelWayPoint_C* point) {
     kyGeoPoint_S c = i_Coord(point);
     bool grown = AddPosition(point->fPosX, point->fPosY, c.lon, c.lat, true);
     lastPoint = point;
-    if (onEdge) MarkStale();
-    else if (grown) MarkAncestorsStale();
+    if (onEdge)
+      MarkStale();
+    else if (grown)
+      MarkAncestorsStale();
   } else {
     qelWayPoint_C* before = FindPrevPoint(lastPoint);
     lastPoint = before;
@@ -339,8 +344,10 @@ qelLineSeg_C* qelLineSeg_C::MergeWithNext(qelLineSeg_C* node, qelLineSeg_C** rem
       }
       p->segNode = node;
     }
-    if (node->lengthFresh && s->lengthFresh) node->length += s->length;
-    else node->lengthFresh = 0;
+    if (node->lengthFresh && s->lengthFresh)
+      node->length += s->length;
+    else
+      node->lengthFresh = 0;
     node->pointCount += s->pointCount - 1;
     node->SetLastPoint(s->lastPoint, false);
     node->TouchesEdges(s, true);

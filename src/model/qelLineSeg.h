@@ -25,7 +25,7 @@ class qelWayPoint_C;
 constexpr int32_t qelSegFullCount = 511;
 
 class qelLineSeg_C {
-public:
+ public:
   // All links null, both flags fresh, length 0, no points, boxes unset.
   void Init(bool container, bool leaf);
   // Both boxes unset (-1 and -5000).

@@ -1,6 +1,7 @@
 #include "qelRecords.h"
 
 #include "qelDB.h"
+#include "qelLineSeg.h"
 #include "qelObjTable.h"
 #include "qelProj.h"
 #include "qelStore.h"
@@ -130,6 +131,15 @@ qelWayPoint_C* qelWayPoint_C::GetPrev(int level) const {
   if (!line) return nullptr;
   auto* first = static_cast<qelWayPoint_C*>(i_LookupLive(qelUT_WP, line->f1stWPID));
   if (!first || first == this) return nullptr;
+  if (level == -1) {
+    // The segment index finds the point before within one node: the
+    // previous node's when this is the shared first point of its node.
+    qelLineSeg_C* node;
+    qelLineSeg_C* before;
+    int where = line->LocatePoint(this, &node, &before);
+    qelWayPoint_C* found = where == 2 ? before->FindPrevPoint(this) : where == 1 ? node->FindPrevPoint(this) : nullptr;
+    if (found) return found;
+  }
   // Walk the line's chain from its first point up to this one.
   uint32_t limit = i_WalkLimit(this, qelUT_WP);
   qelWayPoint_C* prev = nullptr;

@@ -506,6 +506,62 @@ public:
                                            uint32_t timeLow, double speed, double temperature, double mbar,
                                            double bpm, double rpm, int32_t order, double gx, double gy,
                                            double gz);
+
+  // ---- Whole-track editing (qelLineEdit.cpp, qelLineValues.cpp) ----
+  // Splits after the point: the points after it go to a new line named
+  // "<name>-2" (returned through newLine). False for the last point or a
+  // point without a line, and when the new line cannot be made.
+  static bool SplitAtPoint(qelWayPoint_C* point, qelLine_C** newLine);
+  // Joins the lines, ordered by start time, into the first of them; the
+  // others are deleted. The list ends up holding only the result.
+  static qelLine_C* MergeLines(kyPtrList_C* list);
+  // Deletes the line with its style, via points (and with the flag their
+  // POIs), points and motion samples, and a group's child lines.
+  static void Delete(qelLine_C* line, bool deletePOIs);
+  // Deletes a line whose points have gone to another line.
+  static void DeleteEmptied(qelLine_C* line);
+  // The start time: the integer properties "t1" (high) and "t2" (low).
+  // GetTime follows the first point's own time, writing it back.
+  bool SetTime(uint32_t high, uint32_t low);
+  bool GetTime(uint32_t* high, uint32_t* low);
+  // The last point's time; false without one.
+  bool GetEndTime(uint32_t* high, uint32_t* low) const;
+  // More than five timed points from `first` on carry milliseconds.
+  static bool HasSubSecondTimes(qelWayPoint_C* first);
+  // The via point of the nearest earlier point that has one (the last of
+  // that point's via points), or null.
+  qelVP_C* FindVPBefore(const qelWayPoint_C* point) const;
+  bool IsGroup() const { return fIsGroup == 1; }
+  // A group's lines (fParentID), id order; the count.
+  int QueryChildLines(kyPtrList_C* list) const;
+  // Saved at once.
+  bool SetName(const kyWChar* text) { return SetName(text, true); }
+  qelType_C* GetType() const;
+  qelMap_C* GetMap() const;
+  // Its own style, or null; the width and pen pattern of that style (false
+  // without one).
+  qelVStyle_C* GetStyle() const;
+  bool SetLineWidth(int32_t width);
+  bool SetLineStyle(int32_t pattern);
+  // Via points naming this line, in fOrder order; the count.
+  int QueryVPs(kyPtrList_C* list) const;
+  qelVP_C* GetFirstVP() const;
+  qelVP_C* GetLastVP() const;
+  qelLine_C* GetParentLine() const;
+  qelVP_C* GetParentVP() const;
+  // Value relations: all of them, or those of the type's own definitions in
+  // chain order; the count.
+  int QueryValues(kyPtrList_C* list, const qelType_C* type) const;
+  void DeleteValues(const qelType_C* type);
+  // Makes it the line's type, carrying the values over to the definitions of
+  // the new type's branch.
+  void SetType(qelType_C* type);
+
+private:
+  // Gives the segment nodes and the root node back to the pool.
+  void i_DropFromIndex(bool markRoot);
+
+public:
   bool SetName(const kyWChar* text, bool save) { return i_SetText(fName, text, save); }
   bool SetIsGroup(uint8_t group, bool save) { return i_Set(fIsGroup, group, save); }
   bool SetTypeID(int32_t id, bool save) { return i_Set(fTypeID, id, save); }
@@ -661,6 +717,36 @@ public:
   // first; one write when either field changed.
   bool SetPOIID(int32_t id, bool clear, bool save);
   bool SetWPID(int32_t id, bool clear, bool save);
+
+  // ---- Via point chains (qelVPChain.cpp, qelLineValues.cpp) ----
+  // The records of fParentID, fPOIID, fWPID, fVPID and fTypeID; null for 0
+  // or an id that does not resolve.
+  qelLine_C* GetLine() const;
+  qelPOI_C* GetPOI() const;
+  qelWayPoint_C* GetPoint() const;
+  qelVP_C* GetNextVP() const;
+  qelType_C* GetType() const;
+  // The POI's map (or the world map), else the track point's; null for none.
+  qelMap_C* GetMap() const;
+  // Of its track point; false without one.
+  bool GetMapPos(kyIntPoint_S* pos) const;
+  bool GetCoord(kyGeoPoint_S* coord) const;
+  // Saved; the other link stays.
+  bool SetPOI(const qelPOI_C* poi);
+  bool SetPoint(const qelWayPoint_C* point);
+  // Value relations: all, or those of the type's own definitions; the count.
+  int QueryValues(kyPtrList_C* list, const qelType_C* type) const;
+  void DeleteValues(const qelType_C* type);
+  // Lines hanging under it (their fVPID); the count.
+  int QueryChildLines(kyPtrList_C* list) const;
+  // Deletes it with its values and the lines under it, relinking the chain.
+  void Delete();
+  // Places it after another via point of its line's chain, or first for null.
+  void MoveAfter(qelVP_C* after);
+  // fOrder becomes n + 1, and the following via points whose fOrder is not
+  // above their predecessor's new value follow on.
+  void RenumberFrom(int32_t n);
+  void SetType(qelType_C* type);
 
   const kyWChar* fName;
   int32_t fTypeID;

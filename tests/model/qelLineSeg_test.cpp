@@ -20,9 +20,9 @@ struct Chain : ::testing::Test {
   // n points along the equator, 0.01 degrees apart, linked in order.
   void Make(int n) {
     for (int i = 0; i < n; ++i) {
-      qelWayPoint_C* p = os.store->CreateWayPoint(qelUT_WP, nullptr, kyIntPoint_S(i, 0),
-                                                  kyGeoPoint_S(i * 0.01, 0.0, 0.0), nullptr, nullptr, nullptr,
-                                                  i, 0, 0, 0, 0);
+      qelWayPoint_C* p =
+          os.store->CreateWayPoint(qelUT_WP, nullptr, kyIntPoint_S(i, 0), kyGeoPoint_S(i * 0.01, 0.0, 0.0), nullptr,
+                                   nullptr, nullptr, i, 0, 0, 0, 0);
       ASSERT_NE(p, nullptr);
       if (!pts.empty()) pts.back()->SetNextID(p->fID, false);
       pts.push_back(p);

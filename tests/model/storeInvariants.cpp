@@ -208,9 +208,12 @@ std::string CheckVPChain(qelLine_C* line, bool trackOrder) {
     if (vp->fParentID != line->fID) r.Add("via point ", id, " names line ", vp->fParentID);
     if (trackOrder && vp->fWPID != 0) {
       auto it = order.find(vp->fWPID);
-      if (it == order.end()) r.Add("via point ", id, " names point ", vp->fWPID, " outside the line");
-      else if (it->second < lastAt) r.Add("via point ", id, " is out of track order");
-      else lastAt = it->second;
+      if (it == order.end())
+        r.Add("via point ", id, " names point ", vp->fWPID, " outside the line");
+      else if (it->second < lastAt)
+        r.Add("via point ", id, " is out of track order");
+      else
+        lastAt = it->second;
     }
     lastId = id;
     if (++steps > limit) {
@@ -234,8 +237,13 @@ std::string CheckStore(qelStore_C* store, const qelLineSeg_C* projectRoot) {
     std::string tag = "line " + std::to_string(line->fID) + ": ";
     if (line->segRoot->parent != projectRoot) all += tag + "root node not under the project root\n";
     if (!projectRoot->boxFresh) continue;
+    // Only a line whose points span a real quad counts towards the bounds.
     Report ignore;
-    for (const qelWayPoint_C* p : i_Chain(store, line, ignore)) {
+    std::vector<qelWayPoint_C*> chain = i_Chain(store, line, ignore);
+    kyGeoQuad_C span;
+    for (const qelWayPoint_C* p : chain) span.Expand(p->fLongitude, p->fLatitude);
+    if (!span.IsValid()) continue;
+    for (const qelWayPoint_C* p : chain) {
       if (!i_GeoHolds(projectRoot, p)) {
         all += tag + "current project box misses point " + std::to_string(p->fID) + "\n";
         break;

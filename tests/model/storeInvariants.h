@@ -28,7 +28,8 @@ std::string CheckLine(qelLine_C* line);
 std::string CheckVPChain(qelLine_C* line, bool trackOrder);
 // Every live line of the store (CheckLine and CheckVPChain without track
 // order); with the project's root node, also that each line root hangs under
-// it and that a current project box holds every track point.
+// it and that a current project box holds every track point of the lines
+// whose points span a valid quad (the others add nothing to the bounds).
 std::string CheckStore(qelStore_C* store, const qelLineSeg_C* projectRoot = nullptr);
 
 }  // namespace storeinv

@@ -1,0 +1,407 @@
+// The line index of one track (segment nodes under the line's root node) and
+// its level of detail (each point's minimum zoom level).
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "kyPtrList.h"
+#include "qelDB.h"
+#include "qelLineSeg.h"
+#include "qelObjTable.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "qelStore.h"
+
+namespace {
+
+// A point kept by the simplification lies farther than this from its chord
+// (degrees); the finest zoom threshold.
+constexpr double kKeepDistance = 0.00004;
+
+qelProj_C* i_ProjOf(const qelObj_C* rec) {
+  qelStore_C* store = rec->GetStore();
+  return store ? store->GetOwner() : nullptr;
+}
+
+// Bound of the steps along a chain of track points: a damaged chain must not
+// loop for ever.
+uint32_t i_PointLimit(const qelObj_C* rec) {
+  qelStore_C* store = rec->GetStore();
+  qelDB_C* db = store ? store->GetDB() : nullptr;
+  qelObjTable_C* table = db ? db->TableOf(qelUT_WP) : nullptr;
+  return table ? table->CountOf(false) + 1 : 0;
+}
+
+void i_FreeNode(const qelLine_C* line, qelLineSeg_C* node) {
+  if (qelProj_C* proj = i_ProjOf(line)) proj->FreeSegNode(node);
+}
+
+bool i_BoxSet(const qelLineSeg_C* n) {
+  return n->geoBox[0] != kyGeoUnset && n->geoBox[1] != kyGeoUnset && n->geoBox[2] != kyGeoUnset &&
+         n->geoBox[3] != kyGeoUnset;
+}
+
+}  // namespace
+
+qelWayPoint_C* qelLine_C::GetFirstPoint() const {
+  return static_cast<qelWayPoint_C*>(i_LookupLive(qelUT_WP, f1stWPID));
+}
+
+qelWayPoint_C* qelLine_C::GetLastPoint() const { return static_cast<qelWayPoint_C*>(i_LookupLive(qelUT_WP, fLstWPID)); }
+
+void qelLine_C::ClearSegments() {
+  if (!segRoot) return;
+  for (qelLineSeg_C* n = segRoot->firstChild; n;) {
+    qelLineSeg_C* next = n->next;
+    // Points must not keep a node that goes back to the pool.
+    int32_t steps = n->pointCount;
+    for (qelWayPoint_C* p = n->firstPoint; p && steps-- > 0; p = p->GetNext(-1)) {
+      if (p->segNode == n) p->segNode = nullptr;
+      if (p == n->lastPoint) break;
+    }
+    i_FreeNode(this, n);
+    n = next;
+  }
+  segRoot->ClearChildren();
+}
+
+qelLineSeg_C* qelLine_C::NewSegment(qelWayPoint_C* first, qelLineSeg_C* after) {
+  qelProj_C* proj = i_ProjOf(this);
+  if (!segRoot || !proj) return nullptr;
+  qelLineSeg_C* node = proj->AllocSegNode();
+  if (!node) return nullptr;
+  node->Init(false, true);
+  node->AddPoint(first, nullptr);
+  segRoot->AddChild(node, after);
+  return node;
+}
+
+qelLineSeg_C* qelLine_C::SplitSegment(qelLineSeg_C* full) {
+  qelProj_C* proj = i_ProjOf(this);
+  if (!segRoot || !proj || !full) return nullptr;
+  qelLineSeg_C* node = proj->AllocSegNode();
+  if (!node) return nullptr;
+  node->Init(false, true);
+  full->SplitInto(node);
+  segRoot->AddChild(node, full);
+  return node;
+}
+
+void qelLine_C::RebuildSegments() {
+  if (!segRoot) return;
+  qelLineSeg_C* cur = nullptr;
+  qelWayPoint_C* prev = nullptr;
+  uint32_t limit = i_PointLimit(this);
+  for (qelWayPoint_C* p = GetFirstPoint(); p && limit--; p = p->GetNext(-1)) {
+    if (cur && !cur->IsFull()) {
+      cur->AddPoint(p, prev);
+    } else if (prev) {
+      // A full node: the next one starts at the shared boundary point.
+      qelLineSeg_C* node = NewSegment(prev, cur);
+      if (!node) return;
+      cur = node;
+      cur->AddPoint(p, prev);
+    } else {
+      cur = NewSegment(p, cur);
+      if (!cur) return;
+    }
+    prev = p;
+  }
+}
+
+int qelLine_C::LocatePoint(const qelWayPoint_C* point, qelLineSeg_C** node, qelLineSeg_C** prevNode) const {
+  if (node) *node = nullptr;
+  if (prevNode) *prevNode = nullptr;
+  qelLineSeg_C* n = point ? point->segNode : nullptr;
+  if (!n || !segRoot || n->parent != segRoot) return 0;
+  if (node) *node = n;
+  if (point == n->firstPoint && n->prev) {
+    if (prevNode) *prevNode = n->prev;
+    return 2;
+  }
+  return 1;
+}
+
+namespace {
+
+// Takes a node that holds a single point out of the line root. The point is
+// the boundary it shared with its neighbours; it now belongs to the later of
+// them, or to the one before when there is no later one.
+void i_DropSingle(qelLine_C* line, qelLineSeg_C* node) {
+  qelWayPoint_C* q = node->firstPoint;
+  qelLineSeg_C* after = node->next;
+  qelLineSeg_C* before = node->prev;
+  line->GetSegRoot()->RemoveChild(node);
+  i_FreeNode(line, node);
+  if (q) q->segNode = after ? after : before;
+}
+
+}  // namespace
+
+void qelLine_C::IndexInsertPoint(qelWayPoint_C* point, qelWayPoint_C* after) {
+  if (!segRoot || !point) return;
+  if (!segRoot->firstChild) {
+    NewSegment(point, nullptr);
+    return;
+  }
+  if (!after) {
+    // A new first point joins the first node, so that the nodes keep sharing
+    // their boundaries; a full first node is split first.
+    qelLineSeg_C* first = segRoot->firstChild;
+    if (first->IsFull()) SplitSegment(first);
+    first->AddPoint(point, nullptr);
+    return;
+  }
+  qelLineSeg_C* node;
+  if (!LocatePoint(after, &node, nullptr)) {
+    // The after point is not indexed: the index no longer matches the
+    // chain, so build it again from the chain.
+    ClearSegments();
+    RebuildSegments();
+    return;
+  }
+  if (node->IsFull()) {
+    if (!node->next && after == node->lastPoint) {
+      node = NewSegment(after, node);
+      if (!node) return;
+    } else {
+      // Inside a full node (also the last one): split it, so that no node
+      // grows beyond its size and no two nodes overlap.
+      SplitSegment(node);
+      node = after->segNode;
+    }
+  }
+  node->AddPoint(point, after);
+}
+
+void qelLine_C::IndexRemovePoint(qelWayPoint_C* point) {
+  qelLineSeg_C* node;
+  qelLineSeg_C* prevNode;
+  int where = LocatePoint(point, &node, &prevNode);
+  if (!where) return;
+  if (where == 2 && prevNode->lastPoint == point) prevNode->ReplaceLastPoint(point->GetNext(-1));
+  node->RemovePoint(point);
+  if (node->pointCount <= 0) {
+    segRoot->RemoveChild(node);
+    i_FreeNode(this, node);
+  } else if (node->pointCount == 1 && segRoot->childCount >= 2) {
+    i_DropSingle(this, node);
+  }
+  if (where == 2 && prevNode->pointCount == 1 && segRoot->childCount >= 2) i_DropSingle(this, prevNode);
+}
+
+bool qelLine_C::RecomputeBoxes() {
+  if (!segRoot) return false;
+  int32_t pix[4] = {-1, -1, -1, -1};
+  double geo[4] = {kyGeoUnset, kyGeoUnset, kyGeoUnset, kyGeoUnset};
+  bool pixSet = false, geoSet = false;
+  for (qelLineSeg_C* n = segRoot->firstChild; n; n = n->next) {
+    if (!n->boxFresh) {
+      n->ResetBox();
+      int32_t steps = n->pointCount;
+      for (qelWayPoint_C* p = n->firstPoint; p && steps-- > 0; p = p->GetNext(-1)) {
+        n->AddPosition(p->fPosX, p->fPosY, p->fLongitude, p->fLatitude, true);
+        if (p == n->lastPoint) break;
+      }
+      n->boxFresh = 1;
+    }
+    // Every node that has a box counts, also one whose points lie on one
+    // meridian or parallel: the line's box must hold all its points.
+    if (i_BoxSet(n)) {
+      if (!geoSet) {
+        for (int i = 0; i < 4; ++i) geo[i] = n->geoBox[i];
+        geoSet = true;
+      } else {
+        if (n->geoBox[0] < geo[0]) geo[0] = n->geoBox[0];
+        if (n->geoBox[1] < geo[1]) geo[1] = n->geoBox[1];
+        if (n->geoBox[2] > geo[2]) geo[2] = n->geoBox[2];
+        if (n->geoBox[3] > geo[3]) geo[3] = n->geoBox[3];
+      }
+    }
+    if (n->pixelBox[0] != -1 && n->pixelBox[1] != -1) {
+      if (!pixSet) {
+        for (int i = 0; i < 4; ++i) pix[i] = n->pixelBox[i];
+        pixSet = true;
+      } else {
+        if (n->pixelBox[0] < pix[0]) pix[0] = n->pixelBox[0];
+        if (n->pixelBox[1] < pix[1]) pix[1] = n->pixelBox[1];
+        if (n->pixelBox[2] > pix[2]) pix[2] = n->pixelBox[2];
+        if (n->pixelBox[3] > pix[3]) pix[3] = n->pixelBox[3];
+      }
+    }
+  }
+  segRoot->SetPixelBox(pix[0], pix[1], pix[2], pix[3]);
+  segRoot->SetGeoBox(geo[0], geo[1], geo[2], geo[3], true);
+  kyGeoQuad_C quad;
+  return segRoot->GetGeoBox(&quad);
+}
+
+bool qelLine_C::GetBox(kyGeoQuad_C* quad) {
+  if (!segRoot) return false;
+  if (!segRoot->boxFresh) RecomputeBoxes();
+  return segRoot->GetGeoBox(quad);
+}
+
+bool qelLine_C::GetPixelBox(kyIntRect_S* rect) {
+  if (!segRoot) return false;
+  if (!segRoot->boxFresh) RecomputeBoxes();
+  return segRoot->GetPixelBox(rect);
+}
+
+namespace {
+
+// Boxes meet when they overlap, touching included. A node whose points lie on
+// one meridian or parallel has a flat box that is no valid quad, yet its
+// track runs there and must be found.
+bool i_Meets(double a0, double a1, double b0, double b1) { return a0 <= b1 && b0 <= a1; }
+
+}  // namespace
+
+int qelLine_C::QuerySegments(kyPtrList_C* list, const kyGeoQuad_C& quad) const {
+  if (!segRoot || !list) return 0;
+  bool all = !quad.IsValid();
+  int n = 0;
+  for (qelLineSeg_C* s = segRoot->firstChild; s; s = s->next) {
+    const double* g = s->geoBox;
+    bool meets = all || (i_BoxSet(s) && i_Meets(g[0], g[2], quad.min.lon, quad.max.lon) &&
+                         i_Meets(g[1], g[3], quad.min.lat, quad.max.lat));
+    if (meets && list->AddTail(s)) ++n;
+  }
+  return n;
+}
+
+int qelLine_C::QuerySegmentsInPixelBox(kyPtrList_C* list, const kyIntRect_S& rect) const {
+  if (!segRoot || !list) return 0;
+  bool all = !rect.IsValid();
+  int n = 0;
+  for (qelLineSeg_C* s = segRoot->firstChild; s; s = s->next) {
+    const int32_t* p = s->pixelBox;
+    bool set = p[0] != -1 && p[1] != -1 && p[2] != -1 && p[3] != -1;
+    bool meets =
+        all || (set && i_Meets(p[0], p[2], rect.min.x, rect.max.x) && i_Meets(p[1], p[3], rect.min.y, rect.max.y));
+    if (meets && list->AddTail(s)) ++n;
+  }
+  return n;
+}
+
+qelLineSeg_C* qelLine_C::GetFirstSegment() const { return segRoot ? segRoot->firstChild : nullptr; }
+
+double qelLine_C::GetLength() const {
+  double sum = 0.0;
+  for (qelLineSeg_C* s = GetFirstSegment(); s; s = s->next) sum += s->GetLength();
+  return sum;
+}
+
+int32_t qelLine_C::GetPointCount() const {
+  int32_t sum = 0;
+  int32_t nodes = 0;
+  for (qelLineSeg_C* s = GetFirstSegment(); s; s = s->next) {
+    sum += s->pointCount;
+    ++nodes;
+  }
+  return nodes > 1 ? sum - (nodes - 1) : sum;
+}
+
+// ---- Level of detail ------------------------------------------------------
+
+double qelWayPoint_C::SquaredDistance(const qelWayPoint_C* other) const {
+  double dx = other->fLongitude - fLongitude;
+  double dy = other->fLatitude - fLatitude;
+  return dx * dx + dy * dy;
+}
+
+namespace {
+
+// Distance of p to the segment from a to b in the plane; len2 is |b - a|².
+double i_SegDist(const qelWayPoint_C* p, const qelWayPoint_C* a, const qelWayPoint_C* b, double len2) {
+  if (len2 == 0.0) return std::sqrt(p->SquaredDistance(a));
+  double t = ((p->fLongitude - a->fLongitude) * (b->fLongitude - a->fLongitude) +
+              (p->fLatitude - a->fLatitude) * (b->fLatitude - a->fLatitude)) /
+             len2;
+  if (t <= 0.0) return std::sqrt(p->SquaredDistance(a));
+  if (t >= 1.0) return std::sqrt(p->SquaredDistance(b));
+  double dx = p->fLongitude - (a->fLongitude + t * (b->fLongitude - a->fLongitude));
+  double dy = p->fLatitude - (a->fLatitude + t * (b->fLatitude - a->fLatitude));
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+double qelWayPoint_C::SegmentDistance(const qelWayPoint_C* a, const qelWayPoint_C* b) const {
+  return i_SegDist(this, a, b, a->SquaredDistance(b));
+}
+
+void qelLine_C::BuildZoomLevels() {
+  if (!GetStore() || !i_ProjOf(this)) return;
+  qelWayPoint_C* first = GetFirstPoint();
+  qelWayPoint_C* last = GetLastPoint();
+  if (!first || !last || first->GetNext(-1) == last) return;
+  uint32_t limit = i_PointLimit(this);
+
+  // Douglas-Peucker with an explicit stack: a long track must not exhaust the
+  // call stack.
+  std::vector<std::pair<qelWayPoint_C*, qelWayPoint_C*>> stack;
+  stack.emplace_back(first, last);
+  while (!stack.empty()) {
+    auto [a, b] = stack.back();
+    stack.pop_back();
+    double len2 = a->SquaredDistance(b);
+    double best = 0.0;
+    qelWayPoint_C* keep = nullptr;
+    uint32_t steps = limit;
+    for (qelWayPoint_C* p = a->GetNext(-1); p && p != b && steps--; p = p->GetNext(-1)) {
+      p->lodValue = 0.0;
+      double d = i_SegDist(p, a, b, len2);
+      if (d > best) {
+        best = d;
+        keep = p;
+      }
+    }
+    if (keep && best > kKeepDistance) {
+      keep->lodValue = best;
+      stack.emplace_back(a, keep);
+      stack.emplace_back(keep, b);
+    }
+  }
+
+  first->lodValue = 0.0;
+  last->lodValue = 0.0;
+  const double* thresholds = qelProj_C::GetZoomThresholds();
+  for (qelLineSeg_C* s = GetFirstSegment(); s; s = s->next) {
+    int32_t steps = s->pointCount;
+    for (qelWayPoint_C* p = s->firstPoint; p && p != last && p != s->lastPoint && steps-- > 0; p = p->GetNext(-1)) {
+      if (p == first) continue;
+      if (p == s->firstPoint) {
+        p->lodValue = 0.0;
+      } else if (p->lodValue > 0.0) {
+        int level = 0;
+        while (level < 18 && thresholds[level] > p->lodValue) ++level;
+        p->lodValue = level;
+      } else {
+        p->lodValue = -1.0;
+      }
+    }
+  }
+}
+
+int qelLine_C::QueryPointsOfMap(kyPtrList_C* list, bool ownMapOnly, int zoom) const {
+  if (!list) return 0;
+  if (zoom < 0 || zoom > 17) zoom = -1;
+  qelWayPoint_C* first = GetFirstPoint();
+  if (!first) return 0;
+  int32_t filter = ownMapOnly ? fMapID : 0;
+  auto onMap = [filter](const qelWayPoint_C* p) { return filter == 0 || p->fMapID == filter; };
+  int n = 0;
+  if (onMap(first) && list->AddTail(first)) ++n;
+  uint32_t limit = i_PointLimit(this);
+  for (qelWayPoint_C* p = first->GetNext(-1); p && limit--; p = p->GetNext(-1)) {
+    if (p->fID == fLstWPID) {
+      if (onMap(p) && list->AddTail(p)) ++n;
+      break;
+    }
+    int level = p->GetMinZoom();
+    bool shown = zoom == -1 || (level != -1 && level <= zoom);
+    if (shown && onMap(p) && list->AddTail(p)) ++n;
+  }
+  return n;
+}

@@ -1,0 +1,195 @@
+// Via point chains: the via points of a line in track order (the line's
+// fStartID, each via point's fVPID, the line's fEndID), found, moved,
+// renumbered and deleted without breaking the chain.
+#include "kyPtrList.h"
+#include "qelDB.h"
+#include "qelObjTable.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "qelStore.h"
+
+namespace {
+
+uint32_t i_VPLimit(const qelObj_C* rec) {
+  qelStore_C* store = rec->GetStore();
+  qelDB_C* db = store ? store->GetDB() : nullptr;
+  qelObjTable_C* table = db ? db->TableOf(qelUT_VP) : nullptr;
+  return table ? table->CountOf(false) + 1 : 0;
+}
+
+// Finds vp in the line's chain; *before is the via point ahead of it (null
+// for the first). False when the chain does not hold it.
+bool i_FindInChain(const qelLine_C* line, const qelVP_C* vp, qelVP_C** before) {
+  *before = nullptr;
+  uint32_t limit = i_VPLimit(line);
+  for (qelVP_C* v = line->GetFirstVP(); v && limit--; v = v->GetNextVP()) {
+    if (v == vp) return true;
+    *before = v;
+  }
+  *before = nullptr;
+  return false;
+}
+
+}  // namespace
+
+qelLine_C* qelVP_C::GetLine() const { return static_cast<qelLine_C*>(i_LookupLive(qelUT_Line, fParentID)); }
+qelPOI_C* qelVP_C::GetPOI() const { return static_cast<qelPOI_C*>(i_LookupLive(qelUT_POI, fPOIID)); }
+qelWayPoint_C* qelVP_C::GetPoint() const { return static_cast<qelWayPoint_C*>(i_LookupLive(qelUT_WP, fWPID)); }
+qelVP_C* qelVP_C::GetNextVP() const { return static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, fVPID)); }
+qelType_C* qelVP_C::GetType() const { return static_cast<qelType_C*>(i_LookupLive(qelUT_TypeD, fTypeID)); }
+
+qelMap_C* qelVP_C::GetMap() const {
+  if (qelPOI_C* poi = GetPOI()) return poi->GetMap();
+  if (qelWayPoint_C* p = GetPoint()) return p->GetMap();
+  return nullptr;
+}
+
+bool qelVP_C::GetMapPos(kyIntPoint_S* pos) const {
+  qelWayPoint_C* p = GetPoint();
+  if (!p || !pos) return false;
+  *pos = p->GetMapPos();
+  return true;
+}
+
+bool qelVP_C::GetCoord(kyGeoPoint_S* coord) const {
+  qelWayPoint_C* p = GetPoint();
+  if (!p || !coord) return false;
+  *coord = p->GetCoord();
+  return true;
+}
+
+bool qelVP_C::SetPOI(const qelPOI_C* poi) { return SetPOIID(poi ? poi->fID : 0, false, true); }
+bool qelVP_C::SetPoint(const qelWayPoint_C* point) { return SetWPID(point ? point->fID : 0, false, true); }
+
+// ---- Creation in chain order ----------------------------------------------
+
+qelVP_C* qelProj_C::CreateVP(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi, qelWayPoint_C* point,
+                             qelVP_C* after) {
+  if (!IsOpen() || !line || !point) return nullptr;
+  qelVP_C* next = nullptr;
+  if (after)
+    next = after->GetNextVP();
+  else
+    after = line->GetLastVP();
+  qelVP_C* vp = m_store->CreateVP(qelUT_VP, name, 0, type, line, poi, point, next);
+  if (!vp) return nullptr;
+  bool changed = false;
+  if (after) {
+    after->SetVPID(vp->fID, true);
+    if (!next) changed = line->SetEndID(vp->fID, false);
+  } else {
+    changed = line->SetStartID(vp->fID, false);
+    changed = line->SetEndID(vp->fID, false) || changed;
+  }
+  if (changed) line->Save();
+  return vp;
+}
+
+qelVP_C* qelProj_C::PrependVP(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi,
+                              qelWayPoint_C* point) {
+  if (!IsOpen() || !line || !point) return nullptr;
+  if (line->fStartID == 0) return CreateVP(name, type, line, poi, point, nullptr);
+  qelVP_C* vp = m_store->CreateVP(qelUT_VP, name, 0, type, line, poi, point, line->GetFirstVP());
+  if (!vp) return nullptr;
+  line->SetStartID(vp->fID, false);
+  if (line->fEndID == 0) line->SetEndID(vp->fID, false);
+  line->Save();
+  return vp;
+}
+
+qelVP_C* qelProj_C::CreateVPAtPoint(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi,
+                                    qelWayPoint_C* point) {
+  if (!line || !point) return nullptr;
+  // After the via point of the nearest earlier point keeps the chain in
+  // track order; a point that has via points already gets the new one first.
+  if (point->fID != line->f1stWPID) {
+    if (qelVP_C* before = line->FindVPBefore(point)) return CreateVP(name, type, line, poi, point, before);
+  }
+  return PrependVP(name, type, line, poi, point);
+}
+
+int qelVP_C::QueryChildLines(kyPtrList_C* list) const {
+  qelStore_C* store = GetStore();
+  return store ? store->QueryLineRows(list, qelUT_Line, 0, fID, false, 0, nullptr) : 0;
+}
+
+int qelWayPoint_C::QueryVPs(kyPtrList_C* list) const {
+  qelLine_C* line = GetLine();
+  if (!list || !line || line->fStartID == 0) return 0;
+  int n = 0;
+  uint32_t limit = i_VPLimit(this);
+  for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
+    if (vp->fWPID == fID) {
+      if (list->AddTail(vp)) ++n;
+    } else if (n > 0) {
+      break;
+    }
+  }
+  return n;
+}
+
+void qelVP_C::Delete() {
+  qelStore_C* store = GetStore();
+  if (!store) return;
+  DeleteValues(nullptr);
+  kyPtrList_C children;
+  QueryChildLines(&children);
+  for (kyPtrNode_S* pos = children.GetHeadPosition(); pos;) {
+    auto* child = static_cast<qelLine_C*>(children.GetNext(pos));
+    if (!child->IsFree()) qelLine_C::Delete(child, false);
+  }
+  if (qelLine_C* line = GetLine()) {
+    qelVP_C* before;
+    if (i_FindInChain(line, this, &before)) {
+      bool changed = false;
+      if (before)
+        before->SetVPID(fVPID, true);
+      else
+        changed = line->SetStartID(fVPID, false);
+      if (line->fEndID == fID) changed = line->SetEndID(before ? before->fID : 0, false) || changed;
+      if (changed) line->Save();
+    }
+  }
+  store->DeleteObject(this);
+}
+
+void qelVP_C::MoveAfter(qelVP_C* after) {
+  if (after == this) return;
+  if (after && after->fParentID != fParentID) return;
+  qelLine_C* line = GetLine();
+  if (!GetStore() || !line || line->fStartID == line->fEndID) return;
+  qelVP_C* before;
+  qelVP_C* afterBefore;
+  // Both must be links of the chain, or the chain would break.
+  if (!i_FindInChain(line, this, &before)) return;
+  if (after && !i_FindInChain(line, after, &afterBefore)) return;
+  bool changed = false;
+  // Out...
+  if (before)
+    before->SetVPID(fVPID, true);
+  else
+    changed = line->SetStartID(fVPID, false);
+  if (line->fEndID == fID) changed = line->SetEndID(before ? before->fID : 0, false) || changed;
+  // ...and back in.
+  if (after) {
+    SetVPID(after->fVPID, true);
+    after->SetVPID(fID, true);
+    if (line->fEndID == after->fID) changed = line->SetEndID(fID, false) || changed;
+  } else {
+    SetVPID(line->fStartID, true);
+    changed = line->SetStartID(fID, false) || changed;
+  }
+  if (changed) line->Save();
+}
+
+void qelVP_C::RenumberFrom(int32_t n) {
+  uint32_t limit = i_VPLimit(this);
+  qelVP_C* vp = this;
+  for (;;) {
+    vp->SetOrder(n + 1, true);
+    qelVP_C* next = vp->GetNextVP();
+    if (!next || next->fOrder > n + 1 || !limit--) break;
+    ++n;
+    vp = next;
+  }
+}

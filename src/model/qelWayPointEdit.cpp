@@ -1,0 +1,211 @@
+// Track point editing: inserting, prepending, logging, deleting and moving
+// single points of a line's chain. Each keeps the chain, the line's first and
+// last ids, the line index and the project bounds consistent and writes every
+// changed record at once.
+#include "qelLineSeg.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "qelStore.h"
+
+namespace {
+
+qelStore_C* i_StoreOf(qelProj_C* proj) { return proj ? proj->GetStore() : nullptr; }
+
+// A new slot may be a reused one: its in-memory node link is stale.
+qelWayPoint_C* i_NewPoint(qelStore_C* store, qelLine_C* line, const kyIntPoint_S& pos, const kyGeoPoint_S& coord,
+                          qelMap_C* map, qelWayPoint_C* next, double temperature, double mbar, double bpm, double rpm,
+                          int32_t order) {
+  qelWayPoint_C* p =
+      store->CreateWayPoint(qelUT_WP, line, pos, coord, map, next, nullptr, order, temperature, mbar, bpm, rpm);
+  if (p) {
+    p->segNode = nullptr;
+    // Shown at every zoom level until the line's levels are computed again.
+    p->lodValue = 0.0;
+  }
+  return p;
+}
+
+void i_AddSample(qelStore_C* store, qelWayPoint_C* p, uint32_t timeHigh, uint32_t timeLow, double speed, double gx,
+                 double gy, double gz) {
+  if (!p) return;
+  qelGPSLog_C* log = store->CreateGPSLog(qelUT_GPSLog, timeHigh, timeLow, speed, gx, gy, gz);
+  if (log) p->SetGPSLogID(log->fID, true);
+}
+
+}  // namespace
+
+qelWayPoint_C* qelLine_C::InsertPointAfter(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                           const kyGeoPoint_S& coord, qelMap_C* map, qelWayPoint_C* after,
+                                           double temperature, double mbar, double bpm, double rpm, int32_t order) {
+  qelStore_C* store = i_StoreOf(proj);
+  if (!store || !line) return nullptr;
+  if (!map && !coord.IsValid()) return nullptr;
+  if (!map) map = proj->GetWorldMap();
+  qelWayPoint_C* following = nullptr;
+  if (after)
+    following = after->GetNext(-1);
+  else
+    after = line->GetLastPoint();
+  qelWayPoint_C* p = i_NewPoint(store, line, pos, coord, map, following, temperature, mbar, bpm, rpm, order);
+  if (!p) return nullptr;
+  bool lineChanged = false;
+  if (after)
+    after->SetNextID(p->fID, true);
+  else
+    lineChanged = line->Set1stWPID(p->fID, false);
+  if (!following) lineChanged = line->SetLstWPID(p->fID, false) || lineChanged;
+  line->IndexInsertPoint(p, after);
+  if (lineChanged) line->Save();
+  return p;
+}
+
+qelWayPoint_C* qelLine_C::PrependPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                       const kyGeoPoint_S& coord, qelMap_C* map, double temperature, double mbar,
+                                       double bpm, double rpm, int32_t order) {
+  qelStore_C* store = i_StoreOf(proj);
+  if (!store || !line) return nullptr;
+  if (line->f1stWPID == 0)
+    return InsertPointAfter(proj, line, pos, coord, map, nullptr, temperature, mbar, bpm, rpm, order);
+  if (!map) map = proj->GetWorldMap();
+  qelWayPoint_C* p =
+      i_NewPoint(store, line, pos, coord, map, line->GetFirstPoint(), temperature, mbar, bpm, rpm, order);
+  if (!p) return nullptr;
+  line->Set1stWPID(p->fID, false);
+  line->IndexInsertPoint(p, nullptr);
+  line->Save();
+  return p;
+}
+
+qelWayPoint_C* qelLine_C::AddLoggedPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                         const kyGeoPoint_S& coord, qelMap_C* map, uint32_t timeHigh, uint32_t timeLow,
+                                         double speed, qelWayPoint_C* after, double temperature, double mbar,
+                                         double bpm, double rpm, int32_t order, double gx, double gy, double gz) {
+  qelWayPoint_C* p = InsertPointAfter(proj, line, pos, coord, map, after, temperature, mbar, bpm, rpm, order);
+  if (p) i_AddSample(proj->GetStore(), p, timeHigh, timeLow, speed, gx, gy, gz);
+  return p;
+}
+
+qelWayPoint_C* qelLine_C::PrependLoggedPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
+                                             const kyGeoPoint_S& coord, qelMap_C* map, uint32_t timeHigh,
+                                             uint32_t timeLow, double speed, double temperature, double mbar,
+                                             double bpm, double rpm, int32_t order, double gx, double gy, double gz) {
+  qelWayPoint_C* p = PrependPoint(proj, line, pos, coord, map, temperature, mbar, bpm, rpm, order);
+  if (p) i_AddSample(proj->GetStore(), p, timeHigh, timeLow, speed, gx, gy, gz);
+  return p;
+}
+
+void qelWayPoint_C::Delete() {
+  qelStore_C* store = GetStore();
+  if (!store) return;
+  if (qelGPSLog_C* log = GetGPSLog()) store->DeleteObject(log);
+  if (qelLine_C* line = GetLine()) {
+    qelWayPoint_C* prev = GetPrev(-1);
+    qelWayPoint_C* next = GetNext(-1);
+    bool wasLast = line->fLstWPID == fID;
+    line->IndexRemovePoint(this);
+    if (prev) {
+      prev->SetNextID(next ? next->fID : 0, true);
+    } else {
+      line->Set1stWPID(next ? next->fID : 0, false);
+      uint32_t high, low, nextHigh, nextLow;
+      // The line's start time follows its new first point.
+      if (next && line->GetTime(&high, &low) && next->GetLogTime(&nextHigh, &nextLow, nullptr))
+        line->SetTime(nextHigh, nextLow);
+    }
+    if (wasLast) line->SetLstWPID(prev ? prev->fID : 0, false);
+    if (!prev || wasLast) line->Save();
+  }
+  store->DeleteObject(this);
+}
+
+void qelWayPoint_C::DeleteWithSample(qelStore_C* store) {
+  if (!store) return;
+  if (fGPSLogID != 0) {
+    qelObj_C* log = store->GetObject(qelUT_GPSLog, fGPSLogID);
+    if (log && !log->IsFree()) store->DeleteObject(log);
+  }
+  store->DeleteObject(this);
+}
+
+void qelWayPoint_C::MoveTo(kyGeoPoint_S* coord) {
+  qelStore_C* store = GetStore();
+  if (!store || !coord) return;
+  lodValue = 0.0;
+  const kyGeoPoint_S old = GetCoord();
+  if (coord->alt <= 0.0) coord->alt = fAltitude;
+  const kyGeoPoint_S now = *coord;
+  bool boundsStale = false;
+  qelLine_C* line = GetLine();
+  qelLineSeg_C* node = nullptr;
+  qelLineSeg_C* prevNode = nullptr;
+  if (line && line->LocatePoint(this, &node, &prevNode)) {
+    qelWayPoint_C* prev = GetPrev(-1);
+    qelWayPoint_C* next = GetNext(-1);
+    auto d = [](const kyGeoPoint_S& a, const kyGeoPoint_S& b) { return kyGeoPointDistanceKm(a, b); };
+    // Each node takes the change of the steps it holds.
+    double len = node->GetLength();
+    if (next) len += d(now, next->GetCoord()) - d(old, next->GetCoord());
+    if (prev && this != node->firstPoint) len += d(prev->GetCoord(), now) - d(prev->GetCoord(), old);
+    node->SetLength(len, true);
+    if (prevNode && prev)
+      prevNode->SetLength(prevNode->GetLength() + d(prev->GetCoord(), now) - d(prev->GetCoord(), old), true);
+
+    // Boxes: one the old position touched may shrink; otherwise grow them.
+    if (node->AddGeoPosition(old.lon, old.lat, false)) {
+      node->MarkStale();
+      boundsStale = true;
+    } else {
+      for (qelLineSeg_C* n = node; n && n->boxFresh; n = n->parent) {
+        if (!n->AddPosition(fPosX, fPosY, now.lon, now.lat, true)) break;
+        if (n == line->GetSegRoot()) {
+          if (n->parent) n->parent->boxFresh = 0;
+          boundsStale = true;
+          break;
+        }
+      }
+    }
+    if (prevNode) {
+      if (prevNode->AddGeoPosition(old.lon, old.lat, false)) {
+        prevNode->MarkStale();
+        boundsStale = true;
+      } else {
+        prevNode->AddPosition(fPosX, fPosY, now.lon, now.lat, true);
+      }
+    }
+  }
+  SetCoord(now, true);
+  if (boundsStale) {
+    if (qelProj_C* proj = store->GetOwner()) {
+      kyGeoQuad_C quad;
+      proj->GetBounds(&quad);
+    }
+  }
+}
+
+void qelWayPoint_C::MoveAfter(qelWayPoint_C* after) {
+  if (after == this) return;
+  if (after && after->fParentID != fParentID) return;
+  qelLine_C* line = GetLine();
+  if (!GetStore() || !line || line->f1stWPID == line->fLstWPID) return;
+  qelWayPoint_C* prev = GetPrev(-1);
+  qelWayPoint_C* next = GetNext(-1);
+  line->IndexRemovePoint(this);
+  bool lineChanged = false;
+  // Out of the chain...
+  if (prev) {
+    prev->SetNextID(next ? next->fID : 0, true);
+    if (!next) lineChanged = line->SetLstWPID(prev->fID, false);
+  } else {
+    lineChanged = line->Set1stWPID(next ? next->fID : 0, false);
+  }
+  // ...and back in after `after`, or first.
+  qelWayPoint_C* following = after ? after->GetNext(-1) : line->GetFirstPoint();
+  if (after)
+    after->SetNextID(fID, true);
+  else
+    lineChanged = line->Set1stWPID(fID, false) || lineChanged;
+  SetNextID(following ? following->fID : 0, true);
+  if (!following) lineChanged = line->SetLstWPID(fID, false) || lineChanged;
+  if (lineChanged) line->Save();
+  line->IndexInsertPoint(this, after);
+}

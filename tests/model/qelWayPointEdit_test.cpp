@@ -1,0 +1,250 @@
+// Editing single track points: insertion, prepending, logged points,
+// deletion and moves, with the rows they write and the index they keep.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lineTestUtil.h"
+#include "qelDB.h"
+#include "qelDBConn.h"
+#include "qelLineSeg.h"
+
+namespace {
+
+using lt::ProjectTest;
+
+struct PointEdit : ProjectTest {
+  // UPDATEs of the WP and Line tables from now on.
+  int64_t Writes(const char* table) { return Int(std::string("SELECT n FROM temp.w_") + table + ";"); }
+  void CountWrites() {
+    for (const char* t : {"WP", "Line"}) {
+      Sql(std::string("CREATE TEMP TABLE IF NOT EXISTS w_") + t + " (n INT);");
+      Sql(std::string("DELETE FROM w_") + t + ";");
+      Sql(std::string("INSERT INTO w_") + t + " VALUES (0);");
+      Sql(std::string("CREATE TEMP TRIGGER IF NOT EXISTS c_") + t + " AFTER UPDATE ON " + t + " BEGIN UPDATE w_" + t +
+          " SET n = n + 1; END;");
+    }
+  }
+  void Sql(const std::string& sql) {
+    std::u16string text = mt::U(sql);
+    ASSERT_TRUE(store()->GetDB()->GetConn()->RunOnce(text.c_str())) << sql;
+  }
+  int64_t Int(const std::string& sql) {
+    qelDBConn_C* conn = store()->GetDB()->GetConn();
+    std::u16string text = mt::U(sql);
+    if (!conn->Prepare(text.c_str())) return -1;
+    bool row = false;
+    conn->Step(&row);
+    int64_t n = row ? conn->ColumnInt(1) : -1;
+    conn->Finalize();
+    return n;
+  }
+  qelWayPoint_C* Logged(qelLine_C* line, double lon, uint32_t low, qelWayPoint_C* after = nullptr) {
+    return qelLine_C::AddLoggedPoint(proj.get(), line, Pos(lon, 10.0), kyGeoPoint_S(lon, 10.0, 5.0), nullptr, 30, low,
+                                     12.5, after, 0, 0, 0, 0, 0, 0.1, 0.2, 0.3);
+  }
+};
+
+TEST_F(PointEdit, InsertionWritesOnlyTheRowsItChanges) {
+  qelLine_C* line = NewLine();
+  CountWrites();
+  qelWayPoint_C* a = Add(line, 8.0, 10.0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(line->f1stWPID, a->fID);
+  EXPECT_EQ(line->fLstWPID, a->fID);
+  EXPECT_EQ(a->GetMapID(), proj->GetWorldMap()->fID);
+  EXPECT_EQ(Writes("Line"), 1);
+  EXPECT_EQ(Writes("WP"), 0);
+
+  CountWrites();
+  qelWayPoint_C* b = Add(line, 8.1, 10.0);  // after the last point
+  EXPECT_EQ(a->fNextID, b->fID);
+  EXPECT_EQ(line->fLstWPID, b->fID);
+  EXPECT_EQ(Writes("Line"), 1);
+  EXPECT_EQ(Writes("WP"), 1);
+
+  CountWrites();
+  qelWayPoint_C* m = Add(line, 8.05, 10.0, a);  // in the middle
+  EXPECT_EQ(a->fNextID, m->fID);
+  EXPECT_EQ(m->fNextID, b->fID);
+  EXPECT_EQ(line->f1stWPID, a->fID);
+  EXPECT_EQ(line->fLstWPID, b->fID);
+  EXPECT_EQ(Writes("Line"), 0);
+  EXPECT_EQ(Writes("WP"), 1);
+  EXPECT_SOUND(proj);
+}
+
+TEST_F(PointEdit, InsertionRefusals) {
+  qelLine_C* line = NewLine();
+  const kyGeoPoint_S bad(190.0, 10.0, 0);
+  EXPECT_EQ(qelLine_C::InsertPointAfter(proj.get(), line, Pos(0, 0), bad, nullptr, nullptr, 0, 0, 0, 0, 0), nullptr);
+  EXPECT_NE(qelLine_C::InsertPointAfter(proj.get(), line, Pos(0, 0), bad, proj->GetWorldMap(), nullptr, 0, 0, 0, 0, 0),
+            nullptr);
+  EXPECT_EQ(qelLine_C::InsertPointAfter(proj.get(), nullptr, Pos(0, 0), kyGeoPoint_S(1, 1, 0), nullptr, nullptr, 0, 0,
+                                        0, 0, 0),
+            nullptr);
+  EXPECT_EQ(
+      qelLine_C::InsertPointAfter(nullptr, line, Pos(0, 0), kyGeoPoint_S(1, 1, 0), nullptr, nullptr, 0, 0, 0, 0, 0),
+      nullptr);
+  EXPECT_EQ(qelLine_C::PrependPoint(nullptr, line, Pos(0, 0), kyGeoPoint_S(1, 1, 0), nullptr, 0, 0, 0, 0, 0), nullptr);
+}
+
+TEST_F(PointEdit, PrependJoinsTheFirstNode) {
+  // Into an empty line, with its readings and order.
+  qelLine_C* empty = NewLine();
+  qelWayPoint_C* only =
+      qelLine_C::PrependPoint(proj.get(), empty, Pos(8, 10), kyGeoPoint_S(8, 10, 3), nullptr, 21.5, 1013, 80, 60, 7);
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(empty->f1stWPID, only->fID);
+  EXPECT_EQ(empty->fLstWPID, only->fID);
+  EXPECT_EQ(only->GetTemperature(), 21.5);
+  EXPECT_EQ(only->GetMBar(), 1013);
+  EXPECT_EQ(only->GetBPM(), 80);
+  EXPECT_EQ(only->GetRPM(), 60);
+  EXPECT_EQ(only->GetOrder(), 7);
+
+  // Before a full first node and before a small one: the point shares the
+  // first node, the counts and lengths hold at once.
+  for (int n : {512, 20}) {
+    qelLine_C* line = Straight(n);
+    for (int k = 0; k < 3; ++k) {
+      double lon = 7.999 - 0.001 * k;
+      qelWayPoint_C* p =
+          qelLine_C::PrependPoint(proj.get(), line, Pos(lon, 10), kyGeoPoint_S(lon, 10, 0), nullptr, 0, 0, 0, 0, 0);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(line->f1stWPID, p->fID);
+      EXPECT_EQ(line->GetPointCount(), n + k + 1);
+      EXPECT_NEAR(line->GetLength(), Measure(line), 1e-9);
+      ASSERT_SOUND(proj);
+    }
+  }
+}
+
+TEST_F(PointEdit, LoggedPointsCarryTheirSample) {
+  qelLine_C* line = NewLine();
+  qelWayPoint_C* a = Logged(line, 8.0, 1000);
+  ASSERT_NE(a, nullptr);
+  uint32_t high = 0, low = 0;
+  double speed = 0;
+  ASSERT_TRUE(a->GetLogTime(&high, &low, &speed));
+  EXPECT_EQ(high, 30u);
+  EXPECT_EQ(low, 1000u);
+  EXPECT_EQ(speed, 12.5);
+  double x, y, z;
+  EXPECT_TRUE(a->GetGSensor(&x, &y, &z));
+  EXPECT_EQ(z, 0.3);
+  qelWayPoint_C* first = qelLine_C::PrependLoggedPoint(proj.get(), line, Pos(7.9, 10), kyGeoPoint_S(7.9, 10, 0),
+                                                       nullptr, 30, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(line->GetFirstPoint(), first);
+  EXPECT_TRUE(first->GetLogTime(&high, &low, nullptr));
+  EXPECT_EQ(low, 500u);
+  EXPECT_SOUND(proj);
+}
+
+TEST_F(PointEdit, DeletingClosesTheGap) {
+  // The only point: the line is empty.
+  qelLine_C* one = NewLine();
+  qelWayPoint_C* p = Logged(one, 8.0, 1);
+  int32_t logId = p->GetGPSLogID();
+  p->Delete();
+  EXPECT_EQ(one->f1stWPID, 0);
+  EXPECT_EQ(one->fLstWPID, 0);
+  EXPECT_EQ(one->GetFirstSegment(), nullptr);
+  EXPECT_TRUE(store()->GetObject(qelUT_GPSLog, logId)->IsFree());
+
+  // The first point of a timed line: the start time moves on.
+  qelLine_C* line = NewLine();
+  std::vector<qelWayPoint_C*> pts;
+  for (int i = 0; i < 4; ++i) pts.push_back(Logged(line, 8.0 + i * 0.01, 100 + i));
+  ASSERT_TRUE(line->SetTime(30, 100));
+  pts[0]->Delete();
+  uint32_t high = 0, low = 0;
+  ASSERT_TRUE(line->GetTime(&high, &low));
+  EXPECT_EQ(low, 101u);
+  EXPECT_EQ(line->f1stWPID, pts[1]->fID);
+  // The last point and one in the middle.
+  pts[3]->Delete();
+  EXPECT_EQ(line->fLstWPID, pts[2]->fID);
+  EXPECT_EQ(pts[2]->fNextID, 0);
+  pts[1]->Delete();
+  EXPECT_EQ(line->f1stWPID, pts[2]->fID);
+  EXPECT_SOUND(proj);
+}
+
+TEST_F(PointEdit, MovingKeepsLengthAndBoxes) {
+  qelLine_C* line = Straight(600);  // nodes 0-511 and 511-599
+  std::vector<qelWayPoint_C*> pts = Points(line);
+  // A non-positive altitude keeps the point's own.
+  kyGeoPoint_S to(8.2, 10.3, -10.0);
+  pts[200]->MoveTo(&to);
+  EXPECT_EQ(to.alt, 10.0);
+  EXPECT_EQ(pts[200]->GetCoord().alt, 10.0);
+  EXPECT_EQ(pts[200]->fLatitude, 10.3);
+  EXPECT_NEAR(line->GetLength(), Measure(line), 1e-9);
+  ASSERT_SOUND(proj);
+
+  // The shared first point of the second node, moved out of every box.
+  qelWayPoint_C* boundary = pts[511];
+  std::vector<qelLineSeg_C*> nodes = Nodes(line);
+  ASSERT_EQ(boundary->segNode, nodes[1]);
+  boundary->SetMapPos(Pos(8.6, 9.5));
+  kyGeoPoint_S out(8.6, 9.5, 0);
+  boundary->MoveTo(&out);
+  EXPECT_NEAR(line->GetLength(), Measure(line), 1e-9);
+  line->RecomputeBoxes();
+  for (qelLineSeg_C* n : nodes) {
+    kyGeoQuad_C q;
+    ASSERT_TRUE(n->GetGeoBox(&q));
+    EXPECT_TRUE(q.Contains(8.6, 9.5));
+  }
+  // The project bounds follow.
+  kyGeoQuad_C bounds;
+  ASSERT_TRUE(proj->GetBounds(&bounds));
+  EXPECT_TRUE(bounds.Contains(8.6, 9.5));
+  EXPECT_SOUND(proj);
+
+  // Back onto the line: boxes that it widened shrink on the next recompute.
+  kyGeoPoint_S back(8.511, 10.0, 0);
+  boundary->SetMapPos(Pos(8.511, 10.0));
+  boundary->MoveTo(&back);
+  EXPECT_NEAR(line->GetLength(), Measure(line), 1e-9);
+  EXPECT_SOUND(proj);
+  line->RecomputeBoxes();
+  EXPECT_EQ(line->GetSegRoot()->geoBox[1], 10.0);
+}
+
+TEST_F(PointEdit, MoveAfterRelinksTheChain) {
+  qelLine_C* line = Straight(6);
+  std::vector<qelWayPoint_C*> pts = Points(line);
+  auto ids = [&]() {
+    std::vector<int32_t> v;
+    for (qelWayPoint_C* p : Points(line)) v.push_back(p->fID);
+    return v;
+  };
+  std::vector<int32_t> start = ids();
+  // Last to the front.
+  pts[5]->MoveAfter(nullptr);
+  EXPECT_EQ(line->f1stWPID, pts[5]->fID);
+  EXPECT_EQ(line->fLstWPID, pts[4]->fID);
+  EXPECT_EQ(ids().size(), 6u);
+  ASSERT_SOUND(proj);
+  // After the point that already precedes it: nothing changes.
+  std::vector<int32_t> now = ids();
+  pts[2]->MoveAfter(pts[1]);
+  EXPECT_EQ(ids(), now);
+  // Back to the end, and one from the front into the middle.
+  pts[5]->MoveAfter(pts[4]);
+  EXPECT_EQ(ids(), start);
+  pts[0]->MoveAfter(pts[3]);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{start[1], start[2], start[3], start[0], start[4], start[5]}));
+  EXPECT_NEAR(line->GetLength(), Measure(line), 1e-9);
+  ASSERT_SOUND(proj);
+  // Refused: itself, a point of another line.
+  qelLine_C* other = Straight(2);
+  pts[2]->MoveAfter(pts[2]);
+  pts[2]->MoveAfter(other->GetFirstPoint());
+  EXPECT_EQ(ids(), (std::vector<int32_t>{start[1], start[2], start[3], start[0], start[4], start[5]}));
+}
+
+}  // namespace
