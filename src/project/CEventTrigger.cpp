@@ -4,8 +4,10 @@
 
 CEventTrigger& CEventTrigger::g_EventTrigger()
 {
-  static CEventTrigger hub;
-  return hub;
+  // Never destroyed: managers whose destructors run at exit (the project
+  // manager closing its project) still fire through it.
+  static CEventTrigger* hub = new CEventTrigger;
+  return *hub;
 }
 
 int32_t CEventTrigger::Subscribe(EventCallback callback, void* userData)

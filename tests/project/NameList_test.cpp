@@ -143,6 +143,8 @@ TEST(NameList, ArchiveEntryNamesStayInsideTheTarget)
     kyPath_C target;
     bool ok = prjEntryTarget(u"/t/", c.name, target);
     EXPECT_EQ(ok, c.target != nullptr) << A(kyWStr_C(c.name));
-    if (ok && c.target) EXPECT_EQ(A(target), c.target);
+    if (ok && c.target) {
+      EXPECT_EQ(A(target), c.target);
+    }
   }
 }

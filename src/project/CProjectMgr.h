@@ -1,0 +1,231 @@
+// CProjectMgr: the one place that knows where projects live on disk and which
+// project is open.
+//
+// A project is a folder of the workspace holding "obuser.obx" and
+// "obuser.poi", at most one raw device log "*.bin" and the folders
+// "imagegrid", "icon" and "attachfile". The workspace is a working area only:
+// the lasting form of a project is its ".obm" archive. Opening a project file
+// unpacks the archive into the workspace and opens the folder there; saving
+// packs the folder back into an archive; closing deletes the folder.
+//
+// Each working folder of this process carries an advisory lock (see
+// prjFolderLock.h), so another running instance never deletes or opens it.
+//
+// Operations show no messages: they return a project error code (PrjErr, 0 =
+// success), or a pointer (null on failure) with the code in an out
+// parameter; the caller shows it. Project names are matched without regard
+// to letter case and resolved to the spelling on disk; template names are
+// matched exactly. Everything here belongs to the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+#include "ImageGridStore.h"
+#include "NameList.h"
+#include "RasterMapImages.h"
+#include "kyPath.h"
+#include "prjFolderLock.h"
+#include "prjServices.h"
+
+class prjProgressBar_I;
+class prjStatusText_I;
+class prjZipWriter_C;
+class qelMap_C;
+class qelPOIProj_C;
+class qelProj_C;
+class qelType_C;
+class qelValDef_C;
+
+// Project error codes; ShowProjectError turns them into messages.
+enum PrjErr : int {
+  PRJ_OK = 0,
+  PRJ_ERR_COPY_FILE = 1,
+  PRJ_ERR_CREATE_DIR = 2,
+  PRJ_ERR_CREATE_FILE = 3,
+  PRJ_ERR_CREATE_MAP = 4,
+  PRJ_ERR_DELETE_FILE = 5,
+  PRJ_ERR_DELETE_MAP = 6,
+  PRJ_ERR_DELETE_PROJECT = 7,
+  PRJ_ERR_DELETE_TEMPLATE = 8,
+  PRJ_ERR_NAME_INVALID = 9,
+  PRJ_ERR_ICON_EXISTS = 10,
+  PRJ_ERR_NOT_DIRECTORY = 11,
+  PRJ_ERR_LOAD_LIBRARY = 12,
+  PRJ_ERR_MOVE_FILE = 13,
+  PRJ_ERR_NO_ACTIVE_PROJECT = 14,
+  PRJ_ERR_OPEN_PROJECT = 15,
+  PRJ_ERR_PROJECT_EXISTS = 16,
+  PRJ_ERR_PROJECT_MISSING = 17,
+  PRJ_ERR_RENAME_PROJECT = 18,
+  PRJ_ERR_RENAME_DIR = 19,
+  PRJ_ERR_SAVE_DB = 20,
+  PRJ_ERR_TEMPLATE_MISSING = 21,
+  PRJ_ERR_TEMPLATE_EXISTS = 22,
+  PRJ_ERR_CONNECT_DEVICE = 23,
+  PRJ_ERR_NO_DEVICE_DATA = 24,
+};
+
+class CProjectMgr : private RasterMapHost_I {
+public:
+  // Name of the scratch folder of archive exports in the workspace.
+  static constexpr const kyWChar* kActiveProjectName = u"ActiveProject";
+
+  // The process's project manager, made on first use; its destructor at exit
+  // closes the open project.
+  static CProjectMgr& g_PrjMgr();
+
+  CProjectMgr();
+  ~CProjectMgr();
+  CProjectMgr(const CProjectMgr&) = delete;
+  CProjectMgr& operator=(const CProjectMgr&) = delete;
+
+  // ---- Set-up (in this order) ----------------------------------------------
+  // 0, 11 when the path names a file, 2 when the folder cannot be made.
+  int SetWorkspaceFolder(const kyWChar* path);
+  // Also removes what earlier runs left in the ActiveProject folder, except
+  // folders another running instance holds.
+  void SetAppFolder(const kyWChar* path);
+  void SetTraceCallback(prjTraceCallback fn) { m_trace = fn; }
+  void SetDocument(prjDocument_I* doc) { m_doc = doc; }
+  // Message boxes of the raster map operations.
+  void SetMessageUI(prjMessageUI_I* ui) { m_rasterImages.SetUI(ui); }
+
+  // ---- Projects ------------------------------------------------------------
+  // Creates and opens a project (up to six attempts); name becomes the name
+  // actually used.
+  qelPOIProj_C* CreateNewProject(kyWStr_C& name, int& code, bool allowReplace);
+  qelPOIProj_C* i_CreateNewProject(kyWStr_C& name, int& code, bool allowReplace);
+  qelPOIProj_C* OpenProject(const kyWChar* name, int& code);
+  // Closes the open project and deletes its working folder; fires
+  // ProjectClose. 0, or 5 when the folder could not be deleted (the project
+  // is closed all the same), or 20 when its last changes could not be
+  // committed.
+  int CloseActiveProject();
+  // Saves a modified project: database, image grids, icons, attached files.
+  int SaveProject();
+  qelPOIProj_C* SaveProjectAs(const kyWChar* name, int& code);
+  int DeleteProject(const kyWChar* name);
+  bool IsProjectExist(const kyWChar* name);
+  int GetProjectList(NameList_C& list);
+  // A fresh project folder without a database; name may change as in
+  // CreateNewProject with replacing allowed.
+  bool CreateProjectFolder(kyWStr_C& name);
+  int i_SaveDB();
+  int RenameProject(const kyWChar* oldName, const kyWChar* newName);
+
+  // ---- Template projects ---------------------------------------------------
+  qelPOIProj_C* CreateNewProjectFromTemplate(const kyWChar* name, const kyWChar* templateName, int& code);
+  int GetTemplateList(NameList_C& list);
+  bool IsTemplateExist(const kyWChar* name);
+  int SaveAsTemplate(const kyWChar* name);
+  int DeleteTemplate(const kyWChar* name);
+  int RenameTemplate(const kyWChar* oldName, const kyWChar* newName);
+
+  // ---- Archives --------------------------------------------------------------
+  // Unpacks a ".obm" archive (ZIP, or the older format) into a new project
+  // folder and returns the project's name (empty on failure). With askReplace
+  // an existing project of the name is replaced only when the user agrees.
+  kyWStr_C ImportProjectArchive(const kyWChar* archivePath, int& code, bool askReplace,
+                                prjProgressBar_I* progressBar, prjStatusText_I* statusText,
+                                const kyWChar* name);
+  // Packs the project into the archive; 0, 1 when the open project could not
+  // be copied whole for packing, 3 when the archive could not be written (an
+  // earlier archive at the path stays as it was), 5 when the scratch copy
+  // could not be deleted afterwards.
+  int ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
+  int ExportActiveProjectArchive(const kyWChar* archivePath);
+  // Adds a folder's content below prefix (level 1 skips an old "image"
+  // folder and the lock file); false when an entry could not be added.
+  static bool i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, const kyWChar* prefix, int level);
+
+  // ---- Types and scratch files ----------------------------------------------
+  qelType_C* GetPlaceMarkType();
+  qelType_C* GetRouteType();
+  qelType_C* GetUserType(uint8_t objUserType, const kyWChar* name);
+  qelValDef_C* GetValDef(qelType_C* type, const kyWChar* name, uint8_t kind, int flag);
+  // A new, empty scratch folder (without a trailing separator); empty when
+  // none could be had.
+  kyWStr_C MakeTempFolder();
+  // A random number of at most n decimal digits (n above 9 counts as 9).
+  static int32_t MakeRandomNumber(int n);
+
+  // ---- Attached files ----------------------------------------------------------
+  kyPath_C GetAttachFilePath(const kyWChar* fileName);
+  bool IsAttachNameTaken(const kyWChar* name);
+  kyWStr_C AddAttachFile(const kyWChar* path);
+  bool DeleteAttachFile(const kyWChar* name);
+  void CommitAttachFiles();
+  // False when any copy failed.
+  bool CopyAttachFilesTo(const kyWChar* targetFolder);
+  const NameList_C& GetAttachFiles() const { return attachFiles; }
+
+  // ---- Raster map pictures (see RasterMapImages.h) -----------------------------
+  qelMap_C* InsertRasterMap(const kyWChar* imagePath, int* error);
+  int ReplaceMapImage(qelMap_C* map, const kyWChar* imagePath);
+  kyPath_C GetMapImagePath(const qelMap_C* map);
+  int RenameMap(qelMap_C* map, const kyWChar* name);
+  int DeleteRasterMap(qelMap_C* map, bool deleteObjects);
+  bool i_SplitImageToGrid(const kyWChar* imagePath, const kyWChar* gridFolder);
+  void i_RebuildFullImage(const kyWChar* gridFolder);
+  void i_ConvertImageFolder(const kyWChar* projectFolder);
+  void i_ExportGridImages(const kyWChar* projectFolder);
+  ImageGridStore_C& GetImageStore() { return m_imageStore; }
+
+  // ---- Accessors ---------------------------------------------------------------
+  qelPOIProj_C* GetActivePOIProj() const { return m_poiProj; }
+  qelProj_C* GetActiveProj() const { return m_proj; }
+  kyWStr_C GetActivePrjName() const { return m_prjName; }
+  // With a trailing separator; other parts write pages and scratch files there.
+  kyWStr_C GetActivePrjFolder() const { return m_activeFolder; }
+  kyWStr_C GetWorkspaceFolder() const { return m_workspace; }
+  kyWStr_C GetAppFolder() const { return m_appFolder; }
+  kyWStr_C GetTemplateFolder() const { return m_templateFolder; }
+  kyWStr_C GetActiveProjectFolder() const { return m_activeProjectFolder; }
+  prjDocument_I* GetDocument() const { return m_doc; }
+  void SetModified(bool modified);
+  // True when there is no document.
+  bool IsModified() const;
+  // The last "*.bin" file of the active folder; empty when none.
+  kyWStr_C GetActiveBinFilePath();
+
+private:
+  // RasterMapHost_I
+  qelMap_C* CreateMap(const kyWChar* name, const kyWChar* file) override;
+  void DeleteMap(qelMap_C* map, bool deleteObjects) override;
+
+  void i_Trace(const kyWChar* step);
+  bool i_MakeProjectDirs(const kyWChar* folder);
+  void i_UpgradeImageFolder(const kyWChar* name);
+  void i_SetActiveFolder(const kyWChar* folder);
+  // False when any copy failed.
+  bool i_CopyDBFiles(const kyWChar* fromFolder, const kyWChar* toFolder);
+  bool i_CopyProjectTo(const kyWChar* folder);
+  // {workspace}/{name} with the name spelled as on disk when such a folder
+  // exists; the spelling goes to diskName when given.
+  kyPath_C i_ProjectPath(const kyWChar* name, kyWStr_C* diskName = nullptr);
+  // Deletes projects of the name until none is left, switching to
+  // "<base>_<n>" when one cannot be deleted.
+  void i_FreeProjectName(kyWStr_C& name);
+  // The last "*.bin" file of a folder; empty when none.
+  static kyPath_C i_FindBinFile(const kyWChar* folder);
+
+  qelPOIProj_C* m_poiProj = nullptr;
+  qelProj_C* m_proj = nullptr;
+  kyWStr_C m_prjName;
+  kyPath_C m_activeFolder;
+  prjDocument_I* m_doc = nullptr;
+  kyPath_C m_workspace;
+  kyPath_C m_appFolder;
+  kyPath_C m_templateFolder;
+  ImageGridStore_C m_imageStore;
+  kyPath_C attachWorkingFolder;
+  NameList_C attachFiles;
+  kyPath_C m_activeProjectFolder;
+  kyPath_C attachSavedFolder;
+  kyPath_C m_projectFolder;
+
+  RasterMapImages_C m_rasterImages;
+  prjTraceCallback m_trace = nullptr;
+  // The lock of the open (or just created) project's folder.
+  prjFolderLock_C m_lock;
+};

@@ -1,0 +1,209 @@
+// Project archives: a ".obm" file is unpacked into a new project folder of
+// the workspace, and a project folder is packed into a ".obm" file. New
+// archives are ZIP files; the program's older format is still read.
+#include <cstring>
+#include <string>
+
+#include "CFileInfo.h"
+#include "CFileTar.h"
+#include "CProjectMgr.h"
+#include "kyUnicode.h"
+#include "platCaseFold.h"
+#include "platFileOps.h"
+#include "prjZip.h"
+
+namespace {
+
+// The last component of a path without its extension.
+kyWStr_C FileTitle(const kyWChar* path)
+{
+  kyPath_C p(path);
+  const kyWChar* b = p.GetBuffer();
+  const kyWChar* sep = kyWcsRChr(b, nullptr, kyPathSep);
+  kyWStr_C name(sep ? sep + 1 : b);
+  const kyWChar* dot = kyWcsRChr(name.GetBuffer(), nullptr, u'.');
+  return dot ? name.Mid(0, static_cast<int>(dot - name.GetBuffer())) : name;
+}
+
+uint64_t FileSize(const kyWChar* path)
+{
+  plat::FileEntry e;
+  return plat::Files().Stat(kyWcsToUtf8(path), e) ? e.size : 0;
+}
+
+bool RemoveTree(const kyWChar* path)
+{
+  kyPath_C p = prjSetTrailingSlash(path, 0);
+  return !p.IsEmpty() && plat::Files().RemoveTree(kyWcsToUtf8(p.GetBuffer()));
+}
+
+bool IsFolderName(const kyWStr_C& name)
+{
+  if (name.IsEmpty() || name == u"." || name == u"..") return false;
+  return !kyWcsChr(name.GetBuffer(), u'/') && !kyWcsChr(name.GetBuffer(), u'\\');
+}
+
+}  // namespace
+
+kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code, bool askReplace,
+                                           prjProgressBar_I* progressBar, prjStatusText_I* statusText,
+                                           const kyWChar* name)
+{
+  code = PRJ_OK;
+  kyWStr_C base = name ? kyWStr_C(name) : FileTitle(archivePath);
+  if (!IsFolderName(base)) {
+    code = PRJ_ERR_CREATE_DIR;
+    return kyWStr_C();
+  }
+  if (IsProjectExist(base.GetBuffer())) {
+    if (!askReplace) {
+      DeleteProject(base.GetBuffer());
+    } else {
+      prjAskUI_I* ui = prjServices().ask;
+      kyWStr_C text;
+      text.Format(u"Do you want to replace project %s?", base.GetBuffer());
+      if (ui && ui->AskYesNo(text.GetBuffer())) {
+        if (statusText) statusText->SetText(u"Delete old project");
+        if (DeleteProject(base.GetBuffer()) != PRJ_OK) {
+          text.Format(u"Can not delete project %s. Files locked by other applications", base.GetBuffer());
+          ui->ShowInfo(text.GetBuffer());
+        }
+      }
+    }
+  }
+
+  kyWStr_C projName(base);
+  for (int n = 1; IsProjectExist(projName.GetBuffer());) {
+    if (n > 1000) {
+      code = PRJ_ERR_CREATE_DIR;
+      return kyWStr_C();
+    }
+    ++n;
+    projName.Format(u"%s%d", base.GetBuffer(), n);
+  }
+
+  kyPath_C target = prjJoinPath(m_workspace.GetBuffer(), projName.GetBuffer(), 0);
+  if (!plat::Files().CreateDir(kyWcsToUtf8(target.GetBuffer()))) {
+    code = PRJ_ERR_CREATE_DIR;
+    return kyWStr_C();
+  }
+
+  // A file that cannot be read keeps the set-up header: an archive of the
+  // older format without entries.
+  TarHeader_S header;
+  std::memset(&header, 0, sizeof(header));
+  header.magic = kTarMagic;
+  ReadArchiveHeader(archivePath, header);
+  if (header.magic == kTarMagic) {
+    if (progressBar) {
+      progressBar->SetRange(0, 100);
+      progressBar->SetStep(1);
+    }
+    uint32_t count = TarEntryLimit(header, FileSize(archivePath));
+    for (uint32_t k = 1; k <= count; ++k) {
+      TarEntry_S entry;
+      if (ReadArchiveEntry(archivePath, entry, int(k)) != 0) continue;
+      kyPath_C path;
+      if (prjEntryTarget(target.GetBuffer(), entry.name, path))
+        ExtractArchiveEntry(archivePath, int(k), path.GetBuffer());
+      if (progressBar) progressBar->SetPos(int(k * 100 / count));
+      if (statusText) statusText->SetText(entry.name);
+    }
+  } else {
+    prjZipReader_C zip;
+    if (zip.Open(archivePath)) {
+      int count = zip.GetCount();
+      if (progressBar) {
+        progressBar->SetRange(0, 100);
+        progressBar->SetStep(1);
+      }
+      for (int i = 0; i < count; ++i) {
+        if (!zip.GoTo(i)) break;
+        zip.ExtractCurrent(target.GetBuffer());
+        if (progressBar) progressBar->SetPos(int(int64_t(i) * 100 / count));
+        if (statusText) statusText->SetText(zip.GetName().GetBuffer());
+      }
+      zip.Close();
+    }
+  }
+  return projName;
+}
+
+bool CProjectMgr::i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, const kyWChar* prefix, int level)
+{
+  if (!zip || !prjIsFolder(folder)) return false;
+  CFileInfoArray arr;
+  arr.AddDir(prjSetTrailingSlash(folder, 1).GetBuffer(), u"*");
+  for (int i = 0; i < arr.GetSize(); ++i) {
+    const CFileInfo& fi = arr[i];
+    kyWStr_C fileName = fi.GetFileName();
+    kyWStr_C entryName;
+    if (!prefix || !*prefix)
+      entryName = fileName;
+    else
+      entryName.Format(u"%s/%s", prefix, fileName.GetBuffer());
+    if (fi.IsDirectory()) {
+      // The older picture folder is never packed (its pictures live on as grids).
+      if (level == 1 && plat::EqualNoCase16(fi.GetFileTitle().GetBuffer(), u"image")) continue;
+      if (!zip->AddFolder(entryName.GetBuffer())) return false;
+      kyPath_C sub = prjJoinPath(folder, fileName.GetBuffer(), 1);
+      if (!i_ZipAddFolder(zip, sub.GetBuffer(), entryName.GetBuffer(), level + 1)) return false;
+    } else {
+      if (level == 1 && fileName == prjLockFileName) continue;
+      if (!zip->AddFile(entryName.GetBuffer(), fi.GetFilePath())) return false;
+    }
+  }
+  return true;
+}
+
+int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath)
+{
+  kyPath_C folder;
+  kyPath_C copy;
+  prjFolderLock_C copyLock;
+  if (!m_proj || !plat::EqualNoCase16(m_prjName.GetBuffer(), projectName ? projectName : u"")) {
+    kyWStr_C disk;
+    folder = i_ProjectPath(projectName, &disk);
+    i_UpgradeImageFolder(disk.GetBuffer());
+  } else {
+    // The archive must hold the latest changes: a database that cannot be
+    // saved is not packed.
+    int saved = i_SaveDB();
+    if (saved != PRJ_OK) return saved;
+    kyWStr_C copyName;
+    copyName.Format(u"%s__1", projectName);
+    for (int n = 1; IsProjectExist(copyName.GetBuffer()) ||
+                    prjSubFolderExists(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer());) {
+      ++n;
+      copyName.Format(u"%s_%d", projectName, n);
+    }
+    copy = prjJoinPath(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer(), 0);
+    // The scratch copy is locked, so another instance's start-up leaves it.
+    bool made = plat::Files().CreateDir(kyWcsToUtf8(copy.GetBuffer())) && copyLock.Acquire(copy.GetBuffer());
+    if (!made || !i_CopyProjectTo(copy.GetBuffer())) {
+      copyLock.Release();
+      RemoveTree(copy.GetBuffer());
+      return PRJ_ERR_COPY_FILE;
+    }
+    folder = copy;
+  }
+
+  int code = PRJ_OK;
+  prjZipWriter_C zip;
+  if (!zip.Create(archivePath) || !i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1) || !zip.Close()) {
+    zip.Abort();
+    code = PRJ_ERR_CREATE_FILE;
+  }
+  if (!copy.IsEmpty()) {
+    copyLock.Release();
+    if (!RemoveTree(copy.GetBuffer()) && code == PRJ_OK) code = PRJ_ERR_DELETE_FILE;
+  }
+  return code;
+}
+
+int CProjectMgr::ExportActiveProjectArchive(const kyWChar* archivePath)
+{
+  if (!m_proj) return PRJ_ERR_NO_ACTIVE_PROJECT;
+  kyWStr_C name(m_prjName);
+  return ExportProjectArchive(name.GetBuffer(), archivePath);
+}

@@ -1,0 +1,290 @@
+#include "prjZip.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "NameList.h"
+#include "kyUnicode.h"
+#include "platFileOps.h"
+
+namespace {
+
+constexpr unsigned kBlock = 64 * 1024;
+// General purpose flag: the name is UTF-8.
+constexpr uLong kUtf8NameFlag = 1u << 11;
+
+std::string U8(const kyWChar* s)
+{
+  return kyWcsToUtf8(s);
+}
+
+// The entry name as stored: '/' between the parts.
+std::string EntryName(const kyWChar* name)
+{
+  std::string n = U8(name);
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  return n;
+}
+
+void DosTime(const struct stat* st, zip_fileinfo& info)
+{
+  std::time_t t = st ? st->st_mtime : std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) {
+    // The format starts in 1980.
+    tm = std::tm{};
+    tm.tm_year = 80;
+    tm.tm_mday = 1;
+  }
+  info.tmz_date.tm_sec = uInt(tm.tm_sec);
+  info.tmz_date.tm_min = uInt(tm.tm_min);
+  info.tmz_date.tm_hour = uInt(tm.tm_hour);
+  info.tmz_date.tm_mday = uInt(tm.tm_mday);
+  info.tmz_date.tm_mon = uInt(tm.tm_mon);
+  info.tmz_date.tm_year = uInt(tm.tm_year + 1900);
+}
+
+bool OpenEntry(zipFile zf, const std::string& name, const struct stat* st, bool folder, bool large)
+{
+  zip_fileinfo info{};
+  DosTime(st, info);
+  // MS-DOS folder attribute, and the Unix mode in the high half.
+  if (folder) info.external_fa = 0x10 | (uLong(040755) << 16);
+  else info.external_fa = uLong(0100644) << 16;
+  return zipOpenNewFileInZip4_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                 folder ? 0 : Z_DEFLATED, folder ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0x0314 /* Unix, 2.0 */,
+                                 kUtf8NameFlag, large ? 1 : 0) == ZIP_OK;
+}
+
+bool IsUtf8(const std::string& s)
+{
+  const kyUtf8* p = reinterpret_cast<const kyUtf8*>(s.data());
+  const kyUtf8* end = p + s.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    if (!kyIsLegalUtf8Sequence(p, end)) return false;
+    int n = (*p >= 0xF0) ? 4 : (*p >= 0xE0) ? 3 : 2;
+    p += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Writer -----------------------------------------------------------------------
+
+bool prjZipWriter_C::Create(const kyWChar* path)
+{
+  Abort();
+  if (!path || !*path) return false;
+  m_target = kyPath_C(path);
+  std::string target = U8(m_target.GetBuffer());
+  size_t slash = target.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Reserve a fresh name beside the target; minizip then writes it anew.
+  std::string temp = dir + "/." + name + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  close(fd);
+  m_temp = kyPath_C(kyUtf8ToWcs(temp.c_str()).c_str());
+  m_zip = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+  if (!m_zip) {
+    unlink(temp.c_str());
+    m_temp.Empty();
+    return false;
+  }
+  m_good = true;
+  return true;
+}
+
+bool prjZipWriter_C::AddFolder(const kyWChar* name)
+{
+  if (!m_zip || !m_good) return false;
+  std::string n = EntryName(name);
+  if (n.empty()) return m_good = false;
+  if (n.back() != '/') n += '/';
+  m_good = OpenEntry(static_cast<zipFile>(m_zip), n, nullptr, true, false) &&
+           zipCloseFileInZip(static_cast<zipFile>(m_zip)) == ZIP_OK;
+  return m_good;
+}
+
+bool prjZipWriter_C::AddFile(const kyWChar* name, const kyWChar* sourcePath)
+{
+  if (!m_zip || !m_good) return false;
+  zipFile zf = static_cast<zipFile>(m_zip);
+  std::string n = EntryName(name);
+  std::FILE* in = n.empty() ? nullptr : std::fopen(U8(sourcePath).c_str(), "rb");
+  struct stat st;
+  if (!in || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in) std::fclose(in);
+    return m_good = false;
+  }
+  bool ok = OpenEntry(zf, n, &st, false, uint64_t(st.st_size) >= 0xFFFFFFFFu);
+  if (ok) {
+    std::vector<unsigned char> buf(kBlock);
+    size_t got;
+    while (ok && (got = std::fread(buf.data(), 1, buf.size(), in)) > 0)
+      ok = zipWriteInFileInZip(zf, buf.data(), unsigned(got)) == ZIP_OK;
+    if (std::ferror(in)) ok = false;
+    // Closing the entry writes its sizes and checksum: its result counts too.
+    if (zipCloseFileInZip(zf) != ZIP_OK) ok = false;
+  }
+  std::fclose(in);
+  return m_good = ok;
+}
+
+bool prjZipWriter_C::Close()
+{
+  if (!m_zip) return false;
+  bool ok = m_good;
+  if (zipClose(static_cast<zipFile>(m_zip), nullptr) != ZIP_OK) ok = false;
+  m_zip = nullptr;
+  std::string temp = U8(m_temp.GetBuffer());
+  if (ok) ok = plat::Files().Rename(temp, U8(m_target.GetBuffer()));
+  if (!ok) unlink(temp.c_str());
+  m_temp.Empty();
+  m_good = false;
+  return ok;
+}
+
+void prjZipWriter_C::Abort()
+{
+  if (m_zip) zipClose(static_cast<zipFile>(m_zip), nullptr);
+  m_zip = nullptr;
+  if (!m_temp.IsEmpty()) unlink(U8(m_temp.GetBuffer()).c_str());
+  m_temp.Empty();
+  m_good = false;
+}
+
+// ---- Reader -----------------------------------------------------------------------
+
+bool prjZipReader_C::Open(const kyWChar* path)
+{
+  Close();
+  std::string p = U8(path);
+  unzFile uf = unzOpen64(p.c_str());
+  if (!uf) return false;
+  unz_global_info64 gi;
+  if (unzGetGlobalInfo64(uf, &gi) != UNZ_OK) {
+    unzClose(uf);
+    return false;
+  }
+  m_unz = uf;
+  m_count = gi.number_entry > 0x7FFFFFFF ? 0x7FFFFFFF : int(gi.number_entry);
+  m_current = -1;
+  return true;
+}
+
+void prjZipReader_C::Close()
+{
+  if (m_unz) unzClose(static_cast<unzFile>(m_unz));
+  m_unz = nullptr;
+  m_count = 0;
+  m_current = -1;
+  m_name.Empty();
+}
+
+bool prjZipReader_C::GoTo(int i)
+{
+  if (!m_unz || i < 0 || i >= m_count) return false;
+  unzFile uf = static_cast<unzFile>(m_unz);
+  if (i != m_current) {
+    int from = m_current;
+    if (i < from + 1 || from < 0) {
+      if (unzGoToFirstFile(uf) != UNZ_OK) return false;
+      from = 0;
+    } else {
+      if (unzGoToNextFile(uf) != UNZ_OK) return false;
+      ++from;
+    }
+    for (; from < i; ++from)
+      if (unzGoToNextFile(uf) != UNZ_OK) return false;
+    m_current = i;
+  }
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::string raw(info.size_filename, '\0');
+  if (unzGetCurrentFileInfo64(uf, &info, raw.data(), uLong(raw.size() + 1), nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  raw.resize(std::min(raw.size(), std::string(raw.c_str()).size()));
+  if ((info.flag & kUtf8NameFlag) || IsUtf8(raw)) {
+    m_name = kyWStr_C(kyUtf8ToWcs(raw.c_str()).c_str());
+  } else {
+    std::u16string w;
+    for (unsigned char c : raw) w += char16_t(c);
+    m_name = kyWStr_C(w.c_str());
+  }
+  m_size = info.uncompressed_size;
+  return true;
+}
+
+bool prjZipReader_C::IsFolder() const
+{
+  int n = m_name.GetLength();
+  kyWChar last = n > 0 ? m_name.GetAt(n - 1) : 0;
+  return last == u'/' || last == u'\\';
+}
+
+bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
+{
+  if (!m_unz || m_current < 0) return false;
+  kyPath_C target;
+  if (!prjEntryTarget(folder, m_name.GetBuffer(), target)) return false;
+  std::string out = U8(target.GetBuffer());
+  if (IsFolder()) return plat::Files().CreateDirs(out);
+
+  size_t slash = out.find_last_of('/');
+  std::string dir = out.substr(0, slash);
+  if (!plat::Files().CreateDirs(dir)) return false;
+
+  unzFile uf = static_cast<unzFile>(m_unz);
+  if (unzOpenCurrentFile(uf) != UNZ_OK) return false;
+  std::string temp = dir + "/." + out.substr(slash + 1) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    unzCloseCurrentFile(uf);
+    return false;
+  }
+  // mkstemp makes the file private; an extracted file gets the usual mode.
+  bool ok = ::fchmod(fd, 0644) == 0;
+  uint64_t written = 0;
+  std::vector<unsigned char> buf(kBlock);
+  for (;;) {
+    int got = unzReadCurrentFile(uf, buf.data(), unsigned(buf.size()));
+    if (got == 0) break;
+    // More data than the entry declares is damage (or a bomb): stop there.
+    if (got < 0 || (written += unsigned(got)) > m_size) {
+      ok = false;
+      break;
+    }
+    for (int off = 0; off < got && ok;) {
+      ssize_t w = ::write(fd, buf.data() + off, size_t(got - off));
+      if (w <= 0) ok = false;
+      else off += int(w);
+    }
+    if (!ok) break;
+  }
+  // Closing the entry checks its checksum.
+  if (unzCloseCurrentFile(uf) != UNZ_OK) ok = false;
+  if (written != m_size) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = plat::Files().Rename(temp, out);
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
