@@ -275,14 +275,21 @@ TEST(LoggerSim, ClockTimestampsRunAtTheSetSpeed)
 {
   LoggerSim sim;
   sim.SetClockSpeed(100);
+  int64_t t0 = sim.NowMs();
+  auto real0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int64_t t1 = sim.NowMs();
+  auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - real0).count();
+  EXPECT_GE(t1 - t0, 5000);
+  EXPECT_LE(t1 - t0, (realMs + 1) * 100);
+  sim.SetClockSpeed(1); // continuous across the change
+  EXPECT_GE(sim.NowMs(), t1);
+
+  // What comes in is stamped with that clock.
   LoggerSimClient c(sim.SlavePath());
   c.Send("PMTK000");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  c.Send("PMTK000");
-  ASSERT_TRUE(sim.WaitForReceived("PMTK000", 2, 2000));
-  std::vector<SimReceived> r = sim.ReceivedWith("PMTK000");
-  EXPECT_GE(r[1].atMs - r[0].atMs, 5000); // 60 ms real x 100, less scheduling slack
-  EXPECT_LT(r[1].atMs - r[0].atMs, 60000);
+  ASSERT_TRUE(sim.WaitForReceived("PMTK000", 1, 2000));
+  EXPECT_GE(sim.ReceivedWith("PMTK000")[0].atMs, t1);
 
   int shared = 1234;
   sim.SetClockSource([&shared] { return int64_t(shared); });

@@ -26,7 +26,7 @@ int64_t RealUs()
 constexpr int kMaxPollMs = 100;
 // Poll interval while no client holds the port (the master then reports a
 // hang-up at once, so it cannot be waited on).
-constexpr int kAbsentPollMs = 5;
+constexpr int kAbsentPollMs = 2;
 
 } // namespace
 
