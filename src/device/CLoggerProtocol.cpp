@@ -19,6 +19,11 @@ constexpr int kPaceMs = 100;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// Reads wait at most 500 ms (the reader only asks for queued bytes), writes 50 ms.
+const COMMTIMEOUTS kEngineTimeouts{0, 0, 500, 0, 50};
+constexpr uint32_t kInQueue = 8194;
+constexpr uint32_t kOutQueue = 1024;
+
 int HexValue(uint8_t c)
 {
   if (c >= '0' && c <= '9')
@@ -88,6 +93,9 @@ int CLoggerProtocol::i_Attach(CSerialPort* newPort, int newModelId, bool wrapped
   else
     Detach();
   port = newPort;
+  // The engine's own time-outs and queue sizes, whatever the opener set.
+  port->SetTimeouts(kEngineTimeouts);
+  port->Setup(kInQueue, kOutQueue);
   modelId = newModelId;
   pacedSend = false;
   waitState.store(0, std::memory_order_relaxed);
@@ -230,10 +238,7 @@ int CLoggerProtocol::SetLinkSpeed(int baud)
   }
   if (!port->SetState(dcb))
     return 1;
-  COMMTIMEOUTS timeouts;
-  timeouts.ReadTotalTimeoutConstant = 500;
-  timeouts.WriteTotalTimeoutConstant = 50;
-  if (!port->SetTimeouts(timeouts) || !port->Setup(8194, 1024))
+  if (!port->SetTimeouts(kEngineTimeouts) || !port->Setup(kInQueue, kOutQueue))
     return 1;
   i_ResetParser();
   stopReader.store(false, std::memory_order_relaxed);

@@ -67,8 +67,9 @@ public:
   CLoggerProtocol(const CLoggerProtocol&) = delete;
   CLoggerProtocol& operator=(const CLoggerProtocol&) = delete;
 
-  // Takes over an open port (owned from here until Detach) and starts the
-  // reader thread with the main family's handlers. 1 when the port is null or
+  // Takes over an open port (owned from here until Detach), sets the engine's
+  // time-outs and queue sizes on it, and starts the reader thread with the
+  // main family's handlers. 1 when the port is null or
   // closed or the model id is negative (the port is then not taken), else 0.
   // A port attached before is detached (closed and deleted) first.
   int Attach(CSerialPort* newPort, int newModelId);
@@ -131,7 +132,7 @@ public:
   void ClearReplies();
 
   // Traces every sentence sent and received to fn (null switches the trace
-  // off). Passwords never reach the trace. Set while no reader thread runs.
+  // off). Passwords never reach the trace.
   void SetTrace(LoggerTraceFn fn);
   // The trace form of a sentence or body: the password fields of the login
   // and protection commands replaced by "***", and their checksum with them.
