@@ -9,6 +9,7 @@
 #include "gmapChinaOffset.h"
 #include "kyFileTime.h"
 #include "kyPtrList.h"
+#include "kyTextBuf.h"
 #include "kyWStr.h"
 #include "qelRecords.h"
 #include "qelStore.h"
@@ -31,8 +32,9 @@ const qelTag_C* FindTagNamed(qelStore_C* store, const kyWChar* name)
   return nullptr;
 }
 
-// The POI's shown attribute values as HTML lines, appended.
-void PoiValuesHtml(const qelPOI_C* poi, kyWStr_C* out)
+}  // namespace
+
+void qelPOIGetValuesHtml(const qelPOI_C* poi, kyWStr_C* out)
 {
   kyPtrList_C values;
   poi->QueryValues(&values, nullptr);
@@ -64,6 +66,8 @@ void PoiValuesHtml(const qelPOI_C* poi, kyWStr_C* out)
   }
 }
 
+namespace {
+
 // The upload ids of a media record, when it has all three.
 bool MediaWebIds(const qelMedia_C* media, const kyWChar** id, const kyWChar** source, const kyWChar** thumb)
 {
@@ -81,9 +85,9 @@ bool MediaWebIds(const qelMedia_C* media, const kyWChar** id, const kyWChar** so
   return true;
 }
 
-// The page object of a media record in one of the output forms (0 map view,
-// 2 trip export, 3 web; others as 0). Replaces out.
-void MediaPageJS(const qelMedia_C* media, kyWStr_C* out, const kyWChar* folder, int form)
+}  // namespace
+
+void qelMediaGetPageJS(const qelMedia_C* media, kyWStr_C* out, const kyWChar* folder, int form)
 {
   const bool haveFolder = folder && *folder;
   const kyWChar* path = media->GetPath() ? media->GetPath() : u"";
@@ -111,8 +115,8 @@ void MediaPageJS(const qelMedia_C* media, kyWStr_C* out, const kyWChar* folder, 
     out->Format(u"{'id':%d,'link':'%s','title':'%s'}", media->GetID(), link, title);
 }
 
+namespace {
 thread_local kyWChar t_polyline[16];
-
 }  // namespace
 
 // ---- Encoded polylines ------------------------------------------------------
@@ -155,7 +159,7 @@ void qelPOI_C::GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) cons
     line.Format(u"%d/%d/%d %d:%d:%d <br />", y, mo, d, hh, mi, s);
     result->AppendStr(line);
   }
-  PoiValuesHtml(this, result);
+  qelPOIGetValuesHtml(this, result);
   if (!photoFolder)
     return;
   kyPtrList_C photos;
@@ -195,7 +199,7 @@ bool qelPOI_C::GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chin
   }
   result->Append(u"],'memo':'");
   part.Empty();
-  PoiValuesHtml(this, &part);
+  qelPOIGetValuesHtml(this, &part);
   part.EscapeJs();
   result->AppendStr(part);
   const qelType_C* type = GetType();
@@ -220,7 +224,7 @@ bool qelPOI_C::GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chin
     kyWStr_C* list = media->GetKind() == 5 ? &photos : media->GetKind() == 7 ? &others : nullptr;
     if (!list)
       continue;
-    MediaPageJS(media, &object, mediaBase, mediaKind);
+    qelMediaGetPageJS(media, &object, mediaBase, mediaKind);
     if (!list->IsEmpty())
       list->Append(u",");
     list->AppendStr(object);
@@ -231,4 +235,187 @@ bool qelPOI_C::GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chin
   result->AppendStr(others);
   result->Append(u"]}");
   return true;
+}
+
+// ---- Lines -------------------------------------------------------------------
+
+namespace {
+
+bool IsShown(const qelWayPoint_C* pt, const qelLine_C* line)
+{
+  return pt->GetMinZoom() >= 0 || pt->GetID() == line->Get1stWPID() || pt->GetID() == line->GetLstWPID();
+}
+
+kyGeoPoint_S PagePos(const qelWayPoint_C* pt, bool chinaOffset)
+{
+  const kyGeoPoint_S p = pt->GetCoord();
+  return chinaOffset ? gmapChinaOffset(p) : p;
+}
+
+// Whole seconds since 1970 of a point's fix; false when it has none.
+bool LogSeconds(const qelWayPoint_C* pt, int64_t* seconds)
+{
+  uint32_t h = 0, l = 0;
+  if (!pt->GetLogTime(&h, &l, nullptr))
+    return false;
+  kyFileTime_S(h, l).ToTime64(seconds);
+  return true;
+}
+
+}  // namespace
+
+bool qelLineGetPathArrayJS(qelLine_C* line, int* count, kyWStr_C* text, bool chinaOffset)
+{
+  if (count)
+    *count = 0;
+  if (text)
+    text->Assign(u"[]");
+  if (!line || !text || !line->GetFirstPoint() || !line->GetLastPoint())
+    return false;
+  std::u16string s = u"[";
+  kyWStr_C item;
+  int n = 0;
+  for (qelWayPoint_C* pt = line->GetFirstPoint(); pt; pt = pt->GetNext(-1)) {
+    if (!IsShown(pt, line))
+      continue;
+    const kyGeoPoint_S p = PagePos(pt, chinaOffset);
+    item.Format(n ? u",[%f,%f]" : u"[%f,%f]", p.lat, p.lon);
+    s += item.GetBuffer();
+    ++n;
+  }
+  s += u"]";
+  text->Assign(s.c_str());
+  if (count)
+    *count = n;
+  return true;
+}
+
+bool qelLineGetPathPoints(qelLine_C* line, kyWStr_C* points, kyWStr_C* levels, bool chinaOffset)
+{
+  if (!line || !points || !levels || !line->GetFirstPoint() || !line->GetLastPoint())
+    return false;
+  std::u16string p, l;
+  int prevLat = 0, prevLon = 0;
+  for (qelWayPoint_C* pt = line->GetFirstPoint(); pt; pt = pt->GetNext(-1)) {
+    if (!IsShown(pt, line))
+      continue;
+    const kyGeoPoint_S pos = PagePos(pt, chinaOffset);
+    const int lat = static_cast<int>(std::floor(pos.lat * 100000));
+    const int lon = static_cast<int>(std::floor(pos.lon * 100000));
+    p += kyPolylineEncodeSigned(lat - prevLat);
+    p += kyPolylineEncodeSigned(lon - prevLon);
+    prevLat = lat;
+    prevLon = lon;
+    l += kyPolylineEncodeUnsigned(17 - pt->GetMinZoom());
+  }
+  points->Assign(p.c_str());
+  levels->Assign(l.c_str());
+  return true;
+}
+
+bool qelLineGetHtmlExportJS(qelLine_C* line, kyTextBuf_C* buf, bool chinaOffset)
+{
+  if (!line || !buf)
+    return false;
+  qelWayPoint_C* first = line->GetFirstPoint();
+  qelWayPoint_C* last = line->GetLastPoint();
+  if (!first || !last || first == last)
+    return false;
+  kyWStr_C item;
+  auto put = [&](const qelWayPoint_C* pt, bool comma) {
+    const kyGeoPoint_S p = PagePos(pt, chinaOffset);
+    item.Format(comma ? u",[%f,%f]" : u"[%f,%f]", p.lat, p.lon);
+    buf->Append(item.GetBuffer(), item.GetLength());
+  };
+  put(first, false);
+  uint32_t sh = 0, sl = 0, eh = 0, el = 0;
+  int64_t startSec = 0, endSec = 0, firstSec = 0;
+  const bool byTime = line->GetTime(&sh, &sl) && line->GetEndTime(&eh, &el) &&
+                      kyCompareTime(eh, el, sh, sl) > 0 && LogSeconds(first, &firstSec);
+  qelWayPoint_C* cur = first;
+  if (byTime) {
+    kyFileTime_S(sh, sl).ToTime64(&startSec);
+    kyFileTime_S(eh, el).ToTime64(&endSec);
+    const double step = static_cast<double>(endSec - startSec) / 100.0;
+    double sample = static_cast<double>(firstSec);
+    for (int i = 0; i < 98; ++i) {
+      sample += step;
+      for (qelWayPoint_C* next = cur->GetNext(-1); next; next = cur->GetNext(-1)) {
+        int64_t t = 0;
+        // A point without a fix time cannot end the walk.
+        if (LogSeconds(next, &t) && static_cast<double>(t) >= sample)
+          break;
+        cur = next;
+      }
+      put(cur, true);
+    }
+  } else {
+    const double step = static_cast<double>(line->GetPointCount()) / 100.0;
+    double running = 0;
+    int64_t moved = 0;
+    for (int i = 0; i < 98; ++i) {
+      running += step;
+      while (moved < static_cast<int64_t>(running) && cur->GetNext(-1)) {
+        cur = cur->GetNext(-1);
+        ++moved;
+      }
+      put(cur, true);
+    }
+  }
+  put(last, true);
+  return true;
+}
+
+void qelLineStyleColor(const qelLine_C* line, kyWStr_C* color, int32_t* width)
+{
+  const qelVStyle_C* style = line ? line->GetStyle() : nullptr;
+  if (!style) {
+    color->Assign(u"null");
+    *width = 0;
+    return;
+  }
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  style->GetFColorRGBA(&r, &g, &b, &a);
+  color->Format(u"#%02x%02x%02x", r, g, b);
+  *width = style->GetWidth();
+}
+
+void qelLineGetLineJS(qelLine_C* line, kyWStr_C* text, bool chinaOffset, bool encoded)
+{
+  if (!line || !text)
+    return;
+  kyWStr_C name(line->GetName()), color, path, levels;
+  name.EscapeJs();
+  int32_t width = 0;
+  qelLineStyleColor(line, &color, &width);
+  kyGeoQuad_C box;
+  double minLat = kyGeoUnset, minLon = kyGeoUnset, maxLat = kyGeoUnset, maxLon = kyGeoUnset;
+  if (line->GetBox(&box)) {
+    minLat = box.min.lat;
+    minLon = box.min.lon;
+    maxLat = box.max.lat;
+    maxLon = box.max.lon;
+  }
+  if (encoded)
+    qelLineGetPathPoints(line, &path, &levels, chinaOffset);
+  else
+    qelLineGetPathArrayJS(line, nullptr, &path, chinaOffset);
+  const double distance = line->GetLength();
+  uint32_t h = 0, l = 0;
+  line->GetTime(&h, &l);  // lets a stale stored start time follow the first point
+  kyGeoPoint_S start;
+  if (const qelWayPoint_C* first = line->GetFirstPoint())
+    start = PagePos(first, chinaOffset);
+  if (encoded)
+    text->Format(u"{'id':%d,'name':\"%s\",'num':\"%s\",'lev':\"%s\",'color':\"%s\",'width':%d,'distance':%f,"
+                 u"'minLat':%f,'minLon':%f,'maxLat':%f,'maxLon':%f,'startLat':%f,'startLon':%f,'marker':null,"
+                 u"'startMarker':null}",
+                 line->GetID(), name, path, levels, color, width, distance, minLat, minLon, maxLat, maxLon,
+                 start.lat, start.lon);
+  else
+    text->Format(u"{'id':%d,'name':\"%s\",'pathAry':%s,'color':\"%s\",'width':%d,'distance':%f,'minLat':%f,"
+                 u"'minLon':%f,'maxLat':%f,'maxLon':%f,'startLat':%f,'startLon':%f,'marker':null,"
+                 u"'startMarker':null}",
+                 line->GetID(), name, path, color, width, distance, minLat, minLon, maxLat, maxLon, start.lat,
+                 start.lon);
 }
