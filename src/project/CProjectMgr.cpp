@@ -261,8 +261,15 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
   m_projectFolder = projectFolder;
   // A free scratch name under the ActiveProject folder must be left; the
   // name itself is not used further.
+  NameList_C taken;
+  prjListSubFolders(m_activeProjectFolder.GetBuffer(), taken, 1);
+  auto isTaken = [&taken](const kyWStr_C& n) {
+    for (int i = 0; i < taken.GetCount(); ++i)
+      if (taken.GetName(i) == n) return true;
+    return false;
+  };
   kyWStr_C scratch(diskName);
-  for (int n = 2; prjSubFolderExists(m_activeProjectFolder.GetBuffer(), scratch.GetBuffer()); ++n) {
+  for (int n = 2; isTaken(scratch); ++n) {
     if (n > 1001) {
       code = PRJ_ERR_OPEN_PROJECT;
       return nullptr;
@@ -400,7 +407,11 @@ qelPOIProj_C* CProjectMgr::SaveProjectAs(const kyWChar* name, int& code)
 
 int CProjectMgr::DeleteProject(const kyWChar* name)
 {
-  if (m_proj && m_prjName == (name ? name : u"")) CloseActiveProject();
+  if (m_proj && m_prjName == (name ? name : u"")) {
+    // Closing deletes the open project's folder: that is the deletion.
+    CloseActiveProject();
+    if (!IsProjectExist(name)) return PRJ_OK;
+  }
   if (!IsProjectExist(name)) return PRJ_ERR_PROJECT_MISSING;
   if (!IsFolderName(name)) return PRJ_ERR_DELETE_PROJECT;
   kyPath_C folder = i_ProjectPath(name);
