@@ -2,6 +2,7 @@
 // the workspace, and a project folder is packed into a ".obm" file. New
 // archives are ZIP files; the program's older format is still read.
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "CFileInfo.h"
@@ -72,8 +73,13 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
     }
   }
 
+  // The workspace does not change while a name is looked for: list it once.
+  NameList_C projects;
+  GetProjectList(projects);
+  std::set<std::u16string> taken;
+  for (int i = 0; i < projects.GetCount(); ++i) taken.insert(plat::FoldCase16(projects.GetName(i).GetBuffer()));
   kyWStr_C projName(base);
-  for (int n = 1; IsProjectExist(projName.GetBuffer());) {
+  for (int n = 1; taken.count(plat::FoldCase16(projName.GetBuffer())) != 0;) {
     if (n > 1000) {
       code = PRJ_ERR_CREATE_DIR;
       return kyWStr_C();

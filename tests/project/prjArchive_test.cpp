@@ -1,0 +1,470 @@
+#include <minizip/zip.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "CFileTar.h"
+#include "IconMgr.h"
+#include "platFileOps.h"
+#include "prjTestUtil.h"
+#include "prjZip.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+
+namespace fs = std::filesystem;
+using namespace prjtest;
+using plat::FailingFileOps;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t Get32(const Bytes& b, size_t at)
+{
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// An archive of the older format built byte by byte, so tests can lie in it.
+struct TarBuilder {
+  struct Entry {
+    std::u16string name;
+    std::string data;
+    bool folder;
+  };
+  std::vector<Entry> entries;
+  uint32_t claimedCount = 0xFFFFFFFF;  // the real count unless set
+  uint32_t extraSize = 0;              // added to the last entry's size field
+
+  Bytes Build() const
+  {
+    uint32_t n = uint32_t(entries.size());
+    Bytes b(520 + 780 * n, 0);
+    Put32(b, 512, claimedCount == 0xFFFFFFFF ? n : claimedCount);
+    Put32(b, 516, kTarMagic);
+    uint32_t offset = uint32_t(b.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t e = 520 + 780 * size_t(i);
+      const Entry& en = entries[i];
+      Put32(b, e, offset);
+      Put32(b, e + 4, uint32_t(en.data.size()) + (i + 1 == n ? extraSize : 0));
+      for (size_t k = 0; k < en.name.size() && k < 256; ++k) {
+        b[e + 8 + 2 * k] = uint8_t(en.name[k]);
+        b[e + 9 + 2 * k] = uint8_t(en.name[k] >> 8);
+      }
+      b[e + 776] = en.folder ? 1 : 0;
+      offset += uint32_t(en.data.size());
+    }
+    for (const Entry& en : entries) b.insert(b.end(), en.data.begin(), en.data.end());
+    return b;
+  }
+};
+
+// A ZIP file with the raw entry names given (minizip writes what it is told).
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  for (const auto& [name, data] : entries) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0),
+              ZIP_OK);
+    if (!data.empty()) {
+      ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), unsigned(data.size())), ZIP_OK);
+    }
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+std::vector<std::string> ZipNames(const std::string& path)
+{
+  std::vector<std::string> names;
+  prjZipReader_C zip;
+  if (!zip.Open(W(path).c_str())) return names;
+  for (int i = 0; i < zip.GetCount() && zip.GoTo(i); ++i) names.push_back(A(zip.GetName()));
+  return names;
+}
+
+struct Recorder : prjProgressBar_I, prjStatusText_I, prjAskUI_I {
+  void SetRange(int lo, int hi) override { range = {lo, hi}; }
+  void SetStep(int s) override { step = s; }
+  void SetPos(int p) override { positions.push_back(p); }
+  void SetText(const kyWChar* t) override { texts.push_back(kyWcsToUtf8(t)); }
+  bool AskYesNo(const kyWChar* t) override
+  {
+    texts.push_back(kyWcsToUtf8(t));
+    return answer;
+  }
+  void ShowInfo(const kyWChar* t) override { texts.push_back(kyWcsToUtf8(t)); }
+  void ShowMessage(const kyWChar* t) override { texts.push_back(kyWcsToUtf8(t)); }
+
+  std::pair<int, int> range{-1, -1};
+  int step = 0;
+  std::vector<int> positions;
+  std::vector<std::string> texts;
+  bool answer = false;
+};
+
+std::string Import(Workspace& w, const std::string& archive, int& code, const char16_t* name = nullptr,
+                   bool ask = false, Recorder* rec = nullptr)
+{
+  return A(w.mgr.ImportProjectArchive(W(archive).c_str(), code, ask, rec, rec, name));
+}
+
+// Everything below the workspace's parent that is not below the workspace:
+// where an escaping entry would land.
+std::set<std::string> Outside(const Workspace& w)
+{
+  std::set<std::string> out;
+  for (const std::string& n : Names(w.dir.path(), true))
+    if (n.rfind("ws/", 0) != 0 && n.rfind("app/", 0) != 0 && n != "ws/" && n != "app/") out.insert(n);
+  return out;
+}
+
+void LimitFileSize(rlim_t bytes)
+{
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit r{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &r);
+}
+
+}  // namespace
+
+// ---- The older format -------------------------------------------------------------------
+
+TEST(CFileTar, WriterLayout)
+{
+  testenv::TempDir dir;
+  fs::create_directories(dir.file("src/a"));
+  testenv::WriteText(dir.file("src/a/b.txt"), "0123456789");
+  CFileTar tar;
+  tar.SetBaseFolder(W(dir.file("src")).c_str());
+  EXPECT_EQ(tar.SetText(std::string(511, 'x').c_str()), 1);
+  EXPECT_EQ(tar.SetText(std::string(512, 'y').c_str()), 0);
+  EXPECT_EQ(std::string(tar.GetText()), std::string(511, 'x'));
+  EXPECT_EQ(tar.AddFolder(u"a", "folder"), 0);
+  EXPECT_EQ(tar.AddFile(u"a/b.txt", "file"), 0);
+  EXPECT_EQ(tar.AddFile(u"a/missing.txt", ""), 1);
+  EXPECT_EQ(tar.AddFolder(std::u16string(256, u'n').c_str(), ""), 1);
+  EXPECT_EQ(tar.GetCount(), 2);
+  ASSERT_EQ(tar.WriteArchive(W(dir.file("x.obm")).c_str()), 0);
+
+  Bytes b = testenv::ReadBytes(dir.file("x.obm"));
+  ASSERT_EQ(b.size(), 2080u + 10);
+  EXPECT_EQ(Get32(b, 512), 2u);
+  EXPECT_EQ(Bytes(b.begin() + 516, b.begin() + 520), (Bytes{0x12, 0x8C, 0xAD, 0x01}));
+  EXPECT_EQ(Get32(b, 520), 2080u);
+  EXPECT_EQ(Get32(b, 524), 0u);
+  EXPECT_EQ(b[520 + 776], 1);
+  EXPECT_EQ(Get32(b, 1300), 2080u);
+  EXPECT_EQ(Get32(b, 1304), 10u);
+  EXPECT_EQ(b[1300 + 776], 0);
+  // The format's separator is the backslash.
+  EXPECT_EQ(b[1300 + 8 + 2], '\\');
+  EXPECT_EQ(std::string(b.begin() + 2080, b.end()), "0123456789");
+
+  CFileTar full;
+  for (int i = 0; i < kTarMaxEntries; ++i) ASSERT_EQ(full.AddFolder(u"f", ""), 0);
+  EXPECT_EQ(full.AddFolder(u"f", ""), 1);
+}
+
+TEST(CFileTar, ReaderExtractsInsideTheTarget)
+{
+  testenv::TempDir dir;
+  TarBuilder t;
+  std::string big(8092 * 2 + 1, 'z');
+  big[8092] = 'A';
+  big.back() = 'B';
+  t.entries = {{u"a", "", true}, {u"a\\big.bin", big, false}, {u"top.txt", "top", false}};
+  testenv::WriteBytes(dir.file("t.obm"), t.Build());
+  const std::u16string arc = W(dir.file("t.obm"));
+
+  TarEntry_S e;
+  ASSERT_EQ(ReadArchiveEntry(arc.c_str(), e, 2), 0);
+  EXPECT_EQ(e.size, big.size());
+  ASSERT_EQ(ReadArchiveEntry(arc.c_str(), e, 99), 0);  // outside: the last one
+  EXPECT_EQ(kyWcsToUtf8(e.name), "top.txt");
+  EXPECT_EQ(ReadArchiveEntry(W(dir.file("none")).c_str(), e, 1), 1);
+
+  // With and without a final separator the targets are the same.
+  fs::create_directories(dir.file("out1"));
+  fs::create_directories(dir.file("out2"));
+  EXPECT_EQ(ExtractArchive(arc.c_str(), W(dir.file("out1")).c_str()), 0);
+  EXPECT_EQ(ExtractArchive(arc.c_str(), W(dir.file("out2/")).c_str()), 0);
+  EXPECT_EQ(Names(dir.file("out1"), true), (std::set<std::string>{"a/", "a/big.bin", "top.txt"}));
+  EXPECT_EQ(Names(dir.file("out2"), true), Names(dir.file("out1"), true));
+  EXPECT_EQ(Read(dir.file("out1/a/big.bin")), big);
+}
+
+TEST(CFileTar, HostileArchivesAreRefused)
+{
+  Workspace w;
+  // Lying counts, escaping names and data past the end of the file.
+  TarBuilder t;
+  t.entries = {{u"..\\evil.txt", "evil", false},
+               {u"\\abs.txt", "abs", false},
+               {u"C:drive.txt", "drive", false},
+               {u"sub\\..\\..\\up.txt", "up", false},
+               {u"good.txt", "good", false},
+               {u"cut.txt", "cut", false}};
+  t.claimedCount = 0x7FFFFFFF;
+  t.extraSize = 1000;  // the last entry's data runs past the end
+  testenv::WriteBytes(w.dir.file("Hostile.obm"), t.Build());
+  int code = -1;
+  EXPECT_EQ(Import(w, w.dir.file("Hostile.obm"), code), "Hostile");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(Names(w.Project("Hostile"), true), (std::set<std::string>{"good.txt"}));
+  EXPECT_EQ(Outside(w), (std::set<std::string>{"Hostile.obm"}));
+
+  // A header that claims entries the file does not hold.
+  Bytes b(520, 0);
+  Put32(b, 512, 1024);
+  Put32(b, 516, kTarMagic);
+  testenv::WriteBytes(w.dir.file("Short.obm"), b);
+  EXPECT_EQ(Import(w, w.dir.file("Short.obm"), code), "Short");
+  EXPECT_TRUE(Names(w.Project("Short")).empty());
+}
+
+// ---- ZIP ----------------------------------------------------------------------------------
+
+TEST(prjZip, HostileAndDamagedArchives)
+{
+  Workspace w;
+  WriteZip(w.dir.file("Evil.obm"), {{"../evil.txt", "evil"},
+                                    {"/abs.txt", "abs"},
+                                    {"..\\evil2.txt", "evil2"},
+                                    {"C:\\drive.txt", "drive"},
+                                    {"ok/", ""},
+                                    {"ok/fine.txt", "fine"},
+                                    {"deep\\win.txt", "win"}});
+  int code = -1;
+  EXPECT_EQ(Import(w, w.dir.file("Evil.obm"), code), "Evil");
+  EXPECT_EQ(Names(w.Project("Evil"), true),
+            (std::set<std::string>{"ok/", "ok/fine.txt", "deep/", "deep/win.txt"}));
+  EXPECT_EQ(Read(w.Project("Evil") + "/deep/win.txt"), "win");
+
+  // Cut short: what cannot be read whole leaves nothing behind, not even a
+  // temporary file.
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 7919) % 251);
+  WriteZip(w.dir.file("full.zip"), {{"a.txt", "first"}, {"b.bin", big}});
+  Bytes whole = testenv::ReadBytes(w.dir.file("full.zip"));
+  Bytes cut(whole.begin(), whole.begin() + whole.size() / 2);
+  testenv::WriteBytes(w.dir.file("Cut.obm"), cut);
+  EXPECT_EQ(Import(w, w.dir.file("Cut.obm"), code), "Cut");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_TRUE(Names(w.Project("Cut")).empty());
+  // A damaged entry: its bytes changed in place.
+  Bytes damaged = whole;
+  damaged[whole.size() / 2] ^= 0xFF;
+  testenv::WriteBytes(w.dir.file("Bad.obm"), damaged);
+  Import(w, w.dir.file("Bad.obm"), code);
+  EXPECT_EQ(Names(w.Project("Bad")), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(Outside(w), (std::set<std::string>{"Evil.obm", "full.zip", "Cut.obm", "Bad.obm"}));
+}
+
+// ---- Import ---------------------------------------------------------------------------------
+
+TEST(prjArchive, ImportNamesAndQuestions)
+{
+  Workspace w;
+  WriteZip(w.dir.file("Trip.obm"), {{"a.txt", "a"}});
+  int code = -1;
+  // A project of the name that can be deleted is replaced.
+  fs::create_directories(w.Project("trip/old"));
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code), "Trip");
+  EXPECT_EQ(Names(w.Project("Trip")), (std::set<std::string>{"a.txt"}));
+  // One in use elsewhere stays; the import goes to Trip2.
+  prjFolderLock_C other;
+  ASSERT_TRUE(other.Acquire(W(w.Project("Trip")).c_str()));
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code), "Trip2");
+  // A given name is the base of the numbered names.
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Name"), "Name");
+  fs::create_directories(w.Project("Name3"));
+  ASSERT_TRUE(other.Acquire(W(w.Project("Name")).c_str()));
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Name"), "Name2");
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"../x"), "");
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+
+  // Asking: No keeps the project and unpacks into the next name; Yes
+  // replaces it, and says so when it cannot.
+  other.Release();
+  Recorder rec;
+  prjServices().ask = &rec;
+  rec.answer = false;
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Name", true, &rec), "Name4");
+  EXPECT_EQ(rec.texts.front(), "Do you want to replace project Name?");
+  rec.answer = true;
+  rec.texts.clear();
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Name", true, &rec), "Name");
+  EXPECT_EQ(rec.texts[1], "Delete old project");
+  ASSERT_TRUE(other.Acquire(W(w.Project("Name")).c_str()));
+  rec.texts.clear();
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Name", true, &rec), "Name5");
+  EXPECT_EQ(rec.texts[2], "Can not delete project Name. Files locked by other applications");
+  prjServices().ask = nullptr;
+
+  // No free name after 1000 numbered tries: 2 and nothing unpacked.
+  for (int n = 2; n <= 1001; ++n) fs::create_directories(w.Project("Full" + std::to_string(n)));
+  fs::create_directories(w.Project("Full"));
+  ASSERT_TRUE(other.Acquire(W(w.Project("Full")).c_str()));
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Full"), "");
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+}
+
+TEST(prjArchive, ImportProgressAndUnreadableFiles)
+{
+  Workspace w;
+  TarBuilder t;
+  t.entries = {{u"a", "", true}, {u"a\\1", "1", false}, {u"2", "2", false}, {u"3", "3", false}};
+  testenv::WriteBytes(w.dir.file("Old.obm"), t.Build());
+  WriteZip(w.dir.file("New.obm"), {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}});
+  int code = -1;
+  Recorder tar, zip;
+  Import(w, w.dir.file("Old.obm"), code, nullptr, false, &tar);
+  Import(w, w.dir.file("New.obm"), code, nullptr, false, &zip);
+  EXPECT_EQ(tar.positions, (std::vector<int>{25, 50, 75, 100}));
+  EXPECT_EQ(zip.positions, (std::vector<int>{0, 25, 50, 75}));
+  EXPECT_EQ(tar.range, (std::pair<int, int>{0, 100}));
+  EXPECT_EQ(tar.step, 1);
+  EXPECT_EQ(tar.texts, (std::vector<std::string>{"a", "a\\1", "2", "3"}));
+
+  // A file that cannot be read, or an empty archive of the older format,
+  // gives an empty project folder, which then fails to open.
+  EXPECT_EQ(Import(w, w.dir.file("Missing.obm"), code), "Missing");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_TRUE(fs::is_directory(w.Project("Missing")) && Names(w.Project("Missing")).empty());
+  TarBuilder empty;
+  testenv::WriteBytes(w.dir.file("Empty.obm"), empty.Build());
+  EXPECT_EQ(Import(w, w.dir.file("Empty.obm"), code), "Empty");
+  EXPECT_TRUE(Names(w.Project("Empty")).empty());
+  EXPECT_EQ(w.mgr.OpenProject(u"Missing", code), nullptr);
+  EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+}
+
+// ---- Export --------------------------------------------------------------------------------
+
+TEST(prjArchive, ExportThenImportGivesTheSameProject)
+{
+  Workspace w;
+  testenv::WriteText(w.app + "/icon/flag.png", "flag");
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  qelProj_C* proj = w.mgr.GetActiveProj();
+  for (int i = 0; i < 50; ++i)
+    proj->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(i, i), kyGeoPoint_S(11 + i * 0.01, 47, 900),
+                    nullptr, 0);
+  testenv::WriteText(w.dir.file("notes.txt"), "notes");
+  EXPECT_EQ(A(w.mgr.AddAttachFile(W(w.dir.file("notes.txt")).c_str())), "notes.txt");
+  EXPECT_EQ(A(ProjectIconMgr::g_IconMgr().ImportIcon(u"flag")), "flag");
+  fs::create_directories(w.Project("Trip") + "/imagegrid/Area");
+  testenv::WriteText(w.Project("Trip") + "/imagegrid/Area/index", "1");
+  w.mgr.GetImageStore().Load();
+  testenv::WriteText(w.Project("Trip") + "/log.bin", "raw");
+  w.mgr.SetModified(true);
+  ASSERT_EQ(w.mgr.SaveProject(), PRJ_OK);
+
+  const std::string archive = w.dir.file("Trip.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
+  EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());  // the scratch copy is gone
+  std::vector<std::string> names = ZipNames(archive);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"obuser.obx", "obuser.poi", "log.bin", "imagegrid/", "imagegrid/Area/",
+                                   "imagegrid/Area/index", "icon/", "icon/flag.png", "attachfile/",
+                                   "attachfile/notes.txt"}));
+
+  int code = -1;
+  EXPECT_EQ(Import(w, archive, code, u"Copy"), "Copy");
+  EXPECT_EQ(testenv::ReadBytes(w.Db("Copy")), testenv::ReadBytes(w.Db("Trip")));
+  std::set<std::string> original = Names(w.Project("Trip"), true);
+  original.erase(".mirelta.lock");
+  EXPECT_EQ(Names(w.Project("Copy"), true), original);
+  EXPECT_EQ(QueryInt(w.Db("Copy"), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 50);
+
+  // A project that is not open is packed from its folder as it stands,
+  // without the lock of an instance working in it and without an old
+  // picture folder at the top; a folder "image" deeper down is packed.
+  fs::create_directories(w.Project("Copy") + "/image");
+  testenv::WriteText(w.Project("Copy") + "/image/old.jpg", "jpg");
+  fs::create_directories(w.Project("Copy") + "/attachfile/image");
+  prjFolderLock_C other;
+  ASSERT_TRUE(other.Acquire(W(w.Project("Copy")).c_str()));
+  ASSERT_EQ(w.mgr.ExportProjectArchive(u"copy", W(w.dir.file("Copy2.obm")).c_str()), PRJ_OK);
+  names = ZipNames(w.dir.file("Copy2.obm"));
+  std::set<std::string> packed(names.begin(), names.end());
+  EXPECT_EQ(packed.count("obuser.poi"), 1u);
+  EXPECT_EQ(packed.count("attachfile/image/"), 1u);
+  EXPECT_EQ(packed.count(".mirelta.lock"), 0u);
+  EXPECT_EQ(packed.count("image/"), 0u);
+  EXPECT_EQ(packed.count("image/old.jpg"), 0u);
+}
+
+TEST(prjArchive, AFailedExportLeavesThePreviousArchive)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  const std::string archive = w.dir.file("Trip.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
+  const Bytes previous = testenv::ReadBytes(archive);
+  const auto sideBySide = Names(w.dir.path());
+
+  // The archive cannot be put in place.
+  FailingFileOps failing;
+  failing.FailOn(FailingFileOps::kRename, "Trip.obm");
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_CREATE_FILE);
+  }
+  // The project cannot be copied whole for packing.
+  failing.Clear();
+  failing.FailOn(FailingFileOps::kCopyFile, "obuser.poi");
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_COPY_FILE);
+  }
+  // A file of the folder cannot be read.
+  fs::create_directories(w.Project("Broken"));
+  testenv::WriteText(w.Project("Broken") + "/obuser.obx", "x");
+  fs::create_symlink(w.dir.file("nowhere"), w.Project("Broken") + "/obuser.poi");
+  EXPECT_EQ(w.mgr.ExportProjectArchive(u"Broken", W(archive).c_str()), PRJ_ERR_CREATE_FILE);
+  // The disk is full.
+  fs::create_directories(w.Project("Plain"));
+  std::string noise(64 * 1024, '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = char(random());
+  testenv::WriteText(w.Project("Plain") + "/noise.bin", noise);
+  EXPECT_EXIT(
+      {
+        LimitFileSize(16 * 1024);
+        _exit(w.mgr.ExportProjectArchive(u"Plain", W(archive).c_str()));
+      },
+      testing::ExitedWithCode(PRJ_ERR_CREATE_FILE), "");
+
+  EXPECT_EQ(testenv::ReadBytes(archive), previous);
+  EXPECT_EQ(Names(w.dir.path()), sideBySide);  // no temporary file left beside it
+  EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());
+
+  // The scratch copy takes a name no project has; when it cannot be
+  // deleted the archive is written all the same and the code is 5.
+  fs::create_directories(w.Project("Trip__1"));
+  failing.Clear();
+  failing.FailOn(FailingFileOps::kRemoveTree, "ActiveProject/");
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_DELETE_FILE);
+  }
+  EXPECT_EQ(Names(w.ws + "/ActiveProject"), (std::set<std::string>{"Trip_2"}));
+
+  EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_NO_ACTIVE_PROJECT);
+}
