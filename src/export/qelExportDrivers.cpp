@@ -9,12 +9,15 @@
 #include "KmlWriter.h"
 #include "NmeaWriter.h"
 #include "PltWriter.h"
+#include "GMapV2PageWriter.h"
 #include "expSettings.h"
+#include "gmapChinaOffset.h"
 #include "kyFileTime.h"
 #include "kyGeo.h"
 #include "kyPtrList.h"
 #include "kyWStr.h"
 #include "qelLineEdit.h"
+#include "qelPageText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "qelStore.h"
@@ -414,4 +417,56 @@ bool qelProj_ExportPOIKml(qelProj_C* proj, const kyWChar* path, const kyWChar* p
     kml.EndFolder();
   }
   return kml.Save(path);
+}
+
+bool qelProj_ExportGMapHtml(qelProj_C*, const kyWChar* path, kyPtrList_C* lines, kyPtrList_C* pois,
+                            const GMapPageOption_S* options, const kyWChar* mediaBase)
+{
+  GMapV2PageWriter_C page(options);
+  const bool china = options && options->mapType == 2;
+
+  std::vector<qelPOI_C*> poiArray;
+  for (kyPtrNode_S* pos = pois ? pois->GetHeadPosition() : nullptr; pos;)
+    poiArray.push_back(static_cast<qelPOI_C*>(pois->GetNext(pos)));
+  // Up to 59 places are put in time order; more stay as listed.
+  if (poiArray.size() >= 2 && poiArray.size() <= 59)
+    std::stable_sort(poiArray.begin(), poiArray.end(), qelPOITimeLess);
+  page.BeginMarkers(static_cast<int>(poiArray.size()));
+  kyWStr_C marker;
+  for (qelPOI_C* poi : poiArray) {
+    kyGeoPoint_S pos;
+    if (!KmlPos(poi->GetCoord(), &pos))
+      continue;
+    if (china)
+      pos = gmapChinaOffset(pos);
+    poi->GetMarkerJS(&marker, mediaBase, china, 0, nullptr);
+    page.AddMarker(pos.lon, pos.lat, marker.GetBuffer());
+  }
+  page.EndMarkers();
+
+  std::vector<qelLine_C*> lineArray;
+  if (lines)
+    lineArray = lines->GetCount() >= 2 ? SortedLines(lines) : ListedLines(lines);
+  page.BeginLines(static_cast<int>(lineArray.size()));
+  for (qelLine_C* line : lineArray) {
+    const qelWayPoint_C* first = line ? line->GetFirstPoint() : nullptr;
+    if (!first)
+      continue;
+    GMapLineEntry_S entry;
+    entry.id = line->GetID();
+    entry.name.Assign(line->GetName());
+    qelLineGetPathPoints(line, &entry.points, &entry.levels, china);
+    qelLineStyleColor(line, &entry.color, &entry.width);
+    entry.length = line->GetLength();
+    line->GetBox(&entry.box);
+    entry.start = first->GetCoord();
+    if (china)
+      entry.start = gmapChinaOffset(entry.start);
+    uint32_t h = 0, l = 0;
+    if (line->GetTime(&h, &l))
+      entry.startTime = kyFileTime_S(h, l);
+    page.AddLine(entry);
+  }
+  page.EndLines();
+  return page.Save(path);
 }

@@ -1,0 +1,152 @@
+// Page texts of POIs and tracks, encoded polylines and the old map page.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GMapV2PageWriter.h"
+#include "exportFixture.h"
+#include "exportTestUtil.h"
+#include "gmapChinaOffset.h"
+#include "kyTextBuf.h"
+#include "kyUnicode.h"
+#include "qelExportDrivers.h"
+#include "qelPageText.h"
+#include "qelRecords.h"
+
+using exptest::ExportFixture;
+using exptest::W;
+
+namespace {
+
+std::string A(const kyWChar* s) { return kyWcsToUtf8(s); }
+std::string A(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
+
+TEST(Polyline, Encodings)
+{
+  const struct {
+    int value;
+    bool isSigned;
+    const char* text;
+  } cases[] = {
+      {3850000, true, "_p~iF"}, {-12020000, true, "~ps|U"}, {220000, true, "_ulL"}, {-75000, true, "nnqC"},
+      {0, true, "?"},           {-1, true, "@"},            {17, false, "P"},       {29, false, "\\\\"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(A(c.isSigned ? kyPolylineEncodeSigned(c.value) : kyPolylineEncodeUnsigned(c.value)), c.text)
+        << c.value;
+}
+
+struct PageText : ::testing::Test {
+  ExportFixture fx;
+};
+
+TEST_F(PageText, MarkerObjects)
+{
+  kyWStr_C text;
+  ASSERT_TRUE(fx.bridge->GetMarkerJS(&text, u"m", false, 0, nullptr));
+  EXPECT_EQ(A(text), "{'id':3,'lat':48.200000,'lon':11.600000,'name':'Br\xC3\xBC" "cke', 'UTC':[],'memo':'',"
+                     "'isdest':false,'icon':null,'lineid':0,'marker':null,'photos':[],'vedios':[]}");
+  // Form 0 with a folder: the thumbnail from the folder, the stored path as link.
+  ASSERT_TRUE(fx.cafe->GetMarkerJS(&text, u"m", false, 0, nullptr));
+  EXPECT_NE(A(text).find("'photos':[{'id':1,'thumb':'m/p1.jpg','link':'/photos/p1.jpg','title':'Terrace & view'}]"),
+            std::string::npos);
+  // Form 3 without upload ids: empty thumbnail and link; a filter that leaves it out.
+  ASSERT_TRUE(fx.cafe->GetMarkerJS(&text, u"m", false, 3, nullptr));
+  EXPECT_NE(A(text).find("'thumb':'','link':''"), std::string::npos);
+  kyPtrList_C none;
+  none.AddTail(fx.bridge);
+  ASSERT_TRUE(fx.cafe->GetMarkerJS(&text, u"m", false, 2, &none));
+  EXPECT_NE(A(text).find("'photos':[],'vedios':[]}"), std::string::npos);
+
+  // The China map offset moves the marker.
+  qelPOI_C* beijing = fx.proj->CreatePOI(u"B", fx.cafe->GetType(), kyIntPoint_S(1, 1),
+                                         kyGeoPoint_S(116.39786, 39.90312, 0), nullptr, 0);
+  ASSERT_TRUE(beijing->GetMarkerJS(&text, nullptr, true, 0, nullptr));
+  EXPECT_NE(A(text).find("'lat':39.904470,'lon':116.404010,"), std::string::npos) << A(text);
+}
+
+TEST_F(PageText, DestinationTypeIsMatchedExactly)
+{
+  kyWStr_C text;
+  for (const char16_t* name : {u"Dest", u"dest"}) {
+    qelType_C* type = fx.proj->CreateType(name, u"d.png", nullptr, nullptr, qelUT_POI, false);
+    qelPOI_C* poi = fx.proj->CreatePOI(u"x", type, kyIntPoint_S(1, 1), kyGeoPoint_S(1, 1, 0), nullptr, 0);
+    ASSERT_TRUE(poi->GetMarkerJS(&text, nullptr, false, 0, nullptr));
+    EXPECT_EQ(A(text).find("'isdest':true") != std::string::npos, name[0] == u'D') << A(name);
+  }
+}
+
+TEST_F(PageText, PathsOfATrack)
+{
+  int count = 0;
+  kyWStr_C text, points, levels;
+  ASSERT_TRUE(qelLineGetPathArrayJS(fx.timed, &count, &text, false));
+  EXPECT_EQ(count, 7) << "the point the level of detail drops is left out";
+  EXPECT_EQ(A(text).rfind("[[48.100000,11.500000],[48.101390,11.502000],", 0), 0u);
+  ASSERT_TRUE(qelLineGetPathPoints(fx.timed, &points, &levels, false));
+  EXPECT_EQ(levels.GetLength(), 7);
+  EXPECT_FALSE(qelLineGetPathPoints(fx.timed, nullptr, &levels, false));
+
+  // Two points give 100 playback positions made of the two.
+  qelLine_C* two = fx.proj->CreateLine(u"two", fx.timed->GetType(), nullptr, nullptr);
+  kyTextBuf_C buf;
+  EXPECT_FALSE(qelLineGetHtmlExportJS(two, &buf, false));
+  qelWayPoint_C* a = qelLine_C::InsertPointAfter(fx.proj.get(), two, kyIntPoint_S(1, 1), kyGeoPoint_S(1, 2, 0),
+                                                 nullptr, nullptr, 0, 0, 0, 0, 0);
+  EXPECT_FALSE(qelLineGetHtmlExportJS(two, &buf, false)) << "one point";
+  qelLine_C::InsertPointAfter(fx.proj.get(), two, kyIntPoint_S(2, 2), kyGeoPoint_S(3, 4, 0), nullptr, a, 0, 0, 0, 0,
+                              0);
+  ASSERT_TRUE(qelLineGetHtmlExportJS(two, &buf, false));
+  const std::string play = kyWcsToUtf8(buf.GetText());
+  size_t n = 0;
+  for (size_t i = play.find('['); i != std::string::npos; i = play.find('[', i + 1))
+    ++n;
+  EXPECT_EQ(n, 100u);
+  EXPECT_EQ(play.substr(0, 21), "[2.000000,1.000000],[");
+  EXPECT_EQ(play.substr(play.size() - 19), "[4.000000,3.000000]");
+
+  // By time: samples follow the fixes; the fixture's logged line.
+  kyTextBuf_C timed;
+  ASSERT_TRUE(qelLineGetHtmlExportJS(fx.timed, &timed, false));
+  const std::string t = kyWcsToUtf8(timed.GetText());
+  EXPECT_EQ(t.rfind("[48.100000,11.500000],", 0), 0u);
+  EXPECT_EQ(t.substr(t.size() - 22), ",[48.104900,11.507000]");
+}
+
+TEST_F(PageText, LineObject)
+{
+  kyWStr_C text;
+  qelLineGetLineJS(fx.untimed, &text, false, false);
+  const std::string s = A(text);
+  EXPECT_EQ(s.rfind("{'id':2,'name':\"Weg \\\"B\\\" ]]> Stra\xC3\x9F" "e\",'pathAry':[[", 0), 0u);
+  EXPECT_NE(s.find("'color':\"null\",'width':0,"), std::string::npos);
+  qelLineGetLineJS(fx.timed, &text, false, true);
+  EXPECT_NE(A(text).find("'color':\"#ff1000\",'width':3,"), std::string::npos);
+  EXPECT_NE(A(text).find("'num':\""), std::string::npos);
+}
+
+TEST_F(PageText, OldMapPage)
+{
+  kyPtrList_C pois;
+  pois.AddTail(fx.summit);
+  pois.AddTail(fx.cafe);
+  pois.AddTail(fx.lonely);
+  GMapPageOption_S opt;
+  const std::string path = fx.dir.file("map.htm");
+  ASSERT_TRUE(qelProj_ExportGMapHtml(fx.proj.get(), W(path).c_str(), &fx.lines, &pois, &opt, u"media"));
+  const auto bytes = testenv::ReadBytes(path);
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+  std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  const std::string page = kyWcsToUtf8(text.c_str());
+  EXPECT_EQ(page.find("\r\r\n"), std::string::npos);
+  const size_t cafe = page.find("'name':'Caf"), summit = page.find("'name':'Gipfel");
+  ASSERT_NE(cafe, std::string::npos);
+  EXPECT_LT(cafe, summit) << "in time order";
+  EXPECT_EQ(page.find("'name':'Lonely"), std::string::npos) << "no valid position";
+  EXPECT_NE(page.find("'name':\"Tour d\\'"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 7), "</html>");
+}
+
+}  // namespace
