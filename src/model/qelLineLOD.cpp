@@ -166,8 +166,13 @@ void qelLine_C::IndexInsertPoint(qelWayPoint_C* point, qelWayPoint_C* after) {
       if (!node) return;
     } else {
       // Inside a full node (also the last one): split it, so that no node
-      // grows beyond its size and no two nodes overlap.
+      // grows beyond its size and no two nodes overlap. The split walks the
+      // chain, in which the new point is already linked: it is taken out for
+      // the walk (in memory only), or it would be counted twice.
+      int32_t link = after->fNextID;
+      after->fNextID = point->fNextID;
       SplitSegment(node);
+      after->fNextID = link;
       node = after->segNode;
     }
   }

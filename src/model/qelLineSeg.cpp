@@ -285,6 +285,8 @@ void qelLineSeg_C::SplitInto(qelLineSeg_C* other) {
   qelWayPoint_C* s = p && p != lastPoint ? p->GetNext(-1) : nullptr;
   if (!s) return;
   qelWayPoint_C* oldLast = lastPoint;
+  // A last point shared with the next node belongs to that node and stays so.
+  qelLineSeg_C* lastOwner = oldLast->segNode;
   lastPoint = s;
   pointCount = i + 2;
   lengthFresh = 0;
@@ -296,6 +298,7 @@ void qelLineSeg_C::SplitInto(qelLineSeg_C* other) {
     before = q;
     q = q->GetNext(-1);
   }
+  if (lastOwner != this) oldLast->segNode = lastOwner;
 }
 
 int qelLineSeg_C::QueryPoints(kyPtrList_C* list, int zoom) const {

@@ -47,6 +47,25 @@ TEST_F(LineIndex, NodesOfAtMost512PointsShareTheirBoundaries) {
   EXPECT_SOUND(proj);
 }
 
+TEST_F(LineIndex, InsertIntoAFullNodeSplitsIt) {
+  struct Case {
+    int points, after;
+    std::vector<int32_t> nodes;
+  } cases[] = {
+      {1024, 300, {259, 255, 512, 2}},  // a full node with a next one
+      {512, 100, {260, 254}},           // the full last node, inside
+      {512, 511, {512, 2}},             // the full last node, at its end
+      {1024, 258, {259, 255, 512, 2}},  // right after the split point
+  };
+  for (const Case& c : cases) {
+    qelLine_C* line = Straight(c.points);
+    ASSERT_NE(Add(line, 8.2, 10.001, Points(line)[c.after]), nullptr);
+    EXPECT_EQ(NodeSizes(line), c.nodes) << c.points << " after " << c.after;
+    EXPECT_EQ(line->GetPointCount(), c.points + 1);
+    ASSERT_SOUND(proj);
+  }
+}
+
 TEST_F(LineIndex, StraightLineKeepsOnlyEndsAndBoundaries) {
   qelLine_C* line = Straight(1100);
   line->BuildZoomLevels();

@@ -145,6 +145,11 @@ void i_CheckIndex(qelLine_C* line, const std::vector<qelWayPoint_C*>& chain, Rep
       if (root->boxFresh && (!i_GeoHolds(root, p) || !i_PixHolds(root, p)))
         r.Add("current box of the line misses point ", i);
     }
+    // The step back through the index, at and just after each boundary.
+    for (size_t i : {first->second, first->second + 1}) {
+      if (i == 0 || i >= chain.size() || i > last->second) continue;
+      if (chain[i]->GetPrev(-1) != chain[i - 1]) r.Add("GetPrev of point ", i, " misses point ", i - 1);
+    }
     if (n->lengthFresh && !i_Near(n->length, len))
       r.Add("node ", k, " length ", n->length, " but its points measure ", len);
     total += len;

@@ -5,7 +5,8 @@
 // fLstWPID, every point live and naming the line), the segment nodes against
 // that chain (in order, consecutive nodes sharing one point, each point owned
 // by its node and a shared point by the later node, at most 512 points, links
-// and counts of the line root), the point count, the cached lengths against
+// and counts of the line root, the step back to the previous point at each
+// boundary), the point count, the cached lengths against
 // the distances between the points, and that every box marked current holds
 // every point below it (a stale box need not: it is recomputed before use).
 // For the via point chain it checks the links, the line's first and last ids
