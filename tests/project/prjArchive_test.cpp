@@ -122,13 +122,14 @@ std::string Import(Workspace& w, const std::string& archive, int& code, const ch
   return A(w.mgr.ImportProjectArchive(W(archive).c_str(), code, ask, rec, rec, name));
 }
 
-// Everything below the workspace's parent that is not below the workspace:
-// where an escaping entry would land.
-std::set<std::string> Outside(const Workspace& w)
+// What appeared below the test folder since `before`, outside the project
+// folder an import made: where an escaping entry would land.
+std::set<std::string> NewOutside(const Workspace& w, const std::set<std::string>& before, const std::string& project)
 {
   std::set<std::string> out;
+  const std::string inside = "ws/" + project + "/";
   for (const std::string& n : Names(w.dir.path(), true))
-    if (n.rfind("ws/", 0) != 0 && n.rfind("app/", 0) != 0 && n != "ws/" && n != "app/") out.insert(n);
+    if (!before.count(n) && n.rfind(inside, 0) != 0) out.insert(n);
   return out;
 }
 
@@ -221,11 +222,12 @@ TEST(CFileTar, HostileArchivesAreRefused)
   t.claimedCount = 0x7FFFFFFF;
   t.extraSize = 1000;  // the last entry's data runs past the end
   testenv::WriteBytes(w.dir.file("Hostile.obm"), t.Build());
+  auto before = Names(w.dir.path(), true);
   int code = -1;
   EXPECT_EQ(Import(w, w.dir.file("Hostile.obm"), code), "Hostile");
   EXPECT_EQ(code, PRJ_OK);
   EXPECT_EQ(Names(w.Project("Hostile"), true), (std::set<std::string>{"good.txt"}));
-  EXPECT_EQ(Outside(w), (std::set<std::string>{"Hostile.obm"}));
+  EXPECT_TRUE(NewOutside(w, before, "Hostile").empty());
 
   // A header that claims entries the file does not hold.
   Bytes b(520, 0);
@@ -248,11 +250,13 @@ TEST(prjZip, HostileAndDamagedArchives)
                                     {"ok/", ""},
                                     {"ok/fine.txt", "fine"},
                                     {"deep\\win.txt", "win"}});
+  auto before = Names(w.dir.path(), true);
   int code = -1;
   EXPECT_EQ(Import(w, w.dir.file("Evil.obm"), code), "Evil");
   EXPECT_EQ(Names(w.Project("Evil"), true),
             (std::set<std::string>{"ok/", "ok/fine.txt", "deep/", "deep/win.txt"}));
   EXPECT_EQ(Read(w.Project("Evil") + "/deep/win.txt"), "win");
+  EXPECT_TRUE(NewOutside(w, before, "Evil").empty());
 
   // Cut short: what cannot be read whole leaves nothing behind, not even a
   // temporary file.
@@ -271,7 +275,7 @@ TEST(prjZip, HostileAndDamagedArchives)
   testenv::WriteBytes(w.dir.file("Bad.obm"), damaged);
   Import(w, w.dir.file("Bad.obm"), code);
   EXPECT_EQ(Names(w.Project("Bad")), (std::set<std::string>{"a.txt"}));
-  EXPECT_EQ(Outside(w), (std::set<std::string>{"Evil.obm", "full.zip", "Cut.obm", "Bad.obm"}));
+  EXPECT_TRUE(Names(w.ws + "/Cut", true).empty());
 }
 
 // ---- Import ---------------------------------------------------------------------------------
