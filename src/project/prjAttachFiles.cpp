@@ -95,7 +95,10 @@ void CProjectMgr::CommitAttachFiles()
       prjCopyFile(prjJoinPath(attachWorkingFolder.GetBuffer(), name.GetBuffer(), 0).GetBuffer(),
                   prjJoinPath(attachSavedFolder.GetBuffer(), name.GetBuffer(), 0).GetBuffer());
     } else if (attachFiles.GetTag(i) == tagDeleted) {
-      kyPath_C path = prjFindFileInFolder(attachSavedFolder.GetBuffer(), name.GetBuffer());
+      // The file of exactly this name first; else one whose title is the name.
+      kyPath_C path = prjFileExistsInFolder(attachSavedFolder.GetBuffer(), name.GetBuffer(), 1)
+                          ? prjJoinPath(attachSavedFolder.GetBuffer(), name.GetBuffer(), 0)
+                          : prjFindFileInFolder(attachSavedFolder.GetBuffer(), name.GetBuffer());
       if (path.IsEmpty()) continue;
       // The working and the saved folder are one folder here: a file that a
       // live entry stands for (a name given out again) stays.
