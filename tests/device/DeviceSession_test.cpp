@@ -3,6 +3,8 @@
 // scripted loggers on pseudo-terminals mapped to COM numbers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <memory>
 #include <string>
@@ -72,7 +74,9 @@ protected:
 
   testenv::TempDir sysfs;
   std::unique_ptr<testenv::ScopedEnv> ports;
-  devScopedClockSpeed_C fast{40};
+  // A query's 3 s time-out is 750 ms of real time: room for a reply to
+  // arrive on a loaded machine.
+  devScopedClockSpeed_C fast{4};
 };
 
 }  // namespace
@@ -366,7 +370,7 @@ TEST_F(DeviceSessionTest, UnsupportedModelGives18WithAFinalReport)
     EXPECT_FALSE(ran);
     EXPECT_EQ(reports.seen.back(), (Report{100, 109, -1}));
     EXPECT_EQ(s.progress.pos, 100);
-    devSleepMs(100);
+    usleep(50000);  // real time for anything sent to arrive
     EXPECT_EQ(logger.Received(), (std::vector<std::string>{"PZEV000,ZEV"}));
   }
 }

@@ -4,6 +4,8 @@
 // commands (erase, restore defaults).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <functional>
 #include <memory>
@@ -20,9 +22,15 @@
 
 namespace {
 
+// Device-clock speeds: a reply has half a time-out of real time to arrive
+// (1000 ms of device time are 500 ms, room on a loaded machine), while
+// exchanges that nothing completes run their time-outs much faster.
+constexpr double kAnswered = 2;
+constexpr double kUnanswered = 40;
+
 // An engine attached to a scripted logger, device time running fast.
 struct Rig {
-  explicit Rig(bool wrapped = false, int vendor = 3, int model = 7, double speed = 20) : fast(speed)
+  explicit Rig(bool wrapped = false, int vendor = 3, int model = 7, double speed = kAnswered) : fast(speed)
   {
     engine = std::make_unique<CLoggerProtocol>(vendor, 4, 115200);
     engine->SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
@@ -54,11 +62,14 @@ void RunCases(const std::vector<Case>& cases, bool wrapped = false)
 {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig(wrapped);
+    // Three sends, or no reply at all: nothing completes the command, so
+    // there is no reply to leave time for.
+    Rig rig(wrapped, 3, 7, (c.sends == 3 || c.replies.empty()) ? kUnanswered : kAnswered);
     rig.logger.On(c.sent, c.replies);
     std::string value;
     EXPECT_EQ(c.run(*rig.engine, value), c.result);
     EXPECT_EQ(value, c.value);
+    rig.logger.WaitFor(c.sent, c.sends, 500);  // the last resend may still be on its way
     EXPECT_EQ(rig.logger.Count(c.sent), c.sends);
     EXPECT_EQ(rig.engine->CurrentWait(), 0);
   }
@@ -168,6 +179,7 @@ TEST(LoggerCatalogue, EpoStatusGivesDaysAndValidity)
   EXPECT_EQ(info.end, 315964800 + 1001LL * 604800 + 86400);
 
   rig.logger.On("PMTK607", {"PMTK707,12,1000,3600,1001"});
+  devScopedClockSpeed_C faster(kUnanswered);  // five fields complete nothing
   AgpsInfo_S untouched;
   EXPECT_EQ(rig.engine->QueryEpoStatus(untouched), 2);
   EXPECT_EQ(untouched.days, 0);
@@ -229,7 +241,7 @@ TEST(LoggerCatalogue, UserTextThatWouldBreakASentenceIsRefusedUnsent)
   EXPECT_EQ(rig.engine->SetDeviceName("My,Logger"), 1);
   EXPECT_EQ(rig.engine->SetDeviceName("Trip*1"), 1);
   EXPECT_EQ(rig.engine->WriteDatedSchedule("1,20240101,120000,5\r\n$PMTK182,6,1"), 1);
-  devSleepMs(100);
+  usleep(50000);  // real time for anything sent to arrive
   EXPECT_TRUE(rig.logger.Received().empty());
 
   // Printable text with spaces and punctuation passes.
@@ -328,7 +340,11 @@ TEST(LoggerCatalogue, ModeRecordsReadAndWritten)
   rig.logger.SetScript([](const std::string&, int) { return std::vector<std::string>{"PZEV352,1"}; });
   EXPECT_EQ(rig.engine->WriteModeRecords(list, true, true, true), 0);
   EXPECT_EQ(rig.engine->WriteModeRecords(list, false, false, true), 0);
-  EXPECT_EQ(rig.engine->WriteModeRecordsWrapped(list, true, false), 2);  // main-family engine: no wrapped states
+  {
+    devScopedClockSpeed_C faster(kUnanswered);
+    EXPECT_EQ(rig.engine->WriteModeRecordsWrapped(list, true, false), 2);  // main-family engine: no wrapped states
+  }
+  rig.logger.WaitFor("PZEV352,1,A1L10H20LT30MT15HT5B1,T10D-1S3A0B0", 3, 500);
   std::vector<std::string> sent = rig.logger.Received();
   ASSERT_EQ(sent.size(), 6u);  // the unanswered wrapped write went out three times
   EXPECT_EQ(sent[1], "PZEV352,1,T5D0S0A1L10H20LT30MT15HT5B1V0,T10S3A0B0V0");
@@ -387,10 +403,12 @@ TEST(LoggerCatalogue, ResendsUntilTheThirdSendThenGivesUp)
   EXPECT_EQ(rig.logger.Count("PMTK182,2,8"), 3);
 
   rig.logger.ClearReceived();
+  devScopedClockSpeed_C faster(kUnanswered);
   rig.logger.OnNth("PMTK182,2,10", 4, {"PMTK182,3,10,1"});
   int records = -1;
   EXPECT_EQ(rig.engine->QueryLogRecordCount(records), 2);
   EXPECT_EQ(records, -1);
+  rig.logger.WaitFor("PMTK182,2,10", 3, 500);
   EXPECT_EQ(rig.logger.Count("PMTK182,2,10"), 3);
 }
 
@@ -411,7 +429,7 @@ TEST(LoggerCatalogue, EraseStepsTheProgressWhileItWaits)
   {
     // Unanswered: one send, 80 s of device time, a step every 800 ms that
     // never passes the range's end.
-    Rig rig(false, 3, 7, 400);
+    Rig rig(false, 3, 7, 10 * kUnanswered);
     Seen seen;
     DeviceProgress_S p;
     p.Init(Seen::Record, &seen, 10, 40);
@@ -458,7 +476,7 @@ TEST(LoggerCatalogue, RestoreDefaultsByModel)
     });
     DeviceProgress_S p;
     EXPECT_EQ(rig.engine->RestoreDefaults(p), 0);
-    devSleepMs(50);  // PMTK103 is not waited for
+    EXPECT_TRUE(rig.logger.WaitFor("PMTK103", 1));  // not waited for by the command
     EXPECT_EQ(rig.logger.Received(), c.sent);
   }
 }
@@ -470,18 +488,20 @@ TEST(LoggerCatalogue, RestoreDefaultsResults)
     Rig rig(false, 3, 3);
     DeviceProgress_S p;
     EXPECT_EQ(rig.engine->RestoreDefaults(p), 2);
-    devSleepMs(50);
+    EXPECT_TRUE(rig.logger.WaitFor("PMTK103", 1));
     EXPECT_EQ(rig.logger.Received(), (std::vector<std::string>{"PMTK182,9", "PMTK103"}));
   }
   {
     // Each criterion is sent even after a failure; the last one decides.
     Rig rig(false, 3, 3);
     rig.logger.On("PMTK182,9", {"PMTK001,182,9,3"});
+    rig.logger.On("PMTK182,1,2,00000", {"PMTK001,182,1,3"});
+    rig.logger.On("PMTK182,1,4,99999", {"PMTK001,182,1,3"});
     rig.logger.On("PMTK182,1,5,99999", {"PMTK001,182,1,3"});
     DeviceProgress_S p;
     EXPECT_EQ(rig.engine->RestoreDefaults(p), 0);
     EXPECT_EQ(rig.logger.Count("PMTK182,1,3,99999"), 3);
-    EXPECT_EQ(rig.logger.Count("PMTK182,1,4,99999"), 3);
+    EXPECT_EQ(rig.logger.Count("PMTK182,1,4,99999"), 1);
   }
 }
 

@@ -49,6 +49,16 @@ int ScriptedLogger::Count(const std::string& body) const
   return n;
 }
 
+bool ScriptedLogger::WaitFor(const std::string& body, int count, int realMs) const
+{
+  for (int waited = 0; waited < realMs; waited += 2) {
+    if (Count(body) >= count)
+      return true;
+    usleep(2000);
+  }
+  return Count(body) >= count;
+}
+
 void ScriptedLogger::ClearReceived()
 {
   std::lock_guard<std::mutex> g(lock_);

@@ -43,6 +43,9 @@ public:
   // a leading "!").
   std::vector<std::string> Received() const;
   int Count(const std::string& body) const;
+  // Waits (real time) until the body has been received `count` times; false
+  // when that did not happen within realMs.
+  bool WaitFor(const std::string& body, int count, int realMs = 2000) const;
   void ClearReceived();
 
 private:
