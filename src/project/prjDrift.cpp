@@ -1,0 +1,136 @@
+#include "prjDrift.h"
+
+#include <limits>
+
+#include "kyGeo.h"
+#include "kyMem.h"
+#include "kyPtrList.h"
+#include "qelRecords.h"
+
+namespace {
+
+// Segments end once a point lies more than this far from the segment's first one.
+constexpr double kSegmentKm = 0.2;
+constexpr double kMaxSegmentGrade = 20.0;
+constexpr int64_t kUnitsPerSecond = 10000000;
+// Two marked points closer than this in time take the points between them along.
+constexpr int64_t kDriftWindow = 120 * kUnitsPerSecond;
+
+int64_t LogTime(const qelWayPoint_C* p, bool* has)
+{
+  uint32_t high = 0, low = 0;
+  *has = p->GetLogTime(&high, &low, nullptr);
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+}  // namespace
+
+double prjRecordedSpeed(const TrackPointStat_S* points, int i)
+{
+  for (; i >= 0; --i) {
+    double speed = 0;
+    if (points[i].point->GetLogTime(nullptr, nullptr, &speed)) return speed;
+  }
+  return 0;
+}
+
+TrackPointStat_S* BuildTrackPointArray(qelLine_C* line, int& count)
+{
+  count = 0;
+  if (!line) return nullptr;
+  kyPtrList_C list;
+  int n = line->QueryPoints(&list, -1);
+  if (n <= 0) return nullptr;
+  auto* a = static_cast<TrackPointStat_S*>(kyAlloc(sizeof(TrackPointStat_S) * size_t(n), true));
+  if (!a) return nullptr;
+
+  bool haveBase = false;
+  int64_t base = 0;
+  int i = 0;
+  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos && i < n; ++i) {
+    auto* p = static_cast<qelWayPoint_C*>(list.GetNext(pos));
+    TrackPointStat_S& s = a[i];
+    s.point = p;
+    s.altitude = p->GetAltitude() < 0 ? 0 : p->GetAltitude();
+    bool timed = false;
+    int64_t t = LogTime(p, &timed);
+    if (timed && !haveBase) {
+      // Offsets count from the first point's time (the first timed point's,
+      // when the first point has none).
+      base = t;
+      haveBase = true;
+    }
+    s.timeOffset = timed ? t - base : (i > 0 ? a[i - 1].timeOffset : 0);
+    s.distance = i == 0 ? 0 : a[i - 1].distance + kyGeoPointDistanceKm(a[i - 1].point->GetCoord(), p->GetCoord());
+  }
+
+  // Altitude segments.
+  int start = 0;
+  for (int r = 1; r < n; ++r) {
+    if (kyGeoPointDistanceKm(a[start].point->GetCoord(), a[r].point->GetCoord()) <= kSegmentKm && r != n - 1)
+      continue;
+    double sum = 0;
+    for (int k = start; k < r; ++k) sum += a[k].altitude;
+    double mean = sum / (r - start);
+    double grade = 0;
+    double run = (a[r].distance - a[start].distance) * 1000;
+    // A segment without length (the last one may have none) has no grade.
+    if (start != 0 && run > 0) {
+      grade = (mean - a[start].smoothedAltitude) * 100 / run;
+      if (grade > kMaxSegmentGrade || grade < -kMaxSegmentGrade) grade = 0;
+    }
+    for (int k = start; k <= r; ++k) {
+      a[k].smoothedAltitude = mean;
+      a[k].grade = grade;
+    }
+    a[r].segmentEnd = 1;
+    start = r;
+  }
+
+  for (int r = 1; r < n; ++r) {
+    double diff = a[r].smoothedAltitude - a[r - 1].smoothedAltitude;
+    a[r].ascent = a[r - 1].ascent + (diff > 0 ? diff : 0);
+    a[r].descent = a[r - 1].descent - (diff < 0 ? diff : 0);
+  }
+  count = n;
+  return a;
+}
+
+int RemoveDriftPoints(qelLine_C* line)
+{
+  int n = 0;
+  TrackPointStat_S* a = BuildTrackPointArray(line, n);
+  if (!a) return 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    int64_t seconds = (a[i + 1].timeOffset - a[i].timeOffset) / kUnitsPerSecond;
+    double dd = a[i + 1].distance - a[i].distance;
+    double v = prjRecordedSpeed(a, i + 1);
+    if (v <= 0) v = 2;
+    // A step of no whole second is infinitely fast.
+    double rate = seconds == 0 ? std::numeric_limits<double>::infinity() : dd / (double(seconds) / 3600.0);
+    if ((dd > 0.3 && rate > 10 * v) || (dd > 0.6 && rate > 8 * v)) a[i + 1].driftMark = 1;
+  }
+  int last = 0;
+  for (int i = 1; i < n; ++i) {
+    if (!a[i].driftMark) continue;
+    int64_t gap = a[i].timeOffset - a[last].timeOffset;
+    if (gap >= 0 && gap < kDriftWindow)
+      for (int k = last; k < i; ++k) a[k].driftMark = 2;
+    last = i;
+  }
+  int deleted = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!a[i].driftMark) continue;
+    a[i].point->Delete();
+    ++deleted;
+  }
+  kyFree(a);
+  return deleted;
+}
+
+int CorrectDriftPoints(qelLine_C* line)
+{
+  int n = RemoveDriftPoints(line);
+  if (line) line->BuildZoomLevels();
+  return n;
+}
