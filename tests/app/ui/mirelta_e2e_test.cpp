@@ -90,6 +90,8 @@ protected:
     set("MIRELTA_CONFIG_DIR", config_);
     set("MIRELTA_ANSWERS", answers_);
     set("XDG_DOCUMENTS_DIR", dir_.path() + "/Documents");
+    // Under the leak checker: what the browser engine keeps to the end is not ours.
+    set("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
     args.insert(args.begin(), MIRELTA_PROGRAM);
     std::vector<char*> argv;
     for (std::string& a : args)
