@@ -11,6 +11,7 @@
 #include "kyPtrList.h"
 #include "kyTextBuf.h"
 #include "kyWStr.h"
+#include "qelLineSeg.h"
 #include "qelRecords.h"
 #include "qelStore.h"
 
@@ -418,4 +419,28 @@ void qelLineGetLineJS(qelLine_C* line, kyWStr_C* text, bool chinaOffset, bool en
                  u"'startMarker':null}",
                  line->GetID(), name, path, color, width, distance, minLat, minLon, maxLat, maxLon, start.lat,
                  start.lon);
+}
+
+double qelLineGetDistanceTo(qelLine_C* line, const qelWayPoint_C* point)
+{
+  if (!line || !point || point->GetParentID() != line->GetID() || point->GetID() == line->Get1stWPID())
+    return 0;
+  if (point->GetID() == line->GetLstWPID())
+    return line->GetLength();
+  qelLineSeg_C* node = nullptr;
+  qelLineSeg_C* prevNode = nullptr;
+  if (line->LocatePoint(point, &node, &prevNode) == 0 || !node)
+    return 0;
+  double km = 0;
+  for (qelLineSeg_C* seg = line->GetFirstSegment(); seg && seg != node; seg = seg->next)
+    km += seg->GetLength();
+  const qelWayPoint_C* prev = node->firstPoint;
+  for (const qelWayPoint_C* pt = prev; pt && pt != point;) {
+    const qelWayPoint_C* next = pt->GetNext(-1);
+    if (!next)
+      break;
+    km += kyGeoPointDistanceKm(pt->GetCoord(), next->GetCoord());
+    pt = next;
+  }
+  return km;
 }

@@ -46,6 +46,10 @@ bool qelLineGetHtmlExportJS(qelLine_C* line, kyTextBuf_C* buf, bool chinaOffset)
 // The line's page object; with encoded the path as 'num' and 'lev', else as
 // 'pathAry'. Replaces text.
 void qelLineGetLineJS(qelLine_C* line, kyWStr_C* text, bool chinaOffset, bool encoded);
+// Kilometres along the line to one of its points: 0 for null, another
+// line's point, the first point or a point outside the line index; the
+// line's length for its last point.
+double qelLineGetDistanceTo(qelLine_C* line, const qelWayPoint_C* point);
 // "#rrggbb" of the line's own style and its width; "null" and 0 without one.
 void qelLineStyleColor(const qelLine_C* line, kyWStr_C* color, int32_t* width);
 

@@ -7,6 +7,7 @@
 
 #include "exportFixture.h"
 #include "exportTestUtil.h"
+#include "expDisplayBias.h"
 #include "qelExportDrivers.h"
 #include "qelRecords.h"
 
@@ -64,6 +65,20 @@ TEST_F(Exports, CsvWithPoiFile)
   ExpectGolden(OutPath("fixture.csv"), "csv/fixture.csv");
   ExpectGolden(OutPath("fixture_poi.csv"), "csv/fixture_poi.csv");
   EXPECT_EQ(fx.lines.GetHead(), fx.timed) << "the list is left in start-time order";
+}
+
+TEST_F(Exports, LocalTimeFollowsTheDisplayBias)
+{
+  struct Source : expDisplayBiasSource_I {
+    int GetDisplayTimeZoneBias() const override { return -480; }  // UTC+8
+  } source;
+  EXPECT_EQ(expGetDisplayTzMinutes(), 0) << "no source";
+  expSetDisplayBiasSource(&source);
+  const int tz = expGetDisplayTzMinutes();
+  expSetDisplayBiasSource(nullptr);
+  EXPECT_EQ(tz, 480);
+  ASSERT_TRUE(qelProj_ExportCsv(fx.proj.get(), Out("bias.csv").c_str(), &fx.lines, tz));
+  EXPECT_NE(ReadText(OutPath("bias.csv")).find(",2009/3/5,7:5:9.040,2009/3/5,15:5:9.040,"), std::string::npos);
 }
 
 TEST_F(Exports, CsvLayouts)

@@ -113,6 +113,17 @@ TEST_F(PageText, PathsOfATrack)
   EXPECT_EQ(t.substr(t.size() - 22), ",[48.104900,11.507000]");
 }
 
+TEST_F(PageText, DistanceAlongATrack)
+{
+  qelWayPoint_C* first = fx.timed->GetFirstPoint();
+  qelWayPoint_C* second = first->GetNext(-1);
+  EXPECT_EQ(qelLineGetDistanceTo(fx.timed, first), 0.0);
+  EXPECT_DOUBLE_EQ(qelLineGetDistanceTo(fx.timed, second), kyGeoPointDistanceKm(first->GetCoord(), second->GetCoord()));
+  EXPECT_DOUBLE_EQ(qelLineGetDistanceTo(fx.timed, fx.timed->GetLastPoint()), fx.timed->GetLength());
+  EXPECT_EQ(qelLineGetDistanceTo(fx.timed, fx.untimed->GetLastPoint()), 0.0) << "a point of another line";
+  EXPECT_EQ(qelLineGetDistanceTo(fx.timed, nullptr), 0.0);
+}
+
 TEST_F(PageText, LineObject)
 {
   kyWStr_C text;
