@@ -349,6 +349,10 @@ void CMainFrame::UpdateControls()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+  if (uiShellHooks().canCloseFrame && !uiShellHooks().canCloseFrame()) {
+    event->ignore();
+    return;
+  }
   WriteDebugLog(u">>CExtControlBar::ProfileBarStateSave\n");
   event->accept();
   if (m_onClosed)

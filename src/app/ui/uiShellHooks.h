@@ -24,6 +24,9 @@ struct ShellHooks_S {
   // ShutdownApp and returns its exit code).
   std::function<bool(const kyWChar* name)> newProject;
   std::function<bool(const kyWChar* archive)> openProject;
+  // The document's consent to close the main window (it asks to save a
+  // modified project); false keeps the window open.
+  std::function<bool()> canCloseFrame;
   // "saveProjectAs": true when the project was saved under the name.
   std::function<bool(const kyWChar* name)> saveProjectAs;
   std::function<int()> exitProg;

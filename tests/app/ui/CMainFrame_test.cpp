@@ -318,6 +318,22 @@ TEST_F(MainFrame, StoredZoneThatNoRecordHasSelectsNothingAndAppliesBiasZero)
   EXPECT_EQ(uiQStr(optGetPresetDispTimeZone()), "Atlantis Standard Time");
 }
 
+TEST_F(MainFrame, ClosingAsksTheDocumentFirst)
+{
+  Make();
+  int closed = 0;
+  frame_->SetOnClosed([&closed] { ++closed; });
+  frame_->show();
+  bool allow = false;
+  uiShellHooks().canCloseFrame = [&allow] { return allow; };
+  EXPECT_FALSE(frame_->close());
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_EQ(closed, 0);
+  allow = true;
+  EXPECT_TRUE(frame_->close());
+  EXPECT_EQ(closed, 1);
+}
+
 TEST_F(MainFrame, FirstRunStoresTheUsersInterfaceLanguage)
 {
   optSetDisplayLanguage(0);
