@@ -101,7 +101,8 @@ void CQuorvelApp::PrepareProcess()
   QWebEngineUrlScheme::registerScheme(scheme);
   // The browser engine's sandbox refuses to run as root.
   if (geteuid() == 0) {
-    std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    const char* set = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    std::string flags = set ? set : "";
     if (flags.find("--no-sandbox") == std::string::npos) {
       flags += flags.empty() ? "--no-sandbox" : " --no-sandbox";
       setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
@@ -130,14 +131,19 @@ bool CQuorvelApp::i_HoldRecordFile(const kyWStr_C& path, CHeldFile& held)
   return held.Acquire(Utf8(path), true) == CHeldFile::Held;
 }
 
-void CQuorvelApp::ProcessRegressCmdArgs()
+std::vector<const char*> CQuorvelApp::i_Argv() const
 {
   std::vector<const char*> argv;
   for (const std::string& a : m_args)
     argv.push_back(a.c_str());
-  const int argc = static_cast<int>(argv.size());
   argv.push_back(nullptr);
-  const kyWStr_C line = CCmdLineParser::BuildCommandLine(argc, argv.data());
+  return argv;
+}
+
+void CQuorvelApp::ProcessRegressCmdArgs()
+{
+  const std::vector<const char*> argv = i_Argv();
+  const kyWStr_C line = CCmdLineParser::BuildCommandLine(static_cast<int>(argv.size()) - 1, argv.data());
   CCmdLineParser parser(line.GetBuffer(), false);
 
   // The files the program keeps beside itself live in the state folder; a
@@ -380,14 +386,8 @@ bool CQuorvelApp::i_InitInstance()
   WriteDebugLog(u">>RegisterShellFileTypes\n");
 
   WriteDebugLog(u">>ParseCommandLine\n");
-  {
-    std::vector<const char*> argv;
-    for (const std::string& a : m_args)
-      argv.push_back(a.c_str());
-    const int argc = static_cast<int>(argv.size());
-    argv.push_back(nullptr);
-    m_strFileArg = CCmdLineParser::FindFileArg(argc, argv.data());
-  }
+  const std::vector<const char*> argv = i_Argv();
+  m_strFileArg = CCmdLineParser::FindFileArg(static_cast<int>(argv.size()) - 1, argv.data());
 
   WriteDebugLog(u">>RegisterCmdTable\n");
   RegisterCmdTable();

@@ -71,6 +71,8 @@ private:
   void LoadTimeZoneOption();
   void RegisterCmdTable();
   bool i_InitInstance();
+  // The arguments as a vector ending with a null.
+  std::vector<const char*> i_Argv() const;
   void i_InstallUi();
   void i_RegisterAppCommands();
   // Holds the file when no other process does; false when one does.
