@@ -193,6 +193,8 @@ void qelLine_C::IndexRemovePoint(qelWayPoint_C* point) {
     i_DropSingle(this, node);
   }
   if (where == 2 && prevNode->pointCount == 1 && segRoot->childCount >= 2) i_DropSingle(this, prevNode);
+  // No longer indexed: its node may go back to the pool and be reused.
+  point->segNode = nullptr;
 }
 
 bool qelLine_C::RecomputeBoxes() {
