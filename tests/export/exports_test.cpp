@@ -53,6 +53,14 @@ TEST_F(Exports, TrackKml)
   EXPECT_EQ(bare.find("WayPoints"), std::string::npos);
 }
 
+TEST_F(Exports, StyleColourHasEightHexDigits)
+{
+  qelVStyle_C* style = fx.proj->CreateObjStyle(fx.untimed);
+  style->SetFColor(0x10, true);  // red 16, no green, blue or alpha
+  ASSERT_TRUE(qelProj_ExportTrackKml(fx.proj.get(), Out("c.kml").c_str(), &fx.lines, false, false, false));
+  EXPECT_NE(ReadText(OutPath("c.kml")).find("<color>00000010</color>"), std::string::npos);
+}
+
 TEST_F(Exports, PoiKml)
 {
   ASSERT_TRUE(qelProj_ExportPOIKml(fx.proj.get(), Out("poi.kml").c_str(), u"photo", u"icon"));
