@@ -10,6 +10,15 @@ CEventTrigger& CEventTrigger::g_EventTrigger()
   return *hub;
 }
 
+CEventTrigger::~CEventTrigger()
+{
+  while (m_first) {
+    EventListener_S* next = m_first->next;
+    kyFree(m_first);
+    m_first = next;
+  }
+}
+
 int32_t CEventTrigger::Subscribe(EventCallback callback, void* userData)
 {
   EventListener_S* node = m_first;

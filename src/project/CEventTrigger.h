@@ -176,8 +176,9 @@ public:
   }
 
   CEventTrigger() = default;
-  // Nodes stay allocated for the life of the process.
-  ~CEventTrigger() = default;
+  // Nodes stay allocated while the bus lives; the process's bus is never
+  // destroyed, so subscribers that unsubscribe at exit find it intact.
+  ~CEventTrigger();
   CEventTrigger(const CEventTrigger&) = delete;
   CEventTrigger& operator=(const CEventTrigger&) = delete;
 
