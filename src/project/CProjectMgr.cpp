@@ -92,6 +92,9 @@ void CProjectMgr::SetAppFolder(const kyWChar* path)
   m_templateFolder = prjJoinPath(path, u"Template", 0);
   SystemPoolIconMgr::g_IconMgr().SetFolder(path);
 
+  // Without a workspace there is no scratch folder (never one relative to
+  // the current folder).
+  if (m_workspace.IsEmpty()) return;
   m_activeProjectFolder = prjJoinPath(m_workspace.GetBuffer(), kActiveProjectName, 0);
   prjEnsureFolder(m_activeProjectFolder.GetBuffer());
 
