@@ -194,7 +194,7 @@ qelPOIProj_C* CProjectMgr::i_CreateNewProject(kyWStr_C& name, int& code, bool al
   CloseActiveProject();
 
   kyPath_C folder = prjJoinPath(m_workspace.GetBuffer(), name.GetBuffer(), 0);
-  if (!IsFolderName(name.GetBuffer()) || !i_MakeProjectDirs(folder.GetBuffer())) {
+  if (m_workspace.IsEmpty() || !IsFolderName(name.GetBuffer()) || !i_MakeProjectDirs(folder.GetBuffer())) {
     code = PRJ_ERR_CREATE_DIR;
     return nullptr;
   }
@@ -253,7 +253,7 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
 {
   code = PRJ_OK;
   CloseActiveProject();
-  if (!IsFolderName(name)) {
+  if (m_workspace.IsEmpty() || !IsFolderName(name)) {
     code = PRJ_ERR_OPEN_PROJECT;
     return nullptr;
   }

@@ -52,7 +52,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
 {
   code = PRJ_OK;
   kyWStr_C base = name ? kyWStr_C(name) : FileTitle(archivePath);
-  if (!IsFolderName(base)) {
+  if (m_workspace.IsEmpty() || !IsFolderName(base)) {
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }
