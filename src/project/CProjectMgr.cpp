@@ -299,6 +299,7 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
     return nullptr;
   }
   m_prjName = diskName;
+  m_saveFailed = false;
   i_SetActiveFolder(withSlash.GetBuffer());
   prjListFiles(attachSavedFolder.GetBuffer(), attachFiles, 1);
   return m_poiProj;
@@ -337,7 +338,11 @@ int CProjectMgr::CloseActiveProject()
 
 int CProjectMgr::i_SaveDB()
 {
-  if (m_poiProj && m_proj && !m_poiProj->Save()) return PRJ_ERR_SAVE_DB;
+  if (!m_poiProj || !m_proj) return PRJ_OK;
+  if (m_saveFailed || !m_poiProj->Save()) {
+    m_saveFailed = true;
+    return PRJ_ERR_SAVE_DB;
+  }
   return PRJ_OK;
 }
 

@@ -421,6 +421,10 @@ TEST(CProjectMgr, DiskFullFailures)
           w.mgr.SetModified(true);
           int code = exportFirst ? w.mgr.ExportActiveProjectArchive(W(w.dir.file("Trip.obm")).c_str())
                                  : w.mgr.SaveProject();
+          // Room again: the failed commit may have dropped the changes, so a
+          // later save is no success either.
+          LimitFileSize(RLIM_INFINITY);
+          if (w.mgr.SaveProject() != PRJ_ERR_SAVE_DB) _exit(101);
           _exit(fs::exists(w.dir.file("Trip.obm")) ? 100 : code);
         },
         testing::ExitedWithCode(PRJ_ERR_SAVE_DB), "");
