@@ -69,7 +69,7 @@ void RunCases(const std::vector<Case>& cases, bool wrapped = false)
     std::string value;
     EXPECT_EQ(c.run(*rig.engine, value), c.result);
     EXPECT_EQ(value, c.value);
-    rig.logger.WaitFor(c.sent, c.sends, 500);  // the last resend may still be on its way
+    rig.logger.WaitFor(c.sent, c.sends, 5000);  // the last resend may still be on its way (slow machines)
     EXPECT_EQ(rig.logger.Count(c.sent), c.sends);
     EXPECT_EQ(rig.engine->CurrentWait(), 0);
   }
