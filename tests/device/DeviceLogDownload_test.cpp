@@ -60,35 +60,52 @@ struct Imported {
 TEST(DeviceLogDownload, CopyKeptDecodedAndImported)
 {
   testenv::ScopedTz tz("Europe/Berlin");
-  testenv::TempDir project;
-  LoggerSimSettings set;
-  set.deviceName = "Hiker";
-  SimOnCom on(set);
-  LogMemoryBuilder b = Filled(3000);
-  on.sim.LoadMemory(b);
-  devops::ProgressLog log;
-  CDeviceSession session = on.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
-  Imported got;
-  DeviceSettings_S settings;
-  kyWStr_C copy;
-  const kyWStr_C prefix = Wide(project.path() + "/");
-  EXPECT_EQ(DownloadLog(session, prefix.GetBuffer(), &settings, got.Fn(), &copy), DEVRES_OK);
+  for (bool wrapped : {false, true}) {
+    SCOPED_TRACE(wrapped ? "memory wrapped around" : "memory partly used");
+    testenv::TempDir project;
+    LoggerSimSettings set;
+    set.deviceName = "Hiker";
+    SimOnCom on(set, 10);
+    LogMemoryBuilder b(0x400000);
+    b.SetOverwrite(wrapped);
+    const uint32_t count = wrapped ? 64 * 1912 + 3000 : 3000;
+    for (uint32_t i = 0; i < count; ++i) {
+      LogMemPoint p;
+      p.utc = 1700000000 + i;
+      p.latitude = 48.1 + i * 1e-6;
+      p.longitude = 11.5;
+      b.AddPoint(p);
+    }
+    ASSERT_EQ(b.Wrapped(), wrapped);
+    on.sim.LoadMemory(b);
+    devops::ProgressLog log;
+    CDeviceSession session = on.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
+    Imported got;
+    DeviceSettings_S settings;
+    kyWStr_C copy;
+    const kyWStr_C prefix = Wide(project.path() + "/");
+    EXPECT_EQ(DownloadLog(session, prefix.GetBuffer(), &settings, got.Fn(), &copy), DEVRES_OK);
 
-  ASSERT_EQ(Utf8(copy).rfind(project.path() + "/", 0), 0u) << Utf8(copy);
-  EXPECT_TRUE(std::regex_match(Utf8(copy).substr(project.path().size() + 1), std::regex("20[0-9]{6}_[0-9]{6}[.]bin")))
-      << Utf8(copy);
-  const std::vector<unsigned char> bytes = testenv::ReadBytes(Utf8(copy));
-  const std::vector<uint8_t> memory = on.sim.Memory();
-  ASSERT_EQ(bytes.size(), 0x30000u);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.begin()));
-  EXPECT_EQ(got.calls, 1);
-  EXPECT_EQ(got.points, 3000);
-  EXPECT_EQ(got.first.time, 1700000000);
-  EXPECT_EQ(got.name, "Hiker");
-  EXPECT_EQ(settings.logRecordCount, 3000);
-  EXPECT_EQ(settings.deviceName, kyAStr_C("Hiker"));
-  EXPECT_EQ(log.seen.back().code, DEVPROG_LINE);  // the import step's report ends it
-  EXPECT_EQ(session.progress.pos, 100);
+    ASSERT_EQ(Utf8(copy).rfind(project.path() + "/", 0), 0u) << Utf8(copy);
+    EXPECT_TRUE(std::regex_match(Utf8(copy).substr(project.path().size() + 1), std::regex("20[0-9]{6}_[0-9]{6}[.]bin")))
+        << Utf8(copy);
+    const std::vector<unsigned char> bytes = testenv::ReadBytes(Utf8(copy));
+    const std::vector<uint8_t> memory = on.sim.Memory();
+    ASSERT_EQ(bytes.size(), wrapped ? memory.size() : 0x30000u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.begin()));
+    EXPECT_EQ(got.calls, 1);
+    if (wrapped) {
+      EXPECT_GT(got.points, 120000);  // every sector holds points
+    } else {
+      EXPECT_EQ(got.points, 3000);
+      EXPECT_EQ(got.first.time, 1700000000);
+    }
+    EXPECT_EQ(got.name, "Hiker");
+    EXPECT_EQ(settings.logRecordCount, static_cast<int>(b.RecordCount()));
+    EXPECT_EQ(settings.deviceName, kyAStr_C("Hiker"));
+    EXPECT_EQ(log.seen.back().code, DEVPROG_LINE);  // the import step's report ends it
+    EXPECT_EQ(session.progress.pos, 100);
+  }
 }
 
 TEST(DeviceLogDownload, EmptyLogKeepsAnEmptyCopyAndGives13)
