@@ -1,0 +1,150 @@
+#include "AgpsDownload.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+#include "DeviceModel.h"
+
+const char* const kAgpsFtpFileName = "MTK7d.EPO";
+const char* const kAgpsHttpFilePath = "/ftp_folder/AGPS/MTK7d.BIN";
+
+namespace {
+
+const AgpsOptions_I* g_agpsOptions = nullptr;
+const AgpsOptions_I g_agpsDefaults;
+
+constexpr long kConnectTimeoutS = 30;
+constexpr long kLowSpeedTimeS = 60;
+
+struct Sink {
+  FILE* file = nullptr;
+  long written = 0;
+};
+
+size_t WriteToSink(char* data, size_t size, size_t count, void* user)
+{
+  Sink* sink = static_cast<Sink*>(user);
+  const size_t bytes = size * count;
+  if (sink->written + long(bytes) > kAgpsMaxDownload)
+    return 0;  // aborts the transfer
+  if (std::fwrite(data, 1, bytes, sink->file) != bytes)
+    return 0;
+  sink->written += long(bytes);
+  return bytes;
+}
+
+void GlobalInit()
+{
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A new file only: a name that exists (a planted link included) is refused.
+FILE* CreateNew(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return nullptr;
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f)
+    ::close(fd);
+  return f;
+}
+
+// Runs one prepared transfer into a new local file.
+bool Transfer(CURL* curl, const std::string& localPath)
+{
+  Sink sink;
+  sink.file = CreateNew(localPath);
+  if (!sink.file)
+    return false;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeS);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, kAgpsMaxDownload);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  const CURLcode code = curl_easy_perform(curl);
+  const bool closed = std::fclose(sink.file) == 0;
+  if (code != CURLE_OK || !closed) {
+    std::remove(localPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string JoinFolder(const std::string& folderUrl, const char* name)
+{
+  if (!folderUrl.empty() && folderUrl.back() == '/')
+    return folderUrl + name;
+  return folderUrl + "/" + name;
+}
+
+}  // namespace
+
+void SetAgpsOptions(const AgpsOptions_I* options) { g_agpsOptions = options; }
+
+const AgpsOptions_I& GetAgpsOptions() { return g_agpsOptions ? *g_agpsOptions : g_agpsDefaults; }
+
+bool AgpsFetchFtp(const std::string& folderUrl, const std::string& user, const std::string& password,
+                  const std::string& localPath)
+{
+  GlobalInit();
+  CURL* curl = curl_easy_init();
+  if (!curl)
+    return false;
+  const std::string url = JoinFolder(folderUrl, kAgpsFtpFileName);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+  // The account goes in its own options, never into a URL that might be shown.
+  curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // active mode, on the control connection's address
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  const bool ok = Transfer(curl, localPath);
+  curl_easy_cleanup(curl);
+  return ok;
+}
+
+bool AgpsFetchHttp(const std::string& url, const std::string& localPath)
+{
+  GlobalInit();
+  CURL* curl = curl_easy_init();
+  if (!curl)
+    return false;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  const bool ok = Transfer(curl, localPath);
+  curl_easy_cleanup(curl);
+  return ok;
+}
+
+bool AgpsFetchForVendor(int vendorType, const std::string& localPath)
+{
+  const AgpsOptions_I& options = GetAgpsOptions();
+  switch (vendorType) {
+  case VENDOR_ZEV:
+  case VENDOR_BELKONA:
+    return AgpsFetchFtp(options.GetAgpsFtpUrl(), options.GetAgpsFtpUser(), options.GetAgpsFtpPassword(), localPath);
+  case VENDOR_VYN: {
+    std::string base = options.GetAgpsHttpUrl();
+    while (!base.empty() && base.back() == '/')
+      base.pop_back();
+    return AgpsFetchHttp(base + kAgpsHttpFilePath, localPath);
+  }
+  default:
+    return false;
+  }
+}
