@@ -1,0 +1,335 @@
+// The VOSKARIN packet link against its simulated receiver on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CVoskarinLink.h"
+#include "devClock.h"
+#include "testEnv.h"
+#include "voskarinSim.h"
+
+using testenv::VoskarinSim;
+typedef std::vector<uint8_t> Bytes;
+
+TEST(VoskarinFraming, PacketsAndChecksums)
+{
+  struct Case {
+    Bytes payload;
+    Bytes packet;
+  } cases[] = {
+      {{0x20}, {0xA0, 0xA2, 0x01, 0x00, 0x20, 0x20, 0x00, 0xB0, 0xB3}},
+      // byte sum 0x8123 keeps only 15 bits: 0x0123, low byte first
+      {Bytes(0x81, 0xFF), {}},
+      {{}, {0xA0, 0xA2, 0x00, 0x00, 0x00, 0x00, 0xB0, 0xB3}},
+  };
+  Bytes big(0x81, 0xFF);
+  big.push_back(0xA4);  // 0x81 * 0xFF + 0xA4 = 0x8123
+  EXPECT_EQ(VoskarinChecksum(big.data(), big.size()), 0x0123);
+  Bytes framed = VoskarinFrame(big);
+  ASSERT_EQ(framed.size(), big.size() + 8);
+  EXPECT_EQ(framed[2], 0x82);
+  EXPECT_EQ(framed[3], 0x00);
+  EXPECT_EQ(framed[4 + big.size()], 0x23);
+  EXPECT_EQ(framed[5 + big.size()], 0x01);
+  for (const Case& c : cases) {
+    if (!c.packet.empty()) {
+      EXPECT_EQ(VoskarinFrame(c.payload), c.packet);
+    }
+  }
+}
+
+// The receiver, fed as a read would feed it; no port.
+TEST(VoskarinReceiver, FramingTable)
+{
+  Bytes ack = VoskarinSim::Frame({0x0C});
+  Bytes data = VoskarinSim::Frame({0x03, 0x11, 0x22});
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+      out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  Bytes badEnd1 = ack, badEnd2 = ack;
+  badEnd1[badEnd1.size() - 2] = 0xB1;
+  badEnd2[badEnd2.size() - 1] = 0xB4;
+  Bytes oversize{0xA0, 0xA2, 0xFE, 0x10};  // 4350 payload bytes
+  oversize.resize(4 + 4350 + 4, 0x01);
+  struct Case {
+    const char* name;
+    Bytes input;
+    bool completes;
+  } cases[] = {
+      {"garbage before the start", cat({{0x00, 0x13, 0xB0, 0xB3}, ack}), true},
+      {"A0 not followed by A2", cat({{0xA0, 0x55}, ack}), true},
+      {"A0 A0 A2 restarts", cat({{0xA0}, ack}), false},
+      {"wrong byte after checksum", badEnd1, false},
+      {"wrong last byte", badEnd2, false},
+      {"oversized payload dropped", oversize, false},
+  };
+  for (const Case& c : cases) {
+    CVoskarinLink link(3, 1, 115200, false);
+    link.FeedForTest(c.input.data(), int(c.input.size()));
+    EXPECT_EQ(link.ParseInput(), c.completes) << c.name;
+  }
+
+  // Split over two reads, then two packets in one read.
+  CVoskarinLink link(3, 1, 115200, false);
+  link.FeedForTest(data.data(), 5);
+  EXPECT_FALSE(link.ParseInput());
+  link.FeedForTest(data.data() + 5, int(data.size() - 5));
+  ASSERT_TRUE(link.ParseInput());
+  link.DispatchPacket();
+  Bytes reply;
+  ASSERT_TRUE(link.TakeReply(reply));
+  EXPECT_EQ(reply, (Bytes{0x11, 0x22}));
+
+  Bytes two = cat({VoskarinSim::Frame({0x03, 0x01}), VoskarinSim::Frame({0x03, 0x02})});
+  link.FeedForTest(two.data(), int(two.size()));
+  ASSERT_TRUE(link.ParseInput());
+  link.DispatchPacket();
+  ASSERT_TRUE(link.TakeReply(reply));
+  EXPECT_EQ(reply, Bytes{0x01});
+  ASSERT_TRUE(link.ParseInput());
+  link.DispatchPacket();
+  ASSERT_TRUE(link.TakeReply(reply));
+  EXPECT_EQ(reply, Bytes{0x02});
+}
+
+TEST(VoskarinReceiver, WrongChecksumNeverBecomesData)
+{
+  CVoskarinLink link(3, 1, 115200, false);
+  Bytes bad = VoskarinSim::Frame({0x03, 0x41, 0x42}, true);
+  link.FeedForTest(bad.data(), int(bad.size()));
+  ASSERT_TRUE(link.ParseInput());
+  link.DispatchPacket();
+  Bytes reply;
+  EXPECT_FALSE(link.TakeReply(reply));
+  EXPECT_EQ(link.BadPackets(), 1);
+  EXPECT_TRUE(link.ReplyFlag());  // the waiting command is told at once
+}
+
+class VoskarinLinkTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(sim.ok());
+    ports = std::make_unique<testenv::ScopedEnv>("MIRELTA_PORTS", sim.PortEntry(4).c_str());
+  }
+
+  DeviceResult Connect()
+  {
+    DeviceProgress_S progress;
+    return link.Connect(progress);
+  }
+
+  // n records of 32 bytes, each filled with its number.
+  static Bytes Records(int n)
+  {
+    Bytes out;
+    for (int i = 0; i < n; ++i)
+      out.insert(out.end(), 32, uint8_t(i));
+    return out;
+  }
+
+  VoskarinSim sim;
+  std::unique_ptr<testenv::ScopedEnv> ports;
+  devScopedClockSpeed_C fast{4};
+  CVoskarinLink link{3, 4, 115200, false};
+};
+
+TEST_F(VoskarinLinkTest, ConnectHandshakesAndSpacesPackets)
+{
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  EXPECT_TRUE(link.IsOpen());
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+  link.Disconnect();
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_EQ(sim.Ids(), (Bytes{0xD6, 0xD8, 0x20, 0x1C, 0xD6}));
+  // Written packets are at least 80 device ms (20 real ms at speed 4) apart.
+  std::vector<VoskarinSim::Received> log = sim.Log();
+  for (size_t i = 1; i < log.size(); ++i)
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(log[i].at - log[i - 1].at).count(), 18);
+}
+
+TEST_F(VoskarinLinkTest, ConnectFailures)
+{
+  sim.silent = true;
+  EXPECT_EQ(Connect(), DEVRES_UNKNOWN_DEVICE);
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_EQ(sim.CountId(0xD6), 2 + 1);  // two tries, then the parting sync
+
+  CVoskarinLink nowhere(3, 9, 115200, false);
+  DeviceProgress_S progress;
+  EXPECT_EQ(nowhere.Connect(progress), DEVRES_NO_CONNECTION);
+}
+
+TEST_F(VoskarinLinkTest, ReadStatusFillsSettings)
+{
+  sim.name = "HIKER";
+  sim.readPtr = sim.memBase + 0x6000;
+  sim.StoreRing(Records(0x4000 / 32));  // wraps: write pointer ends below the read pointer
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+  EXPECT_EQ(st.deviceName, kyAStr_C("HIKER"));
+  EXPECT_EQ(st.deviceNameRead, 1);
+  EXPECT_EQ(st.waypointCount, 7);
+  EXPECT_EQ(st.routeCount, 2);
+  EXPECT_EQ(st.infoWord, 0x01020304);
+  EXPECT_EQ(st.portNumber, 4);
+  EXPECT_EQ(st.memorySpan, 0x8000);
+  EXPECT_EQ(st.memoryUsedPercent, 50);
+}
+
+TEST_F(VoskarinLinkTest, MemoryAnswersOutOfBounds)
+{
+  struct Case {
+    const char* name;
+    uint32_t size, rd, wr;
+    DeviceResult result;
+    int percent;
+  } cases[] = {
+      {"size 0 gives unknown usage", 0, 0x10000, 0x10000, DEVRES_OK, -1},
+      {"size beyond any memory", CVoskarinLink::kMaxMemorySize + 1, 0x10000, 0x10000, DEVRES_NO_ANSWER, 0},
+      {"read pointer outside the ring", 0x8000, 0x20000, 0x10000, DEVRES_NO_ANSWER, 0},
+  };
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  for (const Case& c : cases) {
+    sim.memSize = c.size;
+    sim.readPtr = c.rd;
+    sim.writePtr = c.wr;
+    DeviceSettings_S st;
+    DeviceProgress_S progress;
+    EXPECT_EQ(link.ReadStatus(st, progress), c.result) << c.name;
+    if (c.result == DEVRES_OK) {
+      EXPECT_EQ(st.memoryUsedPercent, c.percent) << c.name;
+    }
+  }
+}
+
+TEST_F(VoskarinLinkTest, AcknowledgementWhereDataWasExpected)
+{
+  sim.ackForData = true;
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  EXPECT_EQ(link.QueryInfo(), DEVRES_NO_ANSWER);
+}
+
+TEST_F(VoskarinLinkTest, ReadTrackMemoryStraightAndWrapped)
+{
+  struct Case {
+    const char* name;
+    uint32_t readOffset;
+    int records;
+  } cases[] = {
+      {"empty ring", 0x100, 0},
+      {"no wrap, three blocks", 0x40, (2 * 4096 + 320) / 32},
+      {"wraps", 0x7000, (0x1000 + 0x820) / 32},
+      {"fills to the ring's end", 0x7FE0, 1},
+  };
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  for (const Case& c : cases) {
+    sim.readPtr = sim.memBase + c.readOffset;
+    Bytes stored = Records(c.records);
+    sim.StoreRing(stored);
+    Bytes file;
+    DeviceSettings_S st;
+    DeviceProgress_S progress;
+    EXPECT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_OK) << c.name;
+    EXPECT_EQ(file, stored) << c.name;
+    EXPECT_EQ(progress.pos, 100);
+  }
+  // One acknowledgement per block read.
+  EXPECT_EQ(sim.CountId(0x0C), sim.CountId(0x14));
+}
+
+TEST_F(VoskarinLinkTest, CorruptedBlocksAreAskedForAgainOrFail)
+{
+  sim.readPtr = sim.memBase;
+  Bytes stored = Records(64);
+  sim.StoreRing(stored);
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+
+  sim.corruptAnswers = 1;  // the status answer: no re-request, the read fails
+  Bytes file;
+  EXPECT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_NO_ANSWER);
+
+  sim.corruptReads = 1;
+  ASSERT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_OK);
+  EXPECT_EQ(file, stored);
+  EXPECT_EQ(link.BadPackets(), 2);
+
+  sim.corruptReads = 100;
+  file.clear();
+  EXPECT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_NO_ANSWER);
+  sim.corruptReads = 0;
+  EXPECT_TRUE(file.empty());  // no corrupted byte reaches the file
+
+  sim.shortReadAnswer = true;
+  file.clear();
+  EXPECT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_NO_ANSWER);
+}
+
+TEST_F(VoskarinLinkTest, PartialRecordsGiveReadFailed)
+{
+  sim.readPtr = sim.memBase;
+  sim.StoreRing(Bytes(40, 0x11));
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  Bytes file;
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  EXPECT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_READ_FAILED);
+  EXPECT_EQ(file.size(), 40u);
+}
+
+static int g_cancelAfter;
+static bool CancelAfter(int, void*, int code, ...) { return code != DEVPROG_BYTES || --g_cancelAfter > 0; }
+
+TEST_F(VoskarinLinkTest, CancelKeepsWhatWasRead)
+{
+  sim.readPtr = sim.memBase;
+  sim.StoreRing(Records(3 * 4096 / 32));
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  g_cancelAfter = 1;
+  Bytes file;
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  progress.Init(CancelAfter, nullptr, 10, 90);
+  EXPECT_EQ(link.ReadTrackMemory(file, st, progress), DEVRES_CANCELLED);
+  EXPECT_EQ(file.size(), 4096u);
+}
+
+TEST_F(VoskarinLinkTest, DeviceNameAndRefusedArguments)
+{
+  sim.name = "HIKER";
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  DeviceSettings_S wanted;
+  DeviceProgress_S progress;
+  wanted.deviceName = "HIKER";
+  EXPECT_EQ(link.SetDeviceName(wanted, progress), DEVRES_OK);
+  EXPECT_EQ(sim.CountId(0x43), 0);
+  wanted.deviceName = "ABCDEFGHIJKLMNOPQRST";
+  EXPECT_EQ(link.SetDeviceName(wanted, progress), DEVRES_OK);
+  EXPECT_EQ(sim.name, "ABCDEFGHIJKL");
+
+  size_t before = sim.Log().size();
+  Bytes file;
+  int index = 0;
+  EXPECT_EQ(link.QueryRoute(file, 20), DEVRES_NO_ANSWER);
+  EXPECT_EQ(link.AddWaypoint(Bytes(31, 0), index), DEVRES_NO_ANSWER);
+  EXPECT_EQ(link.EraseTrackMemory(progress), DEVRES_OK);
+  EXPECT_TRUE(sim.erased);
+  EXPECT_EQ(sim.Log().size(), before + 1);  // only the erase went out
+}
+
+TEST_F(VoskarinLinkTest, GarbageBetweenAnswersIsSkipped)
+{
+  sim.garbageBefore = true;
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  EXPECT_EQ(link.QueryInfo(), DEVRES_OK);
+}

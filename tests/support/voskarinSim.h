@@ -1,0 +1,86 @@
+// A simulated VOSKARIN receiver on the master end of a pseudo-terminal.
+//
+// It speaks the binary packet protocol on its own (framing written here, not
+// taken from the program): it answers the status, memory, name, erase and
+// waypoint/route commands from the state below, logs every packet it receives
+// with its arrival time, and can be told to corrupt, drop or oversize answers.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ptyPair.h"
+
+namespace testenv {
+
+class VoskarinSim {
+public:
+  typedef std::vector<uint8_t> Bytes;
+
+  struct Received {
+    Bytes payload;
+    bool checksumOk;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  VoskarinSim();
+  ~VoskarinSim();
+  VoskarinSim(const VoskarinSim&) = delete;
+  VoskarinSim& operator=(const VoskarinSim&) = delete;
+
+  bool ok() const { return pty_.ok(); }
+  const std::string& Path() const { return pty_.slavePath(); }
+  std::string PortEntry(int number) const { return pty_.PortEntry(number); }
+
+  // Device state (set before the link connects, read after).
+  std::string name = "VOSKARIN";
+  uint16_t waypoints = 7;
+  uint8_t routes = 2;
+  uint32_t infoWord = 0x01020304;
+  uint32_t memBase = 0x10000;
+  uint32_t memSize = 0x8000;
+  uint32_t readPtr = 0x10000;
+  uint32_t writePtr = 0x10000;
+  Bytes memory;  // memSize bytes once Store or Fill is called
+  bool erased = false;
+
+  // Fills the ring with records starting at the read pointer (wrapping) and
+  // sets the write pointer after them.
+  void StoreRing(const Bytes& data);
+
+  // Fault knobs.
+  std::atomic<bool> silent{false};        // answer nothing
+  std::atomic<int> corruptAnswers{0};     // next N data answers carry a wrong checksum
+  std::atomic<int> corruptReads{0};       // the same for memory-read answers only
+  std::atomic<bool> ackForData{false};    // answer queries with an acknowledgement only
+  std::atomic<bool> shortReadAnswer{false};  // memory reads answer one byte fewer
+  std::atomic<bool> garbageBefore{false};    // noise bytes before every answer
+
+  // Packets received so far, in order.
+  std::vector<Received> Log();
+  std::vector<uint8_t> Ids();
+  int CountId(uint8_t id);
+
+  // Writes raw bytes to the port (test-made packets).
+  void WriteRaw(const Bytes& bytes);
+  static Bytes Frame(const Bytes& payload, bool badChecksum = false);
+
+private:
+  void Run();
+  void Handle(const Bytes& payload);
+  void Answer(const Bytes& payload);
+  void AnswerData(const Bytes& args);
+
+  PtyPair pty_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Received> log_;
+};
+
+}  // namespace testenv
