@@ -196,10 +196,17 @@ DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuf
         result = DEVRES_CANCELLED;
         break;
       }
+      prevProgress = value;
     }
-    if (value >= prevProgress + 5 && !progress.ReportPosition(value, DEVPROG_LINE, colorCounter)) {
-      result = DEVRES_CANCELLED;
-      break;
+    // Measured from the last report, not the last point: small steps would
+    // otherwise never add up to a report, and a long import could not be
+    // cancelled.
+    if (value >= prevProgress + 5) {
+      if (!progress.ReportPosition(value, DEVPROG_LINE, colorCounter)) {
+        result = DEVRES_CANCELLED;
+        break;
+      }
+      prevProgress = value;
     }
 
     const kyGeoPoint_S pos(p.longitude, p.latitude, static_cast<double>(p.height));
@@ -212,7 +219,6 @@ DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuf
       if (marked) AddLogPoi(proj, PoiName(p).GetBuffer(), wp, pos, &t);
       prevTrackTime = tv;
     }
-    prevProgress = value;
   }
 
   if (imported == 0) {
