@@ -1,0 +1,305 @@
+// The AGPS operations against the simulated logger, with the data file served
+// from loopback servers.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "AgpsDownload.h"
+#include "AgpsOps.h"
+#include "agpsEpoData.h"
+#include "agpsServers.h"
+#include "deviceOpsTestUtil.h"
+
+namespace {
+
+using devops::SimOnCom;
+using loggersim::LoggerSimSettings;
+
+LoggerSimSettings Model(const char* name)
+{
+  LoggerSimSettings s;
+  s.modelName = name;
+  return s;
+}
+
+// Options that point at the test's servers.
+struct TestOptions : AgpsOptions_I {
+  std::string ftp, user = "zev0001", password = "secret", http = "http://127.0.0.1:9";
+  std::string GetAgpsFtpUrl() const override { return ftp; }
+  std::string GetAgpsFtpUser() const override { return user; }
+  std::string GetAgpsFtpPassword() const override { return password; }
+  std::string GetAgpsHttpUrl() const override { return http; }
+};
+
+struct InstalledOptions {
+  explicit InstalledOptions(const TestOptions& o) { SetAgpsOptions(&o); }
+  ~InstalledOptions() { SetAgpsOptions(nullptr); }
+};
+
+// Entries left in a folder.
+int CountEntries(const std::string& folder)
+{
+  int n = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+    closedir(d);
+  }
+  return n;
+}
+
+// Progress reports of code 113; cancels at the first packet when asked.
+struct HotStartLog {
+  std::vector<int> positions;
+  bool cancelAtFirstPacket = false;
+  static bool Record(int pos, void* user, int code, ...)
+  {
+    auto* self = static_cast<HotStartLog*>(user);
+    if (code != DEVPROG_HOT_START)
+      return true;
+    self->positions.push_back(pos);
+    return !(self->cancelAtFirstPacket && self->positions.size() == 2);
+  }
+};
+
+// The packets the logger got match the file record for record.
+void ExpectPacketsCarry(const loggersim::LoggerSim& sim, const std::vector<uint8_t>& data)
+{
+  const std::vector<loggersim::SimEpoPacket> packets = sim.EpoPackets();
+  const size_t count = (data.size() + 179) / 180;
+  ASSERT_EQ(packets.size(), count);
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(packets[i].sequence, i);
+    ASSERT_TRUE(packets[i].checksumOk) << i;
+    std::vector<uint8_t> expected(data.begin() + long(i * 180), data.begin() + long(std::min(data.size(), i * 180 + 180)));
+    expected.resize(180, 0);
+    ASSERT_EQ(packets[i].records, expected) << i;
+  }
+}
+
+class AgpsUpdate : public ::testing::Test {
+protected:
+  testenv::TempDir tmp;
+  testenv::ScopedEnv tmpdir{"TMPDIR", tmp.path().c_str()};
+};
+
+TEST_F(AgpsUpdate, LoadsAFileFromTheWebServerPacketByPacket)
+{
+  const std::vector<uint8_t> data = agpstest::EpoData(7 * 128);
+  agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
+  ASSERT_TRUE(http.ok());
+  TestOptions options;
+  options.http = http.Url() + "/";
+  InstalledOptions installed(options);
+
+  SimOnCom env(Model("VYN_YaltorX"));
+  HotStartLog log;
+  CDeviceSession session = env.Session(VENDOR_VYN, HotStartLog::Record, &log);
+  AgpsInfo_S info;
+  ASSERT_EQ(UpdateAgps(session, info), DEVRES_OK);
+
+  EXPECT_EQ(env.sim.CountReceived("PMTK253,1,115200"), 1);
+  ExpectPacketsCarry(env.sim, data);
+  EXPECT_FALSE(env.sim.InBinaryMode()) << "returned to sentences";
+  EXPECT_EQ(info.days, 7);
+  const int64_t first = 315964800LL + int64_t(agpstest::kHours2024) * 3600;
+  EXPECT_EQ(info.start, first);
+  EXPECT_EQ(info.end, first + (7 * 4 - 1) * 6 * 3600);
+  ASSERT_GE(log.positions.size(), 3u);
+  EXPECT_EQ(log.positions.front(), 40);
+  EXPECT_EQ(log.positions.back(), 100);
+  for (size_t i = 1; i < log.positions.size(); ++i)
+    EXPECT_LE(log.positions[i - 1], log.positions[i]);
+  EXPECT_EQ(CountEntries(tmp.path()), 0) << "the scratch folder is gone";
+  EXPECT_EQ(http.Requests(), std::vector<std::string>{"/ftp_folder/AGPS/MTK7d.BIN"});
+}
+
+TEST_F(AgpsUpdate, LoadsAFileFromTheFtpServer)
+{
+  if (!agpstest::FtpServer::Available())
+    GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
+  testenv::TempDir served;
+  const std::vector<uint8_t> data = agpstest::EpoData(128 + 32);
+  ASSERT_TRUE(testenv::WriteBytes(served.file("MTK7d.EPO"), data));
+  agpstest::FtpServer ftp(served.path(), "zev0001", "qwerty");
+  ASSERT_TRUE(ftp.ok());
+  TestOptions options;
+  options.ftp = ftp.Url();
+  options.password = "qwerty";
+  InstalledOptions installed(options);
+
+  SimOnCom env;
+  CDeviceSession session = env.Session();
+  AgpsInfo_S info;
+  ASSERT_EQ(UpdateAgps(session, info), DEVRES_OK);
+  ExpectPacketsCarry(env.sim, data);
+  EXPECT_EQ(info.days, 1);
+  EXPECT_FALSE(env.sim.InBinaryMode());
+
+  // A wrong password fetches nothing; the logger never leaves sentences.
+  options.password = "wrong!";
+  env.sim.ClearRecord();
+  EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+  EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
+  EXPECT_EQ(CountEntries(tmp.path()), 0);
+}
+
+TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadButIsReturnedToSentences)
+{
+  const std::vector<uint8_t> data = agpstest::EpoData(128);
+  agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
+  TestOptions options;
+  options.http = http.Url();
+  InstalledOptions installed(options);
+
+  SimOnCom env(Model("VYN_YaltorX"), 8);
+  env.sim.SetEpoAckLimit(10);
+  CDeviceSession session = env.Session(VENDOR_VYN);
+  AgpsInfo_S info;
+  const int64_t before = devNowMs();
+  EXPECT_EQ(UpdateAgps(session, info), DEVRES_NO_ANSWER);
+  EXPECT_GE(devNowMs() - before, 3000) << "waited out the acknowledgement";
+  EXPECT_EQ(env.sim.EpoPackets().size(), 11u) << "ten acknowledged, the eleventh not";
+  EXPECT_FALSE(env.sim.InBinaryMode());
+  EXPECT_EQ(CountEntries(tmp.path()), 0);
+}
+
+TEST_F(AgpsUpdate, CancelAtTheFirstPacketSendsNoData)
+{
+  agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(agpstest::EpoData(128))}});
+  TestOptions options;
+  options.http = http.Url();
+  InstalledOptions installed(options);
+
+  SimOnCom env(Model("VYN_YaltorX"));
+  HotStartLog log;
+  log.cancelAtFirstPacket = true;
+  CDeviceSession session = env.Session(VENDOR_VYN, HotStartLog::Record, &log);
+  AgpsInfo_S info;
+  EXPECT_EQ(UpdateAgps(session, info), DEVRES_CANCELLED);
+  EXPECT_TRUE(env.sim.EpoPackets().empty());
+  EXPECT_FALSE(env.sim.InBinaryMode());
+  EXPECT_EQ(log.positions.back(), 100);
+}
+
+TEST_F(AgpsUpdate, FilesThatAreNotEpoDataAreRefusedBeforeBinaryMode)
+{
+  std::vector<uint8_t> reversed = agpstest::EpoData(128);
+  agpstest::SetHours(reversed, 0, agpstest::kHours2024 + 500);
+  const std::vector<uint8_t> zeros(7680, 0);
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"100 bytes", std::string(100, 'x')},
+      {"35 days and a record", agpstest::AsText(agpstest::EpoData(35 * 128 + 1))},
+      {"right size, zero hours", agpstest::AsText(zeros)},
+      {"first record after the last", agpstest::AsText(reversed)},
+  };
+  SimOnCom env(Model("VYN_YaltorX"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", c.body}});
+    TestOptions options;
+    options.http = http.Url();
+    InstalledOptions installed(options);
+    env.sim.ClearRecord();
+    CDeviceSession session = env.Session(VENDOR_VYN);
+    AgpsInfo_S info;
+    EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+    EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
+    EXPECT_TRUE(env.sim.EpoPackets().empty());
+    EXPECT_FALSE(env.sim.InBinaryMode());
+    EXPECT_EQ(CountEntries(tmp.path()), 0);
+  }
+}
+
+TEST_F(AgpsUpdate, FetchFailures)
+{
+  agpstest::HttpServer http({});  // every path is 404
+  TestOptions options;
+  options.http = http.Url();
+  InstalledOptions installed(options);
+  {
+    SimOnCom env(Model("VYN_YaltorX"));
+    CDeviceSession session = env.Session(VENDOR_VYN);
+    AgpsInfo_S info;
+    EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+    EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
+  }
+  {
+    // Vendor type 13 has no server: nothing is fetched.
+    SimOnCom env(Model("YOV"));
+    CDeviceSession session = env.Session(VENDOR_YOV);
+    AgpsInfo_S info;
+    EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+  }
+  EXPECT_EQ(http.Requests().size(), 1u);
+  EXPECT_EQ(CountEntries(tmp.path()), 0);
+  {
+    // No scratch folder can be made: nothing is fetched, no port is opened.
+    testenv::ScopedEnv missing("TMPDIR", (tmp.path() + "/missing").c_str());
+    SimOnCom env(Model("VYN_YaltorX"));
+    CDeviceSession session = env.Session(VENDOR_VYN);
+    AgpsInfo_S info;
+    EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+    EXPECT_TRUE(env.sim.Received().empty());
+  }
+  EXPECT_EQ(http.Requests().size(), 1u);
+}
+
+TEST(AgpsOps, StatusAndClear)
+{
+  LoggerSimSettings set;
+  set.epoSets = 28;
+  set.epoFirstWeek = 2304;
+  set.epoFirstSecond = 0;
+  set.epoLastWeek = 2305;
+  set.epoLastSecond = 3600;
+  SimOnCom env(set);
+  devops::ProgressLog log;
+  CDeviceSession session = env.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
+  AgpsInfo_S info;
+  ASSERT_EQ(QueryAgpsStatus(session, info), DEVRES_OK);
+  EXPECT_EQ(info.days, 7);
+  EXPECT_EQ(info.start, 315964800LL + 2304LL * 604800);
+  EXPECT_EQ(info.end, 315964800LL + 2305LL * 604800 + 3600);
+  EXPECT_EQ(log.seen.back().pos, 100);
+  EXPECT_EQ(log.seen.back().code, DEVPROG_READ_LOG);
+
+  ASSERT_EQ(ClearAgps(session), DEVRES_OK);
+  EXPECT_EQ(env.sim.CountReceived("PMTK127"), 1);
+  EXPECT_EQ(env.sim.Settings().epoSets, 0);
+  ASSERT_EQ(QueryAgpsStatus(session, info), DEVRES_OK);
+  EXPECT_EQ(info.days, 0);
+
+  // A logger that never confirms the clearing: one send, no answer.
+  env.sim.IgnoreCommands("PMTK127");
+  devops::FastForward ff("PMTK127", 4);
+  session.SetTrace(ff.Tracer());
+  EXPECT_EQ(ClearAgps(session), DEVRES_NO_ANSWER);
+  EXPECT_EQ(env.sim.CountReceived("PMTK127"), 2);
+}
+
+TEST(AgpsOps, ModelsWithoutAgpsRefuseAllThree)
+{
+  testenv::TempDir tmp;
+  testenv::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  SimOnCom env(Model("ZEV_PelmarG"));
+  devops::ProgressLog log;
+  CDeviceSession session = env.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
+  AgpsInfo_S info;
+  EXPECT_EQ(QueryAgpsStatus(session, info), DEVRES_UNSUPPORTED);
+  EXPECT_EQ(log.seen.back().pos, 100);
+  EXPECT_EQ(log.seen.back().code, DEVPROG_CLEAR_LOG);
+  EXPECT_EQ(ClearAgps(session), DEVRES_UNSUPPORTED);
+  EXPECT_EQ(UpdateAgps(session, info), DEVRES_UNSUPPORTED);
+  EXPECT_EQ(env.sim.CountReceived("PMTK"), 0);
+  EXPECT_EQ(CountEntries(tmp.path()), 0);
+}
+
+}  // namespace
