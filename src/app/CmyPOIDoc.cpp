@@ -1,0 +1,508 @@
+#include "CmyPOIDoc.h"
+
+#include <vector>
+
+#include "CEventTrigger.h"
+#include "CProjectMgr.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "kyPtrList.h"
+#include "prjCmdObj.h"
+#include "projectErrors.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "resStrings.h"
+#include "resource.h"
+#include "undoStack.h"
+
+namespace {
+
+const kyWChar kNewDescription[] = u"Description";
+const uint8_t kDescriptionKind = 12;
+
+kyWStr_C ResText(unsigned id)
+{
+  kyWStr_C text;
+  LoadResString(id, text);
+  return text;
+}
+
+// The file's name without folder and extension.
+kyWStr_C FileTitle(const kyWChar* path)
+{
+  kyWStr_C p(path);
+  int start = 0;
+  int dot = -1;
+  for (int i = 0; i < p.GetLength(); ++i) {
+    const kyWChar c = p.GetAt(i);
+    if (c == u'/' || c == u'\\') {
+      start = i + 1;
+      dot = -1;
+    } else if (c == u'.') {
+      dot = i;
+    }
+  }
+  const int end = dot > start ? dot : p.GetLength();
+  return p.Mid(start, end - start);
+}
+
+template <typename T>
+std::vector<T*> ListItems(const kyPtrList_C& list)
+{
+  std::vector<T*> items;
+  kyPtrNode_S* pos = list.GetHeadPosition();
+  while (pos)
+    items.push_back(static_cast<T*>(list.GetNext(pos)));
+  return items;
+}
+
+void CollectTypes(qelProj_C* proj, const qelType_C* parent, std::vector<qelType_C*>& out)
+{
+  kyPtrList_C children;
+  proj->QueryChildTypes(&children, parent);
+  for (qelType_C* t : ListItems<qelType_C>(children)) {
+    out.push_back(t);
+    CollectTypes(proj, t, out);
+  }
+}
+
+}  // namespace
+
+CmyPOIDoc* GetPOIDoc()
+{
+  return dynamic_cast<CmyPOIDoc*>(CProjectMgr::g_PrjMgr().GetDocument());
+}
+
+CmyPOIDoc::CmyPOIDoc()
+{
+  CEventTrigger& bus = CEventTrigger::g_EventTrigger();
+  m_subscription = bus.Subscribe(i_OnEvent, this);
+  m_projectSubscription = bus.Subscribe(i_OnProjectEvent, this);
+}
+
+CmyPOIDoc::~CmyPOIDoc()
+{
+  CEventTrigger& bus = CEventTrigger::g_EventTrigger();
+  bus.Unsubscribe(m_projectSubscription);
+  bus.Unsubscribe(m_subscription);
+  if (CProjectMgr::g_PrjMgr().GetDocument() == this)
+    CProjectMgr::g_PrjMgr().SetDocument(nullptr);
+}
+
+void CmyPOIDoc::i_OnEvent(int32_t, int32_t eventId, void* data, void* self)
+{
+  CmyPOIDoc* doc = static_cast<CmyPOIDoc*>(self);
+  const int32_t* word = static_cast<const int32_t*>(data);
+  switch (eventId) {
+    case LogChange:
+      if (word && *word == 0) {
+        doc->UpdateContents(false);
+        doc->SetModifiedFlag(true);
+      }
+      break;
+    case PhotoChange:
+      if (word && *word == 0 && CProjectMgr::g_PrjMgr().GetActiveProj())
+        doc->UpdateContents(false);
+      doc->SetModifiedFlag(true);
+      break;
+    case DBModified: doc->SetModifiedFlag(true); break;
+    default: break;
+  }
+}
+
+void CmyPOIDoc::i_OnProjectEvent(int32_t, int32_t eventId, void*, void*)
+{
+  // Undo records point into the project they were made in.
+  if (eventId == ProjectChange || eventId == ProjectClose)
+    ClearUndoHistory();
+}
+
+kyWStr_C CmyPOIDoc::i_ActiveName() const
+{
+  return CProjectMgr::g_PrjMgr().GetActivePrjName();
+}
+
+void CmyPOIDoc::i_FireProjectChange()
+{
+  CEventTrigger::g_EventTrigger().Trigger(m_subscription, ProjectChange, nullptr);
+}
+
+void CmyPOIDoc::SetTitle(const kyWChar* title)
+{
+  m_title = title;
+  if (m_views.titleChanged)
+    m_views.titleChanged(m_title.GetBuffer());
+}
+
+void CmyPOIDoc::SetModifiedFlag(bool modified)
+{
+  m_modified = modified;
+  if (!CProjectMgr::g_PrjMgr().GetActiveProj()) {
+    SetTitle(ResText(IDS_UNTITLED).GetBuffer());
+    return;
+  }
+  kyWStr_C title = i_ActiveName();
+  if (modified)
+    title.Append(u"*");
+  SetTitle(title.GetBuffer());
+}
+
+void CmyPOIDoc::UpdateContents(bool preload)
+{
+  if (m_views.updateContents)
+    m_views.updateContents(preload);
+}
+
+// ---- Project operations ---------------------------------------------------------
+
+bool CmyPOIDoc::NewProject(const kyWChar* name, const kyWChar* templateName, bool allowReplace)
+{
+  WriteDebugLog(u">>CmyPOIDoc::NewProject\n");
+  CWaitCursor wait;
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  kyWStr_C used(name);
+  int code = PRJ_OK;
+  if (!templateName || !*templateName) {
+    WriteDebugLog(u">>CProjectMgr::g_PrjMgr()->CreateNewProject()\n");
+    mgr.CreateNewProject(used, code, allowReplace);
+  } else {
+    WriteDebugLog(u">>CProjectMgr::g_PrjMgr()->CreateNewProjectFromTemplate()\n");
+    mgr.CreateNewProjectFromTemplate(name, templateName, code);
+  }
+  if (code != PRJ_OK) {
+    ShowProjectError(code, name);
+    return false;
+  }
+  WriteDebugLog(u">>CmyPOIDoc::OnNewDocument\n");
+  OnNewDocument();
+  WriteDebugLog(u">>CmyPOIDoc::UpdateContents\n");
+  UpdateContents(true);
+  WriteDebugLog(u">>m_prjIconListHdl.UpdateListFromIconMgr()\n");
+  SetTitle(i_ActiveName().GetBuffer());
+  WriteDebugLog(u">>CmyPOIDoc::UpdateAllViews()\n");
+  SetModifiedFlag(false);
+  WriteDebugLog(u">>Start CEventTrigger::ProjectChange\n");
+  i_FireProjectChange();
+  WriteDebugLog(u">>End CEventTrigger::ProjectChange\n");
+  return true;
+}
+
+bool CmyPOIDoc::OpenProject(const kyWChar* name)
+{
+  CWaitCursor wait;
+  DeleteContents();
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  int code = PRJ_OK;
+  mgr.OpenProject(name, code);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, name);
+    return false;
+  }
+  ConvertDescriptions(mgr.GetActiveProj(), ResText(IDS_DESCRIPTION).GetBuffer());
+  if (m_views.selectFirstDataPage)
+    m_views.selectFirstDataPage();
+  SetTitle(i_ActiveName().GetBuffer());
+  UpdateContents(false);
+  SetModifiedFlag(false);
+  i_FireProjectChange();
+  return true;
+}
+
+bool CmyPOIDoc::SaveProject()
+{
+  if (CProjectMgr::g_PrjMgr().SaveProject() != PRJ_OK)
+    return false;
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CmyPOIDoc::SaveProjectAs(const kyWChar* name)
+{
+  int code = PRJ_OK;
+  CProjectMgr::g_PrjMgr().SaveProjectAs(name, code);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, name);
+    return false;
+  }
+  CWaitCursor wait;
+  UpdateContents(false);
+  SetTitle(name);
+  SetModifiedFlag(false);
+  i_FireProjectChange();
+  return true;
+}
+
+bool CmyPOIDoc::DeleteProject(const kyWChar* name)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  const kyWStr_C active = i_ActiveName();
+  if (!active.IsEmpty() && active == name) {
+    kyWStr_C text = ResText(IDS_DELETE_ACTIVE_PROJECT);
+    FillName(text, active.GetBuffer());
+    if (AppMessageBox(text.GetBuffer(), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+      return false;
+    CWaitCursor wait;
+    const int code = mgr.DeleteProject(name);
+    if (code != PRJ_OK) {
+      ShowProjectError(code, name);
+      return false;
+    }
+    SetModifiedFlag(false);
+    DeleteContents();
+    if (m_views.resetFrame)
+      m_views.resetFrame();
+  } else {
+    CWaitCursor wait;
+    const int code = mgr.DeleteProject(name);
+    if (code != PRJ_OK) {
+      ShowProjectError(code, name);
+      return false;
+    }
+  }
+  i_FireProjectChange();
+  return true;
+}
+
+bool CmyPOIDoc::RenameProject(const kyWChar* oldName, const kyWChar* newName)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  const bool wasActive = i_ActiveName() == oldName;
+  CWaitCursor wait;
+  const int code = mgr.RenameProject(oldName, newName);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, oldName);
+    return false;
+  }
+  if (wasActive) {
+    UpdateContents(false);
+    SetModifiedFlag(false);
+    SetTitle(newName);
+  }
+  i_FireProjectChange();
+  return true;
+}
+
+bool CmyPOIDoc::SaveAsTemplate(const kyWChar* name)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  if (mgr.IsTemplateExist(name)) {
+    kyWStr_C text = ResText(IDS_TEMPLATE_EXISTS_REPLACE);
+    FillName(text, name);
+    if (AppMessageBox(text.GetBuffer(), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+      return false;
+  }
+  CWaitCursor wait;
+  const int code = mgr.SaveAsTemplate(name);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, name);
+    return false;
+  }
+  return true;
+}
+
+kyWStr_C CmyPOIDoc::ImportProjectArchive(const kyWChar* archive, bool askReplace)
+{
+  m_archivePath = archive;
+  int code = PRJ_OK;
+  kyWStr_C name = CProjectMgr::g_PrjMgr().ImportProjectArchive(archive, code, askReplace, nullptr, nullptr, nullptr);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, archive);
+    return kyWStr_C();
+  }
+  return name;
+}
+
+bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* archive)
+{
+  CWaitCursor wait;
+  m_archivePath = archive;
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  int code = mgr.ExportProjectArchive(projectName, archive);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, archive);
+    return false;
+  }
+  const kyWStr_C title = FileTitle(archive);
+  if (title == i_ActiveName()) {
+    code = mgr.SaveProject();
+    if (code != PRJ_OK) {
+      ShowProjectError(code, title.GetBuffer());
+      return false;
+    }
+  } else {
+    if (mgr.IsProjectExist(title.GetBuffer())) {
+      code = mgr.DeleteProject(title.GetBuffer());
+      if (code != PRJ_OK) {
+        ShowProjectError(code, title.GetBuffer());
+        return false;
+      }
+    }
+    mgr.SaveProjectAs(title.GetBuffer(), code);
+    if (code != PRJ_OK) {
+      ShowProjectError(code, title.GetBuffer());
+      return false;
+    }
+    i_FireProjectChange();
+  }
+  UpdateContents(false);
+  SetTitle(title.GetBuffer());
+  SetModifiedFlag(false);
+  return true;
+}
+
+int CmyPOIDoc::ConvertDescriptions(qelProj_C* proj, const kyWChar* descName)
+{
+  if (!proj || !descName)
+    return 0;
+  int moved = 0;
+  std::vector<qelType_C*> types;
+  CollectTypes(proj, nullptr, types);
+  for (qelType_C* type : types) {
+    kyPtrList_C defList;
+    type->QueryValDefs(&defList, false);
+    qelValDef_C* target = nullptr;
+    std::vector<qelValDef_C*> old;
+    for (qelValDef_C* d : ListItems<qelValDef_C>(defList)) {
+      const kyWStr_C name(d->GetName());
+      if (d->GetKind() == kDescriptionKind && name == kNewDescription) {
+        if (!target)
+          target = d;
+      } else if (name == descName) {
+        old.push_back(d);
+      }
+    }
+    if (old.empty())
+      continue;
+    std::vector<qelValDef_C*> emptied;
+    kyPtrList_C poiList;
+    type->QueryPOIs(&poiList);
+    for (qelPOI_C* poi : ListItems<qelPOI_C>(poiList)) {
+      for (qelValDef_C* d : old) {
+        qelValue_C* v = d->FindPOIValue(poi);
+        if (!v)
+          continue;
+        if (!target)
+          target = proj->CreateValDef(kNewDescription, type, kDescriptionKind, nullptr, false);
+        if (!target)
+          return moved;
+        const kyWStr_C text(v->GetText());
+        proj->CreateValue(text.GetBuffer(), poi, target);
+        v->Delete();
+        ++moved;
+        bool seen = false;
+        for (qelValDef_C* e : emptied)
+          seen = seen || e == d;
+        if (!seen)
+          emptied.push_back(d);
+        break;
+      }
+    }
+    // Only after every POI's value moved: deleting a definition takes all its
+    // values with it.
+    for (qelValDef_C* d : emptied)
+      d->Delete();
+  }
+  return moved;
+}
+
+// ---- Framework steps ----------------------------------------------------------------
+
+bool CmyPOIDoc::OnNewDocument()
+{
+  DeleteContents();
+  return true;
+}
+
+void CmyPOIDoc::DeleteContents()
+{
+  // The panes are reset only when the user lets the project go.
+  if (SaveModified() && m_views.resetFrame)
+    m_views.resetFrame();
+}
+
+bool CmyPOIDoc::CanCloseFrame()
+{
+  if (!SaveModified())
+    return false;
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CmyPOIDoc::SaveModified()
+{
+  if (!m_modified)
+    return true;
+  kyWStr_C name = m_archivePath.IsEmpty() ? m_title : FileTitle(m_archivePath.GetBuffer());
+  if (name.IsEmpty())
+    name = ResText(IDS_UNTITLED);
+  kyWStr_C text = ResText(IDS_SAVE_CHANGES);
+  FillName(text, name.GetBuffer());
+  switch (AppMessageBox(text.GetBuffer(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDCANCEL: return false;
+    case IDNO: return true;
+    default: return DoFileSave();
+  }
+}
+
+bool CmyPOIDoc::DoFileSave()
+{
+  return SaveFlow(i_ActiveName().GetBuffer(), true);
+}
+
+bool CmyPOIDoc::SaveFlow(const kyWChar* projectName, bool reuse)
+{
+  kyWStr_C target;
+  if (reuse && projectName && *projectName && !m_archivePath.IsEmpty()) {
+    target = m_archivePath;
+  } else {
+    FileDialog_S dlg;
+    dlg.save = true;
+    dlg.confirmOverwrite = true;
+    dlg.filter = u"Map File (*.obm)|*.obm||";
+    dlg.defaultExt = u"obm";
+    std::vector<kyWStr_C> chosen;
+    if (!GetAppUi()->ChooseFiles(dlg, chosen) || chosen.empty() || chosen[0].IsEmpty())
+      return false;
+    target = chosen[0];
+  }
+  const CmdResult_S* r = g_PrjCmdObj()->ExportProject(projectName, target.GetBuffer());
+  return r && r->status == CmdDone;
+}
+
+// ---- File menu --------------------------------------------------------------------
+
+void CmyPOIDoc::OnFileNew()
+{
+  if (!SaveModified())
+    return;
+  SetModifiedFlag(false);
+  g_PrjCmdObj()->NewProject(ResText(IDS_UNTITLED).GetBuffer());
+  m_archivePath.Empty();
+}
+
+void CmyPOIDoc::OnFileOpen()
+{
+  if (!SaveModified())
+    return;
+  FileDialog_S dlg;
+  dlg.multiSelect = true;
+  dlg.filter = u"Project File (*.obm)|*.obm||";
+  std::vector<kyWStr_C> chosen;
+  if (!GetAppUi()->ChooseFiles(dlg, chosen) || chosen.empty())
+    return;
+  // Only now is the open project given up: a cancelled choice keeps the
+  // question at exit.
+  SetModifiedFlag(false);
+  CWaitCursor wait;
+  g_PrjCmdObj()->OpenProject(chosen[0].GetBuffer());
+}
+
+void CmyPOIDoc::OnFileSave()
+{
+  SaveFlow(i_ActiveName().GetBuffer(), true);
+}
+
+void CmyPOIDoc::OnFileSaveAs()
+{
+  SaveFlow(i_ActiveName().GetBuffer(), false);
+}

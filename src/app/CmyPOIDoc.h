@@ -1,0 +1,105 @@
+// CmyPOIDoc: the application's document. It holds none of the project's data
+// (the open project belongs to CProjectMgr); it turns project operations into
+// the steps the user sees: questions, wait cursor, error messages, the
+// window title, change events. The windows connect to it through Views_S, so
+// the document itself runs headless under tests and replayed scripts.
+#pragma once
+
+#include <functional>
+
+#include "kyWStr.h"
+#include "prjServices.h"
+
+class qelProj_C;
+
+class CmyPOIDoc : public prjDocument_I {
+public:
+  // What the windows do for the document; every entry may be empty.
+  struct Views_S {
+    // The title changed (the main frame shows it).
+    std::function<void(const kyWChar* title)> titleChanged;
+    // Reload the panes from the open project.
+    std::function<void(bool preload)> updateContents;
+    // Drop what the panes show of the closed project.
+    std::function<void()> resetFrame;
+    // Select the first page of the data pane.
+    std::function<void()> selectFirstDataPage;
+  };
+
+  CmyPOIDoc();
+  ~CmyPOIDoc() override;
+  CmyPOIDoc(const CmyPOIDoc&) = delete;
+  CmyPOIDoc& operator=(const CmyPOIDoc&) = delete;
+
+  Views_S& Views() { return m_views; }
+
+  // prjDocument_I. Setting the flag also sets the title: the active project's
+  // name with "*" while modified, or "Untitled" without a project.
+  bool IsModified() const override { return m_modified; }
+  void SetModifiedFlag(bool modified) override;
+
+  const kyWStr_C& GetTitle() const { return m_title; }
+  void SetTitle(const kyWChar* title);
+  // The archive the project was opened from or last written to.
+  const kyWStr_C& GetArchivePath() const { return m_archivePath; }
+  int GetSubscriptionId() const { return m_subscription; }
+
+  // ---- Project operations; each shows its own error message ----------------
+  bool NewProject(const kyWChar* name, const kyWChar* templateName, bool allowReplace);
+  bool OpenProject(const kyWChar* name);
+  // Fails silently.
+  bool SaveProject();
+  bool SaveProjectAs(const kyWChar* name);
+  bool DeleteProject(const kyWChar* name);
+  bool RenameProject(const kyWChar* oldName, const kyWChar* newName);
+  bool SaveAsTemplate(const kyWChar* name);
+  // The imported project's name; empty on failure.
+  kyWStr_C ImportProjectArchive(const kyWChar* archive, bool askReplace);
+  bool ExportProjectArchive(const kyWChar* projectName, const kyWChar* archive);
+  void UpdateContents(bool preload);
+
+  // ---- Framework steps ------------------------------------------------------
+  bool OnNewDocument();
+  void DeleteContents();
+  // Closing the main window: allowed when the user does not cancel saving.
+  bool CanCloseFrame();
+  // Asks "Save changes to ...?" for a modified document: false on Cancel, or
+  // when saving was chosen and did not happen.
+  bool SaveModified();
+  // Saves the active project to its archive (asking for one when it has
+  // none); false when the user cancelled or the export failed.
+  bool DoFileSave();
+  // Writes the project to its archive (reuse) or to one the user chooses;
+  // false when cancelled or failed.
+  bool SaveFlow(const kyWChar* projectName, bool reuse);
+
+  // ---- File menu --------------------------------------------------------------
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+
+  // Moves the POIs' values of description definitions that an older version
+  // made (named descName, in the interface language) to a definition
+  // "Description" of kind 12, type by type: the new definition is made once,
+  // every POI's value moves, then the old definition goes. A type already
+  // converted is left alone. Returns the number of values moved.
+  static int ConvertDescriptions(qelProj_C* proj, const kyWChar* descName);
+
+private:
+  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  static void i_OnProjectEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_FireProjectChange();
+  kyWStr_C i_ActiveName() const;
+
+  Views_S m_views;
+  bool m_modified = false;
+  kyWStr_C m_title;
+  kyWStr_C m_archivePath;
+  int32_t m_subscription = 0;
+  // A second listener, so that the document's own project events reach it.
+  int32_t m_projectSubscription = 0;
+};
+
+// The document the project manager holds, or null.
+CmyPOIDoc* GetPOIDoc();

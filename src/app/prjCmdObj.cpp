@@ -1,0 +1,348 @@
+#include "prjCmdObj.h"
+
+#include <memory>
+
+#include "CProjectMgr.h"
+#include "CmyPOIDoc.h"
+#include "appServices.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "kyPtrList.h"
+#include "optStore.h"
+#include "qelExportDrivers.h"
+#include "qelObj.h"
+#include "qelProj.h"
+#include "resStrings.h"
+#include "resource.h"
+
+namespace {
+
+CmyPOIDoc* Doc()
+{
+  return GetPOIDoc();
+}
+
+kyWStr_C ResText(unsigned id)
+{
+  kyWStr_C text;
+  LoadResString(id, text);
+  return text;
+}
+
+void PutText(kyJson_C& args, const kyWChar* name, const kyWChar* text)
+{
+  args.SetMember(name, new kyJson_C(text ? text : u""));
+}
+
+// A script's new or opened project needs the map page written again.
+void RewriteMapPage()
+{
+  if (appServices().writeMapPage)
+    appServices().writeMapPage(1, nullptr);
+}
+
+CmdResult_S* e_NewProject(kyJson_C* args)
+{
+  CmdResult_S* r = g_PrjCmdObj()->NewProject(cmdArgText(args, u"projectName").GetBuffer());
+  RewriteMapPage();
+  return r;
+}
+
+CmdResult_S* e_OpenProject(kyJson_C* args)
+{
+  CmdResult_S* r = g_PrjCmdObj()->OpenProject(cmdArgText(args, u"projectFileName").GetBuffer());
+  RewriteMapPage();
+  return r;
+}
+
+CmdResult_S* e_SaveProject(kyJson_C*)
+{
+  return g_PrjCmdObj()->SaveProject();
+}
+
+CmdResult_S* e_SaveProjectAs(kyJson_C* args)
+{
+  return g_PrjCmdObj()->SaveProjectAs(cmdArgText(args, u"projectName").GetBuffer());
+}
+
+CmdResult_S* e_ExportProject(kyJson_C* args)
+{
+  return g_PrjCmdObj()->ExportProject(cmdArgText(args, u"projectName").GetBuffer(),
+                                      cmdArgText(args, u"exportFileName").GetBuffer());
+}
+
+CmdResult_S* e_ExportTrack(kyJson_C* args)
+{
+  kyPtrList_C lines;
+  if (qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj())
+    for (int64_t id : cmdArgIdList(args, u"exportTrackIdList"))
+      if (qelObj_C* line = proj->GetObject(qelUT_Line, static_cast<int32_t>(id)))
+        lines.AddTail(line);
+  return g_PrjCmdObj()->ExportTrack(cmdArgText(args, u"ext").GetBuffer(),
+                                    cmdArgText(args, u"exportFileName").GetBuffer(), &lines);
+}
+
+CmdResult_S* e_ViewInGoogleEarth(kyJson_C*)
+{
+  return g_PrjCmdObj()->ViewInGoogleEarth();
+}
+
+CmdResult_S* e_ExportKMZ(kyJson_C* args)
+{
+  return g_PrjCmdObj()->ExportKMZ(cmdArgText(args, u"kmzFile").GetBuffer());
+}
+
+CmdResult_S* e_ExitProg(kyJson_C*)
+{
+  static CmdResult_S r;
+  // Inside the program a replayed exit ends the main loop; the program's exit
+  // step then records "exitProg" and shuts down, once.
+  int code = 0;
+  if (prjCmdHooks().requestExit)
+    prjCmdHooks().requestExit();
+  else
+    code = g_PrjCmdObj()->ExitProg();
+  r.status = CmdDone;
+  r.result.SetObject();
+  r.result.SetMember(u"return", new kyJson_C(code));
+  g_CmdRegistry()->SetResult(r.status, r.result);
+  return &r;
+}
+
+const kyCmdTableRow_S kPrjTable[] = {
+    {u"newProject", e_NewProject},
+    {u"openProject", e_OpenProject},
+    {u"saveProject", e_SaveProject},
+    {u"saveProjectAs", e_SaveProjectAs},
+    {u"exportProject", e_ExportProject},
+    {u"exportTrack", e_ExportTrack},
+    {u"viewInGoogleEarth", e_ViewInGoogleEarth},
+    {u"exportKMZ", e_ExportKMZ},
+    {u"exitProg", e_ExitProg},
+};
+
+bool KmzProgress(int pos, const kyWChar* text, void* data)
+{
+  prjProgressDlg_I* dlg = static_cast<prjProgressDlg_I*>(data);
+  if (!dlg)
+    return true;
+  if (dlg->IsCancelled())
+    return false;
+  dlg->SetText(2, text ? text : u"");
+  dlg->SetPos(pos);
+  return true;
+}
+
+}  // namespace
+
+PrjCmdHooks_S& prjCmdHooks()
+{
+  static PrjCmdHooks_S hooks;
+  return hooks;
+}
+
+bool prjCmdObj_C::s_registered = false;
+
+prjCmdObj_C* g_PrjCmdObj()
+{
+  static prjCmdObj_C obj;
+  return &obj;
+}
+
+void prjCmdObj_C::RegisterCommands()
+{
+  RegisterOnce(s_registered, static_cast<int>(sizeof kPrjTable / sizeof kPrjTable[0]), kPrjTable);
+}
+
+CmdResult_S* prjCmdObj_C::NewProject(const kyWChar* name)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  CmyPOIDoc* doc = Doc();
+  if (!doc) {
+    AppMessageBox(u"pDoc is null (NewPrj)", MB_OK);
+    return cmdEndResult(r, false, false);
+  }
+  WriteDebugLog(u">>start pDoc->NewProject\n");
+  const bool ok = doc->NewProject(name, nullptr, true);
+  WriteDebugLog(u">>end pDoc->NewProject\n");
+  return cmdEndResult(r, ok, false);
+}
+
+CmdResult_S* prjCmdObj_C::OpenProject(const kyWChar* archive)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  kyJson_C args;
+  args.SetObject();
+  PutText(args, u"projectFileName", archive);
+  g_CmdRegistry()->LogCall(u"openProject", &args);
+  bool ok = false;
+  if (CmyPOIDoc* doc = Doc()) {
+    const kyWStr_C name = doc->ImportProjectArchive(archive, false);
+    ok = doc->OpenProject(name.GetBuffer());
+  }
+  return cmdEndResult(r, ok);
+}
+
+CmdResult_S* prjCmdObj_C::SaveProject()
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  const kyJson_C none;
+  g_CmdRegistry()->LogCall(u"saveProject", &none);
+  CmyPOIDoc* doc = Doc();
+  return cmdEndResult(r, doc && doc->SaveProject());
+}
+
+CmdResult_S* prjCmdObj_C::SaveProjectAs(const kyWChar* name)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  kyJson_C args;
+  args.SetObject();
+  PutText(args, u"projectName", name);
+  g_CmdRegistry()->LogCall(u"saveProjectAs", &args);
+  CmyPOIDoc* doc = Doc();
+  return cmdEndResult(r, doc && doc->SaveProjectAs(name));
+}
+
+CmdResult_S* prjCmdObj_C::ExportProject(const kyWChar* name, const kyWChar* archive)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  kyJson_C args;
+  args.SetObject();
+  PutText(args, u"exportFileName", archive);
+  PutText(args, u"projectName", name);
+  g_CmdRegistry()->LogCall(u"exportProject", &args);
+  CmyPOIDoc* doc = Doc();
+  return cmdEndResult(r, doc && doc->ExportProjectArchive(name, archive));
+}
+
+CmdResult_S* prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, kyPtrList_C* lines)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  kyJson_C args;
+  args.SetObject();
+  PutText(args, u"exportFileName", file);
+  kyJson_C* ids = new kyJson_C(kyJT_Array);
+  if (lines) {
+    kyPtrNode_S* pos = lines->GetHeadPosition();
+    while (pos)
+      ids->Append(new kyJson_C(static_cast<int>(static_cast<qelObj_C*>(lines->GetNext(pos))->fID)));
+  }
+  args.SetMember(u"exportTrackIdList", ids);
+  PutText(args, u"ext", ext);
+  g_CmdRegistry()->LogCall(u"exportTrack", &args);
+
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  const kyWStr_C kind(ext);
+  bool ok = false;
+  if (proj) {
+    if (kind == u"gpx") {
+      ok = qelProj_ExportGpx(proj, file, lines, 0);
+    } else if (kind == u"nmea") {
+      ok = qelProj_ExportNmea(proj, file, lines);
+    } else if (kind == u"kml") {
+      const bool simplify = AppMessageBox(ResText(IDS_ASK_SIMPLIFY_KML).GetBuffer(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+      CWaitCursor wait;
+      ok = qelProj_ExportTrackKml(proj, file, lines, true, simplify, false);
+    } else if (kind == u"csv") {
+      const int bias = prjServices().displayTimeZoneBias ? prjServices().displayTimeZoneBias() : 0;
+      ok = qelProj_ExportCsv(proj, file, lines, -bias);
+    }
+  }
+  if (!ok)
+    AppMessageBox(ResText(IDS_ERR_EXPORT_TRACKS).GetBuffer(), MB_OK | MB_ICONERROR);
+  return cmdEndResult(r, ok);
+}
+
+CmdResult_S* prjCmdObj_C::ViewInGoogleEarth()
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  const kyJson_C none;
+  g_CmdRegistry()->LogCall(u"viewInGoogleEarth", &none);
+  const auto& view = prjCmdHooks().viewInGoogleEarth;
+  return cmdEndResult(r, view && view(optGetMaxKMZPhotoSize()));
+}
+
+CmdResult_S* prjCmdObj_C::ExportKMZ(const kyWChar* file)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  kyJson_C args;
+  args.SetObject();
+  PutText(args, u"kmzFile", file);
+  g_CmdRegistry()->LogCall(u"exportKMZ", &args);
+  bool ok = false;
+  const auto& exportKmz = prjCmdHooks().exportKMZ;
+  if (exportKmz) {
+    std::unique_ptr<prjProgressDlg_I> dlg(prjServices().newProgressDlg ? prjServices().newProgressDlg() : nullptr);
+    if (dlg) {
+      const kyWStr_C title = ResText(IDS_GENERATING_KMZ);
+      dlg->SetTitle(title.GetBuffer());
+      dlg->SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
+      dlg->SetText(1, title.GetBuffer());
+      dlg->SetPosRange(0, 100);
+      dlg->Start();
+    }
+    ok = exportKmz(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
+  }
+  return cmdEndResult(r, ok);
+}
+
+int prjCmdObj_C::ExitProg()
+{
+  cmdBeginResult(m_exitResult);
+  const kyJson_C none;
+  g_CmdRegistry()->LogCall(u"exitProg", &none);
+  // The shut-down runs once, whoever asks again.
+  if (!m_shutDown) {
+    m_shutDown = true;
+    m_exitCode = prjCmdHooks().shutdown ? prjCmdHooks().shutdown() : 0;
+  }
+  m_exitResult.status = CmdDone;
+  m_exitResult.result.SetObject();
+  m_exitResult.result.SetMember(u"return", new kyJson_C(m_exitCode));
+  g_CmdRegistry()->SetResult(m_exitResult.status, m_exitResult.result);
+  return m_exitCode;
+}
+
+CmdResult_S* prjCmdObj_C::ExportHtml(const kyWChar* ext, const kyWChar* file)
+{
+  static CmdResult_S r;
+  cmdBeginResult(r);
+  kyJson_C args;
+  args.SetObject();
+  PutText(args, u"exportFileName", file);
+  PutText(args, u"ext", ext);
+  g_CmdRegistry()->LogCall(u"exportHtml", &args);
+  return cmdEndResult(r, false);
+}
+
+bool prjCmdObj_C::DeleteProject(const kyWChar* name)
+{
+  CmyPOIDoc* doc = Doc();
+  return doc && doc->DeleteProject(name);
+}
+
+kyWStr_C prjCmdObj_C::ImportProjectArchive(const kyWChar* archive, bool askReplace)
+{
+  CmyPOIDoc* doc = Doc();
+  return doc ? doc->ImportProjectArchive(archive, askReplace) : kyWStr_C();
+}
+
+bool prjCmdObj_C::RenameProject(const kyWChar* oldName, const kyWChar* newName)
+{
+  CmyPOIDoc* doc = Doc();
+  return doc && doc->RenameProject(oldName, newName);
+}
+
+bool prjCmdObj_C::SaveAsTemplate(const kyWChar* name)
+{
+  CmyPOIDoc* doc = Doc();
+  return doc && doc->SaveAsTemplate(name);
+}

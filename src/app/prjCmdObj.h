@@ -1,0 +1,80 @@
+// The project command object: "newProject", "openProject", "saveProject",
+// "saveProjectAs", "exportProject", "exportTrack", "viewInGoogleEarth",
+// "exportKMZ" and "exitProg". Menus, the document, start-up and shut-down and
+// replayed scripts all reach them here; each records its call (except
+// "newProject") and reports its result to the command registry. The work is
+// the document's (CmyPOIDoc, reached through the project manager).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "cmdObj.h"
+#include "kyWStr.h"
+
+class kyPtrList_C;
+
+// What the commands ask of the program above this layer; empty entries make
+// the command fail (or, for the shut-down, do nothing).
+struct PrjCmdHooks_S {
+  // The shut-down steps (ShutdownApp); the exit code.
+  std::function<int()> shutdown;
+  // Ends the main loop the way the Exit command does; the program's exit step
+  // then runs "exitProg" once.
+  std::function<void()> requestExit;
+  // The photo manager: view the photos in Google Earth, and write a KMZ file
+  // with progress reports (a false answer of the callback asks it to stop).
+  std::function<bool(int maxPhotoSize)> viewInGoogleEarth;
+  typedef bool (*KmzProgress_T)(int pos, const kyWChar* text, void* data);
+  std::function<bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data)> exportKMZ;
+};
+
+PrjCmdHooks_S& prjCmdHooks();
+
+class prjCmdObj_C : public cmdObj_V {
+public:
+  void RegisterCommands() override;
+
+  // Not recorded nor reported.
+  CmdResult_S* NewProject(const kyWChar* name);
+  CmdResult_S* OpenProject(const kyWChar* archive);
+  CmdResult_S* SaveProject();
+  CmdResult_S* SaveProjectAs(const kyWChar* name);
+  CmdResult_S* ExportProject(const kyWChar* name, const kyWChar* archive);
+  // lines holds line records of the active project.
+  CmdResult_S* ExportTrack(const kyWChar* ext, const kyWChar* file, kyPtrList_C* lines);
+  CmdResult_S* ViewInGoogleEarth();
+  CmdResult_S* ExportKMZ(const kyWChar* file);
+  // Records "exitProg", runs the shut-down once and returns the exit code.
+  int ExitProg();
+  // Writes nothing and always fails.
+  CmdResult_S* ExportHtml(const kyWChar* ext, const kyWChar* file);
+
+  // Forwarded to the document without recording.
+  bool DeleteProject(const kyWChar* name);
+  kyWStr_C ImportProjectArchive(const kyWChar* archive, bool askReplace);
+  bool RenameProject(const kyWChar* oldName, const kyWChar* newName);
+  bool SaveAsTemplate(const kyWChar* name);
+
+  // The result of "exitProg".
+  const CmdResult_S& GetExitResult() const { return m_exitResult; }
+
+private:
+  static bool s_registered;
+  CmdResult_S m_exitResult;
+  bool m_shutDown = false;
+  int m_exitCode = 0;
+};
+
+prjCmdObj_C* g_PrjCmdObj();
+
+// The project manager's start-up step: the workspace folder (stored as the
+// option "Workspace_Location"), the program folder and the trace callback.
+void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder);
+// The services the project manager asks of the application (questions,
+// folder picker, display bias), over the user-interface interface in use.
+void InstallPrjServices();
+// The display time-zone bias (minutes, UTC = local + bias) the project code
+// and the CSV exports read; the main frame's time-zone choice sets it.
+void SetPrjDisplayTimeZoneBias(int bias);
+int GetPrjDisplayTimeZoneBias();

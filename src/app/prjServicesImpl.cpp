@@ -1,0 +1,83 @@
+// The application's side of the project manager: its start-up step and the
+// services it calls (questions, messages, folder picker, display bias).
+#include <atomic>
+
+#include "CProjectMgr.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "expDisplayBias.h"
+#include "optStore.h"
+#include "prjCmdObj.h"
+
+namespace {
+
+std::atomic<int> g_displayBias{0};
+
+class AskUi_C : public prjAskUI_I {
+public:
+  void ShowMessage(const kyWChar* text) override { AppMessageBox(text, MB_OK); }
+  bool AskYesNo(const kyWChar* text) override
+  {
+    return AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+  void ShowInfo(const kyWChar* text) override { AppMessageBox(text, MB_OK | MB_ICONINFORMATION); }
+};
+
+class FolderPicker_C : public prjFolderPicker_I {
+public:
+  bool BrowseForFolder(kyWStr_C& result, const kyWChar* title, const kyWChar* root,
+                       const kyWChar* startFolder) override
+  {
+    kyWStr_C chosen;
+    if (!GetAppUi()->ChooseFolder(title, root, startFolder, chosen)) {
+      result.Empty();
+      return false;
+    }
+    result = chosen;
+    return true;
+  }
+};
+
+class BiasSource_C : public expDisplayBiasSource_I {
+public:
+  int GetDisplayTimeZoneBias() const override { return g_displayBias.load(); }
+};
+
+int32_t DisplayBias()
+{
+  return g_displayBias.load();
+}
+
+}  // namespace
+
+void SetPrjDisplayTimeZoneBias(int bias)
+{
+  g_displayBias.store(bias);
+}
+
+int GetPrjDisplayTimeZoneBias()
+{
+  return g_displayBias.load();
+}
+
+void InstallPrjServices()
+{
+  static AskUi_C ask;
+  static FolderPicker_C picker;
+  static const BiasSource_C bias;
+  prjServices_S& s = prjServices();
+  s.ask = &ask;
+  s.folderPicker = &picker;
+  s.displayTimeZoneBias = DisplayBias;
+  CProjectMgr::g_PrjMgr().SetMessageUI(&ask);
+  expSetDisplayBiasSource(&bias);
+}
+
+void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder)
+{
+  optSetWorkspaceLocation(workspace);
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  mgr.SetWorkspaceFolder(workspace);
+  mgr.SetAppFolder(programFolder);
+  mgr.SetTraceCallback(TraceToDebugLog);
+}

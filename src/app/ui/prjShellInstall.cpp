@@ -1,0 +1,6 @@
+// The program's project shell is in place before main() starts the run.
+#include "prjShellWiring.h"
+
+namespace {
+const bool g_installed = (InstallProjectShell(), true);
+}

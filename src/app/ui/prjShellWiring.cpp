@@ -1,0 +1,149 @@
+#include "prjShellWiring.h"
+
+#include <QTabWidget>
+
+#include <memory>
+
+#include "CActionRegistry.h"
+#include "CMainFrame.h"
+#include "CPrjMgrDlg.h"
+#include "CProjectMgr.h"
+#include "CQuorvelApp.h"
+#include "CmyPOIDoc.h"
+#include "NameList.h"
+#include "prjCmdObj.h"
+#include "resource.h"
+#include "uiShellHooks.h"
+#include "uiUtil.h"
+
+namespace {
+
+std::unique_ptr<CmyPOIDoc>& DocHolder()
+{
+  // Made after the project manager, so it goes before the manager closes the
+  // last project at exit.
+  static std::unique_ptr<CmyPOIDoc> doc;
+  return doc;
+}
+
+bool ProjectOpen()
+{
+  return CProjectMgr::g_PrjMgr().GetActiveProj() != nullptr;
+}
+
+class PrjMgrBackend_C : public PrjMgrBackend_V {
+public:
+  std::vector<kyWStr_C> GetProjectList() override
+  {
+    NameList_C names;
+    CProjectMgr::g_PrjMgr().GetProjectList(names);
+    std::vector<kyWStr_C> list;
+    for (int i = 0; i < names.GetCount(); ++i)
+      list.push_back(names.GetName(i));
+    return list;
+  }
+  kyWStr_C GetActivePrjName() override { return CProjectMgr::g_PrjMgr().GetActivePrjName(); }
+  bool OpenProject(const kyWChar* name) override
+  {
+    CmyPOIDoc* doc = GetShellDocument();
+    return doc && doc->SaveModified() && doc->OpenProject(name);
+  }
+  bool DeleteProject(const kyWChar* name) override { return g_PrjCmdObj()->DeleteProject(name); }
+  kyWStr_C ImportProjectArchive(const kyWChar* archive) override
+  {
+    return g_PrjCmdObj()->ImportProjectArchive(archive, true);
+  }
+  void ExportProject(const kyWChar* name) override
+  {
+    if (CmyPOIDoc* doc = GetShellDocument())
+      doc->SaveFlow(name, false);
+  }
+};
+
+// The document's link of the command route and its windows, set once the
+// main frame exists.
+void AttachFrame()
+{
+  static CCmdTarget target;
+  static CMainFrame* attached = nullptr;
+  CMainFrame* frame = theApp().GetMainWnd();
+  CmyPOIDoc* doc = GetShellDocument();
+  if (!frame || !doc || frame == attached)
+    return;
+  attached = frame;
+  auto withProject = [](CCmdUI& ui) { ui.Enable(ProjectOpen()); };
+  target.On(ID_FILE_NEW, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileNew(); }, nullptr);
+  target.On(ID_FILE_OPEN, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileOpen(); }, nullptr);
+  target.On(ID_FILE_SAVE, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileSave(); }, withProject);
+  target.On(ID_FILE_SAVE_AS, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileSaveAs(); }, withProject);
+  frame->GetActions()->SetTarget(CActionRegistry::RouteDocument, &target);
+
+  CmyPOIDoc::Views_S& v = doc->Views();
+  v.titleChanged = [](const kyWChar* title) {
+    if (CMainFrame* f = theApp().GetMainWnd())
+      f->OnUpdateFrameTitle(uiQStr(kyWStr_C(title)));
+  };
+  v.resetFrame = [] {
+    if (CMainFrame* f = theApp().GetMainWnd())
+      f->Reset();
+  };
+  v.selectFirstDataPage = [] {
+    if (CMainFrame* f = theApp().GetMainWnd())
+      if (f->GetRightTabs())
+        f->GetRightTabs()->setCurrentIndex(0);
+  };
+}
+
+bool Succeeded(const CmdResult_S* r)
+{
+  return r && r->status == CmdDone;
+}
+
+}  // namespace
+
+CmyPOIDoc* GetShellDocument()
+{
+  return DocHolder().get();
+}
+
+void InstallProjectShell()
+{
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+
+  SetCmdObjGetter(cmdSlotProject, []() -> cmdObj_V* { return g_PrjCmdObj(); });
+  static PrjMgrBackend_C backend;
+  SetPrjMgrBackend(&backend);
+
+  PrjCmdHooks_S& cmd = prjCmdHooks();
+  cmd.shutdown = [] { return theApp().ShutdownApp(); };
+  cmd.requestExit = [] { theApp().RequestExit(); };
+
+  ShellHooks_S& h = uiShellHooks();
+  h.initProjectManager = [](const kyWChar* workspace, const kyWChar* programFolder) {
+    InitPrjMgr(workspace, programFolder);
+    InstallPrjServices();
+    if (!DocHolder()) {
+      DocHolder() = std::make_unique<CmyPOIDoc>();
+      CProjectMgr::g_PrjMgr().SetDocument(DocHolder().get());
+    }
+  };
+  h.isProjectOpen = ProjectOpen;
+  h.setDisplayTimeZoneBias = [](int bias) { SetPrjDisplayTimeZoneBias(bias); };
+  h.newProject = [](const kyWChar* name) {
+    AttachFrame();
+    return Succeeded(g_PrjCmdObj()->NewProject(name));
+  };
+  h.openProject = [](const kyWChar* archive) {
+    AttachFrame();
+    return Succeeded(g_PrjCmdObj()->OpenProject(archive));
+  };
+  h.canCloseFrame = [] {
+    CmyPOIDoc* doc = GetShellDocument();
+    return !doc || doc->CanCloseFrame();
+  };
+  h.saveProjectAs = [](const kyWChar* name) { return Succeeded(g_PrjCmdObj()->SaveProjectAs(name)); };
+  h.exitProg = [] { return g_PrjCmdObj()->ExitProg(); };
+}

@@ -1,0 +1,312 @@
+// The project commands and the document against the real project manager in
+// a temporary workspace: record and replay, the save flow's answers, the
+// modified flag, the conversion of description values, undo clearing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CProjectMgr.h"
+#include "CmyPOIDoc.h"
+#include "NameList.h"
+#include "appTestUtil.h"
+#include "appUi.h"
+#include "kyPtrList.h"
+#include "prjCmdObj.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "testEnv.h"
+#include "undoStack.h"
+
+using apptest::U16;
+
+namespace {
+
+kyWStr_C W(const std::string& utf8)
+{
+  return kyWStr_C(U16(utf8).c_str());
+}
+
+std::string N(const kyWChar* s)
+{
+  return apptest::U8(s);
+}
+
+template <typename T>
+std::vector<T*> Items(const kyPtrList_C& list)
+{
+  std::vector<T*> out;
+  kyPtrNode_S* pos = list.GetHeadPosition();
+  while (pos)
+    out.push_back(static_cast<T*>(list.GetNext(pos)));
+  return out;
+}
+
+void AllTypes(qelProj_C* proj, const qelType_C* parent, std::vector<qelType_C*>& out)
+{
+  kyPtrList_C list;
+  proj->QueryChildTypes(&list, parent);
+  for (qelType_C* t : Items<qelType_C>(list)) {
+    out.push_back(t);
+    AllTypes(proj, t, out);
+  }
+}
+
+// "type/poi" per POI, sorted: what a project holds that a test put there.
+std::vector<std::string> PoiNames(qelProj_C* proj)
+{
+  std::vector<std::string> names;
+  std::vector<qelType_C*> types;
+  AllTypes(proj, nullptr, types);
+  for (qelType_C* t : types) {
+    kyPtrList_C pois;
+    t->QueryPOIs(&pois);
+    for (qelPOI_C* p : Items<qelPOI_C>(pois))
+      names.push_back(N(t->GetName()) + "/" + N(p->GetName()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CountingUndo_C : public UndoObj_V {
+public:
+  void Undo() override {}
+  void Redo() override {}
+};
+
+class PrjCmdTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetAppUi(&ui);
+    InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
+    InstallPrjServices();
+    CProjectMgr::g_PrjMgr().SetDocument(&doc);
+    g_PrjCmdObj()->RegisterCommands();
+  }
+  void TearDown() override
+  {
+    CProjectMgr::g_PrjMgr().CloseActiveProject();
+    CProjectMgr::g_PrjMgr().SetDocument(nullptr);
+    g_CmdRegistry()->CloseRecordFiles();
+    prjCmdHooks() = PrjCmdHooks_S();
+    SetAppUi(nullptr);
+  }
+
+  // A project "name" with a POI "Pin" of a type "Sights", written to an
+  // archive; the workspace keeps no project of that name afterwards.
+  std::string MakeArchive(const std::string& name)
+  {
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    kyWStr_C n = W(name);
+    int code = 0;
+    EXPECT_NE(mgr.CreateNewProject(n, code, true), nullptr);
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelType_C* type = proj->CreateType(u"Sights", u"", nullptr, nullptr, qelUT_POI, false);
+    EXPECT_NE(proj->CreatePOI(u"Pin", type, kyIntPoint_S(1, 2), kyGeoPoint_S(8.5, 47.25, 400), nullptr, 0), nullptr);
+    EXPECT_EQ(mgr.SaveProject(), 0);
+    const std::string archive = dir.file(name + ".obm");
+    EXPECT_EQ(mgr.ExportProjectArchive(n.GetBuffer(), W(archive).GetBuffer()), 0);
+    // Closing deletes the working folder: only the archive is left.
+    mgr.CloseActiveProject();
+    EXPECT_FALSE(mgr.IsProjectExist(n.GetBuffer()));
+    return archive;
+  }
+
+  testenv::TempDir dir;
+  ScriptedUi_C ui;
+  CmyPOIDoc doc;
+};
+
+TEST_F(PrjCmdTest, RecordedProjectCommandsReplayToTheSameProject)
+{
+  const std::string archive = MakeArchive("Alpha");
+  const std::string record = dir.file("run.cmd");
+  const std::string copy = dir.file("Copy.obm");
+
+  g_CmdRegistry()->OpenRecordFiles(W(record).GetBuffer(), nullptr);
+  ASSERT_EQ(g_PrjCmdObj()->OpenProject(W(archive).GetBuffer())->status, CmdDone);
+  ASSERT_EQ(g_PrjCmdObj()->SaveProjectAs(u"Beta")->status, CmdDone);
+  ASSERT_EQ(g_PrjCmdObj()->ExportProject(u"Beta", W(copy).GetBuffer())->status, CmdDone);
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  auto projects = [&mgr] {
+    NameList_C list;
+    mgr.GetProjectList(list);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetCount(); ++i)
+      names.push_back(N(list.GetName(i).GetBuffer()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> recorded = projects();
+  ASSERT_NE(mgr.GetActiveProj(), nullptr);
+  const std::vector<std::string> pois = PoiNames(mgr.GetActiveProj());
+  EXPECT_EQ(pois, std::vector<std::string>{"Sights/Pin"});
+  // Not recorded: the replay must not depend on it.
+  g_PrjCmdObj()->NewProject(u"Scratch");
+  g_CmdRegistry()->CloseRecordFiles();
+
+  // The record holds the three commands in order, and nothing else.
+  const std::u16string expected = U16("openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\n" +
+                                      "saveProjectAs( { \"projectName\" : \"Beta\" } );\r\r\n" +
+                                      "exportProject( { \"exportFileName\" : \"" + copy +
+                                      "\" , \"projectName\" : \"Beta\" } );\r\r\n");
+  EXPECT_EQ(apptest::FromUtf16Le(testenv::ReadBytes(record)), expected);
+
+  // Start again in an empty workspace and replay.
+  mgr.CloseActiveProject();
+  InitPrjMgr(W(dir.file("ws2")).GetBuffer(), W(dir.file("app")).GetBuffer());
+  std::filesystem::remove(copy);
+
+  g_CmdRegistry()->PlayScript(W(record).GetBuffer());
+  EXPECT_EQ(N(mgr.GetActivePrjName().GetBuffer()), "Copy");
+  ASSERT_NE(mgr.GetActiveProj(), nullptr);
+  EXPECT_EQ(PoiNames(mgr.GetActiveProj()), pois);
+  EXPECT_EQ(projects(), recorded);
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Copy");
+  EXPECT_FALSE(doc.IsModified());
+  for (const ScriptedUi_C::Shown_S& m : ui.GetShown())
+    ADD_FAILURE() << N(m.text.GetBuffer());
+}
+
+TEST_F(PrjCmdTest, OpenFailuresShowTheirMessageAndLeaveNoProject)
+{
+  g_PrjCmdObj()->NewProject(u"Old");
+  ASSERT_NE(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+  const CmdResult_S* r = g_PrjCmdObj()->OpenProject(W(dir.file("none/missing.obm")).GetBuffer());
+  EXPECT_EQ(r->status, CmdFailed);
+  EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+  ASSERT_FALSE(ui.GetShown().empty());
+  EXPECT_EQ(ui.GetShown().back().type & MB_ICONMASK, MB_ICONERROR);
+}
+
+TEST_F(PrjCmdTest, ExitRunsTheShutDownOnceAndAnswersAnInteger)
+{
+  int shutdowns = 0;
+  int requests = 0;
+  prjCmdHooks().shutdown = [&] { ++shutdowns; return 3; };
+  prjCmdHooks().requestExit = [&] { ++requests; };
+  const std::string script = dir.file("exit.cmd");
+  testenv::WriteBytes(script, apptest::Utf16Le(u"exitProg();\r\r\n"));
+  g_CmdRegistry()->PlayScript(W(script).GetBuffer());
+  // The replayed record only asks the program to end.
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(shutdowns, 0);
+
+  EXPECT_EQ(g_PrjCmdObj()->ExitProg(), 3);
+  EXPECT_EQ(g_PrjCmdObj()->ExitProg(), 3);
+  EXPECT_EQ(shutdowns, 1);
+  kyJson_C result = g_PrjCmdObj()->GetExitResult().result;
+  const kyJson_C* ret = result.GetMember(u"return");
+  ASSERT_NE(ret, nullptr);
+  EXPECT_EQ(ret->GetType(), kyJT_Int64);
+}
+
+TEST_F(PrjCmdTest, SaveAnswersFalseWhenNothingWasSaved)
+{
+  g_PrjCmdObj()->NewProject(u"Edits");
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Edits*");
+
+  // No archive yet: the save dialog is cancelled.
+  ui.QueueCancel();
+  EXPECT_FALSE(doc.DoFileSave());
+  // "Save changes?" Yes, then the dialog cancelled: the caller must stop.
+  ui.QueueButton(IDYES);
+  ui.QueueCancel();
+  EXPECT_FALSE(doc.SaveModified());
+  EXPECT_TRUE(doc.IsModified());
+
+  // Cancelling the open dialog keeps the edits' question for later.
+  ui.QueueButton(IDNO);
+  ui.QueueCancel();
+  doc.OnFileOpen();
+  EXPECT_TRUE(doc.IsModified());
+
+  // A real save clears the flag and renames the project after the file.
+  ui.QueuePaths({W(dir.file("Trip.obm"))});
+  EXPECT_TRUE(doc.DoFileSave());
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Trip");
+  EXPECT_EQ(N(doc.GetArchivePath().GetBuffer()), dir.file("Trip.obm"));
+  // Now the archive is reused without a dialog.
+  const size_t shown = ui.GetShown().size();
+  doc.SetModifiedFlag(true);
+  EXPECT_TRUE(doc.DoFileSave());
+  EXPECT_EQ(ui.GetShown().size(), shown);
+  EXPECT_FALSE(doc.IsModified());
+
+  // An archive that cannot be written.
+  doc.SetModifiedFlag(true);
+  ui.QueuePaths({W(dir.file("no/such/folder/x.obm"))});
+  EXPECT_FALSE(doc.SaveFlow(u"Trip", false));
+  EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(PrjCmdTest, ExportTrackComparesTheKindExactly)
+{
+  g_PrjCmdObj()->NewProject(u"Tracks");
+  kyPtrList_C none;
+  EXPECT_EQ(g_PrjCmdObj()->ExportTrack(u"GPX", W(dir.file("t.gpx")).GetBuffer(), &none)->status, CmdFailed);
+  ASSERT_FALSE(ui.GetShown().empty());
+  EXPECT_EQ(N(ui.GetShown().back().text.GetBuffer()), "Failed to export track(s)!");
+}
+
+TEST_F(PrjCmdTest, ProjectChangeAndCloseClearUndoAndRedo)
+{
+  g_PrjCmdObj()->NewProject(u"One");
+  PushUndo(new CountingUndo_C);
+  PushUndo(new CountingUndo_C);
+  Undo();
+  ASSERT_EQ(GetUndoCount(), 1);
+  ASSERT_EQ(GetRedoCount(), 1);
+  g_PrjCmdObj()->NewProject(u"Two");
+  EXPECT_EQ(GetUndoCount(), 0);
+  EXPECT_EQ(GetRedoCount(), 0);
+
+  PushUndo(new CountingUndo_C);
+  CProjectMgr::g_PrjMgr().CloseActiveProject();
+  EXPECT_EQ(GetUndoCount(), 0);
+  EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Two");
+  doc.SetModifiedFlag(false);
+  EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Untitled");
+}
+
+TEST_F(PrjCmdTest, DescriptionValuesMoveOnceForEveryPoiOfTheType)
+{
+  g_PrjCmdObj()->NewProject(u"Desc");
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  qelType_C* type = proj->CreateType(u"Sights", u"", nullptr, nullptr, qelUT_POI, false);
+  qelValDef_C* old = proj->CreateValDef(u"Description", type, 0, nullptr, false);
+  qelPOI_C* a = proj->CreatePOI(u"A", type, kyIntPoint_S(0, 0), kyGeoPoint_S(1, 1, 0), nullptr, 0);
+  qelPOI_C* b = proj->CreatePOI(u"B", type, kyIntPoint_S(0, 0), kyGeoPoint_S(2, 2, 0), nullptr, 0);
+  qelPOI_C* c = proj->CreatePOI(u"C", type, kyIntPoint_S(0, 0), kyGeoPoint_S(3, 3, 0), nullptr, 0);
+  ASSERT_TRUE(old && a && b && c);
+  proj->CreateValue(u"first", a, old);
+  proj->CreateValue(u"second", b, old);
+
+  EXPECT_EQ(CmyPOIDoc::ConvertDescriptions(proj, u"Description"), 2);
+  auto check = [&] {
+    kyPtrList_C defs;
+    type->QueryValDefs(&defs, false);
+    const std::vector<qelValDef_C*> list = Items<qelValDef_C>(defs);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->GetKind(), 12);
+    qelValue_C* va = list[0]->FindPOIValue(a);
+    qelValue_C* vb = list[0]->FindPOIValue(b);
+    ASSERT_TRUE(va && vb);
+    EXPECT_EQ(N(va->GetText()), "first");
+    EXPECT_EQ(N(vb->GetText()), "second");
+    EXPECT_EQ(list[0]->FindPOIValue(c), nullptr);
+  };
+  check();
+  // A converted type is left alone on the next open.
+  EXPECT_EQ(CmyPOIDoc::ConvertDescriptions(proj, u"Description"), 0);
+  check();
+}
+
+}  // namespace
