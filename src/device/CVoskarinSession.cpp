@@ -1,0 +1,472 @@
+#include "CVoskarinSession.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CProjectMgr.h"
+#include "LogImport.h"
+#include "PortDiscovery.h"
+#include "kyGeo.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+
+namespace {
+
+constexpr int kScanEnd = 10;
+constexpr int64_t kUnitsPerMinute = 600000000;  // 100 ns units
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int y, int m, int d)
+{
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool ReadWholeFile(const kyWChar* path, std::vector<uint8_t>& out)
+{
+  if (!path)
+    return false;
+  std::ifstream in(std::filesystem::path(std::u16string(path)), std::ios::binary);
+  if (!in)
+    return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t Be32(const uint8_t* p)
+{
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+}  // namespace
+
+void VoskarinReadRecord(const uint8_t* b, VoskarinTrackRecord_S& rec)
+{
+  rec.packedTime = VoskarinGetU32(b + 4);
+  rec.latitude = int32_t(VoskarinGetU32(b + 12));
+  rec.longitude = int32_t(VoskarinGetU32(b + 16));
+  rec.altitude = int32_t(VoskarinGetU32(b + 20));
+  rec.speed = VoskarinGetU16(b + 24);
+}
+
+void VoskarinWriteRecord(const VoskarinTrackRecord_S& rec, uint8_t* b)
+{
+  VoskarinBytes out(4, 0);
+  VoskarinPutU32(out, rec.packedTime);
+  VoskarinPutU32(out, 0);
+  VoskarinPutU32(out, uint32_t(rec.latitude));
+  VoskarinPutU32(out, uint32_t(rec.longitude));
+  VoskarinPutU32(out, uint32_t(rec.altitude));
+  VoskarinPutU16(out, rec.speed);
+  out.resize(32, 0);
+  std::copy(out.begin(), out.end(), b);
+}
+
+uint32_t VoskarinPackTime(int year, int month, int day, int hour, int minute, int second)
+{
+  uint32_t v = uint32_t((year - 2000) * 12 + month);
+  return (v << 22) | (uint32_t(day & 31) << 17) | (uint32_t(hour & 31) << 12) | (uint32_t(minute & 63) << 6) |
+         uint32_t(second & 63);
+}
+
+bool VoskarinUnpackTime(uint32_t packed, kyFileTime_S& time)
+{
+  if (packed == 0)
+    return false;
+  const int v = int(packed >> 22);
+  const int day = int((packed >> 17) & 31), hour = int((packed >> 12) & 31);
+  const int minute = int((packed >> 6) & 63), second = int(packed & 63);
+  if (v < 1)
+    return false;
+  const int year = 2000 + (v - 1) / 12, month = (v - 1) % 12 + 1;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int dim = kDays[month - 1];
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+    dim = 29;
+  if (day < 1 || day > dim || hour > 23 || minute > 59 || second > 59)
+    return false;
+  time.Set(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second, 0);
+  return true;
+}
+
+// ---- connection
+
+void CVoskarinSession::Init(int vendor, bool autoScanFlag, int port, DeviceProgressFn callback, void* userData)
+{
+  progress.Init(callback, userData, 0, 100);
+  vendorType = vendor;
+  autoScan = autoScanFlag;
+  comPort = port;
+  baud = 115200;
+  m_link = nullptr;
+}
+
+void CVoskarinSession::SetPort(bool autoScanFlag, int port)
+{
+  autoScan = autoScanFlag;
+  comPort = port;
+}
+
+bool CVoskarinSession::GetConnection(int& port, int& baudRate, bool rescan)
+{
+  bool ok = true;
+  if (autoScan && rescan) {
+    DeviceResult result;
+    ok = FindDevice(result) != nullptr;
+    ReleaseLink();
+  }
+  port = comPort;
+  baudRate = baud;
+  return ok;
+}
+
+void CVoskarinSession::ReleaseLink()
+{
+  if (m_link) {
+    m_link->Disconnect();
+    delete m_link;
+    m_link = nullptr;
+  }
+}
+
+CVoskarinLink* CVoskarinSession::FindDevice(DeviceResult& result)
+{
+  ReleaseLink();
+  progress.ReportPosition(1, DEVPROG_SCAN_PORT, int(comPort));
+  result = DEVRES_OK;
+  DeviceProgress_S scratch;
+  if (!autoScan) {
+    result = DEVRES_NO_CONNECTION;
+    if (comPort >= 1 && comPort <= 254) {
+      progress.ReportPosition(5, DEVPROG_SCAN_PORT, int(comPort));
+      CVoskarinLink* link = new CVoskarinLink(vendorType, comPort, baud, false);
+      if (link->Connect(scratch) == DEVRES_OK) {
+        m_link = link;
+        result = DEVRES_OK;
+      } else {
+        delete link;
+      }
+    }
+  } else {
+    std::vector<uint32_t> ports;
+    FindPortsByDeviceName(u"Prolific", ports);
+    // No port at all is simply "nothing found" (no step to divide out).
+    const int n = int(ports.size());
+    const int step = n > 0 ? kScanEnd / n - 1 : 0;
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) {
+      const int port = int(ports[size_t(i)]);
+      if (!progress.ReportPosition((i + 1) * step, DEVPROG_SCAN_PORT, port))
+        break;
+      if (port <= 0)
+        continue;
+      CVoskarinLink* link = new CVoskarinLink(vendorType, port, baud, false);
+      result = link->Connect(scratch);
+      if (result == DEVRES_OK) {
+        m_link = link;
+        comPort = port;
+        found = true;
+      } else {
+        delete link;
+        if (result == DEVRES_UNKNOWN_DEVICE)
+          break;  // a port that opened but did not answer ends the search
+      }
+    }
+    if (!found && result == DEVRES_OK)
+      result = DEVRES_NO_CONNECTION;
+  }
+  progress.ReportPosition(kScanEnd, DEVPROG_SCAN_PORT, int(comPort));
+  return m_link;
+}
+
+void CVoskarinSession::i_FinalReport(int code)
+{
+  if (progress.pos != 100 && progress.callback)
+    progress.ReportAt(100, code);
+}
+
+DeviceResult CVoskarinSession::ReadSettings(DeviceSettings_S& settings)
+{
+  progress.Finish();
+  DeviceResult result;
+  if (!FindDevice(result))
+    return result;
+  progress.SetRange(10, 100);
+  result = m_link->ReadStatus(settings, progress);
+  ReleaseLink();
+  i_FinalReport(DEVPROG_READ_STATUS);
+  return result;
+}
+
+DeviceResult CVoskarinSession::WriteSettings(DeviceSettings_S& wanted)
+{
+  if (wanted.logInterval <= 0)
+    wanted.logInterval = 5;
+  progress.Finish();
+  DeviceResult result;
+  if (!FindDevice(result))
+    return result;
+  progress.SetRange(10, 100);
+  result = m_link->SetDeviceName(wanted, progress);
+  ReleaseLink();
+  i_FinalReport(DEVPROG_CONFIGURE);
+  return result;
+}
+
+DeviceResult CVoskarinSession::ClearLog()
+{
+  progress.Finish();
+  DeviceResult result;
+  if (!FindDevice(result))
+    return result;
+  progress.SetRange(10, 100);
+  result = m_link->EraseTrackMemory(progress);
+  ReleaseLink();
+  i_FinalReport(DEVPROG_CLEAR_LOG);
+  return result;
+}
+
+DeviceResult CVoskarinSession::DownloadLog(qelProj_C* proj, kyPtrList_C& created, int gapMinutes,
+                                           DeviceSettings_S* out)
+{
+  VoskarinBytes file;
+  progress.Finish();
+  DeviceResult result;
+  if (!FindDevice(result))
+    return result;
+  progress.SetRange(10, 90);
+  DeviceSettings_S status;
+  result = m_link->ReadTrackMemory(file, status, progress);
+  if (out)
+    out->CopyFrom(status);
+  ReleaseLink();
+  if (result == DEVRES_OK) {
+    progress.SetRange(90, 100);
+    kyAStr_C prefix;
+    if (status.deviceNameRead == 1)
+      prefix = status.deviceName;
+    result = ImportTrack(proj, file, prefix, created, gapMinutes);
+  }
+  i_FinalReport(DEVPROG_READ_LOG);
+  return result;
+}
+
+// ---- track import
+
+DeviceResult CVoskarinSession::ImportTrack(qelProj_C* proj, const VoskarinBytes& records, const kyAStr_C& prefix,
+                                           kyPtrList_C& created, int gapMinutes)
+{
+  const int n = int(records.size() / 32);
+  if (!proj || n == 0) {
+    progress.pos = progress.max;
+    return DEVRES_NO_DATA;
+  }
+  kyPtrList_C existing;
+  int colorCounter = proj->QueryLines(&existing, nullptr, true);
+  qelType_C* routeType = CProjectMgr::g_PrjMgr().GetRouteType();
+  const double step = double(progress.max - progress.pos) / n;
+  const int p0 = progress.pos;
+  int lastReported = p0;
+  int imported = 0;
+  int64_t prevTime = 0;
+  const int64_t gapUnits = gapMinutes >= 1 ? int64_t(gapMinutes) * kUnitsPerMinute : 0;
+  qelLine_C* track = nullptr;
+  DeviceResult result = DEVRES_OK;
+
+  for (int k = 0; k < n; ++k) {
+    VoskarinTrackRecord_S rec;
+    VoskarinReadRecord(&records[size_t(k) * 32], rec);
+    kyFileTime_S t;
+    const double lat = rec.latitude / 1e7, lon = rec.longitude / 1e7;
+    const double kmh = rec.speed * 3600.0 / 100000.0;
+    if (!VoskarinUnpackTime(rec.packedTime, t) || !IsValidLonLat(lon, lat) || kmh < 0 || kmh > 1000)
+      continue;
+    ++imported;
+    int position = p0 + int((k + 1) * step);
+    if (position > progress.max - 1)
+      position = progress.max - 1;
+    const int64_t tv = int64_t(t.GetValue());
+    if (!track || (gapUnits > 0 && tv - prevTime > gapUnits)) {
+      if (track)
+        track->BuildZoomLevels();
+      int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+      t.ToLocal(&year, &month, &day, &hour, &minute, &second);
+      kyWStr_C name;
+      if (prefix.IsEmpty()) {
+        name.Format(u"Track%d/%02d/%02d_%02d:%02d", year, month, day, hour, minute);
+      } else {
+        std::u16string wide;
+        for (const char* p = prefix.GetBuffer(); *p; ++p)
+          wide += char16_t(uint8_t(*p));
+        name.Format(u"%s%d/%02d/%02d_%02d:%02d", wide.c_str(), year, month, day, hour, minute);
+      }
+      track = AddLogTrack(proj, routeType, name.GetBuffer(), t, colorCounter);
+      if (!track) {
+        result = DEVRES_PROJECT_WRITE;
+        break;
+      }
+      created.AddTail(track);
+      if (!progress.ReportPosition(position, DEVPROG_LINE, colorCounter)) {
+        result = DEVRES_CANCELLED;
+        break;
+      }
+    }
+    if (position >= lastReported + 5) {
+      if (!progress.ReportPosition(position, DEVPROG_LINE, colorCounter)) {
+        result = DEVRES_CANCELLED;
+        break;
+      }
+      lastReported = position;
+    }
+    progress.pos = position;
+    const kyGeoPoint_S pos(lon, lat, rec.altitude / 100.0);
+    if (!AddLogTrackPoint(proj, track, pos, t, kmh, 0, 0, 0, 0, 0, 0, 0, 0)) {
+      result = DEVRES_PROJECT_WRITE;
+      break;
+    }
+    prevTime = tv;
+  }
+  if (result == DEVRES_OK && imported == 0)
+    result = DEVRES_NO_DATA;
+  if (result == DEVRES_PROJECT_WRITE || result == DEVRES_CANCELLED)
+    DeleteLogTracks(created);
+  else if (track)
+    track->BuildZoomLevels();
+  progress.pos = progress.max;
+  return result;
+}
+
+DeviceResult CVoskarinSession::ImportLogFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path,
+                                             int gapMinutes, int kind)
+{
+  if (kind == 0)
+    return ImportCaptureFile(proj, created, path, gapMinutes);
+  if (kind == 1)
+    return ImportTrackFile(proj, created, path, gapMinutes);
+  return kind;
+}
+
+DeviceResult CVoskarinSession::ImportCaptureFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path,
+                                                 int gapMinutes)
+{
+  progress.Finish();
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(path, data))
+    return DEVRES_NO_CONNECTION;
+  progress.ReportPosition(100, DEVPROG_READ_LOG);
+  progress.SetRange(10, 100);
+
+  VoskarinBytes records;
+  kyAStr_C prefix;
+  int state = 0;
+  size_t length = 0;
+  std::vector<uint8_t> packet;
+  for (uint8_t b : data) {
+    switch (state) {
+    case 0:
+      if (b == 0xA0)
+        state = 1;
+      break;
+    case 1:
+      state = b == 0xA2 ? 3 : 0;
+      packet.clear();
+      break;
+    case 3:
+      length = size_t(b) << 8;  // capture files carry the length high byte first
+      state = 4;
+      break;
+    case 4:
+      length |= b;
+      state = 5;
+      break;
+    case 5:
+      if (packet.size() < length + 2)
+        packet.push_back(b);
+      else
+        state = b == 0xB0 ? 7 : 0;
+      break;
+    case 7:
+      state = 0;
+      if (b != 0xB3 || packet.size() < 3)
+        break;
+      packet.resize(packet.size() - 2);
+      if (packet[0] == 0x29 && packet.size() == 95) {
+        const uint8_t* a = packet.data() + 1;
+        if (Be16(a) != 0)
+          break;
+        VoskarinTrackRecord_S rec;
+        rec.packedTime = VoskarinPackTime(Be16(a + 10), a[12], a[13], a[14], a[15], Be16(a + 16) / 1000);
+        rec.latitude = int32_t(Be32(a + 22));
+        rec.longitude = int32_t(Be32(a + 26));
+        rec.altitude = int32_t(Be32(a + 34));
+        rec.speed = Be16(a + 39);
+        uint8_t bytes[32];
+        VoskarinWriteRecord(rec, bytes);
+        records.insert(records.end(), bytes, bytes + 32);
+      } else if (packet[0] == 0xFD && packet.size() >= 2) {
+        std::string text(packet.begin() + 1, packet.end());
+        text = text.substr(0, text.find(','));
+        text = text.substr(0, text.find('\0'));
+        if (!text.empty())
+          prefix = text.c_str();
+      }
+      break;
+    }
+    if (packet.size() > 4095)
+      state = 0;
+  }
+  progress.ReportPosition(50, DEVPROG_READ_LOG);
+  progress.SetRange(50, 100);
+  DeviceResult result = ImportTrack(proj, records, prefix, created, gapMinutes);
+  i_FinalReport(DEVPROG_READ_LOG);
+  return result;
+}
+
+DeviceResult CVoskarinSession::ImportTrackFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path,
+                                               int gapMinutes)
+{
+  progress.Finish();
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(path, data))
+    return DEVRES_NO_CONNECTION;
+  progress.ReportPosition(10, DEVPROG_READ_LOG);
+  progress.SetRange(10, 50);
+  if (data.size() < 65 || data.size() % 32 != 0)
+    return DEVRES_NO_CONNECTION;
+  int start = -1, end = -1;
+  for (int i = 0; i <= 62; ++i)
+    if (data[size_t(i)] == 0xA0 && data[size_t(i) + 1] == 0xA2) {
+      start = i;
+      break;
+    }
+  if (start < 0)
+    return DEVRES_NO_CONNECTION;
+  const int text = start + 5;
+  for (int i = start; i <= 62; ++i)
+    if (data[size_t(i)] == 0xB0 && data[size_t(i) + 1] == 0xB3) {
+      end = i;
+      break;
+    }
+  if (end < 0 || text >= end)
+    return DEVRES_NO_CONNECTION;
+  kyAStr_C prefix;
+  for (int i = text; i < end; ++i)
+    if (data[size_t(i)] == ',') {
+      prefix = kyAStr_C(reinterpret_cast<const char*>(data.data()), text, i - text, false);
+      break;
+    }
+  VoskarinBytes records(data.begin() + 64, data.end());
+  progress.ReportPosition(50, DEVPROG_READ_LOG);
+  progress.SetRange(50, 100);
+  DeviceResult result = ImportTrack(proj, records, prefix, created, gapMinutes);
+  i_FinalReport(DEVPROG_READ_LOG);
+  return result;
+}
