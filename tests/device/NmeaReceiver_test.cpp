@@ -1,0 +1,279 @@
+// The live position receiver: NMEA framing and parsing through a feed, and the
+// receiver on a pseudo-terminal with a talker at 4800 baud.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "CNmeaReceiver.h"
+#include "HsCOM.h"
+#include "devClock.h"
+#include "nmeaTalker.h"
+#include "testEnv.h"
+
+using nmeasim::BadSentence;
+using nmeasim::Sentence;
+
+namespace {
+
+const char kGga[] = "GPGGA,123519,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,";
+const char kGgaNoFix[] = "GPGGA,123519,4807.0380,N,01131.0000,E,0,08,0.9,545.4,M,46.9,M,,";
+const char kRmc[] = "GPRMC,123520,A,4807.0380,N,01131.0000,E,022.4,084.4,230394,003.1,W";
+const char kGsa[] = "GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1";
+
+struct Client {
+  std::atomic<int> changes{0};
+  std::atomic<int> raw{0};
+  static void Fn(int kind, void* user, const void* data)
+  {
+    auto* c = static_cast<Client*>(user);
+    if (kind == 0)
+      c->changes.fetch_add(1);
+    else if (kind == 1 && data && static_cast<const char16_t*>(data)[0] == u'$')
+      c->raw.fetch_add(1);
+  }
+};
+
+// A receiver fed from text, without a port.
+struct Fed {
+  CNmeaReceiver rx;
+  int raws = 0;
+  Fed()
+  {
+    EXPECT_EQ(NmeaParserInit(-1, &Fed::Handler, nullptr, this), 0);
+  }
+  ~Fed() { NmeaParserClose(); }
+  static void Handler(NmeaFraming_S* s, int kind, const void* record, void* user)
+  {
+    auto* f = static_cast<Fed*>(user);
+    if (kind == NMEA_RAW)
+      ++f->raws;
+    f->rx.HandleSentence(s, kind, record);
+  }
+  void Feed(const std::string& bytes) { NmeaParserFeed(bytes.data(), bytes.size()); }
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred, int realMs = 3000)
+{
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
+} // namespace
+
+TEST(NmeaFraming, GgaExampleAndWhatAFixlessOneLeaves)
+{
+  Fed f;
+  f.Feed(Sentence(kGgaNoFix));
+  double lat, lon;
+  EXPECT_FALSE(f.rx.GetLatLon(lat, lon));
+  EXPECT_EQ(f.rx.GetFlags(), 0u);
+  EXPECT_TRUE(f.rx.GetUpdated());
+  EXPECT_EQ(f.raws, 1);
+
+  f.rx.ClearUpdated();
+  f.Feed(Sentence(kGga));
+  ASSERT_TRUE(f.rx.GetLatLon(lat, lon));
+  EXPECT_NEAR(lat, 48.1173, 1e-9);
+  EXPECT_NEAR(lon, 11.516667, 1e-6);
+  double alt;
+  ASSERT_TRUE(f.rx.GetAltitude(alt));
+  EXPECT_NEAR(alt, 545.4, 1e-4);
+  EXPECT_EQ(f.rx.GetSatellites(), 8);
+  float p, h, v;
+  f.rx.GetDop(p, h, v);
+  EXPECT_FLOAT_EQ(h, 0.9f);
+  // No RMC yet, so no date: the time stays invalid.
+  NmeaFixTime_S t;
+  EXPECT_FALSE(f.rx.GetTime(t));
+  EXPECT_TRUE(f.rx.GetUpdated());
+}
+
+TEST(NmeaFraming, RmcGivesDateSpeedAndCourseAndAVoidOneNothing)
+{
+  Fed f;
+  f.Feed(Sentence("GPRMC,123520,V,5000.0000,N,00100.0000,W,010.0,100.0,230394,,"));
+  double lat, lon;
+  EXPECT_FALSE(f.rx.GetLatLon(lat, lon));
+  f.Feed(Sentence(kRmc));
+  float kmh, course;
+  ASSERT_TRUE(f.rx.GetSpeedKmh(kmh));
+  EXPECT_NEAR(kmh, 22.4 * 1.852, 1e-3);
+  ASSERT_TRUE(f.rx.GetHeading(course));
+  EXPECT_FLOAT_EQ(course, 84.4f);
+  EXPECT_EQ(f.rx.GetCompassText(), u"E");
+  f.Feed(Sentence(kGga));
+  NmeaFixTime_S t;
+  ASSERT_TRUE(f.rx.GetTime(t));
+  EXPECT_EQ(t.year, 2094); // two-digit years count from 2000
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 23);
+  EXPECT_EQ(t.hour, 12);
+  EXPECT_EQ(t.second, 19);
+  // A jump of exactly ten knots keeps the previous speed.
+  f.Feed(Sentence("GPRMC,123521,A,4807.0380,N,01131.0000,E,032.4,084.4,230394,,"));
+  ASSERT_TRUE(f.rx.GetSpeedKmh(kmh));
+  EXPECT_NEAR(kmh, 22.4 * 1.852, 1e-3);
+  // VTG replaces a known course.
+  f.Feed(Sentence("GPVTG,200.0,T,,M,022.4,N,041.5,K,A"));
+  EXPECT_EQ(f.rx.GetCompassText(), u"S");
+}
+
+TEST(NmeaFraming, GsaSetsTheDilutionsItCarriesOnly)
+{
+  Fed f;
+  f.Feed(Sentence(kGsa));
+  float p, h, v;
+  f.rx.GetDop(p, h, v);
+  EXPECT_FLOAT_EQ(p, 2.5f);
+  EXPECT_FLOAT_EQ(h, 1.3f);
+  EXPECT_FLOAT_EQ(v, 2.1f);
+  EXPECT_EQ(f.rx.GetFlags() & 0x700u, 0x700u);
+  f.Feed(Sentence("GPGSA,A,1,,,,,,,,,,,,,,,"));
+  f.rx.GetDop(p, h, v);
+  EXPECT_FLOAT_EQ(p, 2.5f);
+  EXPECT_FLOAT_EQ(h, 1.3f);
+  EXPECT_FLOAT_EQ(v, 2.1f);
+}
+
+TEST(NmeaFraming, LengthLimitNoiseAndChecksums)
+{
+  Fed f;
+  // 511 characters from "$" through the checksum pass; 512 are dropped.
+  const std::string fits = Sentence("GPTXT," + std::string(501, 'x'));
+  const std::string tooLong = Sentence("GPTXT," + std::string(502, 'x'));
+  ASSERT_EQ(fits.size(), 511u + 2);
+  f.Feed("garbage before the first dollar\r\n");
+  f.Feed(fits);
+  EXPECT_EQ(f.raws, 1);
+  f.Feed(tooLong);
+  EXPECT_EQ(f.raws, 1);
+  f.Feed(Sentence(kGsa));
+  EXPECT_EQ(f.raws, 2);
+
+  // A wrong checksum drops the sentence; a line cut short does not take the
+  // next sentence with it.
+  f.Feed(BadSentence(kGga));
+  f.Feed("$GPGGA,1235");
+  double lat, lon;
+  EXPECT_FALSE(f.rx.GetLatLon(lat, lon));
+  EXPECT_EQ(NmeaProcessFraming().checksumErrors.load(), 1);
+  f.Feed(Sentence(kGga));
+  EXPECT_TRUE(f.rx.GetLatLon(lat, lon));
+  EXPECT_EQ(f.raws, 3);
+}
+
+TEST(NmeaFraming, CompassPoints)
+{
+  const std::pair<double, const char16_t*> cases[] = {
+      {0, u"N"},      {22.5, u"N"},  {22.6, u"NE"}, {67.5, u"NE"}, {112.5, u"E"}, {157.5, u"SE"},
+      {202.5, u"S"},  {247.5, u"SW"}, {292.5, u"W"}, {337.5, u"NW"}, {337.6, u"N"}};
+  for (auto [course, text] : cases)
+    EXPECT_EQ(std::u16string(CNmeaReceiver::CompassText(course)), text) << course;
+  CNmeaReceiver rx;
+  EXPECT_EQ(rx.GetCompassText(), u"--");
+}
+
+TEST(NmeaReceiver, LiveStreamOnAPort)
+{
+  nmeasim::NmeaTalker talker;
+  ASSERT_TRUE(talker.ok());
+  testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(7).c_str());
+  CNmeaReceiver rx;
+  Client client;
+  ASSERT_TRUE(rx.Connect(7, &Client::Fn, &client));
+  EXPECT_TRUE(rx.Connect(7, &Client::Fn, &client)); // already connected
+
+  ASSERT_TRUE(talker.SendPaced(Sentence(kRmc) + Sentence(kGga) + Sentence(kGsa)));
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    float p, h, v;
+    rx.GetDop(p, h, v);
+    return v > 2.0f;
+  }));
+  ASSERT_TRUE(rx.GetLatLon(lat, lon));
+  EXPECT_NEAR(lat, 48.1173, 1e-9);
+  EXPECT_NEAR(lon, 11.516667, 1e-6);
+  float p, h, v;
+  rx.GetDop(p, h, v);
+  EXPECT_FLOAT_EQ(p, 2.5f);
+  EXPECT_FLOAT_EQ(h, 1.3f);
+  NmeaFixTime_S t;
+  EXPECT_TRUE(rx.GetTime(t));
+  EXPECT_EQ(client.raw.load(), 3);
+  EXPECT_EQ(client.changes.load(), 2); // RMC and GGA; this GSA is no alarm
+
+  // A corrupted sentence is counted and changes nothing.
+  ASSERT_TRUE(talker.Send(BadSentence("GPGGA,123519,1000.0000,S,01000.0000,W,1,08,0.9,5.0,M,,M,,")));
+  ASSERT_TRUE(WaitFor([&] { return rx.GetChecksumErrors() == 1; }));
+  ASSERT_TRUE(rx.GetLatLon(lat, lon));
+  EXPECT_GT(lat, 48.0);
+
+  // Silence shows on the device clock.
+  EXPECT_FALSE(rx.IsSilent(2000));
+  EXPECT_TRUE(WaitFor([&] { return rx.IsSilent(200); }));
+
+  // Closing stops the reader promptly; later sentences reach nobody.
+  auto start = std::chrono::steady_clock::now();
+  rx.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(rx.IsConnected());
+  const int raw = client.raw.load();
+  talker.Send(Sentence("GPGGA,123519,1000.0000,S,01000.0000,W,1,08,0.9,5.0,M,,M,,"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(client.raw.load(), raw);
+  ASSERT_TRUE(rx.GetLatLon(lat, lon));
+  EXPECT_GT(lat, 48.0);
+}
+
+TEST(NmeaReceiver, FindsTheCableByDriverNameAndFailsWithoutOne)
+{
+  nmeasim::NmeaTalker talker;
+  ASSERT_TRUE(talker.ok());
+  {
+    testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(9, "Prolific USB-to-Serial Comm Port").c_str());
+    CNmeaReceiver rx;
+    ASSERT_TRUE(rx.Connect(0, nullptr, nullptr));
+    // The port record is taken while the receiver holds it.
+    HsComPort_S* rec = nullptr;
+    uint32_t err = 0;
+    EXPECT_EQ(HsCOMOpenPort(8, &NmeaProcessFraming(), &rec, &err), HSCOM_IN_USE);
+    ASSERT_TRUE(talker.Send(Sentence(kGga)));
+    EXPECT_TRUE(WaitFor([&] { return rx.GetSatellites() == 8; }));
+    rx.Disconnect();
+  }
+  {
+    testenv::ScopedEnv ports("MIRELTA_PORTS", "9=/nonexistent/tty");
+    CNmeaReceiver rx;
+    EXPECT_FALSE(rx.Connect(9, nullptr, nullptr));
+    EXPECT_FALSE(rx.IsConnected());
+    HsComPort_S* rec = nullptr;
+    uint32_t err = 0;
+    EXPECT_EQ(HsCOMOpenPort(8, nullptr, &rec, &err), HSCOM_OPEN_FAILED);
+    EXPECT_NE(err, 0u);
+    EXPECT_EQ(HsCOMOpenPort(255, nullptr, &rec, &err), HSCOM_BAD_ARGUMENT);
+    EXPECT_EQ(HsCOMOpenPort(0, nullptr, nullptr, &err), HSCOM_BAD_ARGUMENT);
+  }
+}
+
+TEST(NmeaReceiver, TalkerHangingUpDoesNotHangTheReader)
+{
+  nmeasim::NmeaTalker talker;
+  testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(5).c_str());
+  CNmeaReceiver rx;
+  ASSERT_TRUE(rx.Connect(5, nullptr, nullptr));
+  talker.HangUp();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto start = std::chrono::steady_clock::now();
+  rx.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
