@@ -3,7 +3,6 @@
 // the import step, and what a cancel, an empty log or a missing logger leave.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,17 @@ LogMemoryBuilder Filled(uint32_t points, uint32_t memorySize = 0x400000)
     b.AddPoint(p);
   }
   return b;
+}
+
+// "yyyymmdd_hhmmss.bin"
+bool IsCopyName(const std::string& name)
+{
+  if (name.size() != 19 || name[8] != '_' || name.compare(15, 4, ".bin") != 0)
+    return false;
+  for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14})
+    if (name[i] < '0' || name[i] > '9')
+      return false;
+  return true;
 }
 
 std::string Utf8(const kyWStr_C& w) { return std::string(kyAStr_C(w.GetBuffer()).GetBuffer()); }
@@ -87,8 +97,7 @@ TEST(DeviceLogDownload, CopyKeptDecodedAndImported)
     EXPECT_EQ(DownloadLog(session, prefix.GetBuffer(), &settings, got.Fn(), &copy), DEVRES_OK);
 
     ASSERT_EQ(Utf8(copy).rfind(project.path() + "/", 0), 0u) << Utf8(copy);
-    EXPECT_TRUE(std::regex_match(Utf8(copy).substr(project.path().size() + 1), std::regex("20[0-9]{6}_[0-9]{6}[.]bin")))
-        << Utf8(copy);
+    EXPECT_TRUE(IsCopyName(Utf8(copy).substr(project.path().size() + 1))) << Utf8(copy);
     const std::vector<unsigned char> bytes = testenv::ReadBytes(Utf8(copy));
     const std::vector<uint8_t> memory = on.sim.Memory();
     ASSERT_EQ(bytes.size(), wrapped ? memory.size() : 0x30000u);
