@@ -17,6 +17,7 @@ bool qelDB_C::Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar*
   m_identity = true;
   m_txOpen = false;
   m_txFailed = false;
+  m_lostChanges = false;
   m_count = 0;
   m_entries = nullptr;
   m_conn = nullptr;
@@ -49,7 +50,12 @@ void qelDB_C::Close() {
     }
   }
   if (m_conn) {
-    CommitTx();
+    // After a lost commit the file keeps its last saved state: committing
+    // later rows and counts on top of it would leave it unreadable.
+    if (m_lostChanges)
+      m_conn->Rollback();
+    else
+      CommitTx();
     m_conn->Close();
     m_conn->~qelDBConn_C();
     m_conn = nullptr;
@@ -76,15 +82,18 @@ bool qelDB_C::CommitTx() {
     m_txOpen = false;
     return true;
   }
-  // A busy file keeps the transaction open for the next try; after an I/O
-  // error SQLite may have rolled it back.
+  // A busy file keeps the transaction open for the next try. After an I/O
+  // error or a full disk SQLite may have rolled it back: the file then
+  // lacks changes that memory still holds and no later commit brings them
+  // back, so every later save fails and nothing more is committed.
   m_txOpen = m_conn->InTransaction();
+  if (!m_txOpen) m_lostChanges = true;
   m_txFailed = true;
   return false;
 }
 
 bool qelDB_C::Save() {
-  if (!m_conn) return false;
+  if (!m_conn || m_lostChanges) return false;
   bool committed = CommitTx();
   bool txOk = !m_txFailed;
   m_txFailed = false;

@@ -72,6 +72,10 @@ public:
   const qelTableEntry_S* GetEntry(int i) const { return i >= 0 && i <= m_count && m_entries ? &m_entries[i] : nullptr; }
   qelDBConn_C* GetConn() const { return m_conn; }
   bool InTx() const { return m_txOpen; }
+  // A failed commit was rolled back: the file misses changes made before
+  // it, so every save fails and nothing more is written to the file (Close
+  // rolls back) until it is opened again.
+  bool LostChanges() const { return m_lostChanges; }
 
   // Rows.
   bool LoadAll(bool isNew);
@@ -124,6 +128,7 @@ private:
   bool m_txOpen = false;
   // A BEGIN or COMMIT failed since the last save.
   bool m_txFailed = false;
+  bool m_lostChanges = false;
   int m_count = 0;
   qelStore_C* m_store = nullptr;
   qelTableEntry_S* m_entries = nullptr;

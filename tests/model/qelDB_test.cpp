@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "kyPtrList.h"
@@ -197,6 +201,7 @@ TEST(qelDB, FailedCommitIsReportedAndRetried) {
     ASSERT_TRUE(reader.Exec("BEGIN; SELECT COUNT(*) FROM TypeD;"));
     EXPECT_FALSE(s.store->Save());
     EXPECT_TRUE(s.store->GetDB()->InTx());  // the changes are still pending
+    EXPECT_FALSE(s.store->GetDB()->LostChanges());
     reader.Exec("COMMIT;");
   }
   EXPECT_TRUE(s.store->Save());
@@ -204,6 +209,52 @@ TEST(qelDB, FailedCommitIsReportedAndRetried) {
   auto* t = static_cast<qelType_C*>(s.store->GetObject(qelUT_TypeD, 1));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(std::u16string(t->fName), u"t");
+}
+
+// A commit that hits a full disk is rolled back by SQLite: the changes are
+// gone from the file, so this save and every later one must fail until the
+// file is opened again. A file-size limit stands in for the full disk.
+TEST(qelDB, CommitRolledBackOnFullDiskFailsEveryLaterSave) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  ASSERT_TRUE(s.store->Save());
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(1, 2), kyGeoPoint_S(8, 50, 0), 0, nullptr, nullptr),
+              nullptr);
+  {
+    const auto size = std::filesystem::file_size(s.path);
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit oldLimit {};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = static_cast<rlim_t>(size + 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool saved = s.store->Save();
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_FALSE(saved);
+  }
+  qelDB_C* db = s.store->GetDB();
+  ASSERT_FALSE(db->InTx());  // SQLite took the transaction back
+  EXPECT_TRUE(db->LostChanges());
+  EXPECT_FALSE(s.store->Save());
+  // Nothing later is committed on top of the file: its counts would no
+  // longer match its rows. Closing keeps the last saved state, which opens.
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  EXPECT_FALSE(s.store->Save());
+  s.store->Close();
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 0);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
+  }
+  ASSERT_TRUE(s.Open());
+  EXPECT_FALSE(s.store->GetDB()->LostChanges());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 0u);
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  EXPECT_TRUE(s.store->Save());
 }
 
 TEST(qelDB, FailedInsertTakesItsIdBack) {
