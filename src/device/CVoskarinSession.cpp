@@ -460,7 +460,7 @@ DeviceResult CVoskarinSession::ImportTrackFile(qelProj_C* proj, kyPtrList_C& cre
   kyAStr_C prefix;
   for (int i = text; i < end; ++i)
     if (data[size_t(i)] == ',') {
-      prefix = kyAStr_C(reinterpret_cast<const char*>(data.data()), text, i - text, false);
+      prefix = kyAStr_C(reinterpret_cast<const char*>(data.data()), text, i - text, true);
       break;
     }
   VoskarinBytes records(data.begin() + 64, data.end());
