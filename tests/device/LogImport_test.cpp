@@ -14,6 +14,7 @@
 #include "../project/prjTestUtil.h"
 #include "DeviceLogDownload.h"
 #include "LogImport.h"
+#include "LogTrackPoints.h"
 #include "deviceOpsTestUtil.h"
 #include "logMemoryBuilder.h"
 #include "qelProj.h"
@@ -244,6 +245,57 @@ TEST_F(LogImportTest, NamesInLocalTimeAndStoredValues)
   ASSERT_EQ(Import({{-3600}}, 0), DEVRES_OK);
   EXPECT_EQ(prjtest::A(kyWStr_C(static_cast<qelLine_C*>(created.GetHead())->GetName())),
             "Track2024/03/01_23:30");
+}
+
+TEST_F(LogImportTest, RecordListImport)
+{
+  testenv::ScopedTz tz("Europe/Berlin");
+  LogTrackPointList list(true, true, kNow);
+  auto rec = [](int64_t offset, float speed = 10) {
+    LogTrackPoint_S r;
+    r.SetTrackPoint(false, kT0 + offset, 48.1, 11.5, 500, speed, nullptr, nullptr);
+    r.valid = 1;
+    return r;
+  };
+  // The check refuses records without a fix, off the globe, before 2000,
+  // with the erased-memory time or more than ten days ahead.
+  LogTrackPoint_S bad = rec(0);
+  bad.valid = 0;
+  EXPECT_FALSE(list.Add(bad, false, false));
+  bad = rec(0);
+  bad.latitude = 91;
+  EXPECT_FALSE(list.Add(bad, false, false));
+  for (int64_t t : {int64_t(946684800 - 3600), int64_t(4294967295ll), kNow + 864000}) {
+    bad = rec(0);
+    bad.time = t;
+    EXPECT_FALSE(list.Add(bad, false, false)) << t;
+  }
+  EXPECT_EQ(list.GetCount(), 0);
+
+  ASSERT_TRUE(list.Add(rec(0), false, false));     // starts the first track, POI at it
+  LogTrackPoint_S plain = rec(1);
+  ASSERT_TRUE(list.Add(plain, false, false));
+  list.Add(rec(2, 1200), false, false);             // implausible speed: skipped
+  ASSERT_TRUE(list.Add(rec(3), true, false));       // POI only
+  LogTrackPoint_S named = rec(4);
+  named.SetTrackStart(0, u"Evening");
+  EXPECT_EQ(named.newTrack, 1u);
+  ASSERT_TRUE(list.Add(named, false, true));
+  ASSERT_EQ(ImportLogTrackPoints(proj, route, list, &created), DEVRES_OK);
+  EXPECT_EQ(PointsPerTrack(), (std::vector<int>{2, 1}));
+  // Names from the UTC time, or the record's own.
+  EXPECT_EQ(prjtest::A(kyWStr_C(static_cast<qelLine_C*>(created.GetHead())->GetName())), "Track2024/03/01_23:30");
+  EXPECT_EQ(Text("SELECT fName FROM Line WHERE fZero=0 ORDER BY fID DESC LIMIT 1;"), "Evening");
+  // Add sets kind 1 for every track record, so each gets its POI.
+  EXPECT_EQ(Rows("POI"), 4);
+  EXPECT_EQ(Rows("VP"), 3);
+  ExpectSoundStore();
+
+  DeleteLogTracks(created);
+  EXPECT_EQ(ImportLogTrackPoints(proj, nullptr, list, &created), DEVRES_PROJECT_WRITE);
+  EXPECT_EQ(Rows("Line"), 0);
+  LogTrackPointList empty(false, false, kNow);
+  EXPECT_EQ(ImportLogTrackPoints(proj, route, empty, &created), DEVRES_NO_DATA);
 }
 
 // Answers false at the n-th report; records every position.
