@@ -1,11 +1,14 @@
 // The application's side of the project manager: its start-up step and the
 // services it calls (questions, messages, folder picker, display bias).
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "CProjectMgr.h"
 #include "appUi.h"
 #include "debugLog.h"
 #include "expDisplayBias.h"
+#include "kyUnicode.h"
 #include "optStore.h"
 #include "prjCmdObj.h"
 
@@ -76,6 +79,10 @@ void InstallPrjServices()
 void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder)
 {
   optSetWorkspaceLocation(workspace);
+  // The documents folder need not exist on a fresh account; the project
+  // manager makes only the last level of the workspace.
+  std::error_code ec;
+  std::filesystem::create_directories(kyWcsToUtf8(workspace), ec);
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   mgr.SetWorkspaceFolder(workspace);
   mgr.SetAppFolder(programFolder);

@@ -243,8 +243,11 @@ TEST_F(Mirelta, ArchiveThatCannotBeOpenedEndsTheRunAfterItsMessage)
   testenv::WriteText(answers_, "ok\n");
   const std::string archive = dir_.file("Trip.obm");
   EXPECT_EQ(Run({archive}), 1);
-  EXPECT_EQ(Shown(), "message\t10\tFailed to open project - " + archive + ".\n");
-  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
+  // The open step's own message, then start-up's.
+  EXPECT_EQ(Shown(), "message\t10\tFailed to open project - Trip.\n"
+                     "message\t10\tFailed to open project - " + archive + ".\n");
+  EXPECT_EQ(Narrow(testenv::ReadBytes(State("cmdLog.cmd"))),
+            "openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\nexitProg();\r\r\n");
   EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
   plat::RegValue v;
   EXPECT_TRUE(plat::Registry(plat::RegRoot::CurrentUser)->GetValue(kKeyOptions, u"DistanceUnit", v))
