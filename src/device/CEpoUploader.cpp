@@ -8,11 +8,9 @@
 
 namespace {
 
-// Reads return at once with what is queued; the reader waits for input by
-// itself. Writes of a packet get a second.
-const COMMTIMEOUTS kImmediateReads{MAXDWORD, 0, 0, 0, 1000};
-// The reader's wait for the next byte when nothing is queued.
-const COMMTIMEOUTS kWaitingRead{0, 0, 50, 0, 1000};
+// A read of what is queued returns at once; a read of one byte when nothing
+// is queued waits up to 50 ms for it. Writes of a packet get a second.
+const COMMTIMEOUTS kReaderTimeouts{0, 0, 50, 0, 1000};
 constexpr int kSwitchPauseMs = 200;
 constexpr int kReturnPauseMs = 500;
 constexpr int kPollMs = 5;
@@ -38,7 +36,7 @@ int CEpoUploader::Attach(CSerialPort* newPort, int newModelId)
   modelId = newModelId;
   if (!port || !port->IsOpen())
     return 1;
-  port->SetTimeouts(kImmediateReads);
+  port->SetTimeouts(kReaderTimeouts);
   i_StartReader();
   return 0;
 }
@@ -85,10 +83,8 @@ void CEpoUploader::i_ReaderLoop()
     // Nothing complete: wait for the next byte (at most 50 ms) rather than
     // sleeping blindly, so an acknowledgement is seen as soon as it lands.
     if (rxPos >= rxFill && port->BytesWaiting() <= 0) {
-      port->SetTimeouts(kWaitingRead);
       uint8_t byte;
       const int got = port->Read(&byte, 1);
-      port->SetTimeouts(kImmediateReads);
       if (got == 1) {
         rxBuffer[0] = byte;
         rxPos = 0;
