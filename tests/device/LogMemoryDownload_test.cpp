@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -147,11 +149,22 @@ TEST(LogMemoryDownload, FastTransferSwitchesSpeedAndPacesItsSends)
     on.sim.LoadMemory(b);
     AttachedEngine a;
     ASSERT_TRUE(a.attached);
+    // When each sentence began to go out (every body is sent once here).
+    std::mutex lock;
+    std::map<std::string, int64_t> sends;
+    a.engine.SetTrace([&](const char* line) {
+      const std::string text(line);
+      if (text.rfind("OUT->$", 0) != 0)
+        return;
+      std::lock_guard<std::mutex> g(lock);
+      sends.emplace(text.substr(6, text.find('*') - 6), devNowMs());
+    });
     LogMemoryStream file;
     DeviceSettings_S settings;
     kyAStr_C name;
     DeviceProgress_S progress;
     ASSERT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), DEVRES_OK);
+    a.engine.SetTrace(nullptr);
     EXPECT_EQ(Bytes(file), Prefix(on.sim.Memory(), LogDownloadLastAddress(b.NextWriteAddress(), 0x400000) + 1));
 
     const std::vector<SimReceived> got = on.sim.Received();
@@ -166,13 +179,22 @@ TEST(LogMemoryDownload, FastTransferSwitchesSpeedAndPacesItsSends)
     EXPECT_EQ(bodies.back(), "PZEV182,LOG,1,1");
     EXPECT_EQ(on.sim.Settings().deviceBaud, 115200);
     EXPECT_FALSE(a.engine.pacedSend);
-    // Sent in 6-byte pieces 100 ms apart: a request of 22 bytes or more takes
-    // at least 300 ms to arrive after the sentence before it.
-    for (size_t i = static_cast<size_t>(fast - bodies.begin()); i <= static_cast<size_t>(back - bodies.begin()); ++i) {
-      if (bodies[i].rfind("PMTK182", 0) != 0)
+    // Sent in 6-byte pieces 100 ms apart: a sentence of 19 bytes or more
+    // arrives at least 300 ms after it began to go out; before the speed
+    // change and after it is restored, sentences go out whole.
+    size_t paced = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const auto started = sends.find(bodies[i]);
+      if (started == sends.end())
         continue;
-      EXPECT_GE(got[i].atMs - got[i - 1].atMs, 290) << bodies[i];
+      const int64_t took = got[i].atMs - started->second;
+      const bool inFastPart = i >= static_cast<size_t>(fast - bodies.begin()) && i <= static_cast<size_t>(back - bodies.begin());
+      if (inFastPart) {
+        EXPECT_GE(took, 290) << bodies[i];
+        ++paced;
+      }
     }
+    EXPECT_GE(paced, 4u);  // the two speed commands and the chunk requests
   }
 }
 
