@@ -411,3 +411,27 @@ void qelLine_C::DeleteEmptied(qelLine_C* line) {
   }
   store->DeleteObject(line);
 }
+
+// ---- Script array of lines --------------------------------------------------
+
+int qelProj_C::WriteLinesJS(kyWStr_C* text, bool chinaOffset) {
+  if (!text) return 0;
+  kyPtrList_C list;
+  QueryLines(&list, nullptr, true);
+  std::vector<qelLine_C*> lines;
+  lines.reserve(static_cast<size_t>(list.GetCount()));
+  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) lines.push_back(static_cast<qelLine_C*>(list.GetNext(pos)));
+  if (lines.size() > 1) std::stable_sort(lines.begin(), lines.end(), qelLineTimeLess);
+  text->Append(u"[");
+  int n = 0;
+  kyWStr_C object;
+  for (qelLine_C* line : lines) {
+    // A line without points has no path to draw.
+    if (!line->GetFirstPoint()) continue;
+    line->GetLineJS(&object, chinaOffset, true);
+    if (n++ > 0) text->Append(u",");
+    text->AppendStr(object);
+  }
+  text->Append(u"]");
+  return n;
+}

@@ -444,3 +444,25 @@ double qelLineGetDistanceTo(qelLine_C* line, const qelWayPoint_C* point)
   }
   return km;
 }
+
+// ---- The line record's own names for these texts ----------------------------
+
+bool qelLine_C::GetPathArrayJS(int* count, kyWStr_C* text, bool chinaOffset)
+{
+  return qelLineGetPathArrayJS(this, count, text, chinaOffset);
+}
+
+void qelLine_C::GetLineJS(kyWStr_C* text, bool chinaOffset, bool levelForm)
+{
+  qelLineGetLineJS(this, text, chinaOffset, levelForm);
+}
+
+bool qelLine_C::GetHtmlExportJS(kyTextBuf_C* buf, bool chinaOffset)
+{
+  return qelLineGetHtmlExportJS(this, buf, chinaOffset);
+}
+
+bool qelLine_C::GetPathPoints(kyWStr_C* points, kyWStr_C* levels, bool chinaOffset)
+{
+  return qelLineGetPathPoints(this, points, levels, chinaOffset);
+}

@@ -17,6 +17,7 @@ class qelVP_C;
 class qelGPSLog_C;
 class qelProj_C;
 class kyWStr_C;
+class kyTextBuf_C;
 class qelType_C;
 class qelValue_C;
 class qelTag_C;
@@ -184,7 +185,7 @@ public:
   bool IsSameAs(const qelValDef_C* other) const;
 
   const kyWChar* fName;
-  uint8_t fObjType;  // 9 tag name, 17 rating, else plain text
+  uint8_t fObjType;  // 9 rating number, 17 tag name, else plain text
   int32_t fParentID;
   int32_t fNextID;
   int32_t fPrevID;
@@ -468,6 +469,19 @@ public:
   bool RecomputeBoxes();
   bool GetBox(kyGeoQuad_C* quad);
   bool GetPixelBox(kyIntRect_S* rect);
+
+  // ---- Page text (qelPageText.cpp; see qelPageText.h) ----
+  // "[[lat,lon],...]" of the shown points (first, last and every point of
+  // level 0 or more); false with "[]" and 0 without first or last point.
+  bool GetPathArrayJS(int* count, kyWStr_C* text, bool chinaOffset);
+  // Replaces text with the line's page object; with levelForm the path is
+  // encoded as 'num' and 'lev', else given as 'pathAry'.
+  void GetLineJS(kyWStr_C* text, bool chinaOffset, bool levelForm);
+  // Appends 100 playback positions; false, nothing appended, below two points.
+  bool GetHtmlExportJS(kyTextBuf_C* buf, bool chinaOffset);
+  // The shown points and their levels as encoded polylines; false, texts
+  // untouched, for a missing text or a line without first or last point.
+  bool GetPathPoints(kyWStr_C* points, kyWStr_C* levels, bool chinaOffset);
   // Segment nodes whose current box meets the quad or rectangle (all of them
   // for an invalid one); returns the count.
   int QuerySegments(kyPtrList_C* list, const kyGeoQuad_C& quad) const;

@@ -187,6 +187,39 @@ TEST_F(LineEdit, UntimedLinesCompareEqualAndSortStably) {
   EXPECT_EQ(v, (std::vector<qelLine_C*>{t0, t1, u1, u2}));
 }
 
+// The map page's line array: lines without points are left out, the rest
+// come in start-time order as their encoded page objects.
+TEST_F(LineEdit, ScriptArrayOfLines) {
+  kyWStr_C text(u"x=");
+  EXPECT_EQ(proj->WriteLinesJS(&text, false), 0);
+  EXPECT_EQ(mt::A(text.GetBuffer()), "x=[]");
+
+  qelLine_C* late = Timed(3, 9.0, 100, u"Late");
+  ASSERT_NE(NewLine(u"Empty"), nullptr);
+  qelLine_C* early = Timed(3, 8.0, 0, u"Early");
+  kyWStr_C a, b;
+  early->GetLineJS(&a, false, true);
+  late->GetLineJS(&b, false, true);
+  EXPECT_GE(a.Find(u"'num':"), 0);
+  EXPECT_LT(a.Find(u"'pathAry'"), 0);
+  text.Assign(u"x=");
+  EXPECT_EQ(proj->WriteLinesJS(&text, false), 2);
+  EXPECT_EQ(mt::A(text.GetBuffer()), "x=[" + mt::A(a.GetBuffer()) + "," + mt::A(b.GetBuffer()) + "]");
+
+  // The China offset flag reaches the objects: an untimed line inside
+  // China comes last and moves with the flag.
+  qelLine_C* china = MakeLine(
+      3, [](int i) { return std::make_pair(116.4 + i * 0.001, 39.9); }, u"China");
+  kyWStr_C shifted, plain;
+  china->GetLineJS(&shifted, true, true);
+  china->GetLineJS(&plain, false, true);
+  ASSERT_NE(mt::A(shifted.GetBuffer()), mt::A(plain.GetBuffer()));
+  text.Empty();
+  EXPECT_EQ(proj->WriteLinesJS(&text, true), 3);
+  std::string all = mt::A(text.GetBuffer());
+  EXPECT_EQ(all.substr(all.size() - shifted.GetLength() - 2), "," + mt::A(shifted.GetBuffer()) + "]");
+}
+
 TEST_F(LineEdit, StartTimeFollowsTheFirstPoint) {
   qelLine_C* line = Timed(3, 8.0, 0, u"Walk");
   qelLine_C* bare = Straight(2);

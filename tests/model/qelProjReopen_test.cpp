@@ -98,7 +98,7 @@ TEST_F(ProjTest, CloseAndReopenGivesBackWhatMemoryHeld) {
   qelType_C* sib = proj->CreateType(u"Sib", u"sib.png", poiType, sub, 0, false);
   qelValDef_C* desc = proj->CreateValDef(u"Description", poiType, 0, nullptr, false);
   qelValDef_C* note = proj->CreateValDef(u"Note", sub, 0, nullptr, true);
-  qelValDef_C* rating = proj->CreateValDef(u"Rating", sub, 17, nullptr, false);
+  qelValDef_C* rating = proj->CreateValDef(u"Rating", sub, 9, nullptr, false);
   proj->CreateValDef(u"Note", sib, 0, nullptr, false);
   rating->MoveAfter(nullptr);
 

@@ -363,7 +363,7 @@ struct SetTypeTest : TypeTest {
     other = Type(u"other");
     topName = Def(u"Name", top);
     tNote = Def(u"Note", t);
-    tRating = Def(u"Rating", t, 17);
+    tRating = Def(u"Rating", t, 9);
     cExtra = Def(u"Extra", c);
     uRating2 = Def(u"Rating", u, 1);  // same name, other kind
     uNote = Def(u"Note", u);
