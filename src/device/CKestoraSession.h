@@ -1,0 +1,57 @@
+// The KESTORA device connection: a value a caller builds for one operation.
+// It finds the device, holds its link for the operation, and turns the
+// downloaded memory image (index table, POI area, track points) into POIs and
+// tracks of the project.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CKestoraLink.h"
+#include "DeviceResult.h"
+#include "DeviceSettings.h"
+#include "kyFileTime.h"
+#include "kyPtrList.h"
+
+class qelProj_C;
+
+// One 16-byte memory record.
+struct KestoraRecord_S {
+  kyFileTime_S time;
+  double lon = 0, lat = 0, alt = 0;
+  int speed = 0;  // km/h
+};
+
+// False for an empty record (first byte 0xFF) and for a time that forms no
+// calendar date.
+bool KestoraDecodeRecord(const uint8_t* bytes, KestoraRecord_S& rec);
+
+class CKestoraSession {
+public:
+  CKestoraSession() = default;
+  ~CKestoraSession() { ReleaseLink(); }
+  CKestoraSession(const CKestoraSession&) = delete;
+  CKestoraSession& operator=(const CKestoraSession&) = delete;
+
+  void Init(int vendorType, bool autoScanFlag, int port, DeviceProgressFn callback, void* userData);
+  void SetPort(bool autoScanFlag, int port);
+  bool GetConnection(int& port, int& baudRate, bool rescan);
+  CKestoraLink* FindDevice(DeviceResult& result);
+  void ReleaseLink();
+
+  DeviceResult ReadSettings(DeviceSettings_S& settings);
+  DeviceResult WriteSettings(const DeviceSettings_S& settings);
+  DeviceResult DownloadLog(qelProj_C* proj, kyPtrList_C& created, int gapMinutes, DeviceSettings_S* out = nullptr);
+  DeviceResult ClearLog();
+  DeviceResult ImportTrack(qelProj_C* proj, const std::vector<uint8_t>& image, kyPtrList_C& created);
+
+  int32_t vendorType = 3;
+  bool autoScan = false;
+  DeviceProgress_S progress;
+  int32_t comPort = 0;
+  int32_t baud = 115200;
+
+private:
+  void i_FinalReport(int code);
+  CKestoraLink* m_link = nullptr;
+};
