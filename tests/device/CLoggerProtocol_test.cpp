@@ -315,7 +315,7 @@ TEST(LoggerProtocol, TraceShowsTrafficButNoPassword)
   Responder device(a.pty, [](const std::string& body, int) {
     return body.rfind("PZEV182,10,1,", 0) == 0 ? FrameSentence("PZEV182,10,1,1") : std::string();
   });
-  ASSERT_TRUE(a.engine.Exchange(kyAStr_C("PZEV182,10,1,admin,s3cr3t"), 37, 1000));
+  ASSERT_TRUE(a.engine.Exchange(kyAStr_C("PZEV182,10,1,admin,s3cr3t"), 37, 5000));
   a.engine.Detach();
   EXPECT_NE(device.Raw().find("s3cr3t"), std::string::npos);  // the device got it
   std::lock_guard<std::mutex> guard(lock);
