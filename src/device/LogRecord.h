@@ -138,3 +138,19 @@ void LogRecordList::ForEachTripRow(Fn row) const
     stretchCount = 0;
   }
 }
+
+class qelProj_C;
+class qelType_C;
+class kyPtrList_C;
+
+// One track per trip of movement (classifying the records first), named
+// "Track%d/%02d/%02d_%02d:%02d" from the UTC time of its first point; each
+// track created is appended to `created`. False for an empty list, or when a
+// track cannot be made (the tracks made so far are then deleted).
+bool ImportTrips(LogRecordList& list, qelProj_C* proj, qelType_C* lineType, kyPtrList_C& created);
+// Tracks split where the time goes back or, with splitGapMinutes 1 or more,
+// steps further than the gap; records without a fix are left out. False for
+// an empty list, or when a track cannot be made (the tracks made so far are
+// then deleted).
+bool ImportLogRecords(const LogRecordList& list, qelProj_C* proj, qelType_C* lineType, kyPtrList_C& created,
+                      int splitGapMinutes);
