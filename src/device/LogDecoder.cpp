@@ -1,38 +1,13 @@
 #include "LogDecoder.h"
 
+#include "devBytes.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t kStar = 0x2A;
 constexpr uint32_t kSidBit = 1u << LOGF_SID;
-
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-float LeFloat(const uint8_t* p)
-{
-  uint32_t bits = Le32(p);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-double LeDouble(const uint8_t* p)
-{
-  uint64_t bits = static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
 
 bool IsSeparator(const uint8_t* p)
 {
