@@ -27,9 +27,9 @@ struct Directive {
   const char* end = nullptr;    // one past the letter
   char letter = 0;
   // The flags, width and precision between '%' and the letter form a printf
-  // specification we can use; otherwise the directive is copied unchanged.
+  // directive we can use; otherwise the directive is copied unchanged.
   bool usable = false;
-  char spec[24] = {};  // "%" flags width .precision, without the conversion
+  char conv[24] = {};  // "%" flags width .precision, without the conversion
   int precision = -1;  // -1 when none is given
 };
 
@@ -47,7 +47,7 @@ bool ReadDirective(const char* p, Directive& d) {
   // Flags (each kept once), width, precision and length modifiers, which we
   // drop since the argument type is ours. Anything else ('*', '$', letters)
   // makes the directive unusable: it must never reach printf as a
-  // specification that reads further arguments.
+  // directive that reads further arguments.
   const char* s = p + 1;
   bool flag[5] = {};
   static constexpr char kFlags[] = "-+ #0";
@@ -73,7 +73,7 @@ bool ReadDirective(const char* p, Directive& d) {
   d.usable = (s == q);
   if (!d.usable) return true;
 
-  char* o = d.spec;
+  char* o = d.conv;
   *o++ = '%';
   for (int i = 0; i < 5; ++i)
     if (flag[i]) *o++ = kFlags[i];
@@ -312,31 +312,31 @@ void CGeoCoord::FormatText(const char* format) {
       out.append(d.start, d.end);
       continue;
     }
-    char spec[sizeof d.spec + 2];
-    const size_t n = std::strlen(d.spec);
-    std::memcpy(spec, d.spec, n);
-    spec[n + 1] = 0;
+    char conv[sizeof d.conv + 2];
+    const size_t n = std::strlen(d.conv);
+    std::memcpy(conv, d.conv, n);
+    conv[n + 1] = 0;
     char buf[kMaxDirectiveOut + 1];
     switch (d.letter) {
       case 'D':
       case 'C':
       case 'M':
       case 'S': {
-        spec[n] = 'd';
+        conv[n] = 'd';
         int v = parts.deg;
         if (d.letter == 'C') v = (int)m_value;
         if (d.letter == 'M') v = parts.min;
         if (d.letter == 'S') v = parts.sec;
-        kySPrintfA(buf, sizeof buf, spec, v);
+        kySPrintfA(buf, sizeof buf, conv, v);
         break;
       }
       default: {
-        spec[n] = 'f';
+        conv[n] = 'f';
         double v = std::fabs(m_value);
         if (d.letter == 'c') v = m_value;
         if (d.letter == 'm') v = parts.minFrac;
         if (d.letter == 's') v = parts.secFrac;
-        kySPrintfA(buf, sizeof buf, spec, v);
+        kySPrintfA(buf, sizeof buf, conv, v);
         break;
       }
     }
