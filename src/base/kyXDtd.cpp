@@ -128,9 +128,9 @@ bool kyXDtd_C::Build(const kyXDtdEntry_S* table)
 
 bool kyXDtd_C::i_AddAttrSpec(kyXDtdTag_S* tag, const kyWChar* token)
 {
-  kyWStr_C spec(token);
+  kyWStr_C entry(token);
   kyWChar** parts = nullptr;
-  int n = spec.Split(u":", parts);
+  int n = entry.Split(u":", parts);
   int type = 0;
   if (n >= 2 && kyWcsLen(parts[1]) == 1) {
     for (const TypeLetter_S& t : kTypeLetters)
