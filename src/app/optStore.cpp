@@ -142,6 +142,29 @@ void optSetSeparateTrackTimeUnit(int unit) { SetInt(u"SeparateTrackTimeUnit", un
 int optGetGroupPhotoDistance() { return GetInt(u"GroupPhotoDistance", 50); }
 void optSetGroupPhotoDistance(int metres) { SetInt(u"GroupPhotoDistance", metres); }
 
+kyWStr_C optGetGPSPortMap() { return GetText(u"GPSPortMap", u""); }
+void optSetGPSPortMap(const kyWChar* map) { SetText(u"GPSPortMap", map); }
+
+kyWStr_C optGetAGPSFtpUrl() { return GetText(u"AGPSFtpUrl", u"ftp://agps.zevgps.example/"); }
+void optSetAGPSFtpUrl(const kyWChar* url) { SetText(u"AGPSFtpUrl", url); }
+kyWStr_C optGetAGPSFtpUser() { return GetText(u"AGPSFtpUser", u"zev0001"); }
+void optSetAGPSFtpUser(const kyWChar* user) { SetText(u"AGPSFtpUser", user); }
+kyWStr_C optGetAGPSFtpPassword()
+{
+  OptReader r;
+  CRegEntry* e = r.Find(u"AGPSFtpPassword");
+  return e ? optReadSecret(*e) : kyWStr_C();
+}
+void optSetAGPSFtpPassword(const kyWChar* password)
+{
+  CRegistry reg(CREG_CREATE);
+  if (reg.Open(optKeyPath, HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
+    optWriteSecret(reg[u"AGPSFtpPassword"], password);
+  reg.Close();
+}
+kyWStr_C optGetAGPSHttpUrl() { return GetText(u"AGPSHttpUrl", u"https://www.vyngps.example"); }
+void optSetAGPSHttpUrl(const kyWChar* url) { SetText(u"AGPSHttpUrl", url); }
+
 kyWStr_C optGetGoogleAPIKEY() { return GetText(u"Google_API_KEY", u""); }
 void optSetGoogleAPIKEY(const kyWChar* key) { SetText(u"Google_API_KEY", key); }
 int optGetGoogleMapEngine() { return GetInt(u"GoogleMapEngine", 1); }

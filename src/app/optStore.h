@@ -89,6 +89,21 @@ int optGetSeparateTrackTimeUnit();
 void optSetSeparateTrackTimeUnit(int unit);
 int optGetGroupPhotoDistance();
 void optSetGroupPhotoDistance(int metres);
+// Port map entries on top of the ports found on the machine, in the form
+// "3=/dev/ttyUSB0;5=/dev/pts/7|description" (see plat/platPortMap.h).
+kyWStr_C optGetGPSPortMap();
+void optSetGPSPortMap(const kyWChar* map);
+// Where the AGPS data comes from: the FTP folder and its account (loggers of
+// vendor types 3 and 17), and the web server (vendor type 5). The password is
+// stored sealed like the account secrets; "" until one is configured.
+kyWStr_C optGetAGPSFtpUrl();
+void optSetAGPSFtpUrl(const kyWChar* url);
+kyWStr_C optGetAGPSFtpUser();
+void optSetAGPSFtpUser(const kyWChar* user);
+kyWStr_C optGetAGPSFtpPassword();
+void optSetAGPSFtpPassword(const kyWChar* password);
+kyWStr_C optGetAGPSHttpUrl();
+void optSetAGPSHttpUrl(const kyWChar* url);
 kyWStr_C optGetGoogleAPIKEY();
 void optSetGoogleAPIKEY(const kyWChar* key);
 int optGetGoogleMapEngine();

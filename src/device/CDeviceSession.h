@@ -16,6 +16,12 @@
 #include "DeviceModel.h"
 #include "DeviceResult.h"
 
+class kyAStr_C;
+class kyPtrList_C;
+class LogPointBuffer;
+class qelProj_C;
+class qelType_C;
+
 class CDeviceSession {
 public:
   static constexpr int kDefaultBaud = 115200;
@@ -50,6 +56,16 @@ public:
   using Supported = std::function<bool(const DeviceModel_S& row)>;
   using Operation = std::function<DeviceResult(CLoggerProtocol& engine, const DeviceModel_S& row)>;
   DeviceResult RunOperation(int first, int max, int finalCode, const Supported& supported, const Operation& run);
+
+  // The log import step of the download: the points become tracks of
+  // lineType in the project, split at gaps longer than gapSeconds (0 or less:
+  // never), with POIs for marked points; each track made is appended to
+  // `created` (null: a list of its own). Progress goes from progress.pos to
+  // progress.max with code 104. 0, 10 a track could not be made, 12
+  // cancelled, 13 nothing imported; after 10 or 12 no created track remains.
+  static DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
+                                  const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
+                                  DeviceProgress_S& progress);
 
   // A trace of the sentences every operation sends and receives (null: none).
   void SetTrace(LoggerTraceFn fn) { trace = std::move(fn); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "CDeviceSession.h"
 #include "CProjectMgr.h"
 #include "kyUnicode.h"
 #include "qelProj.h"
@@ -136,9 +137,9 @@ kyWStr_C MakeTempFolder()
   return kyWStr_C(kyUtf8ToWcs(templ.c_str()).c_str());
 }
 
-DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
-                         const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
-                         DeviceProgress_S& progress)
+DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
+                                         const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
+                                         DeviceProgress_S& progress)
 {
   kyPtrList_C localList;
   kyPtrList_C& tracks = created ? *created : localList;
@@ -232,9 +233,16 @@ DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuf
   return result;
 }
 
+DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
+                         const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
+                         DeviceProgress_S& progress)
+{
+  return CDeviceSession::BuildTracks(proj, lineType, points, namePrefix, created, gapSeconds, progress);
+}
+
 LogImportFn MakeLogImport(qelProj_C* proj, qelType_C* lineType, kyPtrList_C* created, int gapSeconds)
 {
   return [=](LogPointBuffer& points, const kyAStr_C& deviceName, DeviceProgress_S& progress) {
-    return BuildTracks(proj, lineType, points, deviceName, created, gapSeconds, progress);
+    return CDeviceSession::BuildTracks(proj, lineType, points, deviceName, created, gapSeconds, progress);
   };
 }

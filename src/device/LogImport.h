@@ -55,7 +55,8 @@ void DeleteLogPois(kyPtrList_C& pois);
 // else /tmp), without a trailing separator; empty when none could be made.
 kyWStr_C MakeTempFolder();
 
-// Builds tracks and POIs from the points. Each created track is appended to
+// Builds tracks and POIs from the points (CDeviceSession::BuildTracks does
+// the work; this name is kept for its callers). Each created track is appended to
 // `created` (may be null: then a local list is used). gapSeconds above 0
 // starts a new track after a longer gap. Progress is reported inside
 // [progress.pos, progress.max] with code 104 and left at the maximum.
