@@ -1,5 +1,7 @@
 #include "HsCOM.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -14,6 +16,7 @@ namespace {
 constexpr int kReadChunk = 2048;
 // How long one read waits before the reader looks at its stop flag again.
 constexpr uint32_t kReadStepMs = 500;
+constexpr uint32_t kWriteWaitMs = 1000;
 
 // The fields of a sentence from the type ("GPGGA", field 0) to the "*".
 std::vector<std::string_view> SplitFields(const char* sentence)
@@ -153,6 +156,40 @@ void ReaderAndStatusProc(HsComPort_S* rec)
     if (n > 0 && framing && framing->enabled.load(std::memory_order_acquire))
       framing->Bytes(buffer, static_cast<size_t>(n));
   }
+}
+
+// Sends the write queue's entries in order; waits for requests in steps so
+// that a stop is seen even without a notification.
+void HsCOMWriterProc(HsComPort_S* rec)
+{
+  HsComWriteEntry_S entry;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(rec->writeLock);
+      while (rec->writeRead == rec->writeWrite && !rec->stop.load(std::memory_order_acquire))
+        rec->writeRequest.wait_for(lock, std::chrono::milliseconds(kReadStepMs));
+      if (rec->stop.load(std::memory_order_acquire))
+        return;
+      entry = rec->writeQueue[rec->writeRead];
+      rec->writeRead = (rec->writeRead + 1) % HsComPort_S::kWriteQueueSize;
+    }
+    const uint32_t length = std::min(entry.length, HsComWriteEntry_S::kMaxBytes);
+    if (rec->port.Write(entry.bytes, length) < 0)
+      HsDebugOut("WriteFile\n");
+  }
+}
+
+void StopThreads(HsComPort_S* rec)
+{
+  {
+    std::lock_guard<std::mutex> lock(rec->writeLock);
+    rec->stop.store(true, std::memory_order_release);
+  }
+  rec->writeRequest.notify_all();
+  if (rec->writer.joinable())
+    rec->writer.join();
+  if (rec->reader.joinable())
+    rec->reader.join();
 }
 
 NmeaFraming_S g_framing;
@@ -400,6 +437,8 @@ int HsCOMOpenPort(int index, NmeaFraming_S* user, HsComPort_S** out, uint32_t* s
   rec->timeouts = COMMTIMEOUTS();
   rec->timeouts.ReadIntervalTimeout = 1;
   rec->timeouts.ReadTotalTimeoutConstant = kReadStepMs;
+  // A write that the line does not take within a second is given up.
+  rec->timeouts.WriteTotalTimeoutConstant = kWriteWaitMs;
   if (!rec->port.SetTimeouts(rec->timeouts))
     return fail(HSCOM_TIMEOUTS_FAILED);
   if (!rec->port.Setup(2048, 2048))
@@ -408,10 +447,17 @@ int HsCOMOpenPort(int index, NmeaFraming_S* user, HsComPort_S** out, uint32_t* s
     return fail(HSCOM_DTR_FAILED);
   rec->user = user;
   rec->stop.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(rec->writeLock);
+    rec->writeRead = rec->writeWrite = 0;
+  }
   try {
     rec->reader = std::thread(ReaderAndStatusProc, rec);
+    rec->writer = std::thread(HsCOMWriterProc, rec);
   } catch (const std::system_error& e) {
+    // The reader, when it started, is stopped with the port.
     *sysError = static_cast<uint32_t>(e.code().value());
+    StopThreads(rec);
     rec->port.Close();
     return HSCOM_THREAD_FAILED;
   }
@@ -425,9 +471,7 @@ void HsCOMClosePort(HsComPort_S* rec)
   if (!rec || !rec->inUse.load(std::memory_order_acquire))
     return;
   rec->inUse.store(false, std::memory_order_release);
-  rec->stop.store(true, std::memory_order_release);
-  if (rec->reader.joinable())
-    rec->reader.join();
+  StopThreads(rec);
   rec->port.ClearDTR();
   rec->port.SetTimeouts(rec->savedTimeouts);
   rec->port.ClearWriteBuffer();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -112,8 +113,17 @@ bool NmeaParseGLL(const char* sentence, NmeaGLL_S& out);
 bool NmeaParseVTG(const char* sentence, NmeaVTG_S& out);
 bool NmeaParseGSA(const char* sentence, NmeaGSA_S& out);
 
+// One entry of a port's write queue.
+struct HsComWriteEntry_S {
+  static constexpr uint32_t kMaxBytes = 2048;
+  uint32_t length = 0;
+  uint8_t bytes[kMaxBytes] = {};
+};
+
 // One port of the table.
 struct HsComPort_S {
+  static constexpr int kWriteQueueSize = 10;
+
   int index = -1;
   std::atomic<bool> inUse{false};
   CSerialPort port;
@@ -122,7 +132,16 @@ struct HsComPort_S {
   DCB dcb;
   void* user = nullptr;       // the framing state the bytes go to
   std::thread reader;
+  std::thread writer;
   std::atomic<bool> stop{false};
+  // The write queue, a ring: the writer takes entries at writeRead while it
+  // differs from writeWrite. Whoever puts an entry in advances writeWrite
+  // under writeLock and notifies writeRequest.
+  HsComWriteEntry_S writeQueue[kWriteQueueSize];
+  int writeRead = 0;
+  int writeWrite = 0;
+  std::mutex writeLock;
+  std::condition_variable writeRequest;
 };
 
 constexpr int kHsComPorts = 255;
@@ -141,9 +160,10 @@ enum HsComResult {
 };
 
 // Opens port index (0 for COM1) at 4800 baud, 8N1, and starts its reader,
-// which hands every byte to the framing state `user` while it is enabled.
+// which hands every byte to the framing state `user` while it is enabled, and
+// its writer, which sends the entries of the write queue.
 int HsCOMOpenPort(int index, NmeaFraming_S* user, HsComPort_S** out, uint32_t* sysError);
-// Stops the reader, lowers DTR, restores the time-outs found at open, purges
+// Stops and joins the reader and the writer, lowers DTR, restores the time-outs found at open, purges
 // and closes the port. Nothing for a record that is not in use.
 void HsCOMClosePort(HsComPort_S* port);
 

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -276,4 +279,79 @@ TEST(NmeaReceiver, TalkerHangingUpDoesNotHangTheReader)
   auto start = std::chrono::steady_clock::now();
   rx.Disconnect();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+namespace {
+
+// Puts bytes into the port's write queue as a producer would; false when full.
+bool Queue(HsComPort_S* rec, const std::string& bytes)
+{
+  {
+    std::lock_guard<std::mutex> lock(rec->writeLock);
+    const int next = (rec->writeWrite + 1) % HsComPort_S::kWriteQueueSize;
+    if (next == rec->writeRead)
+      return false;
+    HsComWriteEntry_S& e = rec->writeQueue[rec->writeWrite];
+    e.length = uint32_t(bytes.size());
+    std::memcpy(e.bytes, bytes.data(), bytes.size());
+    rec->writeWrite = next;
+  }
+  rec->writeRequest.notify_one();
+  return true;
+}
+
+int ThreadCount()
+{
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+} // namespace
+
+TEST(HsCom, WriterSendsTheQueueInOrderAcrossTheRingsEnd)
+{
+  nmeasim::NmeaTalker talker;
+  ASSERT_TRUE(talker.ok());
+  testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(3).c_str());
+  HsComPort_S* rec = nullptr;
+  uint32_t err = 0;
+  ASSERT_EQ(HsCOMOpenPort(2, nullptr, &rec, &err), HSCOM_OK);
+  std::string expected;
+  for (int batch = 0; batch < 3; ++batch) {
+    std::string sent;
+    for (int i = 0; i < 7; ++i) {
+      std::string line = Sentence("PMTK" + std::to_string(batch * 10 + i));
+      ASSERT_TRUE(Queue(rec, line));
+      sent += line;
+    }
+    EXPECT_EQ(talker.ReadUntil(sent, 3000), sent);
+  }
+  // A full entry goes out whole.
+  ASSERT_TRUE(Queue(rec, std::string(HsComWriteEntry_S::kMaxBytes, 'x')));
+  EXPECT_EQ(talker.ReadUntil(std::string(HsComWriteEntry_S::kMaxBytes, 'x'), 3000).size(),
+            size_t(HsComWriteEntry_S::kMaxBytes));
+  HsCOMClosePort(rec);
+}
+
+TEST(HsCom, OpeningAndClosingLeavesNoThreadBehind)
+{
+  nmeasim::NmeaTalker talker;
+  ASSERT_TRUE(talker.ok());
+  testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(4).c_str());
+  const int before = ThreadCount();
+  for (int i = 0; i < 40; ++i) {
+    HsComPort_S* rec = nullptr;
+    uint32_t err = 0;
+    ASSERT_EQ(HsCOMOpenPort(3, nullptr, &rec, &err), HSCOM_OK) << i;
+    EXPECT_EQ(ThreadCount(), before + 2);
+    if (i % 2)
+      Queue(rec, "$PMTK000*32\r\n"); // closing with the writer busy or idle
+    HsCOMClosePort(rec);
+    EXPECT_FALSE(rec->inUse.load());
+  }
+  EXPECT_EQ(ThreadCount(), before);
 }

@@ -25,6 +25,8 @@ public:
   bool SendSentence(const std::string& body) { return Send(Sentence(body)); }
   // Sends bytes one by one at the pace of a 4800-baud line (10 bits a byte).
   bool SendPaced(const std::string& bytes);
+  // What the receiver sent, read until it contains `until` or realMs pass.
+  std::string ReadUntil(const std::string& until, int realMs) { return pty_.ReadUntil(until, realMs); }
   // Hangs up the line.
   void HangUp() { pty_.CloseMaster(); }
 
