@@ -18,6 +18,7 @@
 #include "appUi.h"
 #include "cmdObj.h"
 #include "debugLog.h"
+#include "devOptions.h"
 #include "helpCmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kySys.h"
@@ -28,6 +29,7 @@
 #include "timeZoneList.h"
 #include "toolCmdObj.h"
 #include "uiAppUi.h"
+#include "uiDeviceHooks.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
@@ -353,6 +355,10 @@ bool CQuorvelApp::i_InitInstance()
 {
   i_InstallUi();
   optSetUnitSink(UnitSink);
+  // The device code reads its settings from the options store and pumps
+  // events while it waits.
+  devInstallAppOptions();
+  uiInstallDeviceIdleHook();
   appServices().showAboutDialog = [] { ShowAboutBox(); };
   appServices().resetLocalizedResources = [] {
     if (CMainFrame* frame = GetMainFrame())
@@ -448,6 +454,8 @@ int CQuorvelApp::ExitInstance()
 
 int CQuorvelApp::ShutdownApp()
 {
+  uiRemoveDeviceIdleHook();
+  devRemoveAppOptions();
   SaveViewOptionToReg();
   SaveUnitOptionToReg();
   RemovePreRunningFile();

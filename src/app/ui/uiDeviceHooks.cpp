@@ -1,0 +1,26 @@
+#include "uiDeviceHooks.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "devClock.h"
+
+namespace {
+
+void PumpEvents(void*)
+{
+  // An event handled here may start a device wait of its own, whose idle
+  // calls would nest event loops without end: the inner wait just waits.
+  static bool busy = false;
+  if (busy || !QCoreApplication::instance())
+    return;
+  busy = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kDeviceIdleMaxMs);
+  busy = false;
+}
+
+}  // namespace
+
+void uiInstallDeviceIdleHook() { devSetIdleHook(PumpEvents, nullptr); }
+
+void uiRemoveDeviceIdleHook() { devSetIdleHook(nullptr, nullptr); }
