@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "CConvertObmFileDlg.h"
 #include "CMainFrame.h"
 #include "CPrjMgrDlg.h"
 #include "optStore.h"
@@ -59,6 +60,15 @@ void CMainFrame::i_RegisterCommands()
          dlg.DoModal();
        },
        [](CCmdUI& ui) { ui.Enable(GetPrjMgrBackend() != nullptr); });
+
+  // Project archives of a folder to CSV files; offered once the document
+  // that opens archives is part of the program.
+  t.On(ID_CONVERT_OBM,
+       [this] {
+         CConvertObmFileDlg dlg(this);
+         dlg.exec();
+       },
+       [](CCmdUI& ui) { ui.Enable(CConvertObmFileDlg::IsAvailable()); });
 
   // Features this edition does not offer: their commands do nothing.
   t.On(ID_WRITE_DEST_TO_DEVICE, DoNothing, nullptr);

@@ -1,0 +1,193 @@
+#include "CConvertObmFileDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "CFileInfo.h"
+#include "CPDlg.h"
+#include "CProjectMgr.h"
+#include "CmyPOIDoc.h"
+#include "NameList.h"
+#include "appUi.h"
+#include "kyPath.h"
+#include "kyPtrList.h"
+#include "prjCmdObj.h"
+#include "qelExportDrivers.h"
+#include "qelProj.h"
+#include "shellHelpers.h"
+#include "uiResource.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+constexpr int kDlgConvertObm = 367;
+constexpr int kCtlGroup = 1484;
+constexpr int kCtlSourceLabel = 1482;
+constexpr int kCtlSource = 1226;
+constexpr int kCtlBrowseSource = 1273;
+constexpr int kCtlTargetLabel = 1483;
+constexpr int kCtlTarget = 1227;
+constexpr int kCtlBrowseTarget = 1365;
+
+constexpr const kyWChar* kProgressText = u"Convert obm files...";
+
+template <typename W>
+W* Make(QWidget* parent, int id, const QString& text = QString())
+{
+  W* w = new W(parent);
+  uiSetCtlId(w, id);
+  if (!text.isEmpty())
+    w->setText(text);
+  return w;
+}
+
+}  // namespace
+
+CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
+{
+  uiSetDlgId(this, kDlgConvertObm);
+  setWindowTitle(QStringLiteral("Convert obm files"));
+  setSizeGripEnabled(true);
+
+  auto* group = new QGroupBox(QStringLiteral("Convert obm files"), this);
+  uiSetCtlId(group, kCtlGroup);
+  auto* sourceLabel = Make<QLabel>(group, kCtlSourceLabel, QStringLiteral("Obm file folder:"));
+  m_source = Make<QLineEdit>(group, kCtlSource);
+  auto* browseSource = Make<QPushButton>(group, kCtlBrowseSource, QStringLiteral("Browse"));
+  auto* targetLabel = Make<QLabel>(group, kCtlTargetLabel, QStringLiteral("Csv file output folder:"));
+  m_target = Make<QLineEdit>(group, kCtlTarget);
+  auto* browseTarget = Make<QPushButton>(group, kCtlBrowseTarget, QStringLiteral("Browse"));
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(sourceLabel, 0, 0);
+  grid->addWidget(m_source, 0, 1);
+  grid->addWidget(browseSource, 0, 2);
+  grid->addWidget(targetLabel, 1, 0);
+  grid->addWidget(m_target, 1, 1);
+  grid->addWidget(browseTarget, 1, 2);
+  grid->setColumnStretch(1, 1);
+
+  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK, QStringLiteral("OK"));
+  m_ok->setDefault(true);
+  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL, QStringLiteral("Cancel"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(m_ok);
+  buttons->addWidget(m_cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addStretch();
+  layout->addLayout(buttons);
+  resize(465, 238);
+
+  connect(browseSource, &QPushButton::clicked, this, [this] { OnBrowseSource(); });
+  connect(browseTarget, &QPushButton::clicked, this, [this] { OnBrowseTarget(); });
+  connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool CConvertObmFileDlg::IsAvailable()
+{
+  return GetPOIDoc() != nullptr;
+}
+
+void CConvertObmFileDlg::OnBrowseSource()
+{
+  i_Browse(m_source);
+}
+
+void CConvertObmFileDlg::OnBrowseTarget()
+{
+  i_Browse(m_target);
+}
+
+void CConvertObmFileDlg::i_Browse(QLineEdit* edit)
+{
+  const kyWStr_C initial = uiKyStr(edit->text());
+  kyWStr_C chosen;
+  if (BrowseForFolder(chosen, uiLoadKyString(IDS_SELECT_FOLDER).GetBuffer(), this, nullptr, initial.GetBuffer()))
+    edit->setText(uiQStr(chosen));
+}
+
+void CConvertObmFileDlg::OnOK()
+{
+  const kyWStr_C source = uiKyStr(m_source->text());
+  const kyWStr_C target = uiKyStr(m_target->text());
+  if (source.IsEmpty() || target.IsEmpty())
+    return;
+  // Opening the first archive closes the user's project: its changes are
+  // asked for first, and a cancel there converts nothing.
+  if (CmyPOIDoc* doc = GetPOIDoc(); doc && !doc->SaveModified())
+    return;
+
+  {
+    CPDlgRunner progress;
+    progress.SetTitle(kProgressText);
+    progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+    progress.SetText(1, kProgressText);
+    progress.SetPosRange(0, 100);
+    progress.Start();
+    i_Convert(progress, source, target);
+    progress.Close();
+  }
+  accept();
+}
+
+void CConvertObmFileDlg::i_Convert(CPDlgRunner& progress, const kyWStr_C& source, const kyWStr_C& target)
+{
+  kyPath_C folder(source);
+  folder.SetTrailingSlash(0);
+  CFileInfoArray listing;
+  listing.AddDir(folder.GetBuffer(), u"*.obm");
+  // The listing also holds the sub-folders, even those whose names match.
+  std::vector<const CFileInfo*> archives;
+  for (int i = 0; i < listing.GetSize(); ++i)
+    if (!listing[i].IsDirectory())
+      archives.push_back(&listing[i]);
+
+  const int count = static_cast<int>(archives.size());
+  for (int i = 0; i < count; ++i) {
+    const kyPath_C path = prjJoinPath(source.GetBuffer(), archives[i]->GetFileName().GetBuffer(), 0);
+    const kyWStr_C title = archives[i]->GetFileTitle();
+
+    if (progress.IsCancelled())
+      break;
+    kyWStr_C text(u"Convert ");
+    text.AppendStr(title);
+    text.Append(u".obm to ");
+    text.AppendStr(title);
+    text.Append(u".csv...");
+    progress.SetText(2, text.GetBuffer());
+    progress.SetPos(i * 100 / count);
+
+    // The user answered for the open project before the conversion; only
+    // now is it given up, so opening must not ask again.
+    if (CmyPOIDoc* doc = GetPOIDoc())
+      doc->SetModifiedFlag(false);
+    {
+      CWaitCursor wait;
+      // Reports its own failure; no project is open afterwards.
+      g_PrjCmdObj()->OpenProject(path.GetBuffer());
+    }
+
+    // The output folder as typed: a trailing separator gives two, which the
+    // file system takes as one.
+    kyWStr_C csv(target);
+    csv.AppendChar(kyPathSep);
+    csv.AppendStr(title);
+    csv.Append(u".csv");
+    qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+    if (!proj)
+      continue;
+    kyPtrList_C lines;
+    if (proj->QueryLines(&lines, nullptr, true) > 0)
+      qelProj_ExportCsv(proj, csv.GetBuffer(), &lines, -GetPrjDisplayTimeZoneBias());
+  }
+}
