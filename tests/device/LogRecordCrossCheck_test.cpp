@@ -6,53 +6,25 @@
 // them and loses its footing on them.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "LogRecord.h"
 #include "LogStream.h"
 #include "logMemoryBuilder.h"
 #include "testEnv.h"
-
-extern char** environ;
+#include "../export/toolRunner.h"
 
 using namespace loggersim;
 
 namespace {
 
 constexpr int kTzMinutes = 90;
-
-// Runs a program with an argument vector (never a shell), its output thrown
-// away. The exit status; -1 when it died; -errno - 1 when it did not start.
-int RunQuiet(const std::vector<std::string>& argv)
-{
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2})
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return -rc - 1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<std::string> Split(const std::string& line, const std::string& sep)
 {
@@ -119,7 +91,7 @@ struct TheirRow {
 
 bool ReadTheirRow(const std::string& line, uint32_t mask, TheirRow& r)
 {
-  std::vector<std::string> f = Split(line, ",");
+  std::vector<std::string> f = exptest::SplitCsv(line);
   size_t at = 1; // INDEX
   auto next = [&]() -> std::string { return at < f.size() ? f[at++] : std::string("<missing>"); };
   auto value = [&] {
@@ -259,11 +231,14 @@ protected:
     ASSERT_TRUE(file.Open(bin, LogFileStream::kRead));
     ASSERT_EQ(list.DecodeLogRecords(file), int(log.masks.size()));
 
-    const std::string csv = dir.file("gpsbabel.csv");
-    int rc = RunQuiet({"gpsbabel", "-i", "mtk-bin,csv=" + csv, "-f", bin, "-o", "gpx", "-F", dir.file("out.gpx")});
-    if (rc == -ENOENT - 1)
+    const std::string gpsbabel = exptest::FindProgram("gpsbabel");
+    if (gpsbabel.empty())
       GTEST_SKIP() << "gpsbabel is not installed";
-    ASSERT_EQ(rc, 0);
+    const std::string csv = dir.file("gpsbabel.csv");
+    ASSERT_EQ(exptest::RunTool({gpsbabel, "-i", "mtk-bin,csv=" + csv, "-f", bin, "-o", "gpx", "-F",
+                                dir.file("out.gpx")},
+                               dir.file("gpsbabel.out"), dir.file("gpsbabel.err")),
+              0);
     std::vector<unsigned char> bytes = testenv::ReadBytes(csv);
     theirs = Lines(std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(theirs.size(), log.masks.size() + 1) << "gpsbabel lists another number of records";
