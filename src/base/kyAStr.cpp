@@ -5,34 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-constexpr int kMaxTokens = 4095;
-
-thread_local std::string t_fmtScratch;
-
-char* NewBuf(int n)
-{
-  return (char*)kyAlloc((size_t)n + 1, true);
-}
-
-// A NULL-terminated array of token copies; NULL when it cannot be allocated.
-char** MakeTokenArray(const char* text, const std::vector<std::pair<int, int>>& spans)
-{
-  char** arr = (char**)kyAlloc((spans.size() + 1) * sizeof(char*), true);
-  if (!arr) return nullptr;
-  for (size_t k = 0; k < spans.size(); ++k) {
-    int n = spans[k].second;
-    char* t = NewBuf(n);
-    if (t && n) std::memcpy(t, text + spans[k].first, (size_t)n);
-    arr[k] = t;
-  }
-  arr[spans.size()] = nullptr;
-  return arr;
-}
-
-}  // namespace
-
 // ---- Construction and assignment ------------------------------------------
 
 kyAStr_C::kyAStr_C(const char* s)
@@ -61,20 +33,9 @@ kyAStr_C::kyAStr_C(const char* source, int start, int count, bool raw)
   i_Set(source + start, count);
 }
 
-kyAStr_C::kyAStr_C(const kyAStr_C& other)
+kyAStr_C::kyAStr_C(const kyAStr_C& other) : kyStrBuf_T()
 {
   if (other.len > 0) i_Set(other.buf, other.len);
-}
-
-kyAStr_C::kyAStr_C(kyAStr_C&& other) noexcept : buf(other.buf), len(other.len)
-{
-  other.buf = nullptr;
-  other.len = 0;
-}
-
-kyAStr_C::~kyAStr_C()
-{
-  kyFree(buf);
 }
 
 kyAStr_C& kyAStr_C::operator=(const kyAStr_C& other)
@@ -83,46 +44,10 @@ kyAStr_C& kyAStr_C::operator=(const kyAStr_C& other)
   return *this;
 }
 
-kyAStr_C& kyAStr_C::operator=(kyAStr_C&& other) noexcept
-{
-  if (this != &other) {
-    kyFree(buf);
-    buf = other.buf;
-    len = other.len;
-    other.buf = nullptr;
-    other.len = 0;
-  }
-  return *this;
-}
-
 kyAStr_C& kyAStr_C::operator=(const char* s)
 {
   Assign(s);
   return *this;
-}
-
-void kyAStr_C::i_Take(char* newBuf, int n)
-{
-  kyFree(buf);
-  buf = newBuf;
-  len = n;
-}
-
-bool kyAStr_C::i_Set(const char* s, int n)
-{
-  if (n < 0) n = 0;
-  char* p = NewBuf(n);
-  if (!p) return false;
-  if (n && s) std::memcpy(p, s, (size_t)n);
-  i_Take(p, n);
-  return true;
-}
-
-void kyAStr_C::Empty()
-{
-  kyFree(buf);
-  buf = nullptr;
-  len = 0;
 }
 
 void kyAStr_C::Assign(const char* s)
@@ -136,14 +61,6 @@ void kyAStr_C::AssignStr(const kyAStr_C& other)
   i_Set(other.GetBuffer(), other.len);
 }
 
-char kyAStr_C::GetAt(int index) const
-{
-  if (len <= 0 || !buf) return 0;
-  if (index < 0) index = 0;
-  if (index > len - 1) index = len - 1;
-  return buf[index];
-}
-
 kyAStr_C kyAStr_C::Mid(int start, int count) const
 {
   if (start < 0) start = 0;
@@ -154,24 +71,14 @@ kyAStr_C kyAStr_C::Mid(int start, int count) const
 
 int kyAStr_C::Find(const char* part, int start) const
 {
-  if (!part || !*part || len <= 0) return -1;
-  if (start < 0) start = 0;
-  if (start >= len) return -1;
-  char* p = kyStrStr(buf + start, part);
-  return p ? (int)(p - buf) : -1;
+  return i_Find(part, start);
 }
 
 // ---- Changing operations --------------------------------------------------
 
 void kyAStr_C::Append(const char* s)
 {
-  int n = kyStrLen(s);
-  if (n == 0) return;
-  char* p = NewBuf(len + n);
-  if (!p) return;
-  if (len > 0) std::memcpy(p, buf, (size_t)len);
-  std::memcpy(p + len, s, (size_t)n);
-  i_Take(p, len + n);
+  i_Append(s, kyStrLen(s));
 }
 
 void kyAStr_C::AppendStr(const kyAStr_C& other)
@@ -189,11 +96,7 @@ void kyAStr_C::AppendChar(char c)
 
 int kyAStr_C::FormatArgs(const char* fmt, const kyFmtArg* args, int nArgs)
 {
-  std::string& s = t_fmtScratch;
-  s.clear();
-  kyFormatAppendA(s, fmt, args, nArgs);
-  i_Set(s.data(), (int)s.size());
-  if (s.capacity() > 65536) std::string().swap(s);
+  i_Format([&](std::string& s) { kyFormatAppendA(s, fmt, args, nArgs); });
   return len;
 }
 
@@ -228,7 +131,7 @@ int kyAStr_C::Split(char**& tokens, char separator) const
   if (i >= len) return 0;
   // Every separator after the first token ends a token, so an empty field
   // stays in its place.
-  std::vector<std::pair<int, int>> spans;
+  Spans spans;
   int start = i;
   for (; i < len; ++i) {
     if (buf[i] == separator) {
@@ -237,37 +140,13 @@ int kyAStr_C::Split(char**& tokens, char separator) const
     }
   }
   spans.emplace_back(start, len - start);
-  char** arr = MakeTokenArray(buf, spans);
-  if (!arr) return 0;
-  tokens = arr;
-  return (int)spans.size();
+  return i_Tokens(tokens, spans);
 }
 
 int kyAStr_C::SplitAny(char**& tokens, const char* separators) const
 {
   if (len <= 0 || !separators || !*separators) return 0;
-  auto isSep = [&](char c) { return c != 0 && kyStrChr(separators, c) != nullptr; };
-  std::vector<std::pair<int, int>> spans;
-  int i = 0;
-  while (i < len && isSep(buf[i])) ++i;
-  while (i < len && (int)spans.size() < kMaxTokens) {
-    int start = i;
-    while (i < len && !isSep(buf[i])) ++i;
-    spans.emplace_back(start, i - start);
-    while (i < len && isSep(buf[i])) ++i;
-  }
-  char** arr = MakeTokenArray(buf, spans);
-  if (!arr) return 0;
-  tokens = arr;
-  return (int)spans.size();
-}
-
-void kyAStr_C::FreeSplit(char**& tokens)
-{
-  if (!tokens) return;
-  for (char** t = tokens; *t; ++t) kyFree(*t);
-  kyFree(tokens);
-  tokens = nullptr;
+  return i_Tokens(tokens, i_SpansAny(separators));
 }
 
 int kyAStr_C::FindChar(char c, int start) const

@@ -8,8 +8,9 @@
 
 #include "kyFormat.h"
 #include "kyMem.h"
+#include "kyStrBuf.h"
 
-class kyAStr_C {
+class kyAStr_C : public kyStrBuf_T<char> {
 public:
   kyAStr_C() = default;
   kyAStr_C(std::nullptr_t) {}
@@ -20,21 +21,17 @@ public:
   // to count bytes from start, fewer when the source ends first.
   kyAStr_C(const char* source, int start, int count, bool raw);
   kyAStr_C(const kyAStr_C& other);
-  kyAStr_C(kyAStr_C&& other) noexcept;
-  ~kyAStr_C();
+  kyAStr_C(kyAStr_C&& other) noexcept = default;
+  ~kyAStr_C() = default;
 
   kyAStr_C& operator=(const kyAStr_C& other);
-  kyAStr_C& operator=(kyAStr_C&& other) noexcept;
+  kyAStr_C& operator=(kyAStr_C&& other) noexcept = default;
   kyAStr_C& operator=(const char* s);
 
-  void Empty();
-  int GetLength() const { return len; }
-  bool IsEmpty() const { return len <= 0; }
   // Never NULL: a shared "" when empty.
   const char* GetBuffer() const { return (len > 0 && buf) ? buf : ""; }
   // The buffer itself, NULL when there is none.
   char* GetData() const { return buf; }
-  char GetAt(int index) const;
   kyAStr_C Mid(int start, int count) const;
   int Find(const char* part, int start = 0) const;
   void Assign(const char* s);
@@ -63,7 +60,6 @@ public:
   int Split(char**& tokens, char separator) const;
   // Splits at any byte of the set; runs of separators give no empty tokens.
   int SplitAny(char**& tokens, const char* separators) const;
-  static void FreeSplit(char**& tokens);
   // -1 when c is NUL, the string is empty, start lies outside or c does not occur.
   int FindChar(char c, int start = 0) const;
   int FindStr(const kyAStr_C& other, int start = 0) const;
@@ -79,13 +75,4 @@ public:
   void KeepLetters(bool lettersOnly);
   // A sign or digit first, digits after it; false when empty.
   bool IsInteger() const;
-
-private:
-  // Replaces the buffer by a zero-filled copy of n bytes of s; false (and
-  // unchanged) when it cannot be allocated.
-  bool i_Set(const char* s, int n);
-  void i_Take(char* newBuf, int n);
-
-  char* buf = nullptr;
-  int len = 0;
 };

@@ -5,20 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-constexpr int kMaxTokens = 4095;
-
-bool IsSep(const kyWChar* seps, kyWChar c)
-{
-  return c != 0 && kyWcsChr(seps, c) != nullptr;
-}
-
-// Reused between calls so formatting allocates only the result.
-thread_local std::u16string t_fmtScratch;
-
-}  // namespace
-
 kyWChar* kyWcsAlloc(int n)
 {
   if (n < 0) n = 0;
@@ -32,43 +18,16 @@ kyWChar* kyWcsAlloc(int n)
 kyWStr_C::kyWStr_C(const kyWChar* s)
 {
   int n = kyWcsLen(s);
-  if (n > 0) {
-    kyWChar* p = kyWcsAlloc(n);
-    std::memcpy(p, s, ((size_t)n + 1) * sizeof(kyWChar));
-    i_Take(p, n);
-  }
+  if (n > 0) i_Set(s, n);
 }
 
 kyWStr_C::kyWStr_C(const char* s) : kyWStr_C((s && *s) ? (const kyWChar*)kyStrToWcs(s) : nullptr) {}
 
 kyWStr_C::kyWStr_C(const kyWStr_C& other) : kyWStr_C(other.len > 0 ? other.buf : nullptr) {}
 
-kyWStr_C::kyWStr_C(kyWStr_C&& other) noexcept : buf(other.buf), len(other.len)
-{
-  other.buf = nullptr;
-  other.len = 0;
-}
-
-kyWStr_C::~kyWStr_C()
-{
-  kyFree(buf);
-}
-
 kyWStr_C& kyWStr_C::operator=(const kyWStr_C& other)
 {
   AssignStr(other);
-  return *this;
-}
-
-kyWStr_C& kyWStr_C::operator=(kyWStr_C&& other) noexcept
-{
-  if (this != &other) {
-    kyFree(buf);
-    buf = other.buf;
-    len = other.len;
-    other.buf = nullptr;
-    other.len = 0;
-  }
   return *this;
 }
 
@@ -78,26 +37,10 @@ kyWStr_C& kyWStr_C::operator=(const kyWChar* s)
   return *this;
 }
 
-void kyWStr_C::i_Take(kyWChar* newBuf, int n)
-{
-  kyFree(buf);
-  buf = newBuf;
-  len = newBuf ? n : 0;
-}
-
-void kyWStr_C::Empty()
-{
-  kyFree(buf);
-  buf = nullptr;
-  len = 0;
-}
-
 void kyWStr_C::Assign(const kyWChar* s)
 {
-  int n = kyWcsLen(s);
-  kyWChar* p = kyWcsAlloc(n);
-  if (p && n) std::memcpy(p, s, ((size_t)n + 1) * sizeof(kyWChar));
-  i_Take(p, n);
+  // A buffer that cannot be allocated leaves the string empty.
+  if (!i_Set(s, kyWcsLen(s))) Empty();
 }
 
 void kyWStr_C::AssignStr(const kyWStr_C& other)
@@ -117,25 +60,11 @@ void kyWStr_C::AssignN(const kyWChar* s, int n)
   i_Take(p, n);
 }
 
-kyWChar kyWStr_C::GetAt(int index) const
-{
-  if (len <= 0 || !buf) return 0;
-  if (index < 0) index = 0;
-  if (index > len - 1) index = len - 1;
-  return buf[index];
-}
-
 // ---- Changing operations --------------------------------------------------
 
 void kyWStr_C::Append(const kyWChar* s)
 {
-  int n = kyWcsLen(s);
-  if (n == 0) return;
-  kyWChar* p = kyWcsAlloc(len + n);
-  if (!p) return;
-  if (len > 0) std::memcpy(p, buf, (size_t)len * sizeof(kyWChar));
-  std::memcpy(p + len, s, ((size_t)n + 1) * sizeof(kyWChar));  // s may be our own buffer
-  i_Take(p, len + n);
+  i_Append(s, kyWcsLen(s));
 }
 
 void kyWStr_C::AppendStr(const kyWStr_C& other)
@@ -153,14 +82,8 @@ void kyWStr_C::AppendChar(kyWChar c)
 
 int kyWStr_C::FormatArgs(const kyWChar* fmt, const kyFmtArg* args, int nArgs)
 {
-  std::u16string& s = t_fmtScratch;
-  s.clear();
-  kyFormatAppendW(s, fmt, args, nArgs);
-  int n = (int)s.size();
-  kyWChar* p = kyWcsAlloc(n);
-  if (p) std::memcpy(p, s.data(), ((size_t)n + 1) * sizeof(kyWChar));
-  i_Take(p, n);
-  if (s.capacity() > 65536) std::u16string().swap(s);  // don't keep a huge scratch
+  // A result that cannot be allocated leaves the string empty.
+  if (!i_Format([&](std::u16string& s) { kyFormatAppendW(s, fmt, args, nArgs); })) Empty();
   return len;
 }
 
@@ -320,11 +243,7 @@ void kyWStr_C::EscapeJs()
 
 int kyWStr_C::Find(const kyWChar* part, int start) const
 {
-  if (!part || !*part || len <= 0) return -1;
-  if (start < 0) start = 0;
-  if (start >= len) return -1;
-  kyWChar* p = kyWcsStr(buf + start, part);
-  return p ? (int)(p - buf) : -1;
+  return i_Find(part, start);
 }
 
 kyWStr_C kyWStr_C::Mid(int start, int count) const
@@ -345,38 +264,7 @@ int kyWStr_C::ToInt() const
 int kyWStr_C::Split(const kyWChar* separators, kyWChar**& tokens) const
 {
   if (len <= 0 || !separators || !*separators) return 0;
-  std::vector<kyWChar*> found;
-  int i = 0;
-  while (i < len && IsSep(separators, buf[i])) ++i;
-  while (i < len && (int)found.size() < kMaxTokens) {
-    int start = i;
-    while (i < len && !IsSep(separators, buf[i])) ++i;
-    int n = i - start;
-    kyWChar* t = kyWcsAlloc(n);
-    if (t) {
-      std::memcpy(t, buf + start, (size_t)n * sizeof(kyWChar));
-      t[n] = 0;
-    }
-    found.push_back(t);
-    while (i < len && IsSep(separators, buf[i])) ++i;
-  }
-  kyWChar** arr = (kyWChar**)kyAlloc((found.size() + 1) * sizeof(kyWChar*));
-  if (!arr) {
-    for (kyWChar* t : found) kyFree(t);
-    return 0;
-  }
-  for (size_t k = 0; k < found.size(); ++k) arr[k] = found[k];
-  arr[found.size()] = nullptr;
-  tokens = arr;
-  return (int)found.size();
-}
-
-void kyWStr_C::FreeSplit(kyWChar**& tokens)
-{
-  if (!tokens) return;
-  for (kyWChar** t = tokens; *t; ++t) kyFree(*t);
-  kyFree(tokens);
-  tokens = nullptr;
+  return i_Tokens(tokens, i_SpansAny(separators));
 }
 
 bool kyWStr_C::operator==(const kyWStr_C& other) const

@@ -7,8 +7,9 @@
 
 #include "kyFormat.h"
 #include "kyMem.h"
+#include "kyStrBuf.h"
 
-class kyWStr_C {
+class kyWStr_C : public kyStrBuf_T<kyWChar> {
 public:
   kyWStr_C() = default;
   kyWStr_C(std::nullptr_t) {}
@@ -16,15 +17,13 @@ public:
   // Bytes widened as signed values (kyStrToWcs), at most 1023 of them.
   explicit kyWStr_C(const char* s);
   kyWStr_C(const kyWStr_C& other);
-  kyWStr_C(kyWStr_C&& other) noexcept;
-  ~kyWStr_C();
+  kyWStr_C(kyWStr_C&& other) noexcept = default;
+  ~kyWStr_C() = default;
 
   kyWStr_C& operator=(const kyWStr_C& other);
-  kyWStr_C& operator=(kyWStr_C&& other) noexcept;
+  kyWStr_C& operator=(kyWStr_C&& other) noexcept = default;
   kyWStr_C& operator=(const kyWChar* s);
 
-  // Frees the buffer: {NULL, 0}.
-  void Empty();
   // NULL counts as "".
   void Assign(const kyWChar* s);
   void AssignStr(const kyWStr_C& other);
@@ -33,10 +32,6 @@ public:
 
   // Never NULL: a shared "" when empty (not to be written).
   const kyWChar* GetBuffer() const { return (len > 0 && buf) ? buf : u""; }
-  int GetLength() const { return len; }
-  bool IsEmpty() const { return len <= 0; }
-  // The code unit at the index clamped to 0 .. len - 1; 0 when empty.
-  kyWChar GetAt(int index) const;
 
   void Append(const kyWChar* s);
   void AppendStr(const kyWStr_C& other);
@@ -80,17 +75,9 @@ public:
   // (release it with FreeSplit); it is left untouched when 0 is returned
   // because the string or the separators are empty.
   int Split(const kyWChar* separators, kyWChar**& tokens) const;
-  static void FreeSplit(kyWChar**& tokens);
 
   bool operator==(const kyWStr_C& other) const;
   bool operator==(const kyWChar* s) const;
-
-protected:
-  // Takes ownership of a kyAlloc'ed buffer holding n code units and a NUL.
-  void i_Take(kyWChar* newBuf, int n);
-
-  kyWChar* buf = nullptr;
-  int len = 0;
 };
 
 // A new buffer of n + 1 code units, the first set to NUL.
