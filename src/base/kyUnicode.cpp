@@ -8,6 +8,33 @@ constexpr kyUtf32 kSurrHighStart = 0xD800;
 constexpr kyUtf32 kSurrLowStart = 0xDC00;
 constexpr kyUtf32 kHalfBase = 0x10000;
 
+// A code point from a high and a low surrogate.
+kyUtf32 JoinSurrogates(kyUtf32 high, kyUtf32 low)
+{
+  return ((high - kSurrHighStart) << 10) + (low - kSurrLowStart) + kHalfBase;
+}
+
+// Writes a code point above U+FFFF as its surrogate pair; two units at d.
+template <typename Unit>
+void PutSurrogates(kyUtf32 cp, Unit* d)
+{
+  cp -= kHalfBase;
+  d[0] = static_cast<Unit>(kSurrHighStart + (cp >> 10));
+  d[1] = static_cast<Unit>(kSurrLowStart + (cp & 0x3FF));
+}
+
+// n as given, or the length up to the NUL when n is negative.
+template <typename Char>
+ptrdiff_t TextLength(const Char* s, ptrdiff_t n)
+{
+  if (n < 0) {
+    n = 0;
+    while (s[n])
+      ++n;
+  }
+  return n;
+}
+
 // Trailing bytes by lead byte: 0 for 00..BF, 1 for C0..DF, 2 for E0..EF,
 // 3 for F0..F7, 4 for F8..FB, 5 for FC..FF.
 int TrailingBytes(kyUtf8 lead)
@@ -37,7 +64,7 @@ kyUtfResult ReadUtf16(const kyUtf16* p, const kyUtf16* end, int flags, kyUtf32& 
       return kyUtfSourceExhausted;
     kyUtf32 c2 = p[1];
     if (kyIsLowSurrogate(c2)) {
-      cp = ((c - kSurrHighStart) << 10) + (c2 - kSurrLowStart) + kHalfBase;
+      cp = JoinSurrogates(c, c2);
       units = 2;
       return kyUtfOk;
     }
@@ -272,9 +299,8 @@ kyUtfResult kyUtf8ToUtf16(const kyUtf8*& src, const kyUtf8* srcEnd, kyUtf16*& ds
     }
     if (dstEnd - d < 2)
       return false;
-    cp -= kHalfBase;
-    *d++ = static_cast<kyUtf16>(kSurrHighStart + (cp >> 10));
-    *d++ = static_cast<kyUtf16>(kSurrLowStart + (cp & 0x3FF));
+    PutSurrogates(cp, d);
+    d += 2;
     return true;
   });
   dst = d;
@@ -351,9 +377,8 @@ kyUtfResult kyUtf32ToUtf16(const kyUtf32*& src, const kyUtf32* srcEnd, kyUtf16*&
         result = kyUtfTargetExhausted;
         break;
       }
-      cp -= kHalfBase;
-      *d++ = static_cast<kyUtf16>(kSurrHighStart + (cp >> 10));
-      *d++ = static_cast<kyUtf16>(kSurrLowStart + (cp & 0x3FF));
+      PutSurrogates(cp, d);
+      d += 2;
     } else {
       *d++ = static_cast<kyUtf16>(cp);
     }
@@ -369,17 +394,13 @@ std::string kyWcsToUtf8(const char16_t* s, ptrdiff_t n)
   std::string out;
   if (!s)
     return out;
-  if (n < 0) {
-    n = 0;
-    while (s[n])
-      ++n;
-  }
+  n = TextLength(s, n);
   out.reserve(static_cast<size_t>(n));
   kyUtf8 bytes[4];
   for (ptrdiff_t i = 0; i < n; ++i) {
     kyUtf32 c = s[i];
     if (kyIsHighSurrogate(c) && i + 1 < n && kyIsLowSurrogate(s[i + 1])) {
-      c = ((c - kSurrHighStart) << 10) + (s[i + 1] - kSurrLowStart) + kHalfBase;
+      c = JoinSurrogates(c, s[i + 1]);
       ++i;
     } else if (kyIsSurrogate(c)) {
       c = kyUniReplacement;
@@ -394,17 +415,13 @@ std::u16string kyUtf8ToWcs(const char* s, ptrdiff_t n)
   std::u16string out;
   if (!s)
     return out;
-  if (n < 0) {
-    n = 0;
-    while (s[n])
-      ++n;
-  }
+  n = TextLength(s, n);
   out.reserve(static_cast<size_t>(n));
   auto put = [&out](kyUtf32 c) {
     if (c >= kHalfBase) {
-      c -= kHalfBase;
-      out.push_back(static_cast<char16_t>(kSurrHighStart + (c >> 10)));
-      out.push_back(static_cast<char16_t>(kSurrLowStart + (c & 0x3FF)));
+      char16_t pair[2];
+      PutSurrogates(c, pair);
+      out.append(pair, 2);
     } else {
       out.push_back(static_cast<char16_t>(c));
     }
