@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CDeviceLineSession.h"
 #include "CKestoraLink.h"
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
@@ -26,32 +27,20 @@ struct KestoraRecord_S {
 // calendar date.
 bool KestoraDecodeRecord(const uint8_t* bytes, KestoraRecord_S& rec);
 
-class CKestoraSession {
+class CKestoraSession : public CDeviceLineSession<CKestoraLink> {
 public:
-  CKestoraSession() = default;
-  ~CKestoraSession() { ReleaseLink(); }
-  CKestoraSession(const CKestoraSession&) = delete;
-  CKestoraSession& operator=(const CKestoraSession&) = delete;
-
-  void Init(int vendorType, bool autoScanFlag, int port, DeviceProgressFn callback, void* userData);
-  void SetPort(bool autoScanFlag, int port);
-  bool GetConnection(int& port, int& baudRate, bool rescan);
-  CKestoraLink* FindDevice(DeviceResult& result);
-  void ReleaseLink();
+  // The USB-serial bridges the device comes with; a fixed port that does not
+  // answer gives the link's own result.
+  CKestoraSession()
+      : CDeviceLineSession({u"CP210x USB to UART Bridge", u"Cycle Computer", u"STM Virtual COM",
+                            u"STMicroelectronics Virtual COM"},
+                           true)
+  {
+  }
 
   DeviceResult ReadSettings(DeviceSettings_S& settings);
   DeviceResult WriteSettings(const DeviceSettings_S& settings);
   DeviceResult DownloadLog(qelProj_C* proj, kyPtrList_C& created, int gapMinutes, DeviceSettings_S* out = nullptr);
   DeviceResult ClearLog();
   DeviceResult ImportTrack(qelProj_C* proj, const std::vector<uint8_t>& image, kyPtrList_C& created);
-
-  int32_t vendorType = 3;
-  bool autoScan = false;
-  DeviceProgress_S progress;
-  int32_t comPort = 0;
-  int32_t baud = 115200;
-
-private:
-  void i_FinalReport(int code);
-  CKestoraLink* m_link = nullptr;
 };

@@ -8,26 +8,14 @@
 
 #include "CProjectMgr.h"
 #include "LogImport.h"
-#include "PortDiscovery.h"
+#include "devBytes.h"
 #include "kyGeo.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 
 namespace {
 
-constexpr int kScanEnd = 10;
 constexpr int64_t kUnitsPerMinute = 600000000;  // 100 ns units
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int y, int m, int d)
-{
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 bool ReadWholeFile(const kyWChar* path, std::vector<uint8_t>& out)
 {
@@ -38,12 +26,6 @@ bool ReadWholeFile(const kyWChar* path, std::vector<uint8_t>& out)
     return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p)
-{
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 }  // namespace
@@ -86,177 +68,50 @@ bool VoskarinUnpackTime(uint32_t packed, kyFileTime_S& time)
   const int minute = int((packed >> 6) & 63), second = int(packed & 63);
   if (v < 1)
     return false;
-  const int year = 2000 + (v - 1) / 12, month = (v - 1) % 12 + 1;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int dim = kDays[month - 1];
-  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
-    dim = 29;
-  if (day < 1 || day > dim || hour > 23 || minute > 59 || second > 59)
-    return false;
-  time.Set(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second, 0);
-  return true;
+  return DeviceLineTime(2000 + (v - 1) / 12, (v - 1) % 12 + 1, day, hour, minute, second, time);
 }
 
-// ---- connection
-
-void CVoskarinSession::Init(int vendor, bool autoScanFlag, int port, DeviceProgressFn callback, void* userData)
-{
-  progress.Init(callback, userData, 0, 100);
-  vendorType = vendor;
-  autoScan = autoScanFlag;
-  comPort = port;
-  baud = 115200;
-  m_link = nullptr;
-}
-
-void CVoskarinSession::SetPort(bool autoScanFlag, int port)
-{
-  autoScan = autoScanFlag;
-  comPort = port;
-}
-
-bool CVoskarinSession::GetConnection(int& port, int& baudRate, bool rescan)
-{
-  bool ok = true;
-  if (autoScan && rescan) {
-    DeviceResult result;
-    ok = FindDevice(result) != nullptr;
-    ReleaseLink();
-  }
-  port = comPort;
-  baudRate = baud;
-  return ok;
-}
-
-void CVoskarinSession::ReleaseLink()
-{
-  if (m_link) {
-    m_link->Disconnect();
-    delete m_link;
-    m_link = nullptr;
-  }
-}
-
-CVoskarinLink* CVoskarinSession::FindDevice(DeviceResult& result)
-{
-  ReleaseLink();
-  progress.ReportPosition(1, DEVPROG_SCAN_PORT, int(comPort));
-  result = DEVRES_OK;
-  DeviceProgress_S scratch;
-  if (!autoScan) {
-    result = DEVRES_NO_CONNECTION;
-    if (comPort >= 1 && comPort <= 254) {
-      progress.ReportPosition(5, DEVPROG_SCAN_PORT, int(comPort));
-      CVoskarinLink* link = new CVoskarinLink(vendorType, comPort, baud, false);
-      if (link->Connect(scratch) == DEVRES_OK) {
-        m_link = link;
-        result = DEVRES_OK;
-      } else {
-        delete link;
-      }
-    }
-  } else {
-    std::vector<uint32_t> ports;
-    FindPortsByDeviceName(u"Prolific", ports);
-    // No port at all is simply "nothing found" (no step to divide out).
-    const int n = int(ports.size());
-    const int step = n > 0 ? kScanEnd / n - 1 : 0;
-    bool found = false;
-    for (int i = 0; i < n && !found; ++i) {
-      const int port = int(ports[size_t(i)]);
-      if (!progress.ReportPosition((i + 1) * step, DEVPROG_SCAN_PORT, port))
-        break;
-      if (port <= 0)
-        continue;
-      CVoskarinLink* link = new CVoskarinLink(vendorType, port, baud, false);
-      result = link->Connect(scratch);
-      if (result == DEVRES_OK) {
-        m_link = link;
-        comPort = port;
-        found = true;
-      } else {
-        delete link;
-        if (result == DEVRES_UNKNOWN_DEVICE)
-          break;  // a port that opened but did not answer ends the search
-      }
-    }
-    if (!found && result == DEVRES_OK)
-      result = DEVRES_NO_CONNECTION;
-  }
-  progress.ReportPosition(kScanEnd, DEVPROG_SCAN_PORT, int(comPort));
-  return m_link;
-}
-
-void CVoskarinSession::i_FinalReport(int code)
-{
-  if (progress.pos != 100 && progress.callback)
-    progress.ReportAt(100, code);
-}
+// ---- operations
 
 DeviceResult CVoskarinSession::ReadSettings(DeviceSettings_S& settings)
 {
-  progress.Finish();
-  DeviceResult result;
-  if (!FindDevice(result))
-    return result;
-  progress.SetRange(10, 100);
-  result = m_link->ReadStatus(settings, progress);
-  ReleaseLink();
-  i_FinalReport(DEVPROG_READ_STATUS);
-  return result;
+  return i_Operation(DEVPROG_READ_STATUS, [&](CVoskarinLink& link) { return link.ReadStatus(settings, progress); });
 }
 
 DeviceResult CVoskarinSession::WriteSettings(DeviceSettings_S& wanted)
 {
   if (wanted.logInterval <= 0)
     wanted.logInterval = 5;
-  progress.Finish();
-  DeviceResult result;
-  if (!FindDevice(result))
-    return result;
-  progress.SetRange(10, 100);
-  result = m_link->SetDeviceName(wanted, progress);
-  ReleaseLink();
-  i_FinalReport(DEVPROG_CONFIGURE);
-  return result;
+  return i_Operation(DEVPROG_CONFIGURE, [&](CVoskarinLink& link) { return link.SetDeviceName(wanted, progress); });
 }
 
 DeviceResult CVoskarinSession::ClearLog()
 {
-  progress.Finish();
-  DeviceResult result;
-  if (!FindDevice(result))
-    return result;
-  progress.SetRange(10, 100);
-  result = m_link->EraseTrackMemory(progress);
-  ReleaseLink();
-  i_FinalReport(DEVPROG_CLEAR_LOG);
-  return result;
+  return i_Operation(DEVPROG_CLEAR_LOG, [&](CVoskarinLink& link) { return link.EraseTrackMemory(progress); });
 }
 
 DeviceResult CVoskarinSession::DownloadLog(qelProj_C* proj, kyPtrList_C& created, int gapMinutes,
                                            DeviceSettings_S* out)
 {
   VoskarinBytes file;
-  progress.Finish();
-  DeviceResult result;
-  if (!FindDevice(result))
-    return result;
-  progress.SetRange(10, 90);
   DeviceSettings_S status;
-  result = m_link->ReadTrackMemory(file, status, progress);
-  if (out)
-    out->CopyFrom(status);
-  ReleaseLink();
-  if (result == DEVRES_OK) {
-    progress.SetRange(90, 100);
-    kyAStr_C prefix;
-    if (status.deviceNameRead == 1)
-      prefix = status.deviceName;
-    result = ImportTrack(proj, file, prefix, created, gapMinutes);
-  }
-  i_FinalReport(DEVPROG_READ_LOG);
-  return result;
+  return i_Operation(
+      90, DEVPROG_READ_LOG,
+      [&](CVoskarinLink& link) {
+        DeviceResult result = link.ReadTrackMemory(file, status, progress);
+        if (out)
+          out->CopyFrom(status);
+        return result;
+      },
+      [&](DeviceResult result) {
+        if (result != DEVRES_OK)
+          return result;
+        progress.SetRange(90, 100);
+        kyAStr_C prefix;
+        if (status.deviceNameRead == 1)
+          prefix = status.deviceName;
+        return ImportTrack(proj, file, prefix, created, gapMinutes);
+      });
 }
 
 // ---- track import

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "CDeviceLineSession.h"
 #include "CVoskarinLink.h"
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
@@ -33,18 +34,10 @@ uint32_t VoskarinPackTime(int year, int month, int day, int hour, int minute, in
 // False for 0 and for fields that form no calendar time.
 bool VoskarinUnpackTime(uint32_t packed, kyFileTime_S& time);
 
-class CVoskarinSession {
+class CVoskarinSession : public CDeviceLineSession<CVoskarinLink> {
 public:
-  CVoskarinSession() = default;
-  ~CVoskarinSession() { ReleaseLink(); }
-  CVoskarinSession(const CVoskarinSession&) = delete;
-  CVoskarinSession& operator=(const CVoskarinSession&) = delete;
-
-  void Init(int vendorType, bool autoScanFlag, int port, DeviceProgressFn callback, void* userData);
-  void SetPort(bool autoScanFlag, int port);
-  bool GetConnection(int& port, int& baudRate, bool rescan);
-  CVoskarinLink* FindDevice(DeviceResult& result);
-  void ReleaseLink();
+  // The receiver sits behind a "Prolific" USB-serial cable.
+  CVoskarinSession() : CDeviceLineSession({u"Prolific"}, false) {}
 
   DeviceResult ReadSettings(DeviceSettings_S& settings);
   DeviceResult WriteSettings(DeviceSettings_S& wanted);
@@ -57,15 +50,4 @@ public:
   DeviceResult ImportTrackFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path, int gapMinutes);
   DeviceResult ImportTrack(qelProj_C* proj, const VoskarinBytes& records, const kyAStr_C& prefix,
                            kyPtrList_C& created, int gapMinutes);
-
-  int32_t vendorType = 3;
-  bool autoScan = false;
-  DeviceProgress_S progress;
-  int32_t comPort = 0;
-  int32_t baud = 115200;
-
-private:
-  void i_FinalReport(int code);
-
-  CVoskarinLink* m_link = nullptr;
 };

@@ -1,5 +1,6 @@
-// Little-endian field readers for logger memory images. The log memory is
-// written by the logger's firmware in little-endian order whatever the host.
+// Field readers for device memory images and packets. The log memory is
+// written by the logger's firmware in little-endian order whatever the host;
+// a few device lines send big-endian fields.
 #pragma once
 
 #include <cstdint>
@@ -30,4 +31,15 @@ inline double LeDouble(const uint8_t* p)
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
+}
+
+inline uint16_t Be16(const uint8_t* p)
+{
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+inline uint32_t Be32(const uint8_t* p)
+{
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
