@@ -5,6 +5,7 @@
 #include "kyGeo.h"
 #include "kyMem.h"
 #include "kyPtrList.h"
+#include "prjPointArray.h"
 #include "qelRecords.h"
 
 namespace {
@@ -15,13 +16,6 @@ constexpr double kMaxSegmentGrade = 20.0;
 constexpr int64_t kUnitsPerSecond = 10000000;
 // Two marked points closer than this in time take the points between them along.
 constexpr int64_t kDriftWindow = 120 * kUnitsPerSecond;
-
-int64_t LogTime(const qelWayPoint_C* p, bool* has)
-{
-  uint32_t high = 0, low = 0;
-  *has = p->GetLogTime(&high, &low, nullptr);
-  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
-}
 
 }  // namespace
 
@@ -37,32 +31,15 @@ double prjRecordedSpeed(const TrackPointStat_S* points, int i)
 TrackPointStat_S* BuildTrackPointArray(qelLine_C* line, int& count)
 {
   count = 0;
-  if (!line) return nullptr;
-  kyPtrList_C list;
-  int n = line->QueryPoints(&list, -1);
-  if (n <= 0) return nullptr;
-  auto* a = static_cast<TrackPointStat_S*>(kyAlloc(sizeof(TrackPointStat_S) * size_t(n), true));
-  if (!a) return nullptr;
-
-  bool haveBase = false;
-  int64_t base = 0;
-  int i = 0;
-  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos && i < n; ++i) {
-    auto* p = static_cast<qelWayPoint_C*>(list.GetNext(pos));
-    TrackPointStat_S& s = a[i];
+  int n = 0;
+  auto fill = [](TrackPointStat_S& s, qelWayPoint_C* p, double km, int64_t offset) {
     s.point = p;
     s.altitude = p->GetAltitude() < 0 ? 0 : p->GetAltitude();
-    bool timed = false;
-    int64_t t = LogTime(p, &timed);
-    if (timed && !haveBase) {
-      // Offsets count from the first point's time (the first timed point's,
-      // when the first point has none).
-      base = t;
-      haveBase = true;
-    }
-    s.timeOffset = timed ? t - base : (i > 0 ? a[i - 1].timeOffset : 0);
-    s.distance = i == 0 ? 0 : a[i - 1].distance + kyGeoPointDistanceKm(a[i - 1].point->GetCoord(), p->GetCoord());
-  }
+    s.timeOffset = offset;
+    s.distance = km;
+  };
+  auto* a = prjPointArray<TrackPointStat_S>(line, n, fill);
+  if (!a) return nullptr;
 
   // Altitude segments.
   int start = 0;

@@ -9,6 +9,7 @@
 #include "kyPtrList.h"
 #include "kyWStr.h"
 #include "prjDrift.h"
+#include "prjPointArray.h"
 #include "qelRecords.h"
 
 namespace {
@@ -169,36 +170,17 @@ void FormatDuration(int64_t span, kyWStr_C& text)
 AltProfilePoint_S* BuildAltitudeProfile(qelLine_C* line, int& count)
 {
   count = 0;
-  if (!line) return nullptr;
-  kyPtrList_C list;
-  int n = line->QueryPoints(&list, -1);
-  if (n <= 0) return nullptr;
-  auto* a = static_cast<AltProfilePoint_S*>(kyAlloc(sizeof(AltProfilePoint_S) * size_t(n), true));
-  if (!a) return nullptr;
-
-  bool haveBase = false;
-  int64_t base = 0;
-  int i = 0;
-  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos && i < n; ++i) {
-    auto* p = static_cast<qelWayPoint_C*>(list.GetNext(pos));
-    AltProfilePoint_S& s = a[i];
+  int n = 0;
+  auto fill = [](AltProfilePoint_S& s, qelWayPoint_C* p, double km, int64_t offset) {
     s.point = p;
     s.altitude = p->GetAltitude() < -500 ? 0 : p->GetAltitude();
     s.gradeClass = 2;
-    s.distanceKm =
-        i == 0 ? 0 : a[i - 1].distanceKm + kyGeoPointDistanceKm(a[i - 1].point->GetCoord(), p->GetCoord());
+    s.distanceKm = km;
     s.distance = 1000 * s.distanceKm;
-    uint32_t h = 0, l = 0;
-    if (p->GetLogTime(&h, &l, nullptr)) {
-      if (!haveBase) {
-        base = TimeValue(h, l);
-        haveBase = true;
-      }
-      s.timeOffset = TimeValue(h, l) - base;
-    } else {
-      s.timeOffset = i > 0 ? a[i - 1].timeOffset : 0;
-    }
-  }
+    s.timeOffset = offset;
+  };
+  auto* a = prjPointArray<AltProfilePoint_S>(line, n, fill);
+  if (!a) return nullptr;
   SimplifyPolyline(a, n, kProfileTolerance);
 
   double ascent = 0;
