@@ -37,6 +37,20 @@ uint8_t FromPlatParity(plat::SerialParity parity)
   }
 }
 
+// What each flow mode sets, in the order of SerialFlowControl: output gated by
+// CTS or by DSR, RTS or DTR driven by the handshake, Xon/Xoff both ways.
+struct FlowLines {
+  bool outxCts, outxDsr, rtsHandshake, dtrHandshake, xonXoff;
+};
+constexpr FlowLines kFlowLines[] = {
+    {false, false, false, false, false},  // NoFlowControl
+    {true, false, true, false, false},    // CtsRtsFlowControl
+    {true, false, false, true, false},    // CtsDtrFlowControl
+    {false, true, true, false, false},    // DsrRtsFlowControl
+    {false, true, false, true, false},    // DsrDtrFlowControl
+    {false, false, false, false, true},   // XonXoffFlowControl
+};
+
 }  // namespace
 
 // The termios device lives beside the object's own fields; kept out of the
@@ -150,53 +164,23 @@ bool CSerialPort::i_OpenPath(const std::string& path, uint32_t baud, SerialParit
     default: break;
   }
   dcb.fDsrSensitivity = false;
-  switch (flow) {
-    case NoFlowControl:
-      dcb.fOutxCtsFlow = false;
-      dcb.fOutxDsrFlow = false;
-      dcb.fOutX = false;
-      dcb.fInX = false;
-      break;
-    case CtsRtsFlowControl:
-      dcb.fOutxCtsFlow = true;
-      dcb.fOutxDsrFlow = false;
+  if (flow >= NoFlowControl && flow <= XonXoffFlowControl) {
+    // A mode outside the table leaves the flow settings as they were.
+    const FlowLines& f = kFlowLines[flow];
+    dcb.fOutxCtsFlow = f.outxCts;
+    dcb.fOutxDsrFlow = f.outxDsr;
+    if (f.rtsHandshake)
       dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-      dcb.fOutX = false;
-      dcb.fInX = false;
-      break;
-    case CtsDtrFlowControl:
-      dcb.fOutxCtsFlow = true;
-      dcb.fOutxDsrFlow = false;
+    if (f.dtrHandshake)
       dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
-      dcb.fOutX = false;
-      dcb.fInX = false;
-      break;
-    case DsrRtsFlowControl:
-      dcb.fOutxCtsFlow = false;
-      dcb.fOutxDsrFlow = true;
-      dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-      dcb.fOutX = false;
-      dcb.fInX = false;
-      break;
-    case DsrDtrFlowControl:
-      dcb.fOutxCtsFlow = false;
-      dcb.fOutxDsrFlow = true;
-      dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
-      dcb.fOutX = false;
-      dcb.fInX = false;
-      break;
-    case XonXoffFlowControl:
-      dcb.fOutxCtsFlow = false;
-      dcb.fOutxDsrFlow = false;
-      dcb.fOutX = true;
-      dcb.fInX = true;
+    dcb.fOutX = f.xonXoff;
+    dcb.fInX = f.xonXoff;
+    if (f.xonXoff) {
       dcb.XonChar = 0x11;
       dcb.XoffChar = 0x13;
       dcb.XonLim = 100;
       dcb.XoffLim = 100;
-      break;
-    default:
-      break;
+    }
   }
   if (!SetState(dcb)) {
     // Unlike the original API, a line state that cannot be applied does not
