@@ -4,22 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../project/prjTestUtil.h"
 #include "CKestoraSession.h"
-#include "CProjectMgr.h"
 #include "LogImport.h"
 #include "devClock.h"
+#include "deviceProjectFixture.h"
 #include "kestoraSim.h"
-#include "qelProj.h"
-#include "qelRecords.h"
-#include "testEnv.h"
 
-namespace fs = std::filesystem;
 typedef std::vector<uint8_t> Bytes;
 
 namespace {
@@ -115,38 +109,18 @@ TEST(KestoraRecord, Decode)
   EXPECT_FALSE(KestoraDecodeRecord(image.data(), rec));
 }
 
-class KestoraTest : public ::testing::Test {
+class KestoraTest : public DeviceProjectTest {
 protected:
+  KestoraTest() : DeviceProjectTest(u"Kes") {}
+
   void SetUp() override
   {
-    fs::create_directories(app + "/icon");
-    mgr().SetWorkspaceFolder(prjtest::W(ws).c_str());
-    mgr().SetAppFolder(prjtest::W(app).c_str());
-    mgr().SetDocument(&doc);
-    kyWStr_C name(u"Kes");
-    int code = -1;
-    ASSERT_NE(mgr().CreateNewProject(name, code, true), nullptr);
-    prjName = prjtest::A(name);
-    proj = mgr().GetActiveProj();
-    ASSERT_TRUE(proj && sim.ok());
+    DeviceProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(sim.ok());
     ports = std::make_unique<testenv::ScopedEnv>("MIRELTA_PORTS", sim.PortEntry(6).c_str());
     session.Init(3, false, 6, nullptr, nullptr);
-  }
-  void TearDown() override
-  {
-    mgr().CloseActiveProject();
-    mgr().SetDocument(nullptr);
-  }
-  static CProjectMgr& mgr() { return CProjectMgr::g_PrjMgr(); }
-
-  std::vector<std::pair<std::string, int>> Tracks()
-  {
-    std::vector<std::pair<std::string, int>> out;
-    for (kyPtrNode_S* pos = created.GetHeadPosition(); pos;) {
-      auto* line = static_cast<qelLine_C*>(created.GetNext(pos));
-      out.emplace_back(prjtest::A(kyWStr_C(line->GetName())), line->GetPointCount());
-    }
-    return out;
   }
 
   // POIs at 4096 and 4112, points from 8192 to 12032 (241 records), tracks
@@ -163,18 +137,6 @@ protected:
     return image;
   }
 
-  long long Pois()
-  {
-    EXPECT_EQ(mgr().i_SaveDB(), 0);
-    return prjtest::QueryInt(ws + "/" + prjName + "/obuser.poi", "SELECT COUNT(*) FROM POI WHERE fZero=0;");
-  }
-
-  std::string prjName;
-  testenv::TempDir dir;
-  std::string ws = dir.file("ws"), app = dir.file("app");
-  prjtest::Doc doc;
-  qelProj_C* proj = nullptr;
-  kyPtrList_C created;
   testenv::KestoraSim sim;
   std::unique_ptr<testenv::ScopedEnv> ports;
   devScopedClockSpeed_C fast{4};

@@ -18,6 +18,7 @@
 #include "LogStream.h"
 #include "logMemoryBuilder.h"
 #include "testEnv.h"
+#include "../export/exportTestUtil.h"
 #include "../export/toolRunner.h"
 
 using namespace loggersim;
@@ -62,14 +63,9 @@ double Number(std::string s)
 
 int64_t Epoch(int year, int month, int day, int hour, int minute, int second)
 {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return int64_t(timegm(&t));
+  int64_t seconds = -1;
+  exptest::Utc(year, month, day, hour, minute, second).ToTime64(&seconds);
+  return seconds;
 }
 
 // "2024/03/01" and "12:00:05" (any fraction after it ignored).
@@ -239,8 +235,7 @@ protected:
                                 dir.file("out.gpx")},
                                dir.file("gpsbabel.out"), dir.file("gpsbabel.err")),
               0);
-    std::vector<unsigned char> bytes = testenv::ReadBytes(csv);
-    theirs = Lines(std::string(bytes.begin(), bytes.end()));
+    theirs = Lines(exptest::ReadText(csv));
     ASSERT_EQ(theirs.size(), log.masks.size() + 1) << "gpsbabel lists another number of records";
     theirs.erase(theirs.begin()); // its header names the first layout's columns only
   }

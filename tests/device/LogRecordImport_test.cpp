@@ -2,17 +2,11 @@
 // time gaps.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "../project/prjTestUtil.h"
 #include "LogRecord.h"
-#include "kyPtrList.h"
-#include "qelProj.h"
-#include "qelRecords.h"
-
-namespace fs = std::filesystem;
+#include "deviceProjectFixture.h"
 
 namespace {
 
@@ -29,41 +23,9 @@ LogRecord_S Rec(int32_t offset, float speed, uint16_t valid = 2)
   return r;
 }
 
-class LogRecordImportTest : public ::testing::Test {
+class LogRecordImportTest : public DeviceProjectTest {
 protected:
-  void SetUp() override
-  {
-    fs::create_directories(app + "/icon");
-    mgr().SetWorkspaceFolder(prjtest::W(ws).c_str());
-    mgr().SetAppFolder(prjtest::W(app).c_str());
-    mgr().SetDocument(&doc);
-    kyWStr_C name(u"Rec");
-    int code = -1;
-    ASSERT_NE(mgr().CreateNewProject(name, code, true), nullptr);
-    proj = mgr().GetActiveProj();
-    route = mgr().GetRouteType();
-    ASSERT_TRUE(proj && route);
-  }
-  void TearDown() override
-  {
-    mgr().CloseActiveProject();
-    mgr().SetDocument(nullptr);
-  }
-  static CProjectMgr& mgr() { return CProjectMgr::g_PrjMgr(); }
-  std::vector<int> PointsPerTrack()
-  {
-    std::vector<int> n;
-    for (kyPtrNode_S* pos = created.GetHeadPosition(); pos;)
-      n.push_back(static_cast<qelLine_C*>(created.GetNext(pos))->GetPointCount());
-    return n;
-  }
-
-  testenv::TempDir dir;
-  std::string ws = dir.file("ws"), app = dir.file("app");
-  prjtest::Doc doc;
-  qelProj_C* proj = nullptr;
-  qelType_C* route = nullptr;
-  kyPtrList_C created;
+  LogRecordImportTest() : DeviceProjectTest(u"Rec") {}
 };
 
 } // namespace

@@ -2,21 +2,15 @@
 // memory, a capture file and a track file becoming tracks of a real project.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../project/prjTestUtil.h"
-#include "CProjectMgr.h"
 #include "CVoskarinSession.h"
 #include "devClock.h"
-#include "qelProj.h"
-#include "qelRecords.h"
-#include "testEnv.h"
+#include "deviceProjectFixture.h"
 #include "voskarinSim.h"
 
-namespace fs = std::filesystem;
 using testenv::VoskarinSim;
 typedef std::vector<uint8_t> Bytes;
 
@@ -79,39 +73,18 @@ TEST(VoskarinTime, PackedTimes)
   }
 }
 
-class VoskarinSessionTest : public ::testing::Test {
+class VoskarinSessionTest : public DeviceProjectTest {
 protected:
+  VoskarinSessionTest() : DeviceProjectTest(u"Vos") {}
+
   void SetUp() override
   {
-    fs::create_directories(app + "/icon");
-    mgr().SetWorkspaceFolder(prjtest::W(ws).c_str());
-    mgr().SetAppFolder(prjtest::W(app).c_str());
-    mgr().SetDocument(&doc);
-    kyWStr_C name(u"Vos");
-    int code = -1;
-    ASSERT_NE(mgr().CreateNewProject(name, code, true), nullptr);
-    proj = mgr().GetActiveProj();
-    ASSERT_TRUE(proj);
+    DeviceProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
     ASSERT_TRUE(sim.ok());
     ports = std::make_unique<testenv::ScopedEnv>("MIRELTA_PORTS", sim.PortEntry(5).c_str());
     session.Init(3, false, 5, nullptr, nullptr);
-  }
-  void TearDown() override
-  {
-    mgr().CloseActiveProject();
-    mgr().SetDocument(nullptr);
-  }
-  static CProjectMgr& mgr() { return CProjectMgr::g_PrjMgr(); }
-
-  // Names and point counts of the created tracks.
-  std::vector<std::pair<std::string, int>> Tracks()
-  {
-    std::vector<std::pair<std::string, int>> out;
-    for (kyPtrNode_S* pos = created.GetHeadPosition(); pos;) {
-      auto* line = static_cast<qelLine_C*>(created.GetNext(pos));
-      out.emplace_back(prjtest::A(kyWStr_C(line->GetName())), line->GetPointCount());
-    }
-    return out;
   }
 
   std::string WriteFile(const Bytes& bytes)
@@ -121,11 +94,6 @@ protected:
     return path;
   }
 
-  testenv::TempDir dir;
-  std::string ws = dir.file("ws"), app = dir.file("app");
-  prjtest::Doc doc;
-  qelProj_C* proj = nullptr;
-  kyPtrList_C created;
   VoskarinSim sim;
   std::unique_ptr<testenv::ScopedEnv> ports;
   devScopedClockSpeed_C fast{4};
