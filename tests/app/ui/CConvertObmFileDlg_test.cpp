@@ -235,6 +235,10 @@ TEST_F(ConvertObm, CancelDuringTheFirstArchiveStopsBeforeTheSecond)
   ui.onOpen = [] {
     CPDlg* p = ProgressWindow();
     ASSERT_NE(p, nullptr);
+    // Pressed as the user can: once the window is on the screen.
+    for (int i = 0; i < 400 && !p->isVisible(); ++i)
+      uitest::Pump(5);
+    ASSERT_TRUE(p->isVisible());
     p->Button()->click();
   };
   CConvertObmFileDlg dlg;
