@@ -5,19 +5,31 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <vector>
+
+#include "CQuorvelApp.h"
 #include "appServices.h"
+#include "appUi.h"
 #include "debugLog.h"
 #include "mainMenu.h"
 #include "optStore.h"
+#include "platDirs.h"
 #include "resStrings.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
@@ -44,6 +56,56 @@ const PaneDef_S kPanes[5] = {
 
 constexpr int kRightBarSize = 400;
 constexpr int kRefreshMs = 300;
+constexpr int kDownloadPaneIndex = 1;
+constexpr int kDownloadPaneWidth = 16;
+
+// Whether the download animation's pane is shown, for the whole process.
+bool g_bDownloadAnimShown = false;
+
+// The download animation: a ring of dots turning on the status bar's own
+// background, running only while it is visible.
+class CExtStatusBarAnimateCtrl : public QWidget {
+public:
+  explicit CExtStatusBarAnimateCtrl(QWidget* parent) : QWidget(parent)
+  {
+    m_timer.setInterval(kStepMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+      m_step = (m_step + 1) % kDots;
+      update();
+    });
+  }
+
+protected:
+  void showEvent(QShowEvent*) override { m_timer.start(); }
+  void hideEvent(QHideEvent*) override { m_timer.stop(); }
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF centre = QRectF(rect()).center();
+    const qreal radius = std::min(width(), height()) / 2.0 - 2.0;
+    QColor dot = palette().windowText().color();
+    for (int i = 0; i < kDots; ++i) {
+      // The newest dot is solid, the ones behind it fade out.
+      const int age = (m_step - i + kDots) % kDots;
+      dot.setAlphaF(1.0 - age / static_cast<qreal>(kDots));
+      p.setBrush(dot);
+      p.save();
+      p.translate(centre);
+      p.rotate(360.0 * i / kDots);
+      p.drawEllipse(QPointF(radius, 0), 1.6, 1.6);
+      p.restore();
+    }
+  }
+
+private:
+  static constexpr int kDots = 8;
+  static constexpr int kStepMs = 100;
+  QTimer m_timer;
+  int m_step = 0;
+};
 
 }  // namespace
 
@@ -151,6 +213,7 @@ bool CMainFrame::i_CreateMenuAndToolBar()
   m_wndToolBar = new QToolBar(this);
   uiSetCtlId(m_wndToolBar, IDW_TOOLBAR);
   m_wndToolBar->setIconSize(QSize(32, 32));
+  i_LoadButtonPictures();
   BuildToolBar(m_wndToolBar, m_actions);
 
   m_wndThemeSwitcher = new QToolBar(this);
@@ -166,8 +229,24 @@ bool CMainFrame::i_CreateMenuAndToolBar()
   uiSetCtlId(m_wndLocationPane, ID_INDICATOR_TIME_ZONE);
   m_wndLocationPane->setText(uiLoadString(ID_INDICATOR_TIME_ZONE));
   status->addPermanentWidget(m_wndLocationPane);
+  // Out of sight until its pane is shown.
+  m_wndDownloadAnim = new CExtStatusBarAnimateCtrl(status);
+  uiSetCtlId(m_wndDownloadAnim, IDW_DOWNLOAD_ANIM);
+  m_wndDownloadAnim->hide();
 
   return i_CreateDispTimeZoneCtrl();
+}
+
+void CMainFrame::i_LoadButtonPictures()
+{
+  // "icons/<command id>.png" in the data folder; without one a button keeps
+  // the style's own picture.
+  const QString folder = QString::fromStdString(plat::DataDir()) + QStringLiteral("/icons/");
+  for (unsigned id : MainToolbarButtons()) {
+    const QString file = folder + QString::number(id) + QStringLiteral(".png");
+    if (id != 0 && QFile::exists(file))
+      m_actions->Action(id)->setIcon(QIcon(file));
+  }
 }
 
 bool CMainFrame::i_CreateDispTimeZoneCtrl()
@@ -345,6 +424,71 @@ void CMainFrame::OnToggleDaylightSaving()
 void CMainFrame::UpdateControls()
 {
   m_wndDstCheck->setChecked(optGetDaylightSaving() == 1);
+}
+
+void CMainFrame::UpdateDownloadAnimateStatusBarCtrlStatus(bool show)
+{
+  WriteDebugLog(u">>CMainFrame::UpdateDownloadAnimateStatusBarCtrlStatus\n");
+  if (!m_wndDownloadAnim)
+    return;
+  QStatusBar* status = statusBar();
+  if (show && !g_bDownloadAnimShown) {
+    if (m_bDownloadPane) {
+      AppMessageBox(u"Pane index out of range\nor pane with same ID already exists in the status bar",
+                    MB_OK | MB_ICONERROR);
+      return;
+    }
+    m_wndDownloadAnim->setFixedSize(kDownloadPaneWidth, kDownloadPaneWidth);
+    m_wndDownloadAnim->setProperty("paneId", ID_INDICATOR_DOWNLOAD);
+    status->insertWidget(kDownloadPaneIndex, m_wndDownloadAnim);
+    m_wndDownloadAnim->show();
+    m_bDownloadPane = true;
+    g_bDownloadAnimShown = true;
+  } else if (!show && g_bDownloadAnimShown) {
+    if (m_bDownloadPane) {
+      status->removeWidget(m_wndDownloadAnim);
+      m_wndDownloadAnim->hide();
+      m_bDownloadPane = false;
+    } else {
+      kyWStr_C text(u"Pane %d was not found in the status bar \nor must be at least one of them.");
+      text.Replace(u"%d", uiKyStr(QString::number(kDownloadPaneIndex)).GetBuffer());
+      AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+    }
+    g_bDownloadAnimShown = false;
+  }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+  event->ignore();
+  const QMimeData* data = event->mimeData();
+  if (!data->hasUrls())
+    return;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+  event->ignore();
+  std::vector<kyWStr_C> files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile())
+      files.push_back(uiKyStr(url.toLocalFile()));
+  if (files.empty())
+    return;
+  event->acceptProposedAction();
+  activateWindow();
+  // Opening asks questions and shows messages: that waits until the drag
+  // source has been told the drop is done.
+  QTimer::singleShot(0, this, [files] {
+    for (const kyWStr_C& file : files)
+      theApp().OpenDocumentFile(file.GetBuffer());
+  });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -17,6 +17,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QDockWidget;
 class QLabel;
 class QTabWidget;
@@ -60,16 +62,26 @@ public:
   // Refreshes the controls that show options (the daylight-saving box).
   void UpdateControls();
 
+  // Shows (true) or hides (false) the download animation in a 16-pixel pane
+  // at index 1 of the status bar. Which of the two was done last is one
+  // flag for the whole process.
+  void UpdateDownloadAnimateStatusBarCtrlStatus(bool show);
+
   int GetEventId() const { return m_nEventId; }
   // Called when the window has been closed by the user or the Exit command.
   void SetOnClosed(std::function<void()> fn) { m_onClosed = std::move(fn); }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Local files dropped on the window are opened as documents, one after
+  // the other, as a file named on the command line is.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   bool i_CreateLeftWndTabs();
   bool i_CreateMenuAndToolBar();
+  void i_LoadButtonPictures();
   bool i_CreateDispTimeZoneCtrl();
   bool i_CreateRightWndTabsBar();
   bool i_DockToolbar();
@@ -90,6 +102,8 @@ private:
   QWidget* m_view = nullptr;
   QLabel* m_wndIdlePane = nullptr;
   QLabel* m_wndLocationPane = nullptr;
+  QWidget* m_wndDownloadAnim = nullptr;
+  bool m_bDownloadPane = false;
   TimeZoneList_T m_aTimeZones;
   QLabel* m_wndTzLabel = nullptr;
   QComboBox* m_wndTzCombo = nullptr;

@@ -126,6 +126,14 @@ void CQuorvelApp::RequestExit()
     QCoreApplication::exit(0);
 }
 
+bool CQuorvelApp::OpenDocumentFile(const kyWChar* path)
+{
+  const ShellHooks_S& h = uiShellHooks();
+  if (h.canCloseFrame && !h.canCloseFrame())
+    return false;
+  return h.openProject && h.openProject(path);
+}
+
 // ---- Start-up -----------------------------------------------------------------
 
 bool CQuorvelApp::i_HoldRecordFile(const kyWStr_C& path, CHeldFile& held)

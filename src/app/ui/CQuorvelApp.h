@@ -48,6 +48,10 @@ public:
   bool HoldsMarker() const { return m_preRunningFile.IsHeld(); }
   // Ends the run through the main window's closing, as the Exit command does.
   void RequestExit();
+  // Opens a project archive as the document, as the command line's file is:
+  // a modified project is offered for saving first, and Cancel keeps it.
+  // True when the archive was opened.
+  bool OpenDocumentFile(const kyWChar* path);
 
   // Raster map view options.
   bool m_bShowCalibPoint = false;

@@ -1,7 +1,5 @@
-// Texts of the windows, from the string tables through LoadResString.
-//
-// The windows' own English texts are also kept here, for ids whose entry the
-// tables do not have yet: the tables win whenever they hold the id.
+// Texts of the windows, from the string tables through LoadResString, in the
+// interface language with English where that language has none.
 #pragma once
 
 #include <QString>
@@ -9,7 +7,7 @@
 #include "kyWStr.h"
 
 // The text up to its first line feed (a command's status prompt); "" when
-// neither the tables nor the windows' own texts have the id.
+// the tables do not have the id.
 QString uiLoadString(unsigned id);
 kyWStr_C uiLoadKyString(unsigned id);
 // The part after the first line feed (a command's tooltip).

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 
 #include "CMainFrame.h"
 #include "appServices.h"
+#include "appUi.h"
 #include "mainMenu.h"
 #include "optStore.h"
 #include "resStrings.h"
@@ -162,6 +164,22 @@ TEST_F(MainFrame, MenuBarFollowsTheMenuDefinitionWithoutThePrunedCommands)
   for (unsigned pruned : {33042u, 33005u, 33012u, 33025u, 33026u, 33031u, 33037u, 33040u}) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), pruned), 0) << pruned;
     EXPECT_EQ(std::count(buttons.begin(), buttons.end(), pruned), 0) << pruned;
+  }
+}
+
+TEST_F(MainFrame, ToolbarButtonsShowTheProgramsOwnPictures)
+{
+  Make();
+  for (unsigned id : MainToolbarButtons()) {
+    if (id == 0)
+      continue;
+    const QString file = QStringLiteral(MIRELTA_SOURCE_DATA_DIR "/icons/%1.png").arg(id);
+    const QImage expected(file);
+    ASSERT_FALSE(expected.isNull()) << file.toStdString();
+    const QImage shown = frame_->GetActions()->Action(id)->icon().pixmap(32, 32).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << id;
   }
 }
 
@@ -369,6 +387,68 @@ TEST_F(MainFrame, LanguageSwitchRelabelsAllButTheMapPageAndTheDockCaption)
   optSetDaylightSaving(1);
   Open(TopMenu(2));
   EXPECT_TRUE(frame_->GetActions()->Action(33039)->isChecked());
+}
+
+TEST_F(MainFrame, DownloadAnimationPaneShowsOnceTurnsAndHides)
+{
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
+  Make();
+  frame_->show();
+  QWidget* anim = frame_->findChild<QWidget*>("ctl_5005");
+  ASSERT_NE(anim, nullptr);
+  EXPECT_FALSE(anim->isVisible());
+
+  // Shown twice: one pane, after the message pane and before the position pane.
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
+  uitest::Pump(20);
+  ASSERT_TRUE(anim->isVisible());
+  EXPECT_EQ(anim->size(), QSize(16, 16));
+  EXPECT_EQ(anim->property("paneId").toInt(), 292);
+  const QWidget* message = frame_->findChild<QLabel*>("pane_0");
+  EXPECT_LT(message->geometry().right(), anim->x());
+  EXPECT_LT(anim->geometry().right(), frame_->GetLocationPane()->x());
+  const QImage first = anim->grab().toImage();
+  uitest::Pump(250);
+  EXPECT_NE(anim->grab().toImage(), first) << "the animation turns while shown";
+
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
+  uitest::Pump(20);
+  EXPECT_FALSE(anim->isVisible());
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
+  uitest::Pump(20);
+  EXPECT_TRUE(anim->isVisible()) << "shown again after a hide";
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
+  EXPECT_TRUE(ui.GetShown().empty());
+  SetAppUi(nullptr);
+}
+
+TEST_F(MainFrame, DownloadAnimationFlagIsOneForTheProcess)
+{
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
+  Make();
+  CMainFrame other(false);
+  ASSERT_TRUE(other.OnCreate());
+
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
+  // The other window has no pane to remove, yet the flag is cleared.
+  other.UpdateDownloadAnimateStatusBarCtrlStatus(false);
+  // So this window's pane is met again when it is shown anew.
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
+  ASSERT_EQ(ui.GetShown().size(), 2u);
+  EXPECT_EQ(uiQStr(ui.GetShown()[0].text),
+            "Pane 1 was not found in the status bar \nor must be at least one of them.");
+  EXPECT_EQ(uiQStr(ui.GetShown()[1].text),
+            "Pane index out of range\nor pane with same ID already exists in the status bar");
+  for (const ScriptedUi_C::Shown_S& s : ui.GetShown())
+    EXPECT_EQ(s.type, MB_OK | MB_ICONERROR);
+  // The flag was left clear: a hide does nothing, a show inserts nothing new.
+  frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
+  EXPECT_EQ(ui.GetShown().size(), 2u);
+  SetAppUi(nullptr);
 }
 
 }  // namespace

@@ -5,63 +5,35 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CRegistry.h"
+#include "e2eProcess.h"
 #include "platRegistry.h"
 #include "testEnv.h"
 
-extern char** environ;
-
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Utf16(const std::u16string& text, bool mark = true)
-{
-  Bytes out;
-  if (mark)
-    out = {0xFF, 0xFE};
-  for (char16_t c : text) {
-    out.push_back(static_cast<unsigned char>(c & 0xFF));
-    out.push_back(static_cast<unsigned char>(c >> 8));
-  }
-  return out;
-}
-
-std::string Narrow(const Bytes& utf16)
-{
-  std::string out;
-  for (size_t i = 2; i + 1 < utf16.size(); i += 2)
-    out.push_back(utf16[i + 1] == 0 ? static_cast<char>(utf16[i]) : '?');
-  return out;
-}
+using e2e::Bytes;
+using e2e::Narrow;
+using e2e::Utf16;
 
 const char16_t kKeyFramework[] = u"Software\\Vantoria - MireltaApp: 1.2.8";
 const char16_t kKeyOptions[] = u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting";
 
-class Mirelta : public ::testing::Test {
+// This process reads and writes the program's registry store between runs.
+class Mirelta : public e2e::ProgramTest {
 protected:
   void SetUp() override
   {
-    state_ = dir_.path() + "/state";
-    config_ = dir_.path() + "/config";
-    answers_ = dir_.file("answers.txt");
-    testenv::WriteText(answers_, "");
+    e2e::ProgramTest::SetUp();
     play_ = dir_.file("play.cmd");
     testenv::WriteBytes(play_, Utf16(u"exitProg();\r\r\n"));
-    ::mkdir(state_.c_str(), 0755);
-    ::mkdir(config_.c_str(), 0755);
     configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
     plat::CloseRegistryStores();
   }
@@ -72,64 +44,15 @@ protected:
     plat::CloseRegistryStores();
   }
 
-  // Runs the program with the arguments; its exit code, or -1 when it had to
-  // be stopped.
+  // The program's exit code; the store is read afresh afterwards.
   int Run(std::vector<std::string> args)
   {
     plat::CloseRegistryStores();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      env.push_back(*e);
-    auto set = [&env](const std::string& name, const std::string& value) {
-      std::erase_if(env, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
-      env.push_back(name + "=" + value);
-    };
-    set("QT_QPA_PLATFORM", "offscreen");
-    set("QT_LOGGING_RULES", "qt.webenginecontext=false");
-    set("MIRELTA_STATE_DIR", state_);
-    set("MIRELTA_CONFIG_DIR", config_);
-    set("MIRELTA_ANSWERS", answers_);
-    set("XDG_DOCUMENTS_DIR", dir_.path() + "/Documents");
-    // Under the leak checker: what the browser engine keeps to the end is not ours.
-    set("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
-    args.insert(args.begin(), MIRELTA_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    if (posix_spawn(&pid, MIRELTA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
-      return -2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int code = e2e::ProgramTest::Run(std::move(args));
     plat::CloseRegistryStores();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    return code;
   }
 
-  std::string State(const char* name) const { return state_ + "/" + name; }
-  std::string Shown() const
-  {
-    Bytes b = testenv::ReadBytes(answers_ + ".shown");
-    return std::string(b.begin(), b.end());
-  }
-
-  testenv::TempDir dir_;
-  std::string state_;
-  std::string config_;
-  std::string answers_;
   std::string play_;
   std::unique_ptr<testenv::ScopedEnv> configEnv_;
 };

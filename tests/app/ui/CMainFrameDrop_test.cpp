@@ -1,0 +1,162 @@
+// Files dropped on the main frame open as the document, through the same
+// project shell as an archive named on the command line: a real archive made
+// by the project manager, a drop synthesized as the window system sends it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+
+#include "CMainFrame.h"
+#include "CProjectMgr.h"
+#include "CmyPOIDoc.h"
+#include "appUi.h"
+#include "kyPtrList.h"
+#include "prjShellWiring.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "testEnv.h"
+#include "uiShellHooks.h"
+#include "uiTestApp.h"
+#include "uiUtil.h"
+
+namespace {
+
+kyWStr_C W(const std::string& utf8)
+{
+  return uiKyStr(QString::fromStdString(utf8));
+}
+
+class MainFrameDrop : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetAppUi(&ui_);
+    InstallProjectShell();
+    uiShellHooks().initProjectManager(W(dir_.file("ws")).GetBuffer(), W(dir_.file("app")).GetBuffer());
+    archive_ = MakeArchive("Trip");
+    doc_ = GetShellDocument();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
+    frame_ = std::make_unique<CMainFrame>(false);
+    ASSERT_TRUE(frame_->OnCreate());
+    // As start-up does once the frame is shown.
+    frame_->setAcceptDrops(true);
+    ui_.ClearShown();
+  }
+  void TearDown() override
+  {
+    frame_.reset();
+    CProjectMgr::g_PrjMgr().CloseActiveProject();
+    SetAppUi(nullptr);
+  }
+
+  // An archive of the project "name" holding one POI; the workspace keeps no
+  // project of that name afterwards.
+  std::string MakeArchive(const std::string& name)
+  {
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    kyWStr_C n = W(name);
+    int code = 0;
+    EXPECT_NE(mgr.CreateNewProject(n, code, true), nullptr);
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelType_C* type = proj->CreateType(u"Sights", u"", nullptr, nullptr, qelUT_POI, false);
+    EXPECT_NE(proj->CreatePOI(u"Pin", type, kyIntPoint_S(1, 2), kyGeoPoint_S(8.5, 47.25, 400), nullptr, 0), nullptr);
+    EXPECT_EQ(mgr.SaveProject(), 0);
+    const std::string archive = dir_.file(name + ".obm");
+    EXPECT_EQ(mgr.ExportProjectArchive(n.GetBuffer(), W(archive).GetBuffer()), 0);
+    mgr.CloseActiveProject();
+    return archive;
+  }
+
+  // Drags the URLs over the window and drops them; whether the window took
+  // the drag.
+  bool Drop(const QList<QUrl>& urls)
+  {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_.get(), &enter);
+    if (!enter.isAccepted())
+      return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    uitest::Pump(20);
+    return true;
+  }
+
+  static std::string Active()
+  {
+    return uiQStr(CProjectMgr::g_PrjMgr().GetActivePrjName()).toStdString();
+  }
+
+  testenv::TempDir dir_;
+  ScriptedUi_C ui_;
+  std::string archive_;
+  CmyPOIDoc* doc_ = nullptr;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameDrop, DroppedArchiveOpensAsTheDocument)
+{
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(archive_))}));
+  EXPECT_EQ(Active(), "Trip");
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  // The archive's content: its one POI.
+  kyPtrList_C types;
+  proj->QueryChildTypes(&types, nullptr);
+  int pois = 0;
+  for (kyPtrNode_S* pos = types.GetHeadPosition(); pos;) {
+    kyPtrList_C list;
+    static_cast<qelType_C*>(types.GetNext(pos))->QueryPOIs(&list);
+    pois += list.GetCount();
+  }
+  EXPECT_EQ(pois, 1);
+  EXPECT_EQ(uiQStr(doc_->GetTitle()), "Trip");
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_TRUE(ui_.GetShown().empty()) << "nothing modified: no question";
+}
+
+TEST_F(MainFrameDrop, ModifiedProjectIsOfferedForSavingFirst)
+{
+  const struct Case {
+    int answer;
+    const char* active;
+  } cases[] = {
+      {IDCANCEL, "New Project"},  // the user keeps the project
+      {IDNO, "Trip"},             // gives it up
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
+    doc_->SetModifiedFlag(true);
+    ui_.ClearShown();
+    ui_.QueueButton(c.answer);
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(archive_))}));
+    EXPECT_EQ(Active(), c.active) << c.answer;
+    ASSERT_EQ(ui_.GetShown().size(), 1u) << c.answer;
+    EXPECT_EQ(ui_.GetShown()[0].type & MB_TYPEMASK, MB_YESNOCANCEL);
+    EXPECT_EQ(doc_->IsModified(), c.answer == IDCANCEL);
+  }
+}
+
+TEST_F(MainFrameDrop, OnlyLocalFilesAreTaken)
+{
+  EXPECT_FALSE(Drop({QUrl(QStringLiteral("https://example.com/Trip.obm"))}));
+  EXPECT_FALSE(Drop({}));
+  EXPECT_EQ(Active(), "New Project");
+
+  // Of a mixed drop the local file opens.
+  ASSERT_TRUE(Drop({QUrl(QStringLiteral("https://example.com/Other.obm")),
+                    QUrl::fromLocalFile(QString::fromStdString(archive_))}));
+  EXPECT_EQ(Active(), "Trip");
+  EXPECT_TRUE(ui_.GetShown().empty());
+}
+
+}  // namespace

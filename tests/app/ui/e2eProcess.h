@@ -1,0 +1,49 @@
+// The mirelta program run whole as a process, the way end-to-end tests drive
+// it: on the offscreen platform, with its state, settings and documents in a
+// fresh folder, a play script and answers read from a file.
+//
+// A test program that uses this defines MIRELTA_PROGRAM (the program's path)
+// and MIRELTA_LSAN_SUPPRESSIONS (what the leak checker may ignore in it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testEnv.h"
+
+namespace e2e {
+
+using Bytes = std::vector<unsigned char>;
+
+// Text as UTF-16LE, with the byte-order mark unless mark is false.
+Bytes Utf16(std::u16string_view text, bool mark = true);
+// ASCII text as UTF-16LE with the byte-order mark.
+Bytes Utf16(std::string_view ascii);
+// UTF-16LE text after its byte-order mark; a character beyond ASCII is '?'.
+std::string Narrow(const Bytes& utf16);
+
+class ProgramTest : public ::testing::Test {
+protected:
+  // Makes the state and settings folders and an empty answers file.
+  void SetUp() override;
+
+  // Runs the program with the arguments; its exit code, -1 when it had to be
+  // stopped after a minute, -2 when it could not start, -3 when it crashed.
+  int Run(std::vector<std::string> args);
+
+  std::string State(const std::string& name) const { return state_ + "/" + name; }
+  // What the program showed in place of its message boxes and file dialogs.
+  std::string Shown() const;
+
+  testenv::TempDir dir_;
+  std::string state_;
+  std::string config_;
+  std::string answers_;
+  // The documents folder; the program makes it (with the workspace inside).
+  std::string documents_;
+};
+
+}  // namespace e2e
