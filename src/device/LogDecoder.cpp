@@ -291,47 +291,53 @@ void LogDecoder::DecodePoint(const uint8_t* record, int length, LogPoint_S& poin
 {
   if (!record || length <= 0)
     return;
-  int at = 0;
-  // Each leading field in bit order; a field the record is too short for is
-  // left as it was.
-  auto field = [&](int bit) -> const uint8_t* {
-    if (!(format & (1u << bit)))
-      return nullptr;
-    int size = LogFieldSize(bit, false);
-    const uint8_t* p = at + size <= length ? record + at : nullptr;
-    at += size;
-    return p;
-  };
-  if (const uint8_t* p = field(LOGF_UTC))
+  LogFieldReader fields(*this, record, length);
+  if (const uint8_t* p = fields.Next(LOGF_UTC))
     point.time = static_cast<int64_t>(Le32(p));
-  if (const uint8_t* p = field(LOGF_VALID)) {
+  if (const uint8_t* p = fields.Next(LOGF_VALID)) {
     uint16_t valid = Le16(p);
     point.valid = (valid & 1) ? 0 : valid;
   }
-  if (const uint8_t* p = field(LOGF_LAT))
+  if (const uint8_t* p = fields.Next(LOGF_LAT))
     point.latitude = LeDouble(p);
-  if (const uint8_t* p = field(LOGF_LON))
+  if (const uint8_t* p = fields.Next(LOGF_LON))
     point.longitude = LeDouble(p);
-  if (const uint8_t* p = field(LOGF_HEIGHT))
+  if (const uint8_t* p = fields.Next(LOGF_HEIGHT))
     point.height = LeFloat(p);
-  if (const uint8_t* p = field(LOGF_SPEED))
+  if (const uint8_t* p = fields.Next(LOGF_SPEED))
     point.speed = LeFloat(p);
-  field(LOGF_HEADING);
-  field(LOGF_DSTA);
-  field(LOGF_DAGE);
-  if (const uint8_t* p = field(LOGF_PDOP))
+  fields.Next(LOGF_HEADING);
+  fields.Next(LOGF_DSTA);
+  fields.Next(LOGF_DAGE);
+  if (const uint8_t* p = fields.Next(LOGF_PDOP))
     point.pdop = Le16(p);
-  if (const uint8_t* p = field(LOGF_HDOP))
+  if (const uint8_t* p = fields.Next(LOGF_HDOP))
     point.hdop = Le16(p);
-  if (const uint8_t* p = field(LOGF_VDOP))
+  if (const uint8_t* p = fields.Next(LOGF_VDOP))
     point.vdop = Le16(p);
 
-  // The fields after the satellite part are read back from the record's end.
-  at = length - trailSize;
-  if (at < sidOffset)
+  if (!fields.ToTrailing())
     return;
-  if (const uint8_t* p = field(LOGF_RCR))
+  if (const uint8_t* p = fields.Next(LOGF_RCR))
     point.button = (Le16(p) & 0x8) ? 1 : 0;
-  if (const uint8_t* p = field(LOGF_MILLISECOND))
+  if (const uint8_t* p = fields.Next(LOGF_MILLISECOND))
     point.milliseconds = Le16(p);
+}
+
+// ---- LogFieldReader ----------------------------------------------------------
+
+const uint8_t* LogFieldReader::Next(int bit)
+{
+  if (!Has(bit))
+    return nullptr;
+  const int size = LogFieldSize(bit, false);
+  const uint8_t* p = at + size <= length ? record + at : nullptr;
+  at += size;
+  return p;
+}
+
+bool LogFieldReader::ToTrailing()
+{
+  at = trailStart;
+  return at >= sidOffset;
 }

@@ -80,6 +80,8 @@ public:
   int GetMaxRecordSize() const { return maxRecordSize; }
   int GetSatEntrySize() const { return satEntrySize; }
   int GetSidOffset() const { return sidOffset; }
+  // Bytes of the fields after the satellite part (RCR, MILLISECOND, DISTANCE).
+  int GetTrailSize() const { return trailSize; }
 
 private:
   void i_Reset();
@@ -106,4 +108,35 @@ private:
   int trailSize = 0; // RCR, MILLISECOND and DISTANCE, read back from the end
 
   uint8_t chunk[kChunkSize];
+};
+
+// Walks the fields of one record found by the scan, in the decoder's layout.
+// The leading fields (bits 0 to 12) are taken in bit order from the start;
+// the fields after the satellite part are read back from the record's end.
+class LogFieldReader {
+public:
+  LogFieldReader(const LogDecoder& decoder, const uint8_t* record, int length)
+      : format(decoder.GetFormat()), record(record), length(length),
+        trailStart(length - decoder.GetTrailSize()), sidOffset(decoder.GetSidOffset())
+  {
+  }
+
+  bool Has(int bit) const { return (format & (1u << bit)) != 0; }
+  // The field's bytes, or null when the layout lacks it or the record is too
+  // short for it; a field of the layout is passed over either way.
+  const uint8_t* Next(int bit);
+  // Where the next leading field starts, and where the trailing fields do.
+  int Position() const { return at; }
+  int TrailStart() const { return trailStart; }
+  // Moves to the trailing fields; false when the record is too short to hold
+  // them after its leading fields.
+  bool ToTrailing();
+
+private:
+  uint32_t format;
+  const uint8_t* record;
+  int length;
+  int trailStart;
+  int sidOffset;
+  int at = 0;
 };

@@ -117,54 +117,37 @@ void DecodeLogRecord(const LogDecoder& decoder, const uint8_t* record, int lengt
 {
   if (!record || length <= 0)
     return;
-  const uint32_t format = decoder.GetFormat();
-  auto has = [&](int bit) { return (format & (1u << bit)) != 0; };
-  int at = 0;
-  // A field the record is too short for is left as it was.
-  auto field = [&](int bit) -> const uint8_t* {
-    if (!has(bit))
-      return nullptr;
-    int size = LogFieldSize(bit, false);
-    const uint8_t* p = at + size <= length ? record + at : nullptr;
-    at += size;
-    return p;
-  };
-  if (const uint8_t* p = field(LOGF_UTC))
+  LogFieldReader fields(decoder, record, length);
+  if (const uint8_t* p = fields.Next(LOGF_UTC))
     r.time = static_cast<int32_t>(Le32(p));
-  if (const uint8_t* p = field(LOGF_VALID))
+  if (const uint8_t* p = fields.Next(LOGF_VALID))
     r.valid = Le16(p);
-  if (const uint8_t* p = field(LOGF_LAT))
+  if (const uint8_t* p = fields.Next(LOGF_LAT))
     r.latitude = LeDouble(p);
-  if (const uint8_t* p = field(LOGF_LON))
+  if (const uint8_t* p = fields.Next(LOGF_LON))
     r.longitude = LeDouble(p);
-  if (const uint8_t* p = field(LOGF_HEIGHT))
+  if (const uint8_t* p = fields.Next(LOGF_HEIGHT))
     r.height = LeFloat(p);
-  if (const uint8_t* p = field(LOGF_SPEED))
+  if (const uint8_t* p = fields.Next(LOGF_SPEED))
     r.speed = LeFloat(p);
-  if (const uint8_t* p = field(LOGF_HEADING))
+  if (const uint8_t* p = fields.Next(LOGF_HEADING))
     r.heading = LeFloat(p);
-  if (const uint8_t* p = field(LOGF_DSTA))
+  if (const uint8_t* p = fields.Next(LOGF_DSTA))
     r.dsta = static_cast<int16_t>(Le16(p));
-  if (const uint8_t* p = field(LOGF_DAGE))
+  if (const uint8_t* p = fields.Next(LOGF_DAGE))
     r.dage = LeFloat(p);
-  if (const uint8_t* p = field(LOGF_PDOP))
+  if (const uint8_t* p = fields.Next(LOGF_PDOP))
     r.pdop = Le16(p);
-  if (const uint8_t* p = field(LOGF_HDOP))
+  if (const uint8_t* p = fields.Next(LOGF_HDOP))
     r.hdop = Le16(p);
-  if (const uint8_t* p = field(LOGF_VDOP))
+  if (const uint8_t* p = fields.Next(LOGF_VDOP))
     r.vdop = Le16(p);
-  if (const uint8_t* p = field(LOGF_NSAT))
+  if (const uint8_t* p = fields.Next(LOGF_NSAT))
     r.nsat = Le16(p);
 
-  const int trailStart = length - [&] {
-    int size = 0;
-    for (int bit : {LOGF_RCR, LOGF_MILLISECOND, LOGF_DISTANCE})
-      if (has(bit))
-        size += LogFieldSize(bit, false);
-    return size;
-  }();
-
-  if (has(LOGF_SID) && at + 4 <= trailStart) {
+  const int at = fields.Position();
+  const int trailStart = fields.TrailStart();
+  if (fields.Has(LOGF_SID) && at + 4 <= trailStart) {
     // Bytes 2-3 of the first SID field count the entries that follow; the
     // count never reaches past the record's satellite part.
     int count = Le16(record + at + 2);
@@ -180,28 +163,27 @@ void DecodeLogRecord(const LogDecoder& decoder, const uint8_t* record, int lengt
         LogSatellite_S& s = r.satellites[static_cast<size_t>(i)];
         s.sid = Le32(e);
         int off = 4;
-        if (has(LOGF_ELE)) {
+        if (fields.Has(LOGF_ELE)) {
           s.elevation = static_cast<int16_t>(Le16(e + off));
           off += 2;
         }
-        if (has(LOGF_AZI)) {
+        if (fields.Has(LOGF_AZI)) {
           s.azimuth = Le16(e + off);
           off += 2;
         }
-        if (has(LOGF_SNR))
+        if (fields.Has(LOGF_SNR))
           s.snr = Le16(e + off);
       }
     }
   }
 
-  at = trailStart;
-  if (at < decoder.GetSidOffset())
+  if (!fields.ToTrailing())
     return;
-  if (const uint8_t* p = field(LOGF_RCR))
+  if (const uint8_t* p = fields.Next(LOGF_RCR))
     r.rcr = Le16(p);
-  if (const uint8_t* p = field(LOGF_MILLISECOND))
+  if (const uint8_t* p = fields.Next(LOGF_MILLISECOND))
     r.milliseconds = static_cast<int16_t>(Le16(p));
-  if (const uint8_t* p = field(LOGF_DISTANCE))
+  if (const uint8_t* p = fields.Next(LOGF_DISTANCE))
     r.distance = LeDouble(p);
 }
 
