@@ -163,6 +163,10 @@ private:
   // Writes a new record's row once (UPDATE of a reused slot, else INSERT);
   // on failure the slot goes back and false is returned.
   bool i_WriteNew(qelObj_C* rec, bool reused);
+  // The common part of the property creators; null without an owner.
+  template <class SetValue>
+  qelProp_C* i_CreateProp(uint8_t userType, uint8_t kind, const qelObj_C* owner, const kyWChar* name,
+                          int32_t userFlag, SetValue setValue);
   void i_ClearRecord(qelObj_C* rec);
   bool i_KindIs(uint8_t userType, uint8_t kind) const { return m_state == stOpen && KindOf(userType) == kind; }
 

@@ -6,6 +6,23 @@
 #include "qelObjTable.h"
 #include "qelStore.h"
 
+namespace {
+
+// The two ends of a relation (and of a value, a relation with a text); a
+// missing end stays unset.
+void SetEnds(qelRelation_C* r, const qelObj_C* start, const qelObj_C* end) {
+  if (start) {
+    r->SetStartType(start->userType, false);
+    r->SetStartID(start->fID, false);
+  }
+  if (end) {
+    r->SetEndType(end->userType, false);
+    r->SetEndID(end->fID, false);
+  }
+}
+
+}  // namespace
+
 qelObj_C* qelStore_C::i_Alloc(uint8_t userType, uint8_t kind, bool* reused) {
   *reused = false;
   // A slot of another kind has another layout: never fill it as this one.
@@ -79,14 +96,7 @@ qelRelation_C* qelStore_C::CreateRelation(uint8_t userType, const qelObj_C* star
   bool reused;
   auto* r = static_cast<qelRelation_C*>(i_Alloc(userType, qelDBT_Relation, &reused));
   if (!r) return nullptr;
-  if (start) {
-    r->SetStartType(start->userType, false);
-    r->SetStartID(start->fID, false);
-  }
-  if (end) {
-    r->SetEndType(end->userType, false);
-    r->SetEndID(end->fID, false);
-  }
+  SetEnds(r, start, end);
   return i_WriteNew(r, reused) ? r : nullptr;
 }
 
@@ -95,14 +105,7 @@ qelValue_C* qelStore_C::CreateValue(uint8_t userType, const qelObj_C* start, con
   bool reused;
   auto* r = static_cast<qelValue_C*>(i_Alloc(userType, qelDBT_Value, &reused));
   if (!r) return nullptr;
-  if (start) {
-    r->SetStartType(start->userType, false);
-    r->SetStartID(start->fID, false);
-  }
-  if (end) {
-    r->SetEndType(end->userType, false);
-    r->SetEndID(end->fID, false);
-  }
+  SetEnds(r, start, end);
   r->SetValue(text, false);
   return i_WriteNew(r, reused) ? r : nullptr;
 }
@@ -236,48 +239,35 @@ qelMap_C* qelStore_C::CreateMap(uint8_t userType, const kyWChar* name, const kyW
   return i_WriteNew(r, reused) ? r : nullptr;
 }
 
-namespace {
-
-// The common part of the property creators; null without an owner.
 template <class SetValue>
-qelProp_C* i_CreateProp(qelProp_C* r, const qelObj_C* owner, const kyWChar* name, int32_t userFlag,
-                        SetValue setValue) {
+qelProp_C* qelStore_C::i_CreateProp(uint8_t userType, uint8_t kind, const qelObj_C* owner, const kyWChar* name,
+                                    int32_t userFlag, SetValue setValue) {
+  bool reused;
+  if (!owner) return nullptr;
+  auto* r = static_cast<qelProp_C*>(i_Alloc(userType, kind, &reused));
+  if (!r) return nullptr;
   r->SetObjType(owner->userType, false);
   r->SetObjID(owner->fID, false);
   r->SetName(name, false);
   setValue(r);
   if (userFlag != 0) r->SetPropUserFlag(userFlag, false);
-  return r;
+  return i_WriteNew(r, reused) ? r : nullptr;
 }
-
-}  // namespace
 
 qelProp_C* qelStore_C::CreatePropInt(uint8_t userType, const qelObj_C* owner, const kyWChar* name,
                                      int32_t value, int32_t userFlag) {
-  bool reused;
-  if (!owner) return nullptr;
-  auto* r = static_cast<qelProp_C*>(i_Alloc(userType, qelDBT_PropInt, &reused));
-  if (!r) return nullptr;
-  i_CreateProp(r, owner, name, userFlag, [value](qelProp_C* p) { p->SetInt(value, false); });
-  return i_WriteNew(r, reused) ? r : nullptr;
+  return i_CreateProp(userType, qelDBT_PropInt, owner, name, userFlag,
+                      [value](qelProp_C* p) { p->SetInt(value, false); });
 }
 
 qelProp_C* qelStore_C::CreatePropDouble(uint8_t userType, const qelObj_C* owner, const kyWChar* name,
                                         double value, int32_t userFlag) {
-  bool reused;
-  if (!owner) return nullptr;
-  auto* r = static_cast<qelProp_C*>(i_Alloc(userType, qelDBT_PropDouble, &reused));
-  if (!r) return nullptr;
-  i_CreateProp(r, owner, name, userFlag, [value](qelProp_C* p) { p->SetDouble(value, false); });
-  return i_WriteNew(r, reused) ? r : nullptr;
+  return i_CreateProp(userType, qelDBT_PropDouble, owner, name, userFlag,
+                      [value](qelProp_C* p) { p->SetDouble(value, false); });
 }
 
 qelProp_C* qelStore_C::CreatePropText(uint8_t userType, const qelObj_C* owner, const kyWChar* name,
                                       const kyWChar* value, int32_t userFlag) {
-  bool reused;
-  if (!owner) return nullptr;
-  auto* r = static_cast<qelProp_C*>(i_Alloc(userType, qelDBT_PropText, &reused));
-  if (!r) return nullptr;
-  i_CreateProp(r, owner, name, userFlag, [value](qelProp_C* p) { p->SetText(value, false); });
-  return i_WriteNew(r, reused) ? r : nullptr;
+  return i_CreateProp(userType, qelDBT_PropText, owner, name, userFlag,
+                      [value](qelProp_C* p) { p->SetText(value, false); });
 }
