@@ -101,6 +101,25 @@ void qelProjExport_C::SortLines()
 
 // ---- qelProjExportHtml_C -----------------------------------------------------
 
+namespace {
+
+// A template file copied into the page between marker comments; kind names it
+// in the first comment, open and close are its element's tags.
+void AppendInlined(kyTextBuf_C* buf, const kyWChar* kind, const kyWStr_C& url, const kyWChar* open,
+                   const kyWChar* close)
+{
+  kyWStr_C line;
+  line.Format(u"<!-- embedded %s file from \"%s\" -->\r\n", kind, url);
+  buf->Append(line.GetBuffer());
+  buf->Append(u"<!-- START HERE -->\r\n");
+  buf->Append(open);
+  qelProjExportHtml_C::InlineFile(buf, url.GetBuffer());
+  buf->Append(close);
+  buf->Append(u"<!-- END HERE -->\r\n");
+}
+
+}  // namespace
+
 void qelProjExportHtml_C::InlineFile(kyTextBuf_C* buf, const kyWChar* path)
 {
   // Templates named by a relative path come from the data folder.
@@ -143,13 +162,7 @@ void qelProjExportHtml_C::WriteCssIncludes(kyTextBuf_C* buf, const qelExportHtml
       buf->Append(u"</style> \r\n");
       continue;
     }
-    line.Format(u"<!-- embedded CSS file from \"%s\" -->\r\n", item->url);
-    buf->Append(line.GetBuffer());
-    buf->Append(u"<!-- START HERE -->\r\n");
-    buf->Append(u"<style type=\"text/css\">  \r\n");
-    InlineFile(buf, item->url.GetBuffer());
-    buf->Append(u"</style> \r\n");
-    buf->Append(u"<!-- END HERE -->\r\n");
+    AppendInlined(buf, u"CSS", item->url, u"<style type=\"text/css\">  \r\n", u"</style> \r\n");
   }
 }
 
@@ -163,13 +176,7 @@ void qelProjExportHtml_C::WriteScriptIncludes(kyTextBuf_C* buf, const qelExportH
       buf->Append(line.GetBuffer());
       continue;
     }
-    line.Format(u"<!-- embedded JSS file from \"%s\" -->\r\n", item->url);
-    buf->Append(line.GetBuffer());
-    buf->Append(u"<!-- START HERE -->\r\n");
-    buf->Append(u"<script  type=\"text/javascript\">\r\n");
-    InlineFile(buf, item->url.GetBuffer());
-    buf->Append(u"</script>\r\n");
-    buf->Append(u"<!-- END HERE -->\r\n");
+    AppendInlined(buf, u"JSS", item->url, u"<script  type=\"text/javascript\">\r\n", u"</script>\r\n");
   }
 }
 
