@@ -1,6 +1,8 @@
 #include "prjCmdObj.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
@@ -32,6 +34,26 @@ kyWStr_C ResText(unsigned id)
 void PutText(kyJson_C& args, const kyWChar* name, const kyWChar* text)
 {
   args.SetMember(name, new kyJson_C(text ? text : u""));
+}
+
+// Records a call whose arguments are all texts, as members in the order given.
+void LogTextCall(const kyWChar* command,
+                 std::initializer_list<std::pair<const kyWChar*, const kyWChar*>> texts)
+{
+  kyJson_C args;
+  args.SetObject();
+  for (const auto& [name, text] : texts)
+    PutText(args, name, text);
+  g_CmdRegistry()->LogCall(command, &args);
+}
+
+// An exit's result: done, with the exit code as "return".
+void SetExitResult(CmdResult_S& r, int code)
+{
+  r.status = CmdDone;
+  r.result.SetObject();
+  r.result.SetMember(u"return", new kyJson_C(code));
+  g_CmdRegistry()->SetResult(r.status, r.result);
 }
 
 // A script's new or opened project needs the map page written again.
@@ -102,10 +124,7 @@ CmdResult_S* e_ExitProg(kyJson_C*)
     prjCmdHooks().requestExit();
   else
     code = g_PrjCmdObj()->ExitProg();
-  r.status = CmdDone;
-  r.result.SetObject();
-  r.result.SetMember(u"return", new kyJson_C(code));
-  g_CmdRegistry()->SetResult(r.status, r.result);
+  SetExitResult(r, code);
   return &r;
 }
 
@@ -173,10 +192,7 @@ CmdResult_S* prjCmdObj_C::OpenProject(const kyWChar* archive)
 {
   static CmdResult_S r;
   cmdBeginResult(r);
-  kyJson_C args;
-  args.SetObject();
-  PutText(args, u"projectFileName", archive);
-  g_CmdRegistry()->LogCall(u"openProject", &args);
+  LogTextCall(u"openProject", {{u"projectFileName", archive}});
   bool ok = false;
   if (CmyPOIDoc* doc = Doc()) {
     const kyWStr_C name = doc->ImportProjectArchive(archive, false);
@@ -199,10 +215,7 @@ CmdResult_S* prjCmdObj_C::SaveProjectAs(const kyWChar* name)
 {
   static CmdResult_S r;
   cmdBeginResult(r);
-  kyJson_C args;
-  args.SetObject();
-  PutText(args, u"projectName", name);
-  g_CmdRegistry()->LogCall(u"saveProjectAs", &args);
+  LogTextCall(u"saveProjectAs", {{u"projectName", name}});
   CmyPOIDoc* doc = Doc();
   return cmdEndResult(r, doc && doc->SaveProjectAs(name));
 }
@@ -211,11 +224,7 @@ CmdResult_S* prjCmdObj_C::ExportProject(const kyWChar* name, const kyWChar* arch
 {
   static CmdResult_S r;
   cmdBeginResult(r);
-  kyJson_C args;
-  args.SetObject();
-  PutText(args, u"exportFileName", archive);
-  PutText(args, u"projectName", name);
-  g_CmdRegistry()->LogCall(u"exportProject", &args);
+  LogTextCall(u"exportProject", {{u"exportFileName", archive}, {u"projectName", name}});
   CmyPOIDoc* doc = Doc();
   return cmdEndResult(r, doc && doc->ExportProjectArchive(name, archive));
 }
@@ -273,10 +282,7 @@ CmdResult_S* prjCmdObj_C::ExportKMZ(const kyWChar* file)
 {
   static CmdResult_S r;
   cmdBeginResult(r);
-  kyJson_C args;
-  args.SetObject();
-  PutText(args, u"kmzFile", file);
-  g_CmdRegistry()->LogCall(u"exportKMZ", &args);
+  LogTextCall(u"exportKMZ", {{u"kmzFile", file}});
   bool ok = false;
   const auto& exportKmz = prjCmdHooks().exportKMZ;
   if (exportKmz) {
@@ -304,10 +310,7 @@ int prjCmdObj_C::ExitProg()
     m_shutDown = true;
     m_exitCode = prjCmdHooks().shutdown ? prjCmdHooks().shutdown() : 0;
   }
-  m_exitResult.status = CmdDone;
-  m_exitResult.result.SetObject();
-  m_exitResult.result.SetMember(u"return", new kyJson_C(m_exitCode));
-  g_CmdRegistry()->SetResult(m_exitResult.status, m_exitResult.result);
+  SetExitResult(m_exitResult, m_exitCode);
   return m_exitCode;
 }
 
@@ -315,11 +318,7 @@ CmdResult_S* prjCmdObj_C::ExportHtml(const kyWChar* ext, const kyWChar* file)
 {
   static CmdResult_S r;
   cmdBeginResult(r);
-  kyJson_C args;
-  args.SetObject();
-  PutText(args, u"exportFileName", file);
-  PutText(args, u"ext", ext);
-  g_CmdRegistry()->LogCall(u"exportHtml", &args);
+  LogTextCall(u"exportHtml", {{u"exportFileName", file}, {u"ext", ext}});
   return cmdEndResult(r, false);
 }
 
