@@ -129,12 +129,5 @@ DeviceResult CKestoraSession::ImportTrack(qelProj_C* proj, const std::vector<uin
       break;
     }
   }
-  if (result == DEVRES_OK && counted == 0)
-    result = DEVRES_NO_DATA;
-  if (result == DEVRES_PROJECT_WRITE || result == DEVRES_CANCELLED)
-    DeleteLogTracks(created);
-  else if (track)
-    track->BuildZoomLevels();
-  progress.pos = progress.max;
-  return result;
+  return DeviceLineEndImport(result, counted, track, created, progress);
 }

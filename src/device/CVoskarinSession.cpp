@@ -189,14 +189,7 @@ DeviceResult CVoskarinSession::ImportTrack(qelProj_C* proj, const VoskarinBytes&
     }
     prevTime = tv;
   }
-  if (result == DEVRES_OK && imported == 0)
-    result = DEVRES_NO_DATA;
-  if (result == DEVRES_PROJECT_WRITE || result == DEVRES_CANCELLED)
-    DeleteLogTracks(created);
-  else if (track)
-    track->BuildZoomLevels();
-  progress.pos = progress.max;
-  return result;
+  return DeviceLineEndImport(result, imported, track, created, progress);
 }
 
 DeviceResult CVoskarinSession::ImportLogFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path,
@@ -278,11 +271,7 @@ DeviceResult CVoskarinSession::ImportCaptureFile(qelProj_C* proj, kyPtrList_C& c
     if (packet.size() > 4095)
       state = 0;
   }
-  progress.ReportPosition(50, DEVPROG_READ_LOG);
-  progress.SetRange(50, 100);
-  DeviceResult result = ImportTrack(proj, records, prefix, created, gapMinutes);
-  i_FinalReport(DEVPROG_READ_LOG);
-  return result;
+  return i_ImportFileRecords(proj, records, prefix, created, gapMinutes);
 }
 
 DeviceResult CVoskarinSession::ImportTrackFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path,
@@ -319,6 +308,12 @@ DeviceResult CVoskarinSession::ImportTrackFile(qelProj_C* proj, kyPtrList_C& cre
       break;
     }
   VoskarinBytes records(data.begin() + 64, data.end());
+  return i_ImportFileRecords(proj, records, prefix, created, gapMinutes);
+}
+
+DeviceResult CVoskarinSession::i_ImportFileRecords(qelProj_C* proj, const VoskarinBytes& records,
+                                                   const kyAStr_C& prefix, kyPtrList_C& created, int gapMinutes)
+{
   progress.ReportPosition(50, DEVPROG_READ_LOG);
   progress.SetRange(50, 100);
   DeviceResult result = ImportTrack(proj, records, prefix, created, gapMinutes);

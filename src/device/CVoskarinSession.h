@@ -50,4 +50,10 @@ public:
   DeviceResult ImportTrackFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path, int gapMinutes);
   DeviceResult ImportTrack(qelProj_C* proj, const VoskarinBytes& records, const kyAStr_C& prefix,
                            kyPtrList_C& created, int gapMinutes);
+
+private:
+  // The records a capture or track file held, into the project (the second
+  // half of the progress).
+  DeviceResult i_ImportFileRecords(qelProj_C* proj, const VoskarinBytes& records, const kyAStr_C& prefix,
+                                   kyPtrList_C& created, int gapMinutes);
 };
