@@ -30,6 +30,18 @@ bool i_FindInChain(const qelLine_C* line, const qelVP_C* vp, qelVP_C** before) {
   return false;
 }
 
+// Takes vp out of the line's chain, before being the via point ahead of it;
+// true when the line's own ends changed (the caller saves the line).
+bool i_Unlink(qelLine_C* line, const qelVP_C* vp, qelVP_C* before) {
+  bool changed = false;
+  if (before)
+    before->SetVPID(vp->fVPID, true);
+  else
+    changed = line->SetStartID(vp->fVPID, false);
+  if (line->fEndID == vp->fID) changed = line->SetEndID(before ? before->fID : 0, false) || changed;
+  return changed;
+}
+
 }  // namespace
 
 qelLine_C* qelVP_C::GetLine() const { return static_cast<qelLine_C*>(i_LookupLive(qelUT_Line, fParentID)); }
@@ -140,15 +152,7 @@ void qelVP_C::Delete() {
   }
   if (qelLine_C* line = GetLine()) {
     qelVP_C* before;
-    if (i_FindInChain(line, this, &before)) {
-      bool changed = false;
-      if (before)
-        before->SetVPID(fVPID, true);
-      else
-        changed = line->SetStartID(fVPID, false);
-      if (line->fEndID == fID) changed = line->SetEndID(before ? before->fID : 0, false) || changed;
-      if (changed) line->Save();
-    }
+    if (i_FindInChain(line, this, &before) && i_Unlink(line, this, before)) line->Save();
   }
   store->DeleteObject(this);
 }
@@ -163,13 +167,8 @@ void qelVP_C::MoveAfter(qelVP_C* after) {
   // Both must be links of the chain, or the chain would break.
   if (!i_FindInChain(line, this, &before)) return;
   if (after && !i_FindInChain(line, after, &afterBefore)) return;
-  bool changed = false;
   // Out...
-  if (before)
-    before->SetVPID(fVPID, true);
-  else
-    changed = line->SetStartID(fVPID, false);
-  if (line->fEndID == fID) changed = line->SetEndID(before ? before->fID : 0, false) || changed;
+  bool changed = i_Unlink(line, this, before);
   // ...and back in.
   if (after) {
     SetVPID(after->fVPID, true);
