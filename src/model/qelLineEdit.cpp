@@ -11,6 +11,7 @@
 #include "kyPtrList.h"
 #include "kyWStr.h"
 #include "qelDB.h"
+#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
 #include "qelObjTable.h"
 #include "qelProj.h"
@@ -18,13 +19,6 @@
 #include "qelStore.h"
 
 namespace {
-
-uint32_t i_Limit(const qelObj_C* rec, uint8_t userType) {
-  qelStore_C* store = rec->GetStore();
-  qelDB_C* db = store ? store->GetDB() : nullptr;
-  qelObjTable_C* table = db ? db->TableOf(userType) : nullptr;
-  return table ? table->CountOf(false) + 1 : 0;
-}
 
 const kyWChar kT1[] = u"t1";
 const kyWChar kT2[] = u"t2";
@@ -117,7 +111,7 @@ bool qelLine_C::GetEndTime(uint32_t* high, uint32_t* low) const {
 bool qelLine_C::HasSubSecondTimes(qelWayPoint_C* first) {
   if (!first) return false;
   int count = 0;
-  uint32_t limit = i_Limit(first, qelUT_WP);
+  uint32_t limit = qelfac::WalkLimit(first, qelUT_WP);
   for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
     uint32_t h, l;
     if (!p->GetLogTime(&h, &l, nullptr)) continue;
@@ -164,7 +158,7 @@ qelVP_C* qelLine_C::FindVPBefore(const qelWayPoint_C* point) const {
   // consecutive via points naming it (what qelWayPoint_C::QueryVPs lists).
   std::unordered_map<int32_t, qelVP_C*> named;
   int32_t runPoint = 0;
-  uint32_t limit = i_Limit(this, qelUT_VP);
+  uint32_t limit = qelfac::WalkLimit(this, qelUT_VP);
   for (qelVP_C* vp = GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
     int32_t w = vp->fWPID;
     if (w != 0 && w == runPoint) {
@@ -185,7 +179,7 @@ qelVP_C* qelLine_C::FindVPBefore(const qelWayPoint_C* point) const {
   if (!where) {
     // Not indexed: one walk from the start.
     qelVP_C* found = nullptr;
-    uint32_t steps = i_Limit(this, qelUT_WP);
+    uint32_t steps = qelfac::WalkLimit(this, qelUT_WP);
     for (qelWayPoint_C* p = GetFirstPoint(); p && p != point && steps--; p = p->GetNext(-1)) {
       auto it = named.find(p->fID);
       if (it != named.end()) found = it->second;
@@ -229,7 +223,7 @@ bool qelLine_C::SplitAtPoint(qelWayPoint_C* point, qelLine_C** newLine) {
 
   // The points from the one after the split point on.
   qelWayPoint_C* lastMoved = nullptr;
-  uint32_t limit = i_Limit(line, qelUT_WP);
+  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
   for (qelWayPoint_C* p = start; p && limit--; p = p->GetNext(-1)) {
     p->SetParentID(cut->fID, true);
     if (!lastMoved) {
@@ -245,7 +239,7 @@ bool qelLine_C::SplitAtPoint(qelWayPoint_C* point, qelLine_C** newLine) {
   // one track point and via points that name no track point.
   qelVP_C* firstVP = keepVP ? keepVP->GetNextVP() : line->GetFirstVP();
   qelVP_C* lastVP = nullptr;
-  limit = i_Limit(line, qelUT_VP);
+  limit = qelfac::WalkLimit(line, qelUT_VP);
   for (qelVP_C* vp = firstVP; vp && limit--; vp = vp->GetNextVP()) {
     vp->SetParentID(cut->fID, true);
     lastVP = vp;
@@ -298,7 +292,7 @@ qelLine_C* qelLine_C::MergeLines(kyPtrList_C* list) {
     if (l == result) continue;
     l->ClearSegments();
     // The whole via point chain of l, in chain order, after the result's.
-    uint32_t limit = i_Limit(l, qelUT_VP);
+    uint32_t limit = qelfac::WalkLimit(l, qelUT_VP);
     for (qelVP_C* vp = l->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
       if (!lastVP)
         resultChanged = result->SetStartID(vp->fID, false) || resultChanged;
@@ -307,7 +301,7 @@ qelLine_C* qelLine_C::MergeLines(kyPtrList_C* list) {
       vp->SetParentID(result->fID, true);
       lastVP = vp;
     }
-    limit = i_Limit(l, qelUT_WP);
+    limit = qelfac::WalkLimit(l, qelUT_WP);
     qelWayPoint_C* first = l->GetFirstPoint();
     for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
       if (p == first) {
@@ -372,7 +366,7 @@ void qelLine_C::Delete(qelLine_C* line, bool deletePOIs) {
   // The index goes first: its nodes must not outlive the points they name.
   bool group = line->IsGroup();
   if (!group) line->i_DropFromIndex(true);
-  uint32_t limit = i_Limit(line, qelUT_WP);
+  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
   for (qelWayPoint_C* p = line->GetFirstPoint(); p && limit--;) {
     qelWayPoint_C* next = p->GetNext(-1);
     p->DeleteWithSample(store);

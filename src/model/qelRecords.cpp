@@ -1,6 +1,7 @@
 #include "qelRecords.h"
 
 #include "qelDB.h"
+#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
 #include "qelObjTable.h"
 #include "qelProj.h"
@@ -33,18 +34,7 @@ qelObj_C* qelObj_C::i_Lookup(uint8_t type, int32_t id) const {
   return store ? store->GetObject(type, id) : nullptr;
 }
 
-namespace {
-
-// Upper bound of the steps a walk along stored links may take: a chain read
-// from a damaged file must not loop for ever.
-uint32_t i_WalkLimit(const qelObj_C* rec, uint8_t userType) {
-  qelStore_C* store = rec->GetStore();
-  qelDB_C* db = store ? store->GetDB() : nullptr;
-  qelObjTable_C* table = db ? db->TableOf(userType) : nullptr;
-  return table ? table->CountOf(false) + 1 : 0;
-}
-
-}  // namespace
+using qelfac::WalkLimit;
 
 // ---- qelCP_C --------------------------------------------------------------
 
@@ -117,7 +107,7 @@ qelWayPoint_C* qelWayPoint_C::GetNext(int level) const {
     return static_cast<qelWayPoint_C*>(p->i_LookupLive(qelUT_WP, p->fNextID));
   };
   if (level < 0 || level > 17) return next(this);
-  uint32_t limit = i_WalkLimit(this, qelUT_WP);
+  uint32_t limit = WalkLimit(this, qelUT_WP);
   for (qelWayPoint_C* p = next(this); p && limit--; p = next(p)) {
     int zoom = p->GetMinZoom();
     if (zoom != -1 && zoom <= level) return p;
@@ -141,7 +131,7 @@ qelWayPoint_C* qelWayPoint_C::GetPrev(int level) const {
     if (found) return found;
   }
   // Walk the line's chain from its first point up to this one.
-  uint32_t limit = i_WalkLimit(this, qelUT_WP);
+  uint32_t limit = WalkLimit(this, qelUT_WP);
   qelWayPoint_C* prev = nullptr;
   qelWayPoint_C* shown = first;
   for (qelWayPoint_C* p = first; p && limit--;) {
@@ -175,7 +165,7 @@ bool qelWayPoint_C::GetGSensor(double* x, double* y, double* z) const {
 qelVP_C* qelWayPoint_C::GetVP() const {
   qelLine_C* line = GetLine();
   if (!line || line->fStartID == 0) return nullptr;
-  uint32_t limit = i_WalkLimit(this, qelUT_VP);
+  uint32_t limit = WalkLimit(this, qelUT_VP);
   for (auto* vp = static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, line->fStartID)); vp && limit--;
        vp = static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, vp->fVPID))) {
     if (vp->fWPID == fID) return vp;

@@ -3,6 +3,7 @@
 // renumbered and deleted without breaking the chain.
 #include "kyPtrList.h"
 #include "qelDB.h"
+#include "qelFacadeUtil.h"
 #include "qelObjTable.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -10,18 +11,11 @@
 
 namespace {
 
-uint32_t i_VPLimit(const qelObj_C* rec) {
-  qelStore_C* store = rec->GetStore();
-  qelDB_C* db = store ? store->GetDB() : nullptr;
-  qelObjTable_C* table = db ? db->TableOf(qelUT_VP) : nullptr;
-  return table ? table->CountOf(false) + 1 : 0;
-}
-
 // Finds vp in the line's chain; *before is the via point ahead of it (null
 // for the first). False when the chain does not hold it.
 bool i_FindInChain(const qelLine_C* line, const qelVP_C* vp, qelVP_C** before) {
   *before = nullptr;
-  uint32_t limit = i_VPLimit(line);
+  uint32_t limit = qelfac::WalkLimit(line, qelUT_VP);
   for (qelVP_C* v = line->GetFirstVP(); v && limit--; v = v->GetNextVP()) {
     if (v == vp) return true;
     *before = v;
@@ -129,7 +123,7 @@ int qelWayPoint_C::QueryVPs(kyPtrList_C* list) const {
   qelLine_C* line = GetLine();
   if (!list || !line || line->fStartID == 0) return 0;
   int n = 0;
-  uint32_t limit = i_VPLimit(this);
+  uint32_t limit = qelfac::WalkLimit(this, qelUT_VP);
   for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
     if (vp->fWPID == fID) {
       if (list->AddTail(vp)) ++n;
@@ -182,7 +176,7 @@ void qelVP_C::MoveAfter(qelVP_C* after) {
 }
 
 void qelVP_C::RenumberFrom(int32_t n) {
-  uint32_t limit = i_VPLimit(this);
+  uint32_t limit = qelfac::WalkLimit(this, qelUT_VP);
   qelVP_C* vp = this;
   for (;;) {
     vp->SetOrder(n + 1, true);
