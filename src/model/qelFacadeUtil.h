@@ -88,4 +88,29 @@ void MoveAmongSiblings(kyPtrList_C& siblings, R* rec, const R* after) {
   Renumber(siblings, rec, after);
 }
 
+// A line's or a POI's time is kept in two integer properties: the high and the
+// low half of the 64-bit file time.
+inline constexpr kyWChar kTimeHigh[] = u"t1";
+inline constexpr kyWChar kTimeLow[] = u"t2";
+
+// The store's lookup of a property by owner and name (FindProp or FindPropScan).
+using PropFinder = qelProp_C* (qelStore_C::*)(uint8_t, const qelObj_C*, const kyWChar*);
+
+// Writes both halves of the owner's time, creating the properties it lacks;
+// false when one cannot be created (the other is written all the same).
+inline bool SetTimeProps(qelStore_C* store, const qelObj_C* owner, uint32_t high, uint32_t low,
+                         PropFinder find) {
+  const kyWChar* names[2] = {kTimeHigh, kTimeLow};
+  const uint32_t values[2] = {high, low};
+  bool ok = true;
+  for (int i = 0; i < 2; ++i) {
+    auto v = static_cast<int32_t>(values[i]);
+    if (qelProp_C* prop = (store->*find)(qelUT_PropInt, owner, names[i]))
+      prop->SetInt(v, true);
+    else
+      ok = store->CreatePropInt(qelUT_PropInt, owner, names[i], v, 0) != nullptr && ok;
+  }
+  return ok;
+}
+
 }  // namespace qelfac

@@ -20,9 +20,6 @@
 
 namespace {
 
-const kyWChar kT1[] = u"t1";
-const kyWChar kT2[] = u"t2";
-
 // The new line's own style takes the old one's look; the outline colour and
 // the define and style types are its own.
 void i_CopyStyle(qelProj_C* proj, const qelLine_C* from, qelLine_C* to) {
@@ -70,25 +67,14 @@ bool qelLine_C::SetLineStyle(int32_t pattern) {
 
 bool qelLine_C::SetTime(uint32_t high, uint32_t low) {
   qelStore_C* store = GetStore();
-  if (!store) return false;
-  const kyWChar* names[2] = {kT1, kT2};
-  const uint32_t values[2] = {high, low};
-  bool ok = true;
-  for (int i = 0; i < 2; ++i) {
-    auto v = static_cast<int32_t>(values[i]);
-    if (qelProp_C* prop = store->FindProp(qelUT_PropInt, this, names[i]))
-      prop->SetInt(v, true);
-    else
-      ok = store->CreatePropInt(qelUT_PropInt, this, names[i], v, 0) != nullptr && ok;
-  }
-  return ok;
+  return store && qelfac::SetTimeProps(store, this, high, low, &qelStore_C::FindProp);
 }
 
 bool qelLine_C::GetTime(uint32_t* high, uint32_t* low) {
   qelStore_C* store = GetStore();
   if (!store) return false;
-  qelProp_C* t1 = store->FindProp(qelUT_PropInt, this, kT1);
-  qelProp_C* t2 = store->FindProp(qelUT_PropInt, this, kT2);
+  qelProp_C* t1 = store->FindProp(qelUT_PropInt, this, qelfac::kTimeHigh);
+  qelProp_C* t2 = store->FindProp(qelUT_PropInt, this, qelfac::kTimeLow);
   if (!t1 || !t2) return false;
   auto h = static_cast<uint32_t>(t1->GetInt());
   auto l = static_cast<uint32_t>(t2->GetInt());

@@ -11,9 +11,6 @@ using qelfac::Live;
 
 namespace {
 
-const kyWChar kT1[] = u"t1";
-const kyWChar kT2[] = u"t2";
-
 uint32_t i_Pack(int red, int green, int blue, int alpha) {
   return (static_cast<uint32_t>(red) & 0xFF) | (static_cast<uint32_t>(green) & 0xFF) << 8 |
          (static_cast<uint32_t>(blue) & 0xFF) << 16 | (static_cast<uint32_t>(alpha) & 0xFF) << 24;
@@ -148,16 +145,7 @@ bool qelPOI_C::HasTags() const {
 
 bool qelPOI_C::SetTime(uint32_t high, uint32_t low) {
   qelStore_C* store = GetStore();
-  if (!store) return false;
-  const kyWChar* names[2] = {kT1, kT2};
-  const uint32_t values[2] = {high, low};
-  bool ok = true;
-  for (int i = 0; i < 2; ++i) {
-    auto v = static_cast<int32_t>(values[i]);
-    if (qelProp_C* prop = store->FindPropScan(qelUT_PropInt, this, names[i])) prop->SetInt(v, true);
-    else ok = store->CreatePropInt(qelUT_PropInt, this, names[i], v, 0) != nullptr && ok;
-  }
-  return ok;
+  return store && qelfac::SetTimeProps(store, this, high, low, &qelStore_C::FindPropScan);
 }
 
 namespace {
@@ -175,8 +163,8 @@ qelWayPoint_C* i_FirstVPPoint(const qelPOI_C* poi) {
 bool qelPOI_C::GetTime(uint32_t* high, uint32_t* low) const {
   qelStore_C* store = GetStore();
   if (!store) return false;
-  qelProp_C* t1 = store->FindPropScan(qelUT_PropInt, this, kT1);
-  qelProp_C* t2 = store->FindPropScan(qelUT_PropInt, this, kT2);
+  qelProp_C* t1 = store->FindPropScan(qelUT_PropInt, this, qelfac::kTimeHigh);
+  qelProp_C* t2 = store->FindPropScan(qelUT_PropInt, this, qelfac::kTimeLow);
   if (t1 && t2) {
     if (high) *high = static_cast<uint32_t>(t1->GetInt());
     if (low) *low = static_cast<uint32_t>(t2->GetInt());
