@@ -239,12 +239,15 @@ bool qelDB_C::Verify() {
   std::u16string sql = u"SELECT * FROM ";
   sql += qelSumTable;
   sql += u" ORDER BY rowid";
-  if (!m_conn->Prepare(sql.c_str())) return false;
   bool row = false;
-  if (!m_conn->Step(&row) || !row) {
+  // Reads the first (version) row and leaves the statement open for the rest.
+  auto readFirstRow = [&]() {
+    if (!m_conn->Prepare(sql.c_str())) return false;
+    if (m_conn->Step(&row) && row) return true;
     m_conn->Finalize();
     return false;
-  }
+  };
+  if (!readFirstRow()) return false;
   uint32_t version = static_cast<uint32_t>(m_conn->ColumnInt(2));
   if (version == 0) version = qelOldestVersion;
   if (version != qelSchemaVersion) {
@@ -252,12 +255,7 @@ bool qelDB_C::Verify() {
     m_conn->Finalize();
     if (version > qelSchemaVersion) return false;
     qelDBUpgrade_C upgrade(m_conn);
-    if (!upgrade.Run(version)) return false;
-    if (!m_conn->Prepare(sql.c_str())) return false;
-    if (!m_conn->Step(&row) || !row) {
-      m_conn->Finalize();
-      return false;
-    }
+    if (!upgrade.Run(version) || !readFirstRow()) return false;
   }
   bool ok = true;
   for (int i = 1; i <= m_count && ok; ++i) {
