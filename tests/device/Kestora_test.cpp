@@ -145,7 +145,7 @@ protected:
 
 TEST_F(KestoraTest, StatusFromTheMemoryQuery)
 {
-  sim.reportedUsed = 0x00100000;
+  sim.Config()->reportedUsed = 0x00100000;
   DeviceSettings_S st;
   ASSERT_EQ(session.ReadSettings(st), DEVRES_OK);
   EXPECT_EQ(st.memoryUsed, 1048576);
@@ -159,7 +159,7 @@ TEST_F(KestoraTest, StatusFromTheMemoryQuery)
 
 TEST_F(KestoraTest, DownloadSplitsAtTheIndexTable)
 {
-  sim.image = TrackImage();
+  sim.Config()->image = TrackImage();
   ASSERT_EQ(session.DownloadLog(proj, created, 0), DEVRES_OK);
   using T = std::vector<std::pair<std::string, int>>;
   // Record ending 8208 starts track 1, 9008 track 2, 12016 track 3.
@@ -171,7 +171,7 @@ TEST_F(KestoraTest, DownloadSplitsAtTheIndexTable)
 TEST_F(KestoraTest, CorruptedBlocksAndOversizedMemory)
 {
   session.Init(5, false, 6, nullptr, nullptr);
-  sim.image = TrackImage();
+  sim.Config()->image = TrackImage();
   sim.corruptBlocks = 2;  // asked for again, then taken
   ASSERT_EQ(session.DownloadLog(proj, created, 0), DEVRES_OK);
   EXPECT_EQ(sim.startChar.load(), '9');
@@ -183,7 +183,7 @@ TEST_F(KestoraTest, CorruptedBlocksAndOversizedMemory)
   EXPECT_TRUE(created.IsEmpty());
   sim.corruptBlocks = 0;
 
-  sim.reportedUsed = int64_t(CKestoraLink::kMemorySize) + 128;
+  sim.Config()->reportedUsed = int64_t(CKestoraLink::kMemorySize) + 128;
   int naks = sim.naks;
   EXPECT_EQ(session.DownloadLog(proj, created, 0), DEVRES_NO_ANSWER);
   EXPECT_EQ(sim.naks, naks);  // no transfer started

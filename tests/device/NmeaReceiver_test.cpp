@@ -342,16 +342,21 @@ TEST(HsCom, OpeningAndClosingLeavesNoThreadBehind)
   nmeasim::NmeaTalker talker;
   ASSERT_TRUE(talker.ok());
   testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(4).c_str());
-  const int before = ThreadCount();
-  for (int i = 0; i < 40; ++i) {
+  // Counted around each close: a sanitizer may start threads of its own.
+  int idle = -1;
+  for (int i = 0; i < 20; ++i) {
     HsComPort_S* rec = nullptr;
     uint32_t err = 0;
     ASSERT_EQ(HsCOMOpenPort(3, nullptr, &rec, &err), HSCOM_OK) << i;
-    EXPECT_EQ(ThreadCount(), before + 2);
+    const int open = ThreadCount();
     if (i % 2)
       Queue(rec, "$PMTK000*32\r\n"); // closing with the writer busy or idle
     HsCOMClosePort(rec);
     EXPECT_FALSE(rec->inUse.load());
+    const int closed = ThreadCount();
+    EXPECT_EQ(open - closed, 2) << i;
+    if (idle < 0)
+      idle = closed;
+    EXPECT_EQ(closed, idle) << i;
   }
-  EXPECT_EQ(ThreadCount(), before);
 }

@@ -167,8 +167,8 @@ TEST_F(VoskarinLinkTest, ConnectFailures)
 
 TEST_F(VoskarinLinkTest, ReadStatusFillsSettings)
 {
-  sim.name = "HIKER";
-  sim.readPtr = sim.memBase + 0x6000;
+  sim.Config()->name = "HIKER";
+  sim.Config()->readPtr = sim.Config()->memBase + 0x6000;
   sim.StoreRing(Records(0x4000 / 32));  // wraps: write pointer ends below the read pointer
   ASSERT_EQ(Connect(), DEVRES_OK);
   DeviceSettings_S st;
@@ -198,9 +198,9 @@ TEST_F(VoskarinLinkTest, MemoryAnswersOutOfBounds)
   };
   ASSERT_EQ(Connect(), DEVRES_OK);
   for (const Case& c : cases) {
-    sim.memSize = c.size;
-    sim.readPtr = c.rd;
-    sim.writePtr = c.wr;
+    sim.Config()->memSize = c.size;
+    sim.Config()->readPtr = c.rd;
+    sim.Config()->writePtr = c.wr;
     DeviceSettings_S st;
     DeviceProgress_S progress;
     EXPECT_EQ(link.ReadStatus(st, progress), c.result) << c.name;
@@ -231,7 +231,7 @@ TEST_F(VoskarinLinkTest, ReadTrackMemoryStraightAndWrapped)
   };
   ASSERT_EQ(Connect(), DEVRES_OK);
   for (const Case& c : cases) {
-    sim.readPtr = sim.memBase + c.readOffset;
+    sim.Config()->readPtr = sim.Config()->memBase + c.readOffset;
     Bytes stored = Records(c.records);
     sim.StoreRing(stored);
     Bytes file;
@@ -247,7 +247,7 @@ TEST_F(VoskarinLinkTest, ReadTrackMemoryStraightAndWrapped)
 
 TEST_F(VoskarinLinkTest, CorruptedBlocksAreAskedForAgainOrFail)
 {
-  sim.readPtr = sim.memBase;
+  sim.Config()->readPtr = sim.Config()->memBase;
   Bytes stored = Records(64);
   sim.StoreRing(stored);
   ASSERT_EQ(Connect(), DEVRES_OK);
@@ -277,7 +277,7 @@ TEST_F(VoskarinLinkTest, CorruptedBlocksAreAskedForAgainOrFail)
 
 TEST_F(VoskarinLinkTest, PartialRecordsGiveReadFailed)
 {
-  sim.readPtr = sim.memBase;
+  sim.Config()->readPtr = sim.Config()->memBase;
   sim.StoreRing(Bytes(40, 0x11));
   ASSERT_EQ(Connect(), DEVRES_OK);
   Bytes file;
@@ -292,7 +292,7 @@ static bool CancelAfter(int, void*, int code, ...) { return code != DEVPROG_BYTE
 
 TEST_F(VoskarinLinkTest, CancelKeepsWhatWasRead)
 {
-  sim.readPtr = sim.memBase;
+  sim.Config()->readPtr = sim.Config()->memBase;
   sim.StoreRing(Records(3 * 4096 / 32));
   ASSERT_EQ(Connect(), DEVRES_OK);
   g_cancelAfter = 1;
@@ -306,7 +306,7 @@ TEST_F(VoskarinLinkTest, CancelKeepsWhatWasRead)
 
 TEST_F(VoskarinLinkTest, DeviceNameAndRefusedArguments)
 {
-  sim.name = "HIKER";
+  sim.Config()->name = "HIKER";
   ASSERT_EQ(Connect(), DEVRES_OK);
   DeviceSettings_S wanted;
   DeviceProgress_S progress;
@@ -315,7 +315,7 @@ TEST_F(VoskarinLinkTest, DeviceNameAndRefusedArguments)
   EXPECT_EQ(sim.CountId(0x43), 0);
   wanted.deviceName = "ABCDEFGHIJKLMNOPQRST";
   EXPECT_EQ(link.SetDeviceName(wanted, progress), DEVRES_OK);
-  EXPECT_EQ(sim.name, "ABCDEFGHIJKL");
+  EXPECT_EQ(sim.Config()->name, "ABCDEFGHIJKL");
 
   size_t before = sim.Log().size();
   Bytes file;
@@ -323,7 +323,7 @@ TEST_F(VoskarinLinkTest, DeviceNameAndRefusedArguments)
   EXPECT_EQ(link.QueryRoute(file, 20), DEVRES_NO_ANSWER);
   EXPECT_EQ(link.AddWaypoint(Bytes(31, 0), index), DEVRES_NO_ANSWER);
   EXPECT_EQ(link.EraseTrackMemory(progress), DEVRES_OK);
-  EXPECT_TRUE(sim.erased);
+  EXPECT_TRUE(sim.Config()->erased);
   EXPECT_EQ(sim.Log().size(), before + 1);  // only the erase went out
 }
 

@@ -102,8 +102,8 @@ protected:
 
 TEST_F(VoskarinSessionTest, DownloadSplitsSkipsAndNamesTracks)
 {
-  sim.name = "HIKER";
-  sim.readPtr = sim.memBase + 0x7FC0;  // the records wrap round the ring
+  sim.Config()->name = "HIKER";
+  sim.Config()->readPtr = sim.Config()->memBase + 0x7FC0;  // the records wrap round the ring
   sim.StoreRing(Records({
       {At(9, 30, 0)},
       {0},                                   // empty record
@@ -129,7 +129,7 @@ TEST_F(VoskarinSessionTest, DownloadSplitsSkipsAndNamesTracks)
 
 TEST_F(VoskarinSessionTest, UnnamedDeviceAndNoSplit)
 {
-  sim.name = "";
+  sim.Config()->name = "";
   sim.StoreRing(Records({{At(9, 30, 0)}, {At(12, 0, 0)}}));
   ASSERT_EQ(session.DownloadLog(proj, created, 0, nullptr), DEVRES_OK);
   using T = std::vector<std::pair<std::string, int>>;
@@ -156,7 +156,7 @@ TEST_F(VoskarinSessionTest, DownloadFailures)
 
 TEST_F(VoskarinSessionTest, SettingsThroughTheConnection)
 {
-  sim.name = "OLD";
+  sim.Config()->name = "OLD";
   DeviceSettings_S st;
   ASSERT_EQ(session.ReadSettings(st), DEVRES_OK);
   EXPECT_EQ(st.deviceName, kyAStr_C("OLD"));
@@ -164,9 +164,9 @@ TEST_F(VoskarinSessionTest, SettingsThroughTheConnection)
   wanted.deviceName = "NEWNAME";
   ASSERT_EQ(session.WriteSettings(wanted), DEVRES_OK);
   EXPECT_EQ(wanted.logInterval, 5);
-  EXPECT_EQ(sim.name, "NEWNAME");
+  EXPECT_EQ(sim.Config()->name, "NEWNAME");
   EXPECT_EQ(session.ClearLog(), DEVRES_OK);
-  EXPECT_TRUE(sim.erased);
+  EXPECT_TRUE(sim.Config()->erased);
 }
 
 TEST_F(VoskarinSessionTest, TrackFile)

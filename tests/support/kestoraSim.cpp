@@ -48,6 +48,7 @@ void KestoraSim::Run()
       continue;
     char chunk[512];
     ssize_t n = read(pty_.master(), chunk, sizeof chunk);
+    std::lock_guard<std::recursive_mutex> lock(config_);
     for (ssize_t i = 0; i < n; ++i) {
       const uint8_t c = uint8_t(chunk[i]);
       if (silent)

@@ -34,6 +34,20 @@ public:
   std::atomic<char> startChar{0};     // the character of the last transfer start
   std::atomic<int> naks{0};
 
+  // The device state above is shared with the simulator's thread, which
+  // answers under the same lock: tests reach it through Config(), which holds
+  // the lock for the full expression it stands in.
+  class Locked {
+  public:
+    explicit Locked(KestoraSim* sim) : sim_(sim), lock_(sim->config_) {}
+    KestoraSim* operator->() const { return sim_; }
+
+  private:
+    KestoraSim* sim_;
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  Locked Config() { return Locked(this); }
+
 private:
   void Run();
   void Send(const std::string& bytes) { pty_.Write(bytes); }
@@ -42,6 +56,7 @@ private:
   PtyPair pty_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::recursive_mutex config_;
   bool transferring_ = false;
   size_t block_ = 0;
 };

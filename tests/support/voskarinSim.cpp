@@ -31,6 +31,7 @@ VoskarinSim::~VoskarinSim()
 
 void VoskarinSim::StoreRing(const Bytes& data)
 {
+  std::lock_guard<std::recursive_mutex> lock(config_);
   memory.assign(memSize, 0xEE);
   uint32_t at = readPtr - memBase;
   for (uint8_t b : data) {
@@ -118,8 +119,10 @@ void VoskarinSim::Run()
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back({payload, okSum, std::chrono::steady_clock::now()});
       }
-      if (okSum && !payload.empty())
+      if (okSum && !payload.empty()) {
+        std::lock_guard<std::recursive_mutex> lock(config_);
         Handle(payload);
+      }
     }
   }
 }

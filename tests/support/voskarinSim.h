@@ -37,7 +37,7 @@ public:
   const std::string& Path() const { return pty_.slavePath(); }
   std::string PortEntry(int number) const { return pty_.PortEntry(number); }
 
-  // Device state (set before the link connects, read after).
+  // Device state (set before the link connects, read after; see Config()).
   std::string name = "VOSKARIN";
   uint16_t waypoints = 7;
   uint8_t routes = 2;
@@ -52,6 +52,20 @@ public:
   // Fills the ring with records starting at the read pointer (wrapping) and
   // sets the write pointer after them.
   void StoreRing(const Bytes& data);
+
+  // The device state above is shared with the simulator's thread, which
+  // answers under the same lock: tests reach it through Config(), which holds
+  // the lock for the full expression it stands in.
+  class Locked {
+  public:
+    explicit Locked(VoskarinSim* sim) : sim_(sim), lock_(sim->config_) {}
+    VoskarinSim* operator->() const { return sim_; }
+
+  private:
+    VoskarinSim* sim_;
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  Locked Config() { return Locked(this); }
 
   // Fault knobs.
   std::atomic<bool> silent{false};        // answer nothing
@@ -81,6 +95,7 @@ private:
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Received> log_;
+  std::recursive_mutex config_;
 };
 
 }  // namespace testenv
