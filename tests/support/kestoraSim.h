@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ptyPair.h"
+#include "simConfigLock.h"
 
 namespace testenv {
 
@@ -35,18 +36,8 @@ public:
   std::atomic<int> naks{0};
 
   // The device state above is shared with the simulator's thread, which
-  // answers under the same lock: tests reach it through Config(), which holds
-  // the lock for the full expression it stands in.
-  class Locked {
-  public:
-    explicit Locked(KestoraSim* sim) : sim_(sim), lock_(sim->config_) {}
-    KestoraSim* operator->() const { return sim_; }
-
-  private:
-    KestoraSim* sim_;
-    std::unique_lock<std::recursive_mutex> lock_;
-  };
-  Locked Config() { return Locked(this); }
+  // answers under the same lock: tests reach it through Config().
+  SimConfigLock<KestoraSim> Config() { return SimConfigLock<KestoraSim>(this, config_); }
 
 private:
   void Run();

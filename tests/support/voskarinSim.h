@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ptyPair.h"
+#include "simConfigLock.h"
 
 namespace testenv {
 
@@ -54,18 +55,8 @@ public:
   void StoreRing(const Bytes& data);
 
   // The device state above is shared with the simulator's thread, which
-  // answers under the same lock: tests reach it through Config(), which holds
-  // the lock for the full expression it stands in.
-  class Locked {
-  public:
-    explicit Locked(VoskarinSim* sim) : sim_(sim), lock_(sim->config_) {}
-    VoskarinSim* operator->() const { return sim_; }
-
-  private:
-    VoskarinSim* sim_;
-    std::unique_lock<std::recursive_mutex> lock_;
-  };
-  Locked Config() { return Locked(this); }
+  // answers under the same lock: tests reach it through Config().
+  SimConfigLock<VoskarinSim> Config() { return SimConfigLock<VoskarinSim>(this, config_); }
 
   // Fault knobs.
   std::atomic<bool> silent{false};        // answer nothing
