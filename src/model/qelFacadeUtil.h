@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "qelDB.h"
 #include "qelObjTable.h"
@@ -111,6 +112,19 @@ inline bool SetTimeProps(qelStore_C* store, const qelObj_C* owner, uint32_t high
       ok = store->CreatePropInt(qelUT_PropInt, owner, names[i], v, 0) != nullptr && ok;
   }
   return ok;
+}
+
+// Orders two records (lines or POIs) by their times: timed ones first, two
+// untimed ones equal, since anything else would be no ordering.
+template <class R>
+int CompareTimes(R* a, R* b) {
+  uint32_t ah = 0, al = 0, bh = 0, bl = 0;
+  bool aTimed = a && a->GetTime(&ah, &al);
+  bool bTimed = b && b->GetTime(&bh, &bl);
+  if (!aTimed && !bTimed) return 0;
+  if (!bTimed) return -1;
+  if (!aTimed) return 1;
+  return kyCompareTime(ah, al, bh, bl);
 }
 
 }  // namespace qelfac

@@ -108,14 +108,7 @@ bool qelLine_C::HasSubSecondTimes(qelWayPoint_C* first) {
 }
 
 int qelCompareLineTime(qelLine_C* a, qelLine_C* b) {
-  uint32_t ah, al, bh, bl;
-  bool aTimed = a && a->GetTime(&ah, &al);
-  bool bTimed = b && b->GetTime(&bh, &bl);
-  // Two untimed tracks are equal: anything else is no ordering.
-  if (!aTimed && !bTimed) return 0;
-  if (!bTimed) return -1;
-  if (!aTimed) return 1;
-  return kyCompareTime(ah, al, bh, bl);
+  return qelfac::CompareTimes(a, b);
 }
 
 // ---- Records the track refers to ------------------------------------------

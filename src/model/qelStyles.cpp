@@ -180,14 +180,7 @@ int32_t qelPOI_C::GetVPLineID() const {
 }
 
 int qelComparePOITime(qelPOI_C* a, qelPOI_C* b) {
-  uint32_t ah = 0, al = 0, bh = 0, bl = 0;
-  bool aTimed = a && a->GetTime(&ah, &al);
-  bool bTimed = b && b->GetTime(&bh, &bl);
-  // Two untimed POIs are equal: anything else would be no ordering.
-  if (!aTimed && !bTimed) return 0;
-  if (!bTimed) return -1;
-  if (!aTimed) return 1;
-  return kyCompareTime(ah, al, bh, bl);
+  return qelfac::CompareTimes(a, b);
 }
 
 // ---- Styles -----------------------------------------------------------------
