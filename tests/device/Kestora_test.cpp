@@ -3,9 +3,11 @@
 // POIs and tracks of a real project.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CKestoraSession.h"
@@ -184,7 +186,13 @@ TEST_F(KestoraTest, CorruptedBlocksAndOversizedMemory)
   sim.corruptBlocks = 0;
 
   sim.Config()->reportedUsed = int64_t(CKestoraLink::kMemorySize) + 128;
+  // The failed transfer's last NAK may still be on its way to the device.
   int naks = sim.naks;
+  for (int quiet = 0; quiet < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    quiet = sim.naks == naks ? quiet + 1 : 0;
+    naks = sim.naks;
+  }
   EXPECT_EQ(session.DownloadLog(proj, created, 0), DEVRES_NO_ANSWER);
   EXPECT_EQ(sim.naks, naks);  // no transfer started
 }

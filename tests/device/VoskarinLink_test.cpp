@@ -1,6 +1,7 @@
 // The VOSKARIN packet link against its simulated receiver on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "CVoskarinLink.h"
@@ -148,9 +149,14 @@ TEST_F(VoskarinLinkTest, ConnectHandshakesAndSpacesPackets)
   EXPECT_FALSE(link.IsOpen());
   EXPECT_EQ(sim.Ids(), (Bytes{0xD6, 0xD8, 0x20, 0x1C, 0xD6}));
   // Written packets are at least 80 device ms (20 real ms at speed 4) apart.
+  // Seen from the device a late read of one packet shortens the next gap, so
+  // single gaps get some slack and the whole run is held to the pause.
   std::vector<VoskarinSim::Received> log = sim.Log();
+  auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  ASSERT_GE(log.size(), 2u);
   for (size_t i = 1; i < log.size(); ++i)
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(log[i].at - log[i - 1].at).count(), 18);
+    EXPECT_GE(ms(log[i].at - log[i - 1].at), 10) << i;
+  EXPECT_GE(ms(log.back().at - log.front().at), 18 * int64_t(log.size() - 1));
 }
 
 TEST_F(VoskarinLinkTest, ConnectFailures)
