@@ -235,8 +235,9 @@ TEST_F(ConvertObm, CancelDuringTheFirstArchiveStopsBeforeTheSecond)
   ui.onOpen = [] {
     CPDlg* p = ProgressWindow();
     ASSERT_NE(p, nullptr);
-    // Pressed as the user can: once the window is on the screen.
-    for (int i = 0; i < 400 && !p->isVisible(); ++i)
+    // Pressed as the user can: once the window is on the screen. The bound
+    // only keeps a broken build from hanging; a loaded machine may be slow.
+    for (int i = 0; i < 6000 && !p->isVisible(); ++i)
       uitest::Pump(5);
     ASSERT_TRUE(p->isVisible());
     p->Button()->click();
