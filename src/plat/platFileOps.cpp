@@ -94,10 +94,13 @@ bool Glob(const std::u32string& name, size_t nameEnd, const std::u32string& mask
 
 std::atomic<FileOps*> g_files{nullptr};
 
+// Never destroyed: process-wide objects such as the project manager still
+// touch files from their destructors at exit, after function-local statics
+// made later than they were are gone.
 LinuxFileOps& RealFiles()
 {
-  static LinuxFileOps real;
-  return real;
+  static LinuxFileOps* real = new LinuxFileOps;
+  return *real;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -134,4 +136,27 @@ TEST(FileOps, FailingFileOpsFailsTheNamedCallsAndChangesNothing)
   }
   EXPECT_NE(&plat::Files(), &failing);
   EXPECT_TRUE(plat::Files().RemoveTree(dir.file("keep")));
+}
+
+// Process-wide objects made before the first file operation (the project
+// manager is one) still use the file system from their destructors at exit.
+TEST(FileOpsDeathTest, StayUsableFromDestructorsAtExit)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static struct Late {
+          ~Late()
+          {
+            FileEntry entry;
+            if (plat::Files().Stat("/", entry))
+              std::fputs("still there\n", stderr);
+          }
+        } late;
+        (void)late;
+        FileEntry entry;
+        plat::Files().Stat("/", entry);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "still there");
 }
