@@ -275,8 +275,10 @@ TEST(LoggerSim, ClockTimestampsRunAtTheSetSpeed)
 {
   LoggerSim sim;
   sim.SetClockSpeed(100);
-  int64_t t0 = sim.NowMs();
+  // The real interval encloses the simulated one, so a pause between the
+  // two clock reads cannot push the simulated span past the bound.
   auto real0 = std::chrono::steady_clock::now();
+  int64_t t0 = sim.NowMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   int64_t t1 = sim.NowMs();
   auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - real0).count();
