@@ -17,6 +17,7 @@
 #include "prjCmdObj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "testArchive.h"
 #include "testEnv.h"
 #include "undoStack.h"
 
@@ -95,26 +96,6 @@ protected:
     SetAppUi(nullptr);
   }
 
-  // A project "name" with a POI "Pin" of a type "Sights", written to an
-  // archive; the workspace keeps no project of that name afterwards.
-  std::string MakeArchive(const std::string& name)
-  {
-    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
-    kyWStr_C n = W(name);
-    int code = 0;
-    EXPECT_NE(mgr.CreateNewProject(n, code, true), nullptr);
-    qelProj_C* proj = mgr.GetActiveProj();
-    qelType_C* type = proj->CreateType(u"Sights", u"", nullptr, nullptr, qelUT_POI, false);
-    EXPECT_NE(proj->CreatePOI(u"Pin", type, kyIntPoint_S(1, 2), kyGeoPoint_S(8.5, 47.25, 400), nullptr, 0), nullptr);
-    EXPECT_EQ(mgr.SaveProject(), 0);
-    const std::string archive = dir.file(name + ".obm");
-    EXPECT_EQ(mgr.ExportProjectArchive(n.GetBuffer(), W(archive).GetBuffer()), 0);
-    // Closing deletes the working folder: only the archive is left.
-    mgr.CloseActiveProject();
-    EXPECT_FALSE(mgr.IsProjectExist(n.GetBuffer()));
-    return archive;
-  }
-
   testenv::TempDir dir;
   ScriptedUi_C ui;
   CmyPOIDoc doc;
@@ -122,7 +103,10 @@ protected:
 
 TEST_F(PrjCmdTest, RecordedProjectCommandsReplayToTheSameProject)
 {
-  const std::string archive = MakeArchive("Alpha");
+  const std::string archive = dir.file("Alpha.obm");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive, "Alpha", 0));
+  // Closing deletes the working folder: only the archive is left.
+  EXPECT_FALSE(CProjectMgr::g_PrjMgr().IsProjectExist(u"Alpha"));
   const std::string record = dir.file("run.cmd");
   const std::string copy = dir.file("Copy.obm");
 

@@ -14,15 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../testArchive.h"
 #include "CConvertObmFileDlg.h"
 #include "CPDlg.h"
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "appUi.h"
-#include "kyFileTime.h"
 #include "prjCmdObj.h"
-#include "qelProj.h"
-#include "qelRecords.h"
 #include "testEnv.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -118,35 +116,6 @@ protected:
     SetAppUi(nullptr);
   }
 
-  // Writes folder/<name>.obm: a project with `tracks` tracks of three
-  // logged points (one a second from 2009-03-05 07:05:09 UTC) and one POI.
-  void MakeArchive(const std::string& folder, const std::string& name, int tracks)
-  {
-    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
-    kyWStr_C n = W(name);
-    int code = 0;
-    ASSERT_NE(mgr.CreateNewProject(n, code, true), nullptr);
-    qelProj_C* proj = mgr.GetActiveProj();
-    qelType_C* poiType = proj->CreateType(u"Sights", u"", nullptr, nullptr, qelUT_POI, false);
-    proj->CreatePOI(u"Pin", poiType, kyIntPoint_S(1, 2), kyGeoPoint_S(8.5, 47.25, 400), nullptr, 0);
-    qelType_C* lineType = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
-    for (int t = 0; t < tracks; ++t) {
-      qelLine_C* line = proj->CreateLine(u"Walk", lineType, nullptr, nullptr);
-      qelWayPoint_C* after = nullptr;
-      for (int i = 0; i < 3; ++i) {
-        const double lon = 8.5 + i * 0.001;
-        const double lat = 47.25 + t * 0.01;
-        kyFileTime_S time;
-        time.Set(1236236709 + i, 0);
-        after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, t), kyGeoPoint_S(lon, lat, 400), nullptr,
-                                          time.high, time.low, 5.0, after, 0, 0, 0, 0, 0, 0, 0, 1);
-      }
-    }
-    ASSERT_EQ(mgr.SaveProject(), 0);
-    ASSERT_EQ(mgr.ExportProjectArchive(n.GetBuffer(), W(folder + "/" + name + ".obm").GetBuffer()), 0);
-    mgr.CloseActiveProject();
-  }
-
   // Fills the fields, shows the dialog and presses OK; whether it closed.
   bool RunOk(CConvertObmFileDlg& dlg, const std::string& source, const std::string& target)
   {
@@ -176,11 +145,11 @@ protected:
 
 TEST_F(ConvertObm, EveryArchiveOfTheFolderItselfBecomesACsvFileWithItsPoiFile)
 {
-  MakeArchive(in, "a", 2);
-  MakeArchive(in, "b", 1);
+  apptest::MakeProjectArchive(in + "/a.obm", "a", 2);
+  apptest::MakeProjectArchive(in + "/b.obm", "b", 1);
   // Nothing below the folder is converted, nor a folder whose name matches.
   fs::create_directories(in + "/c");
-  MakeArchive(in + "/c", "deep", 1);
+  apptest::MakeProjectArchive(in + "/c/deep.obm", "deep", 1);
   fs::create_directories(in + "/d.obm");
   testenv::WriteBytes(in + "/notes.txt", {'x'});
   SetPrjDisplayTimeZoneBias(-60);
@@ -217,8 +186,8 @@ TEST_F(ConvertObm, EveryArchiveOfTheFolderItselfBecomesACsvFileWithItsPoiFile)
 TEST_F(ConvertObm, ArchivesThatDoNotOpenOrHoldNoTrackGiveNoFileAndTheLoopGoesOn)
 {
   testenv::WriteBytes(in + "/0broken.obm", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'});
-  MakeArchive(in, "1empty", 0);
-  MakeArchive(in, "2good", 1);
+  apptest::MakeProjectArchive(in + "/1empty.obm", "1empty", 0);
+  apptest::MakeProjectArchive(in + "/2good.obm", "2good", 1);
 
   CConvertObmFileDlg dlg;
   EXPECT_TRUE(RunOk(dlg, in, out));
@@ -230,8 +199,8 @@ TEST_F(ConvertObm, ArchivesThatDoNotOpenOrHoldNoTrackGiveNoFileAndTheLoopGoesOn)
 
 TEST_F(ConvertObm, CancelDuringTheFirstArchiveStopsBeforeTheSecond)
 {
-  MakeArchive(in, "a", 1);
-  MakeArchive(in, "b", 1);
+  apptest::MakeProjectArchive(in + "/a.obm", "a", 1);
+  apptest::MakeProjectArchive(in + "/b.obm", "b", 1);
   ui.onOpen = [] {
     CPDlg* p = ProgressWindow();
     ASSERT_NE(p, nullptr);
@@ -251,7 +220,7 @@ TEST_F(ConvertObm, CancelDuringTheFirstArchiveStopsBeforeTheSecond)
 
 TEST_F(ConvertObm, AnEmptyFieldDoesNothingAndKeepsTheDialogOpen)
 {
-  MakeArchive(in, "a", 1);
+  apptest::MakeProjectArchive(in + "/a.obm", "a", 1);
   const struct {
     std::string source, target;
   } cases[] = {{"", out}, {in, ""}, {"", ""}};
@@ -268,7 +237,7 @@ TEST_F(ConvertObm, AnEmptyFieldDoesNothingAndKeepsTheDialogOpen)
 
 TEST_F(ConvertObm, TheModifiedProjectIsOfferedForSavingFirstAndCancelConvertsNothing)
 {
-  MakeArchive(in, "a", 1);
+  apptest::MakeProjectArchive(in + "/a.obm", "a", 1);
   g_PrjCmdObj()->NewProject(u"Mine");
   doc.SetModifiedFlag(true);
 

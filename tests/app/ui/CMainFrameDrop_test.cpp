@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../testArchive.h"
 #include "CMainFrame.h"
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
@@ -39,7 +40,8 @@ protected:
     SetAppUi(&ui_);
     InstallProjectShell();
     uiShellHooks().initProjectManager(W(dir_.file("ws")).GetBuffer(), W(dir_.file("app")).GetBuffer());
-    archive_ = MakeArchive("Trip");
+    archive_ = dir_.file("Trip.obm");
+    ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive_, "Trip", 0));
     doc_ = GetShellDocument();
     ASSERT_NE(doc_, nullptr);
     ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
@@ -54,24 +56,6 @@ protected:
     frame_.reset();
     CProjectMgr::g_PrjMgr().CloseActiveProject();
     SetAppUi(nullptr);
-  }
-
-  // An archive of the project "name" holding one POI; the workspace keeps no
-  // project of that name afterwards.
-  std::string MakeArchive(const std::string& name)
-  {
-    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
-    kyWStr_C n = W(name);
-    int code = 0;
-    EXPECT_NE(mgr.CreateNewProject(n, code, true), nullptr);
-    qelProj_C* proj = mgr.GetActiveProj();
-    qelType_C* type = proj->CreateType(u"Sights", u"", nullptr, nullptr, qelUT_POI, false);
-    EXPECT_NE(proj->CreatePOI(u"Pin", type, kyIntPoint_S(1, 2), kyGeoPoint_S(8.5, 47.25, 400), nullptr, 0), nullptr);
-    EXPECT_EQ(mgr.SaveProject(), 0);
-    const std::string archive = dir_.file(name + ".obm");
-    EXPECT_EQ(mgr.ExportProjectArchive(n.GetBuffer(), W(archive).GetBuffer()), 0);
-    mgr.CloseActiveProject();
-    return archive;
   }
 
   // Drags the URLs over the window and drops them; whether the window took
