@@ -16,6 +16,7 @@
 #include "LogImport.h"
 #include "LogTrackPoints.h"
 #include "deviceOpsTestUtil.h"
+#include "deviceProjectFixture.h"
 #include "logMemoryBuilder.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -58,30 +59,11 @@ void Fill(LogPointBuffer& buf, const std::vector<Pt>& pts)
   ASSERT_EQ(buf.GetCount(), static_cast<int>(pts.size()));
 }
 
-// A project opened by the process's project manager (the POI type comes
+// A project "Log" opened by the process's project manager (the POI type comes
 // from it) in a fresh workspace.
-class LogImportTest : public ::testing::Test {
+class LogImportTest : public DeviceProjectTest {
 protected:
-  void SetUp() override
-  {
-    fs::create_directories(app + "/icon");
-    mgr().SetWorkspaceFolder(prjtest::W(ws).c_str());
-    mgr().SetAppFolder(prjtest::W(app).c_str());
-    mgr().SetDocument(&doc);
-    kyWStr_C name(u"Log");
-    int code = -1;
-    ASSERT_NE(mgr().CreateNewProject(name, code, true), nullptr);
-    prjName = prjtest::A(name);
-    proj = mgr().GetActiveProj();
-    route = mgr().GetRouteType();
-    ASSERT_TRUE(proj && route);
-  }
-  void TearDown() override
-  {
-    mgr().CloseActiveProject();
-    mgr().SetDocument(nullptr);
-  }
-  static CProjectMgr& mgr() { return CProjectMgr::g_PrjMgr(); }
+  LogImportTest() : DeviceProjectTest(u"Log") {}
 
   DeviceResult Import(const std::vector<Pt>& pts, int gap, const char* prefix = "",
                       DeviceProgress_S* progress = nullptr)
@@ -104,22 +86,7 @@ protected:
     EXPECT_EQ(mgr().i_SaveDB(), 0);
     return QueryText(ws + "/" + prjName + "/obuser.poi", sql); }
 
-  std::vector<int> PointsPerTrack()
-  {
-    std::vector<int> n;
-    for (kyPtrNode_S* pos = created.GetHeadPosition(); pos;)
-      n.push_back(static_cast<qelLine_C*>(created.GetNext(pos))->GetPointCount());
-    return n;
-  }
   void ExpectSoundStore() { EXPECT_EQ(storeinv::CheckStore(proj->GetStore(), proj->GetRootSeg()), ""); }
-
-  testenv::TempDir dir;
-  std::string ws = dir.file("ws"), app = dir.file("app");
-  prjtest::Doc doc;
-  std::string prjName;
-  qelProj_C* proj = nullptr;
-  qelType_C* route = nullptr;
-  kyPtrList_C created;
 };
 
 TEST_F(LogImportTest, TracksSplitAtGapsAndPointsSkipped)
