@@ -25,6 +25,18 @@
 
 #include "kyMem.h"
 
+// 0-15 for a hex digit (narrow or wide), -1 for anything else.
+constexpr int kyHexDigitValue(char32_t c)
+{
+  if (c >= U'0' && c <= U'9')
+    return static_cast<int>(c - U'0');
+  if (c >= U'a' && c <= U'f')
+    return static_cast<int>(c - U'a') + 10;
+  if (c >= U'A' && c <= U'F')
+    return static_cast<int>(c - U'A') + 10;
+  return -1;
+}
+
 // One formatting argument, tagged with its kind.
 struct kyFmtArg {
   enum Kind : unsigned char { None, Int, UInt, Double, WStr, AStr, Ptr };

@@ -82,14 +82,6 @@ bool kyJsonIsNumberChar(kyWChar c)
          c == u'e';
 }
 
-int kyHexDigitValue(kyWChar c)
-{
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // ---- Public entries --------------------------------------------------------
 
 kyJsonReader_C::kyJsonReader_C() = default;

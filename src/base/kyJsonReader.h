@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kyFormat.h"
 #include "kyJson.h"
 #include "kyMem.h"
 
@@ -44,8 +45,6 @@ bool kyJsonIsWhitespace(kyWChar c);
 bool kyJsonIsLineTerminator(kyWChar c);
 bool kyJsonIsNumberStart(kyWChar c);
 bool kyJsonIsNumberChar(kyWChar c);
-// 0-15 for a hex digit, -1 for anything else.
-int kyHexDigitValue(kyWChar c);
 
 class kyJsonReader_C {
 public:

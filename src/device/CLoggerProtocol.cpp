@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devClock.h"
+#include "kyFormat.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ const char kHexDigits[] = "0123456789ABCDEF";
 const COMMTIMEOUTS kEngineTimeouts{0, 0, 500, 0, 50};
 constexpr uint32_t kInQueue = 8194;
 constexpr uint32_t kOutQueue = 1024;
-
-int HexValue(uint8_t c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
 
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 
@@ -446,16 +436,16 @@ int CLoggerProtocol::ParseInput()
         }
         break;
       case 3:
-        if (HexValue(b) >= 0) {
-          rxChecksum = static_cast<uint8_t>(HexValue(b) << 4);
+        if (kyHexDigitValue(b) >= 0) {
+          rxChecksum = static_cast<uint8_t>(kyHexDigitValue(b) << 4);
           parserState = 4;
         } else {
           parserState = 7;
         }
         break;
       case 4:
-        if (HexValue(b) >= 0) {
-          rxChecksum = static_cast<uint8_t>(rxChecksum + HexValue(b));
+        if (kyHexDigitValue(b) >= 0) {
+          rxChecksum = static_cast<uint8_t>(rxChecksum + kyHexDigitValue(b));
           checksumRead = true;
           parserState = 6;
         } else {
@@ -540,7 +530,7 @@ int HexToInt(const kyAStr_C& text)
   unsigned total = 0;
   const char* s = text.GetBuffer();
   for (int i = 0; i < text.GetLength(); ++i) {
-    int v = HexValue(static_cast<uint8_t>(s[i]));
+    int v = kyHexDigitValue(static_cast<uint8_t>(s[i]));
     total = total * 16 + static_cast<unsigned>(v < 0 ? 0 : v);
   }
   return static_cast<int>(total);
@@ -555,8 +545,8 @@ int HexToBytes(const kyAStr_C& text, uint8_t* out, int outSize)
     chars = outSize * 2;
   const char* s = text.GetBuffer();
   for (int i = 0; i < chars; i += 2) {
-    int hi = HexValue(static_cast<uint8_t>(s[i]));
-    int lo = HexValue(static_cast<uint8_t>(s[i + 1]));
+    int hi = kyHexDigitValue(static_cast<uint8_t>(s[i]));
+    int lo = kyHexDigitValue(static_cast<uint8_t>(s[i + 1]));
     out[i / 2] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
   }
   return chars;

@@ -119,17 +119,6 @@ bool IsType(const char* sentence, const char* type)
   return std::strlen(sentence) >= 6 && std::memcmp(sentence + 3, type, 3) == 0;
 }
 
-int HexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
 HsComPort_S* Ports()
 {
   // Made on first use and kept for the process: a reader may still be
@@ -280,7 +269,8 @@ void NmeaFraming_S::i_Dispatch()
   uint8_t sum = 0;
   for (int i = 1; i < pos - 3; ++i)
     sum ^= static_cast<uint8_t>(buffer[i]);
-  int hi = HexValue(checksum[0]), lo = HexValue(checksum[1]);
+  int hi = kyHexDigitValue(static_cast<unsigned char>(checksum[0]));
+  int lo = kyHexDigitValue(static_cast<unsigned char>(checksum[1]));
   if (hi < 0 || lo < 0 || ((hi << 4) | lo) != sum) {
     checksumErrors.fetch_add(1, std::memory_order_relaxed);
     return;
