@@ -2,11 +2,6 @@
 // gpsbabel converting the same GPX file to the same format in the same run
 // (skipped when gpsbabel is not installed).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +16,7 @@
 #include "qelExportDrivers.h"
 #include "qelProj.h"
 #include "qelRecords.h"
-
-extern char** environ;
+#include "toolRunner.h"
 
 namespace {
 
@@ -96,42 +90,10 @@ const std::string& GpxInput()
   return path;
 }
 
-std::string FindGpsbabel()
-{
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const std::string p = std::string(dir) + "/gpsbabel";
-    if (access(p.c_str(), X_OK) == 0)
-      return p;
-  }
-  return std::string();
-}
-
 // An argument vector, no shell; stopped after ten minutes.
 int Run(const std::vector<std::string>& argv)
 {
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return -1;
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited > 600 * 100) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    usleep(10000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testenv::RunTool(argv, "/dev/null", "/dev/null", 600);
 }
 
 enum Format { kGpx, kNmea, kKml, kCsv, kPlt };
@@ -164,7 +126,7 @@ void BM_Export(benchmark::State& state)
 
 void BM_Gpsbabel(benchmark::State& state)
 {
-  const std::string babel = FindGpsbabel();
+  const std::string babel = testenv::FindProgram("gpsbabel");
   if (babel.empty() || !TheTrack().ok) {
     state.SkipWithError("gpsbabel is not installed");
     return;

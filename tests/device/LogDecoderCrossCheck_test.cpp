@@ -5,89 +5,24 @@
 // left out: neither tool knows them.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "LogDecoder.h"
 #include "LogStream.h"
 #include "logMemoryBuilder.h"
 #include "testEnv.h"
-
-extern char** environ;
+#include "toolRunner.h"
 
 using loggersim::LogMemoryBuilder;
 using loggersim::LogMemPoint;
 using loggersim::LogMemSat;
 
 namespace {
-
-bool OnPath(const std::string& name)
-{
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t from = 0;
-  while (from <= dirs.size()) {
-    size_t to = dirs.find(':', from);
-    if (to == std::string::npos)
-      to = dirs.size();
-    std::string file = dirs.substr(from, to - from) + "/" + name;
-    if (access(file.c_str(), X_OK) == 0)
-      return true;
-    from = to + 1;
-  }
-  return false;
-}
-
-// Runs a program with an argument vector (never a shell), its output and
-// errors into files. The exit status, or -1 when it did not start, died or ran
-// past the time limit (then it is killed).
-int RunTool(const std::vector<std::string>& argv, const std::string& outPath, int limitMs)
-{
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string errPath = outPath + ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid)
-      break;
-    if (done < 0 && errno != EINTR)
-      return -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << argv[0] << " ran past " << limitMs << " ms";
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct GpxPoint {
   int64_t time = 0;
@@ -245,20 +180,22 @@ protected:
 
 TEST_F(LogDecoderCrossCheck, AgreesWithGpsbabel)
 {
-  if (!OnPath("gpsbabel"))
+  const std::string gpsbabel = testenv::FindProgram("gpsbabel");
+  if (gpsbabel.empty())
     GTEST_SKIP() << "gpsbabel is not installed";
   const std::string gpx = dir.file("gpsbabel.gpx");
-  ASSERT_EQ(RunTool({"gpsbabel", "-t", "-i", "mtk-bin", "-f", bin, "-o", "gpx", "-F", gpx},
-                    dir.file("gpsbabel.out"), 60000),
+  ASSERT_EQ(testenv::RunTool({gpsbabel, "-t", "-i", "mtk-bin", "-f", bin, "-o", "gpx", "-F", gpx},
+                             dir.file("gpsbabel.out"), dir.file("gpsbabel.err")),
             0);
   ExpectSamePoints(ours, ReadTrackPoints(gpx), "gpsbabel", true);
 }
 
 TEST_F(LogDecoderCrossCheck, AgreesWithMtkbabel)
 {
-  if (!OnPath("mtkbabel"))
+  const std::string mtkbabel = testenv::FindProgram("mtkbabel");
+  if (mtkbabel.empty())
     GTEST_SKIP() << "mtkbabel is not installed";
   // It writes its track beside the input, named after it.
-  ASSERT_EQ(RunTool({"mtkbabel", "-b", bin, "-t"}, dir.file("mtkbabel.out"), 60000), 0);
+  ASSERT_EQ(testenv::RunTool({mtkbabel, "-b", bin, "-t"}, dir.file("mtkbabel.out"), dir.file("mtkbabel.err")), 0);
   ExpectSamePoints(ours, ReadTrackPoints(dir.file("log_trk.gpx")), "mtkbabel", false);
 }

@@ -19,7 +19,7 @@
 #include "logMemoryBuilder.h"
 #include "testEnv.h"
 #include "../export/exportTestUtil.h"
-#include "../export/toolRunner.h"
+#include "toolRunner.h"
 
 using namespace loggersim;
 
@@ -87,7 +87,7 @@ struct TheirRow {
 
 bool ReadTheirRow(const std::string& line, uint32_t mask, TheirRow& r)
 {
-  std::vector<std::string> f = exptest::SplitCsv(line);
+  std::vector<std::string> f = testenv::SplitCsv(line);
   size_t at = 1; // INDEX
   auto next = [&]() -> std::string { return at < f.size() ? f[at++] : std::string("<missing>"); };
   auto value = [&] {
@@ -227,11 +227,11 @@ protected:
     ASSERT_TRUE(file.Open(bin, LogFileStream::kRead));
     ASSERT_EQ(list.DecodeLogRecords(file), int(log.masks.size()));
 
-    const std::string gpsbabel = exptest::FindProgram("gpsbabel");
+    const std::string gpsbabel = testenv::FindProgram("gpsbabel");
     if (gpsbabel.empty())
       GTEST_SKIP() << "gpsbabel is not installed";
     const std::string csv = dir.file("gpsbabel.csv");
-    ASSERT_EQ(exptest::RunTool({gpsbabel, "-i", "mtk-bin,csv=" + csv, "-f", bin, "-o", "gpx", "-F",
+    ASSERT_EQ(testenv::RunTool({gpsbabel, "-i", "mtk-bin,csv=" + csv, "-f", bin, "-o", "gpx", "-F",
                                 dir.file("out.gpx")},
                                dir.file("gpsbabel.out"), dir.file("gpsbabel.err")),
               0);

@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "toolRunner.h"
+
 
 namespace agpstest {
 
@@ -141,36 +141,13 @@ private:
   std::vector<std::string> requests_;
 };
 
-// Runs a program with an argument vector; its exit status, or -1.
-inline int RunQuiet(const std::vector<std::string>& argv, pid_t* background = nullptr)
-{
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return -1;
-  if (background) {
-    *background = pid;
-    return 0;
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-    return -1;
-  return WEXITSTATUS(status);
-}
-
 // Debian's pyftpdlib serving one folder to one account on 127.0.0.1.
 class FtpServer {
 public:
-  static bool Available() { return RunQuiet({"/usr/bin/python3", "-c", "import pyftpdlib"}) == 0; }
+  static bool Available()
+  {
+    return testenv::RunTool({"/usr/bin/python3", "-c", "import pyftpdlib"}, "/dev/null", "/dev/null") == 0;
+  }
 
   FtpServer(const std::string& folder, const std::string& user, const std::string& password)
   {
@@ -178,12 +155,11 @@ public:
     if (probe < 0)
       return;
     ::close(probe);
-    if (RunQuiet({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-d",
-                  folder, "-u", user, "-P", password},
-                 &pid_) != 0) {
-      pid_ = -1;
+    pid_ = testenv::StartTool({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_),
+                               "-d", folder, "-u", user, "-P", password},
+                              "/dev/null", "/dev/null");
+    if (pid_ < 0)
       return;
-    }
     for (int i = 0; i < 200 && !listening_; ++i) {
       listening_ = CanConnect(port_);
       if (!listening_)

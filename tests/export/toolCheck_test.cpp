@@ -17,8 +17,8 @@
 #include "toolRunner.h"
 
 using exptest::ExportFixture;
-using exptest::FindProgram;
-using exptest::RunTool;
+using testenv::FindProgram;
+using testenv::RunTool;
 using exptest::W;
 
 namespace {
@@ -54,14 +54,14 @@ std::vector<Pos> ReadBack(const std::string& babel, const std::vector<std::strin
   std::string line;
   int latCol = -1, lonCol = -1;
   if (std::getline(in, line)) {
-    const auto head = exptest::SplitCsv(line);
+    const auto head = testenv::SplitCsv(line);
     for (size_t i = 0; i < head.size(); ++i) {
       if (head[i] == "Latitude") latCol = static_cast<int>(i);
       if (head[i] == "Longitude") lonCol = static_cast<int>(i);
     }
   }
   while (latCol >= 0 && lonCol >= 0 && std::getline(in, line)) {
-    const auto f = exptest::SplitCsv(line);
+    const auto f = testenv::SplitCsv(line);
     if (static_cast<int>(f.size()) > std::max(latCol, lonCol))
       v.push_back({std::strtod(f[latCol].c_str(), nullptr), std::strtod(f[lonCol].c_str(), nullptr)});
   }

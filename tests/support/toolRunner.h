@@ -1,11 +1,11 @@
-// Runs an outside program (gpsbabel, xmllint) for the cross-checks: an
-// argument vector, never a shell, and a time limit.
+// Runs outside programs (gpsbabel, xmllint, a local FTP server) for tests and
+// benchmarks: an argument vector, never a shell, and a time limit.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace exptest {
+namespace testenv {
 
 // The program's path when it is found on PATH; empty otherwise.
 std::string FindProgram(const std::string& name);
@@ -16,7 +16,11 @@ std::string FindProgram(const std::string& name);
 int RunTool(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
             int timeoutSeconds = 60);
 
+// Starts argv[0] in the background with stdout and stderr going to the given
+// files; its process id, or -1 when it could not start. The caller ends it.
+int StartTool(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile);
+
 // Splits one CSV line, keeping quoted fields whole (quotes removed).
 std::vector<std::string> SplitCsv(const std::string& line);
 
-}  // namespace exptest
+}  // namespace testenv

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace exptest {
+namespace testenv {
 
 std::string FindProgram(const std::string& name)
 {
@@ -32,8 +32,9 @@ std::string FindProgram(const std::string& name)
   return std::string();
 }
 
-int RunTool(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
-            int timeoutSeconds)
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile)
 {
   std::vector<char*> args;
   for (const std::string& a : argv)
@@ -47,7 +48,21 @@ int RunTool(const std::vector<std::string>& argv, const std::string& outFile, co
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+int StartTool(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile)
+{
+  return Spawn(argv, outFile, errFile);
+}
+
+int RunTool(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+            int timeoutSeconds)
+{
+  const pid_t pid = Spawn(argv, outFile, errFile);
+  if (pid < 0)
     return -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
@@ -82,4 +97,4 @@ std::vector<std::string> SplitCsv(const std::string& line)
   return fields;
 }
 
-}  // namespace exptest
+}  // namespace testenv
