@@ -17,22 +17,11 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "toolRunner.h"
+#include "benchDir.h"
 
 namespace {
 
 constexpr int kPoints = 1000000;
-
-const std::string& BenchDir()
-{
-  static std::string dir = [] {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/mirelta-export-bench-XXXXXX";
-    if (!mkdtemp(templ.data()))
-      std::abort();
-    std::atexit([] { std::filesystem::remove_all(BenchDir()); });
-    return templ;
-  }();
-  return dir;
-}
 
 std::string Out(const std::string& name) { return BenchDir() + "/" + name; }
 std::u16string WOut(const std::string& name) { return kyUtf8ToWcs(Out(name).c_str()); }

@@ -18,21 +18,11 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "qelStore.h"
+#include "benchDir.h"
 
 namespace {
 
 constexpr int kPoints = 1000000;
-
-// A fresh folder for the run, removed at exit.
-const std::string& BenchDir() {
-  static std::string dir = [] {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/mirelta-bench-XXXXXX";
-    if (!mkdtemp(templ.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(BenchDir()); });
-    return templ;
-  }();
-  return dir;
-}
 
 // One project with one logged-like track: a seeded random walk of about ten
 // metres a step with a slowly turning heading, as a logger records it. Built

@@ -25,6 +25,7 @@
 
 #include "LogDecoder.h"
 #include "LogStream.h"
+#include "benchDir.h"
 
 extern char** environ;
 
@@ -34,18 +35,6 @@ constexpr size_t kSize = 16u << 20;
 constexpr size_t kSector = 0x10000;
 constexpr uint32_t kDefaultMask = 0x2003F;
 constexpr uint32_t kSatMask = 0x7FFFF;
-
-const std::string& BenchDir()
-{
-  static std::string dir = [] {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/mirelta-bench-XXXXXX";
-    if (!mkdtemp(templ.data()))
-      std::abort();
-    std::atexit([] { std::filesystem::remove_all(BenchDir()); });
-    return templ;
-  }();
-  return dir;
-}
 
 void Put(std::vector<uint8_t>& out, const void* p, size_t n)
 {

@@ -16,22 +16,12 @@
 #include "qelPOIProj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "benchDir.h"
 
 namespace {
 
 constexpr int kTracks = 100;
 constexpr int kPointsPerTrack = 10000;
-
-const std::string& BenchDir()
-{
-  static std::string dir = [] {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/mirelta-prjbench-XXXXXX";
-    if (!mkdtemp(templ.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(BenchDir()); });
-    return templ;
-  }();
-  return dir;
-}
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 

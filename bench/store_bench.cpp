@@ -11,21 +11,11 @@
 
 #include "kyUnicode.h"
 #include "qelStore.h"
+#include "benchDir.h"
 
 namespace {
 
 constexpr int kPoints = 1000000;
-
-// A fresh folder for the run, removed at exit.
-const std::string& BenchDir() {
-  static std::string dir = [] {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/mirelta-bench-XXXXXX";
-    if (!mkdtemp(templ.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(BenchDir()); });
-    return templ;
-  }();
-  return dir;
-}
 
 std::u16string StorePath() { return kyUtf8ToWcs((BenchDir() + "/store.poi").c_str()); }
 std::string BarePath() { return BenchDir() + "/bare.db"; }
