@@ -251,8 +251,7 @@ bool OpenStore::Sql(const std::u16string& sql) {
   return store && store->GetDB() && store->GetDB()->GetConn()->RunOnce(sql.c_str());
 }
 
-int64_t OpenStore::Int(const std::string& sql) {
-  qelDBConn_C* conn = store->GetDB()->GetConn();
+int64_t QueryInt(qelDBConn_C* conn, const std::string& sql) {
   std::u16string text = U(sql);
   if (!conn->Prepare(text.c_str())) return -1;
   bool row = false;
@@ -261,6 +260,8 @@ int64_t OpenStore::Int(const std::string& sql) {
   conn->Finalize();
   return n;
 }
+
+int64_t OpenStore::Int(const std::string& sql) { return QueryInt(store->GetDB()->GetConn(), sql); }
 
 int64_t OpenStore::Count(const std::string& table) { return Int("SELECT COUNT(*) FROM " + table + ";"); }
 

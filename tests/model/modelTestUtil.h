@@ -12,11 +12,17 @@
 #include "qelStore.h"
 #include "testEnv.h"
 
+class qelDBConn_C;
+
 namespace mt {
 
 // ASCII or UTF-8 text as UTF-16.
 std::u16string U(const std::string& s);
 std::string A(const char16_t* s);
+
+// First column of the first row of a query on a store's connection; -1 when
+// there is none.
+int64_t QueryInt(qelDBConn_C* conn, const std::string& sql);
 
 // A bare SQLite connection (UTF-8 interface) to a project file.
 class RawDb {

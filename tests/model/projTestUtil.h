@@ -97,16 +97,7 @@ struct ProjTest : ::testing::Test {
 
   // SQL on the store's own connection, inside its transaction.
   bool Sql(const std::string& sql) { return st()->GetDB()->GetConn()->RunOnce(mt::U(sql).c_str()); }
-  int64_t Int(const std::string& sql) {
-    qelDBConn_C* conn = st()->GetDB()->GetConn();
-    std::u16string text = mt::U(sql);
-    if (!conn->Prepare(text.c_str())) return -1;
-    bool row = false;
-    conn->Step(&row);
-    int64_t n = row ? conn->ColumnInt(1) : -1;
-    conn->Finalize();
-    return n;
-  }
+  int64_t Int(const std::string& sql) { return mt::QueryInt(st()->GetDB()->GetConn(), sql); }
   // Live rows of a table, through the store's connection.
   int64_t Live(const std::string& table) { return Int("SELECT COUNT(*) FROM " + table + " WHERE fZero=0;"); }
   // Counts the UPDATEs of a table from now on.

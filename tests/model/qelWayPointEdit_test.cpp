@@ -29,16 +29,7 @@ struct PointEdit : ProjectTest {
     std::u16string text = mt::U(sql);
     ASSERT_TRUE(store()->GetDB()->GetConn()->RunOnce(text.c_str())) << sql;
   }
-  int64_t Int(const std::string& sql) {
-    qelDBConn_C* conn = store()->GetDB()->GetConn();
-    std::u16string text = mt::U(sql);
-    if (!conn->Prepare(text.c_str())) return -1;
-    bool row = false;
-    conn->Step(&row);
-    int64_t n = row ? conn->ColumnInt(1) : -1;
-    conn->Finalize();
-    return n;
-  }
+  int64_t Int(const std::string& sql) { return mt::QueryInt(store()->GetDB()->GetConn(), sql); }
   qelWayPoint_C* Logged(qelLine_C* line, double lon, uint32_t low, qelWayPoint_C* after = nullptr) {
     return qelLine_C::AddLoggedPoint(proj.get(), line, Pos(lon, 10.0), kyGeoPoint_S(lon, 10.0, 5.0), nullptr, 30, low,
                                      12.5, after, 0, 0, 0, 0, 0, 0.1, 0.2, 0.3);
