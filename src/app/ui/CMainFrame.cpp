@@ -450,8 +450,8 @@ void CMainFrame::UpdateDownloadAnimateStatusBarCtrlStatus(bool show)
       m_wndDownloadAnim->hide();
       m_bDownloadPane = false;
     } else {
-      kyWStr_C text(u"Pane %d was not found in the status bar \nor must be at least one of them.");
-      text.Replace(u"%d", uiKyStr(QString::number(kDownloadPaneIndex)).GetBuffer());
+      kyWStr_C text;
+      text.Format(u"Pane %d was not found in the status bar \nor must be at least one of them.", kDownloadPaneIndex);
       AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
     }
     g_bDownloadAnimShown = false;
