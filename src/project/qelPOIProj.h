@@ -11,8 +11,10 @@
 
 #include "kyWStr.h"
 
+class kyPtrList_C;
 class kyStrPool_C;
 class qelProj_C;
+struct GMapPageOption_S;
 struct kyXElem_S;
 
 // Error codes of the last open or create.
@@ -67,6 +69,19 @@ public:
   bool WriteObx();
   // 0, or qelPOIProjErrDB.
   int32_t GenerateDB(kyXProjectElem_S* elem);
+
+  // The project's exports (qelExportDrivers.h), with the arguments passed on
+  // unchanged; false when the handle is not open. Built with the export
+  // library, which sits above this one: a caller links it.
+  bool ExportKML(const kyWChar* path, const kyWChar* photoDir, const kyWChar* iconDir);
+  bool ExportGMapHtml(const kyWChar* path, kyPtrList_C* lines, kyPtrList_C* pois, const GMapPageOption_S* options,
+                      const kyWChar* mediaBase);
+  bool ExportGPX(const kyWChar* path, kyPtrList_C* lines, int variant);
+  bool ExportNMEA(const kyWChar* path, kyPtrList_C* lines);
+  bool ExportKML2(const kyWChar* path, kyPtrList_C* lines, bool withWayPoints, bool simplified, bool perLineFolders);
+  bool ExportPLT(const kyWChar* path, kyPtrList_C* lines);
+  bool ExportCSV(const kyWChar* path, kyPtrList_C* lines, int tzMinutes);
+  bool ExportCSV2(const kyWChar* path, kyPtrList_C* lines, int tzMinutes);
 
   int32_t GetState() const { return state; }
   int32_t GetLanguage() const { return language; }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "exportFixture.h"
 #include "exportTestUtil.h"
 #include "expDisplayBias.h"
+#include "GMapV2PageWriter.h"
 #include "qelExportDrivers.h"
+#include "qelPOIProj.h"
 #include "qelRecords.h"
 
 using exptest::ExpectGolden;
@@ -154,6 +157,88 @@ TEST_F(Exports, GermanLocaleKeepsTheDecimalPoint)
   ExpectGolden(OutPath("de.kml"), "kml/track.kml");
   ASSERT_TRUE(qelProj_ExportCsv(fx.proj.get(), Out("de.csv").c_str(), &fx.lines, 60));
   ExpectGolden(OutPath("de.csv"), "csv/fixture.csv");
+}
+
+TEST_F(Exports, PoiProjectHandleForwardsEachExport)
+{
+  // The fixture's database, opened again through a project handle on its folder.
+  ASSERT_TRUE(fx.proj->Close());
+  fx.proj.reset();
+  qelPOIProj_C handle;
+  const std::u16string folder = W(fx.dir.path());
+  qelProj_C* proj = handle.Create(folder.c_str(), 0);
+  ASSERT_NE(proj, nullptr);
+  kyPtrList_C pois;
+  proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+  GMapPageOption_S page;
+
+  // Each export once through the handle and once straight, into files of the
+  // same name in two folders: the bytes must agree. The arguments are chosen
+  // so that a swapped or dropped one changes the file.
+  using Run = std::function<bool(qelPOIProj_C*, qelProj_C*, const std::u16string&, kyPtrList_C*)>;
+  struct Row {
+    const char* file;
+    Run run;
+  } rows[] = {
+      {"poi.kml",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C*) {
+         return h ? h->ExportKML(f.c_str(), u"photo", u"icon") : qelProj_ExportPOIKml(p, f.c_str(), u"photo", u"icon");
+       }},
+      {"page.html",
+       [&](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportGMapHtml(f.c_str(), l, &pois, &page, u"media")
+                  : qelProj_ExportGMapHtml(p, f.c_str(), l, &pois, &page, u"media");
+       }},
+      {"t.gpx",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportGPX(f.c_str(), l, 4) : qelProj_ExportGpx(p, f.c_str(), l, 4);
+       }},
+      {"t.nmea",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportNMEA(f.c_str(), l) : qelProj_ExportNmea(p, f.c_str(), l);
+       }},
+      {"t.kml",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportKML2(f.c_str(), l, true, false, true)
+                  : qelProj_ExportTrackKml(p, f.c_str(), l, true, false, true);
+       }},
+      {"t.plt",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportPLT(f.c_str(), l) : qelProj_ExportPlt(p, f.c_str(), l);
+       }},
+      {"t.csv",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportCSV(f.c_str(), l, 60) : qelProj_ExportCsv(p, f.c_str(), l, 60);
+       }},
+      {"t2.csv",
+       [](qelPOIProj_C* h, qelProj_C* p, const std::u16string& f, kyPtrList_C* l) {
+         return h ? h->ExportCSV2(f.c_str(), l, 60) : qelProj_ExportCsvLayout1(p, f.c_str(), l, 60);
+       }},
+  };
+  std::filesystem::create_directories(OutPath("handle"));
+  std::filesystem::create_directories(OutPath("straight"));
+  std::filesystem::create_directories(OutPath("closed"));
+  qelPOIProj_C closed;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    // A fresh list each time: the CSV exports sort it.
+    kyPtrList_C a, b, c;
+    proj->QueryLines(&a, nullptr, true);
+    proj->QueryLines(&b, nullptr, true);
+    ASSERT_EQ(a.GetCount(), 2);
+    const std::string viaHandle = "handle/" + std::string(r.file), straight = "straight/" + std::string(r.file);
+    ASSERT_TRUE(r.run(&handle, nullptr, Out(viaHandle), &a));
+    ASSERT_TRUE(r.run(nullptr, proj, Out(straight), &b));
+    const std::string expected = ReadText(OutPath(straight));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(ReadText(OutPath(viaHandle)), expected);
+    // A handle that is not open exports nothing.
+    EXPECT_FALSE(r.run(&closed, nullptr, Out("closed/" + std::string(r.file)), &c));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(OutPath("closed")));
+  handle.Close();
+  kyPtrList_C none;
+  EXPECT_FALSE(handle.ExportGPX(Out("after.gpx").c_str(), &none, 0));
 }
 
 }  // namespace
