@@ -177,6 +177,48 @@ void qelPOI_C::GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) cons
   }
 }
 
+void qelPOI_C::GetGalleryHtml(const kyWChar* folder, kyWStr_C* result) const
+{
+  if (!result)
+    return;
+  kyWStr_C line, text;
+  // The values as plain lines: the gallery page puts them into script text.
+  kyPtrList_C values;
+  QueryValues(&values, nullptr);
+  for (kyPtrNode_S* pos = values.GetHeadPosition(); pos;) {
+    const auto* value = static_cast<const qelValue_C*>(values.GetNext(pos));
+    const qelValDef_C* def = value ? value->GetValDef() : nullptr;
+    if (!def || (def->GetUserFlag() & 128))
+      continue;
+    text.Assign(value->GetText() ? value->GetText() : u"");
+    text.EscapeJs();
+    line.Format(u"%s <br />", text);
+    result->AppendStr(line);
+  }
+  const bool haveFolder = folder && *folder;
+  kyPtrList_C files;
+  QueryFiles(&files, 0);
+  int n = 0;
+  for (kyPtrNode_S* pos = files.GetHeadPosition(); pos;) {
+    const auto* media = static_cast<const qelMedia_C*>(files.GetNext(pos));
+    if (!media)
+      continue;
+    if (n++ % 2 == 1)
+      result->Append(u"<br />");
+    const kyWChar* path = media->GetPath() ? media->GetPath() : u"";
+    if (haveFolder)
+      line.Format(u"<br /><a href='%s' rel='lyteshow[Vantoria]' title='title' ><img src=\"%s/p%d.jpg\" /></a><br />",
+                  path, folder, media->GetID());
+    else
+      line.Format(u"<br /><a href='%s' rel='lyteshow[Vantoria]' title='title' ><img src='%s' border='0' width='%d' "
+                  u"/></a><br />",
+                  path, path, 240);
+    result->AppendStr(line);
+    if (media->GetTitle())
+      result->Append(media->GetTitle());
+  }
+}
+
 bool qelPOI_C::GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chinaOffset, int mediaKind,
                            kyPtrList_C* allowedMedia) const
 {

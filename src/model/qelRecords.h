@@ -328,6 +328,10 @@ public:
   // ---- Page text (built with the map page writers) ----
   // Appends the info-balloon HTML; with a photo folder also the photos.
   void GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) const;
+  // Appends a lightbox gallery of the POI: its values, then a link per
+  // attached media record, the picture from folder/p<id>.jpg or, without a
+  // folder, the stored file shown 240 pixels wide.
+  void GetGalleryHtml(const kyWChar* folder, kyWStr_C* result) const;
   // Replaces result with the POI's marker object for the map page.
   bool GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chinaOffset, int mediaKind,
                    kyPtrList_C* allowedMedia) const;

@@ -65,6 +65,77 @@ TEST_F(PageText, MarkerObjects)
   EXPECT_NE(A(text).find("'lat':39.904470,'lon':116.404010,"), std::string::npos) << A(text);
 }
 
+TEST_F(PageText, GalleryOfAPoi)
+{
+  qelType_C* type = fx.proj->CreateType(u"Gallery", u"g.png", nullptr, nullptr, qelUT_POI, false);
+  qelValDef_C* note = fx.proj->CreateValDef(u"Note", type, 0, nullptr, false);
+  qelValDef_C* rating = fx.proj->CreateValDef(u"Rating", type, 9, nullptr, false);
+  qelValDef_C* hidden = fx.proj->CreateValDef(u"Secret", type, 0, nullptr, true);
+  qelPOI_C* poi = fx.proj->CreatePOI(u"G", type, kyIntPoint_S(1, 1), kyGeoPoint_S(1, 1, 0), nullptr, 0);
+  ASSERT_TRUE(note && rating && hidden && poi);
+  fx.proj->CreateValue(u"Anna's \"pick\" <b>", poi, note);
+  fx.proj->CreateValue(u"4", poi, rating);
+  fx.proj->CreateValue(u"not shown", poi, hidden);
+  kyWStr_C empty;
+  poi->GetGalleryHtml(u"g", &empty);
+  EXPECT_EQ(A(empty), "Anna\\'s \\\"pick\\\" \\x3Cb> <br />4 <br />") << "values only, every kind alike";
+
+  const qelMedia_C* a = fx.proj->CreateFile(u"a.jpg", u"/photos/a.jpg", 5, u"First", poi);
+  const qelMedia_C* b = fx.proj->CreateFile(u"b.mp4", u"/video/b.mp4", 7, u"", poi);
+  const qelMedia_C* c = fx.proj->CreateFile(u"c.jpg", u"/photos/c.jpg", 5, u"Third & last", poi);
+  ASSERT_TRUE(a && b && c);
+  const std::string values = A(empty);
+  const std::string head = "<br /><a href='";
+  const std::string rel = "' rel='lyteshow[Vantoria]' title='title' >";
+  auto inFolder = [&](const char* path, const qelMedia_C* m) {
+    return head + path + rel + "<img src=\"g/p" + std::to_string(m->GetID()) + ".jpg\" /></a><br />";
+  };
+  auto stored = [&](const char* path) {
+    return head + path + rel + "<img src='" + path + "' border='0' width='240' /></a><br />";
+  };
+  kyWStr_C text;
+  poi->GetGalleryHtml(u"g", &text);
+  // A break before every second link, each link's title after it.
+  EXPECT_EQ(A(text), values + inFolder("/photos/a.jpg", a) + "First" + "<br />" + inFolder("/video/b.mp4", b) +
+                         inFolder("/photos/c.jpg", c) + "Third & last");
+  text.Assign(u"before:");
+  poi->GetGalleryHtml(nullptr, &text);
+  EXPECT_EQ(A(text), "before:" + values + stored("/photos/a.jpg") + "First" + "<br />" + stored("/video/b.mp4") +
+                         stored("/photos/c.jpg") + "Third & last");
+}
+
+TEST_F(PageText, BalloonValueLinesOfRatingsAndTags)
+{
+  qelType_C* type = fx.proj->CreateType(u"Rated", u"r.png", nullptr, nullptr, qelUT_POI, false);
+  qelValDef_C* rating = fx.proj->CreateValDef(u"Rating", type, 9, nullptr, false);
+  qelValDef_C* tag = fx.proj->CreateValDef(u"Tag", type, 17, nullptr, false);
+  ASSERT_TRUE(rating && tag);
+  ASSERT_NE(fx.proj->CreateTag(u"trip", u"Road <Trip>", nullptr), nullptr);
+  ASSERT_NE(fx.proj->CreateTag(u"bare", nullptr, nullptr), nullptr);
+  const struct {
+    qelValDef_C* def;
+    const char16_t* text;
+    const char* line;
+  } cases[] = {
+      {rating, u"3", "<img src=\"../../res/Rating_3.png\" /> <br />"},
+      {rating, u"05", "<img src=\"../../res/Rating_05.png\" /> <br />"},  // the text as stored
+      {rating, u"0", ""},
+      {rating, u"-2", ""},
+      {rating, u"none", ""},
+      {tag, u"trip", "<b>Road <Trip></b> <br />"},  // the tag's display name
+      {tag, u"TRIP", "<b>TRIP</b> <br />"},          // names match exactly
+      {tag, u"bare", "<b>bare</b> <br />"},          // a tag without a display name
+      {tag, u"gone", "<b>gone</b> <br />"},          // no such tag
+  };
+  for (const auto& c : cases) {
+    qelPOI_C* poi = fx.proj->CreatePOI(u"p", type, kyIntPoint_S(1, 1), kyGeoPoint_S(1, 1, 0), nullptr, 0);
+    ASSERT_NE(fx.proj->CreateValue(c.text, poi, c.def), nullptr);
+    kyWStr_C html;
+    poi->GetBalloonHtml(nullptr, &html);
+    EXPECT_EQ(A(html), c.line) << A(c.text);
+  }
+}
+
 TEST_F(PageText, DestinationTypeIsMatchedExactly)
 {
   kyWStr_C text;
