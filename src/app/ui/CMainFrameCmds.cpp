@@ -61,6 +61,15 @@ void CMainFrame::i_RegisterCommands()
        },
        [](CCmdUI& ui) { ui.Enable(GetPrjMgrBackend() != nullptr); });
 
+  // Writes the open project to an archive the user always chooses anew (the
+  // document's save flow without reusing the archive it came from).
+  t.On(ID_EXPORT_PROJECT,
+       [] {
+         if (PrjMgrBackend_V* backend = GetPrjMgrBackend())
+           backend->ExportProject(backend->GetActivePrjName().GetBuffer());
+       },
+       EnableWithProject);
+
   // Project archives of a folder to CSV files; offered once the document
   // that opens archives is part of the program.
   t.On(ID_CONVERT_OBM,
