@@ -127,6 +127,74 @@ TEST(DeviceSessionOps, LoginAndProtectionNeverTracePasswords)
   EXPECT_EQ(Login(other, u"walker", u"s3cretPW"), DEVRES_UNSUPPORTED);
 }
 
+TEST(DeviceSessionOps, WrappedFamilyProtectionAndLoginChange)
+{
+  SimOnCom on(Model("ZEV_VardelC"));
+  devops::AttachedEngine a(VENDOR_ZEV, true);
+  ASSERT_TRUE(a.attached);
+  ASSERT_TRUE(a.engine.IsWrappedFamily());
+  CLoggerProtocol& e = a.engine;
+  auto settings = [&on] { return on.sim.Settings(); };
+
+  // Each step: the sentence the logger must receive, the result, and the
+  // login the logger holds afterwards.
+  struct Step {
+    const char* what;
+    std::function<int(DeviceProgress_S&)> run;
+    const char* sent;
+    int result;
+    bool protection;
+    const char* user;
+    const char* password;
+  } steps[] = {
+      {"switch on", [&e](DeviceProgress_S& p) { return e.SetProtectionWrapped("walker", "s3cretPW", true, p); },
+       "PZEV182,10,5,walker,s3cretPW,1", DEVRES_OK, true, "walker", "s3cretPW"},
+      // The logger keeps its protection: the answer does not confirm "off".
+      {"switch off with a wrong password",
+       [&e](DeviceProgress_S& p) { return e.SetProtectionWrapped("walker", "guess", false, p); },
+       "PZEV182,10,5,walker,guess,0", DEVRES_NO_ANSWER, true, "walker", "s3cretPW"},
+      {"change with a wrong password",
+       [&e](DeviceProgress_S& p) { return e.ChangeLoginWrapped("walker", "guess", "runner", "n3wPW", p); },
+       "PZEV182,10,2,walker,guess,runner,n3wPW", DEVRES_NO_ANSWER, true, "walker", "s3cretPW"},
+      {"change", [&e](DeviceProgress_S& p) { return e.ChangeLoginWrapped("walker", "s3cretPW", "runner", "n3wPW", p); },
+       "PZEV182,10,2,walker,s3cretPW,runner,n3wPW", DEVRES_OK, true, "runner", "n3wPW"},
+      {"switch off with the new login",
+       [&e](DeviceProgress_S& p) { return e.SetProtectionWrapped("runner", "n3wPW", false, p); },
+       "PZEV182,10,5,runner,n3wPW,0", DEVRES_OK, false, "runner", "n3wPW"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    on.sim.ClearRecord();
+    devops::ProgressLog log;
+    DeviceProgress_S p;
+    p.Init(devops::ProgressLog::Record, &log, 10, 100);
+    EXPECT_EQ(s.run(p), s.result);
+    EXPECT_EQ(Transcript(on.sim), Lines({s.sent}));
+    EXPECT_EQ(log.Count(DEVPROG_CONFIGURE), 2);
+    EXPECT_EQ(p.pos, 100);
+    EXPECT_EQ(settings().protection, s.protection);
+    EXPECT_EQ(settings().user, s.user);
+    EXPECT_EQ(settings().password, s.password);
+  }
+
+  // Text that would break the sentence is refused (1) and never sent.
+  on.sim.ClearRecord();
+  const char* bad[] = {"a,b", "a*b", "a$b", "a\r\nb", "p\xC3\xA4ss", ""};
+  for (const char* text : bad) {
+    DeviceProgress_S p;
+    EXPECT_EQ(e.SetProtectionWrapped("runner", text, true, p), DEVRES_NO_CONNECTION) << text;
+    EXPECT_EQ(e.SetProtectionWrapped(text, "n3wPW", true, p), DEVRES_NO_CONNECTION) << text;
+    EXPECT_EQ(e.ChangeLoginWrapped("runner", "n3wPW", "runner", text, p), DEVRES_NO_CONNECTION) << text;
+    EXPECT_EQ(e.ChangeLoginWrapped(text, "n3wPW", "runner", "x", p), DEVRES_NO_CONNECTION) << text;
+  }
+  DeviceProgress_S p;
+  EXPECT_EQ(e.SetProtectionWrapped("runner", "n3wPW", false, p), DEVRES_OK);
+  // The port keeps order: once that answer came, anything sent before it
+  // had arrived too.
+  EXPECT_EQ(Transcript(on.sim), Lines({"PZEV182,10,5,runner,n3wPW,0"}));
+  EXPECT_FALSE(settings().protection);
+}
+
 TEST(DeviceSessionOps, ClearLogErasesBothFamilies)
 {
   for (const char* model : {"ZEV_Quisto", "ZEV_VardelC"}) {
