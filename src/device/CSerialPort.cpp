@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CSerialPortDevice.h"
 #include "devClock.h"
 #include "kyUnicode.h"
 #include "platPortMap.h"
@@ -52,12 +53,6 @@ constexpr FlowLines kFlowLines[] = {
 };
 
 }  // namespace
-
-// The termios device lives beside the object's own fields; kept out of the
-// header so the device code sees no platform types.
-struct CSerialPortDevice {
-  plat::SerialDevice dev;
-};
 
 bool CSerialException::GetErrorMessage(kyWChar* buffer, uint32_t size, uint32_t* helpContext) const
 {

@@ -78,6 +78,52 @@ struct COMMTIMEOUTS {
   uint32_t WriteTotalTimeoutConstant = 0;
 };
 
+// The port's configuration record: the line state and who provides it.
+constexpr uint32_t PST_RS232 = 1;
+struct COMMCONFIG {
+  uint32_t dwSize = sizeof(COMMCONFIG);
+  uint16_t wVersion = 1;
+  DCB dcb;
+  uint32_t dwProviderSubType = PST_RS232;
+};
+
+// What the port can do (GetProperties), in the communications API's flags.
+constexpr uint32_t SP_SERIALCOMM = 1;
+constexpr uint32_t BAUD_075 = 0x1, BAUD_110 = 0x2, BAUD_134_5 = 0x4, BAUD_150 = 0x8, BAUD_300 = 0x10,
+                   BAUD_600 = 0x20, BAUD_1200 = 0x40, BAUD_1800 = 0x80, BAUD_2400 = 0x100, BAUD_4800 = 0x200,
+                   BAUD_9600 = 0x800, BAUD_19200 = 0x2000, BAUD_38400 = 0x4000, BAUD_115200 = 0x20000,
+                   BAUD_57600 = 0x40000, BAUD_USER = 0x10000000;
+constexpr uint32_t PCF_RTSCTS = 0x2, PCF_XONXOFF = 0x10, PCF_SETXCHAR = 0x20, PCF_TOTALTIMEOUTS = 0x40,
+                   PCF_INTTIMEOUTS = 0x80;
+constexpr uint32_t SP_PARITY = 0x1, SP_BAUD = 0x2, SP_DATABITS = 0x4, SP_STOPBITS = 0x8, SP_HANDSHAKING = 0x10;
+constexpr uint16_t DATABITS_5 = 0x1, DATABITS_6 = 0x2, DATABITS_7 = 0x4, DATABITS_8 = 0x8;
+constexpr uint16_t STOPBITS_10 = 0x1, STOPBITS_15 = 0x2, STOPBITS_20 = 0x4, PARITY_NONE = 0x100, PARITY_ODD = 0x200,
+                   PARITY_EVEN = 0x400, PARITY_MARK = 0x800, PARITY_SPACE = 0x1000;
+struct COMMPROP {
+  uint32_t dwServiceMask = SP_SERIALCOMM;
+  uint32_t dwMaxTxQueue = 0;  // 0: no fixed limit
+  uint32_t dwMaxRxQueue = 0;
+  uint32_t dwMaxBaud = BAUD_USER;
+  uint32_t dwProvSubType = PST_RS232;
+  uint32_t dwProvCapabilities = 0;
+  uint32_t dwSettableParams = 0;
+  uint32_t dwSettableBaud = 0;
+  uint16_t wSettableData = 0;
+  uint16_t wSettableStopParity = 0;
+  uint32_t dwCurrentTxQueue = 0;  // as given to Setup
+  uint32_t dwCurrentRxQueue = 0;
+};
+
+// Events of SetMask and WaitEvent.
+constexpr uint32_t EV_RXCHAR = 0x1, EV_RXFLAG = 0x2, EV_TXEMPTY = 0x4, EV_CTS = 0x8, EV_DSR = 0x10,
+                   EV_RLSD = 0x20, EV_BREAK = 0x40, EV_ERR = 0x80, EV_RING = 0x100;
+// Modem status bits of GetModemStatus.
+constexpr uint32_t MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80;
+// Line errors of ClearError.
+constexpr uint32_t CE_RXOVER = 0x1, CE_OVERRUN = 0x2, CE_RXPARITY = 0x4, CE_FRAME = 0x8, CE_BREAK = 0x10;
+// Flags of Purge.
+constexpr uint32_t PURGE_TXABORT = 0x1, PURGE_RXABORT = 0x2, PURGE_TXCLEAR = 0x4, PURGE_RXCLEAR = 0x8;
+
 // A serial error: the errno value of the failed call.
 class CSerialException {
 public:
@@ -142,6 +188,63 @@ public:
   bool ClearWriteBuffer();
   bool ClearReadBuffer();
 
+  // ---- Less used calls (CSerialPortExtra.cpp) ----------------------------------
+  // Each is the termios counterpart of the communications call of its name,
+  // with the same failure rule as the rest. There is no overlapped or
+  // completion-routine I/O here (reads and writes block under the time-outs),
+  // so nothing is ever pending in the background: no overlapped result to
+  // collect and nothing to cancel.
+
+  // Takes over an open terminal descriptor (its line as it is, without the
+  // exclusive lock); closes the port held first. False (EBADF, ENOTTY) leaves
+  // the descriptor to the caller.
+  bool Attach(int fd);
+  // Hands the descriptor to the caller, who closes it; -1 when closed.
+  int Detach();
+
+  // One character, under the write time-out.
+  bool TransmitChar(char c);
+  bool GetConfig(COMMCONFIG& config);
+  bool SetConfig(const COMMCONFIG& config);
+  // The line state a port number starts from, kept in the registry store
+  // under the port's "COM<n>" name; the known open state until one is set.
+  // They need no open port. ENOENT for a number without a device.
+  bool GetDefaultConfig(int port, COMMCONFIG& config);
+  bool SetDefaultConfig(int port, const COMMCONFIG& config);
+  // The line errors (CE_*) since the last call or the open. A tty whose
+  // driver counts none (a pseudo-terminal) has none.
+  bool ClearError(uint32_t& errors);
+  // Sending stops as if an XOFF had come, and goes on as if an XON had.
+  bool SetXOFF();
+  bool SetXON();
+  bool GetProperties(COMMPROP& properties);
+  // MS_* bits; a tty without modem lines reports none.
+  bool GetModemStatus(uint32_t& status);
+
+  // Time-out presets: reads return what is queued at once, writes have no
+  // limit; only the write limits cleared; only the reads made immediate.
+  bool Set0Timeout();
+  bool Set0WriteTimeout();
+  bool Set0ReadTimeout();
+
+  // The events WaitEvent waits for (EV_*). Changing the mask ends a wait in
+  // progress on another thread with no events.
+  bool SetMask(uint32_t mask);
+  bool GetMask(uint32_t& mask);
+  // Blocks until a masked event is there, then reports them all: received
+  // bytes queued (EV_RXCHAR), nothing left to send (EV_TXEMPTY), a change of
+  // a modem line (EV_CTS, EV_DSR, EV_RLSD, EV_RING), a break or line error
+  // counted (EV_BREAK, EV_ERR). EV_RXFLAG never comes: the line state has no
+  // event character. False with EINVAL for an empty mask, EIO on a hang-up.
+  bool WaitEvent(uint32_t& events);
+  // Drops what the flags say (PURGE_*). The abort flags find nothing to abort.
+  bool Purge(uint32_t flags);
+  bool TerminateOutstandingWrites();
+  bool TerminateOutstandingReads();
+  // Whether a received byte is queued within the time (milliseconds of the
+  // device clock, negative without limit); false also on an error.
+  bool WaitForData(int milliseconds);
+
   // The error of the last call that failed (0 when none has).
   CSerialException LastError() const { return CSerialException(m_lastError.load(std::memory_order_relaxed)); }
   // The device path of the open port; empty while closed.
@@ -164,4 +267,7 @@ private:
   uint32_t m_inQueue = 0;
   uint32_t m_outQueue = 0;
   std::atomic<uint32_t> m_lastError{0};
+  // The wait mask and a count of its changes, which ends a wait on another thread.
+  std::atomic<uint32_t> m_eventMask{0};
+  std::atomic<uint32_t> m_maskChanges{0};
 };

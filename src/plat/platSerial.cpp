@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -99,6 +100,7 @@ int SerialDevice::Open(const std::string& path)
   m_fd = fd;
   SetDtr(true);
   SetRts(true);
+  ErrorCounts(m_errorBase);
   return 0;
 }
 
@@ -313,6 +315,126 @@ int SerialDevice::Discard(bool input, bool output)
   if (::tcflush(m_fd, which) != 0)
     return errno;
   return 0;
+}
+
+int SerialDevice::Adopt(int fd)
+{
+  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0)
+    return EBADF;
+  if (fd == m_fd)
+    return 0;
+  if (!::isatty(fd))
+    return ENOTTY;
+  // Reads and writes here never block; waits are polls.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0))
+    return errno;
+  Close();
+  m_fd = fd;
+  ErrorCounts(m_errorBase);
+  return 0;
+}
+
+int SerialDevice::Release()
+{
+  const int fd = m_fd;
+  m_fd = -1;
+  return fd;
+}
+
+bool SerialDevice::IsPty() const { return m_fd >= 0 && IsPseudoTerminal(m_fd); }
+
+int SerialDevice::ModemLines(unsigned& lines) const
+{
+  lines = 0;
+  if (m_fd < 0)
+    return EBADF;
+  int bits = 0;
+  if (::ioctl(m_fd, TIOCMGET, &bits) != 0)
+    return IsNoModemLines(errno) ? 0 : errno;
+  if (bits & TIOCM_CTS)
+    lines |= kSerialCts;
+  if (bits & TIOCM_DSR)
+    lines |= kSerialDsr;
+  if (bits & TIOCM_RNG)
+    lines |= kSerialRing;
+  if (bits & TIOCM_CAR)
+    lines |= kSerialCarrier;
+  return 0;
+}
+
+int SerialDevice::ErrorCounts(SerialErrorCounts& counts) const
+{
+  counts = SerialErrorCounts();
+  if (m_fd < 0)
+    return EBADF;
+  serial_icounter_struct ic{};
+  if (::ioctl(m_fd, TIOCGICOUNT, &ic) != 0)
+    return IsNoModemLines(errno) ? 0 : errno;
+  counts.frame = static_cast<uint32_t>(ic.frame);
+  counts.overrun = static_cast<uint32_t>(ic.overrun);
+  counts.parity = static_cast<uint32_t>(ic.parity);
+  counts.brk = static_cast<uint32_t>(ic.brk);
+  counts.bufOverrun = static_cast<uint32_t>(ic.buf_overrun);
+  return 0;
+}
+
+int SerialDevice::TakeErrors(SerialErrorCounts& counts)
+{
+  SerialErrorCounts now;
+  const int err = ErrorCounts(now);
+  counts = SerialErrorCounts();
+  if (err != 0)
+    return err;
+  // The driver's counters only grow (and wrap), so differences are exact.
+  counts.frame = now.frame - m_errorBase.frame;
+  counts.overrun = now.overrun - m_errorBase.overrun;
+  counts.parity = now.parity - m_errorBase.parity;
+  counts.brk = now.brk - m_errorBase.brk;
+  counts.bufOverrun = now.bufOverrun - m_errorBase.bufOverrun;
+  m_errorBase = now;
+  return 0;
+}
+
+int SerialDevice::OutputQueued() const
+{
+  if (m_fd < 0)
+    return -EBADF;
+  int n = 0;
+  if (::ioctl(m_fd, TIOCOUTQ, &n) != 0)
+    return -errno;
+  return n;
+}
+
+int SerialDevice::StopOutput(bool stop)
+{
+  if (m_fd < 0)
+    return EBADF;
+  if (::tcflow(m_fd, stop ? TCOOFF : TCOON) != 0)
+    return errno;
+  return 0;
+}
+
+int SerialDevice::WaitInput(bool wantInput, int realMs) const
+{
+  if (wantInput)
+    return WaitReady(false, realMs);
+  if (m_fd < 0)
+    return -EBADF;
+  pollfd p{};
+  p.fd = m_fd;
+  p.events = 0;  // a hang-up and errors are reported anyway
+  for (;;) {
+    int r = ::poll(&p, 1, realMs);
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      return -errno;
+    }
+    if (r == 0)
+      return 0;
+    return (p.revents & POLLNVAL) ? -EBADF : -EIO;
+  }
 }
 
 }  // namespace plat

@@ -31,6 +31,19 @@ struct SerialLine {
   uint8_t xoffChar = 0x13;
 };
 
+// The line error counters a UART driver keeps (TIOCGICOUNT), since the port
+// was opened.
+struct SerialErrorCounts {
+  uint32_t frame = 0;
+  uint32_t overrun = 0;     // the UART's own buffer
+  uint32_t parity = 0;
+  uint32_t brk = 0;         // breaks received
+  uint32_t bufOverrun = 0;  // the tty's input buffer
+};
+
+// Modem input lines, as bits of ModemLines().
+enum : unsigned { kSerialCts = 1, kSerialDsr = 2, kSerialRing = 4, kSerialCarrier = 8 };
+
 class SerialDevice {
 public:
   SerialDevice() = default;
@@ -69,10 +82,34 @@ public:
   // Drops queued input and/or output.
   int Discard(bool input, bool output);
 
+  // Takes over an open terminal descriptor as it is (its line is not reset
+  // and it is not locked); closes anything held first. EBADF or ENOTTY, and
+  // the descriptor left to the caller, when it is not a terminal.
+  int Adopt(int fd);
+  // Hands the descriptor to the caller; -1 when none is held.
+  int Release();
+  bool IsPty() const;
+
+  // Bits of the modem input lines; a tty without modem lines has none.
+  int ModemLines(unsigned& lines) const;
+  // Error counts since the last call (or the open); a tty whose driver keeps
+  // no counts reports none.
+  int TakeErrors(SerialErrorCounts& counts);
+  // The counts as the driver has them; zeros without counts.
+  int ErrorCounts(SerialErrorCounts& counts) const;
+  // Bytes written but not yet sent, or -errno.
+  int OutputQueued() const;
+  // Suspends or resumes sending, as a received XOFF or XON would.
+  int StopOutput(bool stop);
+  // Waits up to realMs (-1 without limit) for input when wantInput, else
+  // only for a hang-up: 1 input, 0 timed out, -errno (EIO for a hang-up).
+  int WaitInput(bool wantInput, int realMs) const;
+
 private:
   int i_ModemLine(int bit, bool on);
 
   int m_fd = -1;
+  SerialErrorCounts m_errorBase;
 };
 
 // The termios speed constant of a baud rate; false when there is none.
