@@ -196,8 +196,8 @@ public:
   // collect and nothing to cancel.
 
   // Takes over an open terminal descriptor (its line as it is, without the
-  // exclusive lock); closes the port held first. False (EBADF, ENOTTY) leaves
-  // the descriptor to the caller.
+  // exclusive lock) in place of the port held, which is closed. False (EBADF,
+  // ENOTTY) keeps the port held and leaves the descriptor to the caller.
   bool Attach(int fd);
   // Hands the descriptor to the caller, who closes it; -1 when closed.
   int Detach();
