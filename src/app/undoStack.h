@@ -5,9 +5,12 @@
 // them. A MultiUndoObj_C groups the n records pushed just before it, so one
 // undo reverts a whole removal of several objects.
 //
-// The records point into the project they were made in: the stacks are
-// cleared (ClearUndoHistory) whenever another project is opened or created
-// and when the project is closed.
+// A record outlives the command that made it, so it names the objects it
+// edits by their keys (qelObjKey_S), never by pointer, and resolves them when
+// it runs: an object deleted meanwhile (its slot perhaps taken by a new one)
+// then resolves to nothing, and the record leaves it alone. The stacks are
+// also cleared (ClearUndoHistory) whenever another project is opened or
+// created and when the project is closed.
 //
 // Used from the user-interface thread only.
 #pragma once
