@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-struct CmdResult_S;
+#include "cmdObj.h"
 
 class UndoObj_V {
 public:
@@ -44,12 +44,12 @@ private:
 // Takes ownership of a new record and puts it on top of the undo stack. After
 // an undo, the next new edit discards the whole history first.
 void PushUndo(UndoObj_V* record);
-// Records "undo" and undoes the top record; status 0 when there is none. Not
-// reported to the registry.
-CmdResult_S* Undo();
-// Redoes the top record of the redo stack; status 0 when there is none.
-// Neither recorded nor reported.
-CmdResult_S* Redo();
+// Records "undo" and undoes the top record; status 0 when there is none or
+// another command is running. Not reported to the registry.
+CmdResult_S Undo();
+// Redoes the top record of the redo stack; status 0 when there is none or
+// another command is running. Neither recorded nor reported.
+CmdResult_S Redo();
 // Deletes every record of both stacks and clears the undone flag.
 void ClearUndoHistory();
 // Deletes every record of the redo stack.
