@@ -465,8 +465,7 @@ bool CmyPOIDoc::SaveFlow(const kyWChar* projectName, bool reuse)
       return false;
     target = chosen[0];
   }
-  const CmdResult_S* r = g_PrjCmdObj()->ExportProject(projectName, target.GetBuffer());
-  return r && r->status == CmdDone;
+  return g_PrjCmdObj()->ExportProject(projectName, target.GetBuffer()).status == CmdDone;
 }
 
 // ---- File menu --------------------------------------------------------------------

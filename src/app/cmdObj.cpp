@@ -31,6 +31,13 @@ CmdResult_S* cmdEndResult(CmdResult_S& r, bool ok, bool report)
   return &r;
 }
 
+CmdResult_S cmdResult(bool ok, bool report)
+{
+  CmdResult_S r;
+  cmdEndResult(r, ok, report);
+  return r;
+}
+
 kyWStr_C cmdArgText(const kyJson_C* args, const kyWChar* name)
 {
   const kyJson_C* m = Member(args, name);

@@ -6,13 +6,14 @@
 // through these methods, so every command is recorded the same way whichever
 // way it was given.
 //
-// The pattern of a command method:
-//   static CmdResult_S r;
-//   cmdBeginResult(r);                          // status 0, result emptied
+// The pattern of a command method; its result is returned by value, so a
+// command that runs again meanwhile cannot change what its caller gets:
+//   kyCmdScope_C run;                           // one command at a time
+//   if (!run.Entered()) return CmdResult_S();   // busy: status 0, not run
 //   kyJson_C args; ...                          // one member per argument
 //   g_CmdRegistry()->LogCall(u"name", &args);   // record before acting
 //   bool ok = ...;                              // the work, with its messages
-//   return cmdEndResult(r, ok);                 // status, "return", SetResult
+//   return cmdResult(ok);                       // status, "return", SetResult
 #pragma once
 
 #include <cstdint>
@@ -31,11 +32,15 @@ struct CmdResult_S {
 
 enum { CmdNotRun = 0, CmdDone = 1, CmdFailed = 2 };
 
-// Step 1 of the pattern: status 0 and the result emptied (its type kept).
+// Readies a record for a new run: status 0 and the result emptied (its type
+// kept).
 void cmdBeginResult(CmdResult_S& r);
-// Steps 5 to 7: status 1 or 2, the result a new object with "return" "true"
-// or "false", handed to the registry unless report is false.
+// Fills the record after the work: status 1 or 2, the result a new object
+// with "return" "true" or "false", handed to the registry unless report is
+// false.
 CmdResult_S* cmdEndResult(CmdResult_S& r, bool ok, bool report = true);
+// The same as a new record, for a command method to return.
+CmdResult_S cmdResult(bool ok, bool report = true);
 
 // Reading the argument value in an entry function. A value that is not an
 // object reads as an object without members.

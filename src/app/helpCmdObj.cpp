@@ -35,10 +35,10 @@ void OpenPage(const kyWChar* valueName, const kyWChar* builtIn)
   ShellOpen(address.IsEmpty() ? builtIn : address.GetBuffer());
 }
 
-CmdResult_S* e_ShowUserManual(kyJson_C*) { return g_HelpCmdObj()->ShowUserManual(); }
-CmdResult_S* e_ShowOnlineSupport(kyJson_C*) { return g_HelpCmdObj()->ShowOnlineSupport(); }
-CmdResult_S* e_ShowSoftwareUpdate(kyJson_C*) { return g_HelpCmdObj()->ShowSoftwareUpdate(); }
-CmdResult_S* e_AboutProg(kyJson_C*) { return g_HelpCmdObj()->AboutProg(); }
+CmdResult_S e_ShowUserManual(kyJson_C*) { return g_HelpCmdObj()->ShowUserManual(); }
+CmdResult_S e_ShowOnlineSupport(kyJson_C*) { return g_HelpCmdObj()->ShowOnlineSupport(); }
+CmdResult_S e_ShowSoftwareUpdate(kyJson_C*) { return g_HelpCmdObj()->ShowSoftwareUpdate(); }
+CmdResult_S e_AboutProg(kyJson_C*) { return g_HelpCmdObj()->AboutProg(); }
 
 const kyCmdTableRow_S kHelpTable[] = {
     {u"showUserManual", e_ShowUserManual},
@@ -104,42 +104,46 @@ kyWStr_C helpCmdObj_C::GetUserManualPath(const kyWChar* programFolder)
   return path;
 }
 
-CmdResult_S* helpCmdObj_C::ShowUserManual()
+CmdResult_S helpCmdObj_C::ShowUserManual()
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   g_CmdRegistry()->LogCall(u"showUserManual", nullptr);
   // The manual is read-only data shipped with the program: the data folder.
   kySys_C* sys = g_CmdRegistry()->GetSys();
   kyWStr_C folder(sys && sys->GetDataDir() ? sys->GetDataDir() : kyGetDataDir());
   ShellOpen(GetUserManualPath(folder.GetBuffer()).GetBuffer());
-  return cmdEndResult(r, true);
+  return cmdResult(true);
 }
 
-CmdResult_S* helpCmdObj_C::ShowOnlineSupport()
+CmdResult_S helpCmdObj_C::ShowOnlineSupport()
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   g_CmdRegistry()->LogCall(u"showOnlineSupport", nullptr);
   OpenPage(u"OnlineSupport", DefaultSupportAddress());
-  return cmdEndResult(r, true);
+  return cmdResult(true);
 }
 
-CmdResult_S* helpCmdObj_C::ShowSoftwareUpdate()
+CmdResult_S helpCmdObj_C::ShowSoftwareUpdate()
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   g_CmdRegistry()->LogCall(u"showSoftwareUpdate", nullptr);
   OpenPage(u"SoftwareUpdate", DefaultUpdateAddress());
-  return cmdEndResult(r, true);
+  return cmdResult(true);
 }
 
-CmdResult_S* helpCmdObj_C::AboutProg()
+CmdResult_S helpCmdObj_C::AboutProg()
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   g_CmdRegistry()->LogCall(u"aboutProg", nullptr);
   if (appServices().showAboutDialog)
     appServices().showAboutDialog();
-  return cmdEndResult(r, true);
+  return cmdResult(true);
 }

@@ -14,10 +14,10 @@ class helpCmdObj_C : public cmdObj_V {
 public:
   void RegisterCommands() override;
 
-  CmdResult_S* ShowUserManual();
-  CmdResult_S* ShowOnlineSupport();
-  CmdResult_S* ShowSoftwareUpdate();
-  CmdResult_S* AboutProg();
+  CmdResult_S ShowUserManual();
+  CmdResult_S ShowOnlineSupport();
+  CmdResult_S ShowSoftwareUpdate();
+  CmdResult_S AboutProg();
 
   // The manual of the interface language set in the installation's key, else
   // "users_manual.pdf" in the given folder (which ends with a separator).

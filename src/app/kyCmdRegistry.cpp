@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "cmdObj.h"
 #include "kyHash.h"
 #include "kyJsonReader.h"
 #include "kyPool.h"
@@ -268,9 +270,83 @@ bool kyCmdRegistry_C::Dispatch(const kyWChar* name, kyJson_C* args)
   kyCmdEntry_S* e = i_Find(i_Intern(name));
   if (!e)
     return false;
-  if (e->handler)
-    e->handler(args);
+  if (!e->handler)
+    return true;
+  if (IsBusy()) {
+    // The caller's value goes away when it returns: the queue keeps a copy.
+    auto copy = std::make_shared<kyJson_C>(args ? *args : kyJson_C());
+    const bool none = !args;
+    kyCmdHandler_T handler = e->handler;
+    m_queue.push_back([handler, copy, none] { handler(none ? nullptr : copy.get()); });
+    return true;
+  }
+  kyCmdScope_C run(this);
+  e->handler(args);
   return true;
+}
+
+void kyCmdRegistry_C::RunOrQueue(std::function<void()> job)
+{
+  if (!job)
+    return;
+  if (IsBusy()) {
+    m_queue.push_back(std::move(job));
+    return;
+  }
+  kyCmdScope_C run(this);
+  job();
+}
+
+bool kyCmdRegistry_C::BeginCommand()
+{
+  if (m_running == 0)
+    m_pumpsAtStart = m_pumping;
+  else if (m_pumping > m_pumpsAtStart)
+    return false;
+  ++m_running;
+  return true;
+}
+
+void kyCmdRegistry_C::EndCommand()
+{
+  if (m_running > 0 && --m_running == 0)
+    i_RunQueued();
+}
+
+void kyCmdRegistry_C::i_RunQueued()
+{
+  // Each queued command is a command of its own; its end comes back here,
+  // and this loop, not a nested one, takes the next.
+  if (m_draining)
+    return;
+  m_draining = true;
+  while (!m_queue.empty()) {
+    std::function<void()> job = std::move(m_queue.front());
+    m_queue.pop_front();
+    kyCmdScope_C run(this);
+    job();
+  }
+  m_draining = false;
+}
+
+kyCmdScope_C::kyCmdScope_C(kyCmdRegistry_C* reg) : m_reg(reg), m_entered(reg->BeginCommand()) {}
+
+kyCmdScope_C::kyCmdScope_C() : kyCmdScope_C(g_CmdRegistry()) {}
+
+kyCmdScope_C::~kyCmdScope_C()
+{
+  if (m_entered)
+    m_reg->EndCommand();
+}
+
+kyCmdPumpScope_C::kyCmdPumpScope_C()
+{
+  g_CmdRegistry()->BeginPump();
+}
+
+kyCmdPumpScope_C::~kyCmdPumpScope_C()
+{
+  g_CmdRegistry()->EndPump();
 }
 
 bool kyCmdRegistry_C::IsRegistered(const kyWChar* name)

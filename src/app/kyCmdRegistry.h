@@ -19,11 +19,20 @@
 // be read (none left, empty, no "(", nothing after the "(", too long) ends the
 // replay. A record whose name is not registered is skipped.
 //
+// One command at a time: waits inside a command pump the event loop (device
+// waits, progress updates), so a menu item, a page's command link or a replay
+// line can arrive while a command runs. Such a command is queued and runs
+// once the running one has returned; a command method called directly from an
+// event handled in such a wait is refused with status 0 (not run). Commands
+// called from within the running command itself run at once, as before.
+//
 // Used from the user-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "kyJson.h"
@@ -37,7 +46,7 @@ struct CmdResult_S;
 
 // A command's entry function: reads the members it needs from the argument
 // value and calls the command method. The registry ignores the result.
-typedef CmdResult_S* (*kyCmdHandler_T)(kyJson_C* args);
+typedef CmdResult_S (*kyCmdHandler_T)(kyJson_C* args);
 
 struct kyCmdEntry_S {
   const kyWChar* name;  // pooled: equal names are the same pointer
@@ -102,7 +111,8 @@ public:
   bool Register(const kyWChar* name, kyCmdHandler_T handler);
   void RegisterTable(int count, const kyCmdTableRow_S* rows);
   // Calls the handler of the name (case-sensitive) with the value; false when
-  // the name is not registered.
+  // the name is not registered. While a command runs, the call is queued with
+  // a copy of the value and made after it (true all the same).
   bool Dispatch(const kyWChar* name, kyJson_C* args);
   bool IsRegistered(const kyWChar* name);
 
@@ -125,7 +135,25 @@ public:
   // The system object, null before OpenRecordFiles.
   kySys_C* GetSys() const { return m_sys; }
 
+  // ---- One command at a time (see the file comment) ----
+  bool IsBusy() const { return m_running > 0; }
+  // Runs the job as one command now when none runs, else queues it to run
+  // after the running one (menus go through here).
+  void RunOrQueue(std::function<void()> job);
+  // A command starts: false when it arrived through an event pumped by a wait
+  // of the running command (the caller refuses it); otherwise it counts as
+  // running until EndCommand. Use kyCmdScope_C.
+  bool BeginCommand();
+  // The outermost end runs the queued commands, in the order they came.
+  void EndCommand();
+  // A wait that pumps the event loop; use kyCmdPumpScope_C.
+  void BeginPump() { ++m_pumping; }
+  void EndPump() { --m_pumping; }
+  int GetQueuedCount() const { return static_cast<int>(m_queue.size()); }
+
 private:
+  void i_RunQueued();
+
   const kyWChar* i_Intern(const kyWChar* name);
   kyCmdEntry_S* i_Find(const kyWChar* pooledName) const;
 
@@ -137,6 +165,37 @@ private:
   kyHashTable_C* m_table = nullptr;
   kyStrPool_C* m_names = nullptr;
   kyFixedPool_C* m_entries = nullptr;
+
+  int m_running = 0;       // commands on the call stack
+  int m_pumping = 0;       // pumping waits on the call stack
+  int m_pumpsAtStart = 0;  // pumping waits already there when the outermost command began
+  bool m_draining = false;
+  std::deque<std::function<void()>> m_queue;
+};
+
+// One command's stay in the registry's gate: entered on construction unless
+// refused (Entered false); left on destruction.
+class kyCmdScope_C {
+public:
+  explicit kyCmdScope_C(kyCmdRegistry_C* reg);
+  kyCmdScope_C();  // the process's registry
+  ~kyCmdScope_C();
+  kyCmdScope_C(const kyCmdScope_C&) = delete;
+  kyCmdScope_C& operator=(const kyCmdScope_C&) = delete;
+  bool Entered() const { return m_entered; }
+
+private:
+  kyCmdRegistry_C* m_reg;
+  bool m_entered;
+};
+
+// Marks a wait that pumps the event loop, for the process's registry.
+class kyCmdPumpScope_C {
+public:
+  kyCmdPumpScope_C();
+  ~kyCmdPumpScope_C();
+  kyCmdPumpScope_C(const kyCmdPumpScope_C&) = delete;
+  kyCmdPumpScope_C& operator=(const kyCmdPumpScope_C&) = delete;
 };
 
 // The process's registry, made on first use.

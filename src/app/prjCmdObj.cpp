@@ -63,37 +63,37 @@ void RewriteMapPage()
     appServices().writeMapPage(1, nullptr);
 }
 
-CmdResult_S* e_NewProject(kyJson_C* args)
+CmdResult_S e_NewProject(kyJson_C* args)
 {
-  CmdResult_S* r = g_PrjCmdObj()->NewProject(cmdArgText(args, u"projectName").GetBuffer());
+  CmdResult_S r = g_PrjCmdObj()->NewProject(cmdArgText(args, u"projectName").GetBuffer());
   RewriteMapPage();
   return r;
 }
 
-CmdResult_S* e_OpenProject(kyJson_C* args)
+CmdResult_S e_OpenProject(kyJson_C* args)
 {
-  CmdResult_S* r = g_PrjCmdObj()->OpenProject(cmdArgText(args, u"projectFileName").GetBuffer());
+  CmdResult_S r = g_PrjCmdObj()->OpenProject(cmdArgText(args, u"projectFileName").GetBuffer());
   RewriteMapPage();
   return r;
 }
 
-CmdResult_S* e_SaveProject(kyJson_C*)
+CmdResult_S e_SaveProject(kyJson_C*)
 {
   return g_PrjCmdObj()->SaveProject();
 }
 
-CmdResult_S* e_SaveProjectAs(kyJson_C* args)
+CmdResult_S e_SaveProjectAs(kyJson_C* args)
 {
   return g_PrjCmdObj()->SaveProjectAs(cmdArgText(args, u"projectName").GetBuffer());
 }
 
-CmdResult_S* e_ExportProject(kyJson_C* args)
+CmdResult_S e_ExportProject(kyJson_C* args)
 {
   return g_PrjCmdObj()->ExportProject(cmdArgText(args, u"projectName").GetBuffer(),
                                       cmdArgText(args, u"exportFileName").GetBuffer());
 }
 
-CmdResult_S* e_ExportTrack(kyJson_C* args)
+CmdResult_S e_ExportTrack(kyJson_C* args)
 {
   kyPtrList_C lines;
   if (qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj())
@@ -104,19 +104,19 @@ CmdResult_S* e_ExportTrack(kyJson_C* args)
                                     cmdArgText(args, u"exportFileName").GetBuffer(), &lines);
 }
 
-CmdResult_S* e_ViewInGoogleEarth(kyJson_C*)
+CmdResult_S e_ViewInGoogleEarth(kyJson_C*)
 {
   return g_PrjCmdObj()->ViewInGoogleEarth();
 }
 
-CmdResult_S* e_ExportKMZ(kyJson_C* args)
+CmdResult_S e_ExportKMZ(kyJson_C* args)
 {
   return g_PrjCmdObj()->ExportKMZ(cmdArgText(args, u"kmzFile").GetBuffer());
 }
 
-CmdResult_S* e_ExitProg(kyJson_C*)
+CmdResult_S e_ExitProg(kyJson_C*)
 {
-  static CmdResult_S r;
+  CmdResult_S r;
   // Inside the program a replayed exit ends the main loop; the program's exit
   // step then records "exitProg" and shuts down, once.
   int code = 0;
@@ -125,7 +125,7 @@ CmdResult_S* e_ExitProg(kyJson_C*)
   else
     code = g_PrjCmdObj()->ExitProg();
   SetExitResult(r, code);
-  return &r;
+  return r;
 }
 
 const kyCmdTableRow_S kPrjTable[] = {
@@ -173,66 +173,72 @@ void prjCmdObj_C::RegisterCommands()
   RegisterOnce(s_registered, static_cast<int>(sizeof kPrjTable / sizeof kPrjTable[0]), kPrjTable);
 }
 
-CmdResult_S* prjCmdObj_C::NewProject(const kyWChar* name)
+CmdResult_S prjCmdObj_C::NewProject(const kyWChar* name)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   CmyPOIDoc* doc = Doc();
   if (!doc) {
     AppMessageBox(u"pDoc is null (NewPrj)", MB_OK);
-    return cmdEndResult(r, false, false);
+    return cmdResult(false, false);
   }
   WriteDebugLog(u">>start pDoc->NewProject\n");
   const bool ok = doc->NewProject(name, nullptr, true);
   WriteDebugLog(u">>end pDoc->NewProject\n");
-  return cmdEndResult(r, ok, false);
+  return cmdResult(ok, false);
 }
 
-CmdResult_S* prjCmdObj_C::OpenProject(const kyWChar* archive)
+CmdResult_S prjCmdObj_C::OpenProject(const kyWChar* archive)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   LogTextCall(u"openProject", {{u"projectFileName", archive}});
   bool ok = false;
   if (CmyPOIDoc* doc = Doc()) {
     const kyWStr_C name = doc->ImportProjectArchive(archive, false);
     ok = doc->OpenProject(name.GetBuffer());
   }
-  return cmdEndResult(r, ok);
+  return cmdResult(ok);
 }
 
-CmdResult_S* prjCmdObj_C::SaveProject()
+CmdResult_S prjCmdObj_C::SaveProject()
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   const kyJson_C none;
   g_CmdRegistry()->LogCall(u"saveProject", &none);
   CmyPOIDoc* doc = Doc();
-  return cmdEndResult(r, doc && doc->SaveProject());
+  return cmdResult(doc && doc->SaveProject());
 }
 
-CmdResult_S* prjCmdObj_C::SaveProjectAs(const kyWChar* name)
+CmdResult_S prjCmdObj_C::SaveProjectAs(const kyWChar* name)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   LogTextCall(u"saveProjectAs", {{u"projectName", name}});
   CmyPOIDoc* doc = Doc();
-  return cmdEndResult(r, doc && doc->SaveProjectAs(name));
+  return cmdResult(doc && doc->SaveProjectAs(name));
 }
 
-CmdResult_S* prjCmdObj_C::ExportProject(const kyWChar* name, const kyWChar* archive)
+CmdResult_S prjCmdObj_C::ExportProject(const kyWChar* name, const kyWChar* archive)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   LogTextCall(u"exportProject", {{u"exportFileName", archive}, {u"projectName", name}});
   CmyPOIDoc* doc = Doc();
-  return cmdEndResult(r, doc && doc->ExportProjectArchive(name, archive));
+  return cmdResult(doc && doc->ExportProjectArchive(name, archive));
 }
 
-CmdResult_S* prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, kyPtrList_C* lines)
+CmdResult_S prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, kyPtrList_C* lines)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   kyJson_C args;
   args.SetObject();
   PutText(args, u"exportFileName", file);
@@ -265,23 +271,25 @@ CmdResult_S* prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, k
   }
   if (!ok)
     AppMessageBox(ResText(IDS_ERR_EXPORT_TRACKS).GetBuffer(), MB_OK | MB_ICONERROR);
-  return cmdEndResult(r, ok);
+  return cmdResult(ok);
 }
 
-CmdResult_S* prjCmdObj_C::ViewInGoogleEarth()
+CmdResult_S prjCmdObj_C::ViewInGoogleEarth()
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   const kyJson_C none;
   g_CmdRegistry()->LogCall(u"viewInGoogleEarth", &none);
   const auto& view = prjCmdHooks().viewInGoogleEarth;
-  return cmdEndResult(r, view && view(optGetMaxKMZPhotoSize()));
+  return cmdResult(view && view(optGetMaxKMZPhotoSize()));
 }
 
-CmdResult_S* prjCmdObj_C::ExportKMZ(const kyWChar* file)
+CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   LogTextCall(u"exportKMZ", {{u"kmzFile", file}});
   bool ok = false;
   const auto& exportKmz = prjCmdHooks().exportKMZ;
@@ -297,7 +305,7 @@ CmdResult_S* prjCmdObj_C::ExportKMZ(const kyWChar* file)
     }
     ok = exportKmz(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
   }
-  return cmdEndResult(r, ok);
+  return cmdResult(ok);
 }
 
 int prjCmdObj_C::ExitProg()
@@ -314,12 +322,13 @@ int prjCmdObj_C::ExitProg()
   return m_exitCode;
 }
 
-CmdResult_S* prjCmdObj_C::ExportHtml(const kyWChar* ext, const kyWChar* file)
+CmdResult_S prjCmdObj_C::ExportHtml(const kyWChar* ext, const kyWChar* file)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   LogTextCall(u"exportHtml", {{u"exportFileName", file}, {u"ext", ext}});
-  return cmdEndResult(r, false);
+  return cmdResult(false);
 }
 
 bool prjCmdObj_C::DeleteProject(const kyWChar* name)

@@ -36,19 +36,19 @@ public:
   void RegisterCommands() override;
 
   // Not recorded nor reported.
-  CmdResult_S* NewProject(const kyWChar* name);
-  CmdResult_S* OpenProject(const kyWChar* archive);
-  CmdResult_S* SaveProject();
-  CmdResult_S* SaveProjectAs(const kyWChar* name);
-  CmdResult_S* ExportProject(const kyWChar* name, const kyWChar* archive);
+  CmdResult_S NewProject(const kyWChar* name);
+  CmdResult_S OpenProject(const kyWChar* archive);
+  CmdResult_S SaveProject();
+  CmdResult_S SaveProjectAs(const kyWChar* name);
+  CmdResult_S ExportProject(const kyWChar* name, const kyWChar* archive);
   // lines holds line records of the active project.
-  CmdResult_S* ExportTrack(const kyWChar* ext, const kyWChar* file, kyPtrList_C* lines);
-  CmdResult_S* ViewInGoogleEarth();
-  CmdResult_S* ExportKMZ(const kyWChar* file);
+  CmdResult_S ExportTrack(const kyWChar* ext, const kyWChar* file, kyPtrList_C* lines);
+  CmdResult_S ViewInGoogleEarth();
+  CmdResult_S ExportKMZ(const kyWChar* file);
   // Records "exitProg", runs the shut-down once and returns the exit code.
   int ExitProg();
   // Writes nothing and always fails.
-  CmdResult_S* ExportHtml(const kyWChar* ext, const kyWChar* file);
+  CmdResult_S ExportHtml(const kyWChar* ext, const kyWChar* file);
 
   // Forwarded to the document without recording.
   bool DeleteProject(const kyWChar* name);

@@ -9,7 +9,7 @@
 
 namespace {
 
-CmdResult_S* e_ToolOptions(kyJson_C* args)
+CmdResult_S e_ToolOptions(kyJson_C* args)
 {
   return g_ToolCmdObj()->ToolOptions(toolCmdObj_C::FromArgs(args));
 }
@@ -106,10 +106,11 @@ ToolOptions_S toolCmdObj_C::FromArgs(const kyJson_C* args)
   return o;
 }
 
-CmdResult_S* toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
+CmdResult_S toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
 {
-  static CmdResult_S r;
-  cmdBeginResult(r);
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
   kyJson_C args;
   ToArgs(o, args);
   g_CmdRegistry()->LogCall(u"toolOptions", &args);
@@ -178,5 +179,5 @@ CmdResult_S* toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
     }
   }
 
-  return cmdEndResult(r, true);
+  return cmdResult(true);
 }

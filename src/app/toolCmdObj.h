@@ -33,7 +33,7 @@ public:
   void RegisterCommands() override;
 
   // Always succeeds.
-  CmdResult_S* ToolOptions(const ToolOptions_S& options);
+  CmdResult_S ToolOptions(const ToolOptions_S& options);
 
   // The options a record's argument value stands for. The record does not
   // carry the track-split unit, photo daylight saving and map server; those

@@ -65,12 +65,11 @@ void PushUndo(UndoObj_V* record)
   g_undone = false;
 }
 
-CmdResult_S* Undo()
+CmdResult_S Undo()
 {
-  static CmdResult_S result;
-  cmdBeginResult(result);
-  if (!g_undoTop)
-    return &result;
+  kyCmdScope_C run;
+  if (!run.Entered() || !g_undoTop)
+    return CmdResult_S();
   CWaitCursor wait;
   g_CmdRegistry()->LogCall(u"undo", nullptr);
   // Off the stack before it runs, so a group undoes the records below it.
@@ -78,20 +77,19 @@ CmdResult_S* Undo()
   r->Undo();
   Push(g_redoTop, r);
   g_undone = true;
-  return cmdEndResult(result, true, false);
+  return cmdResult(true, false);
 }
 
-CmdResult_S* Redo()
+CmdResult_S Redo()
 {
-  static CmdResult_S result;
-  cmdBeginResult(result);
-  if (!g_redoTop)
-    return &result;
+  kyCmdScope_C run;
+  if (!run.Entered() || !g_redoTop)
+    return CmdResult_S();
   CWaitCursor wait;
   UndoObj_V* r = Pop(g_redoTop);
   r->Redo();
   Push(g_undoTop, r);
-  return cmdEndResult(result, true, false);
+  return cmdResult(true, false);
 }
 
 void ClearUndoHistory()

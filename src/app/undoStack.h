@@ -5,16 +5,19 @@
 // them. A MultiUndoObj_C groups the n records pushed just before it, so one
 // undo reverts a whole removal of several objects.
 //
-// The records point into the project they were made in: the stacks are
-// cleared (ClearUndoHistory) whenever another project is opened or created
-// and when the project is closed.
+// A record outlives the command that made it, so it names the objects it
+// edits by their keys (qelObjKey_S), never by pointer, and resolves them when
+// it runs: an object deleted meanwhile (its slot perhaps taken by a new one)
+// then resolves to nothing, and the record leaves it alone. The stacks are
+// also cleared (ClearUndoHistory) whenever another project is opened or
+// created and when the project is closed.
 //
 // Used from the user-interface thread only.
 #pragma once
 
 #include <cstdint>
 
-struct CmdResult_S;
+#include "cmdObj.h"
 
 class UndoObj_V {
 public:
@@ -41,12 +44,12 @@ private:
 // Takes ownership of a new record and puts it on top of the undo stack. After
 // an undo, the next new edit discards the whole history first.
 void PushUndo(UndoObj_V* record);
-// Records "undo" and undoes the top record; status 0 when there is none. Not
-// reported to the registry.
-CmdResult_S* Undo();
-// Redoes the top record of the redo stack; status 0 when there is none.
-// Neither recorded nor reported.
-CmdResult_S* Redo();
+// Records "undo" and undoes the top record; status 0 when there is none or
+// another command is running. Not reported to the registry.
+CmdResult_S Undo();
+// Redoes the top record of the redo stack; status 0 when there is none or
+// another command is running. Neither recorded nor reported.
+CmdResult_S Redo();
 // Deletes every record of both stacks and clears the undone flag.
 void ClearUndoHistory();
 // Deletes every record of the redo stack.

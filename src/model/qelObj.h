@@ -4,11 +4,14 @@
 // A record is a plain fixed-size structure without virtual functions, owned by
 // the object store of its project and mirrored one to one by a row of its SQL
 // table. Records live in pool slots of their table and never move, so pointers
-// to them stay valid until the project closes. Records refer to each other by
+// to them stay valid until the project closes; but a deleted record's slot is
+// soon taken by a new one, so whatever holds on to a record past the call it
+// got it in keeps its qelObjKey_S instead. Records refer to each other by
 // id (0 = none). Every stored field has a setter with a save flag: an unchanged
 // value writes nothing; a changed value with the flag writes the whole row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kyMem.h"
@@ -64,6 +67,26 @@ enum qelDBType : uint8_t {
   qelDBT_VStyle = 22,
 };
 
+// The identity of one record for code that keeps it past a call (undo
+// records, event payloads, panes, selections): the store it was made in (its
+// registry index and the serial of that opening), its user type and id, and
+// the generation of its slot. A lookup through it answers the record only
+// while that very record is live; once it is deleted, its slot reused or its
+// store closed, the lookup answers nothing.
+struct qelObjKey_S {
+  int32_t id = 0;            // 0: no record
+  uint32_t gen = 0;
+  uint32_t storeSerial = 0;
+  uint8_t type = 0;
+  uint8_t storeIndex = 0;
+
+  constexpr qelObjKey_S() = default;
+  // No record, as a null pointer was.
+  constexpr qelObjKey_S(std::nullptr_t) {}
+  bool IsNull() const { return id == 0; }
+  bool operator==(const qelObjKey_S&) const = default;
+};
+
 class qelObj_C {
 public:
   int32_t GetID() const { return fID; }
@@ -74,6 +97,8 @@ public:
 
   // The open store registered under the record's index; null once it closed.
   qelStore_C* GetStore() const;
+  // The record's identity; the null key for a free slot or without a store.
+  qelObjKey_S GetKey() const;
   // Writes the record's row; false without an open store or when the write fails.
   bool Save();
 
@@ -123,3 +148,11 @@ public:
   // holds the next id of the table's free chain instead.
   int32_t fID;
 };
+
+// The record the key names, while it is live and the same one; null otherwise.
+qelObj_C* qelResolve(const qelObjKey_S& key);
+// The same, typed; null also when the key is of another user type.
+template <class T>
+T* qelResolveAs(const qelObjKey_S& key, uint8_t userType) {
+  return key.type == userType ? static_cast<T*>(qelResolve(key)) : nullptr;
+}

@@ -16,7 +16,9 @@ bool qelIdHash_C::Init(uint32_t expected) {
 
 void qelIdHash_C::Free() {
   kyFree(m_slots);
+  kyFree(m_gens);
   m_slots = nullptr;
+  m_gens = nullptr;
   m_capacity = 0;
   m_highest = 0;
 }
@@ -31,7 +33,13 @@ bool qelIdHash_C::i_Grow(uint32_t need) {
   void* p = kyRealloc(m_slots, static_cast<size_t>(cap) * sizeof(qelObj_C*));
   if (!p) return false;
   m_slots = static_cast<qelObj_C**>(p);
-  for (uint32_t i = m_capacity; i < cap; ++i) m_slots[i] = nullptr;
+  void* g = kyRealloc(m_gens, static_cast<size_t>(cap) * sizeof(uint32_t));
+  if (!g) return false;  // both arrays keep the old capacity's contents
+  m_gens = static_cast<uint32_t*>(g);
+  for (uint32_t i = m_capacity; i < cap; ++i) {
+    m_slots[i] = nullptr;
+    m_gens[i] = 0;
+  }
   m_capacity = cap;
   return true;
 }
@@ -48,6 +56,7 @@ bool qelIdHash_C::Insert(int32_t id, qelObj_C* rec) {
 void qelIdHash_C::RemoveLast(int32_t id) {
   if (id <= 0 || static_cast<uint32_t>(id) != m_highest) return;
   m_slots[id - 1] = nullptr;
+  ++m_gens[id - 1];
   --m_highest;
 }
 
@@ -128,6 +137,7 @@ bool qelObjTable_C::TakeBack(qelObj_C* rec) {
 qelObj_C* qelObjTable_C::Release(qelObj_C* rec) {
   if (!rec || rec->fID == 0 || rec->fZero) return nullptr;
   int32_t id = rec->fID;
+  m_index.BumpGeneration(id);
   rec->fZero = 1;
   rec->fID = m_freeHead;
   m_freeHead = id;

@@ -5,6 +5,10 @@
 // from the database; deleting a record only marks its slot and row free, and
 // freed ids are handed out again before any new one, the most recently freed
 // first. Slots come from a pool and never move.
+//
+// Because a slot is soon reused, every id also has a generation, bumped each
+// time its slot is freed: a kept (type, id, generation) names one record and
+// never the one that later takes the slot.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +18,8 @@ class qelObj_C;
 class qelStore_C;
 
 // Id index: a direct id-to-slot array (id k in element k - 1), grown as ids
-// are added. Free slots are found by their id like live ones.
+// are added, and beside it the generation of each id. Free slots are found by
+// their id like live ones.
 class qelIdHash_C {
 public:
   qelIdHash_C() = default;
@@ -27,10 +32,18 @@ public:
   void Free();
   // Enters the slot under the id; false for id 0 or when the array cannot grow.
   bool Insert(int32_t id, qelObj_C* rec);
-  // Forgets the slot of the highest id (a slot taken back).
+  // Forgets the slot of the highest id (a slot taken back); the id's
+  // generation moves on, as for any freed slot.
   void RemoveLast(int32_t id);
   qelObj_C* Lookup(int32_t id) const {
     return id > 0 && static_cast<uint32_t>(id) <= m_highest ? m_slots[id - 1] : nullptr;
+  }
+  // 0 for an id that was never freed; 0 for ids outside the index.
+  uint32_t GenerationOf(int32_t id) const {
+    return id > 0 && static_cast<uint32_t>(id) <= m_capacity ? m_gens[id - 1] : 0;
+  }
+  void BumpGeneration(int32_t id) {
+    if (id > 0 && static_cast<uint32_t>(id) <= m_capacity) ++m_gens[id - 1];
   }
   uint32_t GetCapacity() const { return m_capacity; }
   uint32_t GetHighest() const { return m_highest; }
@@ -41,6 +54,7 @@ private:
   uint32_t m_capacity = 0;
   uint32_t m_highest = 0;
   qelObj_C** m_slots = nullptr;
+  uint32_t* m_gens = nullptr;  // same length as m_slots
 };
 
 class qelObjTable_C {
@@ -62,13 +76,15 @@ public:
   // Takes back the slot of a new id whose row could not be written: the slot
   // count drops again. Only for the newest id, right after its allocation.
   bool TakeBack(qelObj_C* rec);
-  // Marks the slot free and puts its id first on the free chain. Null for a
-  // record without id or one that is already free.
+  // Marks the slot free, moves its generation on and puts its id first on the
+  // free chain. Null for a record without id or one that is already free.
   qelObj_C* Release(qelObj_C* rec);
   // The slot of the id, live or free; null for 0 or beyond the slot count.
   qelObj_C* Get(int32_t id) const;
   // A new slot for a row being loaded (ids come in order 1, 2, ...).
   qelObj_C* AddLoaded(int32_t id, bool isFree);
+  // The generation of the id's slot (see the file comment).
+  uint32_t GenerationOf(int32_t id) const { return m_index.GenerationOf(id); }
   // live: slot count minus free count; else the slot count.
   uint32_t CountOf(bool live) const { return live ? m_slotCount - m_freeCount : m_slotCount; }
   uint32_t GetFreeCount() const { return m_freeCount; }

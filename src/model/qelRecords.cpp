@@ -11,6 +11,17 @@
 
 qelStore_C* qelObj_C::GetStore() const { return qelGetStoreByIndex(storeIndex); }
 
+qelObjKey_S qelObj_C::GetKey() const {
+  qelStore_C* store = GetStore();
+  return store ? store->KeyOf(this) : qelObjKey_S();
+}
+
+qelObj_C* qelResolve(const qelObjKey_S& key) {
+  if (key.IsNull()) return nullptr;
+  qelStore_C* store = qelGetStoreByIndex(key.storeIndex);
+  return store ? store->Resolve(key) : nullptr;
+}
+
 bool qelObj_C::Save() {
   qelStore_C* store = GetStore();
   return store ? store->SaveObject(this) : false;

@@ -1,5 +1,6 @@
 #include "qelStore.h"
 
+#include <atomic>
 #include <new>
 
 #include "kyPool.h"
@@ -11,6 +12,8 @@
 namespace {
 constexpr uint32_t kStrPoolFirstBlock = 1048576;
 constexpr uint32_t kBlockMemSize = 4096;
+// Tests open stores on several threads.
+std::atomic<uint32_t> g_openSerial{0};
 }  // namespace
 
 qelStore_C::qelStore_C() = default;
@@ -44,6 +47,7 @@ bool qelStore_C::Open(const qelTableDesc_S* list, const kyWChar* path, qelProj_C
   }
   if (ok) {
     m_state = stOpen;
+    m_openSerial = ++g_openSerial;
     return true;
   }
   Close();
@@ -67,6 +71,7 @@ void qelStore_C::Close() {
   m_dbPath = nullptr;
   m_state = stClosed;
   m_regIndex = 0;
+  m_openSerial = 0;
   m_ownerProj = nullptr;
   m_owner = std::thread::id();
 }
@@ -148,6 +153,29 @@ qelObj_C* qelStore_C::GetObject(uint8_t userType, int32_t id) const {
   if (m_state != stOpen || id == 0) return nullptr;
   qelObjTable_C* table = m_db->TableOf(userType);
   return table ? table->Get(id) : nullptr;
+}
+
+qelObjKey_S qelStore_C::KeyOf(const qelObj_C* rec) const {
+  qelObjKey_S key;
+  if (m_state != stOpen || !rec || rec->IsFree() || rec->storeIndex != m_regIndex) return key;
+  qelObjTable_C* table = m_db->TableOf(rec->userType);
+  if (!table || table->Get(rec->fID) != rec) return key;
+  key.id = rec->fID;
+  key.gen = table->GenerationOf(rec->fID);
+  key.storeSerial = m_openSerial;
+  key.type = rec->userType;
+  key.storeIndex = m_regIndex;
+  return key;
+}
+
+qelObj_C* qelStore_C::Resolve(const qelObjKey_S& key) const {
+  if (m_state != stOpen || key.IsNull() || key.storeSerial != m_openSerial || key.storeIndex != m_regIndex)
+    return nullptr;
+  qelObjTable_C* table = m_db->TableOf(key.type);
+  if (!table) return nullptr;
+  qelObj_C* rec = table->Get(key.id);
+  if (!rec || rec->IsFree() || table->GenerationOf(key.id) != key.gen) return nullptr;
+  return rec;
 }
 
 qelObj_C* qelStore_C::GetAfter(uint8_t userType, int32_t id) const {

@@ -60,6 +60,9 @@ public:
   bool IsOpen() const { return m_state == stOpen; }
   const kyWChar* GetPath() const { return m_dbPath; }
   qelDB_C* GetDB() const { return m_db; }
+  // Numbers each opening in the process, so that keys of a closed store do
+  // not name records of a store opened later under the same index.
+  uint32_t GetOpenSerial() const { return m_openSerial; }
 
   // Records.
   qelObj_C* AllocRecord(uint8_t userType, bool* reused);
@@ -71,6 +74,11 @@ public:
   // The slot of the id, live or free (callers test IsFree); null for id 0,
   // a user type without a table or an id beyond the table.
   qelObj_C* GetObject(uint8_t userType, int32_t id) const;
+  // The key of a live record of this store; the null key otherwise.
+  qelObjKey_S KeyOf(const qelObj_C* rec) const;
+  // The record of the key when the store is open, the key is of this opening
+  // and the record is live in the slot generation the key was made in.
+  qelObj_C* Resolve(const qelObjKey_S& key) const;
   // Walks in id order over live records.
   qelObj_C* GetFirst(uint8_t userType) const;
   // The next live record after a live one. A record freed meanwhile gives
@@ -172,6 +180,7 @@ private:
 
   uint8_t m_state = stClosed;
   uint8_t m_regIndex = 0;
+  uint32_t m_openSerial = 0;
   const kyWChar* m_dbPath = nullptr;
   kyWStr_C m_message;
   qelProj_C* m_ownerProj = nullptr;

@@ -8,18 +8,19 @@
 //
 // Every event id carries one payload type (EventPayload<id>::Type below); the
 // data pointer handed to the callbacks points at a value of that type, owned
-// by the firing code and valid only during the call.
+// by the firing code and valid only during the call. Records travel as keys
+// (qelObjKey_S), not pointers: a listener that keeps the selection past the
+// call keeps the key, and a record deleted meanwhile then resolves to nothing
+// instead of to whatever took its slot.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
+#include "qelObj.h"
+
 class CMedia;
 class CPhoto;
-class qelLine_C;
-class qelObj_C;
-class qelPOI_C;
-class qelWayPoint_C;
 
 typedef void (*EventCallback)(int32_t senderId, int32_t eventId, void* data, void* userData);
 
@@ -54,7 +55,7 @@ enum : int32_t {
 
 // Kinds of DBModified.
 enum : int32_t {
-  DBModRecord = 0,        // record: the changed POI or line; null: reload everything
+  DBModRecord = 0,        // record: the changed POI or line; the null key: reload everything
   DBModLineAdded = 1,     // record: the line
   DBModLineDeleted = 2,   // id: the deleted line's id
   DBModPOIAdded = 3,      // record: the POI
@@ -83,25 +84,25 @@ struct evMediaSelect_S {
 };
 // flag 1 asks the map views to select the object, 0 not.
 struct evPOISelect_S {
-  qelPOI_C* poi;
+  qelObjKey_S poi;
   int32_t flag;
 };
 struct evLineSelect_S {
-  qelLine_C* line;
+  qelObjKey_S line;
   int32_t flag;
 };
 struct evWayPointSelect_S {
-  qelWayPoint_C* point;
+  qelObjKey_S point;
 };
 // After a deletion the record no longer exists: kinds 2 and 4 carry its id
-// and a null record.
+// and the null key.
 struct evDBModified_S {
   int32_t kind;
-  qelObj_C* record;
+  qelObjKey_S record;
   int32_t id;
 };
 struct evPositionSelect_S {
-  qelWayPoint_C* point;
+  qelObjKey_S point;
   double longitude;
   double latitude;
 };

@@ -81,8 +81,8 @@ TEST_F(HelpCmd, EachCommandRecordsOpensAndAnswersTrue)
   // Without an About dialog, or when nothing can be opened, still "true".
   appServices().showAboutDialog = nullptr;
   SetShellOpenFn([](const kyWChar*) { return false; });
-  EXPECT_EQ(g_HelpCmdObj()->AboutProg()->status, CmdDone);
-  EXPECT_EQ(g_HelpCmdObj()->ShowUserManual()->status, CmdDone);
+  EXPECT_EQ(g_HelpCmdObj()->AboutProg().status, CmdDone);
+  EXPECT_EQ(g_HelpCmdObj()->ShowUserManual().status, CmdDone);
 }
 
 TEST_F(HelpCmd, InstallationOverridesThePages)

@@ -2,10 +2,12 @@
 // registration and dispatch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "appTestUtil.h"
+#include "cmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kyJsonReader.h"
 #include "testEnv.h"
@@ -46,20 +48,20 @@ std::string Describe(const char* name, const kyJson_C* v)
   return s + apptest::U8(t.c_str());
 }
 
-CmdResult_S* OnA(kyJson_C* v)
+CmdResult_S OnA(kyJson_C* v)
 {
   g_calls.push_back(Describe("a", v));
-  return nullptr;
+  return CmdResult_S();
 }
-CmdResult_S* OnB(kyJson_C* v)
+CmdResult_S OnB(kyJson_C* v)
 {
   g_calls.push_back(Describe("b", v));
-  return nullptr;
+  return CmdResult_S();
 }
-CmdResult_S* OnEmptyName(kyJson_C* v)
+CmdResult_S OnEmptyName(kyJson_C* v)
 {
   g_calls.push_back(Describe("<empty>", v));
-  return nullptr;
+  return CmdResult_S();
 }
 
 // Replays code units written after the mark into a fresh registry with the
@@ -80,16 +82,16 @@ std::vector<std::string> Replay(const std::u16string& units, bool registerEmptyN
 }
 
 // Re-records each call it receives, as every command method does.
-CmdResult_S* Rerecord(const kyWChar* name, kyJson_C* v)
+CmdResult_S Rerecord(const kyWChar* name, kyJson_C* v)
 {
   g_CmdRegistry()->LogCall(name, v);
-  return nullptr;
+  return CmdResult_S();
 }
-CmdResult_S* OnOpenProject(kyJson_C* v) { return Rerecord(u"openProject", v); }
-CmdResult_S* OnExportTrack(kyJson_C* v) { return Rerecord(u"exportTrack", v); }
-CmdResult_S* OnMoveObject(kyJson_C* v) { return Rerecord(u"moveObject", v); }
-CmdResult_S* OnUndo(kyJson_C* v) { return Rerecord(u"undo", v); }
-CmdResult_S* OnExitProg(kyJson_C* v) { return Rerecord(u"exitProg", v); }
+CmdResult_S OnOpenProject(kyJson_C* v) { return Rerecord(u"openProject", v); }
+CmdResult_S OnExportTrack(kyJson_C* v) { return Rerecord(u"exportTrack", v); }
+CmdResult_S OnMoveObject(kyJson_C* v) { return Rerecord(u"moveObject", v); }
+CmdResult_S OnUndo(kyJson_C* v) { return Rerecord(u"undo", v); }
+CmdResult_S OnExitProg(kyJson_C* v) { return Rerecord(u"exitProg", v); }
 
 // The argument values of the recorded session in golden/session.cmd.
 void RecordSession()
@@ -358,4 +360,95 @@ TEST(kyCmdRegistry, PlayMode)
   SetPlayMode(true);
   EXPECT_TRUE(IsPlayMode());
   SetPlayMode(false);
+}
+
+// ---- One command at a time ---------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_gate;
+
+// A command method in the standard pattern; "inner" is called from within it
+// and, while it waits with events pumped, whatever `duringWait` does arrives.
+std::function<void()> g_duringWait;
+
+CmdResult_S GateInner()
+{
+  kyCmdScope_C run;
+  if (!run.Entered()) {
+    g_gate.push_back("inner refused");
+    return CmdResult_S();
+  }
+  g_gate.push_back("inner");
+  return cmdResult(true, false);
+}
+
+CmdResult_S GateOuter(bool ok)
+{
+  kyCmdScope_C run;
+  if (!run.Entered())
+    return CmdResult_S();
+  g_gate.push_back(ok ? "outer" : "outer again");
+  EXPECT_EQ(GateInner().status, CmdDone);  // called by the command itself: runs
+  if (g_duringWait) {
+    kyCmdPumpScope_C waiting;
+    std::function<void()> events = std::move(g_duringWait);
+    events();
+  }
+  g_gate.push_back(ok ? "outer ends" : "outer again ends");
+  return cmdResult(ok, false);
+}
+
+CmdResult_S OnGateOuter(kyJson_C* v)
+{
+  return GateOuter(cmdArgText(v, u"ok") == u"true");
+}
+
+}  // namespace
+
+TEST(kyCmdGate, CommandsArrivingDuringAWaitRunAfterwardsInOrder)
+{
+  kyCmdRegistry_C* reg = g_CmdRegistry();
+  reg->Register(u"gateOuter", OnGateOuter);
+  g_gate.clear();
+  g_duringWait = [reg] {
+    // A replayed or page command: queued with its own copy of the value.
+    auto* args = new kyJson_C(kyJT_Object);
+    args->SetMember(u"ok", new kyJson_C(u"false"));
+    EXPECT_TRUE(reg->Dispatch(u"gateOuter", args));
+    delete args;
+    EXPECT_FALSE(reg->Dispatch(u"gateMissing", nullptr));
+    // A menu item.
+    reg->RunOrQueue([] { g_gate.push_back("menu item"); });
+    // A button that calls a command method directly: refused, not queued.
+    EXPECT_EQ(GateInner().status, CmdNotRun);
+    EXPECT_EQ(reg->GetQueuedCount(), 2);
+  };
+
+  const CmdResult_S first = GateOuter(true);
+
+  EXPECT_EQ(first.status, CmdDone);
+  kyWChar* text = first.result.ToString(u"", true);
+  EXPECT_EQ(apptest::U8(text), " { \"return\" : \"true\" } ");
+  kyFree(text);
+  EXPECT_EQ(g_gate, (std::vector<std::string>{"outer", "inner", "inner refused", "outer ends", "outer again",
+                                              "inner", "outer again ends", "menu item"}));
+  EXPECT_FALSE(reg->IsBusy());
+  EXPECT_EQ(reg->GetQueuedCount(), 0);
+}
+
+TEST(kyCmdGate, WaitsOutsideACommandLetCommandsRun)
+{
+  // A wait of no command (a device window's own request, say) keeps nothing
+  // out, and a command entered there may call its own commands.
+  g_gate.clear();
+  {
+    kyCmdPumpScope_C waiting;
+    EXPECT_EQ(GateOuter(true).status, CmdDone);
+    g_CmdRegistry()->RunOrQueue([] {
+      EXPECT_TRUE(g_CmdRegistry()->IsBusy());
+      g_gate.push_back("menu item");
+    });
+  }
+  EXPECT_EQ(g_gate, (std::vector<std::string>{"outer", "inner", "outer ends", "menu item"}));
 }

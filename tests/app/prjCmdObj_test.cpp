@@ -111,9 +111,9 @@ TEST_F(PrjCmdTest, RecordedProjectCommandsReplayToTheSameProject)
   const std::string copy = dir.file("Copy.obm");
 
   g_CmdRegistry()->OpenRecordFiles(W(record).GetBuffer(), nullptr);
-  ASSERT_EQ(g_PrjCmdObj()->OpenProject(W(archive).GetBuffer())->status, CmdDone);
-  ASSERT_EQ(g_PrjCmdObj()->SaveProjectAs(u"Beta")->status, CmdDone);
-  ASSERT_EQ(g_PrjCmdObj()->ExportProject(u"Beta", W(copy).GetBuffer())->status, CmdDone);
+  ASSERT_EQ(g_PrjCmdObj()->OpenProject(W(archive).GetBuffer()).status, CmdDone);
+  ASSERT_EQ(g_PrjCmdObj()->SaveProjectAs(u"Beta").status, CmdDone);
+  ASSERT_EQ(g_PrjCmdObj()->ExportProject(u"Beta", W(copy).GetBuffer()).status, CmdDone);
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   auto projects = [&mgr] {
     NameList_C list;
@@ -160,8 +160,8 @@ TEST_F(PrjCmdTest, OpenFailuresShowTheirMessageAndLeaveNoProject)
 {
   g_PrjCmdObj()->NewProject(u"Old");
   ASSERT_NE(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
-  const CmdResult_S* r = g_PrjCmdObj()->OpenProject(W(dir.file("none/missing.obm")).GetBuffer());
-  EXPECT_EQ(r->status, CmdFailed);
+  const CmdResult_S r = g_PrjCmdObj()->OpenProject(W(dir.file("none/missing.obm")).GetBuffer());
+  EXPECT_EQ(r.status, CmdFailed);
   EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
   ASSERT_FALSE(ui.GetShown().empty());
   EXPECT_EQ(ui.GetShown().back().type & MB_ICONMASK, MB_ICONERROR);
@@ -234,7 +234,7 @@ TEST_F(PrjCmdTest, ExportTrackComparesTheKindExactly)
 {
   g_PrjCmdObj()->NewProject(u"Tracks");
   kyPtrList_C none;
-  EXPECT_EQ(g_PrjCmdObj()->ExportTrack(u"GPX", W(dir.file("t.gpx")).GetBuffer(), &none)->status, CmdFailed);
+  EXPECT_EQ(g_PrjCmdObj()->ExportTrack(u"GPX", W(dir.file("t.gpx")).GetBuffer(), &none).status, CmdFailed);
   ASSERT_FALSE(ui.GetShown().empty());
   EXPECT_EQ(N(ui.GetShown().back().text.GetBuffer()), "Failed to export track(s)!");
 }

@@ -113,10 +113,10 @@ TEST_F(ToolCmd, UnchangedOptionsStillRecordAndRaiseUnitChangeOnce)
   g_CmdRegistry()->OpenRecordFiles(U16(record).c_str(), nullptr);
   ToolOptions_S o = Stored();
   o.displayLanguage = 0;
-  CmdResult_S* r = g_ToolCmdObj()->ToolOptions(o);
+  const CmdResult_S r = g_ToolCmdObj()->ToolOptions(o);
   g_CmdRegistry()->CloseRecordFiles();
 
-  EXPECT_EQ(r->status, CmdDone);
+  EXPECT_EQ(r.status, CmdDone);
   EXPECT_EQ(U8(apptest::FromUtf16Le(testenv::ReadBytes(record)).c_str()),
             "toolOptions( { \"chinaGoogleMap\" : \"false\" , \"displayLanguage\" : \"0\" , "
             "\"flickrAccount\" : \"\" , \"groupPhotoDistance\" : \"50\" , \"kmzMaxPhotoEdgeSize\" : \"240\" , "

@@ -47,12 +47,12 @@ TEST_F(UndoStack, UndoAndRedoMoveRecordsBetweenTheStacks)
 {
   PushUndo(new TestUndo_C("A"));
   PushUndo(new TestUndo_C("B"));
-  EXPECT_EQ(Undo()->status, CmdDone);
-  EXPECT_EQ(Undo()->status, CmdDone);
+  EXPECT_EQ(Undo().status, CmdDone);
+  EXPECT_EQ(Undo().status, CmdDone);
   EXPECT_EQ(GetRedoCount(), 2);
-  CmdResult_S* r = Redo();
-  EXPECT_EQ(r->status, CmdDone);
-  EXPECT_EQ(apptest::U8(r->result.GetMember(u"return")->GetStdString()->c_str()), "true");
+  CmdResult_S r = Redo();
+  EXPECT_EQ(r.status, CmdDone);
+  EXPECT_EQ(apptest::U8(r.result.GetMember(u"return")->GetStdString()->c_str()), "true");
   EXPECT_EQ(g_log, (std::vector<std::string>{"undo B", "undo A", "redo A"}));
   EXPECT_EQ(GetUndoCount(), 1);
   EXPECT_EQ(GetRedoCount(), 1);
@@ -84,9 +84,9 @@ TEST_F(UndoStack, EmptyStacksAnswerNotRun)
 {
   EXPECT_FALSE(CanUndo());
   EXPECT_FALSE(CanRedo());
-  CmdResult_S* u = Undo();
-  EXPECT_EQ(u->status, CmdNotRun);
-  EXPECT_EQ(Redo()->status, CmdNotRun);
+  const CmdResult_S u = Undo();
+  EXPECT_EQ(u.status, CmdNotRun);
+  EXPECT_EQ(Redo().status, CmdNotRun);
   EXPECT_TRUE(g_log.empty());
 }
 

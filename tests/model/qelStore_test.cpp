@@ -88,6 +88,30 @@ TEST_F(TableTest, LoadedFreeRowsAndTakeBack) {
   EXPECT_EQ(Alloc(false)->fID, 6);
 }
 
+// A slot's generation moves on whenever the slot is given up, however it is
+// given up, and survives the index growing.
+TEST_F(TableTest, GenerationsMoveOnWhenSlotsAreGivenUp) {
+  qelObj_C* a = Alloc(false);
+  const uint32_t first = table.GenerationOf(1);
+  table.Release(a);
+  const uint32_t freed = table.GenerationOf(1);
+  EXPECT_NE(freed, first);
+  EXPECT_EQ(Alloc(true), a);
+  EXPECT_EQ(table.GenerationOf(1), freed);  // taking a slot does not move it
+
+  qelObj_C* b = Alloc(false);
+  const uint32_t before = table.GenerationOf(2);
+  ASSERT_TRUE(table.TakeBack(b));
+  EXPECT_EQ(Alloc(false)->fID, 2);
+  EXPECT_NE(table.GenerationOf(2), before);
+
+  const uint32_t kept = table.GenerationOf(2);
+  for (int i = 0; i < 600; ++i) ASSERT_NE(Alloc(false), nullptr);
+  EXPECT_EQ(table.GenerationOf(1), freed);
+  EXPECT_EQ(table.GenerationOf(2), kept);
+  EXPECT_EQ(table.GenerationOf(602), 0u);
+}
+
 TEST(qelStoreReg, HandsOutIndicesOneTo253) {
   qelStoreReg_C& reg = qelStoreReg_C::Instance();
   ASSERT_EQ(reg.GetCount(), 0);
@@ -297,6 +321,51 @@ TEST_F(StoreTest, DeleteThenCreateReusesIdsWithAnUpdate) {
   EXPECT_EQ(s.Int("SELECT fObjNo * 100 + fObjFreeNo FROM OB_QELLib WHERE fUserType = 9"), 1100);
   Reopen();
   EXPECT_EQ(std::u16string(Get<qelPOI_C>(qelUT_POI, 4)->fName), u"b");
+}
+
+// A kept key names one record: not the one that takes its slot after it is
+// deleted, and nothing once its store closed.
+TEST_F(StoreTest, KeysAnswerOnlyTheRecordTheyWereMadeFor) {
+  qelPOI_C* a = POI(u"a");
+  qelPOI_C* b = POI(u"b");
+  ASSERT_TRUE(a && b);
+  const qelObjKey_S ka = a->GetKey();
+  const qelObjKey_S kb = b->GetKey();
+  EXPECT_EQ(qelResolve(ka), a);
+  EXPECT_FALSE(ka == kb);
+
+  ASSERT_TRUE(st->DeleteObject(a));
+  EXPECT_EQ(qelResolve(ka), nullptr);
+  EXPECT_TRUE(a->GetKey().IsNull());  // a free slot has no identity
+
+  qelPOI_C* c = POI(u"c");
+  ASSERT_EQ(c, a);  // the same slot under the same id...
+  ASSERT_EQ(c->fID, ka.id);
+  EXPECT_EQ(qelResolve(ka), nullptr);  // ...is not the old record
+  const qelObjKey_S kc = c->GetKey();
+  EXPECT_EQ(qelResolve(kc), c);
+  EXPECT_EQ(qelResolveAs<qelPOI_C>(kc, qelUT_POI), c);
+  EXPECT_EQ(qelResolveAs<qelPOI_C>(kc, qelUT_Line), nullptr);
+  EXPECT_EQ(qelResolve(kb), b);
+
+  // Deleted and reused again: only the newest key answers.
+  ASSERT_TRUE(st->DeleteObject(c));
+  qelPOI_C* d = POI(u"d");
+  ASSERT_EQ(d, a);
+  EXPECT_EQ(qelResolve(ka), nullptr);
+  EXPECT_EQ(qelResolve(kc), nullptr);
+  EXPECT_EQ(qelResolve(d->GetKey()), d);
+
+  // The same file opened again: its records are found by new keys only.
+  const qelObjKey_S kd = d->GetKey();
+  Reopen();
+  EXPECT_EQ(qelResolve(kb), nullptr);
+  EXPECT_EQ(qelResolve(kd), nullptr);
+  qelObj_C* again = st->GetObject(qelUT_POI, kd.id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(qelResolve(again->GetKey()), again);
+  EXPECT_EQ(qelResolve(qelObjKey_S()), nullptr);
+  EXPECT_EQ(qelResolve(nullptr), nullptr);
 }
 
 TEST_F(StoreTest, DeletionClearsTheRecordAndItsRow) {

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
+#include "kyCmdRegistry.h"
 #include "uiStrings.h"
 
 const CCmdTarget::Handler_T* CCmdTarget::FindHandler(unsigned id) const
@@ -51,20 +53,34 @@ QAction* CActionRegistry::Action(unsigned id)
   return a;
 }
 
+const CCmdTarget::Handler_T* CActionRegistry::i_FindHandler(unsigned id) const
+{
+  for (CCmdTarget* target : m_route)
+    if (target)
+      if (const CCmdTarget::Handler_T* h = target->FindHandler(id))
+        return h;
+  return nullptr;
+}
+
 bool CActionRegistry::Route(unsigned id)
 {
-  for (CCmdTarget* target : m_route) {
-    if (!target)
-      continue;
-    if (const CCmdTarget::Handler_T* h = target->FindHandler(id)) {
+  if (!i_FindHandler(id))
+    return false;
+  // An item reached while a command waits runs after that command, with
+  // the handler the route has then; the registry may outlive its window.
+  QPointer<CActionRegistry> self(this);
+  g_CmdRegistry()->RunOrQueue([self, id] {
+    if (!self)
+      return;
+    if (const CCmdTarget::Handler_T* h = self->i_FindHandler(id)) {
       // A copy: the handler may replace itself or its target's table.
       CCmdTarget::Handler_T run = *h;
       run();
-      UpdateAll();
-      return true;
+      if (self)
+        self->UpdateAll();
     }
-  }
-  return false;
+  });
+  return true;
 }
 
 CCmdUI CActionRegistry::Query(unsigned id) const

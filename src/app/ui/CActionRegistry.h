@@ -78,7 +78,8 @@ public:
   QAction* Action(unsigned id);
   QAction* FindAction(unsigned id) const;
 
-  // Runs the command along the route; false when no link handles it.
+  // Runs the command along the route as one command of the registry (queued
+  // while another command runs); false when no link handles it.
   bool Route(unsigned id);
   // The state of the command along the route.
   CCmdUI Query(unsigned id) const;
@@ -91,6 +92,8 @@ public:
   void WatchMenu(QMenu* menu);
 
 private:
+  const CCmdTarget::Handler_T* i_FindHandler(unsigned id) const;
+
   QWidget* m_owner;
   CCmdTarget* m_route[RouteCount] = {};
   std::map<unsigned, QAction*> m_actions;

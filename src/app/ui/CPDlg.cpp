@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kyCmdRegistry.h"
 #include "uiUtil.h"
 
 namespace {
@@ -229,6 +230,7 @@ void CPDlgRunner::i_Pump(bool force)
   ShowIfDue(m_dlg);
   // Before the dialog is up nothing may reach the other windows: the work
   // that called us must not be re-entered by a click or a key.
+  kyCmdPumpScope_C pumping;
   QCoreApplication::processEvents(m_dlg->isVisible() ? QEventLoop::AllEvents
                                                      : QEventLoop::ExcludeUserInputEvents);
 }

@@ -72,10 +72,10 @@ void UnitSink(bool latLong, int unit)
 // Stands in for the project command "exitProg" while the project commands
 // are not part of the program: a replayed record ends the run through its
 // normal path, where the shut-down runs once.
-CmdResult_S* ExitProgFromScript(kyJson_C*)
+CmdResult_S ExitProgFromScript(kyJson_C*)
 {
   theApp().RequestExit();
-  return nullptr;
+  return CmdResult_S();
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ void AttachFrame()
   };
 }
 
-bool Succeeded(const CmdResult_S* r)
+bool Succeeded(const CmdResult_S& r)
 {
-  return r && r->status == CmdDone;
+  return r.status == CmdDone;
 }
 
 }  // namespace

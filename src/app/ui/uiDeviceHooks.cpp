@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "devClock.h"
+#include "kyCmdRegistry.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ void PumpEvents(void*)
   if (busy || !QCoreApplication::instance())
     return;
   busy = true;
+  // Commands that arrive here wait for the one that is waiting.
+  kyCmdPumpScope_C pumping;
   QCoreApplication::processEvents(QEventLoop::AllEvents, kDeviceIdleMaxMs);
   busy = false;
 }
