@@ -1,6 +1,8 @@
 #include <minizip/zip.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -471,4 +473,29 @@ TEST(prjArchive, AFailedExportLeavesThePreviousArchive)
 
   EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
   EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_NO_ACTIVE_PROJECT);
+}
+
+TEST(prjArchive, ExportOverALinkOrADeviceKeepsIt)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  fs::create_directories(w.dir.file("kept"));
+  fs::create_symlink("kept/Trip.obm", w.dir.file("link.obm"));
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("link.obm")).c_str()), PRJ_OK);
+  EXPECT_TRUE(fs::is_symlink(w.dir.file("link.obm")));
+  EXPECT_EQ(ZipNames(w.dir.file("kept/Trip.obm")).size(), 5u);
+  // A new archive has the umask's default mode; a replaced one keeps its own.
+  const mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(fs::status(w.dir.file("kept/Trip.obm")).permissions(), fs::perms(0666 & ~mask));
+  fs::permissions(w.dir.file("kept/Trip.obm"), fs::perms(0640));
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("link.obm")).c_str()), PRJ_OK);
+  EXPECT_EQ(fs::status(w.dir.file("kept/Trip.obm")).permissions(), fs::perms(0640));
+
+  // A null device node of our own, never the system's.
+  const std::string null = w.dir.file("null");
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && access(null.c_str(), W_OK) == 0) {
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(null).c_str()), PRJ_OK);
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
 }
