@@ -286,6 +286,14 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
     code = PRJ_ERR_OPEN_PROJECT;
     return nullptr;
   }
+  // The project's open would make a missing database anew: a project whose
+  // database never came out of its archive would open empty, and saving it
+  // would put the empty project in the archive's place.
+  if (!prjIsFile(prjJoinPath(projectFolder.GetBuffer(), u"obuser.poi", 0).GetBuffer())) {
+    m_lock.Release();
+    code = PRJ_ERR_OPEN_PROJECT;
+    return nullptr;
+  }
   if (!m_poiProj) m_poiProj = new qelPOIProj_C;
   kyPath_C withSlash = prjSetTrailingSlash(projectFolder.GetBuffer(), 1);
   m_proj = m_poiProj->Open(withSlash.GetBuffer());

@@ -359,6 +359,67 @@ TEST(prjArchive, ImportProgressAndUnreadableFiles)
   EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
 }
 
+// The central directory record of a ZIP entry (its offset in the bytes).
+size_t CentralEntry(const Bytes& zip, const std::string& name)
+{
+  for (size_t at = 0; at + 46 <= zip.size(); ++at) {
+    if (zip[at] != 'P' || zip[at + 1] != 'K' || zip[at + 2] != 1 || zip[at + 3] != 2) continue;
+    size_t n = size_t(zip[at + 28]) | size_t(zip[at + 29]) << 8;
+    if (at + 46 + n <= zip.size() && std::string(zip.begin() + at + 46, zip.begin() + at + 46 + n) == name)
+      return at;
+  }
+  return std::string::npos;
+}
+
+TEST(prjArchive, ADamagedDatabaseEntryFailsTheOpenAndLeavesTheArchive)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  const std::string good = w.dir.file("Trip.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(good).c_str()), PRJ_OK);
+  const Bytes whole = testenv::ReadBytes(good);
+  const size_t poi = CentralEntry(whole, "obuser.poi");
+  ASSERT_NE(poi, std::string::npos);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  const std::string db = Read(w.Db("Trip"));
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+
+  Bytes badSum = whole;
+  Put32(badSum, poi + 16, Get32(whole, poi + 16) ^ 1);
+  Bytes longer = whole;
+  Put32(longer, poi + 24, Get32(whole, poi + 24) + 1000);
+  Bytes shorter = whole;
+  Put32(shorter, poi + 24, Get32(whole, poi + 24) - 1);
+  testenv::WriteBytes(w.dir.file("BadSum.obm"), badSum);
+  testenv::WriteBytes(w.dir.file("Longer.obm"), longer);
+  testenv::WriteBytes(w.dir.file("Shorter.obm"), shorter);
+  WriteZip(w.dir.file("NoDb.obm"), {{"obuser.obx", obx}, {"icon/", ""}});
+  TarBuilder old;
+  old.entries = {{u"obuser.obx", obx, false}, {u"obuser.poi", db, false}};
+  old.extraSize = 1;  // the database's data runs past the end of the file
+  testenv::WriteBytes(w.dir.file("OldCut.obm"), old.Build());
+
+  for (const char* name : {"BadSum", "Longer", "Shorter", "NoDb", "OldCut"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = w.dir.file(std::string(name) + ".obm");
+    const Bytes before = testenv::ReadBytes(archive);
+    int code = -1;
+    ASSERT_EQ(Import(w, archive, code), name);
+    EXPECT_EQ(code, PRJ_OK);
+    for (const std::string& n : Names(w.Project(name)))  // no half-written file
+      EXPECT_TRUE(n == "obuser.obx" || n == "imagegrid" || n == "icon" || n == "attachfile") << n;
+    EXPECT_EQ(w.mgr.OpenProject(W(name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_FALSE(testenv::FileExists(w.Db(name)));
+    EXPECT_EQ(testenv::ReadBytes(archive), before);
+  }
+  // The sound archive still opens.
+  int code = -1;
+  ASSERT_EQ(Import(w, good, code, u"Sound"), "Sound");
+  EXPECT_NE(w.mgr.OpenProject(u"Sound", code), nullptr);
+  EXPECT_EQ(code, PRJ_OK);
+}
+
 // ---- Export --------------------------------------------------------------------------------
 
 TEST(prjArchive, ExportThenImportGivesTheSameProject)
