@@ -56,6 +56,11 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }
+  // An archive named after the manager's own folder would replace it.
+  if (IsReservedName(base.GetBuffer())) {
+    code = PRJ_ERR_NAME_INVALID;
+    return kyWStr_C();
+  }
   if (IsProjectExist(base.GetBuffer())) {
     if (!askReplace) {
       DeleteProject(base.GetBuffer());
