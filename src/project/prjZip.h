@@ -62,6 +62,8 @@ public:
   // Latin-1), separators as stored.
   const kyWStr_C& GetName() const { return m_name; }
   bool IsFolder() const;
+  // The current entry's size as its record claims it; extraction writes no more.
+  uint64_t GetSize() const { return m_size; }
   // Extracts the current entry under its stored name below folder (making
   // the folders on the way); false when the name is refused or the entry
   // cannot be written whole (a damaged entry leaves nothing behind).

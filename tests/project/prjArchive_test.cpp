@@ -420,6 +420,45 @@ TEST(prjArchive, ADamagedDatabaseEntryFailsTheOpenAndLeavesTheArchive)
   EXPECT_EQ(code, PRJ_OK);
 }
 
+TEST(prjArchive, ArchiveBombsAreRefusedBeforeAnythingIsWritten)
+{
+  Workspace w;
+  // ZIP: three entries of 8 MiB of zeros, some 25 KB packed.
+  const std::string zeros(8 << 20, '\0');
+  WriteZip(w.dir.file("Zip.obm"), {{"obuser.obx", "x"}, {"a.bin", zeros}, {"b.bin", zeros}, {"c.bin", zeros}});
+  // The older format: 400 entries that all point at the same 1 MiB.
+  const uint32_t n = 400, data = 1 << 20;
+  Bytes tar(520 + 780 * n + data, 0);
+  Put32(tar, 512, n);
+  Put32(tar, 516, kTarMagic);
+  for (uint32_t i = 0; i < n; ++i) {
+    size_t e = 520 + 780 * size_t(i);
+    Put32(tar, e, 520 + 780 * n);
+    Put32(tar, e + 4, data);
+    std::string name = "f" + std::to_string(i);
+    for (size_t k = 0; k < name.size(); ++k) tar[e + 8 + 2 * k] = uint8_t(name[k]);
+  }
+  testenv::WriteBytes(w.dir.file("Tar.obm"), tar);
+
+  const auto before = Names(w.ws, true);
+  for (const char* name : {"Zip", "Tar"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = w.dir.file(std::string(name) + ".obm");
+    const Bytes bytes = testenv::ReadBytes(archive);
+    int code = -1;
+    EXPECT_EQ(Import(w, archive, code), "");
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_EQ(Names(w.ws, true), before);
+    EXPECT_EQ(testenv::ReadBytes(archive), bytes);
+  }
+  // Half as much unpacks.
+  WriteZip(w.dir.file("Half.obm"), {{"obuser.obx", "x"}, {"a.bin", zeros}});
+  int code = -1;
+  EXPECT_EQ(Import(w, w.dir.file("Half.obm"), code), "Half");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(fs::file_size(w.Project("Half") + "/a.bin"), zeros.size());
+}
+
 // ---- Export --------------------------------------------------------------------------------
 
 TEST(prjArchive, ExportThenImportGivesTheSameProject)
