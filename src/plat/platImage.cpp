@@ -269,21 +269,21 @@ ImageResult EncodeImage(const Image& image, ImageFormat format, std::vector<uint
 }
 
 ImageResult SaveImageFile(const Image& image, const std::string& path, ImageFormat format,
-                          const EncodeOptions& options)
+                          const EncodeOptions& options, bool durable)
 {
   std::vector<uint8_t> bytes;
   ImageResult r = EncodeImage(image, format, bytes, options);
   if (!r.ok()) return r;
-  if (!WriteFileReplacing(path, bytes.data(), bytes.size()))
+  if (!WriteFileReplacing(path, bytes.data(), bytes.size(), durable))
     return ImageResult::Fail(ImageStatus::WriteFailed, std::strerror(int(LastError())));
   return r;
 }
 
 // ---- Files ------------------------------------------------------------------
 
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, bool durable)
 {
-  return SaveFileBytes(path, data, size);
+  return SaveFileBytes(path, data, size, durable);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)

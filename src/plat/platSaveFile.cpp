@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platFileOps.h"
@@ -130,26 +132,55 @@ bool IsTag(const char* p)
   return *p == 0;
 }
 
-// Removes our own temporary files of the target left by runs that were
-// killed: regular files of this user under the writer's name pattern, older
-// than this process.
+// A regular file of this user older than this process.
+bool IsOldOwnFile(int dirFd, const char* name)
+{
+  struct stat st;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  const timespec& m = st.st_mtim;
+  return m.tv_sec < kProcessStart.tv_sec || (m.tv_sec == kProcessStart.tv_sec && m.tv_nsec < kProcessStart.tv_nsec);
+}
+
+// Removes our own temporary files of the target that runs which were killed
+// left: regular files of this user under the writer's name pattern, older
+// than this process. Each folder is read once per process (nothing older
+// than the process can appear later), so writing thousands of files into
+// one folder stays linear.
 void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
 {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  const uid_t me = ::geteuid();
-  while (dirent* e = ::readdir(d)) {
-    const char* name = e->d_name;
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || !IsTag(name + prefix.size())) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
-      continue;
-    const timespec& m = st.st_mtim;
-    if (m.tv_sec < kProcessStart.tv_sec ||
-        (m.tv_sec == kProcessStart.tv_sec && m.tv_nsec < kProcessStart.tv_nsec))
-      ::unlinkat(::dirfd(d), name, 0);
+  static std::mutex lock;
+  static std::map<std::string, std::vector<std::string>> leftovers;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = leftovers.find(dir);
+  if (it == leftovers.end()) {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        const size_t n = std::strlen(e->d_name);
+        if (e->d_name[0] != '.' || n < kTagLength + 3 || e->d_name[n - kTagLength - 1] != '.' ||
+            !IsTag(e->d_name + n - kTagLength))
+          continue;
+        if (IsOldOwnFile(::dirfd(d), e->d_name)) found.emplace_back(e->d_name);
+      }
+      ::closedir(d);
+    }
+    it = leftovers.emplace(dir, std::move(found)).first;
   }
-  ::closedir(d);
+  std::vector<std::string>& names = it->second;
+  for (size_t i = 0; i < names.size();) {
+    const std::string& name = names[i];
+    if (name.size() != prefix.size() + kTagLength || name.compare(0, prefix.size(), prefix) != 0) {
+      ++i;
+      continue;
+    }
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      if (IsOldOwnFile(dirFd, name.c_str())) ::unlinkat(dirFd, name.c_str(), 0);
+      ::close(dirFd);
+    }
+    names.erase(names.begin() + long(i));
+  }
 }
 
 // Makes a rename in the folder lasting.
@@ -163,10 +194,11 @@ void SyncFolder(const std::string& dir)
 
 }  // namespace
 
-bool FileSaver::Begin(const std::string& target)
+bool FileSaver::Begin(const std::string& target, bool durable)
 {
   Abort();
   mode_ = -1;
+  durable_ = durable;
   if (target.empty() || target.back() == '/') return Fail(EINVAL);
   std::string real;
   if (!FollowLinks(target, real)) return false;
@@ -224,11 +256,11 @@ bool FileSaver::Commit()
   // The bytes are on the disk before the name points at them, so a power cut
   // leaves the old file or the new one, never an empty one.
   if (mode_ >= 0 && ::fchmod(fd_, mode_t(mode_)) != 0) err = errno;
-  if (!err && ::fsync(fd_) != 0) err = errno;
+  if (!err && durable_ && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
   if (!err && !Files().Rename(temp_, target_)) err = int(LastError());
-  if (!err) SyncFolder(DirOf(target_));
+  if (!err && durable_) SyncFolder(DirOf(target_));
   if (err) {
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -246,11 +278,11 @@ void FileSaver::Abort()
   temp_.clear();
 }
 
-bool SaveFileBytes(const std::string& path, const void* data, size_t size)
+bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable)
 {
   if (size && !data) return Fail(EINVAL);
   FileSaver saver;
-  if (!saver.Begin(path)) return false;
+  if (!saver.Begin(path, durable)) return false;
   if (!WriteAll(saver.Fd(), static_cast<const char*>(data), size)) {
     int err = errno;
     saver.Abort();

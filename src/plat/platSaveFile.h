@@ -30,7 +30,9 @@ public:
 
   // Makes the temporary file for target; false (LastError() set, nothing
   // made) when the target is a folder or no temporary file can be made.
-  bool Begin(const std::string& target);
+  // Without durable the syncs are left out: for working copies that are
+  // written by the thousand (image tiles) and whose lasting form is elsewhere.
+  bool Begin(const std::string& target, bool durable = true);
   // The temporary file to write into (exists, empty) and a descriptor of it
   // open for reading and writing.
   const std::string& Path() const { return temp_; }
@@ -45,11 +47,12 @@ private:
   bool direct_ = false;  // the target is a device or a FIFO
   int fd_ = -1;
   int mode_ = -1;  // the replaced file's mode
+  bool durable_ = true;
   std::string target_;  // the path finally written (a link's file)
   std::string temp_;
 };
 
 // Saves size bytes over path through a FileSaver.
-bool SaveFileBytes(const std::string& path, const void* data, size_t size);
+bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable = true);
 
 }  // namespace plat

@@ -150,17 +150,22 @@ TEST(FileSaver, KeepsTheModeAndClearsWhatKilledRunsLeft)
 
   // Temporary files of the target from an earlier run go; this run's, other
   // targets' and names outside the pattern stay.
+  fs::create_directory(dir.file("again"));
+  auto at = [&](const char* n) { return dir.file("again/") + n; };
   const char* stale[] = {".a.txt.Ab3xYz", ".a.txt.000000"};
   const char* kept[] = {".a.txt.fresh1", ".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"};
-  for (const char* n : stale) ASSERT_TRUE(testenv::WriteText(dir.file(n), "partial"));
-  for (const char* n : kept) ASSERT_TRUE(testenv::WriteText(dir.file(n), "other"));
+  for (const char* n : stale) ASSERT_TRUE(testenv::WriteText(at(n), "partial"));
+  for (const char* n : kept) ASSERT_TRUE(testenv::WriteText(at(n), "other"));
   const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
-  for (const char* n : stale) ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(n).c_str(), old, 0), 0);
+  for (const char* n : stale) ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
   for (const char* n : {".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"})
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(n).c_str(), old, 0), 0);
-  fs::create_directory(dir.file(".a.txt.Dir123"));
-  EXPECT_TRUE(Save(dir.file("a.txt"), "again"));
-  for (const char* n : stale) EXPECT_FALSE(fs::exists(dir.file(n))) << n;
-  for (const char* n : kept) EXPECT_TRUE(fs::exists(dir.file(n))) << n;
-  EXPECT_TRUE(fs::is_directory(dir.file(".a.txt.Dir123")));
+    ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
+  fs::create_directory(at(".a.txt.Dir123"));
+  EXPECT_TRUE(Save(at("a.txt"), "again"));
+  for (const char* n : stale) EXPECT_FALSE(fs::exists(at(n))) << n;
+  for (const char* n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
+  EXPECT_TRUE(fs::is_directory(at(".a.txt.Dir123")));
+  // The other target's leftover goes when that target is written.
+  EXPECT_TRUE(Save(at("b.txt"), "b"));
+  EXPECT_FALSE(fs::exists(at(".b.txt.Ab3xYz")));
 }
