@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "prjShellWiring.h"
+#include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "testEnv.h"
@@ -178,6 +180,31 @@ TEST_F(MainFrameDrop, AModifiedProjectIsSavedToItsOwnArchiveNeverToTheOneBeingOp
   doc_->OnFileSave();
   EXPECT_EQ(testenv::ReadBytes(archive_), tripSaved);
   EXPECT_NE(testenv::ReadBytes(other), otherBytes);
+}
+
+TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
+{
+  // The sound archive repacked without its database.
+  const std::string unpacked = dir_.file("unpacked");
+  std::filesystem::create_directories(unpacked);
+  prjZipReader_C in;
+  ASSERT_TRUE(in.Open(W(archive_).GetBuffer()));
+  for (int i = 0; i < in.GetCount() && in.GoTo(i); ++i)
+    ASSERT_TRUE(in.ExtractCurrent(W(unpacked).GetBuffer()));
+  in.Close();
+  ASSERT_TRUE(std::filesystem::remove(unpacked + "/obuser.poi"));
+  const std::string broken = dir_.file("Broken.obm");
+  prjZipWriter_C out;
+  ASSERT_TRUE(out.Create(W(broken).GetBuffer()));
+  ASSERT_TRUE(CProjectMgr::i_ZipAddFolder(&out, W(unpacked + "/").GetBuffer(), u"", 1));
+  ASSERT_TRUE(out.Close());
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(broken);
+
+  EXPECT_NE(g_PrjCmdObj()->OpenProject(W(broken).GetBuffer())->status, CmdDone);
+  ASSERT_EQ(ui_.GetShown().size(), 1u);
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(), "Failed to open project - Broken.");
+  EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+  EXPECT_EQ(testenv::ReadBytes(broken), bytes);
 }
 
 TEST_F(MainFrameDrop, OnlyLocalFilesAreTaken)
