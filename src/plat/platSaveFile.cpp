@@ -219,7 +219,7 @@ bool FileSaver::Begin(const std::string& target, bool durable)
     fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
     // A replaced file keeps its mode; a new one has the umask's default,
     // which the temporary file got when it was made.
-    mode_ = exists ? int(st.st_mode & 07777) : -1;
+    mode_ = exists ? int(st.st_mode & 0777) : -1;
   }
   if (fd_ < 0) {
     int err = errno;
