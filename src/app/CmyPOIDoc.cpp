@@ -7,6 +7,7 @@
 #include "appUi.h"
 #include "debugLog.h"
 #include "kyPtrList.h"
+#include "platCaseFold.h"
 #include "prjCmdObj.h"
 #include "projectErrors.h"
 #include "qelProj.h"
@@ -194,10 +195,16 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name)
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   int code = PRJ_OK;
   mgr.OpenProject(name, code);
+  const bool imported = !m_importedName.IsEmpty() && name && plat::EqualNoCase16(m_importedName.GetBuffer(), name);
+  const kyWStr_C importedArchive = m_importedArchive;
+  m_importedArchive.Empty();
+  m_importedName.Empty();
   if (code != PRJ_OK) {
     ShowProjectError(code, name);
     return false;
   }
+  if (imported)
+    m_archivePath = importedArchive;
   ConvertDescriptions(mgr.GetActiveProj(), ResText(IDS_DESCRIPTION).GetBuffer());
   if (m_views.selectFirstDataPage)
     m_views.selectFirstDataPage();
@@ -302,13 +309,17 @@ bool CmyPOIDoc::SaveAsTemplate(const kyWChar* name)
 
 kyWStr_C CmyPOIDoc::ImportProjectArchive(const kyWChar* archive, bool askReplace)
 {
-  m_archivePath = archive;
   int code = PRJ_OK;
   kyWStr_C name = CProjectMgr::g_PrjMgr().ImportProjectArchive(archive, code, askReplace, nullptr, nullptr, nullptr);
   if (code != PRJ_OK) {
     ShowProjectError(code, archive);
     return kyWStr_C();
   }
+  // The open project keeps its own archive until this one has opened: a
+  // save of it before then (the question ahead of the open) must never go
+  // over the archive being opened.
+  m_importedArchive = archive;
+  m_importedName = name;
   return name;
 }
 

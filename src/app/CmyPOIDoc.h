@@ -96,6 +96,9 @@ private:
   bool m_modified = false;
   kyWStr_C m_title;
   kyWStr_C m_archivePath;
+  // The archive last imported and its project name, until that project opens.
+  kyWStr_C m_importedArchive;
+  kyWStr_C m_importedName;
   int32_t m_subscription = 0;
   // A second listener, so that the document's own project events reach it.
   int32_t m_projectSubscription = 0;

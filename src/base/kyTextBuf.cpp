@@ -1,8 +1,6 @@
 // Growable text buffer and its in-place line walker.
 #include "kyTextBuf.h"
 
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "kySys.h"
 #include "kyUnicode.h"
+#include "platSaveFile.h"
 
 kyTextBuf_C::kyTextBuf_C(int /*sizeHint*/)
 {
@@ -56,57 +55,21 @@ void kyTextBuf_C::Clear()
     kyMemSet(buf, 0, static_cast<size_t>(capacity) * sizeof(kyWChar));
 }
 
-namespace {
-
-// A name beside the target that no other writer uses.
-std::u16string TempNameFor(const kyWChar* path)
-{
-  static std::atomic<unsigned> counter{0};
-  unsigned long long tag =
-      (static_cast<unsigned long long>(getpid()) << 32) ^
-      static_cast<unsigned long long>(
-          std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
-  char hex[24];
-  std::snprintf(hex, sizeof hex, "%016llx", tag);
-  std::u16string name(path);
-  name += u".~";
-  for (const char* p = hex; *p; ++p)
-    name.push_back(static_cast<char16_t>(*p));
-  return name;
-}
-
-}  // namespace
-
 bool kyTextBuf_C::SaveToFile(const kyWChar* path, int encoding) const
 {
   if (!path || !*path || encoding < kyTextEncUtf8 || encoding > kyTextEncUtf16)
     return false;
-  // Write beside the target and rename over it only when every byte is out,
-  // so a failed save never leaves a half-written file in its place.
-  kyUniFile_C file;
-  std::u16string temp;
-  bool opened = false;
-  for (int attempt = 0; attempt < 8 && !opened; ++attempt) {
-    temp = TempNameFor(path);
-    opened = file.Open(temp.c_str(), kyUniFileWrite, encoding, true);
-  }
-  if (!opened) {
-    // No room for a name beside it (a name at the length limit, a folder we
-    // may not create in): write the target itself, as a plain save would.
-    if (!file.Open(path, kyUniFileWrite, encoding))
-      return false;
-    int written = len > 0 ? file.Write(buf, len) : 0;
-    return file.Close() && written > 0;
-  }
-  int written = len > 0 ? file.Write(buf, len) : 0;
-  bool ok = file.Close();
-  if (ok && std::rename(kyWcsToUtf8(temp.c_str()).c_str(), kyWcsToUtf8(path).c_str()) != 0)
-    ok = false;
-  if (!ok) {
-    kyDeleteFile(temp.c_str());
+  // Written to a temporary file that takes the target's place only when every
+  // byte is out, so a failed save never leaves a half-written file.
+  plat::FileSaver saver;
+  if (!saver.Begin(kyWcsToUtf8(path)))
     return false;
-  }
+  kyUniFile_C file;
+  if (!file.Open(kyUtf8ToWcs(saver.Path().c_str()).c_str(), kyUniFileWrite, encoding))
+    return false;
+  int written = len > 0 ? file.Write(buf, len) : 0;
+  if (!file.Close() || !saver.Commit())
+    return false;
   return written > 0;
 }
 

@@ -55,8 +55,9 @@ FILE* CreateNew(const std::string& path)
   return f;
 }
 
-// Runs one prepared transfer into a new local file.
-bool Transfer(CURL* curl, const std::string& localPath)
+// Runs one prepared transfer into a new local file; the transfer's own
+// result goes to result when given.
+bool Transfer(CURL* curl, const std::string& localPath, CURLcode* result = nullptr)
 {
   Sink sink;
   sink.file = CreateNew(localPath);
@@ -72,6 +73,8 @@ bool Transfer(CURL* curl, const std::string& localPath)
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   const CURLcode code = curl_easy_perform(curl);
+  if (result)
+    *result = code;
   const bool closed = std::fclose(sink.file) == 0;
   if (code != CURLE_OK || !closed) {
     std::remove(localPath.c_str());
@@ -93,8 +96,11 @@ void SetAgpsOptions(const AgpsOptions_I* options) { g_agpsOptions = options; }
 
 const AgpsOptions_I& GetAgpsOptions() { return g_agpsOptions ? *g_agpsOptions : g_agpsDefaults; }
 
+const char* const kAgpsNoSecureLogin =
+    "The AGPS FTP server offers no secure login (TLS); the password was not sent.";
+
 bool AgpsFetchFtp(const std::string& folderUrl, const std::string& user, const std::string& password,
-                  const std::string& localPath)
+                  const std::string& localPath, std::string* message)
 {
   GlobalInit();
   CURL* curl = curl_easy_init();
@@ -106,11 +112,15 @@ bool AgpsFetchFtp(const std::string& folderUrl, const std::string& user, const s
   // The account goes in its own options, never into a URL that might be shown.
   curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  // A password goes only over TLS; an anonymous login may go without.
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(password.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
   curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // active mode, on the control connection's address
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-  const bool ok = Transfer(curl, localPath);
+  CURLcode code = CURLE_OK;
+  const bool ok = Transfer(curl, localPath, &code);
   curl_easy_cleanup(curl);
+  if (!ok && code == CURLE_USE_SSL_FAILED && message)
+    *message = kAgpsNoSecureLogin;
   return ok;
 }
 
@@ -131,13 +141,14 @@ bool AgpsFetchHttp(const std::string& url, const std::string& localPath)
   return ok;
 }
 
-bool AgpsFetchForVendor(int vendorType, const std::string& localPath)
+bool AgpsFetchForVendor(int vendorType, const std::string& localPath, std::string* message)
 {
   const AgpsOptions_I& options = GetAgpsOptions();
   switch (vendorType) {
   case VENDOR_ZEV:
   case VENDOR_BELKONA:
-    return AgpsFetchFtp(options.GetAgpsFtpUrl(), options.GetAgpsFtpUser(), options.GetAgpsFtpPassword(), localPath);
+    return AgpsFetchFtp(options.GetAgpsFtpUrl(), options.GetAgpsFtpUser(), options.GetAgpsFtpPassword(), localPath,
+                        message);
   case VENDOR_VYN: {
     std::string base = options.GetAgpsHttpUrl();
     while (!base.empty() && base.back() == '/')

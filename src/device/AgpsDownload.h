@@ -31,14 +31,19 @@ extern const char* const kAgpsHttpFilePath;  // "/ftp_folder/AGPS/MTK7d.BIN"
 // Largest file accepted from a server; anything bigger is not EPO data.
 constexpr long kAgpsMaxDownload = 1 << 20;
 
-// Fetches the file over FTP (explicit TLS when the server offers it, active
-// mode) or HTTP(S), TLS verification on, into localPath, which must not exist
-// yet. False on any failure; a partial file is removed.
+// What a fetch reports when the FTP server cannot take the password over TLS.
+extern const char* const kAgpsNoSecureLogin;
+
+// Fetches the file over FTP (active mode; with a password only over explicit
+// TLS, an empty password's login also in clear when the server offers no
+// TLS) or HTTP(S), TLS verification on, into localPath, which must not exist
+// yet. False on any failure; a partial file is removed. A failure the user
+// can act on is described in message, when given.
 bool AgpsFetchFtp(const std::string& folderUrl, const std::string& user, const std::string& password,
-                  const std::string& localPath);
+                  const std::string& localPath, std::string* message = nullptr);
 bool AgpsFetchHttp(const std::string& url, const std::string& localPath);
 
 // Fetches the data file for a connection's vendor type with the installed
 // options: FTP for 3 and 17, the web server for 5. Other vendor types fetch
 // nothing and give false.
-bool AgpsFetchForVendor(int vendorType, const std::string& localPath);
+bool AgpsFetchForVendor(int vendorType, const std::string& localPath, std::string* message = nullptr);

@@ -65,8 +65,12 @@ DeviceResult UpdateWithFile(CDeviceSession& session, CDeviceProbe& probe, const 
   if (!row || !row->hasAgps || (!row->mtkLogFamily && !wrapped))
     return DEVRES_UNSUPPORTED;
 
-  if (!AgpsFetchForVendor(session.vendorType, localPath))
+  std::string message;
+  if (!AgpsFetchForVendor(session.vendorType, localPath, &message)) {
+    if (!message.empty())
+      session.progress.Report(DEVPROG_TEXT, message.c_str());
     return DEVRES_AGPS_FETCH;
+  }
   FILE* file = std::fopen(localPath.c_str(), "rb");
   if (!file)
     return DEVRES_AGPS_FETCH;

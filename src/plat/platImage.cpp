@@ -15,6 +15,7 @@
 #include <new>
 
 #include "platFileOps.h"
+#include "platSaveFile.h"
 #include "platImageCodecs.h"
 
 namespace plat {
@@ -268,82 +269,21 @@ ImageResult EncodeImage(const Image& image, ImageFormat format, std::vector<uint
 }
 
 ImageResult SaveImageFile(const Image& image, const std::string& path, ImageFormat format,
-                          const EncodeOptions& options)
+                          const EncodeOptions& options, bool durable)
 {
   std::vector<uint8_t> bytes;
   ImageResult r = EncodeImage(image, format, bytes, options);
   if (!r.ok()) return r;
-  if (!WriteFileReplacing(path, bytes.data(), bytes.size()))
+  if (!WriteFileReplacing(path, bytes.data(), bytes.size(), durable))
     return ImageResult::Fail(ImageStatus::WriteFailed, std::strerror(int(LastError())));
   return r;
 }
 
 // ---- Files ------------------------------------------------------------------
 
-namespace {
-
-bool WriteAll(int fd, const uint8_t* p, size_t n)
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, bool durable)
 {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
-std::string TempNameBeside(const std::string& path, unsigned attempt)
-{
-  static std::atomic<unsigned> counter{0};
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  unsigned long long tag = (unsigned long long)::getpid() * 1000003ull +
-                           (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() +
-                           counter.fetch_add(1) * 7919ull + attempt;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%llx.tmp", tag & 0xFFFFFFFFFFull);
-  return dir + "." + base + suffix;
-}
-
-}  // namespace
-
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
-{
-  if (path.empty() || path.back() == '/' || (size && !data)) {
-    SetLastError(EINVAL);
-    return false;
-  }
-  std::string temp;
-  int fd = -1;
-  for (unsigned attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-    temp = TempNameBeside(path, attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    SetLastError(uint32_t(errno));
-    return false;
-  }
-  bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
-  int err = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && !Files().Rename(temp, path)) {
-    ok = false;
-    err = int(LastError());
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetLastError(uint32_t(err));
-  }
-  return ok;
+  return SaveFileBytes(path, data, size, durable);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)

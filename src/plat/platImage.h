@@ -127,14 +127,14 @@ ImageResult LoadImageFile(const std::string& path, Image& out,
 // JPEG drops the alpha channel; the others keep it.
 ImageResult EncodeImage(const Image& image, ImageFormat format, std::vector<uint8_t>& out,
                         const EncodeOptions& options = EncodeOptions());
-// Encodes, writes a temporary file beside the target and renames it over the
-// target (through Files(), so tests can make that fail); the target is
-// untouched unless everything succeeded.
+// Encodes and saves through a FileSaver (platSaveFile.h; the rename through
+// Files(), so tests can make it fail); the target is untouched unless
+// everything succeeded. Without durable the file is not synced (working
+// copies such as image tiles).
 ImageResult SaveImageFile(const Image& image, const std::string& path, ImageFormat format,
-                          const EncodeOptions& options = EncodeOptions());
-// Writes the bytes the same way: a temporary file beside the target, renamed
-// over it only when every byte is out.
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
+                          const EncodeOptions& options = EncodeOptions(), bool durable = true);
+// Saves the bytes the same way, only when every byte is out.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, bool durable = true);
 // The whole file; false when it cannot be read or is larger than maxBytes.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
 

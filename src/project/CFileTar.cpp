@@ -11,6 +11,7 @@
 #include "NameList.h"
 #include "kyUnicode.h"
 #include "platFileOps.h"
+#include "platSaveFile.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void EncodeEntry(const TarEntry_S& e, unsigned char* b)
   b[776] = e.isFolder;
 }
 
-// A temporary file beside the target; its path in temp.
+// A temporary file for the target; its path in temp.
 FILE* OpenTempBeside(const std::string& target, std::string& temp)
 {
   size_t slash = target.find_last_of('/');
@@ -286,9 +287,9 @@ bool CFileTar::i_AppendFile(void* outFile, const TarEntry_S& entry)
 
 int CFileTar::WriteArchive(const kyWChar* path)
 {
-  std::string target = U8(path);
-  std::string temp;
-  FILE* f = OpenTempBeside(target, temp);
+  plat::FileSaver saver;
+  if (!saver.Begin(U8(path))) return 1;
+  FILE* f = fdopen(dup(saver.Fd()), "wb");
   if (!f) return 1;
   unsigned char b[kTarEntrySize];
   EncodeHeader(m_header, b);
@@ -304,5 +305,7 @@ int CFileTar::WriteArchive(const kyWChar* path)
   }
   for (uint32_t i = 0; i < m_header.count && ok; ++i)
     if (!m_entries[i]->isFolder) ok = i_AppendFile(f, *m_entries[i]);
-  return FinishTemp(f, temp, target, ok) ? 0 : 1;
+  if (std::fflush(f) != 0 || std::ferror(f)) ok = false;
+  if (std::fclose(f) != 0) ok = false;
+  return ok && saver.Commit() ? 0 : 1;
 }

@@ -50,6 +50,11 @@ const kyWChar* const kProjectSubFolders[] = {u"imagegrid", u"icon", u"attachfile
 
 }  // namespace
 
+bool CProjectMgr::IsReservedName(const kyWChar* name)
+{
+  return name && plat::EqualNoCase16(name, kActiveProjectName);
+}
+
 CProjectMgr& CProjectMgr::g_PrjMgr()
 {
   static CProjectMgr mgr;
@@ -182,6 +187,11 @@ qelPOIProj_C* CProjectMgr::CreateNewProject(kyWStr_C& name, int& code, bool allo
 
 qelPOIProj_C* CProjectMgr::i_CreateNewProject(kyWStr_C& name, int& code, bool allowReplace)
 {
+  // Replacing a project of that name would delete the manager's own folder.
+  if (IsReservedName(name.GetBuffer())) {
+    code = PRJ_ERR_NAME_INVALID;
+    return nullptr;
+  }
   i_Trace(u"IsProjectExist");
   if (IsProjectExist(name.GetBuffer())) {
     if (!allowReplace) {
@@ -253,7 +263,7 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
 {
   code = PRJ_OK;
   CloseActiveProject();
-  if (m_workspace.IsEmpty() || !IsFolderName(name)) {
+  if (m_workspace.IsEmpty() || !IsFolderName(name) || IsReservedName(name)) {
     code = PRJ_ERR_OPEN_PROJECT;
     return nullptr;
   }
@@ -283,6 +293,14 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
 
   // Another running instance works in this folder: leave it alone.
   if (!m_lock.Acquire(projectFolder.GetBuffer())) {
+    code = PRJ_ERR_OPEN_PROJECT;
+    return nullptr;
+  }
+  // The project's open would make a missing database anew: a project whose
+  // database never came out of its archive would open empty, and saving it
+  // would put the empty project in the archive's place.
+  if (!prjIsFile(prjJoinPath(projectFolder.GetBuffer(), u"obuser.poi", 0).GetBuffer())) {
+    m_lock.Release();
     code = PRJ_ERR_OPEN_PROJECT;
     return nullptr;
   }
@@ -386,6 +404,10 @@ bool CProjectMgr::i_CopyProjectTo(const kyWChar* folder)
 
 qelPOIProj_C* CProjectMgr::SaveProjectAs(const kyWChar* name, int& code)
 {
+  if (IsReservedName(name)) {
+    code = PRJ_ERR_NAME_INVALID;
+    return nullptr;
+  }
   if (IsProjectExist(name)) {
     code = PRJ_ERR_PROJECT_EXISTS;
     return nullptr;
@@ -421,7 +443,7 @@ int CProjectMgr::DeleteProject(const kyWChar* name)
     if (!IsProjectExist(name)) return PRJ_OK;
   }
   if (!IsProjectExist(name)) return PRJ_ERR_PROJECT_MISSING;
-  if (!IsFolderName(name)) return PRJ_ERR_DELETE_PROJECT;
+  if (!IsFolderName(name) || IsReservedName(name)) return PRJ_ERR_DELETE_PROJECT;
   kyPath_C folder = i_ProjectPath(name);
   // A folder that a running instance (or this one's open project) works in
   // is not deleted: its files are in use.
@@ -431,6 +453,7 @@ int CProjectMgr::DeleteProject(const kyWChar* name)
 
 bool CProjectMgr::CreateProjectFolder(kyWStr_C& name)
 {
+  if (IsReservedName(name.GetBuffer())) return false;
   if (IsProjectExist(name.GetBuffer())) i_FreeProjectName(name);
   if (!IsFolderName(name.GetBuffer())) return false;
   return i_MakeProjectDirs(prjJoinPath(m_workspace.GetBuffer(), name.GetBuffer(), 0).GetBuffer());
@@ -439,6 +462,7 @@ bool CProjectMgr::CreateProjectFolder(kyWStr_C& name)
 int CProjectMgr::RenameProject(const kyWChar* oldName, const kyWChar* newName)
 {
   if (kyWcsEqual(oldName, newName)) return PRJ_OK;
+  if (IsReservedName(oldName) || IsReservedName(newName)) return PRJ_ERR_NAME_INVALID;
   if (IsProjectExist(newName)) return PRJ_ERR_PROJECT_EXISTS;
   if (!IsFolderName(oldName) || !IsFolderName(newName)) return PRJ_ERR_RENAME_PROJECT;
   kyPath_C from = i_ProjectPath(oldName);
@@ -471,6 +495,10 @@ bool CProjectMgr::IsTemplateExist(const kyWChar* name)
 
 qelPOIProj_C* CProjectMgr::CreateNewProjectFromTemplate(const kyWChar* name, const kyWChar* templateName, int& code)
 {
+  if (IsReservedName(name)) {
+    code = PRJ_ERR_NAME_INVALID;
+    return nullptr;
+  }
   if (IsProjectExist(name)) {
     code = PRJ_ERR_PROJECT_EXISTS;
     return nullptr;

@@ -69,6 +69,9 @@ class CProjectMgr : private RasterMapHost_I {
 public:
   // Name of the scratch folder of archive exports in the workspace.
   static constexpr const kyWChar* kActiveProjectName = u"ActiveProject";
+  // True for the names of the manager's own folders in the workspace (in
+  // any letter case): no project may take one (code 9).
+  static bool IsReservedName(const kyWChar* name);
 
   // The process's project manager, made on first use; its destructor at exit
   // closes the open project.

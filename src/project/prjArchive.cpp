@@ -1,6 +1,8 @@
 // Project archives: a ".obm" file is unpacked into a new project folder of
 // the workspace, and a project folder is packed into a ".obm" file. New
 // archives are ZIP files; the program's older format is still read.
+#include <sys/statvfs.h>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -38,6 +40,25 @@ bool RemoveTree(const kyWChar* path)
   return !p.IsEmpty() && plat::Files().RemoveTree(kyWcsToUtf8(p.GetBuffer()));
 }
 
+// What an import may unpack: a generous multiple of the archive's size (a
+// small archive at least the floor, for a sparse database), and never the
+// last of the disk. An archive that claims more is a bomb.
+constexpr uint64_t kUnpackRatio = 200;
+constexpr uint64_t kUnpackFloor = uint64_t(16) << 20;
+constexpr uint64_t kFreeSpaceMargin = uint64_t(256) << 20;
+
+uint64_t UnpackLimit(uint64_t archiveSize, const kyWChar* folder)
+{
+  uint64_t limit = archiveSize > kUnpackFloor / kUnpackRatio ? archiveSize * kUnpackRatio : kUnpackFloor;
+  struct statvfs fs;
+  if (statvfs(kyWcsToUtf8(folder).c_str(), &fs) == 0) {
+    uint64_t free = uint64_t(fs.f_bavail) * fs.f_frsize;
+    uint64_t room = free > kFreeSpaceMargin ? free - kFreeSpaceMargin : 0;
+    if (room < limit) limit = room;
+  }
+  return limit;
+}
+
 bool IsFolderName(const kyWStr_C& name)
 {
   if (name.IsEmpty() || name == u"." || name == u"..") return false;
@@ -54,6 +75,11 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
   kyWStr_C base = name ? kyWStr_C(name) : FileTitle(archivePath);
   if (m_workspace.IsEmpty() || !IsFolderName(base)) {
     code = PRJ_ERR_CREATE_DIR;
+    return kyWStr_C();
+  }
+  // An archive named after the manager's own folder would replace it.
+  if (IsReservedName(base.GetBuffer())) {
+    code = PRJ_ERR_NAME_INVALID;
     return kyWStr_C();
   }
   if (IsProjectExist(base.GetBuffer())) {
@@ -100,12 +126,27 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
   std::memset(&header, 0, sizeof(header));
   header.magic = kTarMagic;
   ReadArchiveHeader(archivePath, header);
+  // Every entry is written at most as large as it claims (larger is damage),
+  // so the claims bound what the archive unpacks to.
+  const uint64_t archiveSize = FileSize(archivePath);
+  const uint64_t limit = UnpackLimit(archiveSize, target.GetBuffer());
+  auto refuse = [&]() {
+    RemoveTree(target.GetBuffer());
+    code = PRJ_ERR_OPEN_PROJECT;
+    return kyWStr_C();
+  };
   if (header.magic == kTarMagic) {
+    uint32_t count = TarEntryLimit(header, archiveSize);
+    uint64_t claimed = 0;
+    for (uint32_t k = 1; k <= count; ++k) {
+      TarEntry_S entry;
+      if (ReadArchiveEntry(archivePath, entry, int(k)) == 0 && !entry.isFolder) claimed += entry.size;
+    }
+    if (claimed > limit) return refuse();
     if (progressBar) {
       progressBar->SetRange(0, 100);
       progressBar->SetStep(1);
     }
-    uint32_t count = TarEntryLimit(header, FileSize(archivePath));
     for (uint32_t k = 1; k <= count; ++k) {
       TarEntry_S entry;
       if (ReadArchiveEntry(archivePath, entry, int(k)) != 0) continue;
@@ -119,6 +160,10 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
     prjZipReader_C zip;
     if (zip.Open(archivePath)) {
       int count = zip.GetCount();
+      uint64_t claimed = 0;
+      for (int i = 0; i < count && zip.GoTo(i); ++i)
+        if (!zip.IsFolder()) claimed += zip.GetSize() < limit ? zip.GetSize() : limit + 1;
+      if (claimed > limit) return refuse();
       if (progressBar) {
         progressBar->SetRange(0, 100);
         progressBar->SetStep(1);

@@ -35,10 +35,12 @@ kyPath_C TilePath(const kyWChar* folder, int n)
   return prjGridJoin(folder, name.GetBuffer());
 }
 
-// Saves as JPEG, quality 90.
+// Saves as JPEG, quality 90. Tiles are working files of the project folder,
+// written by the thousand: they are not synced one by one (the archive is
+// the project's lasting form).
 bool SaveJpeg(const plat::Image& img, const kyWStr_C& path)
 {
-  return plat::SaveImageFile(img, U8(path), plat::ImageFormat::Jpeg).ok();
+  return plat::SaveImageFile(img, U8(path), plat::ImageFormat::Jpeg, plat::EncodeOptions(), false).ok();
 }
 
 // Reads a decimal integer after blanks; false when there is none.
@@ -178,7 +180,7 @@ void prjWriteGridLevels(plat::Image& picture, const kyWChar* gridFolder)
   // Text mode on the original platform: the first line ends with CR LF.
   kyAStr_C text;
   text.Format("%d\r\n%d %d %d %d %d", 1, n, levels, prjGridTileSize, fullWidth, fullHeight);
-  plat::WriteFileReplacing(U8(prjGridJoin(gridFolder, u"index")), text.GetBuffer(), size_t(text.GetLength()));
+  plat::WriteFileReplacing(U8(prjGridJoin(gridFolder, u"index")), text.GetBuffer(), size_t(text.GetLength()), false);
 }
 
 bool prjAssembleGridImage(const kyWChar* gridFolder, plat::Image& out)

@@ -15,6 +15,7 @@
 #include "NameList.h"
 #include "kyUnicode.h"
 #include "platFileOps.h"
+#include "platSaveFile.h"
 
 namespace {
 
@@ -92,21 +93,11 @@ bool prjZipWriter_C::Create(const kyWChar* path)
 {
   Abort();
   if (!path || !*path) return false;
-  m_target = kyPath_C(path);
-  std::string target = U8(m_target.GetBuffer());
-  size_t slash = target.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Reserve a fresh name beside the target; minizip then writes it anew.
-  std::string temp = dir + "/." + name + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  close(fd);
-  m_temp = kyPath_C(kyUtf8ToWcs(temp.c_str()).c_str());
-  m_zip = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+  if (!m_saver.Begin(U8(path))) return false;
+  // minizip writes the reserved temporary file anew.
+  m_zip = zipOpen64(m_saver.Path().c_str(), APPEND_STATUS_CREATE);
   if (!m_zip) {
-    unlink(temp.c_str());
-    m_temp.Empty();
+    m_saver.Abort();
     return false;
   }
   m_good = true;
@@ -155,10 +146,8 @@ bool prjZipWriter_C::Close()
   bool ok = m_good;
   if (zipClose(static_cast<zipFile>(m_zip), nullptr) != ZIP_OK) ok = false;
   m_zip = nullptr;
-  std::string temp = U8(m_temp.GetBuffer());
-  if (ok) ok = plat::Files().Rename(temp, U8(m_target.GetBuffer()));
-  if (!ok) unlink(temp.c_str());
-  m_temp.Empty();
+  if (ok) ok = m_saver.Commit();
+  m_saver.Abort();
   m_good = false;
   return ok;
 }
@@ -167,8 +156,7 @@ void prjZipWriter_C::Abort()
 {
   if (m_zip) zipClose(static_cast<zipFile>(m_zip), nullptr);
   m_zip = nullptr;
-  if (!m_temp.IsEmpty()) unlink(U8(m_temp.GetBuffer()).c_str());
-  m_temp.Empty();
+  m_saver.Abort();
   m_good = false;
 }
 

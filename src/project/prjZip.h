@@ -1,8 +1,8 @@
 // ZIP archives of project folders, over minizip.
 //
-// The writer makes the archive in a temporary file beside the target and
-// renames it over the target only when every entry was written and the
-// archive closed cleanly, so a failed write leaves an earlier archive whole.
+// The writer makes the archive through a plat::FileSaver: it takes the
+// target's place only when every entry was written and the archive closed
+// cleanly, so a failed write leaves an earlier archive whole.
 // Entry names are written with '/' and flagged as UTF-8.
 //
 // The reader takes '\' and '/' alike as separators and extracts an entry only
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "kyPath.h"
+#include "platSaveFile.h"
 
 class prjZipWriter_C {
 public:
@@ -41,8 +42,7 @@ public:
 private:
   void* m_zip = nullptr;
   bool m_good = false;
-  kyPath_C m_target;
-  kyPath_C m_temp;
+  plat::FileSaver m_saver;
 };
 
 class prjZipReader_C {
@@ -62,6 +62,8 @@ public:
   // Latin-1), separators as stored.
   const kyWStr_C& GetName() const { return m_name; }
   bool IsFolder() const;
+  // The current entry's size as its record claims it; extraction writes no more.
+  uint64_t GetSize() const { return m_size; }
   // Extracts the current entry under its stored name below folder (making
   // the folders on the way); false when the name is refused or the entry
   // cannot be written whole (a damaged entry leaves nothing behind).

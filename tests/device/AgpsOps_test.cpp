@@ -118,34 +118,75 @@ TEST_F(AgpsUpdate, LoadsAFileFromTheWebServerPacketByPacket)
   EXPECT_EQ(http.Requests(), std::vector<std::string>{"/ftp_folder/AGPS/MTK7d.BIN"});
 }
 
-TEST_F(AgpsUpdate, LoadsAFileFromTheFtpServer)
+// Texts the operation reports (progress code 110).
+struct TextLog {
+  std::vector<std::string> texts;
+  static bool Record(int, void* user, int code, ...)
+  {
+    if (code != DEVPROG_TEXT)
+      return true;
+    va_list args;
+    va_start(args, code);
+    static_cast<TextLog*>(user)->texts.emplace_back(va_arg(args, const char*));
+    va_end(args);
+    return true;
+  }
+};
+
+TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
 {
   if (!agpstest::FtpServer::Available())
     GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
   testenv::TempDir served;
   const std::vector<uint8_t> data = agpstest::EpoData(128 + 32);
   ASSERT_TRUE(testenv::WriteBytes(served.file("MTK7d.EPO"), data));
-  agpstest::FtpServer ftp(served.path(), "zev0001", "qwerty");
-  ASSERT_TRUE(ftp.ok());
-  TestOptions options;
-  options.ftp = ftp.Url();
-  options.password = "qwerty";
-  InstalledOptions installed(options);
-
   SimOnCom env;
   CDeviceSession session = env.Session();
+  TextLog texts;
+  session.progress.callback = TextLog::Record;
+  session.progress.userData = &texts;
   AgpsInfo_S info;
+
+  // The account's server offers no TLS: nothing is fetched, the password is
+  // never sent, and the user learns why. A wrong password fares the same.
+  {
+    testenv::TempDir logs;
+    const std::string log = logs.file("ftp.log");
+    agpstest::FtpServer ftp(served.path(), "zev0001", "qwerty", log);
+    ASSERT_TRUE(ftp.ok());
+    TestOptions options;
+    options.ftp = ftp.Url();
+    options.password = "qwerty";
+    InstalledOptions installed(options);
+    for (const char* password : {"qwerty", "wrong!"}) {
+      options.password = password;
+      texts.texts.clear();
+      EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+      EXPECT_EQ(texts.texts, std::vector<std::string>{kAgpsNoSecureLogin});
+      EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
+      EXPECT_EQ(CountEntries(tmp.path()), 0);
+    }
+    const std::vector<unsigned char> bytes = testenv::ReadBytes(log);
+    const std::string said(bytes.begin(), bytes.end());
+    EXPECT_NE(said.find("AUTH"), std::string::npos) << said;
+    EXPECT_EQ(said.find("PASS"), std::string::npos) << said;
+    EXPECT_EQ(said.find("USER"), std::string::npos) << said;
+  }
+
+  // An anonymous login needs no secret and may go in clear.
+  agpstest::FtpServer open(served.path(), "", "");
+  ASSERT_TRUE(open.ok());
+  TestOptions options;
+  options.ftp = open.Url();
+  options.user = "anonymous";
+  options.password = "";
+  InstalledOptions installed(options);
+  texts.texts.clear();
   ASSERT_EQ(UpdateAgps(session, info), DEVRES_OK);
   ExpectPacketsCarry(env.sim, data);
   EXPECT_EQ(info.days, 1);
   EXPECT_FALSE(env.sim.InBinaryMode());
-
-  // A wrong password fetches nothing; the logger never leaves sentences.
-  options.password = "wrong!";
-  env.sim.ClearRecord();
-  EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
-  EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
-  EXPECT_EQ(CountEntries(tmp.path()), 0);
+  EXPECT_TRUE(texts.texts.empty());
 }
 
 TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadButIsReturnedToSentences)

@@ -141,7 +141,9 @@ private:
   std::vector<std::string> requests_;
 };
 
-// Debian's pyftpdlib serving one folder to one account on 127.0.0.1.
+// Debian's pyftpdlib serving one folder to one account on 127.0.0.1 (to
+// anonymous logins when the user is empty), without TLS. With a log path the
+// commands it receives are logged there.
 class FtpServer {
 public:
   static bool Available()
@@ -149,15 +151,18 @@ public:
     return testenv::RunTool({"/usr/bin/python3", "-c", "import pyftpdlib"}, "/dev/null", "/dev/null") == 0;
   }
 
-  FtpServer(const std::string& folder, const std::string& user, const std::string& password)
+  FtpServer(const std::string& folder, const std::string& user, const std::string& password,
+            const std::string& logPath = "/dev/null")
   {
     const int probe = ListenLoopback(port_);
     if (probe < 0)
       return;
     ::close(probe);
-    pid_ = testenv::StartTool({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_),
-                               "-d", folder, "-u", user, "-P", password},
-                              "/dev/null", "/dev/null");
+    std::vector<std::string> args = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1",
+                                     "-p", std::to_string(port_), "-d", folder, "-D"};
+    if (!user.empty())
+      args.insert(args.end(), {"-u", user, "-P", password});
+    pid_ = testenv::StartTool(args, "/dev/null", logPath);
     if (pid_ < 0)
       return;
     for (int i = 0; i < 200 && !listening_; ++i) {

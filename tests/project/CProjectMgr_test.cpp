@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "IconMgr.h"
 #include "kyPtrList.h"
@@ -246,6 +247,71 @@ TEST(CProjectMgr, DeleteAndRename)
   // Another spelling of the open project names the same folder, in use.
   EXPECT_EQ(w.mgr.DeleteProject(u"OPEN"), PRJ_ERR_DELETE_PROJECT);
   EXPECT_TRUE(fs::exists(w.Db("Open")));
+}
+
+TEST(CProjectMgr, TheManagersOwnFolderNameIsRefused)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  const std::string keep = w.ws + "/ActiveProject/keep.txt";
+  ASSERT_TRUE(testenv::WriteText(keep, "scratch"));
+  fs::create_directories(w.app + "/Template/Hiking");
+  // An archive (of the older format, with no entries) named like the folder.
+  std::vector<unsigned char> emptyTar(520, 0);
+  emptyTar[516] = 0x12, emptyTar[517] = 0x8C, emptyTar[518] = 0xAD, emptyTar[519] = 0x01;
+  ASSERT_TRUE(testenv::WriteBytes(w.dir.file("ActiveProject.obm"), emptyTar));
+
+  using Op = std::function<int()>;
+  const std::pair<const char*, Op> ops[] = {
+    {"new, replacing", [&] {
+       kyWStr_C n(u"ActiveProject");
+       int code = -1;
+       w.mgr.CreateNewProject(n, code, true);
+       return code;
+     }},
+    {"new", [&] {
+       kyWStr_C n(u"activeproject");
+       int code = -1;
+       w.mgr.CreateNewProject(n, code, false);
+       return code;
+     }},
+    {"from a template", [&] {
+       int code = -1;
+       w.mgr.CreateNewProjectFromTemplate(u"ActiveProject", u"Hiking", code);
+       return code;
+     }},
+    {"renamed", [&] { return w.mgr.RenameProject(u"Trip", u"ACTIVEPROJECT"); }},
+    {"saved as", [&] {
+       int code = -1;
+       w.mgr.SaveProjectAs(u"ActiveProject", code);
+       return code;
+     }},
+    {"imported", [&] {
+       int code = -1;
+       EXPECT_EQ(A(w.mgr.ImportProjectArchive(W(w.dir.file("ActiveProject.obm")).c_str(), code, false, nullptr,
+                                              nullptr, nullptr)),
+                 "");
+       return code;
+     }},
+    {"imported under the name", [&] {
+       int code = -1;
+       w.mgr.ImportProjectArchive(W(w.dir.file("ActiveProject.obm")).c_str(), code, false, nullptr, nullptr,
+                                  u"activeProject");
+       return code;
+     }},
+  };
+  for (const auto& [what, op] : ops) {
+    EXPECT_EQ(op(), PRJ_ERR_NAME_INVALID) << what;
+    EXPECT_TRUE(testenv::FileExists(keep)) << what;
+    EXPECT_EQ(A(w.mgr.GetActivePrjName()), "Trip") << what;
+  }
+  EXPECT_EQ(w.mgr.DeleteProject(u"ActiveProject"), PRJ_ERR_DELETE_PROJECT);
+  int code = -1;
+  EXPECT_EQ(w.mgr.OpenProject(u"ActiveProject", code), nullptr);
+  EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+  EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  EXPECT_TRUE(testenv::FileExists(keep));
+  EXPECT_TRUE(fs::is_directory(w.app + "/Template/Hiking"));
 }
 
 TEST(CProjectMgr, SaveAndSaveAs)

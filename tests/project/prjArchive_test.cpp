@@ -1,6 +1,8 @@
 #include <minizip/zip.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -357,6 +359,106 @@ TEST(prjArchive, ImportProgressAndUnreadableFiles)
   EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
 }
 
+// The central directory record of a ZIP entry (its offset in the bytes).
+size_t CentralEntry(const Bytes& zip, const std::string& name)
+{
+  for (size_t at = 0; at + 46 <= zip.size(); ++at) {
+    if (zip[at] != 'P' || zip[at + 1] != 'K' || zip[at + 2] != 1 || zip[at + 3] != 2) continue;
+    size_t n = size_t(zip[at + 28]) | size_t(zip[at + 29]) << 8;
+    if (at + 46 + n <= zip.size() && std::string(zip.begin() + at + 46, zip.begin() + at + 46 + n) == name)
+      return at;
+  }
+  return std::string::npos;
+}
+
+TEST(prjArchive, ADamagedDatabaseEntryFailsTheOpenAndLeavesTheArchive)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  const std::string good = w.dir.file("Trip.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(good).c_str()), PRJ_OK);
+  const Bytes whole = testenv::ReadBytes(good);
+  const size_t poi = CentralEntry(whole, "obuser.poi");
+  ASSERT_NE(poi, std::string::npos);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  const std::string db = Read(w.Db("Trip"));
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+
+  Bytes badSum = whole;
+  Put32(badSum, poi + 16, Get32(whole, poi + 16) ^ 1);
+  Bytes longer = whole;
+  Put32(longer, poi + 24, Get32(whole, poi + 24) + 1000);
+  Bytes shorter = whole;
+  Put32(shorter, poi + 24, Get32(whole, poi + 24) - 1);
+  testenv::WriteBytes(w.dir.file("BadSum.obm"), badSum);
+  testenv::WriteBytes(w.dir.file("Longer.obm"), longer);
+  testenv::WriteBytes(w.dir.file("Shorter.obm"), shorter);
+  WriteZip(w.dir.file("NoDb.obm"), {{"obuser.obx", obx}, {"icon/", ""}});
+  TarBuilder old;
+  old.entries = {{u"obuser.obx", obx, false}, {u"obuser.poi", db, false}};
+  old.extraSize = 1;  // the database's data runs past the end of the file
+  testenv::WriteBytes(w.dir.file("OldCut.obm"), old.Build());
+
+  for (const char* name : {"BadSum", "Longer", "Shorter", "NoDb", "OldCut"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = w.dir.file(std::string(name) + ".obm");
+    const Bytes before = testenv::ReadBytes(archive);
+    int code = -1;
+    ASSERT_EQ(Import(w, archive, code), name);
+    EXPECT_EQ(code, PRJ_OK);
+    for (const std::string& n : Names(w.Project(name)))  // no half-written file
+      EXPECT_TRUE(n == "obuser.obx" || n == "imagegrid" || n == "icon" || n == "attachfile") << n;
+    EXPECT_EQ(w.mgr.OpenProject(W(name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_FALSE(testenv::FileExists(w.Db(name)));
+    EXPECT_EQ(testenv::ReadBytes(archive), before);
+  }
+  // The sound archive still opens.
+  int code = -1;
+  ASSERT_EQ(Import(w, good, code, u"Sound"), "Sound");
+  EXPECT_NE(w.mgr.OpenProject(u"Sound", code), nullptr);
+  EXPECT_EQ(code, PRJ_OK);
+}
+
+TEST(prjArchive, ArchiveBombsAreRefusedBeforeAnythingIsWritten)
+{
+  Workspace w;
+  // ZIP: three entries of 8 MiB of zeros, some 25 KB packed.
+  const std::string zeros(8 << 20, '\0');
+  WriteZip(w.dir.file("Zip.obm"), {{"obuser.obx", "x"}, {"a.bin", zeros}, {"b.bin", zeros}, {"c.bin", zeros}});
+  // The older format: 400 entries that all point at the same 1 MiB.
+  const uint32_t n = 400, data = 1 << 20;
+  Bytes tar(520 + 780 * n + data, 0);
+  Put32(tar, 512, n);
+  Put32(tar, 516, kTarMagic);
+  for (uint32_t i = 0; i < n; ++i) {
+    size_t e = 520 + 780 * size_t(i);
+    Put32(tar, e, 520 + 780 * n);
+    Put32(tar, e + 4, data);
+    std::string name = "f" + std::to_string(i);
+    for (size_t k = 0; k < name.size(); ++k) tar[e + 8 + 2 * k] = uint8_t(name[k]);
+  }
+  testenv::WriteBytes(w.dir.file("Tar.obm"), tar);
+
+  const auto before = Names(w.ws, true);
+  for (const char* name : {"Zip", "Tar"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = w.dir.file(std::string(name) + ".obm");
+    const Bytes bytes = testenv::ReadBytes(archive);
+    int code = -1;
+    EXPECT_EQ(Import(w, archive, code), "");
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_EQ(Names(w.ws, true), before);
+    EXPECT_EQ(testenv::ReadBytes(archive), bytes);
+  }
+  // Half as much unpacks.
+  WriteZip(w.dir.file("Half.obm"), {{"obuser.obx", "x"}, {"a.bin", zeros}});
+  int code = -1;
+  EXPECT_EQ(Import(w, w.dir.file("Half.obm"), code), "Half");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(fs::file_size(w.Project("Half") + "/a.bin"), zeros.size());
+}
+
 // ---- Export --------------------------------------------------------------------------------
 
 TEST(prjArchive, ExportThenImportGivesTheSameProject)
@@ -471,4 +573,29 @@ TEST(prjArchive, AFailedExportLeavesThePreviousArchive)
 
   EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
   EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_NO_ACTIVE_PROJECT);
+}
+
+TEST(prjArchive, ExportOverALinkOrADeviceKeepsIt)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  fs::create_directories(w.dir.file("kept"));
+  fs::create_symlink("kept/Trip.obm", w.dir.file("link.obm"));
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("link.obm")).c_str()), PRJ_OK);
+  EXPECT_TRUE(fs::is_symlink(w.dir.file("link.obm")));
+  EXPECT_EQ(ZipNames(w.dir.file("kept/Trip.obm")).size(), 5u);
+  // A new archive has the umask's default mode; a replaced one keeps its own.
+  const mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(fs::status(w.dir.file("kept/Trip.obm")).permissions(), fs::perms(0666 & ~mask));
+  fs::permissions(w.dir.file("kept/Trip.obm"), fs::perms(0640));
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("link.obm")).c_str()), PRJ_OK);
+  EXPECT_EQ(fs::status(w.dir.file("kept/Trip.obm")).permissions(), fs::perms(0640));
+
+  // A null device node of our own, never the system's.
+  const std::string null = w.dir.file("null");
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && access(null.c_str(), W_OK) == 0) {
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(null).c_str()), PRJ_OK);
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
 }

@@ -9,8 +9,10 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../testArchive.h"
 #include "CMainFrame.h"
@@ -18,7 +20,9 @@
 #include "CmyPOIDoc.h"
 #include "appUi.h"
 #include "kyPtrList.h"
+#include "prjCmdObj.h"
 #include "prjShellWiring.h"
+#include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "testEnv.h"
@@ -75,6 +79,16 @@ protected:
     return true;
   }
 
+  // A change the next save must carry.
+  void AddPoi()
+  {
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    ASSERT_NE(mgr.GetActiveProj(), nullptr);
+    mgr.GetActiveProj()->CreatePOI(u"Hut", mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1), kyGeoPoint_S(11, 47, 900),
+                                   nullptr, 0);
+    doc_->SetModifiedFlag(true);
+  }
+
   static std::string Active()
   {
     return uiQStr(CProjectMgr::g_PrjMgr().GetActivePrjName()).toStdString();
@@ -128,6 +142,69 @@ TEST_F(MainFrameDrop, ModifiedProjectIsOfferedForSavingFirst)
     EXPECT_EQ(ui_.GetShown()[0].type & MB_TYPEMASK, MB_YESNOCANCEL);
     EXPECT_EQ(doc_->IsModified(), c.answer == IDCANCEL);
   }
+}
+
+TEST_F(MainFrameDrop, AModifiedProjectIsSavedToItsOwnArchiveNeverToTheOneBeingOpened)
+{
+  const std::string other = dir_.file("Other.obm");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(other, "Other", 1));
+  const std::vector<unsigned char> otherBytes = testenv::ReadBytes(other);
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(archive_))}));
+  ASSERT_EQ(Active(), "Trip");
+  const std::vector<unsigned char> tripBytes = testenv::ReadBytes(archive_);
+
+  // Imported through the project list without being opened: a later save
+  // still goes to the open project's archive.
+  ASSERT_EQ(uiQStr(g_PrjCmdObj()->ImportProjectArchive(W(other).GetBuffer(), false)), "Other");
+  AddPoi();
+  ui_.ClearShown();
+  doc_->OnFileSave();
+  EXPECT_EQ(testenv::ReadBytes(other), otherBytes);
+  EXPECT_NE(testenv::ReadBytes(archive_), tripBytes);
+  EXPECT_TRUE(ui_.GetShown().empty()) << "saved without a file choice";
+
+  // Opened by command while modified: the question names the open project
+  // and Yes saves it to its own archive before the other one opens.
+  doc_->SetModifiedFlag(true);
+  ui_.QueueButton(IDYES);
+  g_PrjCmdObj()->OpenProject(W(other).GetBuffer());
+  ASSERT_EQ(ui_.GetShown().size(), 1u);
+  EXPECT_NE(uiQStr(ui_.GetShown()[0].text).indexOf("Trip"), -1) << uiQStr(ui_.GetShown()[0].text).toStdString();
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).indexOf("Other"), -1);
+  EXPECT_EQ(testenv::ReadBytes(other), otherBytes);
+  EXPECT_TRUE(Active().rfind("Other", 0) == 0) << Active();
+
+  // From now on saving goes to the archive that was opened.
+  const std::vector<unsigned char> tripSaved = testenv::ReadBytes(archive_);
+  AddPoi();
+  doc_->OnFileSave();
+  EXPECT_EQ(testenv::ReadBytes(archive_), tripSaved);
+  EXPECT_NE(testenv::ReadBytes(other), otherBytes);
+}
+
+TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
+{
+  // The sound archive repacked without its database.
+  const std::string unpacked = dir_.file("unpacked");
+  std::filesystem::create_directories(unpacked);
+  prjZipReader_C in;
+  ASSERT_TRUE(in.Open(W(archive_).GetBuffer()));
+  for (int i = 0; i < in.GetCount() && in.GoTo(i); ++i)
+    ASSERT_TRUE(in.ExtractCurrent(W(unpacked).GetBuffer()));
+  in.Close();
+  ASSERT_TRUE(std::filesystem::remove(unpacked + "/obuser.poi"));
+  const std::string broken = dir_.file("Broken.obm");
+  prjZipWriter_C out;
+  ASSERT_TRUE(out.Create(W(broken).GetBuffer()));
+  ASSERT_TRUE(CProjectMgr::i_ZipAddFolder(&out, W(unpacked + "/").GetBuffer(), u"", 1));
+  ASSERT_TRUE(out.Close());
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(broken);
+
+  EXPECT_NE(g_PrjCmdObj()->OpenProject(W(broken).GetBuffer())->status, CmdDone);
+  ASSERT_EQ(ui_.GetShown().size(), 1u);
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(), "Failed to open project - Broken.");
+  EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+  EXPECT_EQ(testenv::ReadBytes(broken), bytes);
 }
 
 TEST_F(MainFrameDrop, OnlyLocalFilesAreTaken)

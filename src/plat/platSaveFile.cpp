@@ -1,0 +1,294 @@
+#include "platSaveFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platFileOps.h"
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kTagLength = 6;
+constexpr int kMaxLinks = 40;
+
+bool Fail(int error)
+{
+  SetLastError(uint32_t(error));
+  return false;
+}
+
+std::string DirOf(const std::string& path)
+{
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a chain of symbolic links leads to (the path itself when it is
+// no link); false for a loop.
+bool FollowLinks(std::string path, std::string& out)
+{
+  for (int n = 0; n < kMaxLinks; ++n) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      out = path;
+      return true;
+    }
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n2 = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n2 < 0) return Fail(errno);
+    std::string link(buf.data(), size_t(n2));
+    path = !link.empty() && link[0] == '/' ? link : DirOf(path) + "/" + link;
+  }
+  return Fail(ELOOP);
+}
+
+bool WriteAll(int fd, const char* p, size_t n)
+{
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// The temporary files beside a target are ".<name>.XXXXXX" (the name cut to
+// fit the system's limit).
+std::string TempPrefix(const std::string& name)
+{
+  const size_t room = NAME_MAX - 2 - kTagLength;
+  return "." + (name.size() > room ? name.substr(0, room) : name) + ".";
+}
+
+char TagChar(uint8_t r)
+{
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  return kChars[r % 62];
+}
+
+// A new empty file from prefix and a random tag, made with the umask's
+// default mode.
+int MakeTempFile(const std::string& prefix, std::string& path)
+{
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t r[kTagLength];
+    if (getrandom(r, sizeof r, 0) != ssize_t(sizeof r)) {
+      unsigned long long x = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)std::clock() +
+                             (unsigned long long)attempt * 40503ull + (unsigned long long)std::time(nullptr);
+      for (uint8_t& b : r) {
+        b = uint8_t(x);
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        b ^= uint8_t(x >> 33);
+      }
+    }
+    path = prefix;
+    for (uint8_t b : r) path += TagChar(b);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// When this process started (the library is loaded with it): a temporary file
+// older than that is left from an earlier run that never finished.
+timespec Now()
+{
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+const timespec kProcessStart = Now();
+
+bool IsTag(const char* p)
+{
+  for (size_t i = 0; i < kTagLength; ++i, ++p)
+    if (!((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))) return false;
+  return *p == 0;
+}
+
+// A regular file of this user older than this process.
+bool IsOldOwnFile(int dirFd, const char* name)
+{
+  struct stat st;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  const timespec& m = st.st_mtim;
+  return m.tv_sec < kProcessStart.tv_sec || (m.tv_sec == kProcessStart.tv_sec && m.tv_nsec < kProcessStart.tv_nsec);
+}
+
+// Removes our own temporary files of the target that runs which were killed
+// left: regular files of this user under the writer's name pattern, older
+// than this process. Each folder is read once per process (nothing older
+// than the process can appear later), so writing thousands of files into
+// one folder stays linear.
+void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
+{
+  static std::mutex lock;
+  static std::map<std::string, std::vector<std::string>> leftovers;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = leftovers.find(dir);
+  if (it == leftovers.end()) {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        const size_t n = std::strlen(e->d_name);
+        if (e->d_name[0] != '.' || n < kTagLength + 3 || e->d_name[n - kTagLength - 1] != '.' ||
+            !IsTag(e->d_name + n - kTagLength))
+          continue;
+        if (IsOldOwnFile(::dirfd(d), e->d_name)) found.emplace_back(e->d_name);
+      }
+      ::closedir(d);
+    }
+    it = leftovers.emplace(dir, std::move(found)).first;
+  }
+  std::vector<std::string>& names = it->second;
+  for (size_t i = 0; i < names.size();) {
+    const std::string& name = names[i];
+    if (name.size() != prefix.size() + kTagLength || name.compare(0, prefix.size(), prefix) != 0) {
+      ++i;
+      continue;
+    }
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      if (IsOldOwnFile(dirFd, name.c_str())) ::unlinkat(dirFd, name.c_str(), 0);
+      ::close(dirFd);
+    }
+    names.erase(names.begin() + long(i));
+  }
+}
+
+// Makes a rename in the folder lasting.
+void SyncFolder(const std::string& dir)
+{
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool FileSaver::Begin(const std::string& target, bool durable)
+{
+  Abort();
+  mode_ = -1;
+  durable_ = durable;
+  if (target.empty() || target.back() == '/') return Fail(EINVAL);
+  std::string real;
+  if (!FollowLinks(target, real)) return false;
+  struct stat st;
+  bool exists = ::stat(real.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  direct_ = exists && !S_ISREG(st.st_mode);
+  if (direct_) {
+    // A device or a FIFO cannot take a rename; the bytes are collected in
+    // the system's temporary folder and written into it on success.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    temp_ = dir + "/.mirelta-save.XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  } else {
+    const std::string prefix = TempPrefix(NameOf(real));
+    RemoveStaleTemps(DirOf(real), prefix);
+    fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
+    // A replaced file keeps its mode; a new one has the umask's default,
+    // which the temporary file got when it was made.
+    mode_ = exists ? int(st.st_mode & 0777) : -1;
+  }
+  if (fd_ < 0) {
+    int err = errno;
+    temp_.clear();
+    return Fail(err);
+  }
+  target_ = real;
+  return true;
+}
+
+bool FileSaver::Commit()
+{
+  if (fd_ < 0) return Fail(EBADF);
+  int err = 0;
+  if (direct_) {
+    int out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) err = errno;
+    char buf[64 * 1024];
+    for (off_t off = 0; !err;) {
+      ssize_t got = ::pread(fd_, buf, sizeof buf, off);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) err = errno;
+      if (got <= 0) break;
+      if (!WriteAll(out, buf, size_t(got))) err = errno;
+      off += got;
+    }
+    if (out >= 0 && ::close(out) != 0 && !err) err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return err ? Fail(err) : true;
+  }
+  // The bytes are on the disk before the name points at them, so a power cut
+  // leaves the old file or the new one, never an empty one.
+  if (mode_ >= 0 && ::fchmod(fd_, mode_t(mode_)) != 0) err = errno;
+  if (!err && durable_ && ::fsync(fd_) != 0) err = errno;
+  if (::close(fd_) != 0 && !err) err = errno;
+  fd_ = -1;
+  if (!err && !Files().Rename(temp_, target_)) err = int(LastError());
+  if (!err && durable_) SyncFolder(DirOf(target_));
+  if (err) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return Fail(err);
+  }
+  temp_.clear();
+  return true;
+}
+
+void FileSaver::Abort()
+{
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable)
+{
+  if (size && !data) return Fail(EINVAL);
+  FileSaver saver;
+  if (!saver.Begin(path, durable)) return false;
+  if (!WriteAll(saver.Fd(), static_cast<const char*>(data), size)) {
+    int err = errno;
+    saver.Abort();
+    return Fail(err);
+  }
+  return saver.Commit();
+}
+
+}  // namespace plat

@@ -1,0 +1,171 @@
+#include "platFileOps.h"
+#include "platSaveFile.h"
+#include "testEnv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Save(const std::string& path, const std::string& text)
+{
+  return plat::SaveFileBytes(path, text.data(), text.size());
+}
+
+std::string Text(const std::string& path)
+{
+  auto b = testenv::ReadBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+}  // namespace
+
+TEST(FileSaver, ReplacesFilesAndTheFilesLinksLeadTo)
+{
+  testenv::TempDir dir;
+  ASSERT_TRUE(testenv::WriteText(dir.file("a.txt"), "old"));
+  fs::create_directory(dir.file("sub"));
+  ASSERT_TRUE(testenv::WriteText(dir.file("sub/real.txt"), "old"));
+  fs::create_symlink("sub/real.txt", dir.file("link.txt"));      // relative
+  fs::create_symlink(dir.file("link.txt"), dir.file("chain.txt"));  // a link to a link
+  fs::create_symlink("sub/later.txt", dir.file("dangling.txt"));
+
+  EXPECT_TRUE(Save(dir.file("a.txt"), "new a"));
+  EXPECT_TRUE(Save(dir.file("fresh.txt"), "fresh"));
+  EXPECT_TRUE(Save(dir.file("chain.txt"), "through two links"));
+  EXPECT_TRUE(Save(dir.file("dangling.txt"), "made where it leads"));
+  EXPECT_EQ(Text(dir.file("a.txt")), "new a");
+  EXPECT_EQ(Text(dir.file("fresh.txt")), "fresh");
+  EXPECT_EQ(Text(dir.file("sub/real.txt")), "through two links");
+  EXPECT_EQ(Text(dir.file("sub/later.txt")), "made where it leads");
+  for (const char* link : {"link.txt", "chain.txt", "dangling.txt"})
+    EXPECT_TRUE(fs::is_symlink(dir.file(link))) << link;
+  EXPECT_EQ(Names(dir.file("sub")), (std::vector<std::string>{"later.txt", "real.txt"}));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.txt", "chain.txt", "dangling.txt", "fresh.txt",
+                                                         "link.txt", "sub"}));
+
+  // A folder is never replaced; a link loop is refused.
+  EXPECT_FALSE(Save(dir.file("sub"), "x"));
+  EXPECT_EQ(plat::LastError(), uint32_t(EISDIR));
+  fs::create_symlink("loop2", dir.file("loop1"));
+  fs::create_symlink("loop1", dir.file("loop2"));
+  EXPECT_FALSE(Save(dir.file("loop1"), "x"));
+  EXPECT_TRUE(fs::is_symlink(dir.file("loop1")));
+}
+
+TEST(FileSaver, FailedSaveLeavesTheTargetAndNoTemporaryFile)
+{
+  testenv::TempDir dir;
+  ASSERT_TRUE(testenv::WriteText(dir.file("a.txt"), "old"));
+  plat::FailingFileOps failing;
+  failing.FailOn(plat::FailingFileOps::kRename);
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_FALSE(Save(dir.file("a.txt"), "new"));
+  }
+  // A writer that gives up before committing.
+  {
+    plat::FileSaver saver;
+    ASSERT_TRUE(saver.Begin(dir.file("a.txt")));
+    ASSERT_EQ(::write(saver.Fd(), "half", 4), 4);
+  }
+  EXPECT_EQ(Text(dir.file("a.txt")), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.txt"});
+  EXPECT_FALSE(Save(dir.file("no/such/folder.txt"), "x"));
+}
+
+TEST(FileSaver, DevicesAndFifosAreWrittenIntoNotReplaced)
+{
+  testenv::TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char buf[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+    if (fd >= 0) ::close(fd);
+    done = true;
+  });
+  std::string payload(200000, 'x');  // more than a pipe holds at once
+  bool saved = Save(fifo, payload);
+  // Should the save not have opened the pipe, let the reader go.
+  while (!done) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    std::this_thread::yield();
+  }
+  reader.join();
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(got.size(), payload.size());
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pipe"});
+
+  // A node of the null device of our own (never the system's /dev/null,
+  // which a broken saver would replace for every program on the machine).
+  const std::string null = dir.file("null");
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && ::access(null.c_str(), W_OK) == 0) {
+    EXPECT_TRUE(Save(null, "gone"));
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
+}
+
+TEST(FileSaver, KeepsTheModeAndClearsWhatKilledRunsLeft)
+{
+  testenv::TempDir dir;
+  ASSERT_TRUE(testenv::WriteText(dir.file("a.txt"), "old"));
+  ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0640), 0);
+  const mode_t oldMask = ::umask(027);
+  EXPECT_TRUE(Save(dir.file("a.txt"), "new"));
+  EXPECT_TRUE(Save(dir.file("b.txt"), "new"));
+  ::umask(oldMask);
+  auto mode = [&](const char* name) {
+    struct stat st;
+    return ::stat(dir.file(name).c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(mode("a.txt"), 0640);
+  EXPECT_EQ(mode("b.txt"), 0640);  // 0666 under the umask 027
+
+  // Temporary files of the target from an earlier run go; this run's, other
+  // targets' and names outside the pattern stay.
+  fs::create_directory(dir.file("again"));
+  auto at = [&](const char* n) { return dir.file("again/") + n; };
+  const char* stale[] = {".a.txt.Ab3xYz", ".a.txt.000000"};
+  const char* kept[] = {".a.txt.fresh1", ".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"};
+  for (const char* n : stale) ASSERT_TRUE(testenv::WriteText(at(n), "partial"));
+  for (const char* n : kept) ASSERT_TRUE(testenv::WriteText(at(n), "other"));
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+  for (const char* n : stale) ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
+  for (const char* n : {".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"})
+    ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
+  fs::create_directory(at(".a.txt.Dir123"));
+  EXPECT_TRUE(Save(at("a.txt"), "again"));
+  for (const char* n : stale) EXPECT_FALSE(fs::exists(at(n))) << n;
+  for (const char* n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
+  EXPECT_TRUE(fs::is_directory(at(".a.txt.Dir123")));
+  // The other target's leftover goes when that target is written.
+  EXPECT_TRUE(Save(at("b.txt"), "b"));
+  EXPECT_FALSE(fs::exists(at(".b.txt.Ab3xYz")));
+}
