@@ -213,12 +213,14 @@ int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
   if (length <= start + minRecordSize + 2)
     return -1;
   int sats = 0;
+  bool capped = false;
   if (format & kSidBit) {
     sats = Le16(chunk + start + sidOffset + 2);
     if (sats > kMaxSatellites) {
       if (exact)
         return -1;
       sats = kMaxSatellites;
+      capped = true;
     }
   }
   // Where the satellite count says the record ends.
@@ -232,8 +234,19 @@ int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
     return directScan ? i_MatchDirect(start, countedEnd, countedEnd + 1)
                       : i_MatchStars(start, countedEnd, countedEnd + 1);
   }
-  // In step with the records before, every end from 4 bytes before the
-  // counted one up to the largest record size is tried.
+  // The counted end wins when it holds the record's "*" and check byte: the
+  // last bytes of a sound record (DISTANCE, say) can by chance hold "*" and
+  // the XOR of the bytes before them, and an earlier end would read the
+  // trailing fields from satellite bytes.
+  if (sats >= 1 && !capped && countedEnd <= length - 2 && chunk[countedEnd] == kStar) {
+    uint8_t sum = 0;
+    for (int at = start; at < countedEnd; ++at)
+      sum ^= chunk[at];
+    if (chunk[countedEnd + 1] == sum)
+      return countedEnd;
+  }
+  // Otherwise every end from 4 bytes before the counted one up to the
+  // largest record size is tried.
   int firstEnd = sats >= 1 ? countedEnd - 4 : countedEnd;
   if (firstEnd > length - 2)
     firstEnd = length - 2;

@@ -9,9 +9,11 @@
 // kind, three four-character numbers: motion-sensor values of the point
 // before). The layout is never trusted: records are found by their check
 // byte and the scan slides byte by byte over erased or damaged memory. Right
-// after a record (or a sector header, separator or firm record) a range of
-// ends up to the largest record size is tried; while sliding over damage only
-// the end that the record's satellite count gives, so that a span from inside
+// after a record (or a sector header, separator or firm record) the end that
+// the record's satellite count gives is taken when its "*" and check byte
+// match, else a range of ends up to the largest record size is tried (the
+// last bytes of a sound record can hold a false end); while sliding over
+// damage only the end that the satellite count gives, so that a span from inside
 // a broken record cannot pass the XOR test by chance and swallow sound
 // records after it.
 //
