@@ -81,6 +81,7 @@ LogDecoder::LogDecoder(LogStream* stream, bool lowPrecisionLayout)
 void LogDecoder::i_Reset()
 {
   format = 0;
+  lowPrecisionSeen = false;
   minRecordSize = maxRecordSize = satEntrySize = sidOffset = trailSize = 0;
 }
 
@@ -88,7 +89,7 @@ void LogDecoder::SetFormat(uint32_t mask)
 {
   format = mask;
   if (mask & kLogMaskLowPrecision)
-    lowPrecision = true;
+    lowPrecision = lowPrecisionSeen = true;
   minRecordSize = satEntrySize = sidOffset = trailSize = 0;
   for (int bit = 0; bit < LOGF_COUNT; ++bit) {
     if (!(mask & (1u << bit)))
@@ -211,6 +212,10 @@ int LogDecoder::i_ScanChunk(int length, bool inStep, LogRecordSink& sink)
 int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
 {
   if (length <= start + minRecordSize + 2)
+    return -1;
+  // Records of the low-precision layout are not read: sized by the standard
+  // table they would only match by chance and give wrong points.
+  if (format & kLogMaskLowPrecision)
     return -1;
   int sats = 0;
   bool capped = false;

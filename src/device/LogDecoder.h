@@ -53,8 +53,8 @@ public:
   LogDecoder(LogStream* file, bool lowPrecision);
 
   // Takes a content mask and derives the record sizes from it. Bit 31 marks
-  // the low-precision layout and sets the flag; records are still sized and
-  // read with the standard field sizes.
+  // the low-precision layout and sets the flag; sizes still come from the
+  // standard table, and the scan reads no record while the mask has the bit.
   void SetFormat(uint32_t mask);
 
   // Decodes the whole file into `target` (which may already hold points) and
@@ -77,6 +77,9 @@ public:
 
   uint32_t GetFormat() const { return format; }
   bool IsLowPrecision() const { return lowPrecision; }
+  // The last scan met a mask of the low-precision layout: records under it
+  // were passed over unread.
+  bool SawLowPrecisionLayout() const { return lowPrecisionSeen; }
   // Record sizes without "*" and the check byte.
   int GetMinRecordSize() const { return minRecordSize; }
   int GetMaxRecordSize() const { return maxRecordSize; }
@@ -102,6 +105,7 @@ private:
   LogStream* file;
   bool lowPrecision;
   bool directScan = false;
+  bool lowPrecisionSeen = false;
   uint32_t format = 0;
   int minRecordSize = 0;
   int maxRecordSize = 0;

@@ -131,6 +131,25 @@ TEST(DeviceLogDownload, EmptyLogKeepsAnEmptyCopyAndGives13)
   EXPECT_TRUE(testenv::ReadBytes(Utf8(copy)).empty());
 }
 
+TEST(DeviceLogDownload, LowPrecisionLogIsNotTakenForAnEmptyOne)
+{
+  testenv::TempDir project;
+  SimOnCom on;
+  LogMemoryBuilder b(0x400000, kLogDefaultFormat | 0x80000000u);
+  for (uint32_t i = 0; i < 50; ++i) {
+    LogMemPoint p;
+    p.utc = 1700000000 + i;
+    p.latitude = 48.1;
+    p.longitude = 11.5;
+    b.AddPoint(p);
+  }
+  on.sim.LoadMemory(b);
+  CDeviceSession session = on.Session();
+  Imported got;
+  EXPECT_EQ(DownloadLog(session, Wide(project.path() + "/").GetBuffer(), nullptr, got.Fn()), DEVRES_UNREAD_LAYOUT);
+  EXPECT_EQ(got.calls, 0);
+}
+
 TEST(DeviceLogDownload, CancelImportsNothingAndKeepsOnlyWholeChunks)
 {
   testenv::TempDir project;

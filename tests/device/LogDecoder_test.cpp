@@ -317,6 +317,40 @@ TEST(LogDecoder, KindTwoSeparatorSwitchesMidSectorOtherKindsDoNot)
 
 // ---- device-firm records -------------------------------------------------------
 
+TEST(LogDecoder, LowPrecisionRecordsAreNotRead)
+{
+  // Records under a mask with bit 31 are passed over; a switch back to the
+  // standard layout is read again, and the scan tells that it met the layout.
+  const uint32_t lowPrecision = 0x80000000u | kDefault;
+  LogMemoryBuilder b(0x10000, lowPrecision);
+  for (int i = 0; i < 5; ++i)
+    b.AddPoint(MakePoint(i));
+  LogMemoryStream stream;
+  stream.Write(b.UsedImage().data(), b.UsedImage().size());
+  LogDecoder decoder(&stream, false);
+  LogPointBuffer buffer(kNow);
+  EXPECT_EQ(decoder.DecodeBinaryLog(buffer), 0);
+  EXPECT_TRUE(decoder.SawLowPrecisionLayout());
+
+  b.ChangeFormat(kDefault);
+  for (int i = 5; i < 8; ++i)
+    b.AddPoint(MakePoint(i));
+  LogMemoryStream mixed;
+  mixed.Write(b.UsedImage().data(), b.UsedImage().size());
+  LogDecoder again(&mixed, false);
+  ASSERT_EQ(again.DecodeBinaryLog(buffer), 3);
+  EXPECT_EQ(buffer.GetAt(0).time, int64_t(b.Points()[5].utc));
+  EXPECT_TRUE(again.SawLowPrecisionLayout());
+
+  LogMemoryBuilder standard(0x10000, kDefault);
+  standard.AddPoint(MakePoint(0));
+  LogMemoryStream plain;
+  plain.Write(standard.UsedImage().data(), standard.UsedImage().size());
+  LogDecoder third(&plain, false);
+  EXPECT_EQ(third.DecodeBinaryLog(buffer), 4);
+  EXPECT_FALSE(third.SawLowPrecisionLayout());
+}
+
 TEST(LogDecoder, FirmRecordGivesSensorValuesToThePointJustBefore)
 {
   LogMemoryBuilder b(0x10000, kDefault);
