@@ -282,7 +282,7 @@ TEST(AgpsOps, StatusAndClear)
   devops::FastForward ff("PMTK127", 4);
   session.SetTrace(ff.Tracer());
   EXPECT_EQ(ClearAgps(session), DEVRES_NO_ANSWER);
-  EXPECT_TRUE(env.sim.WaitForReceived("PMTK127", 2, 5000));
+  EXPECT_TRUE(env.sim.WaitForReceived("PMTK127", 2, testenv::kWaitMs));
   EXPECT_EQ(env.sim.CountReceived("PMTK127"), 2) << "sent once, never again";
 }
 

@@ -370,8 +370,8 @@ TEST_F(DeviceSessionTest, UnsupportedModelGives18WithAFinalReport)
     EXPECT_FALSE(ran);
     EXPECT_EQ(reports.seen.back(), (Report{100, 109, -1}));
     EXPECT_EQ(s.progress.pos, 100);
-    usleep(50000);  // real time for anything sent to arrive
-    EXPECT_EQ(logger.Received(), (std::vector<std::string>{"PZEV000,ZEV"}));
+    ASSERT_TRUE(logger.Sync());  // anything sent before has arrived
+    EXPECT_EQ(logger.Received(), (std::vector<std::string>{"PZEV000,ZEV", "PMTK999,SYNC,1"}));
   }
 }
 

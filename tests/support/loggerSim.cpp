@@ -296,6 +296,18 @@ void LoggerSim::SetEpoAckLimit(int n)
   m_epoAckLimit = n;
 }
 
+bool LoggerSim::ClientPresent() const
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_clientPresent;
+}
+
+size_t LoggerSim::PendingCount() const
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_pending.size();
+}
+
 bool LoggerSim::InBinaryMode() const
 {
   std::lock_guard<std::mutex> g(m_lock);

@@ -44,6 +44,7 @@
 
 #include "logMemoryBuilder.h"
 #include "loggerSimWire.h"
+#include "testWait.h"
 
 namespace loggersim {
 
@@ -184,6 +185,11 @@ public:
   void SetChatter(int64_t periodMs);
   // Acknowledge only the first n EPO packets of a binary session (-1: all).
   void SetEpoAckLimit(int n);
+
+  // A client has the port open (as far as the simulator has noticed), and
+  // the number of replies and actions waiting for their time.
+  bool ClientPresent() const;
+  size_t PendingCount() const;
 
   // Binary AGPS mode.
   bool InBinaryMode() const;
