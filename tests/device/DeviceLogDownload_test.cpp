@@ -75,7 +75,7 @@ TEST(DeviceLogDownload, CopyKeptDecodedAndImported)
     testenv::TempDir project;
     LoggerSimSettings set;
     set.deviceName = "Hiker";
-    SimOnCom on(set, 10);
+    SimOnCom on(set);
     LogMemoryBuilder b(0x400000);
     b.SetOverwrite(wrapped);
     const uint32_t count = wrapped ? 64 * 1912 + 3000 : 3000;
@@ -213,7 +213,7 @@ TEST(DeviceLogDownload, WrappedFamilyAndBlockModel)
     set.modelName = "ZEV_VardelC";
     set.wrapped = true;
     set.flashText = "1C2017";
-    SimOnCom on(set, 10);
+    SimOnCom on(set);
     on.sim.LoadMemory(Filled(2500, 0x800000));
     CDeviceSession session = on.Session();
     Imported got;
@@ -221,7 +221,7 @@ TEST(DeviceLogDownload, WrappedFamilyAndBlockModel)
     EXPECT_EQ(got.points, 2500 - 1912);  // its log starts with the second sector
   }
   {
-    devScopedClockSpeed_C clock(10);
+    devScopedClockSpeed_C clock(1);
     devops::BlockLogger logger(devops::BlockMemory(300));
     testenv::ScopedEnv ports("MIRELTA_PORTS", logger.PortEntry(devops::kCom).c_str());
     CDeviceSession session;

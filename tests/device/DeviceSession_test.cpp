@@ -76,7 +76,7 @@ protected:
   std::unique_ptr<testenv::ScopedEnv> ports;
   // A query's 3 s time-out is 750 ms of real time: room for a reply to
   // arrive on a loaded machine.
-  devScopedClockSpeed_C fast{4};
+  devScopedClockSpeed_C fast{1};
 };
 
 }  // namespace

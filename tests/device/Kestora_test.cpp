@@ -141,7 +141,7 @@ protected:
 
   testenv::KestoraSim sim;
   std::unique_ptr<testenv::ScopedEnv> ports;
-  devScopedClockSpeed_C fast{4};
+  devScopedClockSpeed_C fast{1};
   CKestoraSession session;
 };
 

@@ -25,7 +25,7 @@ namespace {
 // Device-clock speeds: a reply has half a time-out of real time to arrive
 // (1000 ms of device time are 500 ms, room on a loaded machine), while
 // exchanges that nothing completes run their time-outs much faster.
-constexpr double kAnswered = 2;
+constexpr double kAnswered = 1;
 constexpr double kUnanswered = 40;
 
 // An engine attached to a scripted logger, device time running fast.

@@ -161,6 +161,12 @@ public:
   // Waits (real milliseconds) until `count` sentences starting with prefix
   // have been received; false on time-out.
   bool WaitForReceived(const std::string& prefix, int count, int realTimeoutMs);
+  // Writes a marker sentence into the line from the program's end and waits
+  // until the simulator has read it: whatever the program wrote before has
+  // then been received. The marker is neither recorded nor answered. Use it
+  // between an operation and a look at what was received; false when the
+  // line cannot be opened or the marker did not come in time.
+  bool Sync();
 
   // Faults on sentences sent, by body prefix ("PMTK705", "PMTK182,8,00000800",
   // "PMTK001,182,7"); times -1: for good.
@@ -260,6 +266,8 @@ private:
   uint64_t m_seq = 0;
   std::string m_out;             // bytes due and not yet written
   bool m_silent = false;
+  int m_syncsSeen = 0;
+  int m_syncsSent = 0;
   int64_t m_chatterMs = 0;
   int64_t m_nextChatter = 0;
   int m_epoAckLimit = -1;
