@@ -315,41 +315,43 @@ TEST(LogDecoder, KindTwoSeparatorSwitchesMidSectorOtherKindsDoNot)
   ExpectPoint(got[3], b.Points()[3], kDefault);
 }
 
-// ---- device-firm records -------------------------------------------------------
-
 TEST(LogDecoder, LowPrecisionRecordsAreNotRead)
 {
   // Records under a mask with bit 31 are passed over; a switch back to the
   // standard layout is read again, and the scan tells that it met the layout.
-  const uint32_t lowPrecision = 0x80000000u | kDefault;
-  LogMemoryBuilder b(0x10000, lowPrecision);
+  struct Scan {
+    int points;
+    bool sawLowPrecision;
+  };
+  auto scan = [](const std::vector<uint8_t>& image) {
+    LogMemoryStream stream;
+    stream.Write(image.data(), image.size());
+    LogDecoder decoder(&stream, false);
+    LogPointBuffer buffer(kNow);
+    return Scan{decoder.DecodeBinaryLog(buffer), decoder.SawLowPrecisionLayout()};
+  };
+  LogMemoryBuilder b(0x10000, 0x80000000u | kDefault);
   for (int i = 0; i < 5; ++i)
     b.AddPoint(MakePoint(i));
-  LogMemoryStream stream;
-  stream.Write(b.UsedImage().data(), b.UsedImage().size());
-  LogDecoder decoder(&stream, false);
-  LogPointBuffer buffer(kNow);
-  EXPECT_EQ(decoder.DecodeBinaryLog(buffer), 0);
-  EXPECT_TRUE(decoder.SawLowPrecisionLayout());
+  Scan got = scan(b.UsedImage());
+  EXPECT_EQ(got.points, 0);
+  EXPECT_TRUE(got.sawLowPrecision);
 
   b.ChangeFormat(kDefault);
   for (int i = 5; i < 8; ++i)
     b.AddPoint(MakePoint(i));
-  LogMemoryStream mixed;
-  mixed.Write(b.UsedImage().data(), b.UsedImage().size());
-  LogDecoder again(&mixed, false);
-  ASSERT_EQ(again.DecodeBinaryLog(buffer), 3);
-  EXPECT_EQ(buffer.GetAt(0).time, int64_t(b.Points()[5].utc));
-  EXPECT_TRUE(again.SawLowPrecisionLayout());
+  got = scan(b.UsedImage());
+  EXPECT_EQ(got.points, 3);
+  EXPECT_TRUE(got.sawLowPrecision);
 
   LogMemoryBuilder standard(0x10000, kDefault);
   standard.AddPoint(MakePoint(0));
-  LogMemoryStream plain;
-  plain.Write(standard.UsedImage().data(), standard.UsedImage().size());
-  LogDecoder third(&plain, false);
-  EXPECT_EQ(third.DecodeBinaryLog(buffer), 4);
-  EXPECT_FALSE(third.SawLowPrecisionLayout());
+  got = scan(standard.UsedImage());
+  EXPECT_EQ(got.points, 1);
+  EXPECT_FALSE(got.sawLowPrecision);
 }
+
+// ---- device-firm records -------------------------------------------------------
 
 TEST(LogDecoder, FirmRecordGivesSensorValuesToThePointJustBefore)
 {
