@@ -123,7 +123,9 @@ DeviceResult DownloadLog(CDeviceSession& session, const kyWChar* rawCopyPrefix, 
           result = DEVRES_NO_DATA;
       } else {
         LogDecoder decoder(sink, false);
-        decoder.DecodeBinaryLog(points);
+        // A log in the unread layout is not an empty one: say which it is.
+        if (decoder.DecodeBinaryLog(points) == 0 && decoder.SawLowPrecisionLayout())
+          result = DEVRES_UNREAD_LAYOUT;
       }
       if (result == DEVRES_OK)
         result = points.GetCount() == 0 ? DEVRES_NO_DATA : (import ? import(points, deviceName, progress) : DEVRES_OK);

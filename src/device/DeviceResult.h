@@ -24,6 +24,9 @@ enum : int {
   DEVRES_AGPS_UPLOAD = 16,
   DEVRES_DEST_WRITE = 17,
   DEVRES_UNSUPPORTED = 18,    // model row or capability missing, family not served
+  // The log holds records only in the low-precision layout, which is not
+  // read: "The log uses the low-precision layout, which cannot be read."
+  DEVRES_UNREAD_LAYOUT = 19,
 };
 
 // Progress codes; the extra arguments each one carries are noted.

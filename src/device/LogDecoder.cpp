@@ -81,6 +81,7 @@ LogDecoder::LogDecoder(LogStream* stream, bool lowPrecisionLayout)
 void LogDecoder::i_Reset()
 {
   format = 0;
+  lowPrecisionSeen = false;
   minRecordSize = maxRecordSize = satEntrySize = sidOffset = trailSize = 0;
 }
 
@@ -88,7 +89,7 @@ void LogDecoder::SetFormat(uint32_t mask)
 {
   format = mask;
   if (mask & kLogMaskLowPrecision)
-    lowPrecision = true;
+    lowPrecision = lowPrecisionSeen = true;
   minRecordSize = satEntrySize = sidOffset = trailSize = 0;
   for (int bit = 0; bit < LOGF_COUNT; ++bit) {
     if (!(mask & (1u << bit)))
@@ -212,13 +213,19 @@ int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
 {
   if (length <= start + minRecordSize + 2)
     return -1;
+  // Records of the low-precision layout are not read: sized by the standard
+  // table they would only match by chance and give wrong points.
+  if (format & kLogMaskLowPrecision)
+    return -1;
   int sats = 0;
+  bool capped = false;
   if (format & kSidBit) {
     sats = Le16(chunk + start + sidOffset + 2);
     if (sats > kMaxSatellites) {
       if (exact)
         return -1;
       sats = kMaxSatellites;
+      capped = true;
     }
   }
   // Where the satellite count says the record ends.
@@ -232,8 +239,19 @@ int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
     return directScan ? i_MatchDirect(start, countedEnd, countedEnd + 1)
                       : i_MatchStars(start, countedEnd, countedEnd + 1);
   }
-  // In step with the records before, every end from 4 bytes before the
-  // counted one up to the largest record size is tried.
+  // The counted end wins when it holds the record's "*" and check byte: the
+  // last bytes of a sound record (DISTANCE, say) can by chance hold "*" and
+  // the XOR of the bytes before them, and an earlier end would read the
+  // trailing fields from satellite bytes.
+  if (sats >= 1 && !capped && countedEnd <= length - 2 && chunk[countedEnd] == kStar) {
+    uint8_t sum = 0;
+    for (int at = start; at < countedEnd; ++at)
+      sum ^= chunk[at];
+    if (chunk[countedEnd + 1] == sum)
+      return countedEnd;
+  }
+  // Otherwise every end from 4 bytes before the counted one up to the
+  // largest record size is tried.
   int firstEnd = sats >= 1 ? countedEnd - 4 : countedEnd;
   if (firstEnd > length - 2)
     firstEnd = length - 2;

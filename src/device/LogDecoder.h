@@ -9,9 +9,11 @@
 // kind, three four-character numbers: motion-sensor values of the point
 // before). The layout is never trusted: records are found by their check
 // byte and the scan slides byte by byte over erased or damaged memory. Right
-// after a record (or a sector header, separator or firm record) a range of
-// ends up to the largest record size is tried; while sliding over damage only
-// the end that the record's satellite count gives, so that a span from inside
+// after a record (or a sector header, separator or firm record) the end that
+// the record's satellite count gives is taken when its "*" and check byte
+// match, else a range of ends up to the largest record size is tried (the
+// last bytes of a sound record can hold a false end); while sliding over
+// damage only the end that the satellite count gives, so that a span from inside
 // a broken record cannot pass the XOR test by chance and swallow sound
 // records after it.
 //
@@ -51,8 +53,8 @@ public:
   LogDecoder(LogStream* file, bool lowPrecision);
 
   // Takes a content mask and derives the record sizes from it. Bit 31 marks
-  // the low-precision layout and sets the flag; records are still sized and
-  // read with the standard field sizes.
+  // the low-precision layout and sets the flag; sizes still come from the
+  // standard table, and the scan reads no record while the mask has the bit.
   void SetFormat(uint32_t mask);
 
   // Decodes the whole file into `target` (which may already hold points) and
@@ -75,6 +77,9 @@ public:
 
   uint32_t GetFormat() const { return format; }
   bool IsLowPrecision() const { return lowPrecision; }
+  // The last scan met a mask of the low-precision layout: records under it
+  // were passed over unread.
+  bool SawLowPrecisionLayout() const { return lowPrecisionSeen; }
   // Record sizes without "*" and the check byte.
   int GetMinRecordSize() const { return minRecordSize; }
   int GetMaxRecordSize() const { return maxRecordSize; }
@@ -100,6 +105,7 @@ private:
   LogStream* file;
   bool lowPrecision;
   bool directScan = false;
+  bool lowPrecisionSeen = false;
   uint32_t format = 0;
   int minRecordSize = 0;
   int maxRecordSize = 0;

@@ -163,6 +163,7 @@ TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
       texts.texts.clear();
       EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
       EXPECT_EQ(texts.texts, std::vector<std::string>{kAgpsNoSecureLogin});
+      ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
       EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
       EXPECT_EQ(CountEntries(tmp.path()), 0);
     }
@@ -197,7 +198,7 @@ TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadButIsReturnedToSent
   options.http = http.Url();
   InstalledOptions installed(options);
 
-  SimOnCom env(Model("VYN_YaltorX"), 8);
+  SimOnCom env(Model("VYN_YaltorX"));
   env.sim.SetEpoAckLimit(10);
   CDeviceSession session = env.Session(VENDOR_VYN);
   AgpsInfo_S info;
@@ -252,6 +253,7 @@ TEST_F(AgpsUpdate, FilesThatAreNotEpoDataAreRefusedBeforeBinaryMode)
     CDeviceSession session = env.Session(VENDOR_VYN);
     AgpsInfo_S info;
     EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+    ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
     EXPECT_TRUE(env.sim.EpoPackets().empty());
     EXPECT_FALSE(env.sim.InBinaryMode());
@@ -270,6 +272,7 @@ TEST_F(AgpsUpdate, FetchFailures)
     CDeviceSession session = env.Session(VENDOR_VYN);
     AgpsInfo_S info;
     EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+    ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(env.sim.CountReceived("PMTK253"), 0);
   }
   {
@@ -288,6 +291,7 @@ TEST_F(AgpsUpdate, FetchFailures)
     CDeviceSession session = env.Session(VENDOR_VYN);
     AgpsInfo_S info;
     EXPECT_EQ(UpdateAgps(session, info), DEVRES_AGPS_FETCH);
+    ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
     EXPECT_TRUE(env.sim.Received().empty());
   }
   EXPECT_EQ(http.Requests().size(), 1u);
@@ -313,6 +317,7 @@ TEST(AgpsOps, StatusAndClear)
   EXPECT_EQ(log.seen.back().code, DEVPROG_READ_LOG);
 
   ASSERT_EQ(ClearAgps(session), DEVRES_OK);
+  ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(env.sim.CountReceived("PMTK127"), 1);
   EXPECT_EQ(env.sim.Settings().epoSets, 0);
   ASSERT_EQ(QueryAgpsStatus(session, info), DEVRES_OK);
@@ -320,10 +325,11 @@ TEST(AgpsOps, StatusAndClear)
 
   // A logger that never confirms the clearing: one send, no answer.
   env.sim.IgnoreCommands("PMTK127");
-  devops::FastForward ff("PMTK127", 4);
+  devops::FastForward ff("PMTK127", 1);
   session.SetTrace(ff.Tracer());
   EXPECT_EQ(ClearAgps(session), DEVRES_NO_ANSWER);
-  EXPECT_TRUE(env.sim.WaitForReceived("PMTK127", 2, 5000));
+  EXPECT_TRUE(env.sim.WaitForReceived("PMTK127", 2, testenv::kWaitMs));
+  ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(env.sim.CountReceived("PMTK127"), 2) << "sent once, never again";
 }
 
@@ -340,6 +346,7 @@ TEST(AgpsOps, ModelsWithoutAgpsRefuseAllThree)
   EXPECT_EQ(log.seen.back().code, DEVPROG_CLEAR_LOG);
   EXPECT_EQ(ClearAgps(session), DEVRES_UNSUPPORTED);
   EXPECT_EQ(UpdateAgps(session, info), DEVRES_UNSUPPORTED);
+  ASSERT_TRUE(env.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(env.sim.CountReceived("PMTK"), 0);
   EXPECT_EQ(CountEntries(tmp.path()), 0);
 }

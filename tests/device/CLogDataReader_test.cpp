@@ -56,7 +56,7 @@ struct Reader {
 
 TEST(CLogDataReader, ReadsAllBlocksInOrder)
 {
-  devScopedClockSpeed_C clock(10);
+  devScopedClockSpeed_C clock(1);
   const auto blocks = Numbered();
   BlockLogger logger(blocks);
   Reader r(logger);
@@ -93,7 +93,7 @@ TEST(CLogDataReader, ReadsAllBlocksInOrder)
 
 TEST(CLogDataReader, ShortBlockFailsAfterItsWait)
 {
-  devScopedClockSpeed_C clock(10);
+  devScopedClockSpeed_C clock(1);
   const auto blocks = Numbered();
   BlockLogger logger(blocks);
   logger.ShortBlock(31);
@@ -110,7 +110,7 @@ TEST(CLogDataReader, ShortBlockFailsAfterItsWait)
 
 TEST(CLogDataReader, CancelAtTheFifthBlock)
 {
-  devScopedClockSpeed_C clock(10);
+  devScopedClockSpeed_C clock(1);
   const auto blocks = Numbered();
   BlockLogger logger(blocks);
   Reader r(logger);

@@ -18,6 +18,7 @@
 #include "devClock.h"
 #include "ptyPair.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 using testenv::FrameSentence;
 using testenv::PtyPair;
@@ -133,12 +134,14 @@ CSerialPort* OpenOn(const PtyPair& pty, uint32_t baud = 115200)
 }
 
 // An engine attached to a pseudo-terminal, device time running 20 times fast.
+// The device clock runs at real speed unless a case waits out time-outs: a
+// sped-up time-out on a loaded machine would resend before the answer comes.
 struct Attached {
-  devScopedClockSpeed_C fast{20};
+  devScopedClockSpeed_C clock;
   PtyPair pty;
   CLoggerProtocol engine{1, 3, 115200};
 
-  explicit Attached(bool wrapped = false)
+  explicit Attached(bool wrapped = false, double clockSpeed = 1) : clock(clockSpeed)
   {
     engine.SetReplyHandlers(&kMain, &kWrapped);
     CSerialPort* port = OpenOn(pty);
@@ -194,32 +197,32 @@ TEST(LoggerProtocol, ParsesRepliesByteByByte)
       {FrameSentence("PMTK182,8," + field4351), {"PMTK182|8|" + field4351}},
       {FrameSentence("PMTK182,8," + field4352) + "$PMTK605*31\r\n", {"PMTK605"}},
   };
+  // A last sentence after each input shows that the parser has taken every
+  // byte before it: bytes on a pseudo-terminal can still be on their way when
+  // the writer is done and nothing is waiting at the port.
+  const std::string endBody = "PMTK999,END";
+  const std::string endFields = "PMTK999|END";
   for (const Case& c : cases) {
     PtyPair pty;
     CLoggerProtocol engine(1, 3, 115200);
     engine.port = OpenOn(pty);  // no reader thread: the test drives the parser
     // Written from another thread: a long input does not fit the tty's buffer.
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
-      pty.Write(c.input);
-      written = true;
-    });
+    std::thread writer([&] { pty.Write(c.input + FrameSentence(endBody)); });
     std::vector<std::string> got;
-    for (int idle = 0; idle < 3;) {
-      int n = engine.ParseInput();
-      if (n == 0) {
-        bool drained = written && engine.port->BytesWaiting() == 0 && engine.rxPos >= engine.rxCount;
-        idle = drained ? idle + 1 : 0;
-        usleep(2000);
-        continue;
+    const bool ended = testenv::WaitUntil([&] {
+      for (int n; (n = engine.ParseInput()) != 0;) {
+        std::string joined;
+        for (int i = 1; i <= engine.FieldCount(); ++i)
+          joined += (i > 1 ? "|" : "") + std::string(engine.Field(i).GetBuffer());
+        EXPECT_EQ(n, engine.FieldCount());
+        if (joined == endFields)
+          return true;
+        got.push_back(joined);
       }
-      std::string joined;
-      for (int i = 1; i <= engine.FieldCount(); ++i)
-        joined += (i > 1 ? "|" : "") + std::string(engine.Field(i).GetBuffer());
-      EXPECT_EQ(n, engine.FieldCount());
-      got.push_back(joined);
-    }
+      return false;
+    });
     writer.join();
+    EXPECT_TRUE(ended) << c.input.substr(0, 40);
     EXPECT_EQ(got, c.sentences) << c.input.substr(0, 40);
   }
 }
@@ -248,19 +251,20 @@ TEST(LoggerProtocol, ExchangeCompletesOnTheMatchingReply)
 
 TEST(LoggerProtocol, SilentDeviceGetsThreeSendsThenFails)
 {
-  Attached a;
+  Attached a(false, 20);
   Responder device(a.pty, [](const std::string&, int) { return std::string(); });
   int64_t start = devNowMs();
   EXPECT_FALSE(a.engine.Exchange(kyAStr_C("PMTK605"), 105, 1000));
   EXPECT_GE(devNowMs() - start, 3000);
   EXPECT_EQ(a.engine.CurrentWait(), 0);
-  for (int i = 0; i < 100 && device.Count("PMTK605") < 3; ++i)
-    usleep(5000);
+  testenv::WaitUntil([&] { return device.Count("PMTK605") >= 3; });
   EXPECT_EQ(device.Count("PMTK605"), 3);
 
-  // A single exchange sends once.
+  // A single exchange sends once: a sentence sent after it arrives after
+  // anything the exchange sent.
   EXPECT_FALSE(a.engine.Exchange(kyAStr_C("PMTK300,200,0,0,0,0"), 109, 1000, 1));
-  usleep(50000);
+  a.engine.SendSentence(a.engine.FrameSentence(kyAStr_C("PMTK999,MARK")));
+  ASSERT_TRUE(testenv::WaitUntil([&] { return device.Count("PMTK999,MARK") == 1; }));
   EXPECT_EQ(device.Count("PMTK300,200,0,0,0,0"), 1);
 }
 
@@ -348,7 +352,7 @@ TEST(LoggerProtocol, PacedSendGoesOutInSixBytePieces)
   int64_t start = devNowMs();
   a.engine.SendSentence(frame.c_str());
   EXPECT_GE(devNowMs() - start, 5 * 100);  // five pieces, 100 ms after each
-  EXPECT_EQ(a.pty.ReadUntil("\r\n", 2000), frame);
+  EXPECT_EQ(a.pty.ReadUntil("\r\n", testenv::kWaitMs), frame);
 }
 
 TEST(LoggerProtocol, AttachRefusesUnusablePorts)

@@ -72,14 +72,14 @@ TEST(SerialPort, OpensIntoRawModeWhateverTheLineHad)
   // Every byte passes untouched both ways: line ends, control characters, NUL.
   const std::string bytes("a\r\nb\x03\x11\x13\x7f\x00z", 10);
   COMMTIMEOUTS t;
-  t.ReadTotalTimeoutConstant = 500;
+  t.ReadTotalTimeoutConstant = testenv::kWaitMs;  // only bounds a broken read
   ASSERT_TRUE(port.SetTimeouts(t));
   ASSERT_TRUE(pty.Write(bytes));
   char in[32] = {};
   ASSERT_EQ(port.Read(in, static_cast<uint32_t>(bytes.size())), static_cast<int>(bytes.size()));
   EXPECT_EQ(std::string(in, bytes.size()), bytes);
   EXPECT_EQ(port.Write(bytes.data(), static_cast<uint32_t>(bytes.size())), static_cast<int>(bytes.size()));
-  EXPECT_EQ(pty.ReadUntil("z", 2000), bytes);
+  EXPECT_EQ(pty.ReadUntil("z", testenv::kWaitMs), bytes);
 }
 
 TEST(SerialPort, OpenFailuresLeaveThePortClosed)

@@ -75,7 +75,7 @@ TEST(DeviceLogDownload, CopyKeptDecodedAndImported)
     testenv::TempDir project;
     LoggerSimSettings set;
     set.deviceName = "Hiker";
-    SimOnCom on(set, 10);
+    SimOnCom on(set);
     LogMemoryBuilder b(0x400000);
     b.SetOverwrite(wrapped);
     const uint32_t count = wrapped ? 64 * 1912 + 3000 : 3000;
@@ -129,6 +129,25 @@ TEST(DeviceLogDownload, EmptyLogKeepsAnEmptyCopyAndGives13)
   ASSERT_FALSE(copy.IsEmpty());
   EXPECT_TRUE(testenv::FileExists(Utf8(copy)));
   EXPECT_TRUE(testenv::ReadBytes(Utf8(copy)).empty());
+}
+
+TEST(DeviceLogDownload, LowPrecisionLogIsNotTakenForAnEmptyOne)
+{
+  testenv::TempDir project;
+  SimOnCom on;
+  LogMemoryBuilder b(0x400000, kLogDefaultFormat | 0x80000000u);
+  for (uint32_t i = 0; i < 50; ++i) {
+    LogMemPoint p;
+    p.utc = 1700000000 + i;
+    p.latitude = 48.1;
+    p.longitude = 11.5;
+    b.AddPoint(p);
+  }
+  on.sim.LoadMemory(b);
+  CDeviceSession session = on.Session();
+  Imported got;
+  EXPECT_EQ(DownloadLog(session, Wide(project.path() + "/").GetBuffer(), nullptr, got.Fn()), DEVRES_UNREAD_LAYOUT);
+  EXPECT_EQ(got.calls, 0);
 }
 
 TEST(DeviceLogDownload, CancelImportsNothingAndKeepsOnlyWholeChunks)
@@ -194,7 +213,7 @@ TEST(DeviceLogDownload, WrappedFamilyAndBlockModel)
     set.modelName = "ZEV_VardelC";
     set.wrapped = true;
     set.flashText = "1C2017";
-    SimOnCom on(set, 10);
+    SimOnCom on(set);
     on.sim.LoadMemory(Filled(2500, 0x800000));
     CDeviceSession session = on.Session();
     Imported got;
@@ -202,7 +221,7 @@ TEST(DeviceLogDownload, WrappedFamilyAndBlockModel)
     EXPECT_EQ(got.points, 2500 - 1912);  // its log starts with the second sector
   }
   {
-    devScopedClockSpeed_C clock(10);
+    devScopedClockSpeed_C clock(1);
     devops::BlockLogger logger(devops::BlockMemory(300));
     testenv::ScopedEnv ports("MIRELTA_PORTS", logger.PortEntry(devops::kCom).c_str());
     CDeviceSession session;

@@ -312,10 +312,11 @@ TEST(DeviceSessionOps, ResetReportsAFailedStep)
       c.logger(set);
     SimOnCom on(set);
     on.sim.IgnoreCommands(c.ignored);
-    devops::FastForward ff(c.ignored, 4);
+    devops::FastForward ff(c.ignored, 1);
     CDeviceSession session = on.Session();
     session.SetTrace(ff.Tracer());
     EXPECT_EQ(ResetDevice(session), c.result);
+    ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(on.sim.CountReceived("PMTK182,2,9") > 0, c.readBack);
   }
 }

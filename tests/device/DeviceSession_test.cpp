@@ -76,7 +76,7 @@ protected:
   std::unique_ptr<testenv::ScopedEnv> ports;
   // A query's 3 s time-out is 750 ms of real time: room for a reply to
   // arrive on a loaded machine.
-  devScopedClockSpeed_C fast{4};
+  devScopedClockSpeed_C fast{1};
 };
 
 }  // namespace
@@ -370,8 +370,8 @@ TEST_F(DeviceSessionTest, UnsupportedModelGives18WithAFinalReport)
     EXPECT_FALSE(ran);
     EXPECT_EQ(reports.seen.back(), (Report{100, 109, -1}));
     EXPECT_EQ(s.progress.pos, 100);
-    usleep(50000);  // real time for anything sent to arrive
-    EXPECT_EQ(logger.Received(), (std::vector<std::string>{"PZEV000,ZEV"}));
+    ASSERT_TRUE(logger.Sync());  // anything sent before has arrived
+    EXPECT_EQ(logger.Received(), (std::vector<std::string>{"PZEV000,ZEV", "PMTK999,SYNC,1"}));
   }
 }
 

@@ -141,7 +141,7 @@ protected:
 
   testenv::KestoraSim sim;
   std::unique_ptr<testenv::ScopedEnv> ports;
-  devScopedClockSpeed_C fast{4};
+  devScopedClockSpeed_C fast{1};
   CKestoraSession session;
 };
 
@@ -187,12 +187,8 @@ TEST_F(KestoraTest, CorruptedBlocksAndOversizedMemory)
 
   sim.Config()->reportedUsed = int64_t(CKestoraLink::kMemorySize) + 128;
   // The failed transfer's last NAK may still be on its way to the device.
+  ASSERT_TRUE(sim.Sync());
   int naks = sim.naks;
-  for (int quiet = 0; quiet < 5;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    quiet = sim.naks == naks ? quiet + 1 : 0;
-    naks = sim.naks;
-  }
   EXPECT_EQ(session.DownloadLog(proj, created, 0), DEVRES_NO_ANSWER);
   EXPECT_EQ(sim.naks, naks);  // no transfer started
 }

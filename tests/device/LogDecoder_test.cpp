@@ -187,6 +187,51 @@ TEST(LogDecoder, SatelliteCountsFromNoneToThirtyTwoAreFound)
   }
 }
 
+// A record whose DISTANCE bytes hold "*" and the XOR of the bytes before them,
+// 4 bytes before its counted end: the counted end must win, or the trailing
+// fields come from the last satellite (its azimuth 0x108 would read as a
+// button press, its SNR as the milliseconds).
+namespace {
+
+constexpr uint32_t kFalseEndFormat = 0x01000 | 0x0003F | 0x02000 | 0x04000 | 0x08000 | 0x10000 | 0x20000 |
+                                     0x40000 | 0x80000;
+
+LogMemPoint FalseEndPoint(int i)
+{
+  LogMemPoint p = MakePoint(i, 11);
+  p.sats.back().azimuth = 0x108;
+  p.sats.back().snr = 41;
+  p.rcr = 0x0001;
+  p.millisecond = 500;
+  EXPECT_TRUE(LogMemoryBuilder::PlantFalseEnd(kFalseEndFormat, p));
+  return p;
+}
+
+} // namespace
+
+TEST(LogDecoder, CountedEndWinsOverAFalseEndInsideTheRecord)
+{
+  LogMemoryBuilder b(0x10000, kFalseEndFormat);
+  b.AddPoint(MakePoint(0, 4));
+  b.AddPoint(FalseEndPoint(1));
+  b.AddPoint(MakePoint(2, 7));
+  // The false end is really there: "*" and the check byte 4 bytes early.
+  const std::vector<uint8_t> record = LogMemoryBuilder::EncodeRecord(kFalseEndFormat, b.Points()[1]);
+  const size_t falseStar = record.size() - 2 - 4;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < falseStar; ++i)
+    sum ^= record[i];
+  ASSERT_EQ(record[falseStar], '*');
+  ASSERT_EQ(record[falseStar + 1], sum);
+
+  for (bool direct : {false, true}) {
+    std::vector<LogPoint_S> got = Decode(b.UsedImage(), direct);
+    ASSERT_EQ(got.size(), 3u) << direct;
+    for (size_t i = 0; i < got.size(); ++i)
+      ExpectPoint(got[i], b.Points()[i], kFalseEndFormat);
+  }
+}
+
 TEST(LogDecoder, AddsToPointsAlreadyInTheBuffer)
 {
   LogMemoryBuilder b(0x10000, kDefault);
@@ -268,6 +313,42 @@ TEST(LogDecoder, KindTwoSeparatorSwitchesMidSectorOtherKindsDoNot)
   ExpectPoint(got[1], b.Points()[1], kDefault);
   ExpectPoint(got[2], b.Points()[2], kAllButDistance);
   ExpectPoint(got[3], b.Points()[3], kDefault);
+}
+
+TEST(LogDecoder, LowPrecisionRecordsAreNotRead)
+{
+  // Records under a mask with bit 31 are passed over; a switch back to the
+  // standard layout is read again, and the scan tells that it met the layout.
+  struct Scan {
+    int points;
+    bool sawLowPrecision;
+  };
+  auto scan = [](const std::vector<uint8_t>& image) {
+    LogMemoryStream stream;
+    stream.Write(image.data(), image.size());
+    LogDecoder decoder(&stream, false);
+    LogPointBuffer buffer(kNow);
+    return Scan{decoder.DecodeBinaryLog(buffer), decoder.SawLowPrecisionLayout()};
+  };
+  LogMemoryBuilder b(0x10000, 0x80000000u | kDefault);
+  for (int i = 0; i < 5; ++i)
+    b.AddPoint(MakePoint(i));
+  Scan got = scan(b.UsedImage());
+  EXPECT_EQ(got.points, 0);
+  EXPECT_TRUE(got.sawLowPrecision);
+
+  b.ChangeFormat(kDefault);
+  for (int i = 5; i < 8; ++i)
+    b.AddPoint(MakePoint(i));
+  got = scan(b.UsedImage());
+  EXPECT_EQ(got.points, 3);
+  EXPECT_TRUE(got.sawLowPrecision);
+
+  LogMemoryBuilder standard(0x10000, kDefault);
+  standard.AddPoint(MakePoint(0));
+  got = scan(standard.UsedImage());
+  EXPECT_EQ(got.points, 1);
+  EXPECT_FALSE(got.sawLowPrecision);
 }
 
 // ---- device-firm records -------------------------------------------------------

@@ -372,7 +372,7 @@ TEST_F(LogImportTest, FromSimulatedLoggerIntoTheProject)
   using namespace loggersim;
   LoggerSimSettings set;
   set.deviceName = "Hiker";
-  devops::SimOnCom on(set, 10);
+  devops::SimOnCom on(set);
   LogMemoryBuilder b(0x400000);
   for (uint32_t i = 0; i < 50; ++i) {
     LogMemPoint p;

@@ -47,7 +47,7 @@ std::vector<uint8_t> Prefix(const std::vector<uint8_t>& memory, size_t n, size_t
   return std::vector<uint8_t>(memory.begin() + static_cast<long>(from), memory.begin() + static_cast<long>(from + n));
 }
 
-Lines ChunkRequests(const LoggerSim& sim, const std::string& prefix = "PMTK182,7,")
+Lines ChunkRequests(LoggerSim& sim, const std::string& prefix = "PMTK182,7,")
 {
   Lines out;
   for (const std::string& b : Transcript(sim))
@@ -113,7 +113,7 @@ TEST(LogMemoryDownload, CopyEqualsTheMemoryUpToTheSectorAfterTheLastWrite)
 
 TEST(LogMemoryDownload, WrappedAroundMemoryIsReadWhole)
 {
-  SimOnCom on(LoggerSimSettings(), 10);
+  SimOnCom on;
   LogMemoryBuilder b = Filled(64 * 1912 + 3000, 0x400000, true);
   ASSERT_TRUE(b.Wrapped());
   on.sim.LoadMemory(b);
@@ -144,7 +144,7 @@ TEST(LogMemoryDownload, FastTransferSwitchesSpeedAndPacesItsSends)
     SCOPED_TRACE(c.firmware);
     LoggerSimSettings set;
     set.firmware = c.firmware;
-    SimOnCom on(set, 10);
+    SimOnCom on(set);
     LogMemoryBuilder b = Filled(500);
     on.sim.LoadMemory(b);
     AttachedEngine a;
@@ -223,7 +223,7 @@ TEST(LogMemoryDownload, MissingDataIsAskedForAgain)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimOnCom on(LoggerSimSettings(), 10);
+    SimOnCom on;
     LogMemoryBuilder b = Filled(3000);
     on.sim.LoadMemory(b);
     AttachedEngine a;
@@ -243,13 +243,13 @@ TEST(LogMemoryDownload, MissingDataIsAskedForAgain)
 
 TEST(LogMemoryDownload, ChunkWithoutProgressFailsAfterItsTries)
 {
-  SimOnCom on(LoggerSimSettings(), 10);
+  SimOnCom on;
   LogMemoryBuilder b = Filled(3000);
   on.sim.LoadMemory(b);
   AttachedEngine a;
   ASSERT_TRUE(a.attached);
   on.sim.IgnoreCommands("PMTK182,7,8000");
-  devops::FastForward ff("PMTK182,7,8000", 10);
+  devops::FastForward ff("PMTK182,7,8000", 1);
   a.engine.SetTrace(ff.Tracer());
   LogMemoryStream file;
   DeviceSettings_S settings;
@@ -257,6 +257,7 @@ TEST(LogMemoryDownload, ChunkWithoutProgressFailsAfterItsTries)
   DeviceProgress_S progress;
   EXPECT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), DEVRES_NO_ANSWER);
   EXPECT_EQ(Bytes(file), Prefix(on.sim.Memory(), 0x8000));  // the chunk before stays
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PMTK182,7,8000,8000"), 1 + kChunkTries);
   EXPECT_EQ(Transcript(on.sim).back(), "PZEV182,LOG,1,1");
 }
@@ -292,6 +293,7 @@ TEST(LogMemoryDownload, EmptyLogReadsNothing)
   DeviceProgress_S progress;
   EXPECT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), DEVRES_OK);
   EXPECT_EQ(file.GetSize(), 0u);
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PZEV182,LOG"), 0);
   EXPECT_EQ(on.sim.CountReceived("PMTK182,7"), 0);
 }
@@ -305,7 +307,7 @@ TEST(LogMemoryDownload, WrappedFamilyReadsFromItsSecondSector)
     set.wrapped = true;
     set.wrappedDataAsMtk = mtkReplies;
     set.flashText = "1C2017";
-    SimOnCom on(set, 10);
+    SimOnCom on(set);
     LogMemoryBuilder b = Filled(2500, 0x800000);
     on.sim.LoadMemory(b);
     ASSERT_LT(b.NextWriteAddress(), 0x20000u);
@@ -322,6 +324,7 @@ TEST(LogMemoryDownload, WrappedFamilyReadsFromItsSecondSector)
     const Lines expected = mtkReplies ? Lines({"PZEV182,7,10000,8000", "PZEV182,7,18000,8000"})
                                       : Lines({"PZEV182,7,10000,8000", "PZEV182,7,18000,8000", "PZEV182,7,18080,7F80"});
     EXPECT_EQ(ChunkRequests(on.sim, "PZEV182,7,"), expected);
+    ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(on.sim.CountReceived("PMTK182"), 0);
     EXPECT_EQ(on.sim.CountReceived("PZEV182,LOG"), 0);
   }

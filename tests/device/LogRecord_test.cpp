@@ -103,6 +103,45 @@ TEST(LogRecordTable, EveryFieldOfDecodedRecordsInTheTable)
   EXPECT_EQ(Text(out).find(" M\r\n"), std::string::npos);
 }
 
+TEST(LogRecordTable, CountedEndWinsOverAFalseEndInsideTheRecord)
+{
+  // The DISTANCE bytes hold "*" and the XOR of the bytes before them, 4 bytes
+  // before the record's counted end; read from there, RCR and MS would be the
+  // last satellite's azimuth and SNR.
+  const uint32_t format = 0xFFFFF;
+  LogMemoryBuilder mem(0x10000, format);
+  LogMemPoint p;
+  p.utc = 1700000000;
+  p.latitude = 48.5;
+  p.longitude = 11.25;
+  p.satsInUse = p.satsInView = 11;
+  for (uint8_t id = 1; id <= 11; ++id)
+    p.sats.push_back({id, true, int16_t(10 + id), uint16_t(20 * id), uint16_t(30 + id)});
+  p.sats.back().azimuth = 0x108;
+  p.rcr = 0x0001;
+  p.millisecond = 500;
+  ASSERT_TRUE(LogMemoryBuilder::PlantFalseEnd(format, p));
+  ASSERT_TRUE(mem.AddPoint(p));
+  LogMemPoint after = p;
+  after.utc += 5;
+  after.sats.resize(3);
+  after.distance = 7.5;
+  ASSERT_TRUE(mem.AddPoint(after));
+
+  LogRecordList list;
+  Decode(mem, list);
+  ASSERT_EQ(list.GetCount(), 2);
+  const LogRecord_S& r = list.GetAt(0);
+  EXPECT_EQ(r.rcr, 0x0001);
+  EXPECT_EQ(r.milliseconds, 500);
+  EXPECT_EQ(r.distance, p.distance);
+  ASSERT_EQ(r.satellites.size(), 11u);
+  EXPECT_EQ(r.satellites.back().azimuth, 0x108);
+  EXPECT_EQ(r.satellites.back().snr, 41);
+  EXPECT_EQ(list.GetAt(1).time, int32_t(after.utc));
+  EXPECT_EQ(list.GetAt(1).distance, 7.5);
+}
+
 TEST(LogRecordTable, ChosenGroupsHiddenRecordsAndEmptyList)
 {
   LogRecordList list;

@@ -25,7 +25,7 @@ namespace {
 // Device-clock speeds: a reply has half a time-out of real time to arrive
 // (1000 ms of device time are 500 ms, room on a loaded machine), while
 // exchanges that nothing completes run their time-outs much faster.
-constexpr double kAnswered = 2;
+constexpr double kAnswered = 1;
 constexpr double kUnanswered = 40;
 
 // An engine attached to a scripted logger, device time running fast.
@@ -69,7 +69,7 @@ void RunCases(const std::vector<Case>& cases, bool wrapped = false)
     std::string value;
     EXPECT_EQ(c.run(*rig.engine, value), c.result);
     EXPECT_EQ(value, c.value);
-    rig.logger.WaitFor(c.sent, c.sends, 5000);  // the last resend may still be on its way (slow machines)
+    rig.logger.WaitFor(c.sent, c.sends);  // the last resend may still be on its way
     EXPECT_EQ(rig.logger.Count(c.sent), c.sends);
     EXPECT_EQ(rig.engine->CurrentWait(), 0);
   }
@@ -241,8 +241,8 @@ TEST(LoggerCatalogue, UserTextThatWouldBreakASentenceIsRefusedUnsent)
   EXPECT_EQ(rig.engine->SetDeviceName("My,Logger"), 1);
   EXPECT_EQ(rig.engine->SetDeviceName("Trip*1"), 1);
   EXPECT_EQ(rig.engine->WriteDatedSchedule("1,20240101,120000,5\r\n$PMTK182,6,1"), 1);
-  usleep(50000);  // real time for anything sent to arrive
-  EXPECT_TRUE(rig.logger.Received().empty());
+  ASSERT_TRUE(rig.logger.Sync());  // anything sent before has arrived
+  EXPECT_EQ(rig.logger.Received(), std::vector<std::string>{"PMTK999,SYNC,1"});  // the marker alone
 
   // Printable text with spaces and punctuation passes.
   EXPECT_TRUE(CLoggerProtocol::IsSentenceText("Anna's GPS #2 (old)"));
@@ -344,7 +344,7 @@ TEST(LoggerCatalogue, ModeRecordsReadAndWritten)
     devScopedClockSpeed_C faster(kUnanswered);
     EXPECT_EQ(rig.engine->WriteModeRecordsWrapped(list, true, false), 2);  // main-family engine: no wrapped states
   }
-  rig.logger.WaitFor("PZEV352,1,A1L10H20LT30MT15HT5B1,T10D-1S3A0B0", 3, 500);
+  rig.logger.WaitFor("PZEV352,1,A1L10H20LT30MT15HT5B1,T10D-1S3A0B0", 3);
   std::vector<std::string> sent = rig.logger.Received();
   ASSERT_EQ(sent.size(), 6u);  // the unanswered wrapped write went out three times
   EXPECT_EQ(sent[1], "PZEV352,1,T5D0S0A1L10H20LT30MT15HT5B1V0,T10S3A0B0V0");
@@ -408,7 +408,7 @@ TEST(LoggerCatalogue, ResendsUntilTheThirdSendThenGivesUp)
   int records = -1;
   EXPECT_EQ(rig.engine->QueryLogRecordCount(records), 2);
   EXPECT_EQ(records, -1);
-  rig.logger.WaitFor("PMTK182,2,10", 3, 500);
+  rig.logger.WaitFor("PMTK182,2,10", 3);
   EXPECT_EQ(rig.logger.Count("PMTK182,2,10"), 3);
 }
 

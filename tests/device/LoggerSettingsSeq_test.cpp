@@ -361,6 +361,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
     on.sim.ClearRecord();
     s.logInterval = 20;
     EXPECT_EQ(WriteSettings(session, s), DEVRES_NO_ANSWER);
+    ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(on.sim.CountReceived("PMTK182,1"), 0);
   }
   // Model 21 without its vibration switch: 2 before anything of the log family.
@@ -371,6 +372,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
     DeviceSettings_S s;
     EXPECT_EQ(ReadSettings(session, s), DEVRES_NO_ANSWER);
     EXPECT_EQ(s.altVibrationOn, 0);
+    ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(on.sim.CountReceived("PMTK182"), 0);
   }
   // Items whose failure does not matter are left unknown.

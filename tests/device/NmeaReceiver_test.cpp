@@ -16,6 +16,7 @@
 #include "devClock.h"
 #include "nmeaTalker.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 using nmeasim::BadSentence;
 using nmeasim::Sentence;
@@ -60,15 +61,9 @@ struct Fed {
 };
 
 template <typename Pred>
-bool WaitFor(Pred pred, int realMs = 3000)
+bool WaitFor(Pred pred)
 {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
+  return testenv::WaitUntil(pred);
 }
 
 } // namespace
@@ -231,8 +226,10 @@ TEST(NmeaReceiver, LiveStreamOnAPort)
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(rx.IsConnected());
   const int raw = client.raw.load();
-  talker.Send(Sentence("GPGGA,123519,1000.0000,S,01000.0000,W,1,08,0.9,5.0,M,,M,,"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string later = Sentence("GPGGA,123519,1000.0000,S,01000.0000,W,1,08,0.9,5.0,M,,M,,");
+  talker.Send(later);
+  // The sentence is still waiting in the line: nobody read it.
+  EXPECT_NE(talker.ReadUnreadUntil(later).find(later), std::string::npos);
   EXPECT_EQ(client.raw.load(), raw);
   ASSERT_TRUE(rx.GetLatLon(lat, lon));
   EXPECT_GT(lat, 48.0);
@@ -328,11 +325,11 @@ TEST(HsCom, WriterSendsTheQueueInOrderAcrossTheRingsEnd)
       ASSERT_TRUE(Queue(rec, line));
       sent += line;
     }
-    EXPECT_EQ(talker.ReadUntil(sent, 3000), sent);
+    EXPECT_EQ(talker.ReadUntil(sent, testenv::kWaitMs), sent);
   }
   // A full entry goes out whole.
   ASSERT_TRUE(Queue(rec, std::string(HsComWriteEntry_S::kMaxBytes, 'x')));
-  EXPECT_EQ(talker.ReadUntil(std::string(HsComWriteEntry_S::kMaxBytes, 'x'), 3000).size(),
+  EXPECT_EQ(talker.ReadUntil(std::string(HsComWriteEntry_S::kMaxBytes, 'x'), testenv::kWaitMs).size(),
             size_t(HsComWriteEntry_S::kMaxBytes));
   HsCOMClosePort(rec);
 }

@@ -1,5 +1,6 @@
 #include "ScriptedLogger.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -51,12 +52,19 @@ int ScriptedLogger::Count(const std::string& body) const
 
 bool ScriptedLogger::WaitFor(const std::string& body, int count, int realMs) const
 {
-  for (int waited = 0; waited < realMs; waited += 2) {
-    if (Count(body) >= count)
-      return true;
-    usleep(2000);
-  }
-  return Count(body) >= count;
+  return testenv::WaitUntil([&] { return Count(body) >= count; }, realMs);
+}
+
+bool ScriptedLogger::Sync()
+{
+  const std::string mark = "PMTK999,SYNC," + std::to_string(++syncs_);
+  const int fd = open(Path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const std::string frame = testenv::FrameSentence(mark);
+  const bool written = write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+  close(fd);
+  return written && WaitFor(mark, 1);
 }
 
 void ScriptedLogger::ClearReceived()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ptyPair.h"
+#include "testWait.h"
 
 class ScriptedLogger {
 public:
@@ -45,7 +46,11 @@ public:
   int Count(const std::string& body) const;
   // Waits (real time) until the body has been received `count` times; false
   // when that did not happen within realMs.
-  bool WaitFor(const std::string& body, int count, int realMs = 2000) const;
+  bool WaitFor(const std::string& body, int count, int realMs = testenv::kWaitMs) const;
+  // Writes a marker sentence into the port and waits for it: whatever the
+  // code under test wrote to the port before has then arrived. The marker is
+  // recorded too ("PMTK999,SYNC,<n>"). False when it did not come in time.
+  bool Sync();
   void ClearReceived();
 
 private:
@@ -59,6 +64,7 @@ private:
   Script script_;
   std::vector<std::string> received_;
   std::map<std::string, int> seen_;
+  int syncs_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -134,7 +134,7 @@ protected:
 
   VoskarinSim sim;
   std::unique_ptr<testenv::ScopedEnv> ports;
-  devScopedClockSpeed_C fast{4};
+  devScopedClockSpeed_C fast{1};
   CVoskarinLink link{3, 4, 115200, false};
 };
 
@@ -147,8 +147,9 @@ TEST_F(VoskarinLinkTest, ConnectHandshakesAndSpacesPackets)
   ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
   link.Disconnect();
   EXPECT_FALSE(link.IsOpen());
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(sim.Ids(), (Bytes{0xD6, 0xD8, 0x20, 0x1C, 0xD6}));
-  // Written packets are at least 80 device ms (20 real ms at speed 4) apart.
+  // Written packets are at least 80 device ms (80 real ms here) apart.
   // Seen from the device a late read of one packet shortens the next gap, so
   // single gaps get some slack and the whole run is held to the pause.
   std::vector<VoskarinSim::Received> log = sim.Log();
@@ -164,6 +165,7 @@ TEST_F(VoskarinLinkTest, ConnectFailures)
   sim.silent = true;
   EXPECT_EQ(Connect(), DEVRES_UNKNOWN_DEVICE);
   EXPECT_FALSE(link.IsOpen());
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(sim.CountId(0xD6), 2 + 1);  // two tries, then the parting sync
 
   CVoskarinLink nowhere(3, 9, 115200, false);
@@ -248,6 +250,7 @@ TEST_F(VoskarinLinkTest, ReadTrackMemoryStraightAndWrapped)
     EXPECT_EQ(progress.pos, 100);
   }
   // One acknowledgement per block read.
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(sim.CountId(0x0C), sim.CountId(0x14));
 }
 
@@ -318,6 +321,7 @@ TEST_F(VoskarinLinkTest, DeviceNameAndRefusedArguments)
   DeviceProgress_S progress;
   wanted.deviceName = "HIKER";
   EXPECT_EQ(link.SetDeviceName(wanted, progress), DEVRES_OK);
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(sim.CountId(0x43), 0);
   wanted.deviceName = "ABCDEFGHIJKLMNOPQRST";
   EXPECT_EQ(link.SetDeviceName(wanted, progress), DEVRES_OK);
@@ -330,6 +334,7 @@ TEST_F(VoskarinLinkTest, DeviceNameAndRefusedArguments)
   EXPECT_EQ(link.AddWaypoint(Bytes(31, 0), index), DEVRES_NO_ANSWER);
   EXPECT_EQ(link.EraseTrackMemory(progress), DEVRES_OK);
   EXPECT_TRUE(sim.Config()->erased);
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(sim.Log().size(), before + 1);  // only the erase went out
 }
 

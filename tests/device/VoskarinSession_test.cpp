@@ -96,7 +96,7 @@ protected:
 
   VoskarinSim sim;
   std::unique_ptr<testenv::ScopedEnv> ports;
-  devScopedClockSpeed_C fast{4};
+  devScopedClockSpeed_C fast{1};
   CVoskarinSession session;
 };
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "testWait.h"
 #include "toolRunner.h"
 
 
@@ -104,7 +105,7 @@ private:
     char buf[1024];
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
       pollfd p{c, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0)
+      if (::poll(&p, 1, testenv::kWaitMs) <= 0)
         return;
       const ssize_t n = ::read(c, buf, sizeof buf);
       if (n <= 0)
@@ -165,11 +166,7 @@ public:
     pid_ = testenv::StartTool(args, "/dev/null", logPath);
     if (pid_ < 0)
       return;
-    for (int i = 0; i < 200 && !listening_; ++i) {
-      listening_ = CanConnect(port_);
-      if (!listening_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    listening_ = testenv::WaitUntil([&] { return CanConnect(port_); });
   }
   ~FtpServer()
   {

@@ -4,6 +4,8 @@
 // logger sits on a long command.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -20,11 +22,12 @@ namespace devops {
 
 constexpr int kCom = 9;
 
-// A simulator on COM9 sharing the device clock, both `speed` times faster
-// than real time: a one-second time-out still leaves a busy machine a quarter
-// of a second to answer.
+// A simulator on COM9 sharing the device clock, which runs at real speed: a
+// sped-up time-out would leave a loaded machine too little time to answer, and
+// the code under test would resend. Waits on commands the logger ignores are
+// sped up with FastForward.
 struct SimOnCom {
-  explicit SimOnCom(const loggersim::LoggerSimSettings& set = loggersim::LoggerSimSettings(), double speed = 4)
+  explicit SimOnCom(const loggersim::LoggerSimSettings& set = loggersim::LoggerSimSettings(), double speed = 1)
       : sim(set), clock(speed), ports("MIRELTA_PORTS", sim.PortsEntry(kCom).c_str())
   {
     sim.SetClockSource([] { return devNowMs(); });
@@ -63,9 +66,11 @@ struct AttachedEngine {
   bool attached = false;
 };
 
-// Sentence bodies the logger received, without the identification queries.
-inline std::vector<std::string> Transcript(const loggersim::LoggerSim& sim)
+// Sentence bodies the logger received, without the identification queries;
+// all that was written to the line before the call is in it.
+inline std::vector<std::string> Transcript(loggersim::LoggerSim& sim)
 {
+  EXPECT_TRUE(sim.Sync());
   std::vector<std::string> out;
   for (const loggersim::SimReceived& r : sim.Received())
     if (!r.body.empty() && r.body != "PZEV000,ZEV")

@@ -22,11 +22,10 @@ namespace {
 
 constexpr int kCom = 7;
 
-// A simulator on COM7, sharing the device clock, both running five times
-// faster than real time: fast, yet a one-second time-out still leaves a busy
-// machine a fifth of a second to answer.
+// A simulator on COM7, sharing the device clock at real speed: a sped-up
+// time-out would leave a loaded machine too little time to answer.
 struct SimOnCom {
-  explicit SimOnCom(const LoggerSimSettings& set = LoggerSimSettings(), double speed = 5)
+  explicit SimOnCom(const LoggerSimSettings& set = LoggerSimSettings(), double speed = 1)
       : sim(set), clock(speed), ports("MIRELTA_PORTS", sim.PortsEntry(kCom).c_str())
   {
     sim.SetClockSource([] { return devNowMs(); });
@@ -99,6 +98,7 @@ TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
   CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
   DeviceProgress_S silent;
   EXPECT_EQ(probe.Open(silent), DEVRES_UNKNOWN_DEVICE);
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PZEV000,ZEV"), 1);
 }
 
@@ -112,6 +112,7 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
   EXPECT_EQ(probe.Open(silent), DEVRES_UNKNOWN_DEVICE);
   int64_t took = devNowMs() - start;
 
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   std::vector<SimReceived> queries = on.sim.ReceivedWith("PZEV000,ZEV");
   ASSERT_EQ(queries.size(), 3u);
   for (size_t i = 1; i < queries.size(); ++i) {
@@ -222,6 +223,7 @@ TEST(LoggerSimDevice, CatalogueCommandsAgainstTheSimulator)
     if (c.fault)
       c.fault(on.sim);
     EXPECT_EQ(c.run(e), c.result);
+    ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     // A busy machine may resend once more before an answer lands.
     if (c.result == 2)
       EXPECT_EQ(on.sim.CountReceived(c.sentPrefix), c.sends);
@@ -235,6 +237,7 @@ TEST(LoggerSimDevice, CatalogueCommandsAgainstTheSimulator)
   on.sim.IgnoreCommands("PZEV004");
   uint8_t vibration = 0xFF;
   EXPECT_EQ(e.QueryVibration(vibration), 2);
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   std::vector<SimReceived> sends = on.sim.ReceivedWith("PZEV004,0");
   ASSERT_EQ(sends.size(), 3u);
   for (size_t i = 1; i < sends.size(); ++i) {
@@ -300,6 +303,7 @@ TEST(LoggerSimDevice, WrappedFamilyThroughItsOwnCommands)
   EXPECT_EQ(records, 300);
   DeviceProgress_S silent;
   EXPECT_EQ(a.engine.EraseLogWrapped(silent), 0);
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PZEV182,6,1"), 1);
   EXPECT_EQ(on.sim.CountReceived("PMTK182"), 0); // nothing of the main family went out
   EXPECT_EQ(on.sim.MemoryUsed(), 0u);
@@ -323,6 +327,7 @@ TEST(LoggerSimDevice, EachOperationOpensThePortAgain)
     EXPECT_EQ(r, DEVRES_OK);
     EXPECT_EQ(firmware, kyAStr_C("M-core_1.94,001B,ZEV_ZorindPRO,1.0"));
   }
+  ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_GE(on.sim.CountReceived("PZEV000,ZEV"), 2);
   EXPECT_GE(on.sim.CountReceived("PMTK605"), 2);
 }

@@ -3,6 +3,7 @@
 // faults, password, the binary AGPS mode, and clients that come and go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -83,8 +84,7 @@ TEST(LoggerSim, AnswersTheIdentificationAndRecordsWhatItGets)
   EXPECT_EQ(c.Ask("PZEV000,ZEV", "PZEV001"), "PZEV001,ZEV_Quisto");
   // A damaged query is recorded but not answered.
   c.SendRaw("$PZEV000,ZEV*00\r\n");
-  WireSentence s;
-  EXPECT_FALSE(c.WaitFor("PZEV001", s, 300));
+  ASSERT_TRUE(testenv::WaitUntil([&] { return sim.Received().size() >= 2; }));
 
   std::vector<SimReceived> got = sim.Received();
   ASSERT_EQ(got.size(), 2u);
@@ -93,6 +93,11 @@ TEST(LoggerSim, AnswersTheIdentificationAndRecordsWhatItGets)
   EXPECT_FALSE(got[1].checksumOk);
   EXPECT_LE(got[0].atMs, got[1].atMs);
   EXPECT_EQ(sim.Sent().size(), 1u);
+  // The answer to a later query is the next thing that comes.
+  WireSentence s;
+  ASSERT_TRUE(c.Send("PMTK000"));
+  ASSERT_TRUE(c.Next(s, testenv::kWaitMs));
+  EXPECT_EQ(s.body, "PMTK001,0,3");
 }
 
 TEST(LoggerSim, MainFamilyAnswersItsCommands)
@@ -174,19 +179,22 @@ TEST(LoggerSim, MainFamilyAnswersItsCommands)
   // Log queries are acknowledged after the answer, the mode before it.
   c.Send("PMTK182,2,10");
   WireSentence s1, s2;
-  ASSERT_TRUE(c.Next(s1, 2000));
-  ASSERT_TRUE(c.Next(s2, 2000));
+  ASSERT_TRUE(c.Next(s1, testenv::kWaitMs));
+  ASSERT_TRUE(c.Next(s2, testenv::kWaitMs));
   EXPECT_EQ(s1.body, "PMTK182,3,10,00000005");
   EXPECT_EQ(s2.body, "PMTK001,182,2,3");
   c.Send("PMTK182,2,6");
-  ASSERT_TRUE(c.Next(s1, 2000));
-  ASSERT_TRUE(c.Next(s2, 2000));
+  ASSERT_TRUE(c.Next(s1, testenv::kWaitMs));
+  ASSERT_TRUE(c.Next(s2, testenv::kWaitMs));
   EXPECT_EQ(s1.body, "PMTK001,182,2,3");
   EXPECT_EQ(s2.body, "PMTK182,3,6,2");
-  // The baud change is not answered.
+  // The baud change is not answered: the answer to a later query comes next.
   c.Send("PMTK182,14,921600");
-  EXPECT_FALSE(c.Next(s1, 300));
+  ASSERT_TRUE(sim.WaitForReceived("PMTK182,14", 1, testenv::kWaitMs));
   EXPECT_EQ(sim.Settings().deviceBaud, 921600);
+  ASSERT_TRUE(c.Send("PMTK000"));
+  ASSERT_TRUE(c.Next(s1, testenv::kWaitMs));
+  EXPECT_EQ(s1.body, "PMTK001,0,3");
 }
 
 TEST(LoggerSim, ReadsMemoryInDataRepliesOfTwoKilobytes)
@@ -202,7 +210,7 @@ TEST(LoggerSim, ReadsMemoryInDataRepliesOfTwoKilobytes)
   std::vector<uint8_t> got;
   WireSentence s;
   for (int i = 0; i < 16; ++i) {
-    ASSERT_TRUE(c.Next(s, 3000)) << i;
+    ASSERT_TRUE(c.Next(s, testenv::kWaitMs)) << i;
     std::vector<std::string> f = SplitFields(s.body);
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[0], "PMTK182");
@@ -214,15 +222,15 @@ TEST(LoggerSim, ReadsMemoryInDataRepliesOfTwoKilobytes)
     std::vector<uint8_t> bytes = FromHex(f[3]);
     got.insert(got.end(), bytes.begin(), bytes.end());
   }
-  ASSERT_TRUE(c.Next(s, 3000));
+  ASSERT_TRUE(c.Next(s, testenv::kWaitMs));
   EXPECT_EQ(s.body, "PMTK001,182,7,3");
   EXPECT_TRUE(std::equal(got.begin(), got.end(), b.Image().begin() + 0x10000));
 
   // A re-request for the rest of a chunk; memory past the end reads as erased.
   ASSERT_TRUE(c.Send("PMTK182,7,3FF800,1000"));
-  ASSERT_TRUE(c.Next(s, 3000));
+  ASSERT_TRUE(c.Next(s, testenv::kWaitMs));
   EXPECT_EQ(SplitFields(s.body)[2], "003FF800");
-  ASSERT_TRUE(c.Next(s, 3000));
+  ASSERT_TRUE(c.Next(s, testenv::kWaitMs));
   EXPECT_EQ(SplitFields(s.body)[2], "00400000");
   EXPECT_EQ(SplitFields(s.body)[3], std::string(4096, 'F'));
 }
@@ -250,7 +258,7 @@ TEST(LoggerSim, WrappedFamilyServesItsLogCommandsOnly)
   ASSERT_TRUE(c.Send("PZEV182,7,10000,8000"));
   WireSentence s;
   for (int i = 0; i < 256; ++i) {
-    ASSERT_TRUE(c.Next(s, 3000)) << i;
+    ASSERT_TRUE(c.Next(s, testenv::kWaitMs)) << i;
     std::vector<std::string> f = SplitFields(s.body);
     ASSERT_EQ(f[0], "PZEV182");
     ASSERT_EQ(f[3].size(), 256u);
@@ -260,11 +268,14 @@ TEST(LoggerSim, WrappedFamilyServesItsLogCommandsOnly)
       EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.Image().begin() + 0x17F80));
     }
   }
-  EXPECT_FALSE(c.Next(s, 200)); // no acknowledgement follows
+  // No acknowledgement follows: the answer to a later query comes next.
+  ASSERT_TRUE(c.Send("PZEV182,2,9"));
+  ASSERT_TRUE(c.Next(s, testenv::kWaitMs));
+  EXPECT_EQ(s.body, "PZEV182,3,9,1C2017");
 
   // The erase takes 40 s on the simulator's clock, 0.1 s of real time here.
   int64_t before = sim.NowMs();
-  EXPECT_EQ(c.Ask("PZEV182,6,1", "PZEV001", 5000), "PZEV001,182,3");
+  EXPECT_EQ(c.Ask("PZEV182,6,1", "PZEV001"), "PZEV001,182,3");
   std::vector<SimSent> sent = sim.Sent();
   EXPECT_GE(sent.back().atMs - before, 40000);
   EXPECT_EQ(sim.MemoryUsed(), 0u);
@@ -290,7 +301,7 @@ TEST(LoggerSim, ClockTimestampsRunAtTheSetSpeed)
   // What comes in is stamped with that clock.
   LoggerSimClient c(sim.SlavePath());
   c.Send("PMTK000");
-  ASSERT_TRUE(sim.WaitForReceived("PMTK000", 1, 2000));
+  ASSERT_TRUE(sim.WaitForReceived("PMTK000", 1, testenv::kWaitMs));
   EXPECT_GE(sim.ReceivedWith("PMTK000")[0].atMs, t1);
 
   int shared = 1234;
@@ -311,20 +322,20 @@ TEST(LoggerSim, FaultsOnRepliesAndCommands)
 
   sim.CorruptReplies("PMTK001,0", 1);
   ASSERT_TRUE(c.Send("PMTK000"));
-  ASSERT_TRUE(c.Next(s, 2000));
+  ASSERT_TRUE(c.Next(s, testenv::kWaitMs));
   EXPECT_EQ(s.body, "PMTK001,0,3");
   EXPECT_FALSE(s.checksumOk);
 
-  c.Drain(100);
+  c.ReadUntil("\n");  // the rest of the line read last
   const std::string noise("\x00\xFF$PMTK0", 8);
   sim.GarbleReplies("PMTK001,0", noise, 1);
   ASSERT_TRUE(c.Send("PMTK000"));
-  EXPECT_EQ(c.Drain(300), noise + "$PMTK001,0,3*30\r\n");
+  EXPECT_EQ(c.ReadUntil("$PMTK001,0,3*30\r\n"), noise + "$PMTK001,0,3*30\r\n");
 
   sim.SetClockSpeed(100);
   sim.DelayReplies("PMTK001,0", 3000, 1);
   int64_t t0 = sim.NowMs();
-  EXPECT_EQ(c.Ask("PMTK000", "PMTK001", 2000), "PMTK001,0,3");
+  EXPECT_EQ(c.Ask("PMTK000", "PMTK001"), "PMTK001,0,3");
   EXPECT_GE(sim.NowMs() - t0, 3000);
 
   sim.AnswerWith("PZEV000,ZEV", {"PZEV001,ZEV_Quisto,extra"}, 1);
@@ -334,12 +345,13 @@ TEST(LoggerSim, FaultsOnRepliesAndCommands)
   sim.ClearFaults();
   EXPECT_EQ(c.Ask("PZEV000,ZEV", "PZEV001"), "PZEV001,ZEV_ZorindPRO");
 
-  c.Drain(100);
+  c.ReadUntil("\n");  // the rest of the line read last
   sim.SendRaw("\x01\x02junk\r\n");
-  EXPECT_EQ(c.Drain(200), "\x01\x02junk\r\n");
+  EXPECT_EQ(c.ReadUntil("junk\r\n"), "\x01\x02junk\r\n");
 
   sim.SetSilent(true);
   EXPECT_EQ(c.Ask("PMTK000", "PMTK", 300), "");
+  ASSERT_TRUE(sim.WaitForReceived("PMTK000", 4, testenv::kWaitMs));
   EXPECT_EQ(sim.CountReceived("PMTK000"), 4);
   sim.SetSilent(false);
 
@@ -354,7 +366,7 @@ TEST(LoggerSim, HangupEndsThePort)
   EXPECT_EQ(c.Ask("PMTK000", "PMTK001"), "PMTK001,0,3");
   sim.Hangup();
   WireSentence s;
-  EXPECT_FALSE(c.Next(s, 500));
+  EXPECT_FALSE(c.Next(s, testenv::kWaitMs)); // ends at the hang-up
   EXPECT_TRUE(c.HungUp());
   c.Close();
   LoggerSimClient again(sim.SlavePath());
@@ -368,20 +380,26 @@ TEST(LoggerSim, ClientsComeAndGoWithoutStaleOutput)
   {
     LoggerSimClient first(sim.SlavePath());
     WireSentence s;
-    EXPECT_TRUE(first.WaitFor("GPGGA", s, 2000)); // a logger that is on talks by itself
+    EXPECT_TRUE(first.WaitFor("GPGGA", s, testenv::kWaitMs)); // a logger that is on talks by itself
     // A reply the first client never reads.
     sim.SetClockSpeed(50);
     sim.DelayReplies("PMTK001", 20000);
     first.Send("PMTK000");
-    ASSERT_TRUE(sim.WaitForReceived("PMTK000", 1, 2000));
+    ASSERT_TRUE(sim.WaitForReceived("PMTK000", 1, testenv::kWaitMs));
+    ASSERT_EQ(sim.PendingCount(), 1u);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testenv::WaitUntil([&] { return !sim.ClientPresent(); }));
   sim.SetChatter(0);
   sim.ClearFaults();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // past the delayed reply's time
+  // Past the delayed reply's time on the simulator's clock.
+  ASSERT_TRUE(testenv::WaitUntil([&] { return sim.PendingCount() == 0; }));
   LoggerSimClient second(sim.SlavePath());
-  std::string early = second.Drain(100);
+  // All that comes before the answer to the first query.
+  const std::string answer = FrameSentence("PZEV001,ZEV_ZorindPRO");
+  ASSERT_TRUE(second.Send("PZEV000,ZEV"));
+  std::string early = second.ReadUntil(answer);
   EXPECT_EQ(early.find("PMTK001"), std::string::npos);
+  EXPECT_EQ(early.substr(early.size() - std::min(early.size(), answer.size())), answer);
   EXPECT_EQ(second.Ask("PZEV000,ZEV", "PZEV001"), "PZEV001,ZEV_ZorindPRO");
 }
 
@@ -414,7 +432,7 @@ TEST(LoggerSim, BinaryAgpsModeAcknowledgesEpoPackets)
   sim.SetEpoAckLimit(2);
   LoggerSimClient c(sim.SlavePath());
   ASSERT_TRUE(c.Send("PMTK253,1,115200"));
-  ASSERT_TRUE(sim.WaitForReceived("PMTK253", 1, 2000));
+  ASSERT_TRUE(sim.WaitForReceived("PMTK253", 1, testenv::kWaitMs));
   EXPECT_TRUE(sim.InBinaryMode());
 
   for (uint16_t seq = 0; seq < 3; ++seq) {
@@ -424,14 +442,17 @@ TEST(LoggerSim, BinaryAgpsModeAcknowledgesEpoPackets)
     ASSERT_EQ(packet.size(), 191u);
     ASSERT_TRUE(c.SendRaw(std::string(packet.begin(), packet.end())));
     WirePacket ack;
-    bool acked = c.NextPacket(ack, seq < 2 ? 2000 : 300);
-    EXPECT_EQ(acked, seq < 2) << seq; // the limit: the third goes unanswered
+    // The limit: the third is taken but goes unanswered (nothing comes
+    // before the answer to the query below).
+    bool acked = seq < 2 && c.NextPacket(ack, testenv::kWaitMs);
+    EXPECT_EQ(acked, seq < 2) << seq;
     if (acked) {
       EXPECT_TRUE(ack.checksumOk);
       EXPECT_EQ(ack.bytes[4], 2); // the acknowledgement's first byte after the length
       EXPECT_EQ(ack.bytes[8], seq);
     }
   }
+  ASSERT_TRUE(testenv::WaitUntil([&] { return sim.EpoPackets().size() >= 3; }));
   std::vector<SimEpoPacket> epo = sim.EpoPackets();
   ASSERT_EQ(epo.size(), 3u);
   EXPECT_EQ(epo[2].sequence, 2);
@@ -442,7 +463,8 @@ TEST(LoggerSim, BinaryAgpsModeAcknowledgesEpoPackets)
   std::vector<uint8_t> back = BuildBinaryPacket(253, {0, 0x80, 0x25, 0, 0});
   ASSERT_EQ(back.size(), 14u);
   ASSERT_TRUE(c.SendRaw(std::string(back.begin(), back.end())));
-  EXPECT_EQ(c.Ask("PMTK000", "PMTK001"), "PMTK001,0,3");
+  ASSERT_TRUE(c.Send("PMTK000"));
+  EXPECT_EQ(c.ReadUntil(FrameSentence("PMTK001,0,3")), FrameSentence("PMTK001,0,3"));
   EXPECT_FALSE(sim.InBinaryMode());
   EXPECT_EQ(sim.Settings().deviceBaud, 9600);
 }

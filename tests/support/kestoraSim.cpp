@@ -1,7 +1,10 @@
 #include "kestoraSim.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "testWait.h"
 
 namespace testenv {
 
@@ -16,6 +19,17 @@ KestoraSim::~KestoraSim()
   stop_ = true;
   if (thread_.joinable())
     thread_.join();
+}
+
+bool KestoraSim::Sync()
+{
+  const int before = syncs_;
+  const int fd = open(pty_.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool written = write(fd, "$S\r\n", 4) == 4;
+  close(fd);
+  return written && WaitUntil([&] { return syncs_ > before; });
 }
 
 void KestoraSim::SendBlock()
@@ -70,6 +84,8 @@ void KestoraSim::Run()
           transferring_ = true;
           block_ = 0;
           Send("$OK!\r\n");
+        } else if (what == 'S') {
+          ++syncs_;  // a test's marker, no command of the device
         } else if (what == '2') {
           erased = true;
           Send("$OK!\r\n");

@@ -39,6 +39,11 @@ public:
   // answers under the same lock: tests reach it through Config().
   SimConfigLock<KestoraSim> Config() { return SimConfigLock<KestoraSim>(this, config_); }
 
+  // Writes a marker into the port from the program's end and waits until the
+  // simulator has read it: all that was sent before has then been handled.
+  // False when it did not come in time.
+  bool Sync();
+
 private:
   void Run();
   void Send(const std::string& bytes) { pty_.Write(bytes); }
@@ -50,6 +55,7 @@ private:
   std::recursive_mutex config_;
   bool transferring_ = false;
   size_t block_ = 0;
+  std::atomic<int> syncs_{0};
 };
 
 }  // namespace testenv

@@ -225,6 +225,23 @@ std::vector<uint8_t> LogMemoryBuilder::EncodeRecord(uint32_t f, const LogMemPoin
   return r;
 }
 
+bool LogMemoryBuilder::PlantFalseEnd(uint32_t format, LogMemPoint& point)
+{
+  if (!(format & kLogDistance))
+    return false;
+  point.distance = 0;
+  const std::vector<uint8_t> plain = EncodeRecord(format, point);
+  const size_t distanceAt = plain.size() - 2 - 8;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < distanceAt; ++i)
+    sum ^= plain[i];
+  // Low bytes 0, then "*" and the check byte of everything before it; the
+  // top bytes make a plain positive number (about 2 m).
+  const uint8_t bytes[8] = {0, 0, 0, 0, '*', sum, 0x00, 0x40};
+  std::memcpy(&point.distance, bytes, sizeof bytes);
+  return true;
+}
+
 bool LogMemoryBuilder::AddPoint(const LogMemPoint& point)
 {
   std::vector<uint8_t> record = EncodeRecord(m_format, point);

@@ -125,6 +125,11 @@ public:
 
   // The bytes of one record for a mask: fields, "*", XOR.
   static std::vector<uint8_t> EncodeRecord(uint32_t format, const LogMemPoint& point);
+  // Sets the point's distance so that its record holds a false end: a "*" and
+  // the XOR of the bytes before it 4 bytes before the real "*" (inside the
+  // DISTANCE field, which must be the record's last field). False when the
+  // format lacks DISTANCE.
+  static bool PlantFalseEnd(uint32_t format, LogMemPoint& point);
 
 private:
   bool i_Reserve(uint32_t size);

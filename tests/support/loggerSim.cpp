@@ -296,6 +296,18 @@ void LoggerSim::SetEpoAckLimit(int n)
   m_epoAckLimit = n;
 }
 
+bool LoggerSim::ClientPresent() const
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_clientPresent;
+}
+
+size_t LoggerSim::PendingCount() const
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_pending.size();
+}
+
 bool LoggerSim::InBinaryMode() const
 {
   std::lock_guard<std::mutex> g(m_lock);
@@ -571,8 +583,35 @@ void LoggerSim::i_Feed(const uint8_t* data, size_t size)
   }
 }
 
+namespace {
+const char kSyncBody[] = "SIMSYNC,";
+} // namespace
+
+bool LoggerSim::Sync()
+{
+  int number;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    number = ++m_syncsSent;
+  }
+  const int fd = open(m_slavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const std::string frame = FrameSentence(kSyncBody + std::to_string(number));
+  const bool written = write(fd, frame.data(), frame.size()) == ssize_t(frame.size());
+  close(fd);
+  std::unique_lock<std::mutex> g(m_lock);
+  return written && m_changed.wait_for(g, std::chrono::milliseconds(testenv::kWaitMs),
+                                       [&] { return m_syncsSeen >= number; });
+}
+
 void LoggerSim::i_OnSentence(const WireSentence& s)
 {
+  if (s.checksumOk && s.body.compare(0, sizeof kSyncBody - 1, kSyncBody) == 0) {
+    m_syncsSeen = std::stoi(s.body.substr(sizeof kSyncBody - 1));
+    m_changed.notify_all();
+    return;
+  }
   m_received.push_back({i_Now(), s.body, s.checksumOk, {}});
   m_changed.notify_all();
   // A logger ignores a sentence whose checksum does not match.

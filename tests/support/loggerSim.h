@@ -44,6 +44,7 @@
 
 #include "logMemoryBuilder.h"
 #include "loggerSimWire.h"
+#include "testWait.h"
 
 namespace loggersim {
 
@@ -160,6 +161,12 @@ public:
   // Waits (real milliseconds) until `count` sentences starting with prefix
   // have been received; false on time-out.
   bool WaitForReceived(const std::string& prefix, int count, int realTimeoutMs);
+  // Writes a marker sentence into the line from the program's end and waits
+  // until the simulator has read it: whatever the program wrote before has
+  // then been received. The marker is neither recorded nor answered. Use it
+  // between an operation and a look at what was received; false when the
+  // line cannot be opened or the marker did not come in time.
+  bool Sync();
 
   // Faults on sentences sent, by body prefix ("PMTK705", "PMTK182,8,00000800",
   // "PMTK001,182,7"); times -1: for good.
@@ -184,6 +191,11 @@ public:
   void SetChatter(int64_t periodMs);
   // Acknowledge only the first n EPO packets of a binary session (-1: all).
   void SetEpoAckLimit(int n);
+
+  // A client has the port open (as far as the simulator has noticed), and
+  // the number of replies and actions waiting for their time.
+  bool ClientPresent() const;
+  size_t PendingCount() const;
 
   // Binary AGPS mode.
   bool InBinaryMode() const;
@@ -254,6 +266,8 @@ private:
   uint64_t m_seq = 0;
   std::string m_out;             // bytes due and not yet written
   bool m_silent = false;
+  int m_syncsSeen = 0;
+  int m_syncsSent = 0;
   int64_t m_chatterMs = 0;
   int64_t m_nextChatter = 0;
   int m_epoAckLimit = -1;

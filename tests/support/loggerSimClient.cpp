@@ -47,7 +47,7 @@ void LoggerSimClient::Close()
 bool LoggerSimClient::SendRaw(const std::string& bytes)
 {
   size_t done = 0;
-  int64_t end = NowMs() + 2000;
+  int64_t end = NowMs() + testenv::kWaitMs;
   while (m_fd >= 0 && done < bytes.size()) {
     ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
@@ -151,6 +151,23 @@ std::string LoggerSimClient::Drain(int realTimeoutMs)
   std::string all;
   all.swap(m_in);
   return all;
+}
+
+std::string LoggerSimClient::ReadUntil(const std::string& until, int realTimeoutMs)
+{
+  int64_t end = NowMs() + realTimeoutMs;
+  size_t at;
+  while ((at = m_in.find(until)) == std::string::npos) {
+    int64_t left = end - NowMs();
+    if (left <= 0 || !i_Fill(int(left))) {
+      std::string all;
+      all.swap(m_in);
+      return all;
+    }
+  }
+  std::string head = m_in.substr(0, at + until.size());
+  m_in.erase(0, at + until.size());
+  return head;
 }
 
 } // namespace loggersim

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loggerSimWire.h"
+#include "testWait.h"
 
 namespace loggersim {
 
@@ -30,11 +31,14 @@ public:
   bool WaitFor(const std::string& prefix, WireSentence& out, int realTimeoutMs);
   // Sends body and returns the body of the first reply starting with
   // replyPrefix, or "" when none came in time.
-  std::string Ask(const std::string& body, const std::string& replyPrefix, int realTimeoutMs = 2000);
+  std::string Ask(const std::string& body, const std::string& replyPrefix, int realTimeoutMs = testenv::kWaitMs);
   // The next binary packet (AGPS mode).
   bool NextPacket(WirePacket& out, int realTimeoutMs);
   // Whatever arrives within realTimeoutMs, raw.
   std::string Drain(int realTimeoutMs);
+  // The raw bytes up to and including the first `until`; all bytes read
+  // when it did not come in time. Bytes after it stay for the next read.
+  std::string ReadUntil(const std::string& until, int realTimeoutMs = testenv::kWaitMs);
 
   // A read failed because the other side went away.
   bool HungUp() const { return m_hungUp; }

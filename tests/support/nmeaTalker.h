@@ -27,6 +27,8 @@ public:
   bool SendPaced(const std::string& bytes);
   // What the receiver sent, read until it contains `until` or realMs pass.
   std::string ReadUntil(const std::string& until, int realMs) { return pty_.ReadUntil(until, realMs); }
+  // Reads at the receiver's end of the line what is still waiting there.
+  std::string ReadUnreadUntil(const std::string& until) { return pty_.ReadSlaveUntil(until); }
   // Hangs up the line.
   void HangUp() { pty_.CloseMaster(); }
 

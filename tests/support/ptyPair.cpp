@@ -101,6 +101,25 @@ std::string PtyPair::ReadUntil(const std::string& until, int realMs)
   return out;
 }
 
+std::string PtyPair::ReadSlaveUntil(const std::string& until, int realMs)
+{
+  const int fd = ::open(slavePath_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return std::string();
+  std::string out;
+  char buffer[4096];
+  WaitUntil(
+      [&] {
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+          out.append(buffer, static_cast<size_t>(n));
+        return out.find(until) != std::string::npos;
+      },
+      realMs);
+  ::close(fd);
+  return out;
+}
+
 void PtyPair::CloseMaster()
 {
   if (master_ >= 0) {

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "testWait.h"
+
 namespace testenv {
 
 class PtyPair {
@@ -35,6 +37,9 @@ public:
   std::string ReadFor(int realMs);
   // Reads until the bytes read contain `until` or realMs milliseconds pass.
   std::string ReadUntil(const std::string& until, int realMs);
+  // The same at the slave end, through a descriptor of its own: shows that
+  // bytes written to the master are still waiting unread in the line.
+  std::string ReadSlaveUntil(const std::string& until, int realMs = kWaitMs);
   // Closes the master end: the port sees a hang-up.
   void CloseMaster();
   // Drops the slave descriptor held since construction.

@@ -1,11 +1,17 @@
 #include "voskarinSim.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "testWait.h"
 
 namespace testenv {
 
 namespace {
+
+// The payload of a test's marker packet: no id the device knows.
+const VoskarinSim::Bytes kSyncPayload = {0xFE, 'S', 'Y', 'N', 'C'};
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 void Put32(VoskarinSim::Bytes& b, uint32_t v)
@@ -83,6 +89,18 @@ int VoskarinSim::CountId(uint8_t id)
   return n;
 }
 
+bool VoskarinSim::Sync()
+{
+  const int before = syncs_;
+  const int fd = open(pty_.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const Bytes frame = Frame(kSyncPayload);
+  const bool written = write(fd, frame.data(), frame.size()) == ssize_t(frame.size());
+  close(fd);
+  return written && WaitUntil([&] { return syncs_ > before; });
+}
+
 void VoskarinSim::Run()
 {
   Bytes buf;
@@ -115,6 +133,10 @@ void VoskarinSim::Run()
       buf.erase(buf.begin(), buf.begin() + long(len + 8));
       if (!okEnd)
         continue;
+      if (okSum && payload == kSyncPayload) {
+        ++syncs_;  // a test's marker, no packet of the device
+        continue;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back({payload, okSum, std::chrono::steady_clock::now()});

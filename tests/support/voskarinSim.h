@@ -71,11 +71,18 @@ public:
   std::vector<uint8_t> Ids();
   int CountId(uint8_t id);
 
+  // Writes a marker packet into the line from the program's end and waits
+  // until the simulator has read it: all that the program wrote before has
+  // then been received. The marker is not logged. False when it did not come
+  // in time.
+  bool Sync();
+
   // Writes raw bytes to the port (test-made packets).
   void WriteRaw(const Bytes& bytes);
   static Bytes Frame(const Bytes& payload, bool badChecksum = false);
 
 private:
+  std::atomic<int> syncs_{0};
   void Run();
   void Handle(const Bytes& payload);
   void Answer(const Bytes& payload);

@@ -57,11 +57,7 @@ protected:
   void StartShown(CPDlgRunner& runner)
   {
     runner.Start();
-    QElapsedTimer t;
-    t.start();
-    while (!runner.GetDialog()->isVisible() && t.elapsed() < 5000)
-      uitest::Pump(5);
-    ASSERT_TRUE(runner.GetDialog()->isVisible());
+    ASSERT_TRUE(uitest::PumpUntil([&] { return runner.GetDialog()->isVisible(); }));
   }
 };
 
@@ -179,11 +175,9 @@ TEST_F(ProgressDlg, UpdatesFromAnotherThreadArriveOnTheUserInterfaceThread)
       QThread::msleep(2);
     sawCancel = true;
   });
-  QElapsedTimer t;
-  t.start();
-  while (dlg->findChild<QLabel*>("ctl_1003")->text() != "from the worker" && t.elapsed() < 3000)
-    uitest::Pump(5);
-  uitest::Pump(20);
+  // The updates arrive in order: the last one shows that all have come.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg->findChild<QPushButton*>("ctl_1")->isHidden(); }));
+  EXPECT_EQ(dlg->findChild<QLabel*>("ctl_1003")->text(), "from the worker");
   EXPECT_EQ(dlg->windowTitle(), "Uploading");
   EXPECT_EQ(dlg->findChild<QProgressBar*>("ctl_1001")->maximum(), 60);
   EXPECT_EQ(dlg->findChild<QProgressBar*>("ctl_1001")->value(), 45);

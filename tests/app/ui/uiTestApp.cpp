@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "testWait.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -50,6 +52,14 @@ void Pump(int ms)
     if (t.elapsed() < ms)
       QThread::msleep(2);
   } while (t.elapsed() < ms);
+}
+
+bool PumpUntil(const std::function<bool()>& pred)
+{
+  return testenv::WaitUntil([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+  });
 }
 
 QWidget* TopLevel(const QString& objectName)

@@ -1,0 +1,32 @@
+// Waiting in tests for what another thread or process does. A test waits for
+// the event itself (the bytes, the count, the reply it expects) and never
+// takes a quiet spell for "it arrived" or "it stopped": on a loaded machine
+// bytes written to a pseudo-terminal or a pipe can be on their way for a long
+// time. To show that something was NOT sent, send a marker after it through
+// the same channel and wait for the marker. The deadline is generous and
+// only ever fails the test.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace testenv {
+
+// Long enough that only a hung test reaches it, even under heavy load.
+constexpr int kWaitMs = 60000;
+
+// Polls pred until it holds; false when timeoutMs passed first.
+template <typename Pred>
+bool WaitUntil(Pred pred, int timeoutMs = kWaitMs)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (pred())
+      return true;
+    if (std::chrono::steady_clock::now() >= end)
+      return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace testenv
