@@ -200,7 +200,7 @@ TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
   ASSERT_TRUE(out.Close());
   const std::vector<unsigned char> bytes = testenv::ReadBytes(broken);
 
-  EXPECT_NE(g_PrjCmdObj()->OpenProject(W(broken).GetBuffer())->status, CmdDone);
+  EXPECT_NE(g_PrjCmdObj()->OpenProject(W(broken).GetBuffer()).status, CmdDone);
   ASSERT_EQ(ui_.GetShown().size(), 1u);
   EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(), "Failed to open project - Broken.");
   EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
