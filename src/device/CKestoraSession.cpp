@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "CProjectMgr.h"
 #include "LogImport.h"
+#include "LogTrackBuilder.h"
 #include "devBytes.h"
 #include "kyGeo.h"
 #include "qelProj.h"
@@ -67,7 +67,13 @@ DeviceResult CKestoraSession::DownloadLog(qelProj_C* proj, kyPtrList_C& created,
 
 DeviceResult CKestoraSession::ImportTrack(qelProj_C* proj, const std::vector<uint8_t>& image, kyPtrList_C& created)
 {
-  if (!proj || image.size() < kPoiEnd)
+  return ImportTrack(LogImportTarget_S::Of(proj), image, created);
+}
+
+DeviceResult CKestoraSession::ImportTrack(const LogImportTarget_S& target, const std::vector<uint8_t>& image,
+                                          kyPtrList_C& created)
+{
+  if (!target.proj || image.size() < kPoiEnd)
     return DEVRES_NO_DATA;
   std::vector<uint32_t> table;
   for (size_t at = 0; at + kRecord <= kTableSize; at += kRecord) {
@@ -76,58 +82,36 @@ DeviceResult CKestoraSession::ImportTrack(qelProj_C* proj, const std::vector<uin
       break;
     table.push_back(uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16));
   }
-  kyPtrList_C existing;
-  int colorCounter = proj->QueryLines(&existing, nullptr, true);
-  qelType_C* routeType = CProjectMgr::g_PrjMgr().GetRouteType();
-  const size_t n = (image.size() - kPoiEnd) / kRecord;
-  const double step = n ? double(progress.max - progress.pos) / double(n) : 0.0;
-  const int p0 = progress.pos;
-  int counted = 0;
+  LogTrackBuilder builder(target, created);
+  // No step reports: only each new track is reported.
+  builder.ReportProgress(progress, int((image.size() - kPoiEnd) / kRecord), false);
   size_t started = 0;
-  qelLine_C* track = nullptr;
-  DeviceResult result = DEVRES_OK;
 
   for (size_t at = kTableSize; at + kRecord <= image.size(); at += kRecord) {
     const size_t o = at + kRecord;
     KestoraRecord_S rec;
     if (!KestoraDecodeRecord(&image[at], rec))
       continue;
-    ++counted;
-    int position = p0 + int((counted + 1) * step);
-    if (position > progress.max - 1)
-      position = progress.max - 1;
-    const kyGeoPoint_S pos(rec.lon, rec.lat, rec.alt);
+    builder.CountImported();
+    const int position = builder.Position(builder.Imported());
+    LogImportPoint_S point;
+    point.pos = kyGeoPoint_S(rec.lon, rec.lat, rec.alt);
+    point.time = rec.time;
     if (o <= kPoiEnd) {
-      kyWStr_C name;
-      name.Format(u"Lat:%f, Lon:%f, Ele:%f", rec.lat, rec.lon, rec.alt);
-      AddLogPoi(proj, name.GetBuffer(), nullptr, pos, &rec.time);
+      builder.AddPoi(LogPoiName(rec.lat, rec.lon, rec.alt).GetBuffer(), nullptr, point.pos, &rec.time);
       continue;
     }
-    if (!track || (table.size() >= started && table[started - 1] < o)) {
-      if (track) {
-        track->BuildZoomLevels();
-      }
-      int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-      rec.time.ToUtc(&year, &month, &day, &hour, &minute, &second);
-      kyWStr_C name;
-      name.Format(u"Track%d/%02d/%02d_%02d:%02d", year, month, day, hour, minute);
-      track = AddLogTrack(proj, routeType, name.GetBuffer(), rec.time, colorCounter);
-      if (!track) {
-        result = DEVRES_PROJECT_WRITE;
+    // The index table holds the end of each track.
+    if (!builder.Track() || (table.size() >= started && table[started - 1] < o)) {
+      if (!builder.StartTrack(LogTrackName(kyAStr_C(), rec.time, false), rec.time, position))
         break;
-      }
       ++started;
-      created.AddTail(track);
-      if (!progress.ReportPosition(position, DEVPROG_LINE, colorCounter)) {
-        result = DEVRES_CANCELLED;
-        break;
-      }
     }
-    progress.pos = position;
-    if (!AddLogTrackPoint(proj, track, pos, rec.time, rec.speed, 0, 0, 0, 0, 0, 0, 0, 0)) {
-      result = DEVRES_PROJECT_WRITE;
+    point.speed = rec.speed;
+    if (!builder.AddPoint(point)) {
+      builder.Fail();
       break;
     }
   }
-  return DeviceLineEndImport(result, counted, track, created, progress);
+  return builder.Finish();
 }

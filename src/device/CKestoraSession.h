@@ -15,6 +15,7 @@
 #include "kyPtrList.h"
 
 class qelProj_C;
+struct LogImportTarget_S;
 
 // One 16-byte memory record.
 struct KestoraRecord_S {
@@ -42,5 +43,7 @@ public:
   DeviceResult WriteSettings(const DeviceSettings_S& settings);
   DeviceResult DownloadLog(qelProj_C* proj, kyPtrList_C& created, int gapMinutes, DeviceSettings_S* out = nullptr);
   DeviceResult ClearLog();
+  // Into the project's route type (and its "Place Mark" type for POIs).
   DeviceResult ImportTrack(qelProj_C* proj, const std::vector<uint8_t>& image, kyPtrList_C& created);
+  DeviceResult ImportTrack(const LogImportTarget_S& target, const std::vector<uint8_t>& image, kyPtrList_C& created);
 };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CProjectMgr.h"
 #include "LogImport.h"
+#include "LogTrackBuilder.h"
 #include "devBytes.h"
 #include "kyGeo.h"
 #include "qelProj.h"
@@ -119,77 +119,44 @@ DeviceResult CVoskarinSession::DownloadLog(qelProj_C* proj, kyPtrList_C& created
 DeviceResult CVoskarinSession::ImportTrack(qelProj_C* proj, const VoskarinBytes& records, const kyAStr_C& prefix,
                                            kyPtrList_C& created, int gapMinutes)
 {
+  return ImportTrack(LogImportTarget_S::Of(proj), records, prefix, created, gapMinutes);
+}
+
+DeviceResult CVoskarinSession::ImportTrack(const LogImportTarget_S& target, const VoskarinBytes& records,
+                                           const kyAStr_C& prefix, kyPtrList_C& created, int gapMinutes)
+{
   const int n = int(records.size() / 32);
-  if (!proj || n == 0) {
+  if (!target.proj || n == 0) {
     progress.pos = progress.max;
     return DEVRES_NO_DATA;
   }
-  kyPtrList_C existing;
-  int colorCounter = proj->QueryLines(&existing, nullptr, true);
-  qelType_C* routeType = CProjectMgr::g_PrjMgr().GetRouteType();
-  const double step = double(progress.max - progress.pos) / n;
-  const int p0 = progress.pos;
-  int lastReported = p0;
-  int imported = 0;
-  int64_t prevTime = 0;
+  LogTrackBuilder builder(target, created);
+  builder.ReportProgress(progress, n, true);
   const int64_t gapUnits = gapMinutes >= 1 ? int64_t(gapMinutes) * kUnitsPerMinute : 0;
-  qelLine_C* track = nullptr;
-  DeviceResult result = DEVRES_OK;
 
   for (int k = 0; k < n; ++k) {
     VoskarinTrackRecord_S rec;
     VoskarinReadRecord(&records[size_t(k) * 32], rec);
-    kyFileTime_S t;
+    LogImportPoint_S point;
     const double lat = rec.latitude / 1e7, lon = rec.longitude / 1e7;
-    const double kmh = rec.speed * 3600.0 / 100000.0;
-    if (!VoskarinUnpackTime(rec.packedTime, t) || !IsValidLonLat(lon, lat) || kmh < 0 || kmh > 1000)
+    point.speed = rec.speed * 3600.0 / 100000.0;
+    if (!VoskarinUnpackTime(rec.packedTime, point.time) || !IsValidLonLat(lon, lat) || point.speed < 0 ||
+        point.speed > 1000)
       continue;
-    ++imported;
-    int position = p0 + int((k + 1) * step);
-    if (position > progress.max - 1)
-      position = progress.max - 1;
-    const int64_t tv = int64_t(t.GetValue());
-    if (!track || (gapUnits > 0 && tv - prevTime > gapUnits)) {
-      if (track)
-        track->BuildZoomLevels();
-      int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-      t.ToLocal(&year, &month, &day, &hour, &minute, &second);
-      kyWStr_C name;
-      if (prefix.IsEmpty()) {
-        name.Format(u"Track%d/%02d/%02d_%02d:%02d", year, month, day, hour, minute);
-      } else {
-        std::u16string wide;
-        for (const char* p = prefix.GetBuffer(); *p; ++p)
-          wide += char16_t(uint8_t(*p));
-        name.Format(u"%s%d/%02d/%02d_%02d:%02d", wide.c_str(), year, month, day, hour, minute);
-      }
-      track = AddLogTrack(proj, routeType, name.GetBuffer(), t, colorCounter);
-      if (!track) {
-        result = DEVRES_PROJECT_WRITE;
-        break;
-      }
-      created.AddTail(track);
-      if (!progress.ReportPosition(position, DEVPROG_LINE, colorCounter)) {
-        result = DEVRES_CANCELLED;
-        break;
-      }
-    }
-    if (position >= lastReported + 5) {
-      if (!progress.ReportPosition(position, DEVPROG_LINE, colorCounter)) {
-        result = DEVRES_CANCELLED;
-        break;
-      }
-      lastReported = position;
-    }
-    progress.pos = position;
-    const kyGeoPoint_S pos(lon, lat, rec.altitude / 100.0);
-    if (!AddLogTrackPoint(proj, track, pos, t, kmh, 0, 0, 0, 0, 0, 0, 0, 0)) {
-      result = DEVRES_PROJECT_WRITE;
+    builder.CountImported();
+    const int position = builder.Position(k);
+    if (builder.NeedsTrack(point.time, gapUnits, false) &&
+        !builder.StartTrack(LogTrackName(prefix, point.time, true), point.time, position))
+      break;
+    if (!builder.Advance(position))
+      break;
+    point.pos = kyGeoPoint_S(lon, lat, rec.altitude / 100.0);
+    if (!builder.AddPoint(point)) {
+      builder.Fail();
       break;
     }
-    prevTime = tv;
   }
-  return DeviceLineEndImport(result, imported, track, created, progress);
+  return builder.Finish();
 }
 
 DeviceResult CVoskarinSession::ImportLogFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path,

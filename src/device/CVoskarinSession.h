@@ -17,6 +17,7 @@
 #include "kyWStr.h"
 
 class qelProj_C;
+struct LogImportTarget_S;
 
 // One decoded 32-byte track record.
 struct VoskarinTrackRecord_S {
@@ -48,7 +49,10 @@ public:
   DeviceResult ImportLogFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path, int gapMinutes, int kind);
   DeviceResult ImportCaptureFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path, int gapMinutes);
   DeviceResult ImportTrackFile(qelProj_C* proj, kyPtrList_C& created, const kyWChar* path, int gapMinutes);
+  // Into the project's route type (and its "Place Mark" type for POIs).
   DeviceResult ImportTrack(qelProj_C* proj, const VoskarinBytes& records, const kyAStr_C& prefix,
+                           kyPtrList_C& created, int gapMinutes);
+  DeviceResult ImportTrack(const LogImportTarget_S& target, const VoskarinBytes& records, const kyAStr_C& prefix,
                            kyPtrList_C& created, int gapMinutes);
 
 private:

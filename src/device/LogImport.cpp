@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "CDeviceSession.h"
-#include "CProjectMgr.h"
 #include "kyUnicode.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -18,36 +17,6 @@ constexpr int64_t kUnitsPerSecond = 10000000;     // FILETIME units
 constexpr int64_t kPoiRunSeconds = 10;            // button presses closer than this are one POI
 constexpr int32_t kTrackLineWidth = 5;
 constexpr const kyWChar* kPoiIcon = u"push_to_log.png";
-
-int64_t FileTimeValue(const kyFileTime_S& t) { return static_cast<int64_t>(t.GetValue()); }
-
-// "Track2024/03/02_00:30" (or the prefix in place of "Track") from the local
-// time of the first point; fields that cannot be had print as 0 and -1.
-kyWStr_C TrackName(const kyAStr_C& prefix, const kyFileTime_S& start)
-{
-  int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = 0;
-  if (!start.ToLocal(&year, &month, &day, &hour, &minute, &second)) {
-    year = month = day = 0;
-    hour = minute = -1;
-  }
-  kyWStr_C name;
-  if (prefix.IsEmpty()) {
-    name.Format(u"Track%d/%02d/%02d_%02d:%02d", year, month, day, hour, minute);
-  } else {
-    // The device name is plain bytes: each widened to one character.
-    std::u16string wide;
-    for (const char* p = prefix.GetBuffer(); *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    name.Format(u"%s%d/%02d/%02d_%02d:%02d", wide.c_str(), year, month, day, hour, minute);
-  }
-  return name;
-}
-
-kyWStr_C PoiName(const LogPoint_S& p)
-{
-  kyWStr_C name;
-  name.Format(u"Lat:%f, Lon:%f, Ele:%f", p.latitude, p.longitude, static_cast<double>(p.height));
-  return name;
-}
 
 }  // namespace
 
@@ -76,26 +45,40 @@ qelLine_C* AddLogTrack(qelProj_C* proj, qelType_C* lineType, const kyWChar* name
   return line;
 }
 
+qelWayPoint_C* AddLogTrackPoint(qelProj_C* proj, qelLine_C* track, const LogImportPoint_S& p)
+{
+  if (!proj || !track) return nullptr;
+  // The logger's motion sensor counts 64 steps per unit.
+  return qelLine_C::AddLoggedPoint(proj, track, kyIntPoint_S(-1, -1), p.pos, nullptr, p.time.high, p.time.low,
+                                   p.speed, nullptr, p.temperature, p.pressure, p.heartRate, p.cadence, p.order,
+                                   p.gx / 64.0, p.gy / 64.0, p.gz / 64.0);
+}
+
 qelWayPoint_C* AddLogTrackPoint(qelProj_C* proj, qelLine_C* track, const kyGeoPoint_S& pos,
                                 const kyFileTime_S& time, double speed, double temperature, double pressure,
                                 double heartRate, double cadence, int32_t order, int gx, int gy, int gz)
 {
-  if (!proj || !track) return nullptr;
-  // The logger's motion sensor counts 64 steps per unit.
-  return qelLine_C::AddLoggedPoint(proj, track, kyIntPoint_S(-1, -1), pos, nullptr, time.high, time.low, speed,
-                                   nullptr, temperature, pressure, heartRate, cadence, order, gx / 64.0,
-                                   gy / 64.0, gz / 64.0);
+  LogImportPoint_S p;
+  p.pos = pos;
+  p.time = time;
+  p.speed = speed;
+  p.temperature = temperature;
+  p.pressure = pressure;
+  p.heartRate = heartRate;
+  p.cadence = cadence;
+  p.order = order;
+  p.gx = gx;
+  p.gy = gy;
+  p.gz = gz;
+  return AddLogTrackPoint(proj, track, p);
 }
 
-qelPOI_C* AddLogPoi(qelProj_C* proj, const kyWChar* name, qelWayPoint_C* point, const kyGeoPoint_S& pos,
+qelPOI_C* AddLogPoi(LogImportTarget_S& target, const kyWChar* name, qelWayPoint_C* point, const kyGeoPoint_S& pos,
                     const kyFileTime_S* time)
 {
+  qelProj_C* proj = target.proj;
   if (!proj || !name) return nullptr;
-  // The place-mark type belongs to the manager's open project; a type of
-  // another project's store must never be used here.
-  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
-  if (mgr.GetActiveProj() != proj) return nullptr;
-  qelType_C* type = mgr.GetPlaceMarkType();
+  qelType_C* type = target.ResolvePoiType();
   if (!type) return nullptr;
   qelPOI_C* poi = proj->CreatePOI(name, type, kyIntPoint_S(-1, -1), pos, nullptr, 0);
   if (!poi) return nullptr;
@@ -105,6 +88,15 @@ qelPOI_C* AddLogPoi(qelProj_C* proj, const kyWChar* name, qelWayPoint_C* point, 
     if (qelLine_C* line = point->GetLine()) proj->CreateVP(nullptr, nullptr, line, poi, point, nullptr);
   }
   return poi;
+}
+
+qelPOI_C* AddLogPoi(qelProj_C* proj, const kyWChar* name, qelWayPoint_C* point, const kyGeoPoint_S& pos,
+                    const kyFileTime_S* time)
+{
+  // The type must come from this project's own store, never another's.
+  LogImportTarget_S target;
+  target.proj = proj;
+  return AddLogPoi(target, name, point, pos, time);
 }
 
 void DeleteLogTracks(kyPtrList_C& tracks)
@@ -142,22 +134,14 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
                                          DeviceProgress_S& progress)
 {
   kyPtrList_C localList;
-  kyPtrList_C& tracks = created ? *created : localList;
   const int count = points.GetCount();
   if (!proj || count <= 0) return DEVRES_NO_DATA;
 
-  kyPtrList_C existing;
-  int colorCounter = proj->QueryLines(&existing, nullptr, true);
-
-  const int base = progress.pos;
-  const int maxPos = progress.max;
-  const double step = static_cast<double>(maxPos - base) / count;
-  int prevProgress = base;
-  int64_t prevTrackTime = 0;
-  bool firstTrack = true;
-  int imported = 0;
-  DeviceResult result = DEVRES_OK;
-  qelLine_C* track = nullptr;
+  LogImportTarget_S target;
+  target.proj = proj;
+  target.lineType = lineType;
+  LogTrackBuilder builder(target, created ? *created : localList);
+  builder.ReportProgress(progress, count, true);
   const int64_t gapUnits = gapSeconds > 0 ? static_cast<int64_t>(gapSeconds) * kUnitsPerSecond : 0;
 
   for (int j = 0; j < count; ++j) {
@@ -173,64 +157,35 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
     }
     const kyFileTime_S t = LogPointFileTime(p);
     if (p.time == 0 || p.speed < 0) continue;
-    const int64_t tv = FileTimeValue(t);
-    const int64_t d = tv - prevTrackTime;
     // A point less than a second before the last one is a logger hiccup;
     // further back it is a new recording.
-    if (d < 0 && prevTrackTime - tv < kUnitsPerSecond) continue;
+    const int64_t back = builder.LastTime() - static_cast<int64_t>(t.GetValue());
+    if (back > 0 && back < kUnitsPerSecond) continue;
 
-    ++imported;
-    int value = base + static_cast<int>((j + 1) * step);
-    if (value > maxPos - 1) value = maxPos - 1;
-
-    if (!p.poiOnly && (firstTrack || d < 0 || (gapUnits > 0 && d > gapUnits))) {
-      firstTrack = false;
-      if (track) track->BuildZoomLevels();
-      const kyWStr_C name = TrackName(namePrefix, t);
-      track = AddLogTrack(proj, lineType, name.GetBuffer(), t, colorCounter);
-      if (!track) {
-        result = DEVRES_PROJECT_WRITE;
-        break;
-      }
-      tracks.AddTail(track);
-      if (!progress.ReportPosition(value, DEVPROG_LINE, colorCounter)) {
-        result = DEVRES_CANCELLED;
-        break;
-      }
-      prevProgress = value;
+    builder.CountImported();
+    const int value = builder.Position(j);
+    if (!p.poiOnly && builder.NeedsTrack(t, gapUnits, true)) {
+      if (!builder.StartTrack(LogTrackName(namePrefix, t, true), t, value)) break;
     }
-    // Measured from the last report, not the last point: small steps would
-    // otherwise never add up to a report, and a long import could not be
-    // cancelled.
-    if (value >= prevProgress + 5) {
-      if (!progress.ReportPosition(value, DEVPROG_LINE, colorCounter)) {
-        result = DEVRES_CANCELLED;
-        break;
-      }
-      prevProgress = value;
-    }
+    if (!builder.Advance(value)) break;
 
-    const kyGeoPoint_S pos(p.longitude, p.latitude, static_cast<double>(p.height));
+    LogImportPoint_S point;
+    point.pos = kyGeoPoint_S(p.longitude, p.latitude, static_cast<double>(p.height));
+    point.time = t;
+    const kyWStr_C poiName = LogPoiName(p.latitude, p.longitude, static_cast<double>(p.height));
     if (p.poiOnly) {
-      AddLogPoi(proj, PoiName(p).GetBuffer(), nullptr, pos, &t);
+      builder.AddPoi(poiName.GetBuffer(), nullptr, point.pos, &t);
     } else {
-      const int32_t order = p.valid >= 2 ? -p.valid : 0;
-      qelWayPoint_C* wp = AddLogTrackPoint(proj, track, pos, t, p.speed, 0, 0, 0, 0, order, p.gsensorX,
-                                           p.gsensorY, p.gsensorZ);
-      if (marked) AddLogPoi(proj, PoiName(p).GetBuffer(), wp, pos, &t);
-      prevTrackTime = tv;
+      point.speed = p.speed;
+      point.order = p.valid >= 2 ? -p.valid : 0;
+      point.gx = p.gsensorX;
+      point.gy = p.gsensorY;
+      point.gz = p.gsensorZ;
+      qelWayPoint_C* wp = builder.AddPoint(point);
+      if (marked) builder.AddPoi(poiName.GetBuffer(), wp, point.pos, &t);
     }
   }
-
-  if (imported == 0) {
-    result = DEVRES_NO_DATA;
-  } else if (result == DEVRES_PROJECT_WRITE || result == DEVRES_CANCELLED) {
-    DeleteLogTracks(tracks);
-  } else if (track) {
-    track->BuildZoomLevels();
-  }
-  progress.pos = maxPos;
-  return result;
+  return builder.Finish();
 }
 
 DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,

@@ -1,7 +1,7 @@
-// Turning decoded log points into objects of the open project: tracks split
-// at time gaps, their track points with motion samples, and POIs for the
-// points the user marked on the logger. The three Add functions are shared by
-// every device line that imports a track memory.
+// Turning decoded log points into objects of a project: tracks split at time
+// gaps, their track points with motion samples, and POIs for the points the
+// user marked on the logger. The three Add functions are the project work of
+// LogTrackBuilder, which every device line imports through.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "DeviceLogDownload.h"
 #include "DeviceResult.h"
 #include "LogPoint.h"
+#include "LogTrackBuilder.h"
 #include "kyAStr.h"
 #include "kyFileTime.h"
 #include "kyGeo.h"
@@ -34,14 +35,19 @@ qelLine_C* AddLogTrack(qelProj_C* proj, qelType_C* lineType, const kyWChar* name
 // Appends a track point with its motion sample (speed in km/h; the raw
 // motion-sensor values are stored divided by 64) at the end of the track.
 // Null when project or track is missing or the point cannot be made.
+qelWayPoint_C* AddLogTrackPoint(qelProj_C* proj, qelLine_C* track, const LogImportPoint_S& point);
+// The same with the values one by one.
 qelWayPoint_C* AddLogTrackPoint(qelProj_C* proj, qelLine_C* track, const kyGeoPoint_S& pos,
                                 const kyFileTime_S& time, double speed, double temperature, double pressure,
                                 double heartRate, double cadence, int32_t order, int gx, int gy, int gz);
 
-// A POI of the project's "Place Mark" type with the icon "push_to_log.png",
-// its time when one is given, and, with a track point, a via point tying it
-// to that point on the point's line. The project must be the project
-// manager's open project (the type comes from it). Null on failure.
+// A POI of the target's POI type (the project's "Place Mark" type when none
+// is named) with the icon "push_to_log.png", its time when one is given, and,
+// with a track point, a via point tying it to that point on the point's line.
+// Null on failure.
+qelPOI_C* AddLogPoi(LogImportTarget_S& target, const kyWChar* name, qelWayPoint_C* point, const kyGeoPoint_S& pos,
+                    const kyFileTime_S* time);
+// The same into the project's own "Place Mark" type.
 qelPOI_C* AddLogPoi(qelProj_C* proj, const kyWChar* name, qelWayPoint_C* point, const kyGeoPoint_S& pos,
                     const kyFileTime_S* time);
 
@@ -61,7 +67,7 @@ kyWStr_C MakeTempFolder();
 // starts a new track after a longer gap. Progress is reported inside
 // [progress.pos, progress.max] with code 104 and left at the maximum.
 // Results: 0, 10 a track could not be made, 12 cancelled, 13 nothing
-// imported. After 10 or 12 no created track remains.
+// imported. After 10 or 12 no track of this import remains.
 DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
                          const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
                          DeviceProgress_S& progress);

@@ -1,8 +1,7 @@
 // Full log records into the project: trips of movement, or tracks split at
 // time gaps.
-#include <ctime>
-
 #include "LogImport.h"
+#include "LogTrackBuilder.h"
 #include "LogRecord.h"
 #include "kyGeo.h"
 #include "kyPtrList.h"
@@ -12,28 +11,14 @@
 
 namespace {
 
-kyFileTime_S RecordTime(const LogRecord_S& r)
+LogImportPoint_S RecordPoint(const LogRecord_S& r)
 {
-  kyFileTime_S t;
-  int ms = r.milliseconds;
-  t.Set(r.time, ms >= 0 && ms < 1000 ? static_cast<uint32_t>(ms) : 0u);
-  return t;
-}
-
-kyWStr_C UtcTrackName(int32_t time)
-{
-  std::tm tm{};
-  time_t t = time;
-  gmtime_r(&t, &tm);
-  kyWStr_C name;
-  name.Format(u"Track%d/%02d/%02d_%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-              tm.tm_min);
-  return name;
-}
-
-kyGeoPoint_S RecordPos(const LogRecord_S& r)
-{
-  return kyGeoPoint_S(r.longitude, r.latitude, static_cast<double>(r.height));
+  LogImportPoint_S p;
+  p.pos = kyGeoPoint_S(r.longitude, r.latitude, static_cast<double>(r.height));
+  const int ms = r.milliseconds;
+  p.time.Set(r.time, ms >= 0 && ms < 1000 ? static_cast<uint32_t>(ms) : 0u);
+  p.speed = r.speed;
+  return p;
 }
 
 } // namespace
@@ -43,39 +28,28 @@ bool ImportTrips(LogRecordList& list, qelProj_C* proj, qelType_C* lineType, kyPt
   if (list.GetCount() == 0 || !proj)
     return false;
   list.ClassifyTrips();
-  kyPtrList_C existing;
-  int colorCounter = proj->QueryLines(&existing, nullptr, true);
-  kyPtrList_C mine;
-  qelLine_C* track = nullptr;
+  LogImportTarget_S target;
+  target.proj = proj;
+  target.lineType = lineType;
+  LogTrackBuilder builder(target, created);
   int lastTrip = 0;
   bool failed = false;
   list.ForEachTripRow([&](int trip, int index) {
     if (failed)
       return;
-    const LogRecord_S& r = list.GetAt(index);
-    const kyFileTime_S t = RecordTime(r);
+    const LogImportPoint_S p = RecordPoint(list.GetAt(index));
     if (trip != lastTrip) {
       lastTrip = trip;
-      if (track)
-        track->BuildZoomLevels();
-      track = AddLogTrack(proj, lineType, UtcTrackName(r.time).GetBuffer(), t, colorCounter);
-      if (!track) {
+      if (!builder.StartTrack(LogTrackName(kyAStr_C(), p.time, false), p.time, 0)) {
         failed = true;
         return;
       }
-      mine.AddTail(track);
     }
-    AddLogTrackPoint(proj, track, RecordPos(r), t, r.speed, 0, 0, 0, 0, 0, 0, 0, 0);
+    builder.CountImported();
+    builder.AddPoint(p);
   });
-  if (failed) {
-    DeleteLogTracks(mine);
-    return false;
-  }
-  if (track)
-    track->BuildZoomLevels();
-  for (kyPtrNode_S* pos = mine.GetHeadPosition(); pos;)
-    created.AddTail(mine.GetNext(pos));
-  return true;
+  const DeviceResult result = builder.Finish();
+  return result == DEVRES_OK || result == DEVRES_NO_DATA;
 }
 
 bool ImportLogRecords(const LogRecordList& list, qelProj_C* proj, qelType_C* lineType, kyPtrList_C& created,
@@ -83,34 +57,30 @@ bool ImportLogRecords(const LogRecordList& list, qelProj_C* proj, qelType_C* lin
 {
   if (list.GetCount() == 0 || !proj)
     return false;
-  kyPtrList_C existing;
-  int colorCounter = proj->QueryLines(&existing, nullptr, true);
-  kyPtrList_C mine;
-  qelLine_C* track = nullptr;
+  LogImportTarget_S target;
+  target.proj = proj;
+  target.lineType = lineType;
+  LogTrackBuilder builder(target, created);
   int64_t prevTime = 0;
   for (int i = 0; i < list.GetCount(); ++i) {
     const LogRecord_S& r = list.GetAt(i);
     if (r.valid & 1)
       continue;
+    LogImportPoint_S p = RecordPoint(r);
+    // Whole seconds: the gap is counted in minutes.
     const int64_t step = static_cast<int64_t>(r.time) - prevTime;
-    if (!track || step < 0 || (splitGapMinutes >= 1 && step > static_cast<int64_t>(splitGapMinutes) * 60)) {
-      if (track)
-        track->BuildZoomLevels();
-      track = AddLogTrack(proj, lineType, UtcTrackName(r.time).GetBuffer(), RecordTime(r), colorCounter);
-      if (!track) {
-        DeleteLogTracks(mine);
-        return false;
-      }
-      mine.AddTail(track);
+    if (!builder.Track() || step < 0 || (splitGapMinutes >= 1 && step > static_cast<int64_t>(splitGapMinutes) * 60)) {
+      if (!builder.StartTrack(LogTrackName(kyAStr_C(), p.time, false), p.time, 0))
+        break;
     }
-    const int32_t order = r.valid >= 2 ? -static_cast<int32_t>(r.valid) : 0;
-    AddLogTrackPoint(proj, track, RecordPos(r), RecordTime(r), r.speed, 0, 0, 0, 0, order, r.gsensorX,
-                     r.gsensorY, r.gsensorZ);
+    builder.CountImported();
+    p.order = r.valid >= 2 ? -static_cast<int32_t>(r.valid) : 0;
+    p.gx = r.gsensorX;
+    p.gy = r.gsensorY;
+    p.gz = r.gsensorZ;
+    builder.AddPoint(p);
     prevTime = r.time;
   }
-  if (track)
-    track->BuildZoomLevels();
-  for (kyPtrNode_S* pos = mine.GetHeadPosition(); pos;)
-    created.AddTail(mine.GetNext(pos));
-  return true;
+  const DeviceResult result = builder.Finish();
+  return result == DEVRES_OK || result == DEVRES_NO_DATA;
 }

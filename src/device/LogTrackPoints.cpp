@@ -6,6 +6,7 @@
 #include <new>
 
 #include "LogImport.h"
+#include "LogTrackBuilder.h"
 #include "kyStrPool.h"
 #include "kyWStr.h"
 #include "qelProj.h"
@@ -102,56 +103,35 @@ DeviceResult ImportLogTrackPoints(qelProj_C* proj, qelType_C* lineType, const Lo
                                   kyPtrList_C* created)
 {
   kyPtrList_C localList;
-  kyPtrList_C& tracks = created ? *created : localList;
   if (!proj || list.GetCount() <= 0) return DEVRES_NO_DATA;
-  kyPtrList_C existing;
-  int colorCounter = proj->QueryLines(&existing, nullptr, true);
-  qelLine_C* track = nullptr;
-  int imported = 0;
-  DeviceResult result = DEVRES_OK;
+  LogImportTarget_S target;
+  target.proj = proj;
+  target.lineType = lineType;
+  LogTrackBuilder builder(target, created ? *created : localList);
   for (int i = 0; i < list.GetCount(); ++i) {
     const LogTrackPoint_S& r = list.GetAt(i);
     if (r.time == 0 || r.speed < 0 || r.speed > 1000) continue;
-    ++imported;
-    kyFileTime_S t;
-    t.Set(r.time, r.milliseconds);
-    const kyGeoPoint_S pos(r.longitude, r.latitude, static_cast<double>(r.height));
-    kyWStr_C poiName;
-    poiName.Format(u"Lat:%f, Lon:%f, Ele:%f", r.latitude, r.longitude, static_cast<double>(r.height));
+    builder.CountImported();
+    LogImportPoint_S point;
+    point.time.Set(r.time, r.milliseconds);
+    point.pos = kyGeoPoint_S(r.longitude, r.latitude, static_cast<double>(r.height));
+    const kyWStr_C poiName = LogPoiName(r.latitude, r.longitude, static_cast<double>(r.height));
     if (r.kind == LOGTP_POI) {
-      AddLogPoi(proj, poiName.GetBuffer(), nullptr, pos, &t);
+      builder.AddPoi(poiName.GetBuffer(), nullptr, point.pos, &point.time);
       continue;
     }
-    if (!track || r.newTrack) {
-      if (track) track->BuildZoomLevels();
-      kyWStr_C name;
-      if (r.trackName && *r.trackName) {
-        name = r.trackName;
-      } else {
-        int y = 0, mo = 0, d = 0, h = -1, mi = -1, s = 0;
-        if (!t.ToUtc(&y, &mo, &d, &h, &mi, &s)) {
-          y = mo = d = 0;
-          h = mi = -1;
-        }
-        name.Format(u"Track%d/%02d/%02d_%02d:%02d", y, mo, d, h, mi);
-      }
-      track = AddLogTrack(proj, lineType, name.GetBuffer(), t, colorCounter);
-      if (!track) {
-        result = DEVRES_PROJECT_WRITE;
-        break;
-      }
-      tracks.AddTail(track);
+    if (!builder.Track() || r.newTrack) {
+      const kyWStr_C name = r.trackName && *r.trackName ? kyWStr_C(r.trackName)
+                                                        : LogTrackName(kyAStr_C(), point.time, false);
+      if (!builder.StartTrack(name, point.time, 0)) break;
     }
-    qelWayPoint_C* wp = AddLogTrackPoint(proj, track, pos, t, r.speed, r.temperature, r.pressure, r.heartRate,
-                                         r.cadence, 0, 0, 0, 0);
-    if (r.kind == LOGTP_TRACK_POI) AddLogPoi(proj, poiName.GetBuffer(), wp, pos, &t);
+    point.speed = r.speed;
+    point.temperature = r.temperature;
+    point.pressure = r.pressure;
+    point.heartRate = r.heartRate;
+    point.cadence = r.cadence;
+    qelWayPoint_C* wp = builder.AddPoint(point);
+    if (r.kind == LOGTP_TRACK_POI) builder.AddPoi(poiName.GetBuffer(), wp, point.pos, &point.time);
   }
-  if (imported == 0) {
-    result = DEVRES_NO_DATA;
-  } else if (result == DEVRES_PROJECT_WRITE) {
-    DeleteLogTracks(tracks);
-  } else if (track) {
-    track->BuildZoomLevels();
-  }
-  return result;
+  return builder.Finish();
 }
