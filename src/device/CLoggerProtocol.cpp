@@ -41,9 +41,7 @@ CLoggerProtocol::CLoggerProtocol(int vendorType_, int portNumber_, int baudRate_
 CLoggerProtocol::~CLoggerProtocol()
 {
   Detach();
-  ClearParseList();
   ClearReplies();
-  parseList.RemoveAll();
   replyList.RemoveAll();
 }
 
@@ -95,7 +93,6 @@ int CLoggerProtocol::i_Attach(CSerialPort* newPort, int newModelId, bool wrapped
   chunkBuffer = nullptr;
   stopReader.store(false, std::memory_order_relaxed);
   i_ResetParser();
-  ClearParseList();
   ClearReplies();
   wrappedFamily = wrapped;
   i_StartReader();
@@ -114,13 +111,9 @@ void CLoggerProtocol::Detach()
 
 void CLoggerProtocol::i_ResetParser()
 {
-  parserState = 0;
   rxCount = 0;
   rxPos = 0;
-  fieldLength = 0;
-  rxChecksum = 0;
-  runningXor = 0;
-  checksumRead = false;
+  framer.Reset();
 }
 
 void CLoggerProtocol::i_StartReader()
@@ -323,15 +316,6 @@ bool CLoggerProtocol::WaitForState(int state, int timeoutMs, const std::function
   }
 }
 
-const kyAStr_C& CLoggerProtocol::Field(int n) const
-{
-  static const kyAStr_C empty;
-  if (n < 1)
-    return empty;
-  const kyAStr_C* field = static_cast<const kyAStr_C*>(parseList.GetAt(parseList.FindIndex(n - 1)));
-  return field ? *field : empty;
-}
-
 int CLoggerProtocol::ReplyNumber() const
 {
   const kyAStr_C& address = Field(1);
@@ -353,12 +337,6 @@ void CLoggerProtocol::AckWait(int state)
   waitState.compare_exchange_strong(expected, state + 1, std::memory_order_acq_rel);
 }
 
-void CLoggerProtocol::ClearParseList()
-{
-  while (kyAStr_C* field = static_cast<kyAStr_C*>(parseList.RemoveHead()))
-    delete field;
-}
-
 void CLoggerProtocol::ClearReplies()
 {
   while (kyAStr_C* field = static_cast<kyAStr_C*>(replyList.RemoveHead()))
@@ -368,24 +346,15 @@ void CLoggerProtocol::ClearReplies()
 void CLoggerProtocol::CommitReply()
 {
   ClearReplies();
-  while (kyAStr_C* field = static_cast<kyAStr_C*>(parseList.RemoveHead())) {
-    if (!replyList.AddTail(field))
-      delete field;
+  for (kyAStr_C& field : framer.TakeFields()) {
+    kyAStr_C* copy = new kyAStr_C(std::move(field));
+    if (!replyList.AddTail(copy))
+      delete copy;
   }
-}
-
-void CLoggerProtocol::i_AddField()
-{
-  kyAStr_C* field = fieldLength > 0 ? new kyAStr_C(fieldBuffer, 0, fieldLength, true) : new kyAStr_C();
-  if (!parseList.AddTail(field))
-    delete field;
-  fieldLength = 0;
 }
 
 int CLoggerProtocol::ParseInput()
 {
-  if (parserState == 8)
-    parserState = 1;
   bool refilled = false;
   for (;;) {
     if (rxPos >= rxCount) {
@@ -404,77 +373,8 @@ int CLoggerProtocol::ParseInput()
         return 0;
       rxCount = got;
     }
-    const uint8_t b = readBuffer[rxPos++];
-    switch (parserState) {
-      case 0:
-      case 1:
-      case 8:
-        ClearParseList();
-        if (b == '$') {
-          parserState = 2;
-          fieldLength = 0;
-          runningXor = 0;
-          checksumRead = false;
-        } else if (IsLineEnd(b)) {
-        } else if (parserState == 1) {
-          parserState = 7;
-        }
-        break;
-      case 2:
-        if (IsLineEnd(b)) {
-          parserState = 6;
-          fieldLength = 0;
-        } else if (b == '*') {
-          i_AddField();
-          parserState = 3;
-        } else if (b == ',') {
-          runningXor ^= b;
-          i_AddField();
-        } else {
-          fieldBuffer[fieldLength++] = static_cast<char>(b);
-          runningXor ^= b;
-        }
-        break;
-      case 3:
-        if (kyHexDigitValue(b) >= 0) {
-          rxChecksum = static_cast<uint8_t>(kyHexDigitValue(b) << 4);
-          parserState = 4;
-        } else {
-          parserState = 7;
-        }
-        break;
-      case 4:
-        if (kyHexDigitValue(b) >= 0) {
-          rxChecksum = static_cast<uint8_t>(rxChecksum + kyHexDigitValue(b));
-          checksumRead = true;
-          parserState = 6;
-        } else {
-          parserState = 7;
-        }
-        break;
-      case 6:
-        if (!IsLineEnd(b)) {
-          parserState = 7;
-        } else if (checksumRead && rxChecksum != runningXor) {
-          // A damaged sentence must not pass for a reply: drop it and let the
-          // command's resend or time-out recover.
-          parserState = 7;
-        } else {
-          parserState = 8;
-          return parseList.GetCount();
-        }
-        break;
-      default:
-        parserState = 7;
-        break;
-    }
-    if (fieldLength >= kFieldBufferSize)
-      parserState = 7;
-    if (parserState == 7) {
-      ClearParseList();
-      fieldLength = 0;
-      parserState = 0;
-    }
+    if (framer.Push(readBuffer[rxPos++]))
+      return framer.FieldCount();
   }
 }
 

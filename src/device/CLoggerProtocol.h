@@ -4,7 +4,7 @@
 // Wire format, both directions: "$", the body, "*", two hexadecimal digits of
 // the XOR of the body bytes, CR LF; the body is the sentence address and its
 // comma-separated fields (PMTK182,2,9). Received sentences are taken apart by
-// a byte-wise parser on a reader thread and handed, by address ("PMTK",
+// the LoggerFramer on a reader thread and handed, by address ("PMTK",
 // "PZEV", "PZEVWexlanB"), to the reply handlers of the command family the
 // engine was attached for. A sentence whose checksum does not match is dropped;
 // the command's resends and time-out recover.
@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "CSerialPort.h"
+#include "LoggerFramer.h"
 #include "kyAStr.h"
 #include "kyByteBuf.h"
 #include "kyPtrList.h"
@@ -56,7 +57,7 @@ using LoggerTraceFn = std::function<void(const char* line)>;
 
 class CLoggerProtocol {
 public:
-  enum { kReadBufferSize = 4352, kFieldBufferSize = 4352, kSendBufferSize = 512, kHexBufferSize = 2048 };
+  enum { kReadBufferSize = 4352, kSendBufferSize = 512, kHexBufferSize = 2048 };
   // Longest body that fits the send buffer with its frame.
   enum { kMaxBodyLength = kSendBufferSize - 6 };
   // Sends of a standard exchange (the first and two resends).
@@ -108,10 +109,10 @@ public:
   // Stores an odd wait state before a send the caller makes itself.
   void BeginWait(int state) { waitState.store(state, std::memory_order_release); }
 
-  // For reply handlers (reader thread): the complete sentence in parseList.
-  int FieldCount() const { return parseList.GetCount(); }
+  // For reply handlers (reader thread): the complete sentence.
+  int FieldCount() const { return framer.FieldCount(); }
   // Field n counted from 1 (1 is the address); an empty text outside the sentence.
-  const kyAStr_C& Field(int n) const;
+  const kyAStr_C& Field(int n) const { return framer.Field(n); }
   // The reply's number: field 1 after its first four characters, in decimal
   // (PMTK001 gives 1, PZEV182 gives 182).
   int ReplyNumber() const;
@@ -124,11 +125,10 @@ public:
   void AckWait(int state);
 
   // Consumes received bytes: the number of fields of a sentence completed by
-  // this call (then in parseList), else 0. Reader thread only.
+  // this call (then readable through Field), else 0. Reader thread only.
   int ParseInput();
-  // Empties replyList and moves parseList's fields into it, in order.
+  // Empties replyList and moves the sentence's fields into it, in order.
   void CommitReply();
-  void ClearParseList();
   void ClearReplies();
 
   // Traces every sentence sent and received to fn (null switches the trace
@@ -160,15 +160,9 @@ public:
   uint32_t nextAddress = 0;
   kyFileBuf_C* chunkBuffer = nullptr;
   std::atomic<bool> stopReader{false};
-  int parserState = 0;
   int rxCount = 0;
   int rxPos = 0;
-  int fieldLength = 0;
-  uint8_t rxChecksum = 0;
-  uint8_t runningXor = 0;
   uint8_t readBuffer[kReadBufferSize] = {};
-  char fieldBuffer[kFieldBufferSize] = {};
-  kyPtrList_C parseList;  // kyAStr_C*
   kyPtrList_C replyList;  // kyAStr_C*
   char sendBuffer[kSendBufferSize + 1] = {};  // room for a terminating zero after a full frame
   uint8_t hexBuffer[kHexBufferSize] = {};
@@ -189,11 +183,10 @@ private:
   void i_ReaderLoop(const LoggerReplyHandlers_S* handlers);
   void i_Dispatch(const LoggerReplyHandlers_S* handlers);
   void i_Trace(const char* prefix, const char* text);
-  void i_AddField();
 
+  LoggerFramer framer;
   std::thread readerThread;
   bool wrappedFamily = false;
-  bool checksumRead = false;
   const LoggerReplyHandlers_S* mainReplies = nullptr;
   const LoggerReplyHandlers_S* wrappedReplies = nullptr;
   LoggerTraceFn traceSink;
