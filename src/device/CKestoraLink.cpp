@@ -37,16 +37,6 @@ CKestoraLink::~CKestoraLink()
 
 // ---- receiver
 
-void CKestoraLink::FeedForTest(const uint8_t* bytes, int n)
-{
-  if (n > kBufferSize)
-    n = kBufferSize;
-  std::memcpy(m_readBuffer, bytes, size_t(n));
-  m_readCount = n;
-  m_readPos = 0;
-  m_testInput = true;
-}
-
 std::vector<std::string> CKestoraLink::Lines()
 {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -59,102 +49,42 @@ std::vector<uint8_t> CKestoraLink::Reply()
   return m_reply;
 }
 
-void CKestoraLink::ParseInput()
+void CKestoraLink::i_ReadInput()
 {
-  if (m_lineState == 3)
-    m_lineState = 0;
-  bool haveRead = false;
-  for (;;) {
-    while (m_readPos < m_readCount) {
-      const uint8_t b = m_readBuffer[m_readPos++];
-      const int wait = m_wait.load(std::memory_order_acquire);
-      if (wait == 1 || wait == 3 || wait == 4) {
-        if (m_collect > kBufferSize - 1) {
-          m_lineState = m_collect = 0;
-          continue;
-        }
-        switch (m_lineState) {
-        case 0:
-        case 3:
-          if (b == '$') {
-            m_lineState = 1;
-            m_collect = 0;
-          }
-          break;
-        case 1:
-          if (b == '\r')
-            m_lineState = 2;
-          else
-            m_collectBuffer[m_collect++] = b;
-          break;
-        case 2:
-          if (b == '\n' || b == '$') {
-            {
-              std::lock_guard<std::mutex> lock(m_mutex);
-              m_received.emplace_back(reinterpret_cast<char*>(m_collectBuffer), size_t(m_collect));
-            }
-            m_collect = 0;
-            m_lineState = b == '\n' ? 3 : 1;
-            m_wait.store(wait == 1 ? 0 : wait == 3 ? 1 : 2, std::memory_order_release);
-          } else if (m_collect > 10) {
-            m_lineState = m_collect = 0;
-          } else {
-            m_collectBuffer[m_collect++] = '\r';
-            m_collectBuffer[m_collect++] = b;
-            m_lineState = 1;
-          }
-          break;
-        }
-      } else if (wait == 2) {
-        m_collectBuffer[m_collect++] = b;
-        if (m_collect == 4) {
-          {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reply.assign(m_collectBuffer, m_collectBuffer + 4);
-          }
-          m_collect = 0;
-          m_wait.store(0, std::memory_order_release);
-        }
-      } else if (wait == 5) {
-        m_collectBuffer[m_collect++] = b;
-        if ((m_collect == 10 && m_collectBuffer[0] == kEot) || m_collect == 132) {
-          {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reply.assign(m_collectBuffer, m_collectBuffer + m_collect);
-          }
-          m_collect = 0;
-          m_wait.store(0, std::memory_order_release);
-        }
-      }
-      // wait state 0: nothing is expected and the byte is lost
-    }
-    m_readPos = m_readCount = 0;
-    if (m_testInput || !m_port || haveRead)
-      return;
-    haveRead = true;
-    int waiting = m_port->BytesWaiting();
-    if (waiting == 0) {
-      devSleepMs(10);
-      waiting = m_port->BytesWaiting();
-    }
-    if (waiting <= 0)
-      return;
-    if (waiting > kBufferSize)
-      waiting = kBufferSize;
-    const int got = m_port->Read(m_readBuffer, uint32_t(waiting));
-    if (got <= 0)
-      return;
-    if (m_trace)
-      std::fwrite(m_readBuffer, 1, size_t(got), m_trace);
-    m_readCount = got;
+  int waiting = m_port->BytesWaiting();
+  if (waiting == 0) {
+    devSleepMs(10);
+    waiting = m_port->BytesWaiting();
   }
+  if (waiting <= 0)
+    return;
+  if (waiting > kBufferSize)
+    waiting = kBufferSize;
+  const int got = m_port->Read(m_readBuffer, uint32_t(waiting));
+  if (got <= 0)
+    return;
+  if (m_trace)
+    std::fwrite(m_readBuffer, 1, size_t(got), m_trace);
+  int wait = m_wait.load(std::memory_order_acquire);
+  KestoraFramer::Output out;
+  const int after = m_framer.Feed(m_readBuffer, size_t(got), wait, out);
+  if (!out.lines.empty() || out.replied) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.insert(m_received.end(), out.lines.begin(), out.lines.end());
+    if (out.replied)
+      m_reply = std::move(out.reply);
+  }
+  // Only the state this read started from is moved on: a command that gave
+  // up and started another keeps its own.
+  if (after != wait)
+    m_wait.compare_exchange_strong(wait, after, std::memory_order_acq_rel);
 }
 
 void CKestoraLink::i_ReaderThreadProc()
 {
   while (!m_stop.load(std::memory_order_acquire)) {
     if (m_port)
-      ParseInput();
+      i_ReadInput();
     devSleepMs(5);
   }
 }
@@ -228,7 +158,7 @@ int CKestoraLink::RequestBlock(bool first, std::vector<uint8_t>& file, int& coun
 {
   count = 0;
   i_ClearReceived();
-  m_collect = 0;
+  m_framer.ClearCollected();
   m_wait.store(5, std::memory_order_release);
   const uint8_t cmd = (first || nak) ? kNak : kAck;
   if (!SendCommand(&cmd, 1, true) || !i_Wait(1000, 5))
@@ -287,8 +217,7 @@ DeviceResult CKestoraLink::Connect(DeviceProgress_S& progress)
     result = DEVRES_NO_CONNECTION;
   } else {
     m_settings.Reset();
-    m_lineState = m_readCount = m_readPos = m_collect = 0;
-    m_testInput = false;
+    m_framer.Reset();
     m_wait.store(0, std::memory_order_release);
     i_ClearReceived();
     m_stop.store(false, std::memory_order_release);

@@ -16,6 +16,7 @@
 #include "CSerialPort.h"
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
+#include "KestoraFramer.h"
 
 class CKestoraLink {
 public:
@@ -49,15 +50,14 @@ public:
   const DeviceSettings_S& Settings() const { return m_settings; }
   int BadBlocks() const { return m_badBlocks; }
 
-  // The receiver, exposed for tests: feeds bytes as a read would.
-  void SetWaitState(int state) { m_wait.store(state, std::memory_order_release); }
   int WaitState() const { return m_wait.load(std::memory_order_acquire); }
-  void FeedForTest(const uint8_t* bytes, int n);
-  void ParseInput();
+  // The lines and the last reply received for the current command.
   std::vector<std::string> Lines();
   std::vector<uint8_t> Reply();
 
 private:
+  // One read of the port through the framer (reader thread).
+  void i_ReadInput();
   void i_ClearReceived();
   bool i_Wait(int64_t waitMs, int64_t pollMs, DeviceProgress_S* progress = nullptr);
   void i_ReaderThreadProc();
@@ -65,11 +65,8 @@ private:
   int32_t m_vendorType, m_portNumber, m_baud;
   CSerialPort* m_port = nullptr;
   DeviceSettings_S m_settings;
-  int m_lineState = 0;
-  int m_readCount = 0, m_readPos = 0, m_collect = 0;
+  KestoraFramer m_framer;
   uint8_t m_readBuffer[kBufferSize];
-  uint8_t m_collectBuffer[kBufferSize];
-  bool m_testInput = false;
   std::atomic<int> m_wait{0};
   std::mutex m_mutex;  // received lines and reply data
   std::deque<std::string> m_received;

@@ -56,7 +56,6 @@ CVoskarinLink::~CVoskarinLink()
   if (m_port || m_thread.joinable())
     Disconnect();
   i_ClearSendQueue();
-  m_received.clear();
   if (m_trace)
     std::fclose(m_trace);
 }
@@ -70,93 +69,26 @@ void CVoskarinLink::SendPacket(const VoskarinBytes& payload)
   m_sendQueue.push_back(std::move(packet));
 }
 
-void CVoskarinLink::FeedForTest(const uint8_t* bytes, int n)
+bool CVoskarinLink::i_ReadPackets()
 {
-  if (n > kBufferSize)
-    n = kBufferSize;
-  std::memcpy(m_readBuffer, bytes, size_t(n));
-  m_readCount = n;
-  m_readPos = 0;
-  m_testInput = true;
+  int waiting = m_port->BytesWaiting();
+  if (waiting > kBufferSize)
+    waiting = kBufferSize;
+  if (waiting <= 0)
+    return false;
+  const int got = m_port->Read(m_readBuffer, uint32_t(waiting));
+  if (got <= 0)
+    return false;  // a failed read is ignored; the next poll reads again
+  bool any = false;
+  for (const VoskarinBytes& packet : m_framer.Feed(m_readBuffer, size_t(got))) {
+    Receive(packet);
+    any = true;
+  }
+  return any;
 }
 
-bool CVoskarinLink::ParseInput()
+void CVoskarinLink::Receive(const VoskarinBytes& packet)
 {
-  if (m_state == 8) {
-    m_received.clear();
-    m_state = 0;
-  }
-  bool haveRead = false;
-  for (;;) {
-    while (m_readPos < m_readCount) {
-      uint8_t b = m_readBuffer[m_readPos++];
-      switch (m_state) {
-      case 0:
-        if (b == 0xA0)
-          m_state = 1;
-        break;
-      case 1:
-        if (b == 0xA2) {
-          m_state = 3;
-          m_payloadLength = 0;
-        } else {
-          m_state = 0;
-        }
-        break;
-      case 3:
-        m_payloadLength = b;
-        m_state = 4;
-        break;
-      case 4:
-        m_payloadLength = uint16_t(m_payloadLength | (b << 8));
-        m_state = 5;
-        m_packetIndex = 0;
-        break;
-      case 5:
-        if (m_packetIndex < m_payloadLength + 2) {
-          if (m_packetIndex < kBufferSize)
-            m_packetBuffer[m_packetIndex] = b;
-          ++m_packetIndex;
-        } else {
-          m_state = (b == 0xB0) ? 7 : 0;
-        }
-        break;
-      case 7:
-        if (b == 0xB3) {
-          m_state = 8;
-          m_received.emplace_back(m_packetBuffer, m_packetBuffer + m_packetIndex);
-          return true;
-        }
-        m_state = 0;
-        break;
-      default:
-        m_state = 0;
-        break;
-      }
-      if (m_packetIndex > kBufferSize - 1)
-        m_state = 0;
-    }
-    m_readPos = m_readCount = 0;
-    if (m_testInput || !m_port || haveRead)
-      return false;
-    haveRead = true;
-    int waiting = m_port->BytesWaiting();
-    if (waiting > kBufferSize)
-      waiting = kBufferSize;
-    if (waiting <= 0)
-      return false;
-    int got = m_port->Read(m_readBuffer, uint32_t(waiting));
-    if (got <= 0)
-      return false;  // a failed read is ignored; the next poll reads again
-    m_readCount = got;
-  }
-}
-
-void CVoskarinLink::DispatchPacket()
-{
-  if (m_received.empty())
-    return;
-  const VoskarinBytes& packet = m_received.front();
   if (packet.size() < 3)
     return;
   size_t n = packet.size() - 2;
@@ -199,9 +131,7 @@ void CVoskarinLink::i_Poll()
     return;
   bool completed;
   do {
-    completed = ParseInput();
-    if (completed)
-      DispatchPacket();
+    completed = i_ReadPackets();
     i_SendQueued();
   } while (completed);
 }
@@ -232,7 +162,6 @@ void CVoskarinLink::i_WritePacket(const VoskarinBytes& packet)
   if (m_port->Write(packet.data(), uint32_t(packet.size())) != int(packet.size())) {
     // The line is gone: stop; waiting commands run into their time-outs.
     i_ClearSendQueue();
-    m_received.clear();
     m_stop.store(true, std::memory_order_release);
   }
 }
@@ -268,11 +197,8 @@ void CVoskarinLink::i_ClearSendQueue()
 
 void CVoskarinLink::i_ResetReceiver()
 {
-  m_state = m_readCount = m_readPos = m_packetIndex = 0;
-  m_payloadLength = 0;
+  m_framer.Reset();
   m_lastSend = 0;
-  m_testInput = false;
-  m_received.clear();
   i_ClearSendQueue();
   m_replyFlag.store(false, std::memory_order_release);
   m_replyCorrupt.store(false, std::memory_order_release);

@@ -17,6 +17,7 @@
 #include "CSerialPort.h"
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
+#include "VoskarinFramer.h"
 
 typedef std::vector<uint8_t> VoskarinBytes;
 
@@ -90,12 +91,11 @@ public:
   // Packets dropped for a wrong checksum since Connect.
   int BadPackets() const { return m_badPackets.load(std::memory_order_acquire); }
 
-  // Inside the link (public for the tests of the receiver).
+  // Queues a packet for the reader thread to write.
   void SendPacket(const VoskarinBytes& payload);
-  // Feeds bytes to the receiver as a read would; true when a packet completed.
-  bool ParseInput();
-  void DispatchPacket();
-  void FeedForTest(const uint8_t* bytes, int n);
+  // Handles one framed packet (payload and checksum bytes) as the reader
+  // does: data and acknowledgements answer the waiting command.
+  void Receive(const VoskarinBytes& packet);
   bool TakeReply(VoskarinBytes& data);
   bool ReplyFlag() const { return m_replyFlag.load(std::memory_order_acquire); }
 
@@ -104,6 +104,9 @@ private:
   int i_Command(const VoskarinBytes& payload, int64_t waitMs, Answer answer, size_t size, VoskarinBytes* data);
   bool i_WaitReply(int64_t waitMs);
   void i_Poll();
+  // Reads what the port holds and hands each completed packet to Receive;
+  // false when no packet completed.
+  bool i_ReadPackets();
   void i_SendQueued();
   void i_WritePacket(const VoskarinBytes& packet);
   void i_ReaderThreadProc();
@@ -122,15 +125,8 @@ private:
   DeviceSettings_S m_settings;
 
   // Receiver, used by the reader thread only.
-  int m_state = 0;
-  int m_readCount = 0;
-  int m_readPos = 0;
-  int m_packetIndex = 0;
-  uint16_t m_payloadLength = 0;
+  VoskarinFramer m_framer;
   uint8_t m_readBuffer[kBufferSize];
-  uint8_t m_packetBuffer[kBufferSize];
-  std::deque<VoskarinBytes> m_received;
-  bool m_testInput = false;
 
   std::atomic<bool> m_replyFlag{false};
   std::atomic<bool> m_replyCorrupt{false};
