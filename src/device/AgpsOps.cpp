@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kWrappedModelId = 20;
-
 bool HasAgps(const DeviceModel_S& row) { return row.hasAgps != 0; }
 
 }  // namespace
@@ -61,7 +59,7 @@ DeviceResult UpdateWithFile(CDeviceSession& session, CDeviceProbe& probe, const 
                             AgpsInfo_S& info)
 {
   const DeviceModel_S* row = FindDeviceModel(probe.GetVendorType(), probe.GetModelId());
-  const bool wrapped = row && session.vendorType == VENDOR_ZEV && row->id == kWrappedModelId;
+  const bool wrapped = row && row->wrappedFamily;
   if (!row || !row->hasAgps || (!row->mtkLogFamily && !wrapped))
     return DEVRES_UNSUPPORTED;
 

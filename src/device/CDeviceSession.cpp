@@ -128,7 +128,7 @@ DeviceResult CDeviceSession::RunOperation(int first, int max, int finalCode, con
     progress.SetRange(first, max);
 
   const DeviceModel_S* row = FindDeviceModel(probe->GetVendorType(), probe->GetModelId());
-  const bool wrapped = row && !row->mtkLogFamily && vendorType == VENDOR_ZEV && row->id == kWrappedModelId;
+  const bool wrapped = row && row->wrappedFamily;
   if (!row || (supported && !supported(*row)) || (!row->mtkLogFamily && !wrapped)) {
     result = DEVRES_UNSUPPORTED;
   } else {

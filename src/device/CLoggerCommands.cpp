@@ -212,8 +212,6 @@ void AppendModeRecord(kyAStr_C& body, const LogModeRecord_S& r, bool smart, bool
     part.Format("V%d", r.vibration == 1 ? 1 : 0), body.AppendStr(part);
 }
 
-bool IsWexlanModel(int vendorType, int modelId) { return vendorType == VENDOR_VYN && modelId >= 9 && modelId <= 11; }
-
 }  // namespace
 
 // ---- texts -----------------------------------------------------------------
@@ -353,7 +351,6 @@ int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
   progress.Report(DEVPROG_CLEAR_LOG);
   int result = Result(Ask(*this, Body("PMTK182,9"), 157, kShortMs, nullptr, 1));
   if (result == DEVRES_OK) {
-    const DeviceModel_S* row = FindDeviceModel(vendorType, modelId);
     auto formatAndCriteria = [this, &result](bool withFormat) {
       if (withFormat)
         result = SetLogFormat(0);
@@ -362,22 +359,21 @@ int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
       result = SetLogDistance(99999);
       result = SetLogSpeed(99999);
     };
-    if (IsWexlanModel(vendorType, modelId)) {
-      result = Result(Ask(*this, Body("PZEVWexlanB,9"), 21, kLoginMs));
-    } else if (row && row->hasModeRecords) {
-      result = SendDefaultsCommand();
-    } else if (vendorType == VENDOR_ZEV) {
-      if (modelId == 21)
+    switch (DeviceModelCaps(vendorType, modelId).defaults) {
+      case DEFAULTS_WEXLAN:
+        result = Result(Ask(*this, Body("PZEVWexlanB,9"), 21, kLoginMs));
+        break;
+      case DEFAULTS_COMMAND:
         result = SendDefaultsCommand();
-      else if (modelId < 7 || modelId > 9)
+        break;
+      case DEFAULTS_FORMAT_AND_CRITERIA:
         formatAndCriteria(true);
-    } else if (vendorType == VENDOR_VYN) {
-      if (modelId == 4)
-        result = SendDefaultsCommand();
-      else
+        break;
+      case DEFAULTS_CRITERIA:
         formatAndCriteria(false);
-    } else if (vendorType != VENDOR_BELKONA) {
-      formatAndCriteria(true);
+        break;
+      default:
+        break;
     }
   }
   // Sent also after a failed first step.

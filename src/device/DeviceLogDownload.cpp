@@ -31,7 +31,7 @@ DeviceResult ReadLog(CDeviceSession& session, CDeviceProbe& probe, LogStream& si
   const DeviceModel_S* row = FindDeviceModel(probe.GetVendorType(), probe.GetModelId());
   if (!row)
     return DEVRES_UNSUPPORTED;
-  const bool wrapped = !row->mtkLogFamily && session.vendorType == VENDOR_ZEV && row->id == kWrappedModelId;
+  const bool wrapped = row->wrappedFamily != 0;
   if (row->mtkLogFamily || wrapped) {
     CLoggerProtocol engine(session.vendorType, probe.GetPortNumber(), probe.GetBaud());
     engine.SetReplyHandlers(LogDownloadMainReplies(), LogDownloadWrappedReplies());

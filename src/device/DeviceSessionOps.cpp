@@ -108,7 +108,7 @@ DeviceResult ClearLog(CDeviceSession& session)
   });
 }
 
-bool ApplyResetDefaults(const DeviceModel_S& row, int vendorType, DeviceSettings_S& s)
+bool ApplyResetDefaults(const DeviceModel_S& row, DeviceSettings_S& s)
 {
   bool changed = false;
   LogFormatMask_S format;
@@ -129,10 +129,10 @@ bool ApplyResetDefaults(const DeviceModel_S& row, int vendorType, DeviceSettings
     s.fastLogging = 0;
     changed = true;
   }
-  if (IsWexlanLogger(vendorType, row.id))
+  if (row.wexlanItems)
     return changed;
   if (row.hasVibration) {
-    s.vibrationOn = (vendorType == VENDOR_VYN && (row.id == 2 || row.id == 3)) ? 0 : 1;
+    s.vibrationOn = row.vibrationOffByDefault ? 0 : 1;
     changed = true;
   }
   if (row.hasBuzzer && s.buzzerOn == 0) {
@@ -184,7 +184,7 @@ DeviceResult ResetMain(CLoggerProtocol& e, const DeviceModel_S& row, DeviceProgr
   if (r != DEVRES_OK)
     return r;
   DeviceResult written = DEVRES_OK;
-  if (ApplyResetDefaults(row, e.vendorType, settings)) {
+  if (ApplyResetDefaults(row, settings)) {
     p.SetRange(80, 100);
     written = WriteSettingsSeq(e, settings, p);
   }

@@ -42,4 +42,4 @@ DeviceResult ResetDevice(CDeviceSession& session);
 
 // The reset defaults applied to settings read from a logger of the row;
 // true when anything changed (or must be written anyway).
-bool ApplyResetDefaults(const DeviceModel_S& row, int vendorType, DeviceSettings_S& settings);
+bool ApplyResetDefaults(const DeviceModel_S& row, DeviceSettings_S& settings);

@@ -16,17 +16,11 @@ constexpr uint8_t kUnknown = DeviceSettings_S::kUnknown;
 constexpr int kNamePauseMs = 1000;
 constexpr int kPausePollMs = 50;
 
-// Flags of a model the table does not know: none at all.
-const DeviceModel_S kNoRow = {-1, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// A model the table does not know has no capabilities at all.
+const DeviceModel_S& RowOf(const CLoggerProtocol& e) { return DeviceModelCaps(e.vendorType, e.modelId); }
 
-const DeviceModel_S& RowOf(const CLoggerProtocol& e)
-{
-  const DeviceModel_S* row = FindDeviceModel(e.vendorType, e.modelId);
-  return row ? *row : kNoRow;
-}
-
-// Vendor type 5, models 4 to 6: criteria as text items (PZEV000,YaltorEX, PZEV182,SEC/DIS/SPD).
-bool HasTextCriteria(const CLoggerProtocol& e) { return e.vendorType == VENDOR_VYN && e.modelId >= 4 && e.modelId <= 6; }
+// Criteria as text items (PZEV000,YaltorEX, PZEV182,SEC/DIS/SPD).
+bool HasTextCriteria(const CLoggerProtocol& e) { return RowOf(e).textCriteria != 0; }
 
 void ReportMidpoint(DeviceProgress_S& p, int code, int start)
 {
@@ -139,9 +133,9 @@ DeviceResult ReadCriteria(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSe
   const uint32_t ut = static_cast<uint32_t>(t);
   if ((ut == 0 || ut > 9) && s.modeFlag != 1) {
     if (row.hasFastLog) {
-      if (e.modelId == 21) {
+      if (row.fastSwitch) {
         e.QueryFastSwitch(s.fastLogging); // left as it was on failure
-        s.logInterval = t;                // model 21 keeps tenths of a second
+        s.logInterval = t;                // kept in tenths of a second
       } else {
         s.fastLogging = 0;
       }
@@ -151,7 +145,7 @@ DeviceResult ReadCriteria(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSe
     }
   } else {
     s.fastLogging = 1;
-    s.logInterval = e.modelId == 21 ? t : 0;
+    s.logInterval = row.fastSwitch ? t : 0;
   }
   s.logDistance = static_cast<int32_t>(static_cast<uint32_t>(d) / 10);
   s.logSpeed = static_cast<int32_t>(static_cast<uint32_t>(v) / 10);
@@ -281,9 +275,10 @@ DeviceResult WriteCriteria(CLoggerProtocol& e, DeviceSettings_S& n, const Device
 // Fast logging as the models with the flag switch it (step 4.2.2 of the write).
 DeviceResult WriteFastLogging(CLoggerProtocol& e, const DeviceSettings_S& n)
 {
+  const DeviceModel_S& row = RowOf(e);
   if (n.fastLogging == 1) {
-    if (HasTextCriteria(e)) {
-      if (e.modelId != 4 || n.modeFlag != 1)
+    if (row.textCriteria) {
+      if (!row.textTimeKeptInMode1 || n.modeFlag != 1)
         if (e.SetTextTime(2) != DEVRES_OK)
           return DEVRES_NO_ANSWER;
       DeviceResult r = e.SetTextDistance(0);
@@ -291,7 +286,7 @@ DeviceResult WriteFastLogging(CLoggerProtocol& e, const DeviceSettings_S& n)
         r = e.SetTextSpeed(0);
       return r;
     }
-    if (e.modelId == 21) {
+    if (row.fastSwitch) {
       DeviceResult r = e.SetFastSwitch(true);
       if (r == DEVRES_OK)
         r = e.SetLogDistance(0);
@@ -305,11 +300,11 @@ DeviceResult WriteFastLogging(CLoggerProtocol& e, const DeviceSettings_S& n)
       return DEVRES_NO_ANSWER;
     return e.SetLogTimeInterval(2);
   }
-  if (e.modelId != 21)
+  if (!row.fastSwitch)
     return DEVRES_OK;
   DeviceResult r = e.SetFastSwitch(false);
   if (r == DEVRES_OK)
-    r = e.SetLogTimeInterval(n.logInterval == 0 ? 50 : n.logInterval); // model 21: tenths already
+    r = e.SetLogTimeInterval(n.logInterval == 0 ? 50 : n.logInterval); // tenths already
   if (r == DEVRES_OK)
     r = e.SetLogDistance(n.logDistance * 10);
   if (r == DEVRES_OK)
@@ -339,8 +334,9 @@ DeviceResult WriteLogging(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSe
 
   if (row.hasModeRecords) {
     if (c.modeRecords.valid == 1 && n.modeRecords.valid == 1)
-      result = e.WriteModeRecords(n.modeRecords, e.modelId != 15, row.hasBuzzer, e.modelId == 15 || row.hasVibration);
-    if (e.modelId == 19 && result == DEVRES_OK && n.fastLogging != kUnknown && n.fastLogging != c.fastLogging)
+      result = e.WriteModeRecords(n.modeRecords, !row.plainModeRecords, row.hasBuzzer,
+                                  row.plainModeRecords || row.hasVibration);
+    if (row.modeFastLogging && result == DEVRES_OK && n.fastLogging != kUnknown && n.fastLogging != c.fastLogging)
       result = e.SetFastLogging(n.fastLogging == 1);
     return result;
   }
@@ -356,7 +352,7 @@ DeviceResult WriteLogging(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSe
 
 }  // namespace
 
-bool IsWexlanLogger(int vendorType, int modelId) { return vendorType == VENDOR_VYN && modelId >= 9 && modelId <= 11; }
+bool IsWexlanLogger(int vendorType, int modelId) { return DeviceModelCaps(vendorType, modelId).wexlanItems != 0; }
 
 // ---- schedule texts ---------------------------------------------------------
 
@@ -443,14 +439,14 @@ DeviceResult ReadSettingsSeq(CLoggerProtocol& e, DeviceSettings_S& s, DeviceProg
   DeviceResult result = DEVRES_OK;
 
   ReadDeviceName(e, row, s);
-  if (IsWexlanLogger(e.vendorType, e.modelId)) {
+  if (row.wexlanItems) {
     if (e.QueryWexlanItems(s) != DEVRES_OK)
       s.altVibrationOn = s.buzzerOn = s.wexlanItem3On = s.wexlanItem4On = s.wexlanItem5On = s.wexlanItem6On = kUnknown;
     if (row.hasVibration)
       e.QueryWexlanItem8(s.vibrationOn, s.wexlanItem8Second);
   } else {
     ReadSwitches(e, row, s);
-    if (e.modelId == 21 && e.QueryAltVibration(s.altVibrationOn) != DEVRES_OK) {
+    if (row.altVibration && e.QueryAltVibration(s.altVibrationOn) != DEVRES_OK) {
       s.altVibrationOn = 0;
       result = DEVRES_NO_ANSWER;
     }
@@ -486,7 +482,7 @@ DeviceResult ReadSettingsSeq(CLoggerProtocol& e, DeviceSettings_S& s, DeviceProg
   if (row.hasModeRecords) {
     if (e.QueryModeRecords(s.modeRecords) != DEVRES_OK)
       return Finish(progress, DEVPROG_READ_STATUS, DEVRES_NO_ANSWER);
-    if (e.modelId == 19 && e.QueryFastLogging(s.fastLogging) != DEVRES_OK)
+    if (row.modeFastLogging && e.QueryFastLogging(s.fastLogging) != DEVRES_OK)
       s.fastLogging = kUnknown;
   } else if (ReadCriteria(e, row, s) != DEVRES_OK) {
     return Finish(progress, DEVPROG_READ_STATUS, DEVRES_NO_ANSWER);
@@ -518,7 +514,7 @@ DeviceResult WriteSettingsSeq(CLoggerProtocol& e, DeviceSettings_S& n, DevicePro
   if (!skipLogging)
     result = WriteLogging(e, row, n, c);
 
-  if (IsWexlanLogger(e.vendorType, e.modelId)) {
+  if (row.wexlanItems) {
     if (result == DEVRES_OK)
       WriteWexlanItems(e, row, n, c);
   } else {
@@ -526,7 +522,7 @@ DeviceResult WriteSettingsSeq(CLoggerProtocol& e, DeviceSettings_S& n, DevicePro
       WriteSwitches(e, row, n, c);
     if (row.hasItem020 && result == DEVRES_OK && n.item020On != kUnknown)
       result = WriteItem020(e, n, false);
-    if (e.modelId == 21)
+    if (row.altVibration)
       e.SetAltVibration(n.altVibrationOn == 1);
   }
   if (row.hasItem005 && result == DEVRES_OK && n.item005On != kUnknown)
