@@ -79,8 +79,8 @@ bool CDeviceProbe::Identify(int& modelId)
 {
   if (!m_engine.Exchange(kyAStr_C("PZEV000,ZEV"), kIdentifyState, kQueryTimeoutMs, kQuerySends))
     return false;
-  const int fields = m_engine.replyList.GetCount();
-  const kyAStr_C* name = static_cast<const kyAStr_C*>(m_engine.replyList.GetAt(m_engine.replyList.FindIndex(1)));
+  const int fields = m_engine.ReplyFields().GetCount();
+  const kyAStr_C* name = static_cast<const kyAStr_C*>(m_engine.ReplyFields().GetAt(m_engine.ReplyFields().FindIndex(1)));
   const int id = (fields == 2 && name) ? MatchModelName(m_vendorType, name->GetBuffer()) : -1;
   m_engine.EndWait();
   if (id < 0)

@@ -72,7 +72,7 @@ bool Ask(CLoggerProtocol& e, const kyAStr_C& body, int state, int timeoutMs, Rep
   if (!e.Exchange(body, state, timeoutMs, sends))
     return false;
   if (reply)
-    reply->Take(e.replyList);
+    reply->Take(e.ReplyFields());
   e.EndWait();
   return true;
 }

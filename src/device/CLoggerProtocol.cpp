@@ -41,8 +41,6 @@ CLoggerProtocol::CLoggerProtocol(int vendorType_, int portNumber_, int baudRate_
 CLoggerProtocol::~CLoggerProtocol()
 {
   Detach();
-  ClearReplies();
-  replyList.RemoveAll();
 }
 
 void CLoggerProtocol::SetDefaultReplyHandlers(const LoggerReplyHandlers_S* mainFamily,
@@ -86,14 +84,13 @@ int CLoggerProtocol::i_Attach(CSerialPort* newPort, int newModelId, bool wrapped
   port->Setup(kInQueue, kOutQueue);
   modelId = newModelId;
   pacedSend = false;
-  waitState.store(0, std::memory_order_relaxed);
   chunkStart = 0;
   chunkEnd = 0;
   nextAddress = 0;
   chunkBuffer = nullptr;
   stopReader.store(false, std::memory_order_relaxed);
   i_ResetParser();
-  ClearReplies();
+  wait.Reset();
   wrappedFamily = wrapped;
   i_StartReader();
   return 0;
@@ -305,7 +302,7 @@ bool CLoggerProtocol::WaitForState(int state, int timeoutMs, const std::function
 {
   const int64_t start = devNowMs();
   for (;;) {
-    if (waitState.load(std::memory_order_acquire) == state + 1)
+    if (wait.Current() == state + 1)
       return true;
     const int64_t waited = devNowMs() - start;
     if (waited > timeoutMs)
@@ -322,35 +319,6 @@ int CLoggerProtocol::ReplyNumber() const
   if (address.GetLength() <= 4)
     return 0;
   return kyAtoI(address.GetBuffer() + 4);
-}
-
-void CLoggerProtocol::CompleteWait(int state)
-{
-  CommitReply();
-  int expected = state;
-  waitState.compare_exchange_strong(expected, state + 1, std::memory_order_acq_rel);
-}
-
-void CLoggerProtocol::AckWait(int state)
-{
-  int expected = state;
-  waitState.compare_exchange_strong(expected, state + 1, std::memory_order_acq_rel);
-}
-
-void CLoggerProtocol::ClearReplies()
-{
-  while (kyAStr_C* field = static_cast<kyAStr_C*>(replyList.RemoveHead()))
-    delete field;
-}
-
-void CLoggerProtocol::CommitReply()
-{
-  ClearReplies();
-  for (kyAStr_C& field : framer.TakeFields()) {
-    kyAStr_C* copy = new kyAStr_C(std::move(field));
-    if (!replyList.AddTail(copy))
-      delete copy;
-  }
 }
 
 int CLoggerProtocol::ParseInput()

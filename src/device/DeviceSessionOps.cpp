@@ -27,9 +27,9 @@ DeviceResult QueryPasswordProtection(CDeviceSession& session, bool& protectedOn)
                                 DeviceResult result = DEVRES_NO_ANSWER;
                                 if (e.Exchange(kyAStr_C("PZEV182,10,6"), e.IsWrappedFamily() ? 31 : 35,
                                                kProtectionQueryMs)) {
-                                  if (e.replyList.GetCount() == 4) {
+                                  if (e.ReplyFields().GetCount() == 4) {
                                     const kyAStr_C* f4 =
-                                        static_cast<const kyAStr_C*>(e.replyList.GetAt(e.replyList.FindIndex(3)));
+                                        static_cast<const kyAStr_C*>(e.ReplyFields().GetAt(e.ReplyFields().FindIndex(3)));
                                     protectedOn = f4 && f4->ToInt() > 0;
                                     result = DEVRES_OK;
                                   }

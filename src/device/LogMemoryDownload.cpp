@@ -55,8 +55,7 @@ void CompleteChunk(CLoggerProtocol& e, int wait)
     std::lock_guard<std::mutex> guard(g_chunkLock);
     next = e.nextAddress > e.chunkEnd ? wait + 1 : wait + 2;
   }
-  int expected = wait;
-  e.waitState.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
+  e.MoveWait(wait, next);
 }
 
 // PMTK182,8 data replies and the acknowledgement PMTK001,182,7,3; true when

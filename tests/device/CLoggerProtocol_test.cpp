@@ -120,8 +120,8 @@ const LoggerReplyHandlers_S kWrapped{WrappedMtk, nullptr, nullptr};
 std::vector<std::string> Replies(const CLoggerProtocol& e)
 {
   std::vector<std::string> out;
-  for (kyPtrNode_S* pos = e.replyList.GetHeadPosition(); pos;)
-    out.push_back(static_cast<kyAStr_C*>(e.replyList.GetNext(pos))->GetBuffer());
+  for (kyPtrNode_S* pos = e.ReplyFields().GetHeadPosition(); pos;)
+    out.push_back(static_cast<kyAStr_C*>(e.ReplyFields().GetNext(pos))->GetBuffer());
   return out;
 }
 
