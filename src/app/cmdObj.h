@@ -31,9 +31,9 @@ struct CmdResult_S {
 
 enum { CmdNotRun = 0, CmdDone = 1, CmdFailed = 2 };
 
-// Step 1 of the pattern: status 0 and the result emptied (its type kept).
+// Called as a command starts: status 0 and the result emptied (its type kept).
 void cmdBeginResult(CmdResult_S& r);
-// Steps 5 to 7: status 1 or 2, the result a new object with "return" "true"
+// Called as a command ends: status 1 or 2, the result a new object with "return" "true"
 // or "false", handed to the registry unless report is false.
 CmdResult_S* cmdEndResult(CmdResult_S& r, bool ok, bool report = true);
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kyEndian.h"
+
 namespace {
 
 constexpr int64_t kGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC, as the status query counts
@@ -10,17 +12,6 @@ constexpr uint32_t kSecondsPerWeek = 604800;
 // GPS hours at 2000-01-01 and 2100-01-01.
 constexpr uint32_t kMinPlausibleHours = 175200;
 constexpr uint32_t kMaxPlausibleHours = 1051800;
-
-uint32_t Le32(const uint8_t* p)
-{
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void PutLe16(uint8_t* p, uint32_t v)
-{
-  p[0] = uint8_t(v & 0xFF);
-  p[1] = uint8_t((v >> 8) & 0xFF);
-}
 
 bool ReadRecord(FILE* file, uint8_t* record)
 {
@@ -59,7 +50,7 @@ uint32_t EpoRecordHours(const uint8_t* record) { return Le32(record) & 0x00FFFFF
 
 uint32_t EpoRecordTime(const uint8_t* record)
 {
-  const uint32_t upper = uint32_t(record[10]) | (uint32_t(record[11]) << 8);
+  const uint32_t upper = Le16(record + 10);
   return EpoRecordHours(record) * 3600u + (upper * 4096u) % 3600u;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devClock.h"
+#include "kyEndian.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ int CKestoraLink::QueryMemory()
   std::vector<uint8_t> reply = Reply();
   if (lines.size() != 1 || !BeginsWith(lines[0], "OK!") || reply.size() != 4)
     return DEVRES_NO_ANSWER;
-  const uint32_t used = (uint32_t(reply[0]) << 24) | (uint32_t(reply[1]) << 16) | (uint32_t(reply[2]) << 8) | reply[3];
+  const uint32_t used = Be32(reply.data());
   m_settings.memoryUsed = int32_t(used > 0x7FFFFFFF ? 0x7FFFFFFF : used);
   m_settings.memoryUsedPercent = int32_t(uint64_t(m_settings.memoryUsed) * 100 / kMemorySize);
   return DEVRES_OK;

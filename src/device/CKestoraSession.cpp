@@ -5,7 +5,7 @@
 
 #include "LogImport.h"
 #include "LogTrackBuilder.h"
-#include "devBytes.h"
+#include "kyEndian.h"
 #include "kyGeo.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -20,14 +20,14 @@ bool KestoraDecodeRecord(const uint8_t* b, KestoraRecord_S& rec)
 {
   if (b[0] == 0xFF)
     return false;
-  const uint32_t t = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  const uint32_t t = Be32(b);
   const int year = 2006 + int(t >> 26), month = int((t >> 22) & 15), day = int((t >> 17) & 31);
   const int hour = int((t >> 12) & 31), minute = int((t >> 6) & 63), second = int(t & 63);
   if (!DeviceLineTime(year, month, day, hour, minute, second, rec.time))
     return false;
   rec.lon = LeFloat(b + 4);
   rec.lat = LeFloat(b + 8);
-  const uint32_t v = (uint32_t(b[12]) << 16) | (uint32_t(b[13]) << 8) | b[14];
+  const uint32_t v = Be24(b + 12);
   rec.speed = int(v >> 15);
   const int magnitude = int(v & 0x3FFF);
   rec.alt = (v & 0x4000) ? -magnitude : magnitude;
@@ -80,7 +80,7 @@ DeviceResult CKestoraSession::ImportTrack(const LogImportTarget_S& target, const
     const uint8_t* e = &image[at];
     if (e[0] == 0xFF && e[1] == 0xFF && e[2] == 0xFF)
       break;
-    table.push_back(uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16));
+    table.push_back(Le24(e));
   }
   LogTrackBuilder builder(target, created);
   // No step reports: only each new track is reported.

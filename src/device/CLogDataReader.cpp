@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devClock.h"
+#include "kyEndian.h"
 #include "kyAStr.h"
 
 namespace {
@@ -17,17 +18,6 @@ constexpr int kPollMs = 5;
 constexpr int kRecordSize = 46;
 constexpr int kDateAt = 0, kTimeAt = 7, kHeightAt = 15, kSpeedAt = 19;
 constexpr int kLatAt = 23, kLatSideAt = 33, kLonAt = 34, kLonSideAt = 45;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-float LeFloat(const uint8_t* p)
-{
-  const uint32_t bits = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                        (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 
 bool AllBytes(const uint8_t* p, uint8_t value) { return p[0] == value && p[1] == value && p[2] == value && p[3] == value; }
 

@@ -1,6 +1,7 @@
 #include "CModemInfo.h"
 
 #include "CRegistryEx.h"
+#include "kyEndian.h"
 
 namespace {
 
@@ -147,8 +148,7 @@ int CModemInfo::GetMaxBaudRate(const kyWChar* name)
   uint8_t dcb[255] = {};
   if (!key.Read(u"DCB", dcb, sizeof dcb) || key.GetResult().size < 8)
     return 0;
-  uint32_t baud = static_cast<uint32_t>(dcb[4]) | (static_cast<uint32_t>(dcb[5]) << 8) |
-                  (static_cast<uint32_t>(dcb[6]) << 16) | (static_cast<uint32_t>(dcb[7]) << 24);
+  uint32_t baud = Le32(dcb + 4);
   static const uint32_t kStandard[] = {230400, 115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 300, 110};
   for (uint32_t rate : kStandard) {
     if (baud == rate)

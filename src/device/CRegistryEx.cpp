@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kyEndian.h"
+
 namespace {
 
 constexpr int kMaxSearchDepth = 64;
@@ -295,7 +297,7 @@ bool CRegistryEx::Read(const kyWChar* name, kyWStr_C& text)
     return i_Status(kMoreData, v.type, static_cast<uint32_t>(v.data.size()));
   std::u16string s;
   for (size_t i = 0; i + 1 < v.data.size(); i += 2) {
-    char16_t c = static_cast<char16_t>(v.data[i] | (v.data[i + 1] << 8));
+    char16_t c = static_cast<char16_t>(Le16(&v.data[i]));
     if (!c)
       break;
     s.push_back(c);
@@ -333,7 +335,7 @@ bool CRegistryEx::Read(const kyWChar* name, std::vector<kyWStr_C>& strings)
       break;
     std::u16string s;
     for (uint32_t i = 0; i < len; ++i, pos += 2)
-      s.push_back(static_cast<char16_t>(data[pos] | (data[pos + 1] << 8)));
+      s.push_back(static_cast<char16_t>(Le16(&data[pos])));
     kyWStr_C item;
     item.AssignN(s.data(), static_cast<int>(s.size()));
     result.push_back(std::move(item));

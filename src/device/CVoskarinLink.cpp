@@ -94,7 +94,7 @@ void CVoskarinLink::Receive(const VoskarinBytes& packet)
   size_t n = packet.size() - 2;
   // A corrupted answer must never reach the caller as data: it is dropped and
   // the waiting command told at once, so it can ask again or fail.
-  if (VoskarinChecksum(packet.data(), n) != VoskarinGetU16(packet.data() + n)) {
+  if (VoskarinChecksum(packet.data(), n) != Le16(packet.data() + n)) {
     if (packet[0] == kIdData || packet[0] == kIdAck) {
       m_badPackets.fetch_add(1, std::memory_order_acq_rel);
       m_replyCorrupt.store(true, std::memory_order_release);
@@ -258,9 +258,9 @@ int CVoskarinLink::QueryInfo()
   int r = i_Command({0x20}, 5000, Answer::DataExact, 32, &d);
   if (r != DEVRES_OK)
     return r;
-  m_settings.waypointCount = VoskarinGetU16(&d[0]);
+  m_settings.waypointCount = Le16(&d[0]);
   m_settings.routeCount = d[2];
-  m_settings.infoWord = int32_t(VoskarinGetU32(&d[8]));
+  m_settings.infoWord = int32_t(Le32(&d[8]));
   size_t len = 0;
   while (len < 16 && d[16 + len] != 0)
     ++len;
@@ -291,7 +291,7 @@ int CVoskarinLink::AddWaypoint(const VoskarinBytes& record, int& index)
   VoskarinBytes d;
   int r = i_Command(p, 5000, Answer::DataExact, 2, &d);
   if (r == DEVRES_OK)
-    index = VoskarinGetU16(d.data());
+    index = Le16(d.data());
   return r;
 }
 
@@ -330,8 +330,8 @@ int CVoskarinLink::QueryMemoryInfo()
   int r = i_Command({0x1C}, 5000, Answer::DataExact, 16, &d);
   if (r != DEVRES_OK)
     return r;
-  uint32_t base = VoskarinGetU32(&d[0]), size = VoskarinGetU32(&d[4]);
-  uint32_t rd = VoskarinGetU32(&d[8]), wr = VoskarinGetU32(&d[12]);
+  uint32_t base = Le32(&d[0]), size = Le32(&d[4]);
+  uint32_t rd = Le32(&d[8]), wr = Le32(&d[12]);
   // A size beyond any real memory, or a ring that leaves the address space
   // or does not hold its own pointers, is not an answer to trust.
   if (size > kMaxMemorySize || uint64_t(base) + size > 0xFFFFFFFFull)

@@ -18,24 +18,22 @@
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
 #include "VoskarinFramer.h"
+#include "kyEndian.h"
 
 typedef std::vector<uint8_t> VoskarinBytes;
 
-// Explicit little-endian helpers for packet payloads and track records.
-inline uint16_t VoskarinGetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t VoskarinGetU32(const uint8_t* p)
-{
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+// Appenders of little-endian payload fields (Le16 and Le32 read them).
 inline void VoskarinPutU16(VoskarinBytes& out, uint16_t v)
 {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
+  uint8_t b[2];
+  PutLe16(b, v);
+  out.insert(out.end(), b, b + 2);
 }
 inline void VoskarinPutU32(VoskarinBytes& out, uint32_t v)
 {
-  for (int i = 0; i < 4; ++i)
-    out.push_back(uint8_t(v >> (8 * i)));
+  uint8_t b[4];
+  PutLe32(b, v);
+  out.insert(out.end(), b, b + 4);
 }
 
 // Checksum of a payload: 16-bit sum of its bytes, AND 0x7FFF.

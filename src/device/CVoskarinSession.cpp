@@ -8,7 +8,7 @@
 
 #include "LogImport.h"
 #include "LogTrackBuilder.h"
-#include "devBytes.h"
+#include "kyEndian.h"
 #include "kyGeo.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -32,11 +32,11 @@ bool ReadWholeFile(const kyWChar* path, std::vector<uint8_t>& out)
 
 void VoskarinReadRecord(const uint8_t* b, VoskarinTrackRecord_S& rec)
 {
-  rec.packedTime = VoskarinGetU32(b + 4);
-  rec.latitude = int32_t(VoskarinGetU32(b + 12));
-  rec.longitude = int32_t(VoskarinGetU32(b + 16));
-  rec.altitude = int32_t(VoskarinGetU32(b + 20));
-  rec.speed = VoskarinGetU16(b + 24);
+  rec.packedTime = Le32(b + 4);
+  rec.latitude = int32_t(Le32(b + 12));
+  rec.longitude = int32_t(Le32(b + 16));
+  rec.altitude = int32_t(Le32(b + 20));
+  rec.speed = Le16(b + 24);
 }
 
 void VoskarinWriteRecord(const VoskarinTrackRecord_S& rec, uint8_t* b)

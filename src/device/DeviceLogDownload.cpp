@@ -23,8 +23,9 @@ void CloseAndDelete(CSerialPort* port)
   delete port;
 }
 
-// Step 5 of the download: the log into the sink through the reader the model
-// needs. blocks tells whether the block reader read it.
+// The log of the logger the search found into the sink (a raw copy or
+// memory), through the reader the model needs. blocks tells whether the block
+// reader read it.
 DeviceResult ReadLog(CDeviceSession& session, CDeviceProbe& probe, LogStream& sink, kyAStr_C& deviceName,
                      DeviceSettings_S* settingsOut, bool& blocks)
 {

@@ -1,6 +1,6 @@
 #include "LogDecoder.h"
 
-#include "devBytes.h"
+#include "kyEndian.h"
 
 #include <cstring>
 

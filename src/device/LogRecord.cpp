@@ -1,6 +1,6 @@
 #include "LogRecord.h"
 
-#include "devBytes.h"
+#include "kyEndian.h"
 
 #include <cmath>
 #include <cstring>

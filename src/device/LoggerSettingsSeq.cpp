@@ -52,7 +52,7 @@ int UsedPercent(int used, uint32_t memorySize)
   return percent > 99.0 ? 100 : static_cast<int>(percent);
 }
 
-// Step 2 of both reads: the device name, whatever happened before.
+// The device name, read early by both reads whatever happened before.
 void ReadDeviceName(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSettings_S& s)
 {
   if (!row.hasDeviceName)
@@ -116,7 +116,7 @@ bool ReadMemoryState(CLoggerProtocol& e, DeviceSettings_S& s)
   return true;
 }
 
-// Criteria of the loggers without mode records (step 11 of the read).
+// Criteria of the loggers without mode records, read after the log format.
 DeviceResult ReadCriteria(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSettings_S& s)
 {
   if (row.hasItem011 && e.QueryItem011(s.item011On, s.item011A, s.item011B) != DEVRES_OK)
@@ -180,7 +180,7 @@ int64_t LocalInstant(int year, int month, int day, int hour, int minute)
   return static_cast<int64_t>(std::mktime(&tm));
 }
 
-// The items the loggers answering to "PZEVWexlanB" write (step 5 of the write).
+// The items the loggers answering to "PZEVWexlanB" write, after the logging settings.
 void WriteWexlanItems(CLoggerProtocol& e, const DeviceModel_S& row, const DeviceSettings_S& n,
                       const DeviceSettings_S& c)
 {
@@ -272,7 +272,7 @@ DeviceResult WriteCriteria(CLoggerProtocol& e, DeviceSettings_S& n, const Device
   return DEVRES_OK;
 }
 
-// Fast logging as the models with the flag switch it (step 4.2.2 of the write).
+// Fast logging as the models with the flag switch it, in place of the criteria.
 DeviceResult WriteFastLogging(CLoggerProtocol& e, const DeviceSettings_S& n)
 {
   const DeviceModel_S& row = RowOf(e);
@@ -312,7 +312,8 @@ DeviceResult WriteFastLogging(CLoggerProtocol& e, const DeviceSettings_S& n)
   return r;
 }
 
-// Log format, mode records or criteria (steps 3 and 4 of the write).
+// Log format, then the mode records or the criteria: the first writes after
+// the overwrite switch.
 DeviceResult WriteLogging(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSettings_S& n, const DeviceSettings_S& c)
 {
   DeviceResult result = DEVRES_OK;
