@@ -233,6 +233,7 @@ bool CLoggerProtocol::IsSentenceText(const char* text, bool commasAllowed)
 CSerialPort* CLoggerProtocol::ReleasePort()
 {
   i_StopReader();
+  transport = nullptr;
   CSerialPort* released = port;
   port = nullptr;
   return released;
@@ -346,7 +347,7 @@ int CLoggerProtocol::EraseLogWrapped(DeviceProgress_S& progress)
 
 int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
 {
-  if (!port)
+  if (!IsAttached())
     return DEVRES_NO_CONNECTION;
   progress.Report(DEVPROG_CLEAR_LOG);
   int result = Result(Ask(*this, Body("PMTK182,9"), 157, kShortMs, nullptr, 1));
@@ -385,7 +386,7 @@ int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
 
 int CLoggerProtocol::SetDeviceBaud(int baud)
 {
-  if (!port)
+  if (!IsAttached())
     return DEVRES_NO_CONNECTION;
   SendSentence(FrameSentence(Body("PMTK182,14,%d", baud)));
   devSleepMs(kBaudPauseMs);
@@ -419,7 +420,7 @@ int CLoggerProtocol::QueryEpoStatusWrapped(AgpsInfo_S& info) { return EpoStatus(
 
 int CLoggerProtocol::ClearEpo()
 {
-  if (!port)
+  if (!IsAttached())
     return DEVRES_NO_CONNECTION;
   return Result(Ask(*this, Body("PMTK127"), wrappedFamily ? 105 : 121, kEpoClearMs, nullptr, 1));
 }
@@ -489,7 +490,7 @@ int CLoggerProtocol::ChangeLoginWrapped(const char* oldUser, const char* oldPass
 
 int CLoggerProtocol::QueryProtection(bool& protectedOn)
 {
-  if (!port)
+  if (!IsAttached())
     return DEVRES_NO_CONNECTION;
   Reply_C r;
   if (!Ask(*this, Body("PZEV182,10,6"), wrappedFamily ? 31 : 35, kLoginMs, &r) || r.Count() != 4)
@@ -500,7 +501,7 @@ int CLoggerProtocol::QueryProtection(bool& protectedOn)
 
 int CLoggerProtocol::SendEraseAndDefaults()
 {
-  if (!port)
+  if (!IsAttached())
     return DEVRES_NO_CONNECTION;
   return Result(wrappedFamily ? Ask(*this, Body("PZEV182,10,4"), 37, kEraseDefaultsWrappedMs)
                               : Ask(*this, Body("PZEV182,10,4"), 41, kEraseDefaultsMs));

@@ -82,6 +82,22 @@ int CLoggerProtocol::i_Attach(CSerialPort* newPort, int newModelId, bool wrapped
   // The engine's own time-outs and queue sizes, whatever the opener set.
   port->SetTimeouts(kEngineTimeouts);
   port->Setup(kInQueue, kOutQueue);
+  i_Start(newModelId, wrapped);
+  return 0;
+}
+
+int CLoggerProtocol::AttachTransport(LoggerTransport_I* pipe, int newModelId, bool wrapped)
+{
+  if (!pipe || newModelId < 0)
+    return 1;
+  Detach();
+  transport = pipe;
+  i_Start(newModelId, wrapped);
+  return 0;
+}
+
+void CLoggerProtocol::i_Start(int newModelId, bool wrapped)
+{
   modelId = newModelId;
   pacedSend = false;
   chunkStart = 0;
@@ -93,12 +109,12 @@ int CLoggerProtocol::i_Attach(CSerialPort* newPort, int newModelId, bool wrapped
   wait.Reset();
   wrappedFamily = wrapped;
   i_StartReader();
-  return 0;
 }
 
 void CLoggerProtocol::Detach()
 {
   i_StopReader();
+  transport = nullptr;
   if (port) {
     port->Close();
     delete port;
@@ -143,7 +159,7 @@ int CLoggerProtocol::ReaderThreadWrapped(CLoggerProtocol* engine)
 void CLoggerProtocol::i_ReaderLoop(const LoggerReplyHandlers_S* handlers)
 {
   while (!stopReader.load(std::memory_order_acquire)) {
-    int fields = port ? ParseInput() : 0;
+    int fields = i_Io() ? ParseInput() : 0;
     if (fields == 0) {
       devSleepMs(kReaderIdleMs);
       continue;
@@ -250,7 +266,8 @@ const char* CLoggerProtocol::FrameSentence(const kyAStr_C& body)
 void CLoggerProtocol::SendSentence(const char* sentence, bool trace)
 {
   (void)trace;  // every send is traced while a trace is on
-  if (!port || !sentence || !*sentence)
+  LoggerTransport_I* io = i_Io();
+  if (!io || !sentence || !*sentence)
     return;
   const int len = static_cast<int>(std::strlen(sentence));
   {
@@ -269,17 +286,17 @@ void CLoggerProtocol::SendSentence(const char* sentence, bool trace)
   if (pacedSend && len > kPaceBytes) {
     for (int off = 0; off < len; off += kPaceBytes) {
       int piece = len - off < kPaceBytes ? len - off : kPaceBytes;
-      port->Write(sentence + off, static_cast<uint32_t>(piece));
+      io->Write(sentence + off, static_cast<uint32_t>(piece));
       devSleepMs(kPaceMs);
     }
   } else {
-    port->Write(sentence, static_cast<uint32_t>(len));
+    io->Write(sentence, static_cast<uint32_t>(len));
   }
 }
 
 bool CLoggerProtocol::Exchange(const kyAStr_C& body, int state, int timeoutMs, int sends)
 {
-  if (!port) {
+  if (!IsAttached()) {
     EndWait();
     return false;
   }
@@ -328,15 +345,16 @@ int CLoggerProtocol::ParseInput()
     if (rxPos >= rxCount) {
       rxPos = 0;
       rxCount = 0;
-      if (refilled || !port)
+      LoggerTransport_I* io = i_Io();
+      if (refilled || !io)
         return 0;
       refilled = true;
-      int waiting = port->BytesWaiting();
+      int waiting = io->BytesWaiting();
       if (waiting <= 0)
         return 0;
       if (waiting > kReadBufferSize)
         waiting = kReadBufferSize;
-      int got = port->Read(readBuffer, static_cast<uint32_t>(waiting));
+      int got = io->Read(readBuffer, static_cast<uint32_t>(waiting));
       if (got <= 0)
         return 0;
       rxCount = got;

@@ -33,6 +33,7 @@
 
 #include "CSerialPort.h"
 #include "LoggerFramer.h"
+#include "LoggerTransport.h"
 #include "LoggerWait.h"
 #include "kyAStr.h"
 #include "kyByteBuf.h"
@@ -80,9 +81,13 @@ public:
   int Attach(CSerialPort* newPort, int newModelId);
   // The same with the wrapped family's handlers.
   int AttachWrapped(CSerialPort* newPort, int newModelId);
+  // Starts the reader on a transport that is not a serial port (an
+  // in-memory logger): no line settings, and the transport stays the
+  // caller's. 1 when it is null or the model id is negative.
+  int AttachTransport(LoggerTransport_I* transport, int newModelId, bool wrapped);
   // Stops the reader thread, then closes and deletes the port.
   void Detach();
-  bool IsAttached() const { return port != nullptr; }
+  bool IsAttached() const { return port != nullptr || transport != nullptr; }
 
   // Changes the local line speed of the attached port, the reader stopped
   // around it. 0 on success, 1 on a serial error (the reader then stays stopped)
@@ -305,6 +310,8 @@ public:
 
 private:
   int i_Attach(CSerialPort* newPort, int newModelId, bool wrapped);
+  // Resets the exchange state and starts the reader on io.
+  void i_Start(int newModelId, bool wrapped);
   void i_StartReader();
   void i_StopReader();
   void i_ResetParser();
@@ -312,6 +319,23 @@ private:
   void i_Dispatch(const LoggerReplyHandlers_S* handlers);
   void i_Trace(const char* prefix, const char* text);
 
+  // The attached port as a transport; it follows `port`.
+  class PortIo : public LoggerTransport_I {
+  public:
+    explicit PortIo(CSerialPort* const& port) : m_port(port) {}
+    int Write(const void* bytes, uint32_t count) override { return m_port ? m_port->Write(bytes, count) : -1; }
+    int BytesWaiting() override { return m_port ? m_port->BytesWaiting() : -1; }
+    int Read(void* bytes, uint32_t count) override { return m_port ? m_port->Read(bytes, count) : -1; }
+
+  private:
+    CSerialPort* const& m_port;
+  };
+  // What the reader reads and the commands write: the caller's transport, else
+  // the port; null when neither is attached.
+  LoggerTransport_I* i_Io() { return transport ? transport : (port ? &portIo : nullptr); }
+
+  PortIo portIo{port};
+  LoggerTransport_I* transport = nullptr;
   LoggerFramer framer;
   LoggerWait wait;
   std::atomic<bool> stopReader{false};
