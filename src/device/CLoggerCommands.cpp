@@ -9,6 +9,7 @@
 #include "DeviceModel.h"
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
+#include "LoggerFamily.h"
 #include "devClock.h"
 
 namespace {
@@ -19,8 +20,6 @@ constexpr int kItemMs = 2000;
 constexpr int kLoginMs = 3000;
 constexpr int kProtectMs = 4000;
 constexpr int kEraseMs = 80000;
-constexpr int kEraseDefaultsMs = 100000;
-constexpr int kEraseDefaultsWrappedMs = 50000;
 constexpr int kEpoClearMs = 10000;
 constexpr int kBaudPauseMs = 200;
 
@@ -133,8 +132,11 @@ int EpoStatus(CLoggerProtocol& e, int state, AgpsInfo_S& info)
 }
 
 // The erase waits without resending and steps the progress position while it does.
-int Erase(CLoggerProtocol& e, const char* body, int state, int stepMs, DeviceProgress_S& progress)
+int Erase(CLoggerProtocol& e, const LoggerFamily_S& f, DeviceProgress_S& progress)
 {
+  const char* body = f.erase.body;
+  const int state = f.erase.wait;
+  const int stepMs = f.eraseStepMs;
   if (!e.IsAttached())
     return DEVRES_NO_CONNECTION;
   progress.Report(DEVPROG_CLEAR_LOG);
@@ -243,17 +245,16 @@ CSerialPort* CLoggerProtocol::ReleasePort()
 
 int CLoggerProtocol::QueryFlashSize()
 {
+  const LoggerFamily_S& f = Family();
   Reply_C r;
   kyAStr_C text;
   int result = DEVRES_NO_ANSWER;
-  const bool ok = wrappedFamily ? Ask(*this, Body("PZEV182,2,9"), 87, kLoginMs, &r)
-                                : Ask(*this, Body("PMTK182,2,9"), 149, kShortMs, &r);
-  if (ok && r.Count() == 4) {
+  if (Ask(*this, Body(f.flashSize.body), f.flashSize.wait, f.flashSizeMs, &r) && r.Count() == 4) {
     text = r[4];
     result = DEVRES_OK;
   }
   // Set also after a failure: the smallest memory is the safe guess.
-  memorySize = FlashSizeFromText(text, wrappedFamily);
+  memorySize = FlashSizeFromText(text, f.wrapped);
   return result;
 }
 
@@ -319,9 +320,8 @@ int CLoggerProtocol::SetOverwriteWhenFull(bool overwrite)
 int CLoggerProtocol::QueryMemoryUsed(int& bytes)
 {
   Reply_C r;
-  const bool ok = wrappedFamily ? Ask(*this, Body("PZEV182,2,8"), 129, kShortMs, &r)
-                                : Ask(*this, Body("PMTK182,2,8"), 145, kShortMs, &r);
-  if (!ok || r.Count() != 4)
+  const LoggerCommand_S& c = Family().memoryUsed;
+  if (!Ask(*this, Body(c.body), c.wait, kShortMs, &r) || r.Count() != 4)
     return DEVRES_NO_ANSWER;
   bytes = r.Hex(4);
   return DEVRES_OK;
@@ -330,19 +330,18 @@ int CLoggerProtocol::QueryMemoryUsed(int& bytes)
 int CLoggerProtocol::QueryLogRecordCount(int& records)
 {
   Reply_C r;
-  const bool ok = wrappedFamily ? Ask(*this, Body("PZEV182,2,10"), 131, kShortMs, &r)
-                                : Ask(*this, Body("PMTK182,2,10"), 147, kShortMs, &r);
-  if (!ok || r.Count() != 4)
+  const LoggerCommand_S& c = Family().recordCount;
+  if (!Ask(*this, Body(c.body), c.wait, kShortMs, &r) || r.Count() != 4)
     return DEVRES_NO_ANSWER;
   records = r.Hex(4);
   return DEVRES_OK;
 }
 
-int CLoggerProtocol::EraseLog(DeviceProgress_S& progress) { return Erase(*this, "PMTK182,6,1", 155, 800, progress); }
+int CLoggerProtocol::EraseLog(DeviceProgress_S& progress) { return Erase(*this, LoggerMainFamily(), progress); }
 
 int CLoggerProtocol::EraseLogWrapped(DeviceProgress_S& progress)
 {
-  return Erase(*this, "PZEV182,6,1", 139, 400, progress);
+  return Erase(*this, LoggerWrappedFamily(), progress);
 }
 
 int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
@@ -415,14 +414,17 @@ int CLoggerProtocol::QueryFixInterval(int& milliseconds)
 
 int CLoggerProtocol::SetFixInterval() { return Result(Ask(*this, Body("PMTK300,200,0,0,0,0"), 109, kShortMs)); }
 
-int CLoggerProtocol::QueryEpoStatus(AgpsInfo_S& info) { return EpoStatus(*this, 119, info); }
-int CLoggerProtocol::QueryEpoStatusWrapped(AgpsInfo_S& info) { return EpoStatus(*this, 103, info); }
+int CLoggerProtocol::QueryEpoStatus(AgpsInfo_S& info) { return EpoStatus(*this, LoggerMainFamily().epoStatusWait, info); }
+int CLoggerProtocol::QueryEpoStatusWrapped(AgpsInfo_S& info)
+{
+  return EpoStatus(*this, LoggerWrappedFamily().epoStatusWait, info);
+}
 
 int CLoggerProtocol::ClearEpo()
 {
   if (!IsAttached())
     return DEVRES_NO_CONNECTION;
-  return Result(Ask(*this, Body("PMTK127"), wrappedFamily ? 105 : 121, kEpoClearMs, nullptr, 1));
+  return Result(Ask(*this, Body("PMTK127"), Family().epoClearWait, kEpoClearMs, nullptr, 1));
 }
 
 // ---- password protection ---------------------------------------------------
@@ -457,35 +459,36 @@ int Change(CLoggerProtocol& e, int state, const char* oldUser, const char* oldPa
 
 int CLoggerProtocol::SetProtection(const char* user, const char* password, bool enable, DeviceProgress_S& progress)
 {
-  return Protect(*this, 33, user, password, enable, progress);
+  return Protect(*this, LoggerMainFamily().protectWait, user, password, enable, progress);
 }
 
 int CLoggerProtocol::SetProtectionWrapped(const char* user, const char* password, bool enable,
                                           DeviceProgress_S& progress)
 {
-  return Protect(*this, 29, user, password, enable, progress);
+  return Protect(*this, LoggerWrappedFamily().protectWait, user, password, enable, progress);
 }
 
 int CLoggerProtocol::Login(const char* user, const char* password, DeviceProgress_S& progress)
 {
-  return LogIn(*this, 37, user, password, progress);
+  return LogIn(*this, LoggerMainFamily().loginWait, user, password, progress);
 }
 
 int CLoggerProtocol::LoginWrapped(const char* user, const char* password, DeviceProgress_S& progress)
 {
-  return LogIn(*this, 33, user, password, progress);
+  return LogIn(*this, LoggerWrappedFamily().loginWait, user, password, progress);
 }
 
 int CLoggerProtocol::ChangeLogin(const char* oldUser, const char* oldPassword, const char* newUser,
                                  const char* newPassword, DeviceProgress_S& progress)
 {
-  return Change(*this, 39, oldUser, oldPassword, newUser, newPassword, progress);
+  return Change(*this, LoggerMainFamily().changeLoginWait, oldUser, oldPassword, newUser, newPassword, progress);
 }
 
 int CLoggerProtocol::ChangeLoginWrapped(const char* oldUser, const char* oldPassword, const char* newUser,
                                         const char* newPassword, DeviceProgress_S& progress)
 {
-  return Change(*this, 35, oldUser, oldPassword, newUser, newPassword, progress);
+  return Change(*this, LoggerWrappedFamily().changeLoginWait, oldUser, oldPassword, newUser, newPassword,
+                progress);
 }
 
 int CLoggerProtocol::QueryProtection(bool& protectedOn)
@@ -493,7 +496,7 @@ int CLoggerProtocol::QueryProtection(bool& protectedOn)
   if (!IsAttached())
     return DEVRES_NO_CONNECTION;
   Reply_C r;
-  if (!Ask(*this, Body("PZEV182,10,6"), wrappedFamily ? 31 : 35, kLoginMs, &r) || r.Count() != 4)
+  if (!Ask(*this, Body("PZEV182,10,6"), Family().protectionQueryWait, kLoginMs, &r) || r.Count() != 4)
     return DEVRES_NO_ANSWER;
   protectedOn = r.Bool(4);
   return DEVRES_OK;
@@ -503,15 +506,15 @@ int CLoggerProtocol::SendEraseAndDefaults()
 {
   if (!IsAttached())
     return DEVRES_NO_CONNECTION;
-  return Result(wrappedFamily ? Ask(*this, Body("PZEV182,10,4"), 37, kEraseDefaultsWrappedMs)
-                              : Ask(*this, Body("PZEV182,10,4"), 41, kEraseDefaultsMs));
+  const LoggerFamily_S& f = Family();
+  return Result(Ask(*this, Body("PZEV182,10,4"), f.eraseDefaultsWait, f.eraseDefaultsMs));
 }
 
 // ---- proprietary items -----------------------------------------------------
 
 int CLoggerProtocol::QueryModeFlag(uint8_t& modeFlag)
 {
-  return QuerySwitch(*this, "PZEV000,MODE", wrappedFamily ? 19 : 23, 3, 3, modeFlag);
+  return QuerySwitch(*this, "PZEV000,MODE", Family().modeFlagWait, 3, 3, modeFlag);
 }
 
 int CLoggerProtocol::QueryTextCriteria(int& time, int& distance, int& speed)
@@ -535,7 +538,7 @@ int CLoggerProtocol::SetTextSpeed(int value) { return Result(Ask(*this, Body("PZ
 int CLoggerProtocol::QueryDeviceName(kyAStr_C& name)
 {
   Reply_C r;
-  if (!Ask(*this, Body("PZEV002,2"), wrappedFamily ? 47 : 63, kItemMs, &r) || r.Count() != 3)
+  if (!Ask(*this, Body("PZEV002,2"), Family().deviceName.query, kItemMs, &r) || r.Count() != 3)
     return DEVRES_NO_ANSWER;
   kyAStr_C text = r[3];
   text.Trim();
@@ -549,20 +552,20 @@ int CLoggerProtocol::SetDeviceName(const char* name)
 {
   if (!IsSentenceText(name ? name : ""))
     return DEVRES_NO_CONNECTION;
-  return Result(Ask(*this, Body("PZEV002,1,%s", name ? name : ""), wrappedFamily ? 49 : 65, kItemMs));
+  return Result(Ask(*this, Body("PZEV002,1,%s", name ? name : ""), Family().deviceName.set, kItemMs));
 }
 
-int CLoggerProtocol::QueryBuzzer(uint8_t& on) { return QuerySwitch(*this, "PZEV003,0", wrappedFamily ? 51 : 67, 3, 3, on); }
-int CLoggerProtocol::SetBuzzer(bool on) { return SetSwitch(*this, "PZEV003,2,%d", wrappedFamily ? 53 : 69, on); }
+int CLoggerProtocol::QueryBuzzer(uint8_t& on) { return QuerySwitch(*this, "PZEV003,0", Family().buzzer.query, 3, 3, on); }
+int CLoggerProtocol::SetBuzzer(bool on) { return SetSwitch(*this, "PZEV003,2,%d", Family().buzzer.set, on); }
 
 int CLoggerProtocol::QueryVibration(uint8_t& on)
 {
-  return QuerySwitch(*this, "PZEV004,0", wrappedFamily ? 55 : 71, 3, 3, on);
+  return QuerySwitch(*this, "PZEV004,0", Family().vibration.query, 3, 3, on);
 }
-int CLoggerProtocol::SetVibration(bool on) { return SetSwitch(*this, "PZEV004,2,%d", wrappedFamily ? 57 : 73, on); }
+int CLoggerProtocol::SetVibration(bool on) { return SetSwitch(*this, "PZEV004,2,%d", Family().vibration.set, on); }
 
-int CLoggerProtocol::QueryItem005(uint8_t& on) { return QuerySwitch(*this, "PZEV005,1", wrappedFamily ? 79 : 95, 3, 3, on); }
-int CLoggerProtocol::SetItem005(bool on) { return SetSwitch(*this, "PZEV005,2,%d", wrappedFamily ? 81 : 97, on); }
+int CLoggerProtocol::QueryItem005(uint8_t& on) { return QuerySwitch(*this, "PZEV005,1", Family().item005.query, 3, 3, on); }
+int CLoggerProtocol::SetItem005(bool on) { return SetSwitch(*this, "PZEV005,2,%d", Family().item005.set, on); }
 
 int CLoggerProtocol::QueryItem011(uint8_t& on, int& a, int& b)
 {
@@ -617,7 +620,7 @@ int CLoggerProtocol::WriteWeeklySchedule(const char* text)
 int CLoggerProtocol::QueryItem020(int& a, int& b)
 {
   Reply_C r;
-  if (!Ask(*this, Body("PZEV020,0"), wrappedFamily ? 59 : 75, kItemMs, &r) || r.Count() != 4)
+  if (!Ask(*this, Body("PZEV020,0"), Family().item020.query, kItemMs, &r) || r.Count() != 4)
     return DEVRES_NO_ANSWER;
   a = r.Int(3);
   b = r.Int(4);
@@ -626,12 +629,12 @@ int CLoggerProtocol::QueryItem020(int& a, int& b)
 
 int CLoggerProtocol::SetItem020(int a, int b)
 {
-  return Result(Ask(*this, Body("PZEV020,1,%d,%d", a, b), wrappedFamily ? 61 : 77, kItemMs));
+  return Result(Ask(*this, Body("PZEV020,1,%d,%d", a, b), Family().item020.set, kItemMs));
 }
 
 int CLoggerProtocol::SetItem020Wrapped(int a, int b)
 {
-  return Result(Ask(*this, Body("PZEV020,1,%d,%d", a, b), 61, kItemMs));
+  return Result(Ask(*this, Body("PZEV020,1,%d,%d", a, b), LoggerWrappedFamily().item020.set, kItemMs));
 }
 
 int CLoggerProtocol::SetLogSwitch(bool on) { return SetSwitch(*this, "PZEV182,LOG,1,%d", 93, on); }
@@ -639,7 +642,7 @@ int CLoggerProtocol::SetLogSwitch(bool on) { return SetSwitch(*this, "PZEV182,LO
 int CLoggerProtocol::QueryModeRecords(LogModeList_S& list)
 {
   Reply_C r;
-  if (!Ask(*this, Body("PZEV352,0"), wrappedFamily ? 83 : 99, kLoginMs, &r) || r.Count() < 3)
+  if (!Ask(*this, Body("PZEV352,0"), Family().modeRecords.query, kLoginMs, &r) || r.Count() < 3)
     return DEVRES_NO_ANSWER;
   for (int i = 3; i <= r.Count(); ++i)
     list.AppendFromText(r[i].GetBuffer());
@@ -653,7 +656,7 @@ int CLoggerProtocol::WriteModeRecords(const LogModeList_S& list, bool smartField
   kyAStr_C body("PZEV352,1");
   for (const LogModeRecord_S* r = list.head; r; r = r->next)
     AppendModeRecord(body, *r, smartFields, buzzerField, vibrationField);
-  return Result(Ask(*this, body, 101, kLoginMs));
+  return Result(Ask(*this, body, LoggerMainFamily().modeRecords.set, kLoginMs));
 }
 
 int CLoggerProtocol::WriteModeRecordsWrapped(const LogModeList_S& list, bool buzzerField, bool vibrationField)
@@ -672,7 +675,7 @@ int CLoggerProtocol::WriteModeRecordsWrapped(const LogModeList_S& list, bool buz
     if (vibrationField)
       part.Format("V%d", r->vibration == 1 ? 1 : 0), body.AppendStr(part);
   }
-  return Result(Ask(*this, body, 85, kLoginMs));
+  return Result(Ask(*this, body, LoggerWrappedFamily().modeRecords.set, kLoginMs));
 }
 
 int CLoggerProtocol::QueryFastLogging(uint8_t& on) { return QuerySwitch(*this, "PZEV365,0", 43, 3, 3, on); }

@@ -107,7 +107,7 @@ void CLoggerProtocol::i_Start(int newModelId, bool wrapped)
   stopReader.store(false, std::memory_order_relaxed);
   i_ResetParser();
   wait.Reset();
-  wrappedFamily = wrapped;
+  family = wrapped ? &LoggerWrappedFamily() : &LoggerMainFamily();
   i_StartReader();
 }
 
@@ -131,7 +131,7 @@ void CLoggerProtocol::i_ResetParser()
 
 void CLoggerProtocol::i_StartReader()
 {
-  readerThread = std::thread(wrappedFamily ? &CLoggerProtocol::ReaderThreadWrapped : &CLoggerProtocol::ReaderThread,
+  readerThread = std::thread(family->wrapped ? &CLoggerProtocol::ReaderThreadWrapped : &CLoggerProtocol::ReaderThread,
                              this);
 }
 

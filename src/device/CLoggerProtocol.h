@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "CSerialPort.h"
+#include "LoggerFamily.h"
 #include "LoggerFramer.h"
 #include "LoggerTransport.h"
 #include "LoggerWait.h"
@@ -303,7 +304,8 @@ public:
   static bool IsSentenceText(const char* text, bool commasAllowed = false);
 
   // The family the engine was attached for.
-  bool IsWrappedFamily() const { return wrappedFamily; }
+  bool IsWrappedFamily() const { return family->wrapped; }
+  const LoggerFamily_S& Family() const { return *family; }
   // Stops the reader thread and hands the open port to the caller, who owns
   // it from then on; null when none is attached.
   CSerialPort* ReleasePort();
@@ -341,7 +343,7 @@ private:
   std::atomic<bool> stopReader{false};
   char sendBuffer[kSendBufferSize + 1] = {};  // room for a terminating zero after a full frame
   std::thread readerThread;
-  bool wrappedFamily = false;
+  const LoggerFamily_S* family = &LoggerMainFamily();
   const LoggerReplyHandlers_S* mainReplies = nullptr;
   const LoggerReplyHandlers_S* wrappedReplies = nullptr;
   LoggerTraceFn traceSink;
