@@ -100,10 +100,8 @@ void CLoggerProtocol::i_Start(int newModelId, bool wrapped)
 {
   modelId = newModelId;
   pacedSend = false;
-  chunkStart = 0;
-  chunkEnd = 0;
-  nextAddress = 0;
-  chunkBuffer = nullptr;
+  chunk.start = chunk.end = chunk.next = 0;
+  chunk.buffer = nullptr;
   stopReader.store(false, std::memory_order_relaxed);
   i_ResetParser();
   wait.Reset();

@@ -99,7 +99,7 @@ public:
   // empty frame, which SendSentence does not send.
   const char* FrameSentence(const kyAStr_C& body);
   // Writes a framed sentence (whole, or in 6-byte pieces 100 ms apart while
-  // pacedSend is set). Serial errors are dropped. trace marks a re-request in
+  // paced sends are on). Serial errors are dropped. trace marks a re-request in
   // the trace; every send is traced while a trace is on.
   void SendSentence(const char* sentence, bool trace = false);
 
@@ -157,24 +157,36 @@ public:
   static void SetDefaultReplyHandlers(const LoggerReplyHandlers_S* mainFamily,
                                       const LoggerReplyHandlers_S* wrappedFamily);
 
-  // The engine's state. Fields shared with the reader thread: the chunk
-  // fields with chunkBuffer and hexBuffer (published by the wait state the
-  // same way as a reply).
-  int vendorType;
-  int portNumber;
-  int baudRate;
+  // What the engine was made and attached for.
+  int VendorType() const { return vendorType; }
+  int PortNumber() const { return portNumber; }
+  int BaudRate() const { return baudRate; }
+  int ModelId() const { return modelId; }
+  // Bytes of log memory, from QueryFlashSize (4 MiB until then).
+  uint32_t MemorySize() const { return memorySize; }
+  void SetMemorySize(uint32_t bytes) { memorySize = bytes; }
+  // Sends in 6-byte pieces, 100 ms apart, for the fast-transfer firmwares.
+  void SetPacedSend(bool on) { pacedSend = on; }
+  bool IsPacedSend() const { return pacedSend; }
+
+  // The log chunk a download reads: its reply handlers append to it on the
+  // reader thread while the chunk's wait is on, and the caller reads it once
+  // the wait has moved on (the same hand-off as a reply).
+  struct Chunk_S {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t next = 0;  // the address the next data reply must start at
+    kyFileBuf_C* buffer = nullptr;
+    uint8_t hex[kHexBufferSize] = {};  // one reply's data, decoded
+  };
+  Chunk_S& Chunk() { return chunk; }
+
+  // The attached port and the reader's read buffer: the pty tests of the
+  // reader drive ParseInput on them directly.
   CSerialPort* port = nullptr;
-  int modelId = -1;
-  uint32_t memorySize = 0x400000;
-  bool pacedSend = false;
-  uint32_t chunkStart = 0;
-  uint32_t chunkEnd = 0;
-  uint32_t nextAddress = 0;
-  kyFileBuf_C* chunkBuffer = nullptr;
   int rxCount = 0;
   int rxPos = 0;
   uint8_t readBuffer[kReadBufferSize] = {};
-  uint8_t hexBuffer[kHexBufferSize] = {};
 
   // Reader thread procedures (the engine runs them on readerThread).
   static int ReaderThread(CLoggerProtocol* engine);
@@ -191,7 +203,7 @@ public:
   // of both families pick the wait state of the family the engine was attached
   // for.
   // ---- log memory and logging criteria (MediaTek log family) ----
-  // PMTK182,2,9 (wrapped PZEV182,2,9): sets memorySize from the flash text,
+  // PMTK182,2,9 (wrapped PZEV182,2,9): sets MemorySize from the flash text,
   // also when the query fails (then 4 MiB and result 2).
   int QueryFlashSize();
   int QueryLogFormat(int& mask);
@@ -344,6 +356,13 @@ private:
   char sendBuffer[kSendBufferSize + 1] = {};  // room for a terminating zero after a full frame
   std::thread readerThread;
   const LoggerFamily_S* family = &LoggerMainFamily();
+  int vendorType;
+  int portNumber;
+  int baudRate;
+  int modelId = -1;
+  uint32_t memorySize = 0x400000;
+  bool pacedSend = false;
+  Chunk_S chunk;
   const LoggerReplyHandlers_S* mainReplies = nullptr;
   const LoggerReplyHandlers_S* wrappedReplies = nullptr;
   LoggerTraceFn traceSink;

@@ -40,11 +40,11 @@ void AppendData(CLoggerProtocol& e, int wait, int bytes)
     return;
   const uint32_t address = static_cast<uint32_t>(HexToInt(e.Field(3)));
   std::lock_guard<std::mutex> guard(g_chunkLock);
-  if (e.CurrentWait() != wait || !e.chunkBuffer || address != e.nextAddress)
+  if (e.CurrentWait() != wait || !e.Chunk().buffer || address != e.Chunk().next)
     return;
-  HexToBytes(data, e.hexBuffer, bytes);
-  if (e.chunkBuffer->Append(bytes, e.hexBuffer))
-    e.nextAddress += static_cast<uint32_t>(bytes);
+  HexToBytes(data, e.Chunk().hex, bytes);
+  if (e.Chunk().buffer->Append(bytes, e.Chunk().hex))
+    e.Chunk().next += static_cast<uint32_t>(bytes);
 }
 
 // Moves the chunk read on from `wait`: + 1 when every byte came, + 2 when some are missing.
@@ -53,7 +53,7 @@ void CompleteChunk(CLoggerProtocol& e, int wait)
   int next;
   {
     std::lock_guard<std::mutex> guard(g_chunkLock);
-    next = e.nextAddress > e.chunkEnd ? wait + 1 : wait + 2;
+    next = e.Chunk().next > e.Chunk().end ? wait + 1 : wait + 2;
   }
   e.MoveWait(wait, next);
 }
@@ -110,7 +110,7 @@ void WrappedZev(CLoggerProtocol& e)
     bool complete;
     {
       std::lock_guard<std::mutex> guard(g_chunkLock);
-      complete = e.chunkBuffer && e.nextAddress > e.chunkEnd;
+      complete = e.Chunk().buffer && e.Chunk().next > e.Chunk().end;
     }
     if (complete)
       e.AckWait(kWrappedChunkWait);
@@ -137,11 +137,11 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
     return DEVRES_NO_ANSWER;
   {
     std::lock_guard<std::mutex> guard(g_chunkLock);
-    delete e.chunkBuffer;
-    e.chunkBuffer = new kyFileBuf_C(kyFileBuf_C::modeSave);
-    e.chunkStart = start;
-    e.nextAddress = start;
-    e.chunkEnd = start + kLogChunkSize - 1;
+    delete e.Chunk().buffer;
+    e.Chunk().buffer = new kyFileBuf_C(kyFileBuf_C::modeSave);
+    e.Chunk().start = start;
+    e.Chunk().next = start;
+    e.Chunk().end = start + kLogChunkSize - 1;
   }
   const uint32_t end = start + kLogChunkSize;
   kyAStr_C body;
@@ -152,7 +152,7 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
   };
   auto next = [&] {
     std::lock_guard<std::mutex> guard(g_chunkLock);
-    return e.nextAddress;
+    return e.Chunk().next;
   };
 
   ask(start, false);
@@ -199,12 +199,12 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
   int result = DEVRES_NO_ANSWER;
   std::lock_guard<std::mutex> guard(g_chunkLock);
   // A chunk that could not be stored whole is a failed chunk too.
-  if (complete && e.chunkBuffer->GetUsed() == static_cast<int>(kLogChunkSize) &&
-      file.Write(e.chunkBuffer->GetData(), kLogChunkSize))
+  if (complete && e.Chunk().buffer->GetUsed() == static_cast<int>(kLogChunkSize) &&
+      file.Write(e.Chunk().buffer->GetData(), kLogChunkSize))
     result = DEVRES_OK;
-  delete e.chunkBuffer;
-  e.chunkBuffer = nullptr;
-  e.chunkStart = e.chunkEnd = e.nextAddress = 0;
+  delete e.Chunk().buffer;
+  e.Chunk().buffer = nullptr;
+  e.Chunk().start = e.Chunk().end = e.Chunk().next = 0;
   return result;
 }
 
@@ -264,7 +264,7 @@ int UseLogDownloadReplies(CLoggerProtocol& e)
   if (!e.IsAttached())
     return DEVRES_NO_CONNECTION;
   const bool wrapped = e.IsWrappedFamily();
-  const int modelId = e.modelId;
+  const int modelId = e.ModelId();
   CSerialPort* port = e.ReleasePort();
   e.SetReplyHandlers(&kMain, &kWrapped);
   const int r = wrapped ? e.AttachWrapped(port, modelId) : e.Attach(port, modelId);
@@ -324,18 +324,18 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
 
   // The logger stops logging while its memory is read.
   e.SetLogSwitch(false);
-  const uint32_t memorySize = e.memorySize;
+  const uint32_t memorySize = e.MemorySize();
   const uint32_t last = LogDownloadLastAddress(static_cast<uint32_t>(settings.memoryUsed), memorySize);
   const bool jomira = settings.firmware.Find(kJomira) >= 0;
 
   bool read = true;
-  e.pacedSend = IsFastDownloadFirmware(settings.firmware.GetBuffer());
-  if (e.pacedSend) {
+  e.SetPacedSend(IsFastDownloadFirmware(settings.firmware.GetBuffer()));
+  if (e.IsPacedSend()) {
     const int speed = jomira ? kFastestBaud : kFastBaud;
     e.SetDeviceBaud(speed);
     result = e.SetLinkSpeed(speed);
     if (result != DEVRES_OK) {
-      e.pacedSend = false;
+      e.SetPacedSend(false);
       read = false;
     }
   }
@@ -383,11 +383,11 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
     }
   }
 
-  if (e.pacedSend) {
-    const int speed = jomira ? kJomiraBaud : e.baudRate;
+  if (e.IsPacedSend()) {
+    const int speed = jomira ? kJomiraBaud : e.BaudRate();
     e.SetDeviceBaud(speed);
     e.SetLinkSpeed(speed);
-    e.pacedSend = false;
+    e.SetPacedSend(false);
   }
   e.SetLogSwitch(true);
   return Finish(progress, result);

@@ -17,7 +17,7 @@ constexpr int kNamePauseMs = 1000;
 constexpr int kPausePollMs = 50;
 
 // A model the table does not know has no capabilities at all.
-const DeviceModel_S& RowOf(const CLoggerProtocol& e) { return DeviceModelCaps(e.vendorType, e.modelId); }
+const DeviceModel_S& RowOf(const CLoggerProtocol& e) { return DeviceModelCaps(e.VendorType(), e.ModelId()); }
 
 // Criteria as text items (PZEV000,YaltorEX, PZEV182,SEC/DIS/SPD).
 bool HasTextCriteria(const CLoggerProtocol& e) { return RowOf(e).textCriteria != 0; }
@@ -108,7 +108,7 @@ bool ReadMemoryState(CLoggerProtocol& e, DeviceSettings_S& s)
   if (e.QueryMemoryUsed(used) != DEVRES_OK)
     return false;
   s.memoryUsed = used;
-  s.memoryUsedPercent = UsedPercent(used, e.memorySize);
+  s.memoryUsedPercent = UsedPercent(used, e.MemorySize());
   int records = 0;
   if (e.QueryLogRecordCount(records) != DEVRES_OK)
     return false;
@@ -435,7 +435,7 @@ DeviceResult ReadSettingsSeq(CLoggerProtocol& e, DeviceSettings_S& s, DeviceProg
   progress.Report(DEVPROG_READ_STATUS);
   if (!e.IsAttached())
     return DEVRES_NO_CONNECTION;
-  s.portNumber = e.portNumber;
+  s.portNumber = e.PortNumber();
   const DeviceModel_S& row = RowOf(e);
   DeviceResult result = DEVRES_OK;
 
@@ -545,7 +545,7 @@ DeviceResult ReadSettingsWrapped(CLoggerProtocol& e, DeviceSettings_S& s, Device
   progress.Report(DEVPROG_READ_STATUS);
   if (!e.IsAttached())
     return DEVRES_NO_CONNECTION;
-  s.portNumber = e.portNumber;
+  s.portNumber = e.PortNumber();
   const DeviceModel_S& row = RowOf(e);
 
   ReadDeviceName(e, row, s);

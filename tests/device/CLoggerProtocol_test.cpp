@@ -342,7 +342,7 @@ TEST(LoggerProtocol, RedactsThePasswordFieldsOnly)
 TEST(LoggerProtocol, PacedSendGoesOutInSixBytePieces)
 {
   Attached a;
-  a.engine.pacedSend = true;
+  a.engine.SetPacedSend(true);
   std::string frame = a.engine.FrameSentence(kyAStr_C("PMTK182,7,0,8000,XXX"));
   ASSERT_EQ(frame.size(), 26u);  // 6, 6, 6, 6 and 2 bytes
   int64_t start = devNowMs();
@@ -366,7 +366,7 @@ TEST(LoggerProtocol, AttachRefusesUnusablePorts)
   // Attached, then detached: the port is closed and free for the next user.
   ASSERT_EQ(engine.Attach(port, 5), 0);
   EXPECT_EQ(engine.Attach(port, 6), 0);  // the same port again is kept, not deleted
-  EXPECT_EQ(engine.modelId, 6);
+  EXPECT_EQ(engine.ModelId(), 6);
   engine.Detach();
   EXPECT_FALSE(engine.IsAttached());
   CSerialPort next;

@@ -135,7 +135,7 @@ TEST(LoggerEngine, PacedSendGoesOutInSixBytePieces)
 {
   devScopedClockSpeed_C fast{50};
   OnMemory m([](const std::string&, int) { return std::string(); });
-  m.engine.pacedSend = true;
+  m.engine.SetPacedSend(true);
   const std::string frame = m.engine.FrameSentence(kyAStr_C("PMTK182,7,0,8000,XXX"));
   ASSERT_EQ(frame.size(), 26u);
   m.engine.SendSentence(frame.c_str());
