@@ -1,5 +1,7 @@
 #include "timeZoneList.h"
 
+#include "kyEndian.h"
+
 namespace {
 
 TimeZoneProvider_V* g_provider = nullptr;
@@ -14,29 +16,26 @@ void CopyCut(kyWChar* dst, int capacity, const kyWChar* src)
 
 void PutU16(uint8_t*& p, uint16_t v)
 {
-  *p++ = static_cast<uint8_t>(v & 0xFF);
-  *p++ = static_cast<uint8_t>(v >> 8);
+  PutLe16(p, v);
+  p += 2;
 }
 
 void PutI32(uint8_t*& p, int32_t v)
 {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i)
-    *p++ = static_cast<uint8_t>(u >> (8 * i));
+  PutLe32(p, static_cast<uint32_t>(v));
+  p += 4;
 }
 
 uint16_t GetU16(const uint8_t*& p)
 {
-  uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+  const uint16_t v = Le16(p);
   p += 2;
   return v;
 }
 
 int32_t GetI32(const uint8_t*& p)
 {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i)
-    u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  const uint32_t u = Le32(p);
   p += 4;
   return static_cast<int32_t>(u);
 }

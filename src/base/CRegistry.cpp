@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "kyEndian.h"
 #include "platCaseFold.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::u16string FromUtf16Le(const std::vector<uint8_t>& b)
   std::u16string out;
   out.reserve(b.size() / 2);
   for (size_t i = 0; i + 1 < b.size(); i += 2)
-    out.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
+    out.push_back(static_cast<char16_t>(Le16(&b[i])));
   return out;
 }
 

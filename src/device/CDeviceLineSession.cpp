@@ -1,8 +1,5 @@
 #include "CDeviceLineSession.h"
 
-#include "LogImport.h"
-#include "kyPtrList.h"
-#include "qelRecords.h"
 
 namespace {
 
@@ -31,17 +28,4 @@ bool DeviceLineTime(int year, int month, int day, int hour, int minute, int seco
     return false;
   time.Set(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second, 0);
   return true;
-}
-
-DeviceResult DeviceLineEndImport(DeviceResult result, int imported, qelLine_C* lastTrack, kyPtrList_C& created,
-                                 DeviceProgress_S& progress)
-{
-  if (result == DEVRES_OK && imported == 0)
-    result = DEVRES_NO_DATA;
-  if (result == DEVRES_PROJECT_WRITE || result == DEVRES_CANCELLED)
-    DeleteLogTracks(created);
-  else if (lastTrack)
-    lastTrack->BuildZoomLevels();
-  progress.pos = progress.max;
-  return result;
 }

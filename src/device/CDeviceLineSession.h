@@ -16,18 +16,9 @@
 #include "PortDiscovery.h"
 #include "kyFileTime.h"
 
-class kyPtrList_C;
-class qelLine_C;
-
 // A UTC calendar time as a file time; false when the fields form no date or
 // time of day.
 bool DeviceLineTime(int year, int month, int day, int hour, int minute, int second, kyFileTime_S& time);
-
-// The end of a track import: nothing imported is "no data"; a failed or
-// cancelled import takes back the tracks it created; else the last track
-// gets its zoom levels. The progress is left at its maximum.
-DeviceResult DeviceLineEndImport(DeviceResult result, int imported, qelLine_C* lastTrack, kyPtrList_C& created,
-                                 DeviceProgress_S& progress);
 
 template <class Link>
 class CDeviceLineSession {

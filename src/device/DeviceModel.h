@@ -21,7 +21,17 @@ enum : int {
 // The one model of vendor type 3 that speaks the wrapped log family.
 constexpr int kWrappedModelId = 20;
 
-// One row; sixteen capability bytes, each 0 or 1, in this order.
+// What restoring the factory settings sends after PMTK182,9.
+enum DeviceDefaultsKind : uint8_t {
+  DEFAULTS_NONE = 0,               // nothing more
+  DEFAULTS_COMMAND = 1,            // the proprietary defaults command
+  DEFAULTS_WEXLAN = 2,             // PZEVWexlanB,9
+  DEFAULTS_FORMAT_AND_CRITERIA = 3,  // an empty log format and the widest criteria
+  DEFAULTS_CRITERIA = 4,           // the widest criteria only
+};
+
+// One row; sixteen capability bytes, each 0 or 1, in this order, then the
+// command dialects only a few models speak.
 struct DeviceModel_S {
   int32_t id;        // -1 ends a sub-table
   const char* name;  // the name the logger reports
@@ -41,7 +51,22 @@ struct DeviceModel_S {
   uint8_t mtkLogFamily;
   uint8_t flag14;    // tested by nothing
   uint8_t flag15;    // tested by nothing
+
+  uint8_t wrappedFamily;     // speaks the wrapped log family (PZEV182 in place of PMTK182)
+  uint8_t textCriteria;      // criteria as text items (PZEV000 and PZEV182,SEC/DIS/SPD)
+  uint8_t textTimeKeptInMode1;  // fast logging in mode 1 leaves the text time alone
+  uint8_t wexlanItems;       // switches and values behind PZEVWexlanB
+  uint8_t fastSwitch;        // fast logging by its own switch (PZEV394,7), interval in tenths
+  uint8_t altVibration;      // a second vibration switch (PZEV394,11)
+  uint8_t modeFastLogging;   // fast logging beside the mode records (PZEV365)
+  uint8_t plainModeRecords;  // mode records without the speed fields, always with vibration
+  uint8_t vibrationOffByDefault;  // the reset leaves vibration off
+  uint8_t defaults;          // DeviceDefaultsKind
 };
+
+// The capabilities of (vendor type, model id); a model the table does not
+// know has none.
+const DeviceModel_S& DeviceModelCaps(int vendorType, int modelId);
 
 // The row of (vendor type, model id): the first in stored order, so an alias
 // gives its first name. Null for id -1, a vendor type without a sub-table or

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "NameList.h"
+#include "kyEndian.h"
 #include "kyUnicode.h"
 #include "platFileOps.h"
 #include "platSaveFile.h"
@@ -18,19 +19,6 @@ namespace {
 std::string U8(const kyWChar* s)
 {
   return kyWcsToUtf8(s);
-}
-
-uint32_t GetLE32(const unsigned char* p)
-{
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLE32(unsigned char* p, uint32_t v)
-{
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
 }
 
 struct File {
@@ -53,24 +41,24 @@ void DecodeHeader(const unsigned char* b, TarHeader_S& h)
 {
   std::memcpy(h.text, b, kTarHeaderTextSize);
   h.text[kTarHeaderTextSize - 1] = 0;
-  h.count = GetLE32(b + 512);
-  h.magic = GetLE32(b + 516);
+  h.count = Le32(b + 512);
+  h.magic = Le32(b + 516);
 }
 
 void EncodeHeader(const TarHeader_S& h, unsigned char* b)
 {
   std::memset(b, 0, kTarHeaderSize);
   std::memcpy(b, h.text, kTarHeaderTextSize);
-  PutLE32(b + 512, h.count);
-  PutLE32(b + 516, h.magic);
+  PutLe32(b + 512, h.count);
+  PutLe32(b + 516, h.magic);
 }
 
 void DecodeEntry(const unsigned char* b, TarEntry_S& e)
 {
   std::memset(&e, 0, sizeof(e));
-  e.offset = GetLE32(b);
-  e.size = GetLE32(b + 4);
-  for (int i = 0; i < kTarNameChars; ++i) e.name[i] = kyWChar(b[8 + 2 * i] | b[9 + 2 * i] << 8);
+  e.offset = Le32(b);
+  e.size = Le32(b + 4);
+  for (int i = 0; i < kTarNameChars; ++i) e.name[i] = kyWChar(Le16(b + 8 + 2 * i));
   e.name[kTarNameChars - 1] = 0;
   std::memcpy(e.text, b + 520, kTarEntryTextSize);
   e.text[kTarEntryTextSize - 1] = 0;
@@ -80,8 +68,8 @@ void DecodeEntry(const unsigned char* b, TarEntry_S& e)
 void EncodeEntry(const TarEntry_S& e, unsigned char* b)
 {
   std::memset(b, 0, kTarEntrySize);
-  PutLE32(b, e.offset);
-  PutLE32(b + 4, e.size);
+  PutLe32(b, e.offset);
+  PutLe32(b + 4, e.size);
   for (int i = 0; i < kTarNameChars; ++i) {
     b[8 + 2 * i] = uint8_t(e.name[i]);
     b[9 + 2 * i] = uint8_t(e.name[i] >> 8);

@@ -10,6 +10,7 @@
 #include "kyPtrList.h"
 #include "kyUnicode.h"
 #include "platFileOps.h"
+#include "prjRootTypes.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 
@@ -30,19 +31,23 @@ qelType_C* FindRootType(qelProj_C* proj, uint8_t objUserType, const kyWChar* nam
 
 }  // namespace
 
-qelType_C* CProjectMgr::GetPlaceMarkType()
+qelType_C* prjPlaceMarkType(qelProj_C* proj)
 {
-  if (!m_proj) return nullptr;
-  if (qelType_C* t = FindRootType(m_proj, qelUT_POI, u"Place Mark")) return t;
-  return m_proj->CreateType(u"Place Mark", u"Place Mark", nullptr, nullptr, qelUT_POI, true);
+  if (!proj) return nullptr;
+  if (qelType_C* t = FindRootType(proj, qelUT_POI, u"Place Mark")) return t;
+  return proj->CreateType(u"Place Mark", u"Place Mark", nullptr, nullptr, qelUT_POI, true);
 }
 
-qelType_C* CProjectMgr::GetRouteType()
+qelType_C* prjRouteType(qelProj_C* proj)
 {
-  if (!m_proj) return nullptr;
-  if (qelType_C* t = FindRootType(m_proj, qelUT_Line, nullptr)) return t;
-  return m_proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  if (!proj) return nullptr;
+  if (qelType_C* t = FindRootType(proj, qelUT_Line, nullptr)) return t;
+  return proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
 }
+
+qelType_C* CProjectMgr::GetPlaceMarkType() { return prjPlaceMarkType(m_proj); }
+
+qelType_C* CProjectMgr::GetRouteType() { return prjRouteType(m_proj); }
 
 qelType_C* CProjectMgr::GetUserType(uint8_t objUserType, const kyWChar* name)
 {

@@ -121,8 +121,8 @@ const LoggerReplyHandlers_S kWrapped{WrappedMtk, nullptr, nullptr};
 std::vector<std::string> Replies(const CLoggerProtocol& e)
 {
   std::vector<std::string> out;
-  for (kyPtrNode_S* pos = e.replyList.GetHeadPosition(); pos;)
-    out.push_back(static_cast<kyAStr_C*>(e.replyList.GetNext(pos))->GetBuffer());
+  for (kyPtrNode_S* pos = e.ReplyFields().GetHeadPosition(); pos;)
+    out.push_back(static_cast<kyAStr_C*>(e.ReplyFields().GetNext(pos))->GetBuffer());
   return out;
 }
 
@@ -346,7 +346,7 @@ TEST(LoggerProtocol, RedactsThePasswordFieldsOnly)
 TEST(LoggerProtocol, PacedSendGoesOutInSixBytePieces)
 {
   Attached a;
-  a.engine.pacedSend = true;
+  a.engine.SetPacedSend(true);
   std::string frame = a.engine.FrameSentence(kyAStr_C("PMTK182,7,0,8000,XXX"));
   ASSERT_EQ(frame.size(), 26u);  // 6, 6, 6, 6 and 2 bytes
   int64_t start = devNowMs();
@@ -370,7 +370,7 @@ TEST(LoggerProtocol, AttachRefusesUnusablePorts)
   // Attached, then detached: the port is closed and free for the next user.
   ASSERT_EQ(engine.Attach(port, 5), 0);
   EXPECT_EQ(engine.Attach(port, 6), 0);  // the same port again is kept, not deleted
-  EXPECT_EQ(engine.modelId, 6);
+  EXPECT_EQ(engine.ModelId(), 6);
   engine.Detach();
   EXPECT_FALSE(engine.IsAttached());
   CSerialPort next;

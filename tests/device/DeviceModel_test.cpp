@@ -1,6 +1,7 @@
 // The model table lookups and the identification of a model text.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -72,6 +73,52 @@ TEST(DeviceModel, CapabilitiesOfRowsOtherCodeDependsOn)
     }
   EXPECT_EQ(withFlag10, (std::set<std::string>{"TR-YaltorXT", "BT-YaltorEX2", "BT-YaltorEX1",
                                                "BT-YaltorEX", "BT-RuskelST"}));
+}
+
+// The models each dialect column names, over every row (aliases included, so
+// two names of one model cannot disagree), and a model the table lacks.
+TEST(DeviceModel, DialectColumnsNameTheirModels)
+{
+  std::map<std::string, std::set<std::string>> got;
+  for (int vendor : {3, 5, 13, 17, 23, 24}) {
+    for (const DeviceModel_S* r = GetDeviceModelTable(vendor); r->id >= 0; ++r) {
+      const std::string key = std::to_string(vendor) + "/" + std::to_string(r->id);
+      const std::pair<const char*, bool> columns[] = {
+          {"wrapped", r->wrappedFamily != 0},       {"textCriteria", r->textCriteria != 0},
+          {"textTimeKept", r->textTimeKeptInMode1 != 0}, {"wexlan", r->wexlanItems != 0},
+          {"fastSwitch", r->fastSwitch != 0},       {"altVibration", r->altVibration != 0},
+          {"modeFastLog", r->modeFastLogging != 0}, {"plainMode", r->plainModeRecords != 0},
+          {"vibrationOff", r->vibrationOffByDefault != 0},
+      };
+      for (const auto& [name, on] : columns)
+        if (on)
+          got[name].insert(key);
+      got["defaults" + std::to_string(r->defaults)].insert(key);
+    }
+  }
+  const std::map<std::string, std::set<std::string>> want = {
+      {"wrapped", {"3/20"}},
+      {"textCriteria", {"5/4", "5/5", "5/6"}},
+      {"textTimeKept", {"5/4"}},
+      {"wexlan", {"5/9", "5/10", "5/11"}},
+      {"fastSwitch", {"3/21"}},
+      {"altVibration", {"3/21"}},
+      {"modeFastLog", {"3/19"}},
+      {"plainMode", {"3/15"}},
+      {"vibrationOff", {"5/2", "5/3"}},
+      {"defaults0", {"3/7", "3/8", "3/9", "17/0", "17/2"}},
+      {"defaults1", {"3/1", "3/12", "3/13", "3/14", "3/15", "3/16", "3/19", "3/20", "3/21", "5/4", "13/1", "17/1"}},
+      {"defaults2", {"5/9", "5/10", "5/11"}},
+      {"defaults3", {"3/0", "3/2", "3/3", "3/4", "3/5", "3/6", "3/10", "3/11", "3/17", "3/18", "13/0", "23/0",
+                     "23/1", "24/0"}},
+      {"defaults4", {"5/0", "5/1", "5/2", "5/3", "5/5", "5/6", "5/7", "5/8", "5/12"}},
+  };
+  EXPECT_EQ(got, want);
+
+  const DeviceModel_S& unknown = DeviceModelCaps(3, 99);
+  EXPECT_EQ(unknown.id, -1);
+  EXPECT_EQ(unknown.hasModeRecords + unknown.fastSwitch + unknown.wexlanItems + unknown.defaults, 0);
+  EXPECT_EQ(&DeviceModelCaps(5, 10), FindDeviceModel(5, 10));
 }
 
 TEST(DeviceModel, SubTablesStartWithTheGenericRow)

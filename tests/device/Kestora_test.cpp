@@ -70,27 +70,21 @@ TEST(KestoraReceiver, Lines)
       {"nothing expected", 0, "$OK!\r\n", {}, 0},
   };
   for (const Case& c : cases) {
-    CKestoraLink link(3, 1, 115200, false);
-    link.SetWaitState(c.wait);
-    link.FeedForTest(reinterpret_cast<const uint8_t*>(c.input.data()), int(c.input.size()));
-    link.ParseInput();
-    EXPECT_EQ(link.Lines(), c.lines) << c.name;
-    EXPECT_EQ(link.WaitState(), c.waitAfter) << c.name;
+    KestoraFramer framer;
+    KestoraFramer::Output out;
+    const int after = framer.Feed(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size(), c.wait, out);
+    EXPECT_EQ(out.lines, c.lines) << c.name;
+    EXPECT_EQ(after, c.waitAfter) << c.name;
   }
 
   // Memory query: a line, then four bytes; a lone EOT is not an end reply.
-  CKestoraLink link(3, 1, 115200, false);
-  link.SetWaitState(4);
+  KestoraFramer framer;
+  KestoraFramer::Output out;
   const uint8_t answer[] = {'$', 'O', 'K', '!', '\r', '\n', 0x00, 0x10, 0x00, 0x00};
-  link.FeedForTest(answer, sizeof answer);
-  link.ParseInput();
-  EXPECT_EQ(link.Reply(), (Bytes{0x00, 0x10, 0x00, 0x00}));
-  EXPECT_EQ(link.WaitState(), 0);
-  link.SetWaitState(5);
+  EXPECT_EQ(framer.Feed(answer, sizeof answer, 4, out), 0);
+  EXPECT_EQ(out.reply, (Bytes{0x00, 0x10, 0x00, 0x00}));
   const uint8_t eot[] = {0x04};
-  link.FeedForTest(eot, 1);
-  link.ParseInput();
-  EXPECT_EQ(link.WaitState(), 5);
+  EXPECT_EQ(framer.Feed(eot, 1, 5, out), 5);
 }
 
 TEST(KestoraRecord, Decode)

@@ -319,6 +319,44 @@ TEST_F(LogImportTest, CancelAndFailureLeaveNoTrack)
   EXPECT_EQ(Rows("Line"), 0);
 }
 
+TEST_F(LogImportTest, CancelTakesBackOnlyItsOwnTracks)
+{
+  ASSERT_EQ(Import({{0}, {10}}, 0), DEVRES_OK);
+  ASSERT_EQ(created.GetCount(), 1);
+  void* earlier = created.GetHead();
+  Canceller c;
+  c.cancelAt = 1;
+  DeviceProgress_S progress;
+  progress.Init(&Canceller::Fn, &c, 0, 100);
+  EXPECT_EQ(Import({{5000}, {5010}}, 0, "", &progress), DEVRES_CANCELLED);
+  ASSERT_EQ(created.GetCount(), 1);
+  EXPECT_EQ(created.GetHead(), earlier);
+  EXPECT_EQ(Rows("Line"), 1);
+  EXPECT_EQ(Rows("WP"), 2);
+  ExpectSoundStore();
+}
+
+TEST_F(LogImportTest, TargetNamesItsTypes)
+{
+  // POIs and tracks go to the types the target names, not to those of the
+  // open project's defaults.
+  qelType_C* own = proj->CreateType(u"Marks", u"Marks", nullptr, nullptr, qelUT_POI, true);
+  ASSERT_NE(own, nullptr);
+  LogImportTarget_S target;
+  target.proj = proj;
+  target.lineType = route;
+  target.poiType = own;
+  kyFileTime_S t;
+  t.Set(kT0, 0);
+  qelPOI_C* poi = AddLogPoi(target, u"Here", nullptr, kyGeoPoint_S(11, 48, 0), &t);
+  ASSERT_NE(poi, nullptr);
+  EXPECT_EQ(poi->GetType(), own);
+  // Without a named type the project's own "Place Mark" type is found.
+  LogImportTarget_S plain = LogImportTarget_S::Of(proj);
+  EXPECT_EQ(plain.lineType, route);
+  EXPECT_EQ(plain.ResolvePoiType(), mgr().GetPlaceMarkType());
+}
+
 TEST_F(LogImportTest, AddFunctionsRefuseMissingArguments)
 {
   int counter = 0;

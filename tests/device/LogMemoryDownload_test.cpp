@@ -178,7 +178,7 @@ TEST(LogMemoryDownload, FastTransferSwitchesSpeedAndPacesItsSends)
     EXPECT_LT(fast, back);
     EXPECT_EQ(bodies.back(), "PZEV182,LOG,1,1");
     EXPECT_EQ(on.sim.Settings().deviceBaud, 115200);
-    EXPECT_FALSE(a.engine.pacedSend);
+    EXPECT_FALSE(a.engine.IsPacedSend());
     // Sent in 6-byte pieces 100 ms apart: a sentence of 19 bytes or more
     // arrives at least 300 ms after it began to go out; before the speed
     // change and after it is restored, sentences go out whole.

@@ -94,16 +94,16 @@ struct Seen {
 TEST(LoggerCatalogue, MediaTekLogCommands)
 {
   std::vector<Case> cases = {
-      {"flash 8 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash 8 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PMTK182,2,9", {"PMTK182,3,9,C22017C2"}, 0, Str(0x800000), 1},
-      {"flash 8 MiB, other part", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash 8 MiB, other part", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PMTK182,2,9", {"PMTK182,3,9,EF4037"}, 0, Str(0x800000), 1},
-      {"flash 16 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash 16 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PMTK182,2,9", {"PMTK182,3,9,C22018C2"}, 0, Str(0x1000000), 1},
-      {"flash 4 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash 4 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PMTK182,2,9", {"PMTK182,3,9,C22016C2"}, 0, Str(0x400000), 1},
       {"flash unanswered falls back to 4 MiB",
-       [](CLoggerProtocol& e, std::string& v) { e.memorySize = 0x800000; int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+       [](CLoggerProtocol& e, std::string& v) { e.SetMemorySize(0x800000); int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PMTK182,2,9", {}, 2, Str(0x400000), 3},
       {"log format", [](CLoggerProtocol& e, std::string& v) { int m = -1; int r = e.QueryLogFormat(m); v = Str(m); return r; },
        "PMTK182,2,2", {"PMTK182,3,2,2003F"}, 0, Str(0x2003F), 1},
@@ -508,11 +508,11 @@ TEST(LoggerCatalogue, RestoreDefaultsResults)
 TEST(LoggerCatalogue, WrappedFamily)
 {
   std::vector<Case> cases = {
-      {"flash 8 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash 8 MiB", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PZEV182,2,9", {"PZEV182,2,9,xx1C2017xx"}, 0, Str(0x800000), 1},
-      {"flash other part", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash other part", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PZEV182,2,9", {"PZEV182,2,9,C22018C2"}, 0, Str(0x400000), 1},
-      {"flash part 20201710", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.memorySize); return r; },
+      {"flash part 20201710", [](CLoggerProtocol& e, std::string& v) { int r = e.QueryFlashSize(); v = Str(e.MemorySize()); return r; },
        "PZEV182,2,9", {"PZEV182,2,9,0020201710"}, 0, Str(0x800000), 1},
       {"used memory from the PZEV reply", [](CLoggerProtocol& e, std::string& v) { int b = -1; int r = e.QueryMemoryUsed(b); v = Str(b); return r; },
        "PZEV182,2,8", {"PZEV182,2,8,400"}, 0, Str(0x400), 1},

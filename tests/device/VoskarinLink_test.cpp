@@ -39,7 +39,8 @@ TEST(VoskarinFraming, PacketsAndChecksums)
   }
 }
 
-// The receiver, fed as a read would feed it; no port.
+// The receiver: the framer fed as reads would feed it, the link handed the
+// packets; no port.
 TEST(VoskarinReceiver, FramingTable)
 {
   Bytes ack = VoskarinSim::Frame({0x0C});
@@ -68,30 +69,33 @@ TEST(VoskarinReceiver, FramingTable)
       {"oversized payload dropped", oversize, false},
   };
   for (const Case& c : cases) {
-    CVoskarinLink link(3, 1, 115200, false);
-    link.FeedForTest(c.input.data(), int(c.input.size()));
-    EXPECT_EQ(link.ParseInput(), c.completes) << c.name;
+    VoskarinFramer framer;
+    EXPECT_EQ(!framer.Feed(c.input.data(), c.input.size()).empty(), c.completes) << c.name;
   }
+
+  // An oversized packet does not make the receiver refuse the next one.
+  VoskarinFramer after;
+  EXPECT_EQ(after.Feed(oversize.data(), oversize.size()).size(), 0u);
+  EXPECT_EQ(after.Feed(ack.data(), ack.size()).size(), 1u);
 
   // Split over two reads, then two packets in one read.
   CVoskarinLink link(3, 1, 115200, false);
-  link.FeedForTest(data.data(), 5);
-  EXPECT_FALSE(link.ParseInput());
-  link.FeedForTest(data.data() + 5, int(data.size() - 5));
-  ASSERT_TRUE(link.ParseInput());
-  link.DispatchPacket();
+  VoskarinFramer framer;
+  EXPECT_TRUE(framer.Feed(data.data(), 5).empty());
+  auto packets = framer.Feed(data.data() + 5, data.size() - 5);
+  ASSERT_EQ(packets.size(), 1u);
+  link.Receive(packets[0]);
   Bytes reply;
   ASSERT_TRUE(link.TakeReply(reply));
   EXPECT_EQ(reply, (Bytes{0x11, 0x22}));
 
   Bytes two = cat({VoskarinSim::Frame({0x03, 0x01}), VoskarinSim::Frame({0x03, 0x02})});
-  link.FeedForTest(two.data(), int(two.size()));
-  ASSERT_TRUE(link.ParseInput());
-  link.DispatchPacket();
+  packets = framer.Feed(two.data(), two.size());
+  ASSERT_EQ(packets.size(), 2u);
+  link.Receive(packets[0]);
   ASSERT_TRUE(link.TakeReply(reply));
   EXPECT_EQ(reply, Bytes{0x01});
-  ASSERT_TRUE(link.ParseInput());
-  link.DispatchPacket();
+  link.Receive(packets[1]);
   ASSERT_TRUE(link.TakeReply(reply));
   EXPECT_EQ(reply, Bytes{0x02});
 }
@@ -100,9 +104,10 @@ TEST(VoskarinReceiver, WrongChecksumNeverBecomesData)
 {
   CVoskarinLink link(3, 1, 115200, false);
   Bytes bad = VoskarinSim::Frame({0x03, 0x41, 0x42}, true);
-  link.FeedForTest(bad.data(), int(bad.size()));
-  ASSERT_TRUE(link.ParseInput());
-  link.DispatchPacket();
+  VoskarinFramer framer;
+  auto packets = framer.Feed(bad.data(), bad.size());
+  ASSERT_EQ(packets.size(), 1u);
+  link.Receive(packets[0]);
   Bytes reply;
   EXPECT_FALSE(link.TakeReply(reply));
   EXPECT_EQ(link.BadPackets(), 1);

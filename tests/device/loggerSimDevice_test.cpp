@@ -165,7 +165,7 @@ TEST(LoggerSimDevice, CatalogueCommandsAgainstTheSimulator)
     int sends;              // at least; exactly when no answer can come
   } cases[] = {
       {"flash size", nullptr,
-       [](CLoggerProtocol& x) { return x.QueryFlashSize() == 0 && x.memorySize == 0x800000 ? 0 : -1; }, 0,
+       [](CLoggerProtocol& x) { return x.QueryFlashSize() == 0 && x.MemorySize() == 0x800000 ? 0 : -1; }, 0,
        "PMTK182,2,9", 1},
       {"firmware", nullptr,
        [](CLoggerProtocol& x) {
@@ -295,7 +295,7 @@ TEST(LoggerSimDevice, WrappedFamilyThroughItsOwnCommands)
   EXPECT_EQ(a.modelId, 20);
 
   EXPECT_EQ(a.engine.QueryFlashSize(), 0);
-  EXPECT_EQ(a.engine.memorySize, 0x800000u);
+  EXPECT_EQ(a.engine.MemorySize(), 0x800000u);
   int used = -1, records = -1;
   EXPECT_EQ(a.engine.QueryMemoryUsed(used), 0);
   EXPECT_EQ(uint32_t(used), b.NextWriteAddress());
