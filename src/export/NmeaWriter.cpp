@@ -99,4 +99,4 @@ void NmeaWriter_C::AddFix(double lat, double lon, double alt, double speed, doub
   WriteGSA();
 }
 
-bool NmeaWriter_C::Save(const kyWChar* path) { return buf.SaveToFile(path, kyTextEncUtf8); }
+bool NmeaWriter_C::Save(const kyWChar* path) { return buf.Save(path, kyTextEncUtf8); }
