@@ -95,7 +95,17 @@ bool qelDBConn_C::Close() {
   return true;
 }
 
+void qelDBConn_C::SetBeforeStatement(BeforeStatementFn fn, void* context) {
+  m_before = fn;
+  m_beforeContext = context;
+}
+
 bool qelDBConn_C::Prepare(const kyWChar* sql) {
+  if (m_before && !m_inBefore && m_state == stOpen) {
+    m_inBefore = true;
+    m_before(m_beforeContext);
+    m_inBefore = false;
+  }
   if (!sql || !EnterStmtState(stmtPrepared)) return false;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare16_v2(m_db, sql, i_ByteLen(sql), &stmt, nullptr) != SQLITE_OK || !stmt) {
