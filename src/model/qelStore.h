@@ -121,6 +121,19 @@ public:
                                 double bpm, double rpm);
   qelGPSLog_C* CreateGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x,
                             double y, double z);
+  // Filling and writing apart, for appending a run of track points with one
+  // write per row (qelLine_C::AppendLoggedPoints): New* fills a slot as the
+  // creator does without writing it; WriteNew writes it (rows of new ids in
+  // allocation order); DropNew gives back a slot whose row was not written,
+  // the newest first.
+  qelWayPoint_C* NewWayPoint(uint8_t userType, const qelLine_C* line, const kyIntPoint_S& pos,
+                             const kyGeoPoint_S& coord, const qelMap_C* map, const qelWayPoint_C* next,
+                             const qelGPSLog_C* log, int32_t order, double temperature, double mbar, double bpm,
+                             double rpm, bool* reused);
+  qelGPSLog_C* NewGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x, double y,
+                         double z, bool* reused);
+  bool WriteNew(const qelObj_C* rec, bool reused);
+  void DropNew(qelObj_C* rec, bool reused);
   qelVStyle_C* CreateVStyle(uint8_t userType, const kyWChar* name, uint8_t defineType, uint16_t styleType,
                             int32_t pattern, int32_t width, int32_t height, uint32_t foreColor,
                             uint32_t backColor, uint32_t outlineColor, int32_t fontSize, const kyWChar* fontName,
