@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "CDeviceSession.h"
 #include "CProjectMgr.h"
@@ -18,6 +19,7 @@ constexpr int64_t kUnitsPerSecond = 10000000;     // FILETIME units
 constexpr int64_t kPoiRunSeconds = 10;            // button presses closer than this are one POI
 constexpr int32_t kTrackLineWidth = 5;
 constexpr const kyWChar* kPoiIcon = u"push_to_log.png";
+constexpr size_t kRunPoints = 4096;               // track points written per run
 
 int64_t FileTimeValue(const kyFileTime_S& t) { return static_cast<int64_t>(t.GetValue()); }
 
@@ -86,6 +88,28 @@ qelWayPoint_C* AddLogTrackPoint(qelProj_C* proj, qelLine_C* track, const kyGeoPo
                                    nullptr, temperature, pressure, heartRate, cadence, order, gx / 64.0,
                                    gy / 64.0, gz / 64.0);
 }
+
+namespace {
+
+// What AddLogTrackPoint adds, for a run of points (no temperature, pressure,
+// heart rate or cadence from a logger).
+qelLoggedFix_S LogTrackFix(const kyGeoPoint_S& pos, const kyFileTime_S& time, double speed, int32_t order, int gx,
+                           int gy, int gz)
+{
+  qelLoggedFix_S fix;
+  fix.pos = kyIntPoint_S(-1, -1);
+  fix.coord = pos;
+  fix.timeHigh = time.high;
+  fix.timeLow = time.low;
+  fix.speed = speed;
+  fix.order = order;
+  fix.gx = gx / 64.0;
+  fix.gy = gy / 64.0;
+  fix.gz = gz / 64.0;
+  return fix;
+}
+
+}  // namespace
 
 qelPOI_C* AddLogPoi(qelProj_C* proj, const kyWChar* name, qelWayPoint_C* point, const kyGeoPoint_S& pos,
                     const kyFileTime_S* time)
@@ -159,6 +183,19 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
   DeviceResult result = DEVRES_OK;
   qelLine_C* track = nullptr;
   const int64_t gapUnits = gapSeconds > 0 ? static_cast<int64_t>(gapSeconds) * kUnitsPerSecond : 0;
+  // The track's points are added in runs, each row written once.
+  std::vector<qelLoggedFix_S> run;
+  std::vector<qelWayPoint_C*> runPoints;
+  auto addRun = [&]() -> qelWayPoint_C* {
+    if (run.empty() || !track) {
+      run.clear();
+      return nullptr;
+    }
+    runPoints.assign(run.size(), nullptr);
+    qelLine_C::AppendLoggedPoints(proj, track, run.data(), static_cast<int>(run.size()), runPoints.data());
+    run.clear();
+    return runPoints.back();
+  };
 
   for (int j = 0; j < count; ++j) {
     const LogPoint_S& p = points.GetAt(j);
@@ -185,6 +222,7 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
 
     if (!p.poiOnly && (firstTrack || d < 0 || (gapUnits > 0 && d > gapUnits))) {
       firstTrack = false;
+      addRun();
       if (track) track->BuildZoomLevels();
       const kyWStr_C name = TrackName(namePrefix, t);
       track = AddLogTrack(proj, lineType, name.GetBuffer(), t, colorCounter);
@@ -215,13 +253,17 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
       AddLogPoi(proj, PoiName(p).GetBuffer(), nullptr, pos, &t);
     } else {
       const int32_t order = p.valid >= 2 ? -p.valid : 0;
-      qelWayPoint_C* wp = AddLogTrackPoint(proj, track, pos, t, p.speed, 0, 0, 0, 0, order, p.gsensorX,
-                                           p.gsensorY, p.gsensorZ);
-      if (marked) AddLogPoi(proj, PoiName(p).GetBuffer(), wp, pos, &t);
+      run.push_back(LogTrackFix(pos, t, p.speed, order, p.gsensorX, p.gsensorY, p.gsensorZ));
+      // A marked point's POI is tied to the point, which must exist first.
+      if (marked || run.size() >= kRunPoints) {
+        qelWayPoint_C* wp = addRun();
+        if (marked) AddLogPoi(proj, PoiName(p).GetBuffer(), wp, pos, &t);
+      }
       prevTrackTime = tv;
     }
   }
 
+  if (result == DEVRES_OK) addRun();
   if (imported == 0) {
     result = DEVRES_NO_DATA;
   } else if (result == DEVRES_PROJECT_WRITE || result == DEVRES_CANCELLED) {
