@@ -40,6 +40,7 @@ extern char** environ;
 namespace {
 
 const char16_t* kProjectName = u"Bench";
+constexpr size_t kRun = 4096;
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 
@@ -148,16 +149,28 @@ int MakeProject(int n, const std::string& path)
   if (!line)
     return Fail("cannot create the track");
   kyFileTime_S t;
-  qelWayPoint_C* after = nullptr;
+  // In runs, as the log import adds them.
+  std::vector<qelLoggedFix_S> run;
   for (int i = 0; i < n; ++i) {
     t.Set(1236236709LL + i, static_cast<uint32_t>((i * 37) % 1000));
-    const kyGeoPoint_S pos(8.0 + i * 1e-6, 47.0 + i * 5e-7, 400.0 + (i % 100));
-    after = qelLine_C::AddLoggedPoint(&proj, line, kyIntPoint_S(-1, -1), pos, nullptr, t.high, t.low,
-                                      30.0 + (i % 50), after, 0, 0, 0, 0, -2, 0.01, -0.02, 0.98);
-    if (!after)
-      return Fail("cannot add a point");
+    qelLoggedFix_S fix;
+    fix.coord = kyGeoPoint_S(8.0 + i * 1e-6, 47.0 + i * 5e-7, 400.0 + (i % 100));
+    fix.timeHigh = t.high;
+    fix.timeLow = t.low;
+    fix.speed = 30.0 + (i % 50);
+    fix.order = -2;
+    fix.gx = 0.01;
+    fix.gy = -0.02;
+    fix.gz = 0.98;
+    run.push_back(fix);
     if (i == 0)
       line->SetTime(t.high, t.low);
+    if (run.size() == kRun || i == n - 1) {
+      const int size = static_cast<int>(run.size());
+      if (qelLine_C::AppendLoggedPoints(&proj, line, run.data(), size, nullptr) != size)
+        return Fail("cannot add a point");
+      run.clear();
+    }
   }
   line->BuildZoomLevels();
   if (!proj.SaveSummary() || !proj.Close())
