@@ -29,7 +29,7 @@ cd "$WORK"
 measure() { "$CLI" measure "$@" || { echo "failed: ${*:3}" >&2; exit 1; }; }
 
 # Fixtures, untimed.
-"$CLI" log 16 log16.bin >/dev/null
+"$CLI" log 16 log16.bin | cut -d' ' -f1 >log16.count
 "$CLI" log 33 log33.bin >/dev/null
 "$CLI" project "$POINTS" big.poi
 "$CLI" project 0 empty.poi
@@ -66,6 +66,10 @@ pair() {
 
 printf '%-22s %11s %11s %7s %13s %13s\n' "work" "ours" "peer" "ratio" "ours peak" "peer peak"
 pair import16 'rm -rf imp imp.app' 'rm -f babel.gpx' -- "$CLI" import log16.bin imp \
+  ++ "$BABEL" -t -i mtk-bin -f log16.bin -o gpx -F babel.gpx
+# The floor of that import: plain SQLite writing its rows (a track point and a
+# motion sample per fix) against the same peer.
+pair import16_sqlite "cp empty.poi bare.poi" 'rm -f babel.gpx' -- "$SQL" bare.poi "$(cat log16.count)" \
   ++ "$BABEL" -t -i mtk-bin -f log16.bin -o gpx -F babel.gpx
 pair decode16 : 'rm -f babel.gpx' -- "$CLI" decode log16.bin \
   ++ "$BABEL" -t -i mtk-bin -f log16.bin -o gpx -F babel.gpx

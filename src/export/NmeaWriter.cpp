@@ -54,9 +54,22 @@ const kyWChar* NmeaWriter_C::FormatLon(double degrees)
 
 void NmeaWriter_C::i_Frame()
 {
-  Checksum(body.GetBuffer(), &sum);
-  framed.Format(u"$%s*%s\r\n", body, sum);
-  buf.Append(framed.GetBuffer(), framed.GetLength());
+  // Put together piece by piece: a million fixes make four million sentences.
+  static const kyWChar kHex[] = u"0123456789ABCDEF";
+  const kyWChar* text = body.GetBuffer();
+  const int n = body.GetLength();
+  unsigned x = 0;
+  for (int i = 0; i < n; ++i)
+    x ^= static_cast<unsigned>(text[i]) & 0xFF;
+  buf.Append(u"$", 1);
+  if (n > 0) {
+    buf.Append(text, n);
+    const kyWChar tail[] = {u'*', kHex[x >> 4], kHex[x & 0xF], u'\r', u'\n'};
+    buf.Append(tail, 5);
+  } else {
+    // As Checksum answers for an empty body: no digits.
+    buf.Append(u"*\r\n", 3);
+  }
 }
 
 void NmeaWriter_C::WriteRMC(const Clock_S& t, double speed, double course)

@@ -54,8 +54,6 @@ private:
 
   expTextOut_C buf;
   kyWStr_C body;
-  kyWStr_C framed;
-  kyWStr_C sum;
   kyWStr_C latText;
   kyWStr_C lonText;
   kyWStr_C timeText;
