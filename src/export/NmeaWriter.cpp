@@ -26,7 +26,7 @@ void NmeaWriter_C::i_Format(kyWStr_C* out, double degrees, bool lat)
     degrees = -degrees;
   }
   int whole = static_cast<int>(degrees);
-  kyWStr_C minutes;
+  kyWStr_C& minutes = minutesText;
   minutes.Format(u"%.4f", (degrees - whole) * 60.0);
   // Minutes that round up to 60 belong to the next degree.
   if (minutes.GetLength() >= 2 && minutes.GetAt(0) == u'6' && minutes.GetAt(1) == u'0') {

@@ -54,6 +54,7 @@ private:
 
   expTextOut_C buf;
   kyWStr_C body;
+  kyWStr_C minutesText; // kept, so that a fix allocates nothing
   kyWStr_C latText;
   kyWStr_C lonText;
   kyWStr_C timeText;
