@@ -142,7 +142,14 @@ bool qelDB_C::i_WriteCounts(const qelTableEntry_S& e) {
 bool qelDB_C::SaveCounts(uint8_t userType) {
   if (m_count == 0 || !m_store || !m_conn) return false;
   BeginTx();
-  m_countsMarked[IndexOf(userType)] = true;
+  const int i = IndexOf(userType);
+  if (i > qelUserTypeCount) {
+    // Beyond the marks (a longer table list): written at once.
+    if (i_WriteCounts(m_entries[i])) return true;
+    i_Message(u"update row data(%s) to summary table failed.", m_entries[i].name);
+    return false;
+  }
+  m_countsMarked[i] = true;
   m_anyCountMarked = true;
   return true;
 }
@@ -154,7 +161,7 @@ void qelDB_C::i_ClearCountMarks() {
 
 bool qelDB_C::i_WriteMarkedCounts() {
   if (!m_anyCountMarked) return true;
-  for (int i = 0; i <= m_count; ++i) {
+  for (int i = 0; i <= m_count && i <= qelUserTypeCount; ++i) {
     if (!m_countsMarked[i]) continue;
     if (!i_WriteCounts(m_entries[i])) {
       i_Message(u"update row data(%s) to summary table failed.", m_entries[i].name);
