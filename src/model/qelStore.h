@@ -7,7 +7,8 @@
 // write-through: a new record is written as soon as its fields are filled, a
 // setter with its save flag writes the whole row, and a deletion writes the
 // cleared row with fZero 1; all of it goes into the one transaction that lasts
-// until the next save or the close.
+// until the next save or the close. Only the tables' counts in the summary
+// wait: they are written before the next query or commit.
 //
 // A store belongs to the thread that opened it (the user-interface thread);
 // its entry points check that.
