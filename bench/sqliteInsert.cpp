@@ -1,7 +1,8 @@
 // The floor for adding logged points to a project: plain SQLite inserting the
 // rows that benchcli's "project" step leaves in the file (one track point and
 // one motion sample per fix) into an empty project of the same schema, in one
-// transaction, with the store's synchronous setting. Uses nothing of ours.
+// transaction, with the store's synchronous setting and locking mode. Uses
+// nothing of ours.
 //
 //   sqliteinsert EMPTY.poi N
 #include <cstdio>
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
   }
   const int n = std::atoi(argv[2]);
   sqlite3* db = nullptr;
-  if (sqlite3_open(argv[1], &db) != SQLITE_OK)
+  // Without per-call locking, as the store's own connection.
+  if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Fail(db, "open");
   if (!Exec(db, "PRAGMA synchronous = OFF;") || !Exec(db, "BEGIN TRANSACTION;"))
     return Fail(db, "begin");
