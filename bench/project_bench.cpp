@@ -1,8 +1,9 @@
-// Saving and reopening a project with one million logged track points
-// through the project manager, step by step: creating the project, adding
-// the points (100 tracks of 10,000 with their motion samples and levels of
-// detail), saving, packing the archive, closing, unpacking and opening
-// again. Each step's time is reported as a counter in seconds.
+// Saving and reopening a project with one million logged track points (and
+// with a quarter and a half of them) through the project manager, step by
+// step: creating the project, adding the points (tracks of 10,000 with their
+// motion samples and levels of detail, one by one), saving, packing the
+// archive, closing, unpacking and opening again. Each step's time is
+// reported as a counter in seconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kTracks = 100;
 constexpr int kPointsPerTrack = 10000;
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
@@ -47,6 +47,8 @@ private:
 
 void BM_SaveAndReopenMillionPoints(benchmark::State& state)
 {
+  // Tracks of 10,000 points; the smaller sizes show whether adding grows linearly.
+  const int kTracks = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::filesystem::remove_all(BenchDir() + "/ws");
     std::filesystem::create_directories(BenchDir() + "/app");
@@ -108,6 +110,6 @@ void BM_SaveAndReopenMillionPoints(benchmark::State& state)
     state.counters["archive_MB"] = double(std::filesystem::file_size(BenchDir() + "/Bench.obm")) / 1e6;
   }
 }
-BENCHMARK(BM_SaveAndReopenMillionPoints)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SaveAndReopenMillionPoints)->ArgName("tracks")->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

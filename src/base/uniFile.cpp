@@ -259,12 +259,19 @@ int kyUniFile_C::Write(const kyWChar* text, int n)
   // Encode in chunks: exporters write megabytes through here.
   kyUtf8 chunk[8192];
   size_t used = 0;
+  const bool utf8 = m_encoding != kyTextEncUtf16;
   for (int i = 0; i < n; ++i) {
     if (used > sizeof(chunk) - 8) {
       i_Put(chunk, used);
       used = 0;
     }
-    used += static_cast<size_t>(i_Encode(text[i], chunk + used));
+    // ASCII (but NUL) is its own UTF-8 byte: most of an export's text.
+    const kyWChar c = text[i];
+    if (utf8 && !m_pendingHigh && c - 1u < 0x7Fu) {
+      chunk[used++] = static_cast<kyUtf8>(c);
+      continue;
+    }
+    used += static_cast<size_t>(i_Encode(c, chunk + used));
   }
   i_Put(chunk, used);
   return n;

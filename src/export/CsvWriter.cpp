@@ -106,4 +106,4 @@ void CsvWriter_C::AddRow(int lineIndex, double lat, double lon, double alt, uint
   buf.Append(line.GetBuffer(), line.GetLength());
 }
 
-bool CsvWriter_C::Save(const kyWChar* path) { return buf.SaveToFile(path, kyTextEncUtf8); }
+bool CsvWriter_C::Save(const kyWChar* path) { return buf.Save(path, kyTextEncUtf8); }

@@ -3,13 +3,13 @@
 // and local date and time, position with hemisphere letters, altitude,
 // speed, heading, G-sensor); 1, a short fix list in UTC; 2, a vehicle data
 // list (elapsed time, lateral and longitudinal G, mph, distance and altitude
-// in feet). Local time is UTC + tzMinutes. Built in memory and saved once as
-// UTF-8 without mark; numbers locale-free.
+// in feet). Local time is UTC + tzMinutes. Held in memory or streamed
+// (StreamTo), saved once as UTF-8 without mark; numbers locale-free.
 #pragma once
 
 #include <cstdint>
 
-#include "kyTextBuf.h"
+#include "expTextOut.h"
 #include "kyWStr.h"
 
 class CsvWriter_C {
@@ -31,6 +31,11 @@ public:
   static const kyWChar* ValidText(int validity);
 
   int GetRowCount() const { return rowCount; }
+  // Streams the text to a temporary file beside path from now on; Save
+  // then renames it over the path. False (all kept in memory) when no
+  // temporary file could be made.
+  bool StreamTo(const kyWChar* path) { return buf.StreamTo(path, kyTextEncUtf8); }
+  // While streaming only the text not yet written out.
   const kyTextBuf_C& GetBuffer() const { return buf; }
 
 private:
@@ -45,6 +50,6 @@ private:
   double distanceKm = 0;
   uint64_t prevTime = 0;
   double elapsed = 0;
-  kyTextBuf_C buf;
+  expTextOut_C buf;
   kyWStr_C line;
 };

@@ -104,5 +104,5 @@ void GpxWriter_C::EndTrack()
 bool GpxWriter_C::Save(const kyWChar* path)
 {
   WriteFooter();
-  return buf.SaveToFile(path, kyTextEncUtf8Bom);
+  return buf.Save(path, kyTextEncUtf8Bom);
 }

@@ -1,13 +1,13 @@
 // GpxWriter_C: a GPX 1.1 file of waypoints and tracks (one trkseg per track),
-// built in memory and saved in one piece. No indentation: every element
-// starts its own line, and every line but the last ends with CR LF. Times are
-// written in UTC whole seconds, numbers locale-free with "%f". Latitude comes
-// before longitude in every operation.
+// held in memory or streamed (StreamTo), and saved in one piece. No
+// indentation: every element starts its own line, and every line but the
+// last ends with CR LF. Times are written in UTC whole seconds, numbers
+// locale-free with "%f". Latitude comes before longitude in every operation.
 #pragma once
 
 #include <cstdint>
 
-#include "kyTextBuf.h"
+#include "expTextOut.h"
 #include "kyWStr.h"
 
 class GpxWriter_C {
@@ -31,6 +31,11 @@ public:
   // file was written.
   bool Save(const kyWChar* path);
 
+  // Streams the text to a temporary file beside path from now on; Save
+  // then renames it over the path. False (all kept in memory) when no
+  // temporary file could be made.
+  bool StreamTo(const kyWChar* path) { return buf.StreamTo(path, kyTextEncUtf8Bom); }
+  // While streaming only the text not yet written out.
   const kyTextBuf_C& GetBuffer() const { return buf; }
 
 private:
@@ -42,7 +47,7 @@ private:
   void i_AppendLine();
 
   int variant;
-  kyTextBuf_C buf;
+  expTextOut_C buf;
   kyWStr_C line;
   kyWStr_C esc;
 };

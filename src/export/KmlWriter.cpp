@@ -207,5 +207,5 @@ bool KmlWriter_C::Save(const kyWChar* path)
   Outdent();
   buf.Append(u"</Document>\r\n");
   buf.Append(u"</kml>");
-  return buf.SaveToFile(path, kyTextEncUtf8Bom);
+  return buf.Save(path, kyTextEncUtf8Bom);
 }

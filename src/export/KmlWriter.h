@@ -1,5 +1,5 @@
-// KmlWriter_C: a KML 2.0 document built as indented text in memory and saved
-// in one piece. It knows nothing of the project: the export drivers call its
+// KmlWriter_C: a KML 2.0 document built as indented text, held in memory or
+// streamed to a temporary file (StreamTo), and saved in one piece. It knows nothing of the project: the export drivers call its
 // operations in document order (styles, then placemarks and folders) and end
 // with Save. Every element line ends with CR LF; children stand one TAB deeper
 // than their parent. Numbers are printed locale-free ("%f": six decimals and a
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kyTextBuf.h"
+#include "expTextOut.h"
 #include "kyWStr.h"
 
 class KmlWriter_C {
@@ -54,6 +54,11 @@ public:
   void Indent();
   void Outdent();
 
+  // Streams the text to a temporary file beside path from now on; Save
+  // then renames it over the path. False (all kept in memory) when no
+  // temporary file could be made.
+  bool StreamTo(const kyWChar* path) { return buf.StreamTo(path, kyTextEncUtf8Bom); }
+  // While streaming only the text not yet written out.
   const kyTextBuf_C& GetBuffer() const { return buf; }
 
 private:
@@ -61,7 +66,7 @@ private:
   void i_Close(const kyWChar* name);
   void i_Element(const kyWChar* name, const kyWChar* text, bool cdata = false);
 
-  kyTextBuf_C buf;
+  expTextOut_C buf;
   int depth = 0;
   kyWStr_C indent;
   kyWStr_C line;

@@ -26,7 +26,7 @@ void NmeaWriter_C::i_Format(kyWStr_C* out, double degrees, bool lat)
     degrees = -degrees;
   }
   int whole = static_cast<int>(degrees);
-  kyWStr_C minutes;
+  kyWStr_C& minutes = minutesText;
   minutes.Format(u"%.4f", (degrees - whole) * 60.0);
   // Minutes that round up to 60 belong to the next degree.
   if (minutes.GetLength() >= 2 && minutes.GetAt(0) == u'6' && minutes.GetAt(1) == u'0') {
@@ -54,9 +54,22 @@ const kyWChar* NmeaWriter_C::FormatLon(double degrees)
 
 void NmeaWriter_C::i_Frame()
 {
-  Checksum(body.GetBuffer(), &sum);
-  framed.Format(u"$%s*%s\r\n", body, sum);
-  buf.Append(framed.GetBuffer(), framed.GetLength());
+  // Put together piece by piece: a million fixes make four million sentences.
+  static const kyWChar kHex[] = u"0123456789ABCDEF";
+  const kyWChar* text = body.GetBuffer();
+  const int n = body.GetLength();
+  unsigned x = 0;
+  for (int i = 0; i < n; ++i)
+    x ^= static_cast<unsigned>(text[i]) & 0xFF;
+  buf.Append(u"$", 1);
+  if (n > 0) {
+    buf.Append(text, n);
+    const kyWChar tail[] = {u'*', kHex[x >> 4], kHex[x & 0xF], u'\r', u'\n'};
+    buf.Append(tail, 5);
+  } else {
+    // As Checksum answers for an empty body: no digits.
+    buf.Append(u"*\r\n", 3);
+  }
 }
 
 void NmeaWriter_C::WriteRMC(const Clock_S& t, double speed, double course)
@@ -99,4 +112,4 @@ void NmeaWriter_C::AddFix(double lat, double lon, double alt, double speed, doub
   WriteGSA();
 }
 
-bool NmeaWriter_C::Save(const kyWChar* path) { return buf.SaveToFile(path, kyTextEncUtf8); }
+bool NmeaWriter_C::Save(const kyWChar* path) { return buf.Save(path, kyTextEncUtf8); }

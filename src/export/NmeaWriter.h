@@ -1,12 +1,13 @@
 // NmeaWriter_C: timed track points as NMEA 0183 sentences, four per fix
 // (GPRMC, GPGGA, GPGLL and a fixed GPGSA), so that a recorded track can be
 // replayed by software that reads a receiver. Times are UTC with the seconds
-// cut (not rounded) to hundredths; the text is plain ASCII, saved once.
+// cut (not rounded) to hundredths; the text is plain ASCII, held in memory or
+// streamed (StreamTo), saved once.
 #pragma once
 
 #include <cstdint>
 
-#include "kyTextBuf.h"
+#include "expTextOut.h"
 #include "kyWStr.h"
 
 class NmeaWriter_C {
@@ -31,6 +32,11 @@ public:
   // out; false (out emptied) for an empty body.
   static bool Checksum(const kyWChar* body, kyWStr_C* out);
 
+  // Streams the text to a temporary file beside path from now on; Save
+  // then renames it over the path. False (all kept in memory) when no
+  // temporary file could be made.
+  bool StreamTo(const kyWChar* path) { return buf.StreamTo(path, kyTextEncUtf8); }
+  // While streaming only the text not yet written out.
   const kyTextBuf_C& GetBuffer() const { return buf; }
 
 private:
@@ -46,10 +52,9 @@ private:
   void i_Frame();
   void i_Format(kyWStr_C* out, double degrees, bool lat);
 
-  kyTextBuf_C buf;
+  expTextOut_C buf;
   kyWStr_C body;
-  kyWStr_C framed;
-  kyWStr_C sum;
+  kyWStr_C minutesText; // kept, so that a fix allocates nothing
   kyWStr_C latText;
   kyWStr_C lonText;
   kyWStr_C timeText;

@@ -136,6 +136,7 @@ bool CsvLayout(const kyWChar* path, kyPtrList_C* lines, int tzMinutes, int layou
   if (!lines || lines->IsEmpty())
     return false;
   CsvWriter_C csv(tzMinutes, layout);
+  csv.StreamTo(path);
   qelSortLinesByTime(lines);
   csv.WriteHeader();
   int index = 0;
@@ -169,6 +170,7 @@ bool qelProj_ExportGpx(qelProj_C*, const kyWChar* path, kyPtrList_C* lines, int 
   if (!lines || lines->IsEmpty())
     return false;
   GpxWriter_C gpx(variant);
+  gpx.StreamTo(path);
   const std::vector<qelLine_C*> list = ListedLines(lines);
   for (qelLine_C* line : list) {
     kyPtrList_C vps;
@@ -203,6 +205,7 @@ bool qelProj_ExportNmea(qelProj_C*, const kyWChar* path, kyPtrList_C* lines)
   if (!lines || lines->IsEmpty())
     return false;
   NmeaWriter_C nmea;
+  nmea.StreamTo(path);
   for (qelLine_C* line : SortedLines(lines)) {
     const qelWayPoint_C* prev = nullptr;
     for (qelWayPoint_C* pt = line->GetFirstPoint(); pt; prev = pt, pt = pt->GetNext(-1)) {
@@ -224,6 +227,7 @@ bool qelProj_ExportTrackKml(qelProj_C* proj, const kyWChar* path, kyPtrList_C* l
   if (!lines || lines->IsEmpty())
     return false;
   KmlWriter_C kml;
+  kml.StreamTo(path);
   WriteStyles(proj, &kml, nullptr, false);
   if (withWayPoints)
     WriteIconStyle(&kml, u"wpIcon", u"/mapfiles/kml/shapes/placemark_square.png", 0.7);
@@ -303,6 +307,7 @@ bool qelProj_ExportCsv(qelProj_C* proj, const kyWChar* path, kyPtrList_C* lines,
   qelProj_ExportPoiCsv(proj, poiPath.GetBuffer(), lines, tzMinutes);
 
   CsvWriter_C csv(tzMinutes);
+  csv.StreamTo(path);
   qelSortLinesByTime(lines);
   csv.WriteHeader();
   int lineIndex = 0;

@@ -18,6 +18,7 @@ bool qelDB_C::Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar*
   m_txOpen = false;
   m_txFailed = false;
   m_lostChanges = false;
+  i_ClearCountMarks();
   m_count = 0;
   m_entries = nullptr;
   m_conn = nullptr;
@@ -30,6 +31,7 @@ bool qelDB_C::Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar*
     if (!mem) return false;
     m_conn = new (mem) qelDBConn_C();
     if (!m_conn->Open(path, &isNew)) return false;
+    m_conn->SetBeforeStatement([](void* db) { static_cast<qelDB_C*>(db)->i_WriteMarkedCounts(); }, this);
   }
   BeginTx();
   bool ok = CheckTableList(list) && InitTables(list) && (isNew ? CreateSummary() : Verify()) && LoadAll(isNew);
@@ -43,6 +45,10 @@ bool qelDB_C::Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar*
 }
 
 void qelDB_C::Close() {
+  // The marked counts are read from the tables, so they go out first; a
+  // commit without them would leave rows the next open refuses.
+  bool countsWritten = !m_conn || m_lostChanges || i_WriteMarkedCounts();
+  i_ClearCountMarks();
   for (int i = 1; i <= m_count && m_entries; ++i) {
     if (m_entries[i].table) {
       m_entries[i].table->~qelObjTable_C();
@@ -52,7 +58,7 @@ void qelDB_C::Close() {
   if (m_conn) {
     // After a lost commit the file keeps its last saved state: committing
     // later rows and counts on top of it would leave it unreadable.
-    if (m_lostChanges)
+    if (m_lostChanges || !countsWritten)
       m_conn->Rollback();
     else
       CommitTx();
@@ -78,6 +84,11 @@ bool qelDB_C::BeginTx() {
 
 bool qelDB_C::CommitTx() {
   if (!m_conn || !m_txOpen) return true;
+  // A commit without its counts would leave rows the next open does not load.
+  if (!i_WriteMarkedCounts()) {
+    m_txFailed = true;
+    return false;
+  }
   if (m_conn->Transaction(false)) {
     m_txOpen = false;
     return true;
@@ -131,10 +142,35 @@ bool qelDB_C::i_WriteCounts(const qelTableEntry_S& e) {
 bool qelDB_C::SaveCounts(uint8_t userType) {
   if (m_count == 0 || !m_store || !m_conn) return false;
   BeginTx();
-  const qelTableEntry_S& e = m_entries[IndexOf(userType)];
-  if (i_WriteCounts(e)) return true;
-  i_Message(u"update row data(%s) to summary table failed.", e.name);
-  return false;
+  const int i = IndexOf(userType);
+  if (i > qelUserTypeCount) {
+    // Beyond the marks (a longer table list): written at once.
+    if (i_WriteCounts(m_entries[i])) return true;
+    i_Message(u"update row data(%s) to summary table failed.", m_entries[i].name);
+    return false;
+  }
+  m_countsMarked[i] = true;
+  m_anyCountMarked = true;
+  return true;
+}
+
+void qelDB_C::i_ClearCountMarks() {
+  for (bool& marked : m_countsMarked) marked = false;
+  m_anyCountMarked = false;
+}
+
+bool qelDB_C::i_WriteMarkedCounts() {
+  if (!m_anyCountMarked) return true;
+  for (int i = 0; i <= m_count && i <= qelUserTypeCount; ++i) {
+    if (!m_countsMarked[i]) continue;
+    if (!i_WriteCounts(m_entries[i])) {
+      i_Message(u"update row data(%s) to summary table failed.", m_entries[i].name);
+      return false;
+    }
+    m_countsMarked[i] = false;
+  }
+  m_anyCountMarked = false;
+  return true;
 }
 
 bool qelDB_C::SaveAllCounts() {

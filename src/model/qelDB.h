@@ -54,7 +54,12 @@ public:
   // False when the commit, an earlier BEGIN or a count row failed.
   bool Save();
   bool BeginTx();
+  // Writes the counts marked since the last commit, then commits.
   bool CommitTx();
+  // Marks the user type's counts for writing before the next statement that
+  // is not a row write (a query, a commit): a count row rewritten for every
+  // record added would double the statements of a long import. False
+  // without a database.
   bool SaveCounts(uint8_t userType);
   bool SaveAllCounts();
 
@@ -120,6 +125,10 @@ private:
   static constexpr int kCountsKey = 2 * (qelUserTypeCount + 1);
 
   bool i_WriteCounts(const qelTableEntry_S& e);
+  // The count rows marked by SaveCounts; false when one could not be written
+  // (it stays marked).
+  bool i_WriteMarkedCounts();
+  void i_ClearCountMarks();
   void i_Message(const kyWChar* format, const kyWChar* arg);
   int i_RunIdQuery(kyPtrList_C* list, qelObjTable_C* table);
   const qelTableEntry_S* i_EntryOf(uint8_t userType) const;
@@ -129,6 +138,9 @@ private:
   // A BEGIN or COMMIT failed since the last save.
   bool m_txFailed = false;
   bool m_lostChanges = false;
+  // Entries whose count row waits for the next commit (index as m_entries).
+  bool m_countsMarked[qelUserTypeCount + 1] = {};
+  bool m_anyCountMarked = false;
   int m_count = 0;
   qelStore_C* m_store = nullptr;
   qelTableEntry_S* m_entries = nullptr;

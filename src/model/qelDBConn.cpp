@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
+#include "kyUnicode.h"
 #include "kyWStr.h"
 
 namespace {
@@ -65,7 +68,12 @@ bool qelDBConn_C::Open(const kyWChar* path, bool* isNew) {
     return false;
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open16(path, &db) != SQLITE_OK) {
+  // No locking of the connection on every call: it belongs to the thread
+  // that opened it (the store checks that), and a large project's load and
+  // inserts make millions of calls.
+  const std::string utf8 = kyWcsToUtf8(path);
+  if (sqlite3_open_v2(utf8.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     // SQLite hands out a handle even when it refuses; it must be closed.
     if (db) sqlite3_close(db);
     m_state = stFailed;
@@ -74,6 +82,9 @@ bool qelDBConn_C::Open(const kyWChar* path, bool* isNew) {
   m_db = db;
   m_state = stOpen;
   m_stmtState = stmtNone;
+  // A new file keeps its texts in UTF-16, as the project files always have;
+  // an existing file keeps its own encoding.
+  RunOnce(u"PRAGMA encoding = 'UTF-16le';");
   SetSyncFull(false);
   SetCountChangesOff();
   return true;
@@ -95,7 +106,17 @@ bool qelDBConn_C::Close() {
   return true;
 }
 
+void qelDBConn_C::SetBeforeStatement(BeforeStatementFn fn, void* context) {
+  m_before = fn;
+  m_beforeContext = context;
+}
+
 bool qelDBConn_C::Prepare(const kyWChar* sql) {
+  if (m_before && !m_inBefore && m_state == stOpen) {
+    m_inBefore = true;
+    m_before(m_beforeContext);
+    m_inBefore = false;
+  }
   if (!sql || !EnterStmtState(stmtPrepared)) return false;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare16_v2(m_db, sql, i_ByteLen(sql), &stmt, nullptr) != SQLITE_OK || !stmt) {

@@ -39,6 +39,13 @@ public:
   // False only when SQLite refused to close (busy); the connection then stays open.
   bool Close();
 
+  // Runs before every statement that is not a kept one (queries, pragmas,
+  // BEGIN and COMMIT, anyone's own SQL): the database code writes what it
+  // holds back there, so that no reader on this connection and no commit
+  // misses it. Null removes it.
+  using BeforeStatementFn = void (*)(void* context);
+  void SetBeforeStatement(BeforeStatementFn fn, void* context);
+
   bool Prepare(const kyWChar* sql);
   // Makes the kept statement of the key current, reset and with no bindings.
   // When the key holds none yet, sql is prepared and kept under the key; a
@@ -105,5 +112,8 @@ private:
   int32_t m_tag = 0;
   // Whether m_stmt is a kept statement of the cache.
   bool m_stmtCached = false;
+  BeforeStatementFn m_before = nullptr;
+  void* m_beforeContext = nullptr;
+  bool m_inBefore = false;
   sqlite3_stmt* m_cache[kCacheSize] = {};
 };

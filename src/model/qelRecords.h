@@ -435,6 +435,18 @@ public:
 };
 
 // User type 11 (kind 9): track (line).
+// One logged fix to append to a track (qelLine_C::AppendLoggedPoints): the
+// point's values and its motion sample, as AddLoggedPoint takes them.
+struct qelLoggedFix_S {
+  kyIntPoint_S pos;
+  kyGeoPoint_S coord;
+  uint32_t timeHigh = 0, timeLow = 0;
+  double speed = 0;
+  double temperature = 0, mbar = 0, bpm = 0, rpm = 0;
+  int32_t order = 0;
+  double gx = 0, gy = 0, gz = 0;
+};
+
 class qelLine_C : public qelObj_C {
 public:
   const kyWChar* GetName() const { return fName; }
@@ -519,6 +531,14 @@ public:
                                        uint32_t timeLow, double speed, qelWayPoint_C* after, double temperature,
                                        double mbar, double bpm, double rpm, int32_t order, double gx, double gy,
                                        double gz);
+  // Appends the fixes in order, as that many AddLoggedPoint calls appending
+  // to the line (on the world map) would, but writes every new row once, and
+  // the line's row and its old last point's row once for the run. Fixes with
+  // an invalid position are left out (null in `created`). Returns how many
+  // points were added: on a failed write the run ends there, the points
+  // before it kept. created (may be null) receives count entries.
+  static int AppendLoggedPoints(qelProj_C* proj, qelLine_C* line, const qelLoggedFix_S* fixes, int count,
+                                qelWayPoint_C** created);
   static qelWayPoint_C* PrependLoggedPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                            const kyGeoPoint_S& coord, qelMap_C* map, uint32_t timeHigh,
                                            uint32_t timeLow, double speed, double temperature, double mbar,

@@ -7,7 +7,8 @@
 // write-through: a new record is written as soon as its fields are filled, a
 // setter with its save flag writes the whole row, and a deletion writes the
 // cleared row with fZero 1; all of it goes into the one transaction that lasts
-// until the next save or the close.
+// until the next save or the close. Only the tables' counts in the summary
+// wait: they are written before the next query or commit.
 //
 // A store belongs to the thread that opened it (the user-interface thread);
 // its entry points check that.
@@ -129,6 +130,19 @@ public:
                                 double bpm, double rpm);
   qelGPSLog_C* CreateGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x,
                             double y, double z);
+  // Filling and writing apart, for appending a run of track points with one
+  // write per row (qelLine_C::AppendLoggedPoints): New* fills a slot as the
+  // creator does without writing it; WriteNew writes it (rows of new ids in
+  // allocation order); DropNew gives back a slot whose row was not written,
+  // the newest first.
+  qelWayPoint_C* NewWayPoint(uint8_t userType, const qelLine_C* line, const kyIntPoint_S& pos,
+                             const kyGeoPoint_S& coord, const qelMap_C* map, const qelWayPoint_C* next,
+                             const qelGPSLog_C* log, int32_t order, double temperature, double mbar, double bpm,
+                             double rpm, bool* reused);
+  qelGPSLog_C* NewGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x, double y,
+                         double z, bool* reused);
+  bool WriteNew(const qelObj_C* rec, bool reused);
+  void DropNew(qelObj_C* rec, bool reused);
   qelVStyle_C* CreateVStyle(uint8_t userType, const kyWChar* name, uint8_t defineType, uint16_t styleType,
                             int32_t pattern, int32_t width, int32_t height, uint32_t foreColor,
                             uint32_t backColor, uint32_t outlineColor, int32_t fontSize, const kyWChar* fontName,

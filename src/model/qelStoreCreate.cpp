@@ -30,8 +30,12 @@ qelObj_C* qelStore_C::i_Alloc(uint8_t userType, uint8_t kind, bool* reused) {
   return AllocRecord(userType, reused);
 }
 
-bool qelStore_C::i_WriteNew(qelObj_C* rec, bool reused) {
-  if (reused ? SaveObject(rec) : InsertObject(rec)) return true;
+bool qelStore_C::WriteNew(const qelObj_C* rec, bool reused) {
+  return rec && (reused ? SaveObject(rec) : InsertObject(rec));
+}
+
+void qelStore_C::DropNew(qelObj_C* rec, bool reused) {
+  if (!rec || m_state != stOpen) return;
   if (reused) {
     // The row still holds the earlier deletion: only memory goes back.
     DeleteObject(rec, true);
@@ -40,6 +44,11 @@ bool qelStore_C::i_WriteNew(qelObj_C* rec, bool reused) {
     m_db->TableOf(rec->userType)->TakeBack(rec);
   }
   m_db->SaveCounts(rec->userType);
+}
+
+bool qelStore_C::i_WriteNew(qelObj_C* rec, bool reused) {
+  if (WriteNew(rec, reused)) return true;
+  DropNew(rec, reused);
   return false;
 }
 
@@ -158,7 +167,16 @@ qelWayPoint_C* qelStore_C::CreateWayPoint(uint8_t userType, const qelLine_C* lin
                                           const qelWayPoint_C* next, const qelGPSLog_C* log, int32_t order,
                                           double temperature, double mbar, double bpm, double rpm) {
   bool reused;
-  auto* r = static_cast<qelWayPoint_C*>(i_Alloc(userType, qelDBT_WP, &reused));
+  qelWayPoint_C* r =
+      NewWayPoint(userType, line, pos, coord, map, next, log, order, temperature, mbar, bpm, rpm, &reused);
+  return r && i_WriteNew(r, reused) ? r : nullptr;
+}
+
+qelWayPoint_C* qelStore_C::NewWayPoint(uint8_t userType, const qelLine_C* line, const kyIntPoint_S& pos,
+                                       const kyGeoPoint_S& coord, const qelMap_C* map, const qelWayPoint_C* next,
+                                       const qelGPSLog_C* log, int32_t order, double temperature, double mbar,
+                                       double bpm, double rpm, bool* reused) {
+  auto* r = static_cast<qelWayPoint_C*>(i_Alloc(userType, qelDBT_WP, reused));
   if (!r) return nullptr;
   if (line) r->SetParentID(line->fID, false);
   r->SetMapPos(pos, false);
@@ -171,13 +189,19 @@ qelWayPoint_C* qelStore_C::CreateWayPoint(uint8_t userType, const qelLine_C* lin
   r->SetMBar(mbar, false);
   r->SetBPM(bpm, false);
   r->SetRPM(rpm, false);
-  return i_WriteNew(r, reused) ? r : nullptr;
+  return r;
 }
 
 qelGPSLog_C* qelStore_C::CreateGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed,
                                       double x, double y, double z) {
   bool reused;
-  auto* r = static_cast<qelGPSLog_C*>(i_Alloc(userType, qelDBT_GPSLog, &reused));
+  qelGPSLog_C* r = NewGPSLog(userType, timeHigh, timeLow, speed, x, y, z, &reused);
+  return r && i_WriteNew(r, reused) ? r : nullptr;
+}
+
+qelGPSLog_C* qelStore_C::NewGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x,
+                                   double y, double z, bool* reused) {
+  auto* r = static_cast<qelGPSLog_C*>(i_Alloc(userType, qelDBT_GPSLog, reused));
   if (!r) return nullptr;
   r->SetGPSTime1(timeHigh, false);
   r->SetGPSTime2(timeLow, false);
@@ -185,7 +209,7 @@ qelGPSLog_C* qelStore_C::CreateGPSLog(uint8_t userType, uint32_t timeHigh, uint3
   r->SetGSensorX(x, false);
   r->SetGSensorY(y, false);
   r->SetGSensorZ(z, false);
-  return i_WriteNew(r, reused) ? r : nullptr;
+  return r;
 }
 
 qelVStyle_C* qelStore_C::CreateVStyle(uint8_t userType, const kyWChar* name, uint8_t defineType,

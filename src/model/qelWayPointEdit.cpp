@@ -2,6 +2,8 @@
 // single points of a line's chain. Each keeps the chain, the line's first and
 // last ids, the line index and the project bounds consistent and writes every
 // changed record at once.
+#include <vector>
+
 #include "qelLineSeg.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -76,10 +78,105 @@ qelWayPoint_C* qelLine_C::PrependPoint(qelProj_C* proj, qelLine_C* line, const k
   return p;
 }
 
+int qelLine_C::AppendLoggedPoints(qelProj_C* proj, qelLine_C* line, const qelLoggedFix_S* fixes, int count,
+                                  qelWayPoint_C** created) {
+  for (int i = 0; created && i < count; ++i) created[i] = nullptr;
+  qelStore_C* store = i_StoreOf(proj);
+  if (!store || !line || !fixes || count <= 0) return 0;
+  qelMap_C* map = proj->GetWorldMap();
+
+  // Every slot first, so that each row is written once, already naming the
+  // next point: linking afterwards would rewrite every row.
+  struct Slot {
+    qelWayPoint_C* point;
+    bool reused;
+    int fix;
+  };
+  std::vector<Slot> slots;
+  slots.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const qelLoggedFix_S& f = fixes[i];
+    if (!f.coord.IsValid()) continue;
+    bool reused = false;
+    qelWayPoint_C* p = store->NewWayPoint(qelUT_WP, line, f.pos, f.coord, map, nullptr, nullptr, f.order,
+                                          f.temperature, f.mbar, f.bpm, f.rpm, &reused);
+    if (!p) break;
+    p->segNode = nullptr;
+    p->lodValue = 0.0;
+    if (!slots.empty()) slots.back().point->SetNextID(p->fID, false);
+    slots.push_back({p, reused, i});
+  }
+
+  size_t written = 0;
+  for (; written < slots.size(); ++written) {
+    const Slot& s = slots[written];
+    const qelLoggedFix_S& f = fixes[s.fix];
+    bool logReused = false;
+    qelGPSLog_C* log =
+        store->NewGPSLog(qelUT_GPSLog, f.timeHigh, f.timeLow, f.speed, f.gx, f.gy, f.gz, &logReused);
+    s.point->SetGPSLogID(log ? log->fID : 0, false);
+    if (!store->WriteNew(s.point, s.reused)) {
+      if (log) store->DropNew(log, logReused);
+      break;
+    }
+    // Without its sample the point stays, as with a single logged point.
+    if (log && !store->WriteNew(log, logReused)) {
+      store->DropNew(log, logReused);
+      s.point->SetGPSLogID(0, true);
+    }
+  }
+  // The slots of rows not written go back, the newest first.
+  for (size_t k = slots.size(); k > written; --k) store->DropNew(slots[k - 1].point, slots[k - 1].reused);
+  if (written == 0) return 0;
+  qelWayPoint_C* last = slots[written - 1].point;
+  // Its row named a point that was given back.
+  if (last->fNextID != 0) last->SetNextID(0, true);
+
+  qelWayPoint_C* prev = line->GetLastPoint();
+  bool lineChanged = false;
+  if (prev)
+    prev->SetNextID(slots[0].point->fID, true);
+  else
+    lineChanged = line->Set1stWPID(slots[0].point->fID, false);
+  for (size_t k = 0; k < written; ++k) {
+    qelWayPoint_C* p = slots[k].point;
+    // The index takes each point as the end of the chain, as when appended alone.
+    const int32_t link = p->fNextID;
+    p->fNextID = 0;
+    line->IndexInsertPoint(p, prev);
+    p->fNextID = link;
+    prev = p;
+    if (created) created[slots[k].fix] = p;
+  }
+  lineChanged = line->SetLstWPID(last->fID, false) || lineChanged;
+  if (lineChanged) line->Save();
+  return static_cast<int>(written);
+}
+
 qelWayPoint_C* qelLine_C::AddLoggedPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                          const kyGeoPoint_S& coord, qelMap_C* map, uint32_t timeHigh, uint32_t timeLow,
                                          double speed, qelWayPoint_C* after, double temperature, double mbar,
                                          double bpm, double rpm, int32_t order, double gx, double gy, double gz) {
+  if (!map && line && (!after || after == line->GetLastPoint())) {
+    // At the end: each row written once.
+    qelLoggedFix_S fix;
+    fix.pos = pos;
+    fix.coord = coord;
+    fix.timeHigh = timeHigh;
+    fix.timeLow = timeLow;
+    fix.speed = speed;
+    fix.temperature = temperature;
+    fix.mbar = mbar;
+    fix.bpm = bpm;
+    fix.rpm = rpm;
+    fix.order = order;
+    fix.gx = gx;
+    fix.gy = gy;
+    fix.gz = gz;
+    qelWayPoint_C* created = nullptr;
+    AppendLoggedPoints(proj, line, &fix, 1, &created);
+    return created;
+  }
   qelWayPoint_C* p = InsertPointAfter(proj, line, pos, coord, map, after, temperature, mbar, bpm, rpm, order);
   if (p) i_AddSample(proj->GetStore(), p, timeHigh, timeLow, speed, gx, gy, gz);
   return p;

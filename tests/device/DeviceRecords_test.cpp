@@ -398,6 +398,26 @@ TEST(LogPointBuffer, GrowthKeepsEveryEarlierPoint)
   }
 }
 
+TEST(LogPointBuffer, CapacityDoublesAndKeepsOrderAcrossManyGrowths)
+{
+  LogPointBuffer buf(kNow);
+  const int n = 8192 * 5 + 3; // through 16384, 32768 and 65536
+  for (int i = 0; i < n; ++i) {
+    LogPoint_S p = GoodPoint(kNow - 100000 + i);
+    p.latitude = i * 1e-4;
+    buf.Append(p, false, i % 7 == 0);
+    if (i % 1000 == 0)
+      buf.Append(LogPoint_S(), false, false); // refused: no fix
+  }
+  ASSERT_EQ(buf.GetCount(), n);
+  EXPECT_EQ(buf.GetCapacity(), 65536);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(buf.GetAt(i).time, kNow - 100000 + i) << i;
+    ASSERT_EQ(buf.GetAt(i).latitude, i * 1e-4) << i;
+    ASSERT_EQ(buf.GetAt(i).marked, i % 7 == 0 ? 1 : 0) << i;
+  }
+}
+
 TEST(LogPoint, EqualityLooksAtTheMeasuredFieldsOnly)
 {
   LogPoint_S a = GoodPoint(), b = GoodPoint();

@@ -189,6 +189,26 @@ TEST(qelDB, SaveCommitsAndRewritesCounts) {
   EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 2"), "q");
 }
 
+TEST(qelDB, CountsThatCannotBeWrittenKeepTheRowsUncommitted) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"kept", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr), nullptr);
+  ASSERT_TRUE(s.store->Save());
+  ASSERT_TRUE(s.Sql(u"CREATE TEMP TRIGGER refuse BEFORE UPDATE ON OB_QELLib BEGIN SELECT RAISE(ABORT, 'x'); END;"));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr), nullptr);
+  // Rows without their counts would be lost at the next open: no commit.
+  EXPECT_FALSE(s.store->Save());
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 1);
+  }
+  s.store->Close();
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 1u);
+  EXPECT_EQ(s.Count("POI"), 1);
+}
+
 TEST(qelDB, FailedCommitIsReportedAndRetried) {
   mt::OpenStore s;
   ASSERT_TRUE(s.Open());

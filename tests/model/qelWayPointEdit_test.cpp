@@ -238,4 +238,107 @@ TEST_F(PointEdit, MoveAfterRelinksTheChain) {
   EXPECT_EQ(ids(), (std::vector<int32_t>{start[1], start[2], start[3], start[0], start[4], start[5]}));
 }
 
+// A run of fixes: one with an invalid position at `bad` (-1: none).
+std::vector<qelLoggedFix_S> Fixes(int n, double lon0, int bad = -1) {
+  std::vector<qelLoggedFix_S> fixes(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    qelLoggedFix_S& f = fixes[static_cast<size_t>(i)];
+    const double lon = lon0 + i * 0.001, lat = 10.0 + (i % 7) * 0.002;
+    f.pos = ProjectTest::Pos(lon, lat);
+    f.coord = i == bad ? kyGeoPoint_S(400.0, lat, 1.0) : kyGeoPoint_S(lon, lat, 100.0 + i);
+    f.timeHigh = 30;
+    f.timeLow = 1000u + static_cast<uint32_t>(i);
+    f.speed = 10.0 + i % 13;
+    f.order = -(i % 3);
+    f.gx = 0.5;
+    f.gy = -0.25;
+    f.gz = i * 0.125;
+  }
+  return fixes;
+}
+
+TEST_F(PointEdit, AppendedRunsWriteTheRowsOfSingleAppends) {
+  // The same edits twice: point by point through the general insertion (a map
+  // given), and in runs; the files must hold the same rows.
+  kyWStr_C otherLog;
+  qelProj_C single(&otherLog);
+  ASSERT_TRUE(single.Open(mt::U(dir.file("single.poi")).c_str()));
+  qelType_C* singleType = single.CreateType(u"Track", u"track.png", nullptr, nullptr, qelUT_Line, false);
+  auto build = [&](qelProj_C* p, qelType_C* t, bool runs) {
+    qelLine_C* a = p->CreateLine(u"A", t, nullptr, nullptr);
+    qelLine_C* b = p->CreateLine(u"B", t, nullptr, nullptr);
+    std::vector<qelWayPoint_C*> first;
+    for (int i = 0; i < 3; ++i)
+      first.push_back(qelLine_C::InsertPointAfter(p, a, Pos(7.0 + i, 10), kyGeoPoint_S(7.0 + i, 10, 1), nullptr,
+                                                  nullptr, 0, 0, 0, 0, 0));
+    first[1]->Delete();  // a free slot, taken again by the run
+    const std::vector<qelLoggedFix_S> longRun = Fixes(1100, 8.0, 100), shortRun = Fixes(5, 9.0);
+    for (auto [line, fixes] : {std::pair{a, &longRun}, std::pair{b, &shortRun}}) {
+      if (runs) {
+        std::vector<qelWayPoint_C*> created(fixes->size());
+        const int n = static_cast<int>(fixes->size());
+        EXPECT_EQ(qelLine_C::AppendLoggedPoints(p, line, fixes->data(), n, created.data()),
+                  n - (fixes == &longRun ? 1 : 0));
+        for (int i = 0; i < n; ++i) EXPECT_EQ(created[static_cast<size_t>(i)] == nullptr, fixes == &longRun && i == 100) << i;
+        EXPECT_EQ(line->GetLastPoint(), created.back());
+        continue;
+      }
+      for (const qelLoggedFix_S& f : *fixes) {
+        if (!f.coord.IsValid()) continue;
+        ASSERT_NE(qelLine_C::AddLoggedPoint(p, line, f.pos, f.coord, p->GetWorldMap(), f.timeHigh, f.timeLow, f.speed,
+                                            nullptr, f.temperature, f.mbar, f.bpm, f.rpm, f.order, f.gx, f.gy, f.gz),
+                  nullptr);
+      }
+    }
+    EXPECT_SOUND(p);
+  };
+  build(&single, singleType, false);
+  build(proj.get(), type, true);
+  ASSERT_TRUE(single.Close());
+  Reopen();
+  EXPECT_SOUND(proj);
+  proj->Close();
+  mt::RawDb ours(path), theirs(dir.file("single.poi"));
+  for (const char* table : mt::kTables) {
+    const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid;";
+    EXPECT_EQ(ours.Rows(sql), theirs.Rows(sql)) << table;
+  }
+  EXPECT_EQ(ours.Rows("SELECT * FROM OB_QELLib ORDER BY rowid;"), theirs.Rows("SELECT * FROM OB_QELLib ORDER BY rowid;"));
+}
+
+TEST_F(PointEdit, AFailedWriteEndsTheRunAndKeepsThePointsBefore) {
+  qelLine_C* line = NewLine();
+  ASSERT_NE(Logged(line, 7.0, 1), nullptr);
+  const int32_t firstNew = line->GetLastPoint()->fID + 1;
+  // The fourth point's row is refused; the second one's sample too.
+  Sql("CREATE TEMP TRIGGER refuseWP BEFORE INSERT ON WP WHEN NEW.fID = " + std::to_string(firstNew + 3) +
+      " BEGIN SELECT RAISE(ABORT, 'x'); END;");
+  Sql("CREATE TEMP TRIGGER refuseLog BEFORE INSERT ON GPSLog WHEN NEW.fGPSSpeed = 11.0"
+      " BEGIN SELECT RAISE(ABORT, 'x'); END;");
+  const std::vector<qelLoggedFix_S> fixes = Fixes(8, 8.0);
+  std::vector<qelWayPoint_C*> created(fixes.size());
+  EXPECT_EQ(qelLine_C::AppendLoggedPoints(proj.get(), line, fixes.data(), 8, created.data()), 3);
+  for (size_t i = 0; i < created.size(); ++i) EXPECT_EQ(created[i] != nullptr, i < 3) << i;
+  EXPECT_EQ(line->GetLastPoint(), created[2]);
+  EXPECT_EQ(created[2]->fNextID, 0);
+  EXPECT_EQ(Int("SELECT fNextID FROM WP WHERE fID = " + std::to_string(created[2]->fID) + ";"), 0);
+  EXPECT_EQ(created[1]->GetGPSLogID(), 0) << "the point stays without its sample";
+  EXPECT_EQ(Int("SELECT fGPSLogID FROM WP WHERE fID = " + std::to_string(created[1]->fID) + ";"), 0);
+  uint32_t high = 0, low = 0;
+  EXPECT_TRUE(created[2]->GetLogTime(&high, &low, nullptr));
+  EXPECT_EQ(low, 1002u);
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM WP;"), 4);
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM GPSLog;"), 3);
+  EXPECT_SOUND(proj);
+  // The slots of the rows not written were given back.
+  Sql("DROP TRIGGER refuseWP;");
+  Sql("DROP TRIGGER refuseLog;");
+  qelWayPoint_C* next = Logged(line, 9.0, 50);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->fID, firstNew + 3);
+  Reopen();
+  EXPECT_SOUND(proj);
+  EXPECT_EQ(static_cast<qelLine_C*>(store()->GetFirst(qelUT_Line))->GetPointCount(), 5);
+}
+
 }  // namespace

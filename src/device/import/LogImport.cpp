@@ -181,8 +181,12 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
       point.gx = p.gsensorX;
       point.gy = p.gsensorY;
       point.gz = p.gsensorZ;
-      qelWayPoint_C* wp = builder.AddPoint(point);
-      if (marked) builder.AddPoi(poiName.GetBuffer(), wp, point.pos, &t);
+      // A marked point's POI is tied to the point, which must exist first;
+      // the others are written in runs.
+      if (marked)
+        builder.AddPoi(poiName.GetBuffer(), builder.AddPoint(point), point.pos, &t);
+      else
+        builder.QueuePoint(point);
     }
   }
   return builder.Finish();

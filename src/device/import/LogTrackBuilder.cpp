@@ -84,6 +84,7 @@ bool LogTrackBuilder::NeedsTrack(const kyFileTime_S& time, int64_t gapUnits, boo
 
 bool LogTrackBuilder::StartTrack(const kyWStr_C& name, const kyFileTime_S& start, int position)
 {
+  i_WriteRun();
   if (m_track) m_track->BuildZoomLevels();
   m_track = AddLogTrack(m_target.proj, m_target.lineType, name.GetBuffer(), start, m_colorCounter);
   if (!m_track) {
@@ -112,11 +113,49 @@ bool LogTrackBuilder::i_Report(int position)
   return false;
 }
 
+namespace {
+
+constexpr size_t kRunPoints = 4096;  // track points written per run
+
+}  // namespace
+
 qelWayPoint_C* LogTrackBuilder::AddPoint(const LogImportPoint_S& point)
 {
-  qelWayPoint_C* wp = AddLogTrackPoint(m_target.proj, m_track, point);
+  QueuePoint(point);
+  return i_WriteRun();
+}
+
+void LogTrackBuilder::QueuePoint(const LogImportPoint_S& point)
+{
   m_lastTime = static_cast<int64_t>(point.time.GetValue());
-  return wp;
+  if (!m_target.proj || !m_track) return;
+  qelLoggedFix_S fix;
+  fix.pos = kyIntPoint_S(-1, -1);
+  fix.coord = point.pos;
+  fix.timeHigh = point.time.high;
+  fix.timeLow = point.time.low;
+  fix.speed = point.speed;
+  fix.temperature = point.temperature;
+  fix.mbar = point.pressure;
+  fix.bpm = point.heartRate;
+  fix.rpm = point.cadence;
+  fix.order = point.order;
+  // The logger's motion sensor counts 64 steps per unit.
+  fix.gx = point.gx / 64.0;
+  fix.gy = point.gy / 64.0;
+  fix.gz = point.gz / 64.0;
+  m_run.push_back(fix);
+  if (m_run.size() >= kRunPoints) i_WriteRun();
+}
+
+qelWayPoint_C* LogTrackBuilder::i_WriteRun()
+{
+  if (m_run.empty()) return nullptr;
+  m_runPoints.assign(m_run.size(), nullptr);
+  qelLine_C::AppendLoggedPoints(m_target.proj, m_track, m_run.data(), static_cast<int>(m_run.size()),
+                                m_runPoints.data());
+  m_run.clear();
+  return m_runPoints.back();
 }
 
 qelPOI_C* LogTrackBuilder::AddPoi(const kyWChar* name, qelWayPoint_C* at, const kyGeoPoint_S& pos,
@@ -127,6 +166,8 @@ qelPOI_C* LogTrackBuilder::AddPoi(const kyWChar* name, qelWayPoint_C* at, const 
 
 DeviceResult LogTrackBuilder::Finish()
 {
+  if (m_result == DEVRES_OK) i_WriteRun();
+  m_run.clear();
   if (m_imported == 0 && m_result == DEVRES_OK) m_result = DEVRES_NO_DATA;
   if (m_result == DEVRES_PROJECT_WRITE || m_result == DEVRES_CANCELLED) {
     // Only this import's tracks: the list may hold those of earlier imports.

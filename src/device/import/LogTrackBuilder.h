@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "DeviceResult.h"
 #include "kyAStr.h"
 #include "kyFileTime.h"
 #include "kyGeo.h"
 #include "kyWStr.h"
+#include "qelRecords.h"
 
 class kyPtrList_C;
 class qelProj_C;
@@ -80,6 +82,9 @@ public:
 
   // Appends to the current track and makes the point the last track time.
   qelWayPoint_C* AddPoint(const LogImportPoint_S& point);
+  // The same, written later with the points queued beside it: each row of a
+  // run is written once. Starting a track, AddPoint and Finish write the run.
+  void QueuePoint(const LogImportPoint_S& point);
   // A POI at the position, tied to the track point when one is given.
   qelPOI_C* AddPoi(const kyWChar* name, qelWayPoint_C* at, const kyGeoPoint_S& pos, const kyFileTime_S* time);
 
@@ -98,12 +103,16 @@ public:
 
 private:
   bool i_Report(int position);
+  // Writes the queued points; the last one made, or null.
+  qelWayPoint_C* i_WriteRun();
 
   LogImportTarget_S m_target;
   kyPtrList_C& m_created;
   int m_createdBefore = 0;
   int m_colorCounter = 0;
   qelLine_C* m_track = nullptr;
+  std::vector<qelLoggedFix_S> m_run;
+  std::vector<qelWayPoint_C*> m_runPoints;
   int64_t m_lastTime = 0;
   int m_imported = 0;
   DeviceResult m_result = DEVRES_OK;

@@ -1,6 +1,7 @@
 #include "LogPoint.h"
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <new>
 
@@ -136,15 +137,16 @@ void LogPointBuffer::Append(const LogPoint_S& point, bool poiOnly, bool marked)
   if (!point.IsAcceptable(earliest, latest))
     return;
   if (count >= capacity) {
-    auto* grown =
-        static_cast<LogPoint_S*>(kyAlloc(sizeof(LogPoint_S) * (size_t)(capacity + kGrowBy), true));
+    // Doubling keeps a long log's appends linear: growing by a fixed step
+    // copied every point again at each step.
+    if (capacity >= INT32_MAX / 2)
+      return;
+    const int32_t grownCapacity = capacity < kGrowBy ? kGrowBy : capacity * 2;
+    auto* grown = static_cast<LogPoint_S*>(kyRealloc(points, sizeof(LogPoint_S) * (size_t)grownCapacity));
     if (!grown)
       return;
-    if (points)
-      kyMemCopy(grown, points, sizeof(LogPoint_S) * (size_t)count);
-    kyFree(points);
     points = grown;
-    capacity += kGrowBy;
+    capacity = grownCapacity;
   }
   LogPoint_S& p = points[count++];
   p = point;

@@ -83,6 +83,7 @@ struct LogPoint_S {
 // Growable list of plausible log points; owns its array.
 class LogPointBuffer {
 public:
+  // The first block; the capacity doubles from there.
   static constexpr int kGrowBy = 8192;
   static constexpr int64_t kFutureSpan = 157680000; // 1825 days
 

@@ -79,8 +79,8 @@ LogRecordList::LogRecordList()
 void LogRecordList::Add(const LogRecord_S& record)
 {
   try {
-    if (records.size() == records.capacity())
-      records.reserve(records.capacity() + kGrowBy);
+    // The vector's own doubling: a fixed step would copy every record again
+    // at each step.
     records.push_back(record);
   } catch (const std::bad_alloc&) {
     // The record is dropped; the list stays as it was.

@@ -1,0 +1,258 @@
+// Command-line driver for bench/compare.sh: each step of ours runs as a whole
+// process so it can be timed and its peak memory read beside an outside
+// program doing the same work. Not a program feature.
+//
+//   benchcli log MIB OUT.bin          a full log memory image of MIB MiB
+//   benchcli decode IMG               decode only; prints the point count
+//   benchcli import IMG WORKSPACE     decode, import into a new project, save
+//   benchcli project N OUT.poi        a new project with one N-point track
+//   benchcli export FMT PROJECT OUT   open the saved project, write gpx|kml|nmea|csv
+//   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc" to OUT
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CProjectMgr.h"
+#include "LogDecoder.h"
+#include "LogImport.h"
+#include "LogStream.h"
+#include "kyFileTime.h"
+#include "kyPtrList.h"
+#include "kyUnicode.h"
+#include "logMemoryBuilder.h"
+#include "qelExportDrivers.h"
+#include "qelPOIProj.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+
+extern char** environ;
+
+namespace {
+
+const char16_t* kProjectName = u"Bench";
+constexpr size_t kRun = 4096;
+
+std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
+
+int Fail(const char* what)
+{
+  std::fprintf(stderr, "benchcli: %s\n", what);
+  return 1;
+}
+
+struct Document : prjDocument_I {
+  bool IsModified() const override { return true; }
+  void SetModifiedFlag(bool) override {}
+};
+
+// A project manager on a workspace folder, its app folder beside it.
+struct Manager {
+  Document doc;
+  CProjectMgr mgr;
+  explicit Manager(const std::string& workspace)
+  {
+    std::filesystem::create_directories(workspace);
+    std::filesystem::create_directories(workspace + ".app");
+    mgr.SetWorkspaceFolder(W(workspace).c_str());
+    mgr.SetAppFolder(W(workspace + ".app").c_str());
+    mgr.SetDocument(&doc);
+  }
+  bool Create()
+  {
+    kyWStr_C name(kProjectName);
+    int code = -1;
+    return mgr.CreateNewProject(name, code, true) != nullptr;
+  }
+};
+
+// Default-format records, one a second, along a slow diagonal, until the
+// memory is full.
+int MakeLog(int mib, const std::string& out)
+{
+  loggersim::LogMemoryBuilder builder(uint32_t(mib) << 20);
+  loggersim::LogMemPoint p;
+  for (uint32_t i = 0;; ++i) {
+    p.utc = 1600000000u + i;
+    p.latitude = 48.0 + 1e-5 * (i % 100000);
+    p.longitude = 11.0 - 1e-5 * (i % 70000);
+    p.height = 500.0f + float(i % 300);
+    p.speed = float(i % 90);
+    if (!builder.AddPoint(p))
+      break;
+  }
+  if (!builder.SaveFile(out, false))
+    return Fail("cannot write the image");
+  std::printf("%u records\n", builder.RecordCount());
+  return 0;
+}
+
+bool Decode(const std::string& image, LogPointBuffer& points)
+{
+  LogFileStream file;
+  if (!file.Open(image, LogFileStream::kRead))
+    return false;
+  LogDecoder decoder(&file, false);
+  decoder.DecodeBinaryLog(points);
+  return true;
+}
+
+int DecodeOnly(const std::string& image)
+{
+  LogPointBuffer points;
+  if (!Decode(image, points))
+    return Fail("cannot read the image");
+  std::printf("%d points\n", points.GetCount());
+  return 0;
+}
+
+int Import(const std::string& image, const std::string& workspace)
+{
+  LogPointBuffer points;
+  if (!Decode(image, points))
+    return Fail("cannot read the image");
+  Manager m(workspace);
+  if (!m.Create())
+    return Fail("cannot create the project");
+  kyPtrList_C created;
+  DeviceProgress_S progress;
+  progress.SetRange(90, 100);
+  if (BuildTracks(m.mgr.GetActiveProj(), m.mgr.GetRouteType(), points, kyAStr_C(), &created, 0, progress) !=
+      DEVRES_OK)
+    return Fail("import failed");
+  if (m.mgr.SaveProject() != PRJ_OK)
+    return Fail("save failed");
+  m.mgr.CloseActiveProject();
+  std::printf("%d points, %d tracks\n", points.GetCount(), created.GetCount());
+  return 0;
+}
+
+// One track of n logged fixes, as the log import adds them, in a new
+// project database at `path`, saved.
+int MakeProject(int n, const std::string& path)
+{
+  kyWStr_C log;
+  qelProj_C proj(&log);
+  if (!proj.Open(W(path).c_str()))
+    return Fail("cannot create the project");
+  qelType_C* type = proj.CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  qelLine_C* line = type ? proj.CreateLine(u"Long track", type, nullptr, nullptr) : nullptr;
+  if (!line)
+    return Fail("cannot create the track");
+  kyFileTime_S t;
+  // In runs, as the log import adds them.
+  std::vector<qelLoggedFix_S> run;
+  for (int i = 0; i < n; ++i) {
+    t.Set(1236236709LL + i, static_cast<uint32_t>((i * 37) % 1000));
+    qelLoggedFix_S fix;
+    fix.coord = kyGeoPoint_S(8.0 + i * 1e-6, 47.0 + i * 5e-7, 400.0 + (i % 100));
+    fix.timeHigh = t.high;
+    fix.timeLow = t.low;
+    fix.speed = 30.0 + (i % 50);
+    fix.order = -2;
+    fix.gx = 0.01;
+    fix.gy = -0.02;
+    fix.gz = 0.98;
+    run.push_back(fix);
+    if (i == 0)
+      line->SetTime(t.high, t.low);
+    if (run.size() == kRun || i == n - 1) {
+      const int size = static_cast<int>(run.size());
+      if (qelLine_C::AppendLoggedPoints(&proj, line, run.data(), size, nullptr) != size)
+        return Fail("cannot add a point");
+      run.clear();
+    }
+  }
+  line->BuildZoomLevels();
+  if (!proj.SaveSummary() || !proj.Close())
+    return Fail("save failed");
+  return 0;
+}
+
+int Export(const std::string& format, const std::string& project, const std::string& out)
+{
+  kyWStr_C log;
+  qelProj_C proj(&log);
+  if (!proj.Open(W(project).c_str()))
+    return Fail("cannot open the project");
+  kyPtrList_C lines;
+  proj.QueryLines(&lines, nullptr, true);
+  const std::u16string path = W(out);
+  bool ok = false;
+  if (format == "gpx")
+    ok = qelProj_ExportGpx(&proj, path.c_str(), &lines, 0);
+  else if (format == "kml")
+    ok = qelProj_ExportTrackKml(&proj, path.c_str(), &lines, false, false, false);
+  else if (format == "nmea")
+    ok = qelProj_ExportNmea(&proj, path.c_str(), &lines);
+  else if (format == "csv")
+    ok = qelProj_ExportCsv(&proj, path.c_str(), &lines, 0);
+  else
+    return Fail("unknown format");
+  return ok ? 0 : Fail("export failed");
+}
+
+// Wall time and peak resident size of one child, from the kernel's own
+// accounting of that child alone.
+int Measure(const std::string& out, char** argv)
+{
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+    return Fail("cannot start the program");
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  FILE* f = std::fopen(out.c_str(), "a");
+  if (!f)
+    return Fail("cannot write the figures");
+  std::fprintf(f, "%.3f %ld %d\n", seconds, usage.ru_maxrss, rc);
+  std::fclose(f);
+  return rc;
+}
+
+int Usage()
+{
+  std::fprintf(stderr,
+               "usage: benchcli log MIB OUT | decode IMG | import IMG WORKSPACE | project N OUT.poi |\n"
+               "       export gpx|kml|nmea|csv PROJECT OUT | measure OUT -- PROG ARG...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 3)
+    return Usage();
+  const std::string cmd = argv[1];
+  if (cmd == "log" && argc == 4)
+    return MakeLog(std::atoi(argv[2]), argv[3]);
+  if (cmd == "decode" && argc == 3)
+    return DecodeOnly(argv[2]);
+  if (cmd == "import" && argc == 4)
+    return Import(argv[2], argv[3]);
+  if (cmd == "project" && argc == 4)
+    return MakeProject(std::atoi(argv[2]), argv[3]);
+  if (cmd == "export" && argc == 5)
+    return Export(argv[2], argv[3], argv[4]);
+  if (cmd == "measure" && argc >= 5 && std::strcmp(argv[3], "--") == 0)
+    return Measure(argv[2], argv + 4);
+  return Usage();
+}
