@@ -1,8 +1,9 @@
 // The text buffer the exchange-format writers fill. By default it holds the
 // whole text until Save, as the writers' tests read it; once streaming, the
 // text goes out to a temporary file beside the target in pieces and Save
-// renames that file over the target, so a long track never sits in memory
-// whole and a failed export never leaves a half-written file in its place.
+// puts it in place as every saved file is (plat::FileSaver), so a long track
+// never sits in memory whole and a failed export never leaves a half-written
+// file in its place.
 // The bytes on disk are the same either way.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "kyTextBuf.h"
+#include "platSaveFile.h"
 #include "uniFile.h"
 
 class expTextOut_C : public kyTextBuf_C {
@@ -43,7 +45,6 @@ private:
   void i_Discard();
 
   kyUniFile_C m_file;
-  std::u16string m_target;
-  std::u16string m_temp;
+  plat::FileSaver m_saver;
   int64_t m_written = 0;
 };

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "expTextOut.h"
@@ -79,10 +83,11 @@ TEST(expTextOut, FailuresLeaveNoTemporaryFile)
   testenv::TempDir dir;
   const std::u16string text(3 * expTextOut_C::kFlushUnits, u'x');
   {
-    // A folder in the target's place: the rename fails, the folder stays.
+    // A folder in the target's place: nothing streams, the save fails and
+    // the folder stays.
     std::filesystem::create_directory(dir.file("taken"));
     expTextOut_C out;
-    ASSERT_TRUE(out.StreamTo(W(dir.file("taken")).c_str(), kyTextEncUtf8));
+    EXPECT_FALSE(out.StreamTo(W(dir.file("taken")).c_str(), kyTextEncUtf8));
     out.Append(text.c_str(), static_cast<int>(text.size()));
     EXPECT_FALSE(out.Save(W(dir.file("taken")).c_str(), kyTextEncUtf8));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
@@ -105,6 +110,43 @@ TEST(expTextOut, FailuresLeaveNoTemporaryFile)
   out.Append(u"x");
   EXPECT_EQ(out.GetLength(), 1);
   EXPECT_FALSE(out.Save(W(dir.file("no/such/a.txt")).c_str(), kyTextEncUtf8));
+}
+
+// A streamed export saves like any other file: a link keeps its place and
+// the file it leads to gets the text; a FIFO gets the bytes, never replaced.
+TEST(expTextOut, StreamedSaveKeepsLinksAndFifos)
+{
+  testenv::TempDir dir;
+  const std::u16string text(2 * expTextOut_C::kFlushUnits + 7, u'y');
+  const std::string expected(text.size(), 'y');
+
+  testenv::WriteText(dir.file("real.txt"), "old");
+  std::filesystem::create_symlink("real.txt", dir.file("link.txt"));
+  {
+    expTextOut_C out;
+    ASSERT_TRUE(out.StreamTo(W(dir.file("link.txt")).c_str(), kyTextEncUtf8));
+    out.Append(text.c_str(), static_cast<int>(text.size()));
+    EXPECT_TRUE(out.Save(W(dir.file("link.txt")).c_str(), kyTextEncUtf8));
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+  EXPECT_TRUE(ReadText(dir.file("real.txt")) == expected);
+
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  {
+    expTextOut_C out;
+    ASSERT_TRUE(out.StreamTo(W(fifo).c_str(), kyTextEncUtf8));
+    out.Append(text.c_str(), static_cast<int>(text.size()));
+    EXPECT_TRUE(out.Save(W(fifo).c_str(), kyTextEncUtf8));
+  }
+  reader.join();
+  EXPECT_TRUE(got == expected);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace
