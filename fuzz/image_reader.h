@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,10 +28,13 @@
 
 namespace fuzzimage {
 
-inline void Check(bool ok)
+inline void CheckAt(bool ok, const char* file, int line)
 {
-  if (!ok) std::abort();
+  if (ok) return;
+  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
+  std::abort();
 }
+#define Check(ok) CheckAt((ok), __FILE__, __LINE__)
 
 inline bool SamePixels(const plat::Image& a, const plat::Image& b)
 {

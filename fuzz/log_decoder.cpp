@@ -9,6 +9,7 @@
 // - the full-record table keeps one record per scanned record, the same
 //   ones twice over, and its text exports end.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,10 +21,13 @@
 
 namespace {
 
-void Check(bool ok)
+void CheckAt(bool ok, int line)
 {
-  if (!ok) std::abort();
+  if (ok) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+#define Check(ok) CheckAt((ok), __LINE__)
 
 // A fixed "now" keeps the buffer's plausibility window the same every run.
 constexpr int64_t kNow = 1700000000;
@@ -59,6 +63,15 @@ bool FromInput(const std::vector<uint8_t>& record, const uint8_t* data, size_t s
   needle += '*';
   needle += static_cast<char>(sum);
   return std::string(reinterpret_cast<const char*>(data), size).find(needle) != std::string::npos;
+}
+
+// Bit for bit: heights and speeds may be any float, NaN too.
+bool SamePoint(const LogPoint_S& a, const LogPoint_S& b)
+{
+  return a.time == b.time && a.milliseconds == b.milliseconds && a.button == b.button && a.valid == b.valid &&
+         std::memcmp(&a.latitude, &b.latitude, sizeof(double)) == 0 &&
+         std::memcmp(&a.longitude, &b.longitude, sizeof(double)) == 0 &&
+         std::memcmp(&a.height, &b.height, sizeof(float)) == 0 && std::memcmp(&a.speed, &b.speed, sizeof(float)) == 0;
 }
 
 bool SameRecord(const LogRecord_S& a, const LogRecord_S& b)
@@ -97,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   Check(first.GetCount() == expected.GetCount() && second.GetCount() == first.GetCount());
   for (int i = 0; i < first.GetCount(); ++i) {
-    Check(first.GetAt(i) == expected.GetAt(i));
-    Check(second.GetAt(i) == first.GetAt(i));
+    Check(SamePoint(first.GetAt(i), expected.GetAt(i)));
+    Check(SamePoint(second.GetAt(i), first.GetAt(i)));
     Check(first.GetAt(i).milliseconds < 1000);
   }
 

@@ -19,10 +19,13 @@ namespace fuzzscratch {
 
 namespace fs = std::filesystem;
 
-inline void Check(bool ok)
+inline void CheckAt(bool ok, const char* file, int line)
 {
-  if (!ok) std::abort();
+  if (ok) return;
+  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
+  std::abort();
 }
+#define Check(ok) CheckAt((ok), __FILE__, __LINE__)
 
 // Every file this process writes stops at `bytes`: an archive that inflates
 // to more fails to extract instead of filling the disk.

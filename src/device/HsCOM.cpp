@@ -271,7 +271,9 @@ void NmeaFraming_S::i_Dispatch()
     sum ^= static_cast<uint8_t>(buffer[i]);
   int hi = kyHexDigitValue(static_cast<unsigned char>(checksum[0]));
   int lo = kyHexDigitValue(static_cast<unsigned char>(checksum[1]));
-  if (hi < 0 || lo < 0 || ((hi << 4) | lo) != sum) {
+  // A NUL adds nothing to the XOR, so line noise of zero bytes passes the
+  // checksum; the parsers would see the sentence cut at the first of them.
+  if (hi < 0 || lo < 0 || ((hi << 4) | lo) != sum || std::memchr(buffer, 0, static_cast<size_t>(pos)) != nullptr) {
     checksumErrors.fetch_add(1, std::memory_order_relaxed);
     return;
   }

@@ -173,6 +173,14 @@ TEST(NmeaFraming, LengthLimitNoiseAndChecksums)
   f.Feed(Sentence(kGga));
   EXPECT_TRUE(f.rx.GetLatLon(lat, lon));
   EXPECT_EQ(f.raws, 3);
+
+  // Zero bytes leave the XOR as it was; a sentence holding them is damaged
+  // all the same and must not move the position.
+  std::string zeros = Sentence("GPRMC,123521,A,4807.0380,N,01131.0000,E,022.4,084.4,230394,003.1,W");
+  zeros.insert(15, std::string(3, '\0'));
+  f.Feed(zeros);
+  EXPECT_EQ(f.raws, 3);
+  EXPECT_EQ(NmeaProcessFraming().checksumErrors.load(), 2);
 }
 
 TEST(NmeaFraming, CompassPoints)
