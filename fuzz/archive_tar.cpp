@@ -71,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Check(ExtractArchive(path.c_str(), folder.c_str()) == 0);
   scratch.CheckContained();
   Check(Take(scratch.inside) == byEntry);
+  scratch.Drop();
   return 0;
 }

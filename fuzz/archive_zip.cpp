@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(zip.GetCount() == 0 && !zip.GoTo(0));
     Check(Take(scratch.inside).empty());
     scratch.CheckContained();
+    scratch.Drop();
     return 0;
   }
   const int count = zip.GetCount() < 64 ? zip.GetCount() : 64;
@@ -63,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   zip.Close();
   scratch.CheckContained();
+  scratch.Drop();
   return 0;
 }

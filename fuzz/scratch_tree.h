@@ -101,6 +101,14 @@ struct Scratch {
     outsideBefore = Outside();
   }
 
+  // Drops the tree: libFuzzer may end the process without running exit
+  // handlers, so every run cleans up after itself.
+  void Drop()
+  {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
   Snapshot Outside() const
   {
     Snapshot rest;
