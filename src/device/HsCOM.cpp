@@ -74,9 +74,15 @@ double Real(std::string_view s)
   return negative ? -v : v;
 }
 
+// The integer part; a field of more digits than an int holds saturates.
 int Int(std::string_view s)
 {
-  return static_cast<int>(Real(s));
+  const double v = Real(s);
+  if (v >= 2147483647.0)
+    return 2147483647;
+  if (v <= -2147483648.0)
+    return -2147483647 - 1;
+  return static_cast<int>(v);
 }
 
 char Char(std::string_view s)

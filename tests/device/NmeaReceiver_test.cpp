@@ -99,6 +99,10 @@ TEST(NmeaFraming, GgaExampleAndWhatAFixlessOneLeaves)
   NmeaFixTime_S t;
   EXPECT_FALSE(f.rx.GetTime(t));
   EXPECT_TRUE(f.rx.GetUpdated());
+
+  // A count of more digits than an int holds saturates instead of wrapping.
+  f.Feed(Sentence("GPGGA,123519,4807.0380,N,01131.0000,E,1,99999999999,0.9,545.4,M,46.9,M,,"));
+  EXPECT_EQ(f.rx.GetSatellites(), 2147483647);
 }
 
 TEST(NmeaFraming, RmcGivesDateSpeedAndCourseAndAVoidOneNothing)
