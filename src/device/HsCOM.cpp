@@ -98,8 +98,9 @@ NmeaTime_S Time(std::string_view s)
   t.hour = Digits(s, 0, 2);
   t.minute = Digits(s, 2, 2);
   t.second = Digits(s, 4, 2);
+  // Digits of the fraction beyond the ninth are passed over: an int holds no more.
   if (s.size() > 6 && s[6] == '.')
-    for (size_t i = 7; i < s.size() && IsDigit(s[i]); ++i)
+    for (size_t i = 7; i < s.size() && i < 16 && IsDigit(s[i]); ++i)
       t.fraction = t.fraction * 10 + (s[i] - '0');
   return t;
 }

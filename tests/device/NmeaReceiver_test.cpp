@@ -103,6 +103,14 @@ TEST(NmeaFraming, GgaExampleAndWhatAFixlessOneLeaves)
   // A count of more digits than an int holds saturates instead of wrapping.
   f.Feed(Sentence("GPGGA,123519,4807.0380,N,01131.0000,E,1,99999999999,0.9,545.4,M,46.9,M,,"));
   EXPECT_EQ(f.rx.GetSatellites(), 2147483647);
+
+  // So does a fraction of a second: its first nine digits count.
+  NmeaGGA_S gga;
+  ASSERT_TRUE(NmeaParseGGA(Sentence("GPGGA,123519.77777777777777,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,")
+                               .c_str(),
+                           gga));
+  EXPECT_EQ(gga.time.fraction, 777777777);
+  EXPECT_EQ(gga.time.second, 19);
 }
 
 TEST(NmeaFraming, RmcGivesDateSpeedAndCourseAndAVoidOneNothing)
