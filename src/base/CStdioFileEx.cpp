@@ -392,7 +392,10 @@ bool CStdioFileEx::ReadString(kyWStr_C& out)
     }
     got = CStdioFile::ReadString(out);
   } else {
-    // At most 4095 bytes per call; a longer line comes in pieces.
+    // At most 4095 bytes per call; a longer line comes in pieces. A line
+    // that converts to nothing (it starts with a NUL) is empty, never the
+    // caller's previous line.
+    out.Empty();
     char line[4096];
     if (std::fgets(line, sizeof line, m_pStream)) {
       got = true;

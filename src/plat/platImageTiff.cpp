@@ -172,8 +172,10 @@ ImageResult DecodeTiff(const uint8_t* data, size_t size, Image& out, const Decod
   uint16_t colours = grey ? 1 : 3;
   // 8-bit RGB or grey in strips is read as stored; the RGBA reader, which
   // handles everything else, hands back colours multiplied by alpha.
+  // Alpha is the sample after the colours: a file that marks an extra sample
+  // as alpha without storing one goes to the RGBA reader too.
   if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif) &&
-      (photometric == PHOTOMETRIC_RGB || grey) && spp >= colours && spp <= colours + extraCount) {
+      (photometric == PHOTOMETRIC_RGB || grey) && spp >= colours + (alpha ? 1 : 0) && spp <= colours + extraCount) {
     r = ReadStrips(tif, width, height, spp, colours, alpha, alphaKind != EXTRASAMPLE_UNASSALPHA, out);
     if (!r.ok() && r.status != ImageStatus::NoMemory) r = Failed(ImageStatus::Corrupt, mem);
     TIFFClose(tif);

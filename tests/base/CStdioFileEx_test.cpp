@@ -133,6 +133,17 @@ TEST(CStdioFileEx, ReadsEightBitText)
     lines.push_back(U8(line));
   EXPECT_EQ(lines, (std::vector<std::string>{std::string(4095, 'z'), std::string(905, 'z'),
                                              "\xC3\xA9"}));
+
+  // A line that starts with a NUL converts to nothing: it reads as empty,
+  // never as the line before it.
+  const std::string withNul("first\n\0second\nthird", 19);
+  ASSERT_TRUE(testenv::WriteText(dir.file("nul.txt"), withNul));
+  CStdioFileEx n;
+  ASSERT_TRUE(n.Open(W(dir.file("nul.txt")).c_str(), CStdioFile::modeRead | CStdioFile::typeText));
+  lines.clear();
+  while (n.ReadString(line))
+    lines.push_back(U8(line));
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "", "third"}));
 }
 
 TEST(CStdioFileEx, OpenFailures)

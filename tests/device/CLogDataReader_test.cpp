@@ -2,6 +2,7 @@
 // cancel) and the decoding of its 46-byte records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "CLogDataReader.h"
@@ -186,4 +187,13 @@ TEST(CLogDataReader, DecodesRecordsAndSkipsWhatFailsTheChecks)
   partial.Write(farBlock.data(), 1000);
   EXPECT_EQ(DecodeLogDataBlocks(empty, points), 0);
   EXPECT_EQ(DecodeLogDataBlocks(partial, points), 0);
+
+  // Damaged memory: every field one run of digits, far more than a long
+  // holds. The record is refused, and nothing converts out of range.
+  std::vector<uint8_t> digits = Block({ok("120000")});
+  std::fill(digits.begin() + 4, digits.begin() + 4 + 46, '9');
+  LogMemoryStream damaged;
+  damaged.Write(digits.data(), digits.size());
+  LogPointBuffer none;
+  EXPECT_EQ(DecodeLogDataBlocks(damaged, none), 0);
 }

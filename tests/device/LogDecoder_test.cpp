@@ -255,6 +255,11 @@ TEST(LogDecoder, ErasedShortOrFormatlessMemoryYieldsNoPoint)
 
   const std::vector<uint8_t> image = withRecords.UsedImage();
   std::vector<uint8_t> header(image.begin(), image.begin() + 19);
+  // Without a mask a "*" and a zero byte look like a record of no bytes.
+  std::vector<uint8_t> noMaskStars(image.begin(), image.begin() + 512);
+  std::memset(&noMaskStars[2], 0, 4);
+  for (int i = 0; i < 40; ++i)
+    noMaskStars.insert(noMaskStars.end(), {0x2A, 0x00, 0x2A, 0x00, 0xFF});
   struct Case {
     const char* name;
     std::vector<uint8_t> image;
@@ -265,6 +270,7 @@ TEST(LogDecoder, ErasedShortOrFormatlessMemoryYieldsNoPoint)
       {"erased", Erased(4)},
       {"erased, odd length", std::vector<uint8_t>(3 * 65536 + 700, 0xFF)},
       {"no mask", noMask},
+      {"no mask, stars and zeros", noMaskStars},
   };
   for (const Case& c : cases) {
     LogMemoryStream stream;
@@ -272,6 +278,7 @@ TEST(LogDecoder, ErasedShortOrFormatlessMemoryYieldsNoPoint)
     LogDecoder decoder(&stream, false);
     RecordingSink sink;
     EXPECT_TRUE(decoder.Scan(sink)) << c.name; // ran to the end of the file
+    EXPECT_EQ(sink.records.size(), 0u) << c.name;
     EXPECT_EQ(Decode(c.image).size(), 0u) << c.name;
   }
 }

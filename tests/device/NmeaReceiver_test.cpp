@@ -94,6 +94,18 @@ TEST(NmeaFraming, GgaExampleAndWhatAFixlessOneLeaves)
   NmeaFixTime_S t;
   EXPECT_FALSE(f.rx.GetTime(t));
   EXPECT_TRUE(f.rx.GetUpdated());
+
+  // A count of more digits than an int holds saturates instead of wrapping.
+  f.Feed(Sentence("GPGGA,123519,4807.0380,N,01131.0000,E,1,99999999999,0.9,545.4,M,46.9,M,,"));
+  EXPECT_EQ(f.rx.GetSatellites(), 2147483647);
+
+  // So does a fraction of a second: its first nine digits count.
+  NmeaGGA_S gga;
+  ASSERT_TRUE(NmeaParseGGA(Sentence("GPGGA,123519.77777777777777,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,")
+                               .c_str(),
+                           gga));
+  EXPECT_EQ(gga.time.fraction, 777777777);
+  EXPECT_EQ(gga.time.second, 19);
 }
 
 TEST(NmeaFraming, RmcGivesDateSpeedAndCourseAndAVoidOneNothing)
@@ -168,6 +180,14 @@ TEST(NmeaFraming, LengthLimitNoiseAndChecksums)
   f.Feed(Sentence(kGga));
   EXPECT_TRUE(f.rx.GetLatLon(lat, lon));
   EXPECT_EQ(f.raws, 3);
+
+  // Zero bytes leave the XOR as it was; a sentence holding them is damaged
+  // all the same and must not move the position.
+  std::string zeros = Sentence("GPRMC,123521,A,4807.0380,N,01131.0000,E,022.4,084.4,230394,003.1,W");
+  zeros.insert(15, std::string(3, '\0'));
+  f.Feed(zeros);
+  EXPECT_EQ(f.raws, 3);
+  EXPECT_EQ(NmeaProcessFraming().checksumErrors.load(), 2);
 }
 
 TEST(NmeaFraming, CompassPoints)

@@ -407,6 +407,39 @@ TEST(PlatImage, TruncatedAndDamagedInputIsRefused)
   EXPECT_EQ(DecodeImage(text, sizeof text, img).status, ImageStatus::UnknownFormat);
 }
 
+// A grey TIFF whose directory marks an extra sample as alpha but stores one
+// sample per pixel: the alpha must never be read from beyond the row (the
+// sanitizer build watches this).
+TEST(PlatImage, TiffAlphaThatIsNotStoredIsNotReadPastTheRow)
+{
+  testenv::TempDir dir;
+  const std::string path = dir.file("alpha.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  const uint16_t kinds[1] = {EXTRASAMPLE_ASSOCALPHA};
+  ASSERT_EQ(TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds), 1);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2u);
+  uint8_t pixels[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+  TIFFWriteRawStrip(tif, 0, pixels, sizeof pixels);
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+  const auto bytes = testenv::ReadBytes(path);
+
+  Image img;
+  plat::ImageResult r = DecodeImage(bytes.data(), bytes.size(), img);
+  if (r.ok()) {
+    EXPECT_EQ(img.Width(), 4);
+    EXPECT_EQ(img.Height(), 2);
+  } else {
+    EXPECT_TRUE(img.IsEmpty());
+  }
+}
+
 TEST(PlatImage, AbsurdDimensionsAreRefusedFromTheHeader)
 {
   testenv::TempDir dir;

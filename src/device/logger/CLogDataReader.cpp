@@ -1,7 +1,9 @@
 #include "CLogDataReader.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "devClock.h"
@@ -41,12 +43,22 @@ double NumberAt(const uint8_t* record, int at)
   return negative ? -value : value;
 }
 
-long IntegerAt(const uint8_t* record, int at) { return static_cast<long>(NumberAt(record, at)); }
+// The number's integer part; a field of damaged memory may hold more digits
+// than a long takes, and those saturate.
+long IntegerAt(const uint8_t* record, int at)
+{
+  const double v = NumberAt(record, at);
+  if (v >= 9.2e18)
+    return std::numeric_limits<long>::max();
+  if (v <= -9.2e18)
+    return std::numeric_limits<long>::min();
+  return static_cast<long>(v);
+}
 
 // ddmm.mmmm (or dddmm.mmmm) as degrees.
 double Degrees(double v)
 {
-  const double degrees = static_cast<double>(static_cast<long>(v / 100));
+  const double degrees = std::trunc(v / 100);
   return degrees + (v - degrees * 100) / 60;
 }
 

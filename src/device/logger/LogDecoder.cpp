@@ -211,7 +211,9 @@ int LogDecoder::i_ScanChunk(int length, bool inStep, LogRecordSink& sink)
 
 int LogDecoder::i_MatchRecord(int length, int start, bool exact) const
 {
-  if (length <= start + minRecordSize + 2)
+  // A layout without fields has no records: every "*" and zero byte would
+  // otherwise pass for an empty one.
+  if (minRecordSize == 0 || length <= start + minRecordSize + 2)
     return -1;
   // Records of the low-precision layout are not read: sized by the standard
   // table they would only match by chance and give wrong points.

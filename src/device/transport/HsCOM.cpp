@@ -74,9 +74,15 @@ double Real(std::string_view s)
   return negative ? -v : v;
 }
 
+// The integer part; a field of more digits than an int holds saturates.
 int Int(std::string_view s)
 {
-  return static_cast<int>(Real(s));
+  const double v = Real(s);
+  if (v >= 2147483647.0)
+    return 2147483647;
+  if (v <= -2147483648.0)
+    return -2147483647 - 1;
+  return static_cast<int>(v);
 }
 
 char Char(std::string_view s)
@@ -92,8 +98,9 @@ NmeaTime_S Time(std::string_view s)
   t.hour = Digits(s, 0, 2);
   t.minute = Digits(s, 2, 2);
   t.second = Digits(s, 4, 2);
+  // Digits of the fraction beyond the ninth are passed over: an int holds no more.
   if (s.size() > 6 && s[6] == '.')
-    for (size_t i = 7; i < s.size() && IsDigit(s[i]); ++i)
+    for (size_t i = 7; i < s.size() && i < 16 && IsDigit(s[i]); ++i)
       t.fraction = t.fraction * 10 + (s[i] - '0');
   return t;
 }
@@ -271,7 +278,9 @@ void NmeaFraming_S::i_Dispatch()
     sum ^= static_cast<uint8_t>(buffer[i]);
   int hi = kyHexDigitValue(static_cast<unsigned char>(checksum[0]));
   int lo = kyHexDigitValue(static_cast<unsigned char>(checksum[1]));
-  if (hi < 0 || lo < 0 || ((hi << 4) | lo) != sum) {
+  // A NUL adds nothing to the XOR, so line noise of zero bytes passes the
+  // checksum; the parsers would see the sentence cut at the first of them.
+  if (hi < 0 || lo < 0 || ((hi << 4) | lo) != sum || std::memchr(buffer, 0, static_cast<size_t>(pos)) != nullptr) {
     checksumErrors.fetch_add(1, std::memory_order_relaxed);
     return;
   }

@@ -1,0 +1,53 @@
+// Fuzzes the VOSKARIN packet reader with the input as the bytes the receiver
+// sends, fed in reads whose size byte 0 picks, each completed packet handed
+// to the dispatcher as the reader thread does.
+//
+// Checked beyond "no crash": the data a reply hands out is the payload of a
+// whole, well-framed packet with a matching checksum that stands in the input
+// as it is; bad packets are counted no more often than packets start.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "CVoskarinLink.h"
+
+namespace {
+
+void CheckAt(bool ok, int line)
+{
+  if (ok) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
+}
+#define Check(ok) CheckAt((ok), __LINE__)
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size == 0 || size > (1u << 16)) return 0;
+  const int piece = 1 + data[0] * 17;  // 1 to 4336 bytes a read
+  const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  CVoskarinLink link(0, 0, 115200, false);
+  int starts = 0;
+  for (size_t i = 0; i + 1 < input.size(); ++i) starts += uint8_t(input[i]) == 0xA0 && uint8_t(input[i + 1]) == 0xA2;
+
+  for (size_t at = 0; at < input.size(); at += size_t(piece)) {
+    const size_t n = input.size() - at < size_t(piece) ? input.size() - at : size_t(piece);
+    link.FeedForTest(reinterpret_cast<const uint8_t*>(input.data() + at), int(n));
+    while (link.ParseInput()) {
+      link.DispatchPacket();
+      VoskarinBytes reply;
+      if (link.TakeReply(reply)) {
+        VoskarinBytes payload{0x03};
+        payload.insert(payload.end(), reply.begin(), reply.end());
+        const VoskarinBytes frame = VoskarinFrame(payload);
+        Check(input.find(std::string(frame.begin(), frame.end())) != std::string::npos);
+      }
+    }
+  }
+  Check(link.BadPackets() <= starts);
+  return 0;
+}
