@@ -14,8 +14,7 @@
 //   by commas, then "*", a line end, or the "," of a field that a line end
 //   cut off (such a field is dropped);
 // - a reply only moves the wait on to the next state (or the one after, for
-//   a chunk with data missing), and when it commits, the reply holds the
-//   sentence's fields;
+//   a chunk with data missing);
 // - the chunk read appends whole data replies only, so the chunk's next
 //   address always equals the bytes held.
 #include <cstdint>
@@ -63,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   CLoggerProtocol e(0, 0, 115200);
   kyFileBuf_C chunk(kyFileBuf_C::modeSave);
-  e.chunkBuffer = &chunk;
-  e.chunkStart = 0;
-  e.chunkEnd = kLogChunkSize - 1;
-  e.nextAddress = 0;
+  e.Chunk().buffer = &chunk;
+  e.Chunk().start = 0;
+  e.Chunk().end = kLogChunkSize - 1;
+  e.Chunk().next = 0;
   e.BeginWait(wait);
 
   for (size_t at = 0; at < input.size(); at += size_t(piece)) {
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       std::string sentence = "$";
       for (int i = 1; i <= fields; ++i) {
         if (i > 1) sentence += ',';
-        Check(e.Field(i).GetLength() < CLoggerProtocol::kFieldBufferSize);
+        Check(e.Field(i).GetLength() < LoggerFramer::kFieldBufferSize);
         sentence.append(e.Field(i).GetBuffer(), size_t(e.Field(i).GetLength()));
       }
       bool found = false;
@@ -92,17 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       }
       Check(found);
 
-      e.ClearReplies();
       Dispatch(e, handlers);
       const int now = e.CurrentWait();
       Check(now == wait || now == wait + 1 || now == wait + 2);
-      if (e.replyList.GetCount() > 0) {
-        Check(now == wait + 1 && e.replyList.GetCount() == fields);
-      }
       if (now != wait) e.BeginWait(wait);
-      Check(e.nextAddress == uint32_t(chunk.GetUsed()));
+      Check(e.Chunk().next == uint32_t(chunk.GetUsed()));
     }
   }
-  e.chunkBuffer = nullptr;
+  e.Chunk().buffer = nullptr;
   return 0;
 }

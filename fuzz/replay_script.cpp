@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
@@ -32,12 +33,12 @@ void CheckAt(bool ok, int line)
 
 std::vector<std::u16string> g_calls;
 
-CmdResult_S* Note(kyJson_C* args)
+CmdResult_S Note(kyJson_C* args)
 {
   std::u16string text;
   kyCmdArgText(text, args);
   g_calls.push_back(text);
-  return nullptr;
+  return CmdResult_S();
 }
 
 std::string TempPath(const char* what)

@@ -1,6 +1,6 @@
 // Fuzzes the VOSKARIN packet reader with the input as the bytes the receiver
-// sends, fed in reads whose size byte 0 picks, each completed packet handed
-// to the dispatcher as the reader thread does.
+// sends: the framer is fed reads whose size byte 0 picks, and each packet it
+// completes goes to the link's receiver as the reader thread hands it on.
 //
 // Checked beyond "no crash": the data a reply hands out is the payload of a
 // whole, well-framed packet with a matching checksum that stands in the input
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CVoskarinLink.h"
+#include "VoskarinFramer.h"
 
 namespace {
 
@@ -31,14 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   CVoskarinLink link(0, 0, 115200, false);
+  VoskarinFramer framer;
   int starts = 0;
   for (size_t i = 0; i + 1 < input.size(); ++i) starts += uint8_t(input[i]) == 0xA0 && uint8_t(input[i + 1]) == 0xA2;
 
   for (size_t at = 0; at < input.size(); at += size_t(piece)) {
     const size_t n = input.size() - at < size_t(piece) ? input.size() - at : size_t(piece);
-    link.FeedForTest(reinterpret_cast<const uint8_t*>(input.data() + at), int(n));
-    while (link.ParseInput()) {
-      link.DispatchPacket();
+    for (const VoskarinBytes& packet : framer.Feed(reinterpret_cast<const uint8_t*>(input.data() + at), n)) {
+      // Every packet stands in the input with its start, length and end.
+      Check(packet.size() >= 2);
+      std::string framed = "\xA0\xA2";
+      framed += char((packet.size() - 2) & 0xFF);
+      framed += char(((packet.size() - 2) >> 8) & 0xFF);
+      framed.append(packet.begin(), packet.end());
+      framed += "\xB0\xB3";
+      Check(input.find(framed) != std::string::npos);
+      link.Receive(packet);
       VoskarinBytes reply;
       if (link.TakeReply(reply)) {
         VoskarinBytes payload{0x03};
