@@ -170,7 +170,7 @@ TEST(HttpRequests, TlsIsRefusedUnlessTheCaBundleNamesTheIssuer)
     sharetest::TestOptions options("http://127.0.0.1:1", cert);
     CGetMethod get(W(tls.Url()).GetBuffer());
     EXPECT_EQ(CHttpClient().Execute(get), 0);
-    X
+    EXPECT_NE(get.GetBody().find("s_server"), std::string::npos) << "s_server's status page";
   }
 }
 
