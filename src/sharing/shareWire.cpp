@@ -60,7 +60,12 @@ bool Run(Request& r, const std::string& url, std::string& reply)
   plat::HttpSetMemorySink(r.curl, sink);
   if (r.headers)
     curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
-  return plat::HttpPerform(r.curl) == CURLE_OK;
+  if (plat::HttpPerform(r.curl) != CURLE_OK)
+    return false;
+  // A redirect is not followed, and its page is no answer of the service.
+  long status = 0;
+  curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, &status);
+  return status < 300 || status > 399;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string BuildMultipart(const std::string& boundary, const std::vector<std::p
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // GET and POST of one buffer through the HTTP layer; false on a transport
-// failure. The reply body, whatever its status, goes to reply.
+// failure or a redirect. The reply body, whatever its status, goes to reply.
 bool HttpGet(const std::string& url, std::string& reply);
 bool HttpPostBuffer(const std::string& url, const std::string& contentType, const std::string& body,
                     std::string& reply);
