@@ -96,46 +96,45 @@ int flickrCheckReply(xmlDocPtr doc)
 
 namespace {
 
-// A signed REST GET: the parameters in the order sent, then api_sig.
-xmlDocPtr SignedGet(const Params& params)
+// A signed REST URL: the parameters in the order sent, then api_sig.
+std::string SignedUrl(const Params& params)
 {
-  return flickrHttpGet(RestEndpoint() + "?" + Query(params) + "&api_sig=" + flickrSign(params));
+  return RestEndpoint() + "?" + Query(params) + "&api_sig=" + flickrSign(params);
+}
+
+Doc Parse(const std::string& reply) { return Doc(share::ParseReply(reply, RestEndpoint())); }
+
+// The text of the root's first element; the step's refusal when it is missing.
+int ReadRootText(const std::string& reply, kyWStr_C& out)
+{
+  Doc doc = Parse(reply);
+  if (!doc)
+    return WAPI_NO_REPLY;
+  std::string text;
+  if (flickrCheckReply(doc.get()) != 0 ||
+      !share::ElementText(share::ElementChild(xmlDocGetRootElement(doc.get())), text))
+    return WAPI_REFUSED;
+  out = Wide(text);
+  return WAPI_OK;
 }
 
 }  // namespace
 
-int FlickrApi_C::GetFrob(kyWStr_C& frob)
+int flickrReadStatus(const std::string& reply)
 {
-  const Params params = {{"method", "flickr.auth.getFrob"}, {"api_key", GetSharingOptions().GetFlickrApiKey()}};
-  Doc doc(SignedGet(params));
+  Doc doc = Parse(reply);
   if (!doc)
     return WAPI_NO_REPLY;
-  if (flickrCheckReply(doc.get()) != 0)
-    return WAPI_REFUSED;
-  std::string text;
-  if (!share::ElementText(share::ElementChild(xmlDocGetRootElement(doc.get())), text))
-    return WAPI_REFUSED;
-  frob = Wide(text);
-  return WAPI_OK;
+  return flickrCheckReply(doc.get()) == 0 ? WAPI_OK : WAPI_REFUSED;
 }
 
-void FlickrApi_C::GetAuthUrl(const kyWChar* frob, kyWStr_C& url)
-{
-  const std::string key = GetSharingOptions().GetFlickrApiKey();
-  const std::string f = wideToUtf8(frob);
-  const std::string sig = flickrSign({{"api_key", key}, {"frob", f}, {"perms", "write"}});
-  const std::string text = GetSharingOptions().GetFlickrWebUrl() + kAuthPath + "?api_key=" +
-                           share::PercentEncode(key) + "&perms=write&frob=" + share::PercentEncode(f) +
-                           "&api_sig=" + sig;
-  url = Wide(text);
-}
+int flickrReadFrob(const std::string& reply, kyWStr_C& frob) { return ReadRootText(reply, frob); }
 
-int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account)
+int flickrReadPhotoId(const std::string& reply, kyWStr_C& photoId) { return ReadRootText(reply, photoId); }
+
+int flickrReadToken(const std::string& reply, CFlickrAuth_C& account)
 {
-  const Params params = {{"method", "flickr.auth.getToken"},
-                         {"api_key", GetSharingOptions().GetFlickrApiKey()},
-                         {"frob", wideToUtf8(frob)}};
-  Doc doc(SignedGet(params));
+  Doc doc = Parse(reply);
   if (!doc)
     return WAPI_NO_REPLY;
   if (flickrCheckReply(doc.get()) != 0)
@@ -157,17 +156,10 @@ int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account)
   return WAPI_OK;
 }
 
-int FlickrApi_C::GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& table)
+int flickrReadSizes(const std::string& reply, FlickrSize_S* table, int& count)
 {
   count = 0;
-  table = g_sizes;
-  const std::string key = GetSharingOptions().GetFlickrApiKey();
-  const std::string token = wideToUtf8(m_account.token);
-  const std::string id = wideToUtf8(photoId);
-  const std::string sig = flickrSign(
-      {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"auth_token", token}, {"photo_id", id}});
-  const Params sent = {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"photo_id", id}, {"auth_token", token}};
-  Doc doc(flickrHttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig));
+  Doc doc = Parse(reply);
   if (!doc)
     return WAPI_NO_REPLY;
   if (flickrCheckReply(doc.get()) != 0)
@@ -191,9 +183,58 @@ int FlickrApi_C::GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& tab
     ++n;
   }
   for (int i = 0; i < n; ++i)
-    g_sizes[i] = read[i];
+    table[i] = read[i];
   count = n;
   return WAPI_OK;
+}
+
+int FlickrApi_C::GetFrob(kyWStr_C& frob)
+{
+  const Params params = {{"method", "flickr.auth.getFrob"}, {"api_key", GetSharingOptions().GetFlickrApiKey()}};
+  std::string reply;
+  if (!share::HttpGet(SignedUrl(params), reply))
+    return WAPI_NO_REPLY;
+  return flickrReadFrob(reply, frob);
+}
+
+void FlickrApi_C::GetAuthUrl(const kyWChar* frob, kyWStr_C& url)
+{
+  const std::string key = GetSharingOptions().GetFlickrApiKey();
+  const std::string f = wideToUtf8(frob);
+  const std::string sig = flickrSign({{"api_key", key}, {"frob", f}, {"perms", "write"}});
+  const std::string text = GetSharingOptions().GetFlickrWebUrl() + kAuthPath + "?api_key=" +
+                           share::PercentEncode(key) + "&perms=write&frob=" + share::PercentEncode(f) +
+                           "&api_sig=" + sig;
+  url = Wide(text);
+}
+
+int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account)
+{
+  const Params params = {{"method", "flickr.auth.getToken"},
+                         {"api_key", GetSharingOptions().GetFlickrApiKey()},
+                         {"frob", wideToUtf8(frob)}};
+  std::string reply;
+  if (!share::HttpGet(SignedUrl(params), reply))
+    return WAPI_NO_REPLY;
+  return flickrReadToken(reply, account);
+}
+
+int FlickrApi_C::GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& table)
+{
+  count = 0;
+  table = g_sizes;
+  const std::string key = GetSharingOptions().GetFlickrApiKey();
+  const std::string token = wideToUtf8(m_account.token);
+  const std::string id = wideToUtf8(photoId);
+  const std::string sig = flickrSign(
+      {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"auth_token", token}, {"photo_id", id}});
+  const Params sent = {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"photo_id", id}, {"auth_token", token}};
+  std::string reply;
+  if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply))
+    return WAPI_NO_REPLY;
+  const int result = flickrReadSizes(reply, g_sizes, count);
+  table = g_sizes;
+  return result;
 }
 
 int FlickrApi_C::SetLocation(const kyWChar* photoId, double latitude, double longitude)
@@ -215,10 +256,17 @@ int FlickrApi_C::SetLocation(const kyWChar* photoId, double latitude, double lon
                        {"lat", lat},
                        {"lon", lon},
                        {"auth_token", token}};
-  Doc doc(flickrHttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig));
-  if (!doc)
+  std::string reply;
+  if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply))
     return WAPI_NO_REPLY;
-  return flickrCheckReply(doc.get()) == 0 ? WAPI_OK : WAPI_NO_LOCATION;
+  switch (flickrReadStatus(reply)) {
+  case WAPI_OK:
+    return WAPI_OK;
+  case WAPI_REFUSED:
+    return WAPI_NO_LOCATION;
+  default:
+    return WAPI_NO_REPLY;
+  }
 }
 
 bool FlickrApi_C::GetMapUrl(kyWStr_C& url) const
@@ -280,16 +328,9 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
   body = std::string();
   if (!sent)
     return WAPI_NO_REPLY;
-  Doc doc(share::ParseReply(reply, RestEndpoint()));
-  if (!doc)
-    return WAPI_NO_REPLY;
-  if (flickrCheckReply(doc.get()) != 0)
-    return WAPI_REFUSED;
-  std::string id;
-  if (!share::ElementText(share::ElementChild(xmlDocGetRootElement(doc.get())), id))
-    return WAPI_REFUSED;
-  photoId = Wide(id);
-  doc.reset();
+  const int accepted = flickrReadPhotoId(reply, photoId);
+  if (accepted != WAPI_OK)
+    return accepted;
 
   int count = 0;
   FlickrSize_S* table = nullptr;

@@ -64,6 +64,15 @@ xmlDocPtr flickrHttpGet(const std::string& url);
 // 0 when the root's "stat" is "ok", else 1.
 int flickrCheckReply(xmlDocPtr doc);
 
-// The signature of the parameters with the configured secret (exposed for tests
-// and for the reply fuzzer's sibling checks).
+// The reply readers (the clients' second half; the fuzzer feeds them). Each
+// gives 2 for a reply that is not XML, the step's refusal code for one that
+// is refused or lacks what is read, and leaves its out-values untouched then.
+int flickrReadStatus(const std::string& reply);                    // 0, 1, 2
+int flickrReadFrob(const std::string& reply, kyWStr_C& frob);        // 0, 1, 2
+int flickrReadPhotoId(const std::string& reply, kyWStr_C& photoId);  // 0, 1, 2
+int flickrReadToken(const std::string& reply, CFlickrAuth_C& account);  // 0, 1, 2
+// Fills up to kFlickrMaxSizes entries of table; count 0 unless 0 is returned.
+int flickrReadSizes(const std::string& reply, FlickrSize_S* table, int& count);  // 0, 2, 5
+
+// The signature of the parameters with the configured secret.
 std::string flickrSign(std::vector<std::pair<std::string, std::string>> params);

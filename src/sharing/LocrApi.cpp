@@ -16,16 +16,21 @@ using Doc = std::unique_ptr<xmlDoc, share::DocFree>;
 
 std::string Url(const char* path) { return GetSharingOptions().GetLocrUrl() + path; }
 
-bool StatusOk(xmlDocPtr doc)
-{
-  std::string status;
-  return share::Attribute(xmlDocGetRootElement(doc), "status", status) && status == "ok";
-}
 
 // The general format with six significant digits, as the service reads it.
 std::string Degrees(double value) { return kyFmtA("%g", value); }
 
 }  // namespace
+
+int locrReadStatus(const std::string& reply)
+{
+  Doc doc(share::ParseReply(reply, Url("/api/")));
+  if (!doc)
+    return WAPI_NO_REPLY;
+  std::string status;
+  return share::Attribute(xmlDocGetRootElement(doc.get()), "status", status) && status == "ok" ? WAPI_OK
+                                                                                             : WAPI_REFUSED;
+}
 
 bool locrGetApiSignature(std::string& signature)
 {
@@ -55,10 +60,8 @@ int LocrApi_C::GetAccount()
   std::string reply;
   if (!share::HttpGet(url, reply))
     return WAPI_NO_REPLY;
-  Doc doc(share::ParseReply(reply, Url("/api/")));
-  if (!doc)
-    return WAPI_NO_REPLY;
-  return StatusOk(doc.get()) ? WAPI_OK : WAPI_BAD_ACCOUNT;
+  const int status = locrReadStatus(reply);
+  return status == WAPI_REFUSED ? WAPI_BAD_ACCOUNT : status;
 }
 
 int LocrApi_C::PostPhoto(const kyWChar* path, const CUploadPhotoProp& prop)
@@ -102,8 +105,5 @@ int LocrApi_C::PostPhoto(const kyWChar* path, const CUploadPhotoProp& prop)
   body = std::string();
   if (!sent)
     return WAPI_NO_REPLY;
-  Doc doc(share::ParseReply(reply, Url("/api/")));
-  if (!doc)
-    return WAPI_NO_REPLY;
-  return StatusOk(doc.get()) ? WAPI_OK : WAPI_REFUSED;
+  return locrReadStatus(reply);
 }

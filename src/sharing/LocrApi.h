@@ -23,5 +23,9 @@ private:
   const CLocrAuth_C* m_account;
 };
 
+// The reader of the XML replies: 0 when the root's "status" is "ok", 1
+// otherwise, 2 when the reply is not XML.
+int locrReadStatus(const std::string& reply);
+
 bool locrGetApiSignature(std::string& signature);
 bool locrMakeAuthToken(const CLocrAuth_C& account, const std::string& signature, std::string& token);
