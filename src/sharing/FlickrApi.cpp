@@ -316,11 +316,10 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
   file.name = "photo";
   file.filename = wideToUtf8(path);
   file.type = "img/jpeg";
-  if (!share::ReadWholeFile(file.filename, file.bytes))
+  file.path = file.filename;
+  std::string body, boundary;
+  if (!share::BuildMultipart(fields, file, body, boundary))
     return WAPI_NO_FILE;
-  const std::string boundary = share::ChooseBoundary(fields, file.bytes);
-  std::string body = share::BuildMultipart(boundary, fields, file);
-  file.bytes = std::string();  // one copy of the photo in memory is enough
 
   std::string reply;
   const bool sent = share::HttpPostBuffer(GetSharingOptions().GetFlickrApiUrl() + kUploadPath,

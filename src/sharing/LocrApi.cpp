@@ -93,11 +93,10 @@ int LocrApi_C::PostPhoto(const kyWChar* path, const CUploadPhotoProp& prop)
   file.name = "file";
   file.filename = pathText;
   file.type = "img/jpeg";
-  if (!share::ReadWholeFile(pathText, file.bytes))
+  file.path = file.filename;
+  std::string body, boundary;
+  if (!share::BuildMultipart(fields, file, body, boundary))
     return WAPI_NO_FILE;
-  const std::string boundary = share::ChooseBoundary(fields, file.bytes);
-  std::string body = share::BuildMultipart(boundary, fields, file);
-  file.bytes = std::string();
 
   std::string reply;
   const bool sent = share::HttpPostBuffer(Url("/api/post_photo_xml.php"),

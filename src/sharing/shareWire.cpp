@@ -87,53 +87,72 @@ std::string PercentEncode(const std::string& utf8)
   return out;
 }
 
-std::string ChooseBoundary(const std::vector<std::pair<std::string, std::string>>& fields,
-                           const std::string& fileBytes)
-{
-  std::string boundary = kBoundaryWord;
-  std::random_device random;
-  for (;;) {
-    bool clash = Holds(fileBytes, boundary);
-    for (const auto& f : fields)
-      clash = clash || Holds(f.second, boundary);
-    if (!clash)
-      return boundary;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%08x%08x", unsigned(random()), unsigned(random()));
-    boundary = std::string(kBoundaryWord) + hex;
-  }
-}
+namespace {
 
-std::string BuildMultipart(const std::string& boundary, const std::vector<std::pair<std::string, std::string>>& fields,
-                           const MultipartFile& file)
+std::string Head(const std::string& boundary, const std::vector<std::pair<std::string, std::string>>& fields,
+                 const MultipartFile& file)
 {
-  std::string body;
-  body.reserve(file.bytes.size() + 1024);
+  std::string head;
   for (const auto& f : fields) {
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + f.first + "\"\r\n\r\n";
-    body += f.second + "\r\n";
+    head += "--" + boundary + "\r\n";
+    head += "Content-Disposition: form-data; name=\"" + f.first + "\"\r\n\r\n";
+    head += f.second + "\r\n";
   }
-  body += "--" + boundary + "\r\n";
-  body += "Content-Disposition: form-data; name=\"" + file.name + "\"; filename=\"" + QuoteSafe(file.filename) +
+  head += "--" + boundary + "\r\n";
+  head += "Content-Disposition: form-data; name=\"" + file.name + "\"; filename=\"" + QuoteSafe(file.filename) +
           "\"\r\n";
-  body += "Content-Type: " + file.type + "\r\n\r\n";
-  body += file.bytes;
-  body += "\r\n--" + boundary + "--\r\n";
-  return body;
+  head += "Content-Type: " + file.type + "\r\n\r\n";
+  return head;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+// Appends the whole file; false when it cannot be opened or read.
+bool AppendFile(const std::string& path, std::string& out)
 {
-  bytes.clear();
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!f)
     return false;
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(f.get());
+    if (size > 0)
+      out.reserve(out.size() + size_t(size) + 256);
+    std::rewind(f.get());
+  }
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
-    bytes.append(buf, n);
+    out.append(buf, n);
   return !std::ferror(f.get());
+}
+
+}  // namespace
+
+bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fields, const MultipartFile& file,
+                    std::string& body, std::string& boundary)
+{
+  boundary = kBoundaryWord;
+  body = Head(boundary, fields, file);
+  size_t headSize = body.size();
+  if (!AppendFile(file.path, body)) {
+    body = std::string();
+    return false;
+  }
+  std::random_device random;
+  for (;;) {
+    // The file's bytes sit between the head and the end of the body.
+    bool clash = body.find("--" + boundary, headSize) != std::string::npos;
+    for (const auto& f : fields)
+      clash = clash || Holds(f.second, boundary);
+    if (!clash)
+      break;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%08x%08x", unsigned(random()), unsigned(random()));
+    boundary = std::string(kBoundaryWord) + hex;
+    const std::string head = Head(boundary, fields, file);
+    body.replace(0, headSize, head);
+    headSize = head.size();
+  }
+  body += "\r\n--" + boundary + "--\r\n";
+  return true;
 }
 
 bool HttpGet(const std::string& url, std::string& reply)

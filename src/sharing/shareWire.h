@@ -15,22 +15,19 @@ namespace share {
 // RFC 3986: every byte but the unreserved ones as %XX (upper-case hex).
 std::string PercentEncode(const std::string& utf8);
 
-// A multipart/form-data body built by hand. The boundary is "MireltaBoundry"
-// unless a value or the file holds it: that request then uses the word plus
-// random hex digits, so no text can end a part early or add one.
+// A multipart/form-data body built by hand, the file read straight into it
+// (one copy of the photo in memory). The boundary is "MireltaBoundry" unless
+// a value or the file holds it: that request then uses the word plus random
+// hex digits, so no text can end a part early or add one. False when the
+// file cannot be read; nothing is built then.
 struct MultipartFile {
   std::string name;      // the part's name
   std::string filename;  // as sent in filename=, before escaping
   std::string type;      // the Content-Type line's value
-  std::string bytes;
+  std::string path;      // the file to send
 };
-std::string ChooseBoundary(const std::vector<std::pair<std::string, std::string>>& fields,
-                           const std::string& fileBytes);
-std::string BuildMultipart(const std::string& boundary, const std::vector<std::pair<std::string, std::string>>& fields,
-                           const MultipartFile& file);
-
-// Reads the whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fields, const MultipartFile& file,
+                    std::string& body, std::string& boundary);
 
 // GET and POST of one buffer through the HTTP layer; false on a transport
 // failure or a redirect. The reply body, whatever its status, goes to reply.

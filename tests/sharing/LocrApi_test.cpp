@@ -2,6 +2,7 @@
 // proof, the upload body.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "HttpMethod.h"
@@ -154,4 +155,17 @@ TEST(LocrReplies, SignaturePageAndRepliesThatFail)
     account.password = u"p";
     EXPECT_EQ(LocrApi_C(&account).GetAccount(), c.expected) << c.what;
   }
+}
+
+TEST_F(Locr, AFileHoldingTheBoundaryLineGetsALongerBoundary)
+{
+  const std::string path = tmp.path() + "/odd.jpg";
+  const std::string bytes = "\xff\xd8 start\r\n--MireltaBoundry--\r\n end";
+  std::ofstream(path, std::ios::binary) << bytes;
+  ASSERT_EQ(LocrApi_C(&account).PostPhoto(utf8ToWide(path).GetBuffer(), CUploadPhotoProp()), 0);
+  const HttpRequest req = server.Requests().back();
+  EXPECT_NE(req.Header("Content-Type"), "multipart/form-data; boundary=\"MireltaBoundry\"");
+  const std::vector<Part> parts = sharetest::ParseMultipart(req);
+  ASSERT_NE(FindPart(parts, "file"), nullptr);
+  EXPECT_EQ(FindPart(parts, "file")->value, bytes);
 }
