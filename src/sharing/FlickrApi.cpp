@@ -324,7 +324,7 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
   std::string reply;
   const bool sent = share::HttpPostBuffer(GetSharingOptions().GetFlickrApiUrl() + kUploadPath,
                                           "multipart/form-data; boundary=\"" + boundary + "\"", body, reply);
-  body = std::string();
+  share::ReleaseBody(body);
   if (!sent)
     return WAPI_NO_REPLY;
   const int accepted = flickrReadPhotoId(reply, photoId);

@@ -101,7 +101,7 @@ int LocrApi_C::PostPhoto(const kyWChar* path, const CUploadPhotoProp& prop)
   std::string reply;
   const bool sent = share::HttpPostBuffer(Url("/api/post_photo_xml.php"),
                                           "multipart/form-data; boundary=\"" + boundary + "\"", body, reply);
-  body = std::string();
+  share::ReleaseBody(body);
   if (!sent)
     return WAPI_NO_REPLY;
   return locrReadStatus(reply);

@@ -1,8 +1,11 @@
 #include "shareWire.h"
 
 #include <libxml/parser.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -49,6 +52,20 @@ struct Request {
       curl_easy_cleanup(curl);
   }
 };
+
+struct BodyReader {
+  const std::string* body;
+  size_t sent;
+};
+
+size_t ReadBody(char* out, size_t size, size_t count, void* user)
+{
+  BodyReader* r = static_cast<BodyReader*>(user);
+  const size_t n = std::min(size * count, r->body->size() - r->sent);
+  std::memcpy(out, r->body->data() + r->sent, n);
+  r->sent += n;
+  return n;
+}
 
 bool Run(Request& r, const std::string& url, std::string& reply)
 {
@@ -155,6 +172,12 @@ bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fiel
   return true;
 }
 
+void ReleaseBody(std::string& body)
+{
+  std::string().swap(body);
+  malloc_trim(0);
+}
+
 bool HttpGet(const std::string& url, std::string& reply)
 {
   Request r;
@@ -169,8 +192,11 @@ bool HttpPostBuffer(const std::string& url, const std::string& contentType, cons
   r.curl = plat::HttpNewHandle("http,https", GetSharingOptions().GetHttpCaBundle());
   if (!r.curl)
     return false;
+  // Read out of the caller's buffer piece by piece: libcurl keeps no copy.
+  BodyReader reader{&body, 0};
   curl_easy_setopt(r.curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(r.curl, CURLOPT_READFUNCTION, ReadBody);
+  curl_easy_setopt(r.curl, CURLOPT_READDATA, &reader);
   curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
   r.headers = curl_slist_append(r.headers, ("Content-Type: " + contentType).c_str());
   r.headers = curl_slist_append(r.headers, "Expect:");

@@ -29,6 +29,10 @@ struct MultipartFile {
 bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fields, const MultipartFile& file,
                     std::string& body, std::string& boundary);
 
+// Frees a request body and hands its pages back to the system at once, so
+// that a run of photos of different sizes holds one photo's worth at a time.
+void ReleaseBody(std::string& body);
+
 // GET and POST of one buffer through the HTTP layer; false on a transport
 // failure or a redirect. The reply body, whatever its status, goes to reply.
 bool HttpGet(const std::string& url, std::string& reply);
