@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "FlickrApi.h"
 #include "HttpMethod.h"
 #include "loopbackServers.h"
 #include "platHttp.h"
@@ -165,6 +166,14 @@ TEST(HttpRequests, TlsIsRefusedUnlessTheCaBundleNamesTheIssuer)
     sharetest::TestOptions options("http://127.0.0.1:1");
     CGetMethod get(W(tls.Url()).GetBuffer());
     EXPECT_EQ(CHttpClient().Execute(get), 1) << "a certificate no trusted authority issued";
+  }
+  {
+    // The XML clients read an unverified peer as no reply.
+    std::string base = tls.Url();
+    base.pop_back();
+    sharetest::TestOptions options(base);
+    kyWStr_C frob;
+    EXPECT_EQ(FlickrApi_C::GetFrob(frob), 2);
   }
   {
     sharetest::TestOptions options("http://127.0.0.1:1", cert);
