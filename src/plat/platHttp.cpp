@@ -1,6 +1,7 @@
 #include "platHttp.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace plat {
@@ -74,6 +75,7 @@ CURLcode HttpPerform(CURL* curl)
   // Only libcurl's own word on the transfer counts as its end.
   CURLcode result = CURLE_FAILED_INIT;
   bool done = false;
+  auto lastIdle = std::chrono::steady_clock::now();
   while (!done) {
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -90,8 +92,13 @@ CURLcode HttpPerform(CURL* curl)
     if (done || running == 0)
       break;
     curl_multi_poll(multi, nullptr, 0, kIdleMs, nullptr);
-    if (HttpIdleHook hook = g_idle.load())
-      hook();
+    // A busy transfer wakes the poll often; the hook still runs about every 50 ms.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastIdle >= std::chrono::milliseconds(kIdleMs)) {
+      lastIdle = now;
+      if (HttpIdleHook hook = g_idle.load())
+        hook();
+    }
   }
   curl_multi_remove_handle(multi, curl);
   curl_multi_cleanup(multi);
