@@ -165,6 +165,22 @@ void optSetAGPSFtpPassword(const kyWChar* password)
 kyWStr_C optGetAGPSHttpUrl() { return GetText(u"AGPSHttpUrl", u"https://www.vyngps.example"); }
 void optSetAGPSHttpUrl(const kyWChar* url) { SetText(u"AGPSHttpUrl", url); }
 
+kyWStr_C optGetSharingText(const kyWChar* name, const kyWChar* def) { return GetText(name, def); }
+void optSetSharingText(const kyWChar* name, const kyWChar* text) { SetText(name, text); }
+kyWStr_C optGetFlickrApiSecret()
+{
+  OptReader r;
+  CRegEntry* e = r.Find(u"FlickrApiSecret");
+  return e ? optReadSecret(*e) : kyWStr_C();
+}
+void optSetFlickrApiSecret(const kyWChar* secret)
+{
+  CRegistry reg(CREG_CREATE);
+  if (reg.Open(optKeyPath, HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
+    optWriteSecret(reg[u"FlickrApiSecret"], secret);
+  reg.Close();
+}
+
 kyWStr_C optGetGoogleAPIKEY() { return GetText(u"Google_API_KEY", u""); }
 void optSetGoogleAPIKEY(const kyWChar* key) { SetText(u"Google_API_KEY", key); }
 int optGetGoogleMapEngine() { return GetInt(u"GoogleMapEngine", 1); }

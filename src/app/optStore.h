@@ -104,6 +104,14 @@ kyWStr_C optGetAGPSFtpPassword();
 void optSetAGPSFtpPassword(const kyWChar* password);
 kyWStr_C optGetAGPSHttpUrl();
 void optSetAGPSHttpUrl(const kyWChar* url);
+// Online sharing: service URLs, the application's key and id, the CA bundle,
+// by the names the sharing options give them ("FlickrApiUrl", "LocrUrl",
+// "HttpCaBundle", ...); def when missing. The Flickr shared secret
+// ("FlickrApiSecret") is stored sealed; "" until one is configured.
+kyWStr_C optGetSharingText(const kyWChar* name, const kyWChar* def);
+void optSetSharingText(const kyWChar* name, const kyWChar* text);
+kyWStr_C optGetFlickrApiSecret();
+void optSetFlickrApiSecret(const kyWChar* secret);
 kyWStr_C optGetGoogleAPIKEY();
 void optSetGoogleAPIKEY(const kyWChar* key);
 int optGetGoogleMapEngine();

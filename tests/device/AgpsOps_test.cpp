@@ -11,7 +11,7 @@
 #include "AgpsDownload.h"
 #include "AgpsOps.h"
 #include "agpsEpoData.h"
-#include "agpsServers.h"
+#include "loopbackServers.h"
 #include "deviceOpsTestUtil.h"
 
 namespace {
@@ -90,7 +90,7 @@ protected:
 TEST_F(AgpsUpdate, LoadsAFileFromTheWebServerPacketByPacket)
 {
   const std::vector<uint8_t> data = agpstest::EpoData(7 * 128);
-  agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
+  loopback::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
   ASSERT_TRUE(http.ok());
   TestOptions options;
   options.http = http.Url() + "/";
@@ -135,7 +135,7 @@ struct TextLog {
 
 TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
 {
-  if (!agpstest::FtpServer::Available())
+  if (!loopback::FtpServer::Available())
     GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
   testenv::TempDir served;
   const std::vector<uint8_t> data = agpstest::EpoData(128 + 32);
@@ -152,7 +152,7 @@ TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
   {
     testenv::TempDir logs;
     const std::string log = logs.file("ftp.log");
-    agpstest::FtpServer ftp(served.path(), "zev0001", "qwerty", log);
+    loopback::FtpServer ftp(served.path(), "zev0001", "qwerty", log);
     ASSERT_TRUE(ftp.ok());
     TestOptions options;
     options.ftp = ftp.Url();
@@ -175,7 +175,7 @@ TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
   }
 
   // An anonymous login needs no secret and may go in clear.
-  agpstest::FtpServer open(served.path(), "", "");
+  loopback::FtpServer open(served.path(), "", "");
   ASSERT_TRUE(open.ok());
   TestOptions options;
   options.ftp = open.Url();
@@ -193,7 +193,7 @@ TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
 TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadButIsReturnedToSentences)
 {
   const std::vector<uint8_t> data = agpstest::EpoData(128);
-  agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
+  loopback::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
   TestOptions options;
   options.http = http.Url();
   InstalledOptions installed(options);
@@ -212,7 +212,7 @@ TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadButIsReturnedToSent
 
 TEST_F(AgpsUpdate, CancelAtTheFirstPacketSendsNoData)
 {
-  agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(agpstest::EpoData(128))}});
+  loopback::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(agpstest::EpoData(128))}});
   TestOptions options;
   options.http = http.Url();
   InstalledOptions installed(options);
@@ -245,7 +245,7 @@ TEST_F(AgpsUpdate, FilesThatAreNotEpoDataAreRefusedBeforeBinaryMode)
   SimOnCom env(Model("VYN_YaltorX"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    agpstest::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", c.body}});
+    loopback::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", c.body}});
     TestOptions options;
     options.http = http.Url();
     InstalledOptions installed(options);
@@ -263,7 +263,7 @@ TEST_F(AgpsUpdate, FilesThatAreNotEpoDataAreRefusedBeforeBinaryMode)
 
 TEST_F(AgpsUpdate, FetchFailures)
 {
-  agpstest::HttpServer http({});  // every path is 404
+  loopback::HttpServer http({});  // every path is 404
   TestOptions options;
   options.http = http.Url();
   InstalledOptions installed(options);

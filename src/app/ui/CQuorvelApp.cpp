@@ -18,6 +18,7 @@
 #include "appUi.h"
 #include "cmdObj.h"
 #include "debugLog.h"
+#include "appShareOptions.h"
 #include "devOptions.h"
 #include "helpCmdObj.h"
 #include "kyCmdRegistry.h"
@@ -366,6 +367,7 @@ bool CQuorvelApp::i_InitInstance()
   // The device code reads its settings from the options store and pumps
   // events while it waits.
   devInstallAppOptions();
+  shareInstallAppOptions();
   uiInstallDeviceIdleHook();
   appServices().showAboutDialog = [] { ShowAboutBox(); };
   appServices().resetLocalizedResources = [] {
@@ -463,6 +465,7 @@ int CQuorvelApp::ExitInstance()
 int CQuorvelApp::ShutdownApp()
 {
   uiRemoveDeviceIdleHook();
+  shareRemoveAppOptions();
   devRemoveAppOptions();
   SaveViewOptionToReg();
   SaveUnitOptionToReg();

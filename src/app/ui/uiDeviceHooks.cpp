@@ -5,6 +5,7 @@
 
 #include "devClock.h"
 #include "kyCmdRegistry.h"
+#include "platHttp.h"
 
 namespace {
 
@@ -22,8 +23,20 @@ void PumpEvents(void*)
   busy = false;
 }
 
+// Web requests wait on the GUI thread too: the same pump keeps the progress
+// dialog painting and its Cancel heard.
+void PumpForHttp() { PumpEvents(nullptr); }
+
 }  // namespace
 
-void uiInstallDeviceIdleHook() { devSetIdleHook(PumpEvents, nullptr); }
+void uiInstallDeviceIdleHook()
+{
+  devSetIdleHook(PumpEvents, nullptr);
+  plat::SetHttpIdleHook(PumpForHttp);
+}
 
-void uiRemoveDeviceIdleHook() { devSetIdleHook(nullptr, nullptr); }
+void uiRemoveDeviceIdleHook()
+{
+  devSetIdleHook(nullptr, nullptr);
+  plat::SetHttpIdleHook(nullptr);
+}

@@ -1,13 +1,11 @@
 #include "AgpsDownload.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 
 #include "DeviceModel.h"
+#include "platHttp.h"
 
 const char* const kAgpsFtpFileName = "MTK7d.EPO";
 const char* const kAgpsHttpFilePath = "/ftp_folder/AGPS/MTK7d.BIN";
@@ -16,9 +14,6 @@ namespace {
 
 const AgpsOptions_I* g_agpsOptions = nullptr;
 const AgpsOptions_I g_agpsDefaults;
-
-constexpr long kConnectTimeoutS = 30;
-constexpr long kLowSpeedTimeS = 60;
 
 struct Sink {
   FILE* file = nullptr;
@@ -35,12 +30,6 @@ size_t WriteToSink(char* data, size_t size, size_t count, void* user)
     return 0;
   sink->written += long(bytes);
   return bytes;
-}
-
-void GlobalInit()
-{
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // A new file only: a name that exists (a planted link included) is refused.
@@ -65,14 +54,8 @@ bool Transfer(CURL* curl, const std::string& localPath, CURLcode* result = nullp
     return false;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeS);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, kAgpsMaxDownload);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = plat::HttpPerform(curl);
   if (result)
     *result = code;
   const bool closed = std::fclose(sink.file) == 0;
@@ -102,13 +85,11 @@ const char* const kAgpsNoSecureLogin =
 bool AgpsFetchFtp(const std::string& folderUrl, const std::string& user, const std::string& password,
                   const std::string& localPath, std::string* message)
 {
-  GlobalInit();
-  CURL* curl = curl_easy_init();
+  CURL* curl = plat::HttpNewHandle("ftp,ftps");
   if (!curl)
     return false;
   const std::string url = JoinFolder(folderUrl, kAgpsFtpFileName);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
   // The account goes in its own options, never into a URL that might be shown.
   curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
@@ -126,13 +107,11 @@ bool AgpsFetchFtp(const std::string& folderUrl, const std::string& user, const s
 
 bool AgpsFetchHttp(const std::string& url, const std::string& localPath)
 {
-  GlobalInit();
-  CURL* curl = curl_easy_init();
+  CURL* curl = plat::HttpNewHandle("http,https");
   if (!curl)
     return false;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // The data file may have moved; its server's own redirects are followed.
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);

@@ -1,4 +1,4 @@
-// Loopback servers for the AGPS download tests: a small HTTP server on a
+// Loopback servers for download tests: a small HTTP server on a
 // thread of its own, and Debian's pyftpdlib started as a child process. Both
 // listen on 127.0.0.1 only.
 #pragma once
@@ -24,7 +24,7 @@
 #include "toolRunner.h"
 
 
-namespace agpstest {
+namespace loopback {
 
 // A listening socket on 127.0.0.1 and a free port (0: none).
 inline int ListenLoopback(int& port)
@@ -184,4 +184,4 @@ private:
   bool listening_ = false;
 };
 
-}  // namespace agpstest
+}  // namespace loopback

@@ -1,0 +1,34 @@
+// Where the online services are and the application's credentials with them.
+// The sharing code reads these through SharingOptions_I, whose defaults apply
+// until the application installs its own source (which reads the options
+// store; the Flickr shared secret is stored sealed). URLs carry scheme and
+// port and end without "/". The API secret is a secret: it never reaches a
+// trace, an error text or a plain file.
+#pragma once
+
+#include <string>
+
+class SharingOptions_I {
+public:
+  virtual ~SharingOptions_I() = default;
+  virtual std::string GetFlickrApiUrl() const { return "https://api.flickr.com"; }
+  virtual std::string GetFlickrWebUrl() const { return "https://www.flickr.com"; }
+  virtual std::string GetLocrUrl() const { return "https://www.locr.com"; }
+  virtual std::string GetFacebookGraphUrl() const { return "https://graph.facebook.com"; }
+  virtual std::string GetFacebookWebUrl() const { return "https://www.facebook.com"; }
+  virtual std::string GetFacebookSdkUrl() const { return "https://connect.facebook.net"; }
+  // The maker's web application, the partner site and the maker's own site.
+  virtual std::string GetWebAppUrl() const { return "https://apps.vantoria.example"; }
+  virtual std::string GetPartnerUrl() const { return "https://maps.partner.example"; }
+  virtual std::string GetFirmSiteUrl() const { return "https://www.vantoria.example"; }
+  // No key, secret or application id ships with the program: they are configured.
+  virtual std::string GetFlickrApiKey() const { return ""; }
+  virtual std::string GetFlickrApiSecret() const { return ""; }
+  virtual std::string GetFacebookAppId() const { return ""; }
+  // A PEM file of trusted authorities; empty: the system store.
+  virtual std::string GetHttpCaBundle() const { return ""; }
+};
+
+// The installed source (null restores the defaults); not owned.
+void SetSharingOptions(const SharingOptions_I* options);
+const SharingOptions_I& GetSharingOptions();

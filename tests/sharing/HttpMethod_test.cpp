@@ -1,0 +1,194 @@
+// The HTTP layer against the scripted loopback server and openssl s_server.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "FlickrApi.h"
+#include "HttpMethod.h"
+#include "loopbackServers.h"
+#include "platHttp.h"
+#include "scriptedHttp.h"
+#include "serviceFakes.h"
+#include "testEnv.h"
+
+using loopback::HttpReply;
+using loopback::HttpRequest;
+using loopback::ScriptedHttpServer;
+
+namespace {
+
+std::string Write(const std::string& path, const std::string& bytes)
+{
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+kyWStr_C W(const std::string& utf8) { return utf8ToWide(utf8); }
+
+}  // namespace
+
+TEST(HttpRequests, PostSendsFieldsBeforeFilesNamedAndTypedByTheirPath)
+{
+  testenv::TempDir tmp;
+  const std::string photo = Write(tmp.path() + "/Gipfel Zürich.jpg", std::string("\xff\xd8\xff\xe0 jpeg\0bytes", 16));
+  ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("{\"id\":\"1\"}", 500); });
+  sharetest::TestOptions options(server.Url());
+
+  CPostMethod post(W(server.Url() + "/up").GetBuffer());
+  post.AddFile(u"file", W(photo).GetBuffer(), u"img/jpeg");
+  post.AddField(u"message", u"Grüße");
+  post.AddField(u"empty", u"");
+  EXPECT_EQ(CHttpClient().Execute(post), 0) << "an error status is a completed exchange";
+  EXPECT_EQ(std::u16string(post.GetResponse().GetBuffer()), u"{\"id\":\"1\"}");
+
+  ASSERT_EQ(server.Count(), 1u);
+  const std::vector<sharetest::Part> parts = sharetest::ParseMultipart(server.Requests()[0]);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].name, "message");
+  EXPECT_EQ(parts[0].value, "Grüße");
+  EXPECT_EQ(parts[1].name, "empty");
+  EXPECT_EQ(parts[2].name, "file");
+  EXPECT_EQ(parts[2].filename, "Gipfel Zürich.jpg");
+  EXPECT_EQ(parts[2].type, "image/jpeg") << "libcurl's type for the extension, not the one given";
+  EXPECT_EQ(parts[2].value, std::string("\xff\xd8\xff\xe0 jpeg\0bytes", 16));
+}
+
+TEST(HttpRequests, QuotesAndLineBreaksInAFileNameAreEscaped)
+{
+  testenv::TempDir tmp;
+  const std::string photo = Write(tmp.path() + "/a\"b\r\nc.jpg", "x");
+  ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("ok"); });
+  CPostMethod post(W(server.Url() + "/up").GetBuffer());
+  post.AddFile(u"file", W(photo).GetBuffer(), u"img/jpeg");
+  ASSERT_EQ(CHttpClient().Execute(post), 0);
+  const std::string raw = server.Requests().at(0).raw;
+  EXPECT_NE(raw.find("filename=\"a%22b%0D%0Ac.jpg\""), std::string::npos) << raw;
+}
+
+TEST(HttpRequests, GetGivesTheWholeBodyAndEmptyTextForAnEmptyOne)
+{
+  ScriptedHttpServer server([](const HttpRequest& r) {
+    return HttpReply::Text(r.path == "/empty" ? "" : "  {\"link\":\"x\"}\n");
+  });
+  CGetMethod get(W(server.Url() + "/full").GetBuffer());
+  ASSERT_EQ(CHttpClient().Execute(get), 0);
+  EXPECT_EQ(std::u16string(get.GetResponse().GetBuffer()), u"  {\"link\":\"x\"}\n");
+  CGetMethod empty(W(server.Url() + "/empty").GetBuffer());
+  ASSERT_EQ(CHttpClient().Execute(empty), 0);
+  EXPECT_EQ(empty.GetResponse().GetLength(), 0);
+}
+
+// Transport failures: each gives 1, memory stays bounded, nothing is followed.
+TEST(HttpRequests, TransportFailuresGiveOne)
+{
+  plat::SetHttpTimeouts(5, 1);
+  struct Case {
+    const char* what;
+    HttpReply reply;
+  } cases[] = {
+      {"endless chunked body", HttpReply::Of(HttpReply::Endless)},
+      {"body over the cap", HttpReply::Text(std::string(kHttpMaxReply + 1, 'a'))},
+      {"lying Content-Length", [] { HttpReply r = HttpReply::Text("short"); r.mode = HttpReply::LyingLength; return r; }()},
+      {"connection closed without reply", HttpReply::Of(HttpReply::Close)},
+      {"server silent past the stall limit", HttpReply::Of(HttpReply::Silence)},
+  };
+  for (const Case& c : cases) {
+    ScriptedHttpServer server([&](const HttpRequest&) { return c.reply; });
+    CGetMethod get(W(server.Url() + "/x").GetBuffer());
+    EXPECT_EQ(CHttpClient().Execute(get), 1) << c.what;
+    EXPECT_LE(get.GetBody().size(), kHttpMaxReply) << c.what;
+  }
+  plat::SetHttpTimeouts(plat::kHttpConnectTimeoutS, plat::kHttpStallTimeS);
+
+  int port = 0;
+  const int fd = loopback::ListenLoopback(port);
+  ::close(fd);  // nobody listens there now
+  CGetMethod refused(W("http://127.0.0.1:" + std::to_string(port) + "/").GetBuffer());
+  EXPECT_EQ(CHttpClient().Execute(refused), 1);
+  CGetMethod ftp(u"ftp://127.0.0.1/");
+  EXPECT_EQ(CHttpClient().Execute(ftp), 1) << "http and https only";
+}
+
+TEST(HttpRequests, RedirectsAreNotFollowed)
+{
+  ScriptedHttpServer server([](const HttpRequest& r) {
+    return r.path == "/from" ? HttpReply::Redirect("/to") : HttpReply::Text("target");
+  });
+  CGetMethod get(W(server.Url() + "/from").GetBuffer());
+  ASSERT_EQ(CHttpClient().Execute(get), 0);
+  EXPECT_EQ(std::u16string(get.GetResponse().GetBuffer()), u"<html>moved</html>");
+  ASSERT_EQ(server.Count(), 1u) << "nothing reaches the target";
+}
+
+TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)
+{
+  ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("ok"); });
+  CPostMethod post(W(server.Url() + "/up").GetBuffer());
+  post.AddField(u"a", u"b");
+  post.AddFile(u"file", u"/nonexistent/photo.jpg", u"img/jpeg");
+  EXPECT_EQ(CHttpClient().Execute(post), 1);
+  // A marker request through the same server proves the first never came.
+  CGetMethod marker(W(server.Url() + "/marker").GetBuffer());
+  ASSERT_EQ(CHttpClient().Execute(marker), 0);
+  ASSERT_EQ(server.Count(), 1u);
+  EXPECT_EQ(server.Requests()[0].path, "/marker");
+}
+
+namespace {
+int g_idleCalls = 0;
+void CountIdle() { ++g_idleCalls; }
+}  // namespace
+
+TEST(HttpRequests, TheIdleHookRunsWhileARequestWaits)
+{
+  ScriptedHttpServer server([](const HttpRequest&) {
+    HttpReply r = HttpReply::Text("late");
+    r.delayMs = 400;
+    return r;
+  });
+  g_idleCalls = 0;
+  plat::SetHttpIdleHook(CountIdle);
+  CGetMethod get(W(server.Url() + "/").GetBuffer());
+  EXPECT_EQ(CHttpClient().Execute(get), 0);
+  plat::SetHttpIdleHook(nullptr);
+  EXPECT_GT(g_idleCalls, 0);
+}
+
+TEST(HttpRequests, TlsIsRefusedUnlessTheCaBundleNamesTheIssuer)
+{
+  testenv::TempDir tmp;
+  std::string cert, key;
+  if (!loopback::MakeTestCertificate(tmp.path(), cert, key))
+    GTEST_SKIP() << "openssl cannot make a test certificate";
+  loopback::TlsServer tls(cert, key);
+  ASSERT_TRUE(tls.ok());
+  {
+    sharetest::TestOptions options("http://127.0.0.1:1");
+    CGetMethod get(W(tls.Url()).GetBuffer());
+    EXPECT_EQ(CHttpClient().Execute(get), 1) << "a certificate no trusted authority issued";
+  }
+  {
+    // The XML clients read an unverified peer as no reply.
+    std::string base = tls.Url();
+    base.pop_back();
+    sharetest::TestOptions options(base);
+    kyWStr_C frob;
+    EXPECT_EQ(FlickrApi_C::GetFrob(frob), 2);
+  }
+  {
+    sharetest::TestOptions options("http://127.0.0.1:1", cert);
+    CGetMethod get(W(tls.Url()).GetBuffer());
+    EXPECT_EQ(CHttpClient().Execute(get), 0);
+    EXPECT_NE(get.GetBody().find("s_server"), std::string::npos) << "s_server's status page";
+  }
+}
+
+TEST(HttpText, ConvertsBetweenUtf8AndWideText)
+{
+  const std::string zurich = wideToUtf8(u"Zürich");
+  EXPECT_EQ(zurich, "Z\xc3\xbcrich");
+  EXPECT_EQ(std::u16string(utf8ToWide(zurich).GetBuffer()), u"Zürich");
+  EXPECT_EQ(std::u16string(utf8ToWide(std::string("ab\0cd", 5)).GetBuffer()), u"ab");
+  EXPECT_EQ(std::u16string(utf8ToWide("a\xff" "b").GetBuffer()), u"a\uFFFDb");
+  EXPECT_EQ(wideToUtf8(u""), "");
+}
