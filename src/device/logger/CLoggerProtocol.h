@@ -1,12 +1,13 @@
-// CLoggerProtocol: the protocol engine that talks to one GPS logger over one
-// open serial port, and the sentence transport every logger command uses.
+// CLoggerProtocol: the protocol engine that talks to one GPS logger through
+// one transport (an open serial port, or a logger in memory in tests): it
+// frames and sends the commands, waits, resends, and matches the replies.
 //
 // Wire format, both directions: "$", the body, "*", two hexadecimal digits of
 // the XOR of the body bytes, CR LF; the body is the sentence address and its
-// comma-separated fields (PMTK182,2,9). Received sentences are taken apart by
-// the LoggerFramer on a reader thread and handed, by address ("PMTK",
-// "PZEV", "PZEVWexlanB"), to the reply handlers of the command family the
-// engine was attached for. A sentence whose checksum does not match is dropped;
+// comma-separated fields (PMTK182,2,9). The transport hands received bytes to
+// Receive (on its reader thread); the LoggerFramer takes them apart and each
+// sentence goes, by address ("PMTK", "PZEV", "PZEVWexlanB"), to the reply
+// handlers of the command family the engine was attached for. A sentence whose checksum does not match is dropped;
 // the command's resends and time-out recover.
 //
 // The calling thread and the reader thread meet at the LoggerWait alone: a
@@ -21,19 +22,19 @@
 // CLoggerCommands.cpp; its handlers reach the reader thread through
 // LoggerReplyHandlers_S tables.
 //
-// Serial errors never escape: a failed send runs into the command's time-out,
-// a failed read leaves the reader polling.
+// Transport errors never escape: a failed send runs into the command's time-out.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "CSerialPort.h"
 #include "LoggerFamily.h"
 #include "LoggerFramer.h"
+#include "LoggerSerialTransport.h"
 #include "LoggerTransport.h"
 #include "LoggerWait.h"
 #include "kyAStr.h"
@@ -63,7 +64,7 @@ using LoggerTraceFn = std::function<void(const char* line)>;
 
 class CLoggerProtocol {
 public:
-  enum { kReadBufferSize = 4352, kSendBufferSize = 512, kHexBufferSize = 2048 };
+  enum { kSendBufferSize = 512, kHexBufferSize = 2048 };
   // Longest body that fits the send buffer with its frame.
   enum { kMaxBodyLength = kSendBufferSize - 6 };
   // Sends of a standard exchange (the first and two resends).
@@ -74,21 +75,21 @@ public:
   CLoggerProtocol(const CLoggerProtocol&) = delete;
   CLoggerProtocol& operator=(const CLoggerProtocol&) = delete;
 
-  // Takes over an open port (owned from here until Detach), sets the engine's
-  // time-outs and queue sizes on it, and starts the reader thread with the
-  // main family's handlers. 1 when the port is null or
+  // Takes over an open port (owned from here until Detach or ReleasePort) in
+  // a LoggerSerialTransport, which sets the engine's time-outs and queue sizes
+  // on it and starts its reader, and answers with the main family's handlers. 1 when the port is null or
   // closed or the model id is negative (the port is then not taken), else 0.
   // A port attached before is detached (closed and deleted) first.
   int Attach(CSerialPort* newPort, int newModelId);
   // The same with the wrapped family's handlers.
   int AttachWrapped(CSerialPort* newPort, int newModelId);
-  // Starts the reader on a transport that is not a serial port (an
-  // in-memory logger): no line settings, and the transport stays the
-  // caller's. 1 when it is null or the model id is negative.
+  // The same over a transport that is not a serial port (an in-memory
+  // logger): no line settings, and the transport stays the caller's. 1 when
+  // it is null or the model id is negative.
   int AttachTransport(LoggerTransport_I* transport, int newModelId, bool wrapped);
-  // Stops the reader thread, then closes and deletes the port.
+  // Stops the transport; an owned port is closed and deleted.
   void Detach();
-  bool IsAttached() const { return port != nullptr || transport != nullptr; }
+  bool IsAttached() const { return io != nullptr; }
 
   // Changes the local line speed of the attached port, the reader stopped
   // around it. 0 on success, 1 on a serial error (the reader then stays stopped)
@@ -140,9 +141,10 @@ public:
   // wait was no longer state.
   bool MoveWait(int state, int next) { return wait.Move(state, next); }
 
-  // Consumes received bytes: the number of fields of a sentence completed by
-  // this call (then readable through Field), else 0. Reader thread only.
-  int ParseInput();
+  // Takes bytes the line received: each sentence they complete is traced and
+  // handed to the attached family's reply handlers (the main family's before
+  // any attach). The transport calls it, one call at a time.
+  void Receive(const uint8_t* bytes, size_t count);
 
   // Traces every sentence sent and received to fn (null switches the trace
   // off). Passwords never reach the trace.
@@ -180,17 +182,6 @@ public:
     uint8_t hex[kHexBufferSize] = {};  // one reply's data, decoded
   };
   Chunk_S& Chunk() { return chunk; }
-
-  // The attached port and the reader's read buffer: the pty tests of the
-  // reader drive ParseInput on them directly.
-  CSerialPort* port = nullptr;
-  int rxCount = 0;
-  int rxPos = 0;
-  uint8_t readBuffer[kReadBufferSize] = {};
-
-  // Reader thread procedures (the engine runs them on readerThread).
-  static int ReaderThread(CLoggerProtocol* engine);
-  static int ReaderThreadWrapped(CLoggerProtocol* engine);
 
   // ---- the command catalogue ----
   // One member per command the engine sends; the code is in
@@ -318,43 +309,26 @@ public:
   // The family the engine was attached for.
   bool IsWrappedFamily() const { return family->wrapped; }
   const LoggerFamily_S& Family() const { return *family; }
-  // Stops the reader thread and hands the open port to the caller, who owns
-  // it from then on; null when none is attached.
+  // Stops the transport and hands the open port to the caller, who owns it
+  // from then on; null when no port is attached.
   CSerialPort* ReleasePort();
 
 private:
   int i_Attach(CSerialPort* newPort, int newModelId, bool wrapped);
-  // Resets the exchange state and starts the reader on io.
+  // Resets the exchange state and starts receiving from io.
   void i_Start(int newModelId, bool wrapped);
-  void i_StartReader();
-  void i_StopReader();
-  void i_ResetParser();
-  void i_ReaderLoop(const LoggerReplyHandlers_S* handlers);
-  void i_Dispatch(const LoggerReplyHandlers_S* handlers);
+  void i_StartReceiving();
+  void i_OnSentence();
   void i_Trace(const char* prefix, const char* text);
 
-  // The attached port as a transport; it follows `port`.
-  class PortIo : public LoggerTransport_I {
-  public:
-    explicit PortIo(CSerialPort* const& port) : m_port(port) {}
-    int Write(const void* bytes, uint32_t count) override { return m_port ? m_port->Write(bytes, count) : -1; }
-    int BytesWaiting() override { return m_port ? m_port->BytesWaiting() : -1; }
-    int Read(void* bytes, uint32_t count) override { return m_port ? m_port->Read(bytes, count) : -1; }
-
-  private:
-    CSerialPort* const& m_port;
-  };
-  // What the reader reads and the commands write: the caller's transport, else
-  // the port; null when neither is attached.
-  LoggerTransport_I* i_Io() { return transport ? transport : (port ? &portIo : nullptr); }
-
-  PortIo portIo{port};
-  LoggerTransport_I* transport = nullptr;
+  // The owned serial transport, when a port is attached.
+  std::unique_ptr<LoggerSerialTransport> serial;
+  // What the commands write to and receive from: the serial transport or the
+  // caller's; null when none is attached.
+  LoggerTransport_I* io = nullptr;
   LoggerFramer framer;
   LoggerWait wait;
-  std::atomic<bool> stopReader{false};
   char sendBuffer[kSendBufferSize + 1] = {};  // room for a terminating zero after a full frame
-  std::thread readerThread;
   const LoggerFamily_S* family = &LoggerMainFamily();
   int vendorType;
   int portNumber;
