@@ -584,7 +584,7 @@ TEST(LoggerCatalogue, ReplyRulesOfBothFamilies)
     for (size_t i = 0; i < c.fields.size() && i < 4; ++i)
       f[i] = c.fields[i];
     bool commit = !c.commit;
-    const int next = LoggerMatchReply(c.wrapped, c.kind, c.state, static_cast<int>(c.fields.size()), f[0], f[1],
+    const int next = LoggerMatchReply(c.wrapped ? LoggerWrappedFamily() : LoggerMainFamily(), c.kind, c.state, static_cast<int>(c.fields.size()), f[0], f[1],
                                       f[2], f[3], &commit);
     EXPECT_EQ(next, c.next) << (c.wrapped ? "wrapped " : "main ") << c.state << " " << c.fields[0];
     if (next) {
