@@ -62,7 +62,9 @@ public:
   // never), with POIs for marked points; each track made is appended to
   // `created` (null: a list of its own). Progress goes from progress.pos to
   // progress.max with code 104. 0, 10 a track could not be made, 12
-  // cancelled, 13 nothing imported; after 10 or 12 no created track remains.
+  // cancelled, 13 nothing imported; after 10 or 12 the tracks this import
+  // made are deleted and taken off `created` (tracks listed there before the
+  // call stay).
   static DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
                                   const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
                                   DeviceProgress_S& progress);
