@@ -22,24 +22,22 @@
 
 namespace {
 
-// Device-clock speeds: a reply has half a time-out of real time to arrive
-// (1000 ms of device time are 500 ms, room on a loaded machine), while
-// exchanges that nothing completes run their time-outs much faster.
-constexpr double kAnswered = 1;
+// Device-clock speeds: a reply is in before the engine waits (the logger
+// answers inside the write), so no speed can outrun it; exchanges that
+// nothing completes run their time-outs faster still.
+constexpr double kAnswered = 20;
 constexpr double kUnanswered = 40;
 
-// An engine attached to a scripted logger, device time running fast.
+// An engine attached to a scripted logger in memory, device time running fast.
 struct Rig {
   explicit Rig(bool wrapped = false, int vendor = 3, int model = 7, double speed = kAnswered) : fast(speed)
   {
     engine = std::make_unique<CLoggerProtocol>(vendor, 4, 115200);
     engine->SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
-    auto* port = new CSerialPort;
-    EXPECT_TRUE(port->OpenPath(logger.Path(), 115200));
-    EXPECT_EQ(wrapped ? engine->AttachWrapped(port, model) : engine->Attach(port, model), 0);
+    EXPECT_EQ(engine->AttachTransport(&logger, model, wrapped), 0);
   }
   devScopedClockSpeed_C fast;
-  ScriptedLogger logger;
+  ScriptedLogger logger{ScriptedLogger::InMemory{}};
   std::unique_ptr<CLoggerProtocol> engine;
 };
 
