@@ -1,7 +1,8 @@
-// The program's device code against the simulated logger, end to end over a
-// pseudo-terminal mapped to a COM number: identification, the silent logger,
-// catalogue commands with their resends, erase on the sped-up clock, the
-// wrapped family, and operations that open the port again each time.
+// The program's device code against the simulated logger: end to end over a
+// pseudo-terminal mapped to a COM number (identification, the silent logger,
+// operations that open the port again each time), and the catalogue commands
+// with their resends, the erase and the wrapped family on the logger in
+// memory, on the sped-up device clock.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "LoggerReplies.h"
 #include "devClock.h"
 #include "loggerSim.h"
+#include "loggerSimLink.h"
 #include "testEnv.h"
 
 using namespace loggersim;
@@ -37,19 +39,35 @@ struct SimOnCom {
   testenv::ScopedEnv ports;
 };
 
-// Identifies the logger on COM7 and attaches an engine of its family.
-struct Attached {
-  explicit Attached(bool wrapped = false) : engine(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud)
+// The simulator in memory, sharing the device clock, which runs fast: the
+// logger answers inside the engine's writes and its later replies come
+// through the engine's own waits, so no speed can outrun a reply.
+struct SimInMemory {
+  explicit SimInMemory(const LoggerSimSettings& set = LoggerSimSettings(), double speed = 50)
+      : sim(set, LoggerSim::InMemory{}), clock(speed), link(sim)
   {
-    CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
-    DeviceProgress_S silent;
-    result = probe.Open(silent);
-    if (result != DEVRES_OK)
-      return;
-    modelId = probe.GetModelId();
+    sim.SetClockSource([] { return devNowMs(); });
+  }
+
+  LoggerSim sim;
+  devScopedClockSpeed_C clock;
+  LoggerSimLink link;
+};
+
+// Identifies the logger in memory and attaches an engine of its family.
+struct Attached {
+  explicit Attached(SimInMemory& on, bool wrapped = false) : engine(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud)
+  {
+    {
+      CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
+      DeviceProgress_S silent;
+      result = probe.OpenOn(&on.link, silent);
+      if (result != DEVRES_OK)
+        return;
+      modelId = probe.GetModelId();
+    }  // the probe lets go of the link
     engine.SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
-    CSerialPort* port = probe.ReleasePort();
-    attached = (wrapped ? engine.AttachWrapped(port, modelId) : engine.Attach(port, modelId)) == 0;
+    attached = engine.AttachTransport(&on.link, modelId, wrapped) == 0;
   }
 
   CLoggerProtocol engine;
@@ -149,8 +167,8 @@ TEST(LoggerSimDevice, CatalogueCommandsAgainstTheSimulator)
   set.modelName = "ZEV_Quisto";
   set.flashText = "C22017C2";
   set.deviceName = "  MyLogger ";
-  SimOnCom on(set);
-  Attached a;
+  SimInMemory on(set);
+  Attached a(on);
   ASSERT_EQ(a.result, DEVRES_OK);
   ASSERT_TRUE(a.attached);
   EXPECT_EQ(a.modelId, 7);
@@ -250,7 +268,7 @@ TEST(LoggerSimDevice, EraseWaitsForTheLoggerOnTheSpedUpClock)
 {
   LoggerSimSettings set;
   set.eraseMs = 8000;
-  SimOnCom on(set);
+  SimInMemory on(set);
   LogMemoryBuilder b(0x400000);
   for (uint32_t i = 0; i < 100; ++i) {
     LogMemPoint p;
@@ -258,7 +276,7 @@ TEST(LoggerSimDevice, EraseWaitsForTheLoggerOnTheSpedUpClock)
     b.AddPoint(p);
   }
   on.sim.LoadMemory(b);
-  Attached a;
+  Attached a(on);
   ASSERT_TRUE(a.attached);
 
   int reports = 0;
@@ -282,7 +300,7 @@ TEST(LoggerSimDevice, WrappedFamilyThroughItsOwnCommands)
   set.wrapped = true;
   set.flashText = "1C2017";
   set.eraseMs = 4000;
-  SimOnCom on(set);
+  SimInMemory on(set);
   LogMemoryBuilder b(0x800000);
   for (uint32_t i = 0; i < 300; ++i) {
     LogMemPoint p;
@@ -290,7 +308,7 @@ TEST(LoggerSimDevice, WrappedFamilyThroughItsOwnCommands)
     b.AddPoint(p);
   }
   on.sim.LoadMemory(b);
-  Attached a(true);
+  Attached a(on, true);
   ASSERT_TRUE(a.attached);
   EXPECT_EQ(a.modelId, 20);
 
