@@ -87,7 +87,7 @@ bool CountClearReports(int, void* user, int code, ...)
 
 TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
 {
-  SimOnCom on;
+  SimInMemory on;
   struct Case {
     const char* answer;
     DeviceResult result;
@@ -107,7 +107,7 @@ TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
     on.sim.Update([&](LoggerSimSettings& s) { s.modelName = c.answer; });
     CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
     DeviceProgress_S silent;
-    EXPECT_EQ(probe.Open(silent), c.result);
+    EXPECT_EQ(probe.OpenOn(&on.link, silent), c.result);
     EXPECT_EQ(probe.GetModelId(), c.modelId);
   }
   // An answer with three fields fails even with a known name, without resends.
@@ -115,19 +115,21 @@ TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
   on.sim.AnswerWith("PZEV000,ZEV", {"PZEV001,ZEV_Quisto,1"});
   CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
   DeviceProgress_S silent;
-  EXPECT_EQ(probe.Open(silent), DEVRES_UNKNOWN_DEVICE);
+  EXPECT_EQ(probe.OpenOn(&on.link, silent), DEVRES_UNKNOWN_DEVICE);
   ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PZEV000,ZEV"), 1);
 }
 
 TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
 {
-  SimOnCom on;
+  // Nothing answers, so the device clock may run fast; not so fast that one
+  // late poll on a loaded machine adds seconds to a wait.
+  SimInMemory on(LoggerSimSettings(), 10);
   on.sim.SetSilent(true);
   int64_t start = devNowMs();
   CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
   DeviceProgress_S silent;
-  EXPECT_EQ(probe.Open(silent), DEVRES_UNKNOWN_DEVICE);
+  EXPECT_EQ(probe.OpenOn(&on.link, silent), DEVRES_UNKNOWN_DEVICE);
   int64_t took = devNowMs() - start;
 
   ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
@@ -135,7 +137,7 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
   ASSERT_EQ(queries.size(), 3u);
   for (size_t i = 1; i < queries.size(); ++i) {
     int64_t gap = queries[i].atMs - queries[i - 1].atMs;
-    // Receipt times carry the scheduling of both threads on a busy machine.
+    // Receipt times are device time; a late poll can only stretch a wait.
     EXPECT_GE(gap, 2400) << i;
     EXPECT_LT(gap, 3900) << i;
   }
@@ -143,8 +145,10 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
   EXPECT_GE(took, 1000 + 9000);
   EXPECT_LT(took, 12000);
 
-  // Through a session: on a fixed port every failure is "no connection"; a
-  // scan stops at a port that answers nothing useful with 14.
+  // Through a session on a pseudo-terminal: on a fixed port every failure is
+  // "no connection"; a scan stops at a port that answers nothing useful with 14.
+  SimOnCom pty(LoggerSimSettings(), 10);
+  pty.sim.SetSilent(true);
   CDeviceSession fixed;
   fixed.Init(VENDOR_ZEV, false, kCom, nullptr, nullptr);
   DeviceResult r = -1;
@@ -153,7 +157,7 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
 
   testenv::TempDir emptySysfs;
   testenv::ScopedEnv sysfs("MIRELTA_SYSFS_ROOT", emptySysfs.path().c_str());
-  std::string entry = on.sim.PortsEntry(kCom) + "|Silicon Labs CP210x USB to UART Bridge";
+  std::string entry = pty.sim.PortsEntry(kCom) + "|Silicon Labs CP210x USB to UART Bridge";
   testenv::ScopedEnv ports("MIRELTA_PORTS", entry.c_str());
   CDeviceSession scan;
   scan.Init(VENDOR_ZEV, true, 0, nullptr, nullptr);
