@@ -31,6 +31,10 @@ public:
   DeviceProgress_S progress;
   int32_t comPort = 0;
   int32_t baud = kDefaultBaud;
+  // A transport in place of the serial port (a logger in memory; null: the
+  // port). While set, identification and operations go through it; the port
+  // settings and the search stay as they are. It stays the setter's.
+  LoggerTransport_I* transport = nullptr;
 
   // Stores the values; progress position 0, maximum 100; baud 115200.
   CDeviceSession& Init(int vendor, bool scan, int port, DeviceProgressFn fn, void* userData);
