@@ -312,6 +312,8 @@ public:
   // Stops the transport and hands the open port to the caller, who owns it
   // from then on; null when no port is attached.
   CSerialPort* ReleasePort();
+  // The transport attached with AttachTransport; null for a port or none.
+  LoggerTransport_I* CallerTransport() const { return serial ? nullptr : io; }
 
 private:
   int i_Attach(CSerialPort* newPort, int newModelId, bool wrapped);
