@@ -1,6 +1,7 @@
 // The engine over a real pseudo-terminal through the serial transport, and
-// the byte-wise parser in memory: framing, the reader thread with its dispatch, the wait-state handshake with
-// time-outs and resends, the trace, and link-speed changes.
+// the byte-wise parser in memory: framing, the reader thread with its
+// dispatch, the wait-state handshake with time-outs and resends, the trace,
+// and link-speed changes.
 #include "CLoggerProtocol.h"
 
 #include <gtest/gtest.h>

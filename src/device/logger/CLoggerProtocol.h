@@ -5,12 +5,14 @@
 // Wire format, both directions: "$", the body, "*", two hexadecimal digits of
 // the XOR of the body bytes, CR LF; the body is the sentence address and its
 // comma-separated fields (PMTK182,2,9). The transport hands received bytes to
-// Receive (on its reader thread); the LoggerFramer takes them apart and each
-// sentence goes, by address ("PMTK", "PZEV", "PZEVWexlanB"), to the reply
-// handlers of the command family the engine was attached for. A sentence whose checksum does not match is dropped;
-// the command's resends and time-out recover.
+// Receive on its receiving thread (the serial transport's reader thread; an
+// in-memory logger's writer, inside the write); the LoggerFramer takes them
+// apart and each sentence goes, by address ("PMTK", "PZEV", "PZEVWexlanB"),
+// to the reply handlers of the command family the engine was attached for. A
+// sentence whose checksum does not match is dropped; the command's resends
+// and time-out recover.
 //
-// The calling thread and the reader thread meet at the LoggerWait alone: a
+// The calling thread and the receiving thread meet at the LoggerWait alone: a
 // command stores its odd wait state S and sends; the handler that recognises
 // the reply commits the reply's fields and moves the state to S + 1
 // (CompleteWait; AckWait for a bare acknowledgement); the caller sees S + 1,
@@ -19,7 +21,7 @@
 // The command catalogue (the operations that send the logger's commands and
 // the handlers that recognise their replies) is built on this transport. Its
 // operations are members of this class, declared below and defined in
-// CLoggerCommands.cpp; its handlers reach the reader thread through
+// CLoggerCommands.cpp; its handlers reach the receiving thread through
 // LoggerReplyHandlers_S tables.
 //
 // Transport errors never escape: a failed send runs into the command's time-out.
@@ -47,11 +49,11 @@ struct DeviceProgress_S;
 struct DeviceSettings_S;
 struct LogModeList_S;
 
-// The reply handlers of one command family. The reader thread calls the one
-// of the sentence's address with the complete sentence readable through Field (first
-// field the address with its number); a handler that recognises the reply to
-// the command waiting (CurrentWait) calls CompleteWait or AckWait. Handlers run
-// on the reader thread; a null handler ignores its sentences.
+// The reply handlers of one command family. The receiving thread calls the
+// one of the sentence's address with the complete sentence readable through
+// Field (first field the address with its number); a handler that recognises
+// the reply to the command waiting (CurrentWait) calls CompleteWait or
+// AckWait. A null handler ignores its sentences.
 struct LoggerReplyHandlers_S {
   void (*onMtk)(CLoggerProtocol& engine) = nullptr;
   void (*onZev)(CLoggerProtocol& engine) = nullptr;
@@ -59,7 +61,7 @@ struct LoggerReplyHandlers_S {
 };
 
 // Receives one trace line ("OUT->..." or "IN->...", without CR LF). Called
-// from the calling thread and the reader thread, never at once.
+// from the calling thread and the receiving thread, never at once.
 using LoggerTraceFn = std::function<void(const char* line)>;
 
 class CLoggerProtocol {
@@ -77,8 +79,9 @@ public:
 
   // Takes over an open port (owned from here until Detach or ReleasePort) in
   // a LoggerSerialTransport, which sets the engine's time-outs and queue sizes
-  // on it and starts its reader, and answers with the main family's handlers. 1 when the port is null or
-  // closed or the model id is negative (the port is then not taken), else 0.
+  // on it and starts its reader, and answers with the main family's
+  // handlers. 1 when the port is null or closed or the model id is negative
+  // (the port is then not taken), else 0.
   // A port attached before is detached (closed and deleted) first.
   int Attach(CSerialPort* newPort, int newModelId);
   // The same with the wrapped family's handlers.
@@ -123,7 +126,7 @@ public:
   // address with its number.
   const kyPtrList_C& ReplyFields() const { return wait.Reply(); }
 
-  // For reply handlers (reader thread): the complete sentence.
+  // For reply handlers (receiving thread): the complete sentence.
   int FieldCount() const { return framer.FieldCount(); }
   // Field n counted from 1 (1 is the address); an empty text outside the sentence.
   const kyAStr_C& Field(int n) const { return framer.Field(n); }
@@ -154,7 +157,7 @@ public:
   static kyAStr_C RedactForTrace(const char* text);
 
   // The handlers Attach and AttachWrapped use. An engine takes the process
-  // defaults at construction; both may be changed while no reader runs.
+  // defaults at construction; both may be changed while nothing is attached.
   void SetReplyHandlers(const LoggerReplyHandlers_S* mainFamily, const LoggerReplyHandlers_S* wrappedFamily);
   static void SetDefaultReplyHandlers(const LoggerReplyHandlers_S* mainFamily,
                                       const LoggerReplyHandlers_S* wrappedFamily);
@@ -172,7 +175,7 @@ public:
   bool IsPacedSend() const { return pacedSend; }
 
   // The log chunk a download reads: its reply handlers append to it on the
-  // reader thread while the chunk's wait is on, and the caller reads it once
+  // receiving thread while the chunk's wait is on, and the caller reads it once
   // the wait has moved on (the same hand-off as a reply).
   struct Chunk_S {
     uint32_t start = 0;
