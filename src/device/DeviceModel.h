@@ -18,9 +18,6 @@ enum : int {
   VENDOR_PELMAR = 24,
 };
 
-// The one model of vendor type 3 that speaks the wrapped log family.
-constexpr int kWrappedModelId = 20;
-
 // What restoring the factory settings sends after PMTK182,9.
 enum DeviceDefaultsKind : uint8_t {
   DEFAULTS_NONE = 0,               // nothing more

@@ -16,6 +16,7 @@
 
 namespace {
 
+using devops::SimInMemory;
 using devops::SimOnCom;
 using loggersim::LoggerSimSettings;
 
@@ -305,7 +306,7 @@ TEST(AgpsOps, StatusAndClear)
   set.epoFirstSecond = 0;
   set.epoLastWeek = 2305;
   set.epoLastSecond = 3600;
-  SimOnCom env(set);
+  SimInMemory env(set);
   devops::ProgressLog log;
   CDeviceSession session = env.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
   AgpsInfo_S info;
@@ -325,7 +326,7 @@ TEST(AgpsOps, StatusAndClear)
 
   // A logger that never confirms the clearing: one send, no answer.
   env.sim.IgnoreCommands("PMTK127");
-  devops::FastForward ff("PMTK127", 1);
+  devops::FastForward ff("PMTK127", 50);
   session.SetTrace(ff.Tracer());
   EXPECT_EQ(ClearAgps(session), DEVRES_NO_ANSWER);
   EXPECT_TRUE(env.sim.WaitForReceived("PMTK127", 2, testenv::kWaitMs));
@@ -337,7 +338,7 @@ TEST(AgpsOps, ModelsWithoutAgpsRefuseAllThree)
 {
   testenv::TempDir tmp;
   testenv::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
-  SimOnCom env(Model("ZEV_PelmarG"));
+  SimInMemory env(Model("ZEV_PelmarG"));
   devops::ProgressLog log;
   CDeviceSession session = env.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
   AgpsInfo_S info;

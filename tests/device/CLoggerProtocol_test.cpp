@@ -1,6 +1,7 @@
-// The sentence transport over a real pseudo-terminal: framing, the byte-wise
-// parser, the reader thread with its dispatch, the wait-state handshake with
-// time-outs and resends, the trace, and link-speed changes.
+// The engine over a real pseudo-terminal through the serial transport, and
+// the byte-wise parser in memory: framing, the reader thread with its
+// dispatch, the wait-state handshake with time-outs and resends, the trace,
+// and link-speed changes.
 #include "CLoggerProtocol.h"
 
 #include <gtest/gtest.h>
@@ -198,30 +199,27 @@ TEST(LoggerProtocol, ParsesRepliesByteByByte)
       {FrameSentence("PMTK182,8," + field4352) + "$PMTK605*31\r\n", {"PMTK605"}},
   };
   // A last sentence after each input shows that the parser has taken every
-  // byte before it: bytes on a pseudo-terminal can still be on their way when
-  // the writer is done and nothing is waiting at the port.
+  // byte before it.
   const std::string endBody = "PMTK999,END";
   const std::string endFields = "PMTK999|END";
   for (const Case& c : cases) {
-    PtyPair pty;
-    CLoggerProtocol engine(1, 3, 115200);
-    engine.port = OpenOn(pty);  // no reader thread: the test drives the parser
-    // Written from another thread: a long input does not fit the tty's buffer.
-    std::thread writer([&] { pty.Write(c.input + FrameSentence(endBody)); });
+    LoggerFramer framer;
+    const std::string bytes = c.input + FrameSentence(endBody);
     std::vector<std::string> got;
-    const bool ended = testenv::WaitUntil([&] {
-      for (int n; (n = engine.ParseInput()) != 0;) {
-        std::string joined;
-        for (int i = 1; i <= engine.FieldCount(); ++i)
-          joined += (i > 1 ? "|" : "") + std::string(engine.Field(i).GetBuffer());
-        EXPECT_EQ(n, engine.FieldCount());
-        if (joined == endFields)
-          return true;
+    bool ended = false;
+    for (size_t at = 0; at < bytes.size() && !ended; ++at) {
+      if (!framer.Push(static_cast<uint8_t>(bytes[at])))
+        continue;
+      const int n = static_cast<int>(framer.Fields().size());
+      std::string joined;
+      for (int i = 1; i <= framer.FieldCount(); ++i)
+        joined += (i > 1 ? "|" : "") + std::string(framer.Field(i).GetBuffer());
+      EXPECT_EQ(n, framer.FieldCount());
+      if (joined == endFields)
+        ended = true;
+      else
         got.push_back(joined);
-      }
-      return false;
-    });
-    writer.join();
+    }
     EXPECT_TRUE(ended) << c.input.substr(0, 40);
     EXPECT_EQ(got, c.sentences) << c.input.substr(0, 40);
   }

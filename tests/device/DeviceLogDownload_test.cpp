@@ -11,7 +11,7 @@
 #include "deviceOpsTestUtil.h"
 
 using namespace loggersim;
-using devops::SimOnCom;
+using devops::SimInMemory;
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(DeviceLogDownload, CopyKeptDecodedAndImported)
     testenv::TempDir project;
     LoggerSimSettings set;
     set.deviceName = "Hiker";
-    SimOnCom on(set);
+    SimInMemory on(set);
     LogMemoryBuilder b(0x400000);
     b.SetOverwrite(wrapped);
     const uint32_t count = wrapped ? 64 * 1912 + 3000 : 3000;
@@ -120,7 +120,7 @@ TEST(DeviceLogDownload, CopyKeptDecodedAndImported)
 TEST(DeviceLogDownload, EmptyLogKeepsAnEmptyCopyAndGives13)
 {
   testenv::TempDir project;
-  SimOnCom on;
+  SimInMemory on;
   CDeviceSession session = on.Session();
   Imported got;
   kyWStr_C copy;
@@ -134,7 +134,7 @@ TEST(DeviceLogDownload, EmptyLogKeepsAnEmptyCopyAndGives13)
 TEST(DeviceLogDownload, LowPrecisionLogIsNotTakenForAnEmptyOne)
 {
   testenv::TempDir project;
-  SimOnCom on;
+  SimInMemory on;
   LogMemoryBuilder b(0x400000, kLogDefaultFormat | 0x80000000u);
   for (uint32_t i = 0; i < 50; ++i) {
     LogMemPoint p;
@@ -153,7 +153,7 @@ TEST(DeviceLogDownload, LowPrecisionLogIsNotTakenForAnEmptyOne)
 TEST(DeviceLogDownload, CancelImportsNothingAndKeepsOnlyWholeChunks)
 {
   testenv::TempDir project;
-  SimOnCom on;
+  SimInMemory on;
   LogMemoryBuilder b = Filled(3000);
   on.sim.LoadMemory(b);
   devops::ProgressLog log;
@@ -177,7 +177,7 @@ TEST(DeviceLogDownload, WithoutCopyOrLogger)
   // A folder that is not there: the bytes go to memory, the download works.
   {
     testenv::TempDir project;
-    SimOnCom on;
+    SimInMemory on;
     LogMemoryBuilder b = Filled(100);
     on.sim.LoadMemory(b);
     CDeviceSession session = on.Session();
@@ -213,7 +213,7 @@ TEST(DeviceLogDownload, WrappedFamilyAndBlockModel)
     set.modelName = "ZEV_VardelC";
     set.wrapped = true;
     set.flashText = "1C2017";
-    SimOnCom on(set);
+    SimInMemory on(set);
     on.sim.LoadMemory(Filled(2500, 0x800000));
     CDeviceSession session = on.Session();
     Imported got;

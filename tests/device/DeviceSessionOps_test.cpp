@@ -13,7 +13,7 @@
 
 using namespace loggersim;
 using devops::After;
-using devops::SimOnCom;
+using devops::SimInMemory;
 using devops::Transcript;
 using Lines = std::vector<std::string>;
 
@@ -28,7 +28,7 @@ LoggerSimSettings Model(const char* name)
 }
 
 // The settings read of a logger, as the logger received it.
-Lines ReadOf(SimOnCom& on, int vendor)
+Lines ReadOf(SimInMemory& on, int vendor)
 {
   on.sim.ClearRecord();
   CDeviceSession session = on.Session(vendor);
@@ -53,7 +53,7 @@ TEST(DeviceSessionOps, PasswordQuery)
 {
   // A model without a password sends nothing after the identification.
   {
-    SimOnCom on(Model("ZEV_ZorindPRO"));
+    SimInMemory on(Model("ZEV_ZorindPRO"));
     CDeviceSession session = on.Session();
     bool asked = true;
     EXPECT_EQ(QueryPasswordProtection(session, asked), DEVRES_UNSUPPORTED);
@@ -79,7 +79,7 @@ TEST(DeviceSessionOps, PasswordQuery)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
-    SimOnCom on(Model(c.model));
+    SimInMemory on(Model(c.model));
     if (c.setup)
       c.setup(on.sim);
     devops::ProgressLog log;
@@ -95,7 +95,7 @@ TEST(DeviceSessionOps, PasswordQuery)
 TEST(DeviceSessionOps, LoginAndProtectionNeverTracePasswords)
 {
   LoggerSimSettings set = Model("ZEV_ZorindPROs");
-  SimOnCom on(set);
+  SimInMemory on(set);
   CDeviceSession session = on.Session();
   std::mutex lock;
   std::vector<std::string> trace;
@@ -122,15 +122,15 @@ TEST(DeviceSessionOps, LoginAndProtectionNeverTracePasswords)
     }
   }
 
-  SimOnCom plain(Model("ZEV_Quisto"));
+  SimInMemory plain(Model("ZEV_Quisto"));
   CDeviceSession other = plain.Session();
   EXPECT_EQ(Login(other, u"walker", u"s3cretPW"), DEVRES_UNSUPPORTED);
 }
 
 TEST(DeviceSessionOps, WrappedFamilyProtectionAndLoginChange)
 {
-  SimOnCom on(Model("ZEV_VardelC"));
-  devops::AttachedEngine a(VENDOR_ZEV, true);
+  SimInMemory on(Model("ZEV_VardelC"));
+  devops::AttachedEngine a(on, VENDOR_ZEV, true);
   ASSERT_TRUE(a.attached);
   ASSERT_TRUE(a.engine.IsWrappedFamily());
   CLoggerProtocol& e = a.engine;
@@ -199,7 +199,7 @@ TEST(DeviceSessionOps, ClearLogErasesBothFamilies)
 {
   for (const char* model : {"ZEV_Quisto", "ZEV_VardelC"}) {
     SCOPED_TRACE(model);
-    SimOnCom on(Model(model));
+    SimInMemory on(Model(model));
     std::vector<uint8_t> image(0x400000, 0x00);
     on.sim.LoadMemory(image, 0x20000, 900);
     devops::ProgressLog log;
@@ -260,7 +260,7 @@ TEST(DeviceSessionOps, ResetTranscriptPerKindOfModel)
     LoggerSimSettings set = Model(c.model);
     if (c.logger)
       c.logger(set);
-    SimOnCom on(set);
+    SimInMemory on(set);
     std::vector<uint8_t> image(0x400000, 0x00);
     on.sim.LoadMemory(image, 0x30000, 1000);
     devops::ProgressLog log;
@@ -283,7 +283,7 @@ TEST(DeviceSessionOps, ResetTranscriptPerKindOfModel)
   }
 
   // The wrapped family only erases.
-  SimOnCom on(Model("ZEV_VardelC"));
+  SimInMemory on(Model("ZEV_VardelC"));
   CDeviceSession session = on.Session();
   EXPECT_EQ(ResetDevice(session), DEVRES_OK);
   EXPECT_EQ(Transcript(on.sim), Lines({"PZEV182,10,4"}));
@@ -310,9 +310,9 @@ TEST(DeviceSessionOps, ResetReportsAFailedStep)
     LoggerSimSettings set = Model(c.model);
     if (c.logger)
       c.logger(set);
-    SimOnCom on(set);
+    SimInMemory on(set);
     on.sim.IgnoreCommands(c.ignored);
-    devops::FastForward ff(c.ignored, 1);
+    devops::FastForward ff(c.ignored, 50);
     CDeviceSession session = on.Session();
     session.SetTrace(ff.Tracer());
     EXPECT_EQ(ResetDevice(session), c.result);

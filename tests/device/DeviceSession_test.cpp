@@ -1,6 +1,7 @@
-// Identification of the model on a port, the device search over configured
-// and scanned ports, and the pattern every logger operation follows; against
-// scripted loggers on pseudo-terminals mapped to COM numbers.
+// Identification of the model (against a scripted logger in memory), the
+// device search over configured and scanned ports, and the pattern every
+// logger operation follows (against scripted loggers on pseudo-terminals
+// mapped to COM numbers).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -104,14 +105,15 @@ TEST_F(DeviceSessionTest, ProbeIdentifiesByExactNameOrGenericPrefix)
       // Other sentences first do not disturb the answer.
       {3, {"GPRMC,120000,A", "PMTK001,0,3", "PZEV001,ZEV_Draxil"}, 0, 17},
   };
+  // In memory the answer is in before the probe waits: any clock speed will do.
+  devScopedClockSpeed_C faster(20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.back());
-    ScriptedLogger logger;
+    ScriptedLogger logger{ScriptedLogger::InMemory{}};
     logger.On("PZEV000,ZEV", c.answer);
-    MapPorts(Entry(3, logger));
     CDeviceProbe probe(c.vendor, 3, 115200);
     DeviceProgress_S silent;
-    EXPECT_EQ(probe.Open(silent), c.result);
+    EXPECT_EQ(probe.OpenOn(&logger, silent), c.result);
     EXPECT_EQ(probe.GetModelId(), c.model);
     EXPECT_EQ(probe.IsOpen(), c.result == 0);
     // Any PZEV001 answers the query, fitting or not: it is sent once.
@@ -121,12 +123,14 @@ TEST_F(DeviceSessionTest, ProbeIdentifiesByExactNameOrGenericPrefix)
 
 TEST_F(DeviceSessionTest, SilentLoggerIsQueriedThreeTimesThreeSecondsApart)
 {
-  ScriptedLogger logger;
-  MapPorts(Entry(3, logger));
+  // Nothing answers, so device time may run faster; not so fast that one
+  // late poll on a loaded machine adds much to a wait.
+  devScopedClockSpeed_C faster(5);
+  ScriptedLogger logger{ScriptedLogger::InMemory{}};
   CDeviceProbe probe(3, 3, 115200);
   DeviceProgress_S silent;
   const int64_t start = devNowMs();
-  EXPECT_EQ(probe.Open(silent), 14);
+  EXPECT_EQ(probe.OpenOn(&logger, silent), 14);
   const int64_t took = devNowMs() - start;
   EXPECT_EQ(logger.Count("PZEV000,ZEV"), 3);
   // 1 s for the logger to start talking, then three waits of 3 s.

@@ -16,6 +16,7 @@
 
 using namespace loggersim;
 using devops::AttachedEngine;
+using devops::SimInMemory;
 using devops::SimOnCom;
 using devops::Transcript;
 using Lines = std::vector<std::string>;
@@ -62,10 +63,10 @@ TEST(LogMemoryDownload, CopyEqualsTheMemoryUpToTheSectorAfterTheLastWrite)
 {
   LoggerSimSettings set;
   set.deviceName = "Hiker";
-  SimOnCom on(set);
+  SimInMemory on(set);
   LogMemoryBuilder b = Filled(3000);
   on.sim.LoadMemory(b);
-  AttachedEngine a;
+  AttachedEngine a(on);
   ASSERT_TRUE(a.attached);
 
   devops::ProgressLog log;
@@ -113,11 +114,11 @@ TEST(LogMemoryDownload, CopyEqualsTheMemoryUpToTheSectorAfterTheLastWrite)
 
 TEST(LogMemoryDownload, WrappedAroundMemoryIsReadWhole)
 {
-  SimOnCom on;
+  SimInMemory on;
   LogMemoryBuilder b = Filled(64 * 1912 + 3000, 0x400000, true);
   ASSERT_TRUE(b.Wrapped());
   on.sim.LoadMemory(b);
-  AttachedEngine a;
+  AttachedEngine a(on);
   ASSERT_TRUE(a.attached);
   LogMemoryStream file;
   DeviceSettings_S settings;
@@ -223,10 +224,10 @@ TEST(LogMemoryDownload, MissingDataIsAskedForAgain)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimOnCom on;
+    SimInMemory on;
     LogMemoryBuilder b = Filled(3000);
     on.sim.LoadMemory(b);
-    AttachedEngine a;
+    AttachedEngine a(on);
     ASSERT_TRUE(a.attached);
     c.fault(on.sim);
     LogMemoryStream file;
@@ -243,13 +244,13 @@ TEST(LogMemoryDownload, MissingDataIsAskedForAgain)
 
 TEST(LogMemoryDownload, ChunkWithoutProgressFailsAfterItsTries)
 {
-  SimOnCom on;
+  SimInMemory on;
   LogMemoryBuilder b = Filled(3000);
   on.sim.LoadMemory(b);
-  AttachedEngine a;
+  AttachedEngine a(on);
   ASSERT_TRUE(a.attached);
   on.sim.IgnoreCommands("PMTK182,7,8000");
-  devops::FastForward ff("PMTK182,7,8000", 1);
+  devops::FastForward ff("PMTK182,7,8000", 50);
   a.engine.SetTrace(ff.Tracer());
   LogMemoryStream file;
   DeviceSettings_S settings;
@@ -264,10 +265,10 @@ TEST(LogMemoryDownload, ChunkWithoutProgressFailsAfterItsTries)
 
 TEST(LogMemoryDownload, CancelStopsBeforeTheNextChunk)
 {
-  SimOnCom on;
+  SimInMemory on;
   LogMemoryBuilder b = Filled(3000);
   on.sim.LoadMemory(b);
-  AttachedEngine a;
+  AttachedEngine a(on);
   ASSERT_TRUE(a.attached);
   devops::ProgressLog log;
   log.cancelAt = 3;  // 106, then 112 for chunks 0 and 8000, then the third 112
@@ -284,8 +285,8 @@ TEST(LogMemoryDownload, CancelStopsBeforeTheNextChunk)
 
 TEST(LogMemoryDownload, EmptyLogReadsNothing)
 {
-  SimOnCom on;
-  AttachedEngine a;
+  SimInMemory on;
+  AttachedEngine a(on);
   ASSERT_TRUE(a.attached);
   LogMemoryStream file;
   DeviceSettings_S settings;
@@ -307,11 +308,11 @@ TEST(LogMemoryDownload, WrappedFamilyReadsFromItsSecondSector)
     set.wrapped = true;
     set.wrappedDataAsMtk = mtkReplies;
     set.flashText = "1C2017";
-    SimOnCom on(set);
+    SimInMemory on(set);
     LogMemoryBuilder b = Filled(2500, 0x800000);
     on.sim.LoadMemory(b);
     ASSERT_LT(b.NextWriteAddress(), 0x20000u);
-    AttachedEngine a(VENDOR_ZEV, true);
+    AttachedEngine a(on, VENDOR_ZEV, true);
     ASSERT_TRUE(a.attached);
     if (!mtkReplies)
       on.sim.DropReplies("PZEV182,8,00018080", 1);  // recovered after the time-out

@@ -22,24 +22,22 @@
 
 namespace {
 
-// Device-clock speeds: a reply has half a time-out of real time to arrive
-// (1000 ms of device time are 500 ms, room on a loaded machine), while
-// exchanges that nothing completes run their time-outs much faster.
-constexpr double kAnswered = 1;
+// Device-clock speeds: a reply is in before the engine waits (the logger
+// answers inside the write), so no speed can outrun it; exchanges that
+// nothing completes run their time-outs faster still.
+constexpr double kAnswered = 20;
 constexpr double kUnanswered = 40;
 
-// An engine attached to a scripted logger, device time running fast.
+// An engine attached to a scripted logger in memory, device time running fast.
 struct Rig {
   explicit Rig(bool wrapped = false, int vendor = 3, int model = 7, double speed = kAnswered) : fast(speed)
   {
     engine = std::make_unique<CLoggerProtocol>(vendor, 4, 115200);
     engine->SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
-    auto* port = new CSerialPort;
-    EXPECT_TRUE(port->OpenPath(logger.Path(), 115200));
-    EXPECT_EQ(wrapped ? engine->AttachWrapped(port, model) : engine->Attach(port, model), 0);
+    EXPECT_EQ(engine->AttachTransport(&logger, model, wrapped), 0);
   }
   devScopedClockSpeed_C fast;
-  ScriptedLogger logger;
+  ScriptedLogger logger{ScriptedLogger::InMemory{}};
   std::unique_ptr<CLoggerProtocol> engine;
 };
 
@@ -584,7 +582,7 @@ TEST(LoggerCatalogue, ReplyRulesOfBothFamilies)
     for (size_t i = 0; i < c.fields.size() && i < 4; ++i)
       f[i] = c.fields[i];
     bool commit = !c.commit;
-    const int next = LoggerMatchReply(c.wrapped, c.kind, c.state, static_cast<int>(c.fields.size()), f[0], f[1],
+    const int next = LoggerMatchReply(c.wrapped ? LoggerWrappedFamily() : LoggerMainFamily(), c.kind, c.state, static_cast<int>(c.fields.size()), f[0], f[1],
                                       f[2], f[3], &commit);
     EXPECT_EQ(next, c.next) << (c.wrapped ? "wrapped " : "main ") << c.state << " " << c.fields[0];
     if (next) {

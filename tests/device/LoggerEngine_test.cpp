@@ -1,8 +1,7 @@
 // The protocol engine on an in-memory logger: exchanges, resends, dropped
 // replies, the two families, paced sends and a line that fails. The logger
-// answers inside the engine's write, so no test waits for bytes to travel.
-// Device time runs fast only while nothing but a time-out is waited for: a
-// reply the reader must pick up gets the full, real second.
+// answers inside the engine's write, so no test waits for bytes to travel
+// and a reply is in before the engine starts to wait.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -14,7 +14,7 @@
 
 using namespace loggersim;
 using devops::After;
-using devops::SimOnCom;
+using devops::SimInMemory;
 using devops::Transcript;
 using Lines = std::vector<std::string>;
 
@@ -84,7 +84,7 @@ TEST(LoggerSettingsSeq, EachModelRowReadsExactlyWhatItHas)
 {
   for (const RowCase& c : kRows) {
     SCOPED_TRACE(c.model);
-    SimOnCom on(SimFor(c.model));
+    SimInMemory on(SimFor(c.model));
     CDeviceSession session = on.Session(c.vendor);
     DeviceSettings_S s;
     EXPECT_EQ(ReadSettings(session, s), DEVRES_OK);
@@ -106,7 +106,7 @@ TEST(LoggerSettingsSeq, ValuesReadFromTheLogger)
   set.logFormat = 0x2003F | 0x1000;
   set.distance = 255;  // tenths of a metre
   set.recordMethod = 2;
-  SimOnCom on(set);
+  SimInMemory on(set);
   std::vector<uint8_t> image(0x400000, 0xFF);
   on.sim.LoadMemory(image, 0x12345, 7);
   CDeviceSession session = on.Session(VENDOR_VYN);
@@ -160,7 +160,7 @@ TEST(LoggerSettingsSeq, IntervalOfOneToNineTenthsIsFastLogging)
     set.period = c.period;
     set.modeFlag = c.modeFlag;
     set.fast394 = 1;
-    SimOnCom on(set);
+    SimInMemory on(set);
     CDeviceSession session = on.Session(c.vendor);
     DeviceSettings_S s;
     ASSERT_EQ(ReadSettings(session, s), DEVRES_OK);
@@ -256,7 +256,7 @@ TEST(LoggerSettingsSeq, WriteSendsWhatChangedPerModelRow)
     LoggerSimSettings set = SimFor(c.model);
     if (c.logger)
       c.logger(set);
-    SimOnCom on(set);
+    SimInMemory on(set);
     CDeviceSession session = on.Session(c.vendor);
     DeviceSettings_S s;
     ASSERT_EQ(ReadSettings(session, s), DEVRES_OK);
@@ -326,7 +326,7 @@ TEST(LoggerSettingsSeq, WriteEdgeCasesOfCriteriaFormatAndName)
     SCOPED_TRACE(c.name);
     LoggerSimSettings set = SimFor("ZEV_Quisto");
     set.deviceName = "Walker";
-    SimOnCom on(set);
+    SimInMemory on(set);
     CDeviceSession session = on.Session();
     DeviceSettings_S s;
     ASSERT_EQ(ReadSettings(session, s), DEVRES_OK);
@@ -346,7 +346,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
   {
     LoggerSimSettings set = SimFor("ZEV_Quisto");
     set.deviceName = "Walker";
-    SimOnCom on(set);
+    SimInMemory on(set);
     on.sim.IgnoreCommands("PMTK605");
     CDeviceSession session = on.Session();
     DeviceSettings_S s;
@@ -366,7 +366,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
   }
   // Model 21 without its vibration switch: 2 before anything of the log family.
   {
-    SimOnCom on(SimFor("GL-Jomira"));
+    SimInMemory on(SimFor("GL-Jomira"));
     on.sim.IgnoreCommands("PZEV394,0,11");
     CDeviceSession session = on.Session();
     DeviceSettings_S s;
@@ -377,7 +377,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
   }
   // Items whose failure does not matter are left unknown.
   {
-    SimOnCom on(SimFor("TR-YaltorXT"));
+    SimInMemory on(SimFor("TR-YaltorXT"));
     on.sim.IgnoreCommands("PZEV003");
     on.sim.IgnoreCommands("PZEV020");
     CDeviceSession session = on.Session(VENDOR_VYN);
@@ -390,7 +390,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
 
 TEST(LoggerSettingsSeq, ProgressOfReadAndWrite)
 {
-  SimOnCom on(SimFor("ZEV"));
+  SimInMemory on(SimFor("ZEV"));
   devops::ProgressLog log;
   CDeviceSession session = on.Session(VENDOR_ZEV, devops::ProgressLog::Record, &log);
   DeviceSettings_S s;

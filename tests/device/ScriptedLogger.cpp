@@ -7,12 +7,54 @@
 #include <cstdio>
 #include <cstdlib>
 
-ScriptedLogger::ScriptedLogger() : thread_([this] { Run(); }) {}
+ScriptedLogger::ScriptedLogger() : pty_(std::make_unique<testenv::PtyPair>()), thread_([this] { Run(); }) {}
+
+ScriptedLogger::ScriptedLogger(InMemory) {}
 
 ScriptedLogger::~ScriptedLogger()
 {
   stop_ = true;
-  thread_.join();
+  if (thread_.joinable())
+    thread_.join();
+}
+
+const std::string& ScriptedLogger::Path() const
+{
+  static const std::string none;
+  return pty_ ? pty_->slavePath() : none;
+}
+
+int ScriptedLogger::Write(const void* bytes, uint32_t count)
+{
+  std::string out;
+  Take(static_cast<const char*>(bytes), count, out);
+  Send(out);
+  return static_cast<int>(count);
+}
+
+void ScriptedLogger::Start(Receiver receiver)
+{
+  std::lock_guard<std::mutex> g(deliverLock_);
+  receiver_ = std::move(receiver);
+}
+
+void ScriptedLogger::Stop()
+{
+  std::lock_guard<std::mutex> g(deliverLock_);
+  receiver_ = nullptr;
+}
+
+void ScriptedLogger::Send(const std::string& bytes)
+{
+  if (bytes.empty())
+    return;
+  if (pty_) {
+    pty_->Write(bytes);
+    return;
+  }
+  std::lock_guard<std::mutex> g(deliverLock_);
+  if (receiver_)
+    receiver_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void ScriptedLogger::On(const std::string& body, std::vector<std::string> replies)
@@ -33,7 +75,7 @@ void ScriptedLogger::SetScript(Script script)
   script_ = std::move(script);
 }
 
-void ScriptedLogger::Emit(const std::string& bytes) { pty_.Write(bytes); }
+void ScriptedLogger::Emit(const std::string& bytes) { Send(bytes); }
 
 std::vector<std::string> ScriptedLogger::Received() const
 {
@@ -58,6 +100,12 @@ bool ScriptedLogger::WaitFor(const std::string& body, int count, int realMs) con
 bool ScriptedLogger::Sync()
 {
   const std::string mark = "PMTK999,SYNC," + std::to_string(++syncs_);
+  if (!pty_) {
+    // In memory every write has been taken when it returned.
+    std::string none;
+    Take(testenv::FrameSentence(mark).data(), testenv::FrameSentence(mark).size(), none);
+    return Count(mark) == 1;
+  }
   const int fd = open(Path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -76,48 +124,55 @@ void ScriptedLogger::ClearReceived()
 
 void ScriptedLogger::Run()
 {
-  std::string line;
   while (!stop_) {
-    pollfd p{pty_.master(), POLLIN, 0};
+    pollfd p{pty_->master(), POLLIN, 0};
     if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR))
         usleep(2000);  // no slave open at the moment
       continue;
     }
     char buf[4096];
-    const ssize_t n = read(pty_.master(), buf, sizeof buf);
+    const ssize_t n = read(pty_->master(), buf, sizeof buf);
     if (n <= 0) {
       usleep(2000);
       continue;
     }
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = buf[i];
-      if (c == '\r')
-        continue;
-      if (c != '\n') {
-        line.push_back(c);
-        continue;
-      }
-      const size_t star = line.rfind('*');
-      if (line.size() >= 4 && line[0] == '$' && star != std::string::npos && star + 3 == line.size()) {
-        const std::string body = line.substr(1, star - 1);
-        unsigned sum = 0;
-        for (char b : body)
-          sum ^= static_cast<unsigned char>(b);
-        const unsigned sent = static_cast<unsigned>(strtoul(line.substr(star + 1).c_str(), nullptr, 16));
-        if (sum == sent)
-          Answer(body);
-        else {
-          std::lock_guard<std::mutex> g(lock_);
-          received_.push_back("!" + body);
-        }
-      }
-      line.clear();
-    }
+    std::string out;
+    Take(buf, static_cast<size_t>(n), out);
+    Send(out);
   }
 }
 
-void ScriptedLogger::Answer(const std::string& body)
+void ScriptedLogger::Take(const char* buf, size_t n, std::string& out)
+{
+  std::string& line = line_;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = buf[i];
+    if (c == '\r')
+      continue;
+    if (c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    const size_t star = line.rfind('*');
+    if (line.size() >= 4 && line[0] == '$' && star != std::string::npos && star + 3 == line.size()) {
+      const std::string body = line.substr(1, star - 1);
+      unsigned sum = 0;
+      for (char b : body)
+        sum ^= static_cast<unsigned char>(b);
+      const unsigned sent = static_cast<unsigned>(strtoul(line.substr(star + 1).c_str(), nullptr, 16));
+      if (sum == sent)
+        Answer(body, out);
+      else {
+        std::lock_guard<std::mutex> g(lock_);
+        received_.push_back("!" + body);
+      }
+    }
+    line.clear();
+  }
+}
+
+void ScriptedLogger::Answer(const std::string& body, std::string& out)
 {
   std::vector<std::string> replies;
   Script script;
@@ -139,5 +194,5 @@ void ScriptedLogger::Answer(const std::string& body)
   if (script)
     replies = script(body, nth);
   for (const std::string& r : replies)
-    pty_.Write((r.empty() || r[0] == '$') ? r : testenv::FrameSentence(r));
+    out += (r.empty() || r[0] == '$') ? r : testenv::FrameSentence(r);
 }

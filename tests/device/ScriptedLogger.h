@@ -1,35 +1,45 @@
-// A scripted logger for the catalogue and connection tests: it holds the
-// master end of a pseudo-terminal, takes every framed sentence the code under
-// test sends, records its body and answers with the replies the test scripted
-// for that body. Much smaller than the simulated logger: no memory, no state
+// A scripted logger for the catalogue and connection tests: it takes every
+// framed sentence the code under test sends, records its body and answers with
+// the replies the test scripted for that body. On a pseudo-terminal it holds
+// the master end and serves it on a thread of its own; in memory it is the
+// protocol engine's transport and answers inside the engine's write, so a
+// reply is in before the engine starts to wait. Much smaller than the simulated logger: no memory, no state
 // beyond the script, so each test shows exactly which reply it feeds in.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "LoggerTransport.h"
 #include "ptyPair.h"
 #include "testWait.h"
 
-class ScriptedLogger {
+class ScriptedLogger : public LoggerTransport_I {
 public:
   // Replies to the nth (1-based) receipt of a body. A reply is a sentence body
   // that is framed with a correct checksum, or, when it begins with "$" or is
   // empty, sent exactly as written (for broken frames and garbage).
   using Script = std::function<std::vector<std::string>(const std::string& body, int nth)>;
 
+  struct InMemory {};
+
+  // On a pseudo-terminal (Path).
   ScriptedLogger();
-  ~ScriptedLogger();
+  // In memory: attach it to the engine with AttachTransport.
+  explicit ScriptedLogger(InMemory);
+  ~ScriptedLogger() override;
   ScriptedLogger(const ScriptedLogger&) = delete;
   ScriptedLogger& operator=(const ScriptedLogger&) = delete;
 
-  const std::string& Path() const { return pty_.slavePath(); }
-  std::string PortEntry(int number) const { return pty_.PortEntry(number); }
+  // The pseudo-terminal's slave path and port entry; empty in memory.
+  const std::string& Path() const;
+  std::string PortEntry(int number) const { return pty_ ? pty_->PortEntry(number) : std::string(); }
 
   // Answers every receipt of the body with the replies.
   void On(const std::string& body, std::vector<std::string> replies);
@@ -53,11 +63,23 @@ public:
   bool Sync();
   void ClearReceived();
 
+  // The transport, in memory.
+  int Write(const void* bytes, uint32_t count) override;
+  void Start(Receiver receiver) override;
+  void Stop() override;
+
 private:
   void Run();
-  void Answer(const std::string& body);
+  // Takes bytes the code under test wrote; the replies go into `out`.
+  void Take(const char* bytes, size_t n, std::string& out);
+  void Answer(const std::string& body, std::string& out);
+  // Sends bytes to the code under test.
+  void Send(const std::string& bytes);
 
-  testenv::PtyPair pty_;
+  std::unique_ptr<testenv::PtyPair> pty_;  // null in memory
+  std::string line_;
+  std::mutex deliverLock_;  // one delivery at a time, none after Stop
+  Receiver receiver_;
   mutable std::mutex lock_;
   std::map<std::string, std::vector<std::string>> always_;
   std::map<std::pair<std::string, int>, std::vector<std::string>> nth_;

@@ -1,5 +1,5 @@
 // Shared pieces of the device operation tests: the simulated logger on a COM
-// number with the device clock shared and sped up, the transcript of what the
+// number with the device clock shared, or in memory with the clock sped up, the transcript of what the
 // logger received, a progress recorder, and a clock that runs fast while the
 // logger sits on a long command.
 #pragma once
@@ -16,6 +16,7 @@
 #include "DeviceResult.h"
 #include "devClock.h"
 #include "loggerSim.h"
+#include "loggerSimLink.h"
 #include "testEnv.h"
 
 namespace devops {
@@ -47,8 +48,32 @@ struct SimOnCom {
   testenv::ScopedEnv ports;
 };
 
-// The logger on COM9 identified and an engine of its family attached, with
-// the catalogue's reply handlers.
+// The simulator in memory, sharing the device clock, which runs fast: the
+// logger answers inside the engine's writes and its later replies come
+// through the engine's own waits, so no clock speed can outrun a reply.
+// Sessions made here go through it in place of COM9.
+struct SimInMemory {
+  explicit SimInMemory(const loggersim::LoggerSimSettings& set = loggersim::LoggerSimSettings(), double speed = 50)
+      : sim(set, loggersim::LoggerSim::InMemory{}), clock(speed), link(sim)
+  {
+    sim.SetClockSource([] { return devNowMs(); });
+  }
+
+  CDeviceSession Session(int vendorType = VENDOR_ZEV, DeviceProgressFn fn = nullptr, void* user = nullptr)
+  {
+    CDeviceSession s;
+    s.Init(vendorType, false, kCom, fn, user);
+    s.transport = &link;
+    return s;
+  }
+
+  loggersim::LoggerSim sim;
+  devScopedClockSpeed_C clock;
+  loggersim::LoggerSimLink link;
+};
+
+// The logger on COM9, or in memory, identified and an engine of its family
+// attached, with the catalogue's reply handlers.
 struct AttachedEngine {
   explicit AttachedEngine(int vendorType = VENDOR_ZEV, bool wrapped = false)
       : engine(vendorType, kCom, CDeviceSession::kDefaultBaud)
@@ -57,10 +82,25 @@ struct AttachedEngine {
     DeviceProgress_S silent;
     if (probe.Open(silent) != DEVRES_OK)
       return;
+    modelId = probe.GetModelId();
     engine.SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
     CSerialPort* port = probe.ReleasePort();
     attached = (wrapped ? engine.AttachWrapped(port, probe.GetModelId()) : engine.Attach(port, probe.GetModelId())) == 0;
   }
+  AttachedEngine(SimInMemory& on, int vendorType = VENDOR_ZEV, bool wrapped = false)
+      : engine(vendorType, kCom, CDeviceSession::kDefaultBaud)
+  {
+    {
+      CDeviceProbe probe(vendorType, kCom, CDeviceSession::kDefaultBaud);
+      DeviceProgress_S silent;
+      if (probe.OpenOn(&on.link, silent) != DEVRES_OK)
+        return;
+      modelId = probe.GetModelId();
+    }  // the probe lets go of the link
+    engine.SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
+    attached = engine.AttachTransport(&on.link, modelId, wrapped) == 0;
+  }
+  int modelId = -1;
 
   CLoggerProtocol engine;
   bool attached = false;

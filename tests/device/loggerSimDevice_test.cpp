@@ -1,7 +1,8 @@
-// The program's device code against the simulated logger, end to end over a
-// pseudo-terminal mapped to a COM number: identification, the silent logger,
-// catalogue commands with their resends, erase on the sped-up clock, the
-// wrapped family, and operations that open the port again each time.
+// The program's device code against the simulated logger: end to end over a
+// pseudo-terminal mapped to a COM number (identification, the silent logger,
+// operations that open the port again each time), and the catalogue commands
+// with their resends, the erase and the wrapped family on the logger in
+// memory, on the sped-up device clock.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "LoggerReplies.h"
 #include "devClock.h"
 #include "loggerSim.h"
+#include "loggerSimLink.h"
 #include "testEnv.h"
 
 using namespace loggersim;
@@ -37,19 +39,35 @@ struct SimOnCom {
   testenv::ScopedEnv ports;
 };
 
-// Identifies the logger on COM7 and attaches an engine of its family.
-struct Attached {
-  explicit Attached(bool wrapped = false) : engine(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud)
+// The simulator in memory, sharing the device clock, which runs fast: the
+// logger answers inside the engine's writes and its later replies come
+// through the engine's own waits, so no speed can outrun a reply.
+struct SimInMemory {
+  explicit SimInMemory(const LoggerSimSettings& set = LoggerSimSettings(), double speed = 50)
+      : sim(set, LoggerSim::InMemory{}), clock(speed), link(sim)
   {
-    CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
-    DeviceProgress_S silent;
-    result = probe.Open(silent);
-    if (result != DEVRES_OK)
-      return;
-    modelId = probe.GetModelId();
+    sim.SetClockSource([] { return devNowMs(); });
+  }
+
+  LoggerSim sim;
+  devScopedClockSpeed_C clock;
+  LoggerSimLink link;
+};
+
+// Identifies the logger in memory and attaches an engine of its family.
+struct Attached {
+  explicit Attached(SimInMemory& on, bool wrapped = false) : engine(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud)
+  {
+    {
+      CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
+      DeviceProgress_S silent;
+      result = probe.OpenOn(&on.link, silent);
+      if (result != DEVRES_OK)
+        return;
+      modelId = probe.GetModelId();
+    }  // the probe lets go of the link
     engine.SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
-    CSerialPort* port = probe.ReleasePort();
-    attached = (wrapped ? engine.AttachWrapped(port, modelId) : engine.Attach(port, modelId)) == 0;
+    attached = engine.AttachTransport(&on.link, modelId, wrapped) == 0;
   }
 
   CLoggerProtocol engine;
@@ -69,7 +87,7 @@ bool CountClearReports(int, void* user, int code, ...)
 
 TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
 {
-  SimOnCom on;
+  SimInMemory on;
   struct Case {
     const char* answer;
     DeviceResult result;
@@ -89,7 +107,7 @@ TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
     on.sim.Update([&](LoggerSimSettings& s) { s.modelName = c.answer; });
     CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
     DeviceProgress_S silent;
-    EXPECT_EQ(probe.Open(silent), c.result);
+    EXPECT_EQ(probe.OpenOn(&on.link, silent), c.result);
     EXPECT_EQ(probe.GetModelId(), c.modelId);
   }
   // An answer with three fields fails even with a known name, without resends.
@@ -97,19 +115,21 @@ TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
   on.sim.AnswerWith("PZEV000,ZEV", {"PZEV001,ZEV_Quisto,1"});
   CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
   DeviceProgress_S silent;
-  EXPECT_EQ(probe.Open(silent), DEVRES_UNKNOWN_DEVICE);
+  EXPECT_EQ(probe.OpenOn(&on.link, silent), DEVRES_UNKNOWN_DEVICE);
   ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PZEV000,ZEV"), 1);
 }
 
 TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
 {
-  SimOnCom on;
+  // Nothing answers, so the device clock may run fast; not so fast that one
+  // late poll on a loaded machine adds seconds to a wait.
+  SimInMemory on(LoggerSimSettings(), 10);
   on.sim.SetSilent(true);
   int64_t start = devNowMs();
   CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
   DeviceProgress_S silent;
-  EXPECT_EQ(probe.Open(silent), DEVRES_UNKNOWN_DEVICE);
+  EXPECT_EQ(probe.OpenOn(&on.link, silent), DEVRES_UNKNOWN_DEVICE);
   int64_t took = devNowMs() - start;
 
   ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
@@ -117,7 +137,7 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
   ASSERT_EQ(queries.size(), 3u);
   for (size_t i = 1; i < queries.size(); ++i) {
     int64_t gap = queries[i].atMs - queries[i - 1].atMs;
-    // Receipt times carry the scheduling of both threads on a busy machine.
+    // Receipt times are device time; a late poll can only stretch a wait.
     EXPECT_GE(gap, 2400) << i;
     EXPECT_LT(gap, 3900) << i;
   }
@@ -125,8 +145,10 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
   EXPECT_GE(took, 1000 + 9000);
   EXPECT_LT(took, 12000);
 
-  // Through a session: on a fixed port every failure is "no connection"; a
-  // scan stops at a port that answers nothing useful with 14.
+  // Through a session on a pseudo-terminal: on a fixed port every failure is
+  // "no connection"; a scan stops at a port that answers nothing useful with 14.
+  SimOnCom pty(LoggerSimSettings(), 10);
+  pty.sim.SetSilent(true);
   CDeviceSession fixed;
   fixed.Init(VENDOR_ZEV, false, kCom, nullptr, nullptr);
   DeviceResult r = -1;
@@ -135,7 +157,7 @@ TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
 
   testenv::TempDir emptySysfs;
   testenv::ScopedEnv sysfs("MIRELTA_SYSFS_ROOT", emptySysfs.path().c_str());
-  std::string entry = on.sim.PortsEntry(kCom) + "|Silicon Labs CP210x USB to UART Bridge";
+  std::string entry = pty.sim.PortsEntry(kCom) + "|Silicon Labs CP210x USB to UART Bridge";
   testenv::ScopedEnv ports("MIRELTA_PORTS", entry.c_str());
   CDeviceSession scan;
   scan.Init(VENDOR_ZEV, true, 0, nullptr, nullptr);
@@ -149,8 +171,8 @@ TEST(LoggerSimDevice, CatalogueCommandsAgainstTheSimulator)
   set.modelName = "ZEV_Quisto";
   set.flashText = "C22017C2";
   set.deviceName = "  MyLogger ";
-  SimOnCom on(set);
-  Attached a;
+  SimInMemory on(set);
+  Attached a(on);
   ASSERT_EQ(a.result, DEVRES_OK);
   ASSERT_TRUE(a.attached);
   EXPECT_EQ(a.modelId, 7);
@@ -250,7 +272,7 @@ TEST(LoggerSimDevice, EraseWaitsForTheLoggerOnTheSpedUpClock)
 {
   LoggerSimSettings set;
   set.eraseMs = 8000;
-  SimOnCom on(set);
+  SimInMemory on(set);
   LogMemoryBuilder b(0x400000);
   for (uint32_t i = 0; i < 100; ++i) {
     LogMemPoint p;
@@ -258,7 +280,7 @@ TEST(LoggerSimDevice, EraseWaitsForTheLoggerOnTheSpedUpClock)
     b.AddPoint(p);
   }
   on.sim.LoadMemory(b);
-  Attached a;
+  Attached a(on);
   ASSERT_TRUE(a.attached);
 
   int reports = 0;
@@ -282,7 +304,7 @@ TEST(LoggerSimDevice, WrappedFamilyThroughItsOwnCommands)
   set.wrapped = true;
   set.flashText = "1C2017";
   set.eraseMs = 4000;
-  SimOnCom on(set);
+  SimInMemory on(set);
   LogMemoryBuilder b(0x800000);
   for (uint32_t i = 0; i < 300; ++i) {
     LogMemPoint p;
@@ -290,7 +312,7 @@ TEST(LoggerSimDevice, WrappedFamilyThroughItsOwnCommands)
     b.AddPoint(p);
   }
   on.sim.LoadMemory(b);
-  Attached a(true);
+  Attached a(on, true);
   ASSERT_TRUE(a.attached);
   EXPECT_EQ(a.modelId, 20);
 

@@ -74,6 +74,36 @@ LoggerSim::LoggerSim(const LoggerSimSettings& settings) : m_set(settings)
   m_thread = std::thread([this] { i_Run(); });
 }
 
+LoggerSim::LoggerSim(const LoggerSimSettings& settings, InMemory) : m_set(settings)
+{
+  m_memory.assign(0x400000, 0xFF);
+  m_anchorRealUs = RealUs();
+  m_inMemory = true;
+  m_clientPresent = true;
+  m_nextChatter = i_Now();
+}
+
+std::string LoggerSim::TakeInput(const uint8_t* data, size_t size)
+{
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    i_Feed(data, size);
+  }
+  return TakeOutput();
+}
+
+std::string LoggerSim::TakeOutput()
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  if (m_hungUp || m_hangupAsked)
+    return std::string();
+  i_RunDue();
+  i_Chatter();
+  std::string out;
+  out.swap(m_out);
+  return out;
+}
+
 LoggerSim::~LoggerSim()
 {
   {
@@ -589,6 +619,8 @@ const char kSyncBody[] = "SIMSYNC,";
 
 bool LoggerSim::Sync()
 {
+  if (m_inMemory)
+    return true;  // every byte written has been taken when the write returned
   int number;
   {
     std::lock_guard<std::mutex> g(m_lock);

@@ -130,6 +130,11 @@ struct SimEpoPacket {
 class LoggerSim {
 public:
   explicit LoggerSim(const LoggerSimSettings& settings = LoggerSimSettings());
+  // The logger's logic alone, with no pseudo-terminal and no thread: a client
+  // is always there, and TakeInput and TakeOutput (LoggerSimLink) carry the
+  // bytes both ways, running what is due on the clock.
+  struct InMemory {};
+  LoggerSim(const LoggerSimSettings& settings, InMemory);
   ~LoggerSim();
   LoggerSim(const LoggerSim&) = delete;
   LoggerSim& operator=(const LoggerSim&) = delete;
@@ -140,6 +145,10 @@ public:
   // "N=<slave path>", an entry for MIRELTA_PORTS.
   std::string PortsEntry(int comNumber) const;
 
+  // In memory: takes the client's bytes, and hands over what the logger has
+  // sent by now.
+  std::string TakeInput(const uint8_t* data, size_t size);
+  std::string TakeOutput();
   // Settings: a copy, or changed in place under the simulator's lock.
   LoggerSimSettings Settings() const;
   void Update(const std::function<void(LoggerSimSettings&)>& change);
@@ -289,6 +298,7 @@ private:
   int m_master = -1;
   int m_wake[2] = {-1, -1};
   bool m_opened = false;
+  bool m_inMemory = false;
   bool m_hangupAsked = false;
   bool m_hungUp = false;
   bool m_stop = false;

@@ -1,11 +1,10 @@
 // A logger in memory for the protocol engine's tests: it takes the engine's
-// writes, splits them into sentences, and queues the replies a script gives
-// for each at once, so a reply is waiting before the engine starts to wait.
-// No port, no thread and no clock of its own.
+// writes, splits them into sentences, and hands the replies a script gives
+// for each to the engine inside the write, so a reply is in before the engine
+// starts to wait. No port, no thread and no clock of its own.
 #pragma once
 
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,10 +25,35 @@ public:
 
   int Write(const void* bytes, uint32_t count) override
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_writeSizes.push_back(int(count));
-    if (m_failWrites)
-      return -1;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_writeSizes.push_back(int(count));
+      if (m_failWrites)
+        return -1;
+      i_Take(bytes, count);
+    }
+    i_Deliver();
+    return int(count);
+  }
+
+  void Start(Receiver receiver) override
+  {
+    {
+      std::lock_guard<std::mutex> deliver(m_deliverLock);
+      m_receiver = std::move(receiver);
+    }
+    i_Deliver();
+  }
+
+  void Stop() override
+  {
+    std::lock_guard<std::mutex> deliver(m_deliverLock);
+    m_receiver = nullptr;
+  }
+
+private:
+  void i_Take(const void* bytes, uint32_t count)
+  {
     m_pending.append(static_cast<const char*>(bytes), count);
     size_t end;
     while ((end = m_pending.find("\r\n")) != std::string::npos) {
@@ -39,26 +63,26 @@ public:
       const std::string body = line.substr(1, star == std::string::npos ? std::string::npos : star - 1);
       m_order.push_back(body);
       const std::string reply = m_script(body, ++m_seen[body]);
-      m_inbound.insert(m_inbound.end(), reply.begin(), reply.end());
+      m_inbound.append(reply);
     }
-    return int(count);
   }
 
-  int BytesWaiting() override
+  // Hands the queued replies to the receiver, when one is there.
+  void i_Deliver()
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return int(m_inbound.size());
+    std::lock_guard<std::mutex> deliver(m_deliverLock);
+    if (!m_receiver)
+      return;
+    std::string out;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      out.swap(m_inbound);
+    }
+    if (!out.empty())
+      m_receiver(reinterpret_cast<const uint8_t*>(out.data()), out.size());
   }
 
-  int Read(void* bytes, uint32_t count) override
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const size_t n = std::min<size_t>(count, m_inbound.size());
-    std::copy(m_inbound.begin(), m_inbound.begin() + long(n), static_cast<char*>(bytes));
-    m_inbound.erase(m_inbound.begin(), m_inbound.begin() + long(n));
-    return int(n);
-  }
-
+public:
   // Every write fails from now on (a line that went away).
   void FailWrites()
   {
@@ -83,9 +107,11 @@ public:
 
 private:
   Script m_script;
-  std::mutex m_lock;
+  std::mutex m_lock;  // the record and the queues
+  std::mutex m_deliverLock;  // one delivery at a time, none after Stop
+  Receiver m_receiver;
   std::string m_pending;
-  std::deque<char> m_inbound;
+  std::string m_inbound;
   std::map<std::string, int> m_seen;
   std::vector<std::string> m_order;
   std::vector<int> m_writeSizes;

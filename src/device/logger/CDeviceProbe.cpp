@@ -48,31 +48,50 @@ DeviceResult CDeviceProbe::Open(DeviceProgress_S& progress)
     delete port;
     result = DEVRES_NO_CONNECTION;
   } else {
-    m_lastSentence.store(-1, std::memory_order_relaxed);
-    m_engine.SetTrace([this](const char* line) {
-      if (std::strncmp(line, "IN->", 4) == 0)
-        m_lastSentence.store(devNowMs(), std::memory_order_release);
-      if (m_trace)
-        m_trace(line);
-    });
-    if (m_engine.Attach(port, 0) != 0) {
+    result = i_AttachAndIdentify([&] { return m_engine.Attach(port, 0); });
+    if (result == DEVRES_NO_CONNECTION) {
       port->Close();
       delete port;
-      result = DEVRES_NO_CONNECTION;
-    } else {
-      // Give the logger a moment to start talking; identification follows either way.
-      const int64_t start = devNowMs();
-      while (m_lastSentence.load(std::memory_order_acquire) < 0 && devNowMs() - start < kWarmUpMs)
-        devPollWait(kWarmUpPollMs);
-      if (!Identify(m_modelId)) {
-        Close();
-        result = DEVRES_UNKNOWN_DEVICE;
-      }
     }
   }
   progress.pos = progress.max;
   progress.Report(DEVPROG_SCAN_PORT, m_portNumber);
   return result;
+}
+
+DeviceResult CDeviceProbe::OpenOn(LoggerTransport_I* transport, DeviceProgress_S& progress)
+{
+  if (m_engine.IsAttached())
+    Close();
+  progress.Report(DEVPROG_SCAN_PORT, m_portNumber);
+  const DeviceResult result = transport
+                                  ? i_AttachAndIdentify([&] { return m_engine.AttachTransport(transport, 0, false); })
+                                  : DEVRES_NO_CONNECTION;
+  progress.pos = progress.max;
+  progress.Report(DEVPROG_SCAN_PORT, m_portNumber);
+  return result;
+}
+
+DeviceResult CDeviceProbe::i_AttachAndIdentify(const std::function<int()>& attach)
+{
+  m_lastSentence.store(-1, std::memory_order_relaxed);
+  m_engine.SetTrace([this](const char* line) {
+    if (std::strncmp(line, "IN->", 4) == 0)
+      m_lastSentence.store(devNowMs(), std::memory_order_release);
+    if (m_trace)
+      m_trace(line);
+  });
+  if (attach() != 0)
+    return DEVRES_NO_CONNECTION;
+  // Give the logger a moment to start talking; identification follows either way.
+  const int64_t start = devNowMs();
+  while (m_lastSentence.load(std::memory_order_acquire) < 0 && devNowMs() - start < kWarmUpMs)
+    devPollWait(kWarmUpPollMs);
+  if (!Identify(m_modelId)) {
+    Close();
+    return DEVRES_UNKNOWN_DEVICE;
+  }
+  return DEVRES_OK;
 }
 
 bool CDeviceProbe::Identify(int& modelId)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 
 #include "CLoggerProtocol.h"
@@ -31,6 +32,9 @@ public:
   // closed again). Reports code 105 with the port number at the start and,
   // at the range's maximum, at the end.
   DeviceResult Open(DeviceProgress_S& progress);
+  // The same over a transport that is not a serial port (a logger in memory),
+  // which stays the caller's: 1 when it is null.
+  DeviceResult OpenOn(LoggerTransport_I* transport, DeviceProgress_S& progress);
   // Sends the identification query (up to three times, 3 s apart) and matches
   // the answer; the answer must have exactly two fields.
   bool Identify(int& modelId);
@@ -49,6 +53,10 @@ public:
   void SetTrace(LoggerTraceFn fn) { m_trace = std::move(fn); }
 
 private:
+  // Attaches the engine (attach gives 0 on success) with the probe's trace,
+  // lets the logger start talking and identifies it.
+  DeviceResult i_AttachAndIdentify(const std::function<int()>& attach);
+
   int m_vendorType;
   int m_portNumber;
   int m_baud;

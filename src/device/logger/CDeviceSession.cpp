@@ -56,7 +56,7 @@ CDeviceProbe* CDeviceSession::i_Probe(int port, DeviceResult& result)
   DeviceProgress_S silent;
   auto* probe = new CDeviceProbe(vendorType, port, baud);
   probe->SetTrace(trace);
-  result = probe->Open(silent);
+  result = transport ? probe->OpenOn(transport, silent) : probe->Open(silent);
   if (result != DEVRES_OK) {
     delete probe;
     return nullptr;
@@ -136,9 +136,15 @@ DeviceResult CDeviceSession::RunOperation(int first, int max, int finalCode, con
     engine.SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
     if (trace)
       engine.SetTrace(trace);
-    CSerialPort* port = probe->ReleasePort();
-    const int attached = wrapped ? engine.AttachWrapped(port, probe->GetModelId())
-                                 : engine.Attach(port, probe->GetModelId());
+    CSerialPort* port = nullptr;
+    int attached;
+    if (transport) {
+      probe->Close();  // the probe lets go of the transport
+      attached = engine.AttachTransport(transport, probe->GetModelId(), wrapped);
+    } else {
+      port = probe->ReleasePort();
+      attached = wrapped ? engine.AttachWrapped(port, probe->GetModelId()) : engine.Attach(port, probe->GetModelId());
+    }
     if (attached != 0) {
       // Not taken by the engine: still ours to close.
       if (port)

@@ -31,6 +31,10 @@ public:
   DeviceProgress_S progress;
   int32_t comPort = 0;
   int32_t baud = kDefaultBaud;
+  // A transport in place of the serial port (a logger in memory; null: the
+  // port). While set, identification and operations go through it; the port
+  // settings and the search stay as they are. It stays the setter's.
+  LoggerTransport_I* transport = nullptr;
 
   // Stores the values; progress position 0, maximum 100; baud 115200.
   CDeviceSession& Init(int vendor, bool scan, int port, DeviceProgressFn fn, void* userData);
@@ -62,7 +66,9 @@ public:
   // never), with POIs for marked points; each track made is appended to
   // `created` (null: a list of its own). Progress goes from progress.pos to
   // progress.max with code 104. 0, 10 a track could not be made, 12
-  // cancelled, 13 nothing imported; after 10 or 12 no created track remains.
+  // cancelled, 13 nothing imported; after 10 or 12 the tracks this import
+  // made are deleted and taken off `created` (tracks listed there before the
+  // call stay).
   static DeviceResult BuildTracks(qelProj_C* proj, qelType_C* lineType, const LogPointBuffer& points,
                                   const kyAStr_C& namePrefix, kyPtrList_C* created, int gapSeconds,
                                   DeviceProgress_S& progress);

@@ -232,15 +232,6 @@ bool CLoggerProtocol::IsSentenceText(const char* text, bool commasAllowed)
   return true;
 }
 
-CSerialPort* CLoggerProtocol::ReleasePort()
-{
-  i_StopReader();
-  transport = nullptr;
-  CSerialPort* released = port;
-  port = nullptr;
-  return released;
-}
-
 // ---- log memory and criteria -----------------------------------------------
 
 int CLoggerProtocol::QueryFlashSize()

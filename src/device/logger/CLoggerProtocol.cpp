@@ -10,20 +10,13 @@ namespace {
 std::atomic<const LoggerReplyHandlers_S*> g_defaultMain{nullptr};
 std::atomic<const LoggerReplyHandlers_S*> g_defaultWrapped{nullptr};
 
-// The reader's pause when nothing is waiting, and the caller's poll of the
-// wait state, in device milliseconds.
-constexpr int kReaderIdleMs = 50;
+// The caller's poll of the wait state, in device milliseconds.
 constexpr int kWaitPollMs = 5;
 // Paced sends: piece size and pause after each piece.
 constexpr int kPaceBytes = 6;
 constexpr int kPaceMs = 100;
 
 const char kHexDigits[] = "0123456789ABCDEF";
-
-// Reads wait at most 500 ms (the reader only asks for queued bytes), writes 50 ms.
-const COMMTIMEOUTS kEngineTimeouts{0, 0, 500, 0, 50};
-constexpr uint32_t kInQueue = 8194;
-constexpr uint32_t kOutQueue = 1024;
 
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 
@@ -74,14 +67,13 @@ int CLoggerProtocol::i_Attach(CSerialPort* newPort, int newModelId, bool wrapped
 {
   if (!newPort || !newPort->IsOpen() || newModelId < 0)
     return 1;
-  if (newPort == port)
-    i_StopReader();  // attaching the same port again must not delete it
-  else
+  if (serial && serial->Port() == newPort) {
+    serial->Stop();  // attaching the same port again must not delete it
+  } else {
     Detach();
-  port = newPort;
-  // The engine's own time-outs and queue sizes, whatever the opener set.
-  port->SetTimeouts(kEngineTimeouts);
-  port->Setup(kInQueue, kOutQueue);
+    serial = std::make_unique<LoggerSerialTransport>(newPort);
+  }
+  io = serial.get();
   i_Start(newModelId, wrapped);
   return 0;
 }
@@ -91,7 +83,7 @@ int CLoggerProtocol::AttachTransport(LoggerTransport_I* pipe, int newModelId, bo
   if (!pipe || newModelId < 0)
     return 1;
   Detach();
-  transport = pipe;
+  io = pipe;
   i_Start(newModelId, wrapped);
   return 0;
 }
@@ -102,88 +94,59 @@ void CLoggerProtocol::i_Start(int newModelId, bool wrapped)
   pacedSend = false;
   chunk.start = chunk.end = chunk.next = 0;
   chunk.buffer = nullptr;
-  stopReader.store(false, std::memory_order_relaxed);
-  i_ResetParser();
   wait.Reset();
   family = wrapped ? &LoggerWrappedFamily() : &LoggerMainFamily();
-  i_StartReader();
+  i_StartReceiving();
+}
+
+void CLoggerProtocol::i_StartReceiving()
+{
+  framer.Reset();
+  io->Start([this](const uint8_t* bytes, size_t count) { Receive(bytes, count); });
 }
 
 void CLoggerProtocol::Detach()
 {
-  i_StopReader();
-  transport = nullptr;
-  if (port) {
-    port->Close();
-    delete port;
-    port = nullptr;
+  if (io)
+    io->Stop();
+  io = nullptr;
+  serial.reset();  // closes and deletes an owned port
+}
+
+CSerialPort* CLoggerProtocol::ReleasePort()
+{
+  if (io)
+    io->Stop();
+  io = nullptr;
+  CSerialPort* released = serial ? serial->ReleasePort() : nullptr;
+  serial.reset();
+  return released;
+}
+
+void CLoggerProtocol::Receive(const uint8_t* bytes, size_t count)
+{
+  for (size_t i = 0; i < count; ++i)
+    if (framer.Push(bytes[i]) && FieldCount() >= 1)
+      i_OnSentence();
+}
+
+void CLoggerProtocol::i_OnSentence()
+{
+  bool tracing;
+  {
+    std::lock_guard<std::mutex> guard(traceLock);
+    tracing = static_cast<bool>(traceSink);
   }
-}
-
-void CLoggerProtocol::i_ResetParser()
-{
-  rxCount = 0;
-  rxPos = 0;
-  framer.Reset();
-}
-
-void CLoggerProtocol::i_StartReader()
-{
-  readerThread = std::thread(family->wrapped ? &CLoggerProtocol::ReaderThreadWrapped : &CLoggerProtocol::ReaderThread,
-                             this);
-}
-
-void CLoggerProtocol::i_StopReader()
-{
-  if (!readerThread.joinable())
-    return;
-  stopReader.store(true, std::memory_order_release);
-  readerThread.join();
-  stopReader.store(false, std::memory_order_relaxed);
-}
-
-int CLoggerProtocol::ReaderThread(CLoggerProtocol* engine)
-{
-  engine->i_ReaderLoop(engine->mainReplies);
-  return 0;
-}
-
-int CLoggerProtocol::ReaderThreadWrapped(CLoggerProtocol* engine)
-{
-  engine->i_ReaderLoop(engine->wrappedReplies);
-  return 0;
-}
-
-void CLoggerProtocol::i_ReaderLoop(const LoggerReplyHandlers_S* handlers)
-{
-  while (!stopReader.load(std::memory_order_acquire)) {
-    int fields = i_Io() ? ParseInput() : 0;
-    if (fields == 0) {
-      devSleepMs(kReaderIdleMs);
-      continue;
+  if (tracing) {
+    kyAStr_C joined;
+    for (int i = 1; i <= FieldCount(); ++i) {
+      if (i > 1)
+        joined.AppendChar(',');
+      joined.AppendStr(Field(i));
     }
-    if (FieldCount() < 1)
-      continue;
-    bool tracing;
-    {
-      std::lock_guard<std::mutex> guard(traceLock);
-      tracing = static_cast<bool>(traceSink);
-    }
-    if (tracing) {
-      kyAStr_C joined;
-      for (int i = 1; i <= FieldCount(); ++i) {
-        if (i > 1)
-          joined.AppendChar(',');
-        joined.AppendStr(Field(i));
-      }
-      i_Trace("IN->", joined.GetBuffer());
-    }
-    i_Dispatch(handlers);
+    i_Trace("IN->", joined.GetBuffer());
   }
-}
-
-void CLoggerProtocol::i_Dispatch(const LoggerReplyHandlers_S* handlers)
-{
+  const LoggerReplyHandlers_S* handlers = family->wrapped ? wrappedReplies : mainReplies;
   if (!handlers)
     return;
   const char* address = Field(1).GetBuffer();
@@ -201,42 +164,12 @@ void CLoggerProtocol::i_Dispatch(const LoggerReplyHandlers_S* handlers)
 
 int CLoggerProtocol::SetLinkSpeed(int baud)
 {
-  if (!port)
+  if (!serial || io != serial.get())
     return 1;
-  i_StopReader();
-  DCB dcb;
-  if (!port->GetState(dcb))
-    return 1;
-  dcb.BaudRate = static_cast<uint32_t>(baud);
-  dcb.fDtrControl = DTR_CONTROL_DISABLE;
-  dcb.fDsrSensitivity = false;
-  dcb.fOutxDsrFlow = false;
-  if (baud == 921600) {
-    dcb.fOutxCtsFlow = true;
-    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-    dcb.fOutX = false;
-    dcb.fInX = false;
-    dcb.XonLim = 0;
-    dcb.XoffLim = 0;
-    dcb.XonChar = 0;
-    dcb.XoffChar = 0;
-  } else {
-    dcb.fOutxCtsFlow = false;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
-    dcb.fOutX = true;
-    dcb.fInX = true;
-    dcb.XonLim = 0x8000;
-    dcb.XoffLim = 0x2000;
-    dcb.XonChar = 0x11;
-    dcb.XoffChar = 0x13;
-  }
-  if (!port->SetState(dcb))
-    return 1;
-  if (!port->SetTimeouts(kEngineTimeouts) || !port->Setup(kInQueue, kOutQueue))
-    return 1;
-  i_ResetParser();
-  stopReader.store(false, std::memory_order_relaxed);
-  i_StartReader();
+  serial->Stop();
+  if (serial->SetLineSpeed(baud) != 0)
+    return 1;  // the reader stays stopped
+  i_StartReceiving();
   return 0;
 }
 
@@ -264,7 +197,6 @@ const char* CLoggerProtocol::FrameSentence(const kyAStr_C& body)
 void CLoggerProtocol::SendSentence(const char* sentence, bool trace)
 {
   (void)trace;  // every send is traced while a trace is on
-  LoggerTransport_I* io = i_Io();
   if (!io || !sentence || !*sentence)
     return;
   const int len = static_cast<int>(std::strlen(sentence));
@@ -334,32 +266,6 @@ int CLoggerProtocol::ReplyNumber() const
   if (address.GetLength() <= 4)
     return 0;
   return kyAtoI(address.GetBuffer() + 4);
-}
-
-int CLoggerProtocol::ParseInput()
-{
-  bool refilled = false;
-  for (;;) {
-    if (rxPos >= rxCount) {
-      rxPos = 0;
-      rxCount = 0;
-      LoggerTransport_I* io = i_Io();
-      if (refilled || !io)
-        return 0;
-      refilled = true;
-      int waiting = io->BytesWaiting();
-      if (waiting <= 0)
-        return 0;
-      if (waiting > kReadBufferSize)
-        waiting = kReadBufferSize;
-      int got = io->Read(readBuffer, static_cast<uint32_t>(waiting));
-      if (got <= 0)
-        return 0;
-      rxCount = got;
-    }
-    if (framer.Push(readBuffer[rxPos++]))
-      return framer.FieldCount();
-  }
 }
 
 void CLoggerProtocol::i_Trace(const char* prefix, const char* text)

@@ -1,15 +1,18 @@
-// CLoggerProtocol: the protocol engine that talks to one GPS logger over one
-// open serial port, and the sentence transport every logger command uses.
+// CLoggerProtocol: the protocol engine that talks to one GPS logger through
+// one transport (an open serial port, or a logger in memory in tests): it
+// frames and sends the commands, waits, resends, and matches the replies.
 //
 // Wire format, both directions: "$", the body, "*", two hexadecimal digits of
 // the XOR of the body bytes, CR LF; the body is the sentence address and its
-// comma-separated fields (PMTK182,2,9). Received sentences are taken apart by
-// the LoggerFramer on a reader thread and handed, by address ("PMTK",
-// "PZEV", "PZEVWexlanB"), to the reply handlers of the command family the
-// engine was attached for. A sentence whose checksum does not match is dropped;
-// the command's resends and time-out recover.
+// comma-separated fields (PMTK182,2,9). The transport hands received bytes to
+// Receive on its receiving thread (the serial transport's reader thread; an
+// in-memory logger's writer, inside the write); the LoggerFramer takes them
+// apart and each sentence goes, by address ("PMTK", "PZEV", "PZEVWexlanB"),
+// to the reply handlers of the command family the engine was attached for. A
+// sentence whose checksum does not match is dropped; the command's resends
+// and time-out recover.
 //
-// The calling thread and the reader thread meet at the LoggerWait alone: a
+// The calling thread and the receiving thread meet at the LoggerWait alone: a
 // command stores its odd wait state S and sends; the handler that recognises
 // the reply commits the reply's fields and moves the state to S + 1
 // (CompleteWait; AckWait for a bare acknowledgement); the caller sees S + 1,
@@ -18,22 +21,22 @@
 // The command catalogue (the operations that send the logger's commands and
 // the handlers that recognise their replies) is built on this transport. Its
 // operations are members of this class, declared below and defined in
-// CLoggerCommands.cpp; its handlers reach the reader thread through
+// CLoggerCommands.cpp; its handlers reach the receiving thread through
 // LoggerReplyHandlers_S tables.
 //
-// Serial errors never escape: a failed send runs into the command's time-out,
-// a failed read leaves the reader polling.
+// Transport errors never escape: a failed send runs into the command's time-out.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "CSerialPort.h"
 #include "LoggerFamily.h"
 #include "LoggerFramer.h"
+#include "LoggerSerialTransport.h"
 #include "LoggerTransport.h"
 #include "LoggerWait.h"
 #include "kyAStr.h"
@@ -46,11 +49,11 @@ struct DeviceProgress_S;
 struct DeviceSettings_S;
 struct LogModeList_S;
 
-// The reply handlers of one command family. The reader thread calls the one
-// of the sentence's address with the complete sentence readable through Field (first
-// field the address with its number); a handler that recognises the reply to
-// the command waiting (CurrentWait) calls CompleteWait or AckWait. Handlers run
-// on the reader thread; a null handler ignores its sentences.
+// The reply handlers of one command family. The receiving thread calls the
+// one of the sentence's address with the complete sentence readable through
+// Field (first field the address with its number); a handler that recognises
+// the reply to the command waiting (CurrentWait) calls CompleteWait or
+// AckWait. A null handler ignores its sentences.
 struct LoggerReplyHandlers_S {
   void (*onMtk)(CLoggerProtocol& engine) = nullptr;
   void (*onZev)(CLoggerProtocol& engine) = nullptr;
@@ -58,12 +61,12 @@ struct LoggerReplyHandlers_S {
 };
 
 // Receives one trace line ("OUT->..." or "IN->...", without CR LF). Called
-// from the calling thread and the reader thread, never at once.
+// from the calling thread and the receiving thread, never at once.
 using LoggerTraceFn = std::function<void(const char* line)>;
 
 class CLoggerProtocol {
 public:
-  enum { kReadBufferSize = 4352, kSendBufferSize = 512, kHexBufferSize = 2048 };
+  enum { kSendBufferSize = 512, kHexBufferSize = 2048 };
   // Longest body that fits the send buffer with its frame.
   enum { kMaxBodyLength = kSendBufferSize - 6 };
   // Sends of a standard exchange (the first and two resends).
@@ -74,21 +77,22 @@ public:
   CLoggerProtocol(const CLoggerProtocol&) = delete;
   CLoggerProtocol& operator=(const CLoggerProtocol&) = delete;
 
-  // Takes over an open port (owned from here until Detach), sets the engine's
-  // time-outs and queue sizes on it, and starts the reader thread with the
-  // main family's handlers. 1 when the port is null or
-  // closed or the model id is negative (the port is then not taken), else 0.
+  // Takes over an open port (owned from here until Detach or ReleasePort) in
+  // a LoggerSerialTransport, which sets the engine's time-outs and queue sizes
+  // on it and starts its reader, and answers with the main family's
+  // handlers. 1 when the port is null or closed or the model id is negative
+  // (the port is then not taken), else 0.
   // A port attached before is detached (closed and deleted) first.
   int Attach(CSerialPort* newPort, int newModelId);
   // The same with the wrapped family's handlers.
   int AttachWrapped(CSerialPort* newPort, int newModelId);
-  // Starts the reader on a transport that is not a serial port (an
-  // in-memory logger): no line settings, and the transport stays the
-  // caller's. 1 when it is null or the model id is negative.
+  // The same over a transport that is not a serial port (an in-memory
+  // logger): no line settings, and the transport stays the caller's. 1 when
+  // it is null or the model id is negative.
   int AttachTransport(LoggerTransport_I* transport, int newModelId, bool wrapped);
-  // Stops the reader thread, then closes and deletes the port.
+  // Stops the transport; an owned port is closed and deleted.
   void Detach();
-  bool IsAttached() const { return port != nullptr || transport != nullptr; }
+  bool IsAttached() const { return io != nullptr; }
 
   // Changes the local line speed of the attached port, the reader stopped
   // around it. 0 on success, 1 on a serial error (the reader then stays stopped)
@@ -122,7 +126,7 @@ public:
   // address with its number.
   const kyPtrList_C& ReplyFields() const { return wait.Reply(); }
 
-  // For reply handlers (reader thread): the complete sentence.
+  // For reply handlers (receiving thread): the complete sentence.
   int FieldCount() const { return framer.FieldCount(); }
   // Field n counted from 1 (1 is the address); an empty text outside the sentence.
   const kyAStr_C& Field(int n) const { return framer.Field(n); }
@@ -140,9 +144,10 @@ public:
   // wait was no longer state.
   bool MoveWait(int state, int next) { return wait.Move(state, next); }
 
-  // Consumes received bytes: the number of fields of a sentence completed by
-  // this call (then readable through Field), else 0. Reader thread only.
-  int ParseInput();
+  // Takes bytes the line received: each sentence they complete is traced and
+  // handed to the attached family's reply handlers (the main family's before
+  // any attach). The transport calls it, one call at a time.
+  void Receive(const uint8_t* bytes, size_t count);
 
   // Traces every sentence sent and received to fn (null switches the trace
   // off). Passwords never reach the trace.
@@ -152,7 +157,7 @@ public:
   static kyAStr_C RedactForTrace(const char* text);
 
   // The handlers Attach and AttachWrapped use. An engine takes the process
-  // defaults at construction; both may be changed while no reader runs.
+  // defaults at construction; both may be changed while nothing is attached.
   void SetReplyHandlers(const LoggerReplyHandlers_S* mainFamily, const LoggerReplyHandlers_S* wrappedFamily);
   static void SetDefaultReplyHandlers(const LoggerReplyHandlers_S* mainFamily,
                                       const LoggerReplyHandlers_S* wrappedFamily);
@@ -170,7 +175,7 @@ public:
   bool IsPacedSend() const { return pacedSend; }
 
   // The log chunk a download reads: its reply handlers append to it on the
-  // reader thread while the chunk's wait is on, and the caller reads it once
+  // receiving thread while the chunk's wait is on, and the caller reads it once
   // the wait has moved on (the same hand-off as a reply).
   struct Chunk_S {
     uint32_t start = 0;
@@ -180,17 +185,6 @@ public:
     uint8_t hex[kHexBufferSize] = {};  // one reply's data, decoded
   };
   Chunk_S& Chunk() { return chunk; }
-
-  // The attached port and the reader's read buffer: the pty tests of the
-  // reader drive ParseInput on them directly.
-  CSerialPort* port = nullptr;
-  int rxCount = 0;
-  int rxPos = 0;
-  uint8_t readBuffer[kReadBufferSize] = {};
-
-  // Reader thread procedures (the engine runs them on readerThread).
-  static int ReaderThread(CLoggerProtocol* engine);
-  static int ReaderThreadWrapped(CLoggerProtocol* engine);
 
   // ---- the command catalogue ----
   // One member per command the engine sends; the code is in
@@ -318,43 +312,28 @@ public:
   // The family the engine was attached for.
   bool IsWrappedFamily() const { return family->wrapped; }
   const LoggerFamily_S& Family() const { return *family; }
-  // Stops the reader thread and hands the open port to the caller, who owns
-  // it from then on; null when none is attached.
+  // Stops the transport and hands the open port to the caller, who owns it
+  // from then on; null when no port is attached.
   CSerialPort* ReleasePort();
+  // The transport attached with AttachTransport; null for a port or none.
+  LoggerTransport_I* CallerTransport() const { return serial ? nullptr : io; }
 
 private:
   int i_Attach(CSerialPort* newPort, int newModelId, bool wrapped);
-  // Resets the exchange state and starts the reader on io.
+  // Resets the exchange state and starts receiving from io.
   void i_Start(int newModelId, bool wrapped);
-  void i_StartReader();
-  void i_StopReader();
-  void i_ResetParser();
-  void i_ReaderLoop(const LoggerReplyHandlers_S* handlers);
-  void i_Dispatch(const LoggerReplyHandlers_S* handlers);
+  void i_StartReceiving();
+  void i_OnSentence();
   void i_Trace(const char* prefix, const char* text);
 
-  // The attached port as a transport; it follows `port`.
-  class PortIo : public LoggerTransport_I {
-  public:
-    explicit PortIo(CSerialPort* const& port) : m_port(port) {}
-    int Write(const void* bytes, uint32_t count) override { return m_port ? m_port->Write(bytes, count) : -1; }
-    int BytesWaiting() override { return m_port ? m_port->BytesWaiting() : -1; }
-    int Read(void* bytes, uint32_t count) override { return m_port ? m_port->Read(bytes, count) : -1; }
-
-  private:
-    CSerialPort* const& m_port;
-  };
-  // What the reader reads and the commands write: the caller's transport, else
-  // the port; null when neither is attached.
-  LoggerTransport_I* i_Io() { return transport ? transport : (port ? &portIo : nullptr); }
-
-  PortIo portIo{port};
-  LoggerTransport_I* transport = nullptr;
+  // The owned serial transport, when a port is attached.
+  std::unique_ptr<LoggerSerialTransport> serial;
+  // What the commands write to and receive from: the serial transport or the
+  // caller's; null when none is attached.
+  LoggerTransport_I* io = nullptr;
   LoggerFramer framer;
   LoggerWait wait;
-  std::atomic<bool> stopReader{false};
   char sendBuffer[kSendBufferSize + 1] = {};  // room for a terminating zero after a full frame
-  std::thread readerThread;
   const LoggerFamily_S* family = &LoggerMainFamily();
   int vendorType;
   int portNumber;

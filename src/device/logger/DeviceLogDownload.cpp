@@ -36,8 +36,15 @@ DeviceResult ReadLog(CDeviceSession& session, CDeviceProbe& probe, LogStream& si
   if (row->mtkLogFamily || wrapped) {
     CLoggerProtocol engine(session.vendorType, probe.GetPortNumber(), probe.GetBaud());
     engine.SetReplyHandlers(LogDownloadMainReplies(), LogDownloadWrappedReplies());
-    CSerialPort* port = probe.ReleasePort();
-    const int attached = wrapped ? engine.AttachWrapped(port, probe.GetModelId()) : engine.Attach(port, probe.GetModelId());
+    CSerialPort* port = nullptr;
+    int attached;
+    if (session.transport) {
+      probe.Close();  // the probe lets go of the transport
+      attached = engine.AttachTransport(session.transport, probe.GetModelId(), wrapped);
+    } else {
+      port = probe.ReleasePort();
+      attached = wrapped ? engine.AttachWrapped(port, probe.GetModelId()) : engine.Attach(port, probe.GetModelId());
+    }
     if (attached != 0) {
       CloseAndDelete(port);
       return DEVRES_NO_CONNECTION;

@@ -265,9 +265,11 @@ int UseLogDownloadReplies(CLoggerProtocol& e)
     return DEVRES_NO_CONNECTION;
   const bool wrapped = e.IsWrappedFamily();
   const int modelId = e.ModelId();
+  LoggerTransport_I* transport = e.CallerTransport();
   CSerialPort* port = e.ReleasePort();
   e.SetReplyHandlers(&kMain, &kWrapped);
-  const int r = wrapped ? e.AttachWrapped(port, modelId) : e.Attach(port, modelId);
+  const int r = transport ? e.AttachTransport(transport, modelId, wrapped)
+                          : wrapped ? e.AttachWrapped(port, modelId) : e.Attach(port, modelId);
   if (r != 0 && port) {
     port->Close();
     delete port;

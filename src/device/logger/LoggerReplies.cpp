@@ -5,101 +5,7 @@
 
 namespace {
 
-constexpr int kAny = -1;
-
-// One row of a handler table: the wait state it completes, the reply number
-// (for the PZEVWexlanB replies the item in field 2), the values fields 2 to 4
-// must have (kAny: not looked at), the field count it needs (min..max, max
-// kAny for no upper bound) and whether the reply is committed.
-struct ReplyRule_S {
-  int state;
-  int number;
-  int f2, f3, f4;
-  int minFields, maxFields;
-  bool commit;
-};
-
-// Shorthands: an acknowledgement PMTK001,<cmd>,<status 3>; an acknowledgement
-// of a log sub-command PMTK001,182,<sub>,3; a log reply PMTK182,3,<item>.
-constexpr ReplyRule_S Ack(int state, int cmd) { return {state, 1, cmd, 3, kAny, 3, kAny, false}; }
-constexpr ReplyRule_S AckAny(int state, int cmd) { return {state, 1, cmd, kAny, kAny, 2, kAny, false}; }
-constexpr ReplyRule_S LogAck(int state, int sub) { return {state, 1, 182, sub, 3, 4, kAny, false}; }
-constexpr ReplyRule_S LogItem(int state, int item) { return {state, 182, 3, item, kAny, 4, 4, true}; }
-constexpr ReplyRule_S Reply(int state, int number, int minFields = 1, int maxFields = kAny)
-{
-  return {state, number, kAny, kAny, kAny, minFields, maxFields, true};
-}
-constexpr ReplyRule_S ReplyF2(int state, int number, int f2, int minFields = 2, int maxFields = kAny)
-{
-  return {state, number, f2, kAny, kAny, minFields, maxFields, true};
-}
-
-// Main family. The log chunk read (states 159 to 161) has its own handling.
-const ReplyRule_S kMainMtk[] = {
-    LogAck(133, 1), LogAck(125, 1), LogAck(127, 1), LogAck(129, 1), LogAck(131, 1),
-    LogAck(155, 6), LogAck(157, 9),
-    AckAny(109, 300), Ack(121, 127), Ack(113, 301), Ack(117, 314),
-    LogItem(143, 2), LogItem(135, 3), LogItem(137, 4), LogItem(139, 5), LogItem(141, 6),
-    LogItem(145, 8), LogItem(149, 9), LogItem(147, 10), LogItem(123, 1),
-    Reply(105, 705, 2), Reply(107, 500, 6), Reply(119, 707, 6), Reply(111, 501, 2), Reply(115, 514, 20),
-};
-
-const ReplyRule_S kMainZev[] = {
-    Reply(23, 1, 3, 3), Reply(25, 1, 8, 8), Reply(59, 1, 2, 2), Reply(61, 1, 2, 2),
-    ReplyF2(63, 2, 0), ReplyF2(65, 2, 3),
-    Reply(67, 3), Reply(69, 3), Reply(71, 4), Reply(73, 4), Reply(95, 5), Reply(97, 5),
-    ReplyF2(79, 11, 1), ReplyF2(81, 11, 2), ReplyF2(83, 11, 3),
-    Reply(87, 12), Reply(91, 13), Reply(85, 14), Reply(89, 15),
-    Reply(75, 20), Reply(77, 20),
-    Reply(27, 182), Reply(29, 182), Reply(31, 182), Reply(33, 182), Reply(35, 182), Reply(37, 182),
-    Reply(39, 182), Reply(41, 182), Reply(93, 182),
-    Reply(47, 316), Reply(49, 316),
-    Reply(99, 352), Reply(101, 352),
-    Reply(43, 365), Reply(45, 365),
-    Reply(51, 394), Reply(53, 394), Reply(55, 394), Reply(57, 394),
-    Reply(103, 999),
-};
-
-const ReplyRule_S kMainWexlan[] = {
-    Reply(1, 0, 13), Reply(3, 1, 3), Reply(5, 2, 3), Reply(7, 3, 3),
-    Reply(9, 4, 4), Reply(11, 5, 4), Reply(13, 6, 4), Reply(15, 7, 4),
-    Reply(17, 8, 5, 5), Reply(19, 8), Reply(21, 9),
-};
-
-// Wrapped family: the same replies under wait states of its own. The log
-// chunk read (states 143 to 145) has its own handling.
-const ReplyRule_S kWrappedMtk[] = {
-    Ack(105, 127), AckAny(93, 300), Ack(97, 301), Ack(101, 314),
-    LogAck(109, 1), LogAck(111, 1), LogAck(113, 1), LogAck(115, 1), LogAck(117, 1),
-    LogAck(139, 6), LogAck(141, 9),
-    LogItem(107, 1), LogItem(127, 2), LogItem(119, 3), LogItem(121, 4), LogItem(123, 5),
-    LogItem(125, 6), LogItem(129, 8), LogItem(133, 9), LogItem(131, 10),
-    Reply(91, 500, 6), Reply(95, 501, 2), Reply(99, 514, 20), Reply(89, 705, 2), Reply(103, 707, 6),
-};
-
-const ReplyRule_S kWrappedZev[] = {
-    Reply(43, 1, 2, 2), Reply(45, 1, 2, 2), Reply(19, 1, 3, 3), Reply(21, 1, 8, 8),
-    // The wrapped erase is also answered by PZEV001,182,3.
-    {139, 1, 182, 3, kAny, 3, 3, true},
-    ReplyF2(47, 2, 0), ReplyF2(49, 2, 3),
-    Reply(51, 3), Reply(53, 3), Reply(55, 4), Reply(57, 4), Reply(79, 5), Reply(81, 5),
-    ReplyF2(63, 11, 1), ReplyF2(65, 11, 2), ReplyF2(67, 11, 3),
-    Reply(71, 12), Reply(75, 13), Reply(69, 14), Reply(73, 15),
-    Reply(59, 20), Reply(61, 20),
-    Reply(23, 182), Reply(25, 182), Reply(27, 182), Reply(29, 182), Reply(31, 182), Reply(33, 182),
-    Reply(35, 182), Reply(37, 182), Reply(77, 182), Reply(87, 182), Reply(129, 182), Reply(131, 182),
-    Reply(39, 316), Reply(41, 316),
-    Reply(83, 352), Reply(85, 352),
-};
-
-const ReplyRule_S kWrappedWexlan[] = {
-    Reply(1, 0, 13), Reply(3, 1, 3), Reply(5, 2, 3), Reply(7, 3, 3),
-    Reply(9, 4, 4), Reply(11, 5, 4), Reply(13, 6, 4), Reply(15, 7, 4),
-    Reply(17, 9),
-};
-
-template <size_t N>
-constexpr int Count(const ReplyRule_S (&)[N]) { return static_cast<int>(N); }
+constexpr int kAny = kReplyAny;
 
 // Decimal value of the leading digits (an optional sign first), saturated;
 // -1 for text that starts with no digit.
@@ -148,13 +54,13 @@ int ReplyNumberOf(LoggerReplyKind kind, const char* f1, const char* f2)
   return (n < 0 || n > 100000) ? -1 : static_cast<int>(n);
 }
 
-void Handle(CLoggerProtocol& engine, bool wrapped, LoggerReplyKind kind)
+void Handle(CLoggerProtocol& engine, LoggerReplyKind kind)
 {
   const int state = engine.CurrentWait();
   if ((state & 1) == 0)
     return;  // no command waits
   bool commit = false;
-  const int next = LoggerMatchReply(wrapped, kind, state, engine.FieldCount(), engine.Field(1).GetBuffer(),
+  const int next = LoggerMatchReply(engine.Family(), kind, state, engine.FieldCount(), engine.Field(1).GetBuffer(),
                                     engine.FieldCount() >= 2 ? engine.Field(2).GetBuffer() : nullptr,
                                     engine.FieldCount() >= 3 ? engine.Field(3).GetBuffer() : nullptr,
                                     engine.FieldCount() >= 4 ? engine.Field(4).GetBuffer() : nullptr, &commit);
@@ -166,45 +72,41 @@ void Handle(CLoggerProtocol& engine, bool wrapped, LoggerReplyKind kind)
     engine.AckWait(state);
 }
 
-void MainMtk(CLoggerProtocol& e) { Handle(e, false, REPLY_MTK); }
-void MainZev(CLoggerProtocol& e) { Handle(e, false, REPLY_ZEV); }
-void MainWexlan(CLoggerProtocol& e) { Handle(e, false, REPLY_WEXLAN); }
-void WrappedMtk(CLoggerProtocol& e) { Handle(e, true, REPLY_MTK); }
-void WrappedZev(CLoggerProtocol& e) { Handle(e, true, REPLY_ZEV); }
-void WrappedWexlan(CLoggerProtocol& e) { Handle(e, true, REPLY_WEXLAN); }
+// The engine's family descriptor holds the tables, so both families share
+// these handlers.
+void OnMtk(CLoggerProtocol& e) { Handle(e, REPLY_MTK); }
+void OnZev(CLoggerProtocol& e) { Handle(e, REPLY_ZEV); }
+void OnWexlan(CLoggerProtocol& e) { Handle(e, REPLY_WEXLAN); }
 
-const LoggerReplyHandlers_S kMainHandlers = {MainMtk, MainZev, MainWexlan};
-const LoggerReplyHandlers_S kWrappedHandlers = {WrappedMtk, WrappedZev, WrappedWexlan};
+const LoggerReplyHandlers_S kHandlers = {OnMtk, OnZev, OnWexlan};
 
 }  // namespace
 
-int LoggerMatchReply(bool wrapped, LoggerReplyKind kind, int waitState, int fieldCount, const char* f1,
-                     const char* f2, const char* f3, const char* f4, bool* commit)
+int LoggerMatchReply(const LoggerFamily_S& family, LoggerReplyKind kind, int waitState, int fieldCount,
+                     const char* f1, const char* f2, const char* f3, const char* f4, bool* commit)
 {
   const int number = ReplyNumberOf(kind, f1, f2);
   if (number < 0)
     return 0;
   switch (kind) {
   case REPLY_MTK:
-    return wrapped ? Match(kWrappedMtk, Count(kWrappedMtk), waitState, number, fieldCount, f2, f3, f4, commit)
-                   : Match(kMainMtk, Count(kMainMtk), waitState, number, fieldCount, f2, f3, f4, commit);
+    return Match(family.mtkReplies.rules, family.mtkReplies.count, waitState, number, fieldCount, f2, f3, f4,
+                 commit);
   case REPLY_ZEV:
-    return wrapped ? Match(kWrappedZev, Count(kWrappedZev), waitState, number, fieldCount, f2, f3, f4, commit)
-                   : Match(kMainZev, Count(kMainZev), waitState, number, fieldCount, f2, f3, f4, commit);
+    return Match(family.zevReplies.rules, family.zevReplies.count, waitState, number, fieldCount, f2, f3, f4,
+                 commit);
   case REPLY_WEXLAN:
     // The item is the number; field 2 is not tested again.
-    return wrapped ? Match(kWrappedWexlan, Count(kWrappedWexlan), waitState, number, fieldCount, nullptr, f3,
-                           f4, commit)
-                   : Match(kMainWexlan, Count(kMainWexlan), waitState, number, fieldCount, nullptr, f3, f4,
-                           commit);
+    return Match(family.wexlanReplies.rules, family.wexlanReplies.count, waitState, number, fieldCount, nullptr,
+                 f3, f4, commit);
   }
   return 0;
 }
 
-const LoggerReplyHandlers_S* LoggerMainReplies() { return &kMainHandlers; }
-const LoggerReplyHandlers_S* LoggerWrappedReplies() { return &kWrappedHandlers; }
+const LoggerReplyHandlers_S* LoggerMainReplies() { return &kHandlers; }
+const LoggerReplyHandlers_S* LoggerWrappedReplies() { return &kHandlers; }
 
 void InstallLoggerReplyHandlers()
 {
-  CLoggerProtocol::SetDefaultReplyHandlers(&kMainHandlers, &kWrappedHandlers);
+  CLoggerProtocol::SetDefaultReplyHandlers(&kHandlers, &kHandlers);
 }

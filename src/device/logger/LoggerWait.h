@@ -1,5 +1,6 @@
 // The hand-off between a logger command on the calling thread and the reply
-// handlers on the reader thread, and nothing else shared between the two.
+// handlers on the thread that receives (the transport's reader), and nothing
+// else shared between the two.
 //
 // A command stores its odd wait state S and sends; the handler that
 // recognises the reply stores the reply's fields and moves the state to
