@@ -5,9 +5,9 @@
 // Input: byte 0 picks the family (bit 0: wrapped), byte 1 the odd wait state
 // a command waits in (2 x byte + 1, so the chunk reads' states are among
 // them), byte 2 the size of each read; the rest is the byte stream. Reads go
-// into the engine's read buffer, as its reader thread's port read does, and
-// every completed sentence goes to the handlers by its address, as the
-// reader thread dispatches it. A wait that completes is set up again.
+// to the engine as its transport hands them on; a framer of its own, fed the
+// same bytes, cuts the reads at each sentence so every sentence meets the
+// wait freshly set up.
 //
 // Checked beyond "no crash":
 // - every completed sentence stands in the input as "$", its fields joined
@@ -25,6 +25,8 @@
 
 #include "CLoggerProtocol.h"
 #include "LogMemoryDownload.h"
+#include "LoggerFramer.h"
+#include "LoggerTransport.h"
 #include "kyByteBuf.h"
 
 namespace {
@@ -37,17 +39,13 @@ void CheckAt(bool ok, int line)
 }
 #define Check(ok) CheckAt((ok), __LINE__)
 
-void Dispatch(CLoggerProtocol& e, const LoggerReplyHandlers_S* handlers)
-{
-  const char* address = e.Field(1).GetBuffer();
-  if (std::strncmp(address, "PZEVWexlanB", 11) == 0) {
-    if (e.FieldCount() >= 2 && handlers->onWexlan) handlers->onWexlan(e);
-  } else if (std::strncmp(address, "PZEV", 4) == 0) {
-    if (handlers->onZev) handlers->onZev(e);
-  } else if (std::strncmp(address, "PMTK", 4) == 0) {
-    if (handlers->onMtk) handlers->onMtk(e);
-  }
-}
+// A line that sends nothing anywhere: attaching it picks the family.
+class SilentLine : public LoggerTransport_I {
+public:
+  int Write(const void*, uint32_t count) override { return int(count); }
+  void Start(Receiver) override {}
+  void Stop() override {}
+};
 
 }  // namespace
 
@@ -56,11 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 3 || size > (1u << 17)) return 0;
   const bool wrapped = data[0] & 1;
   const int wait = 2 * data[1] + 1;
-  const int piece = 1 + data[2] * 17;
+  const size_t piece = 1 + data[2] * 17u;
   const std::string input(reinterpret_cast<const char*>(data) + 3, size - 3);
-  const LoggerReplyHandlers_S* handlers = wrapped ? LogDownloadWrappedReplies() : LogDownloadMainReplies();
+  const uint8_t* bytes = data + 3;
 
   CLoggerProtocol e(0, 0, 115200);
+  e.SetReplyHandlers(LogDownloadMainReplies(), LogDownloadWrappedReplies());
+  SilentLine line;
+  if (wrapped) Check(e.AttachTransport(&line, 0, true) == 0);
   kyFileBuf_C chunk(kyFileBuf_C::modeSave);
   e.Chunk().buffer = &chunk;
   e.Chunk().start = 0;
@@ -68,20 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   e.Chunk().next = 0;
   e.BeginWait(wait);
 
-  for (size_t at = 0; at < input.size(); at += size_t(piece)) {
-    int n = int(input.size() - at);
-    if (n > piece) n = piece;
-    if (n > CLoggerProtocol::kReadBufferSize) n = CLoggerProtocol::kReadBufferSize;
-    std::memcpy(e.readBuffer, input.data() + at, size_t(n));
-    e.rxCount = n;
-    e.rxPos = 0;
-    for (int fields; (fields = e.ParseInput()) > 0;) {
-      Check(fields == e.FieldCount());
+  LoggerFramer mirror;
+  size_t handed = 0;  // bytes already given to the engine
+  for (size_t at = 0; at < input.size(); at += piece) {
+    const size_t end = input.size() - at < piece ? input.size() : at + piece;
+    for (size_t i = at; i < end; ++i) {
+      // A line cut before its first field completes nothing.
+      if (!mirror.Push(bytes[i]) || mirror.FieldCount() < 1) continue;
+      const int fields = mirror.FieldCount();
       std::string sentence = "$";
-      for (int i = 1; i <= fields; ++i) {
-        if (i > 1) sentence += ',';
-        Check(e.Field(i).GetLength() < LoggerFramer::kFieldBufferSize);
-        sentence.append(e.Field(i).GetBuffer(), size_t(e.Field(i).GetLength()));
+      for (int f = 1; f <= fields; ++f) {
+        if (f > 1) sentence += ',';
+        Check(mirror.Field(f).GetLength() < LoggerFramer::kFieldBufferSize);
+        sentence.append(mirror.Field(f).GetBuffer(), size_t(mirror.Field(f).GetLength()));
       }
       bool found = false;
       for (size_t p = input.find(sentence); p != std::string::npos && !found; p = input.find(sentence, p + 1)) {
@@ -91,13 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       }
       Check(found);
 
-      Dispatch(e, handlers);
+      // The engine gets the read up to this sentence's end, which completes
+      // this sentence and no other.
+      e.Receive(bytes + handed, i + 1 - handed);
+      handed = i + 1;
       const int now = e.CurrentWait();
       Check(now == wait || now == wait + 1 || now == wait + 2);
       if (now != wait) e.BeginWait(wait);
       Check(e.Chunk().next == uint32_t(chunk.GetUsed()));
     }
+    e.Receive(bytes + handed, end - handed);
+    handed = end;
   }
+  if (wrapped) e.Detach();
   e.Chunk().buffer = nullptr;
   return 0;
 }
