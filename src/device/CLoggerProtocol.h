@@ -177,9 +177,7 @@ public:
   static int ReaderThread(CLoggerProtocol* engine);
   static int ReaderThreadWrapped(CLoggerProtocol* engine);
 
-#if __has_include("CLoggerCommands.inc")
 #include "CLoggerCommands.inc"
-#endif
 
 private:
   int i_Attach(CSerialPort* newPort, int newModelId, bool wrapped);
