@@ -13,6 +13,7 @@
 #include "agpsEpoData.h"
 #include "agpsServers.h"
 #include "deviceOpsTestUtil.h"
+#include "missingTool.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(AgpsUpdate, LoadsAFileFromTheWebServerPacketByPacket)
 TEST_F(AgpsUpdate, LoadsAFileFromTheFtpServer)
 {
   if (!agpstest::FtpServer::Available())
-    GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
+    MIRELTA_MISSING_TOOL("/usr/bin/python3 cannot import pyftpdlib");
   testenv::TempDir served;
   const std::vector<uint8_t> data = agpstest::EpoData(128 + 32);
   ASSERT_TRUE(testenv::WriteBytes(served.file("MTK7d.EPO"), data));

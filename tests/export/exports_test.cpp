@@ -8,6 +8,7 @@
 #include "exportFixture.h"
 #include "exportTestUtil.h"
 #include "expDisplayBias.h"
+#include "missingTool.h"
 #include "qelExportDrivers.h"
 #include "qelRecords.h"
 
@@ -149,7 +150,7 @@ TEST_F(Exports, GermanLocaleKeepsTheDecimalPoint)
 {
   testenv::ScopedLocale de("de_DE.UTF-8");
   if (!de.ok())
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    MIRELTA_MISSING_TOOL("de_DE.UTF-8 is not installed");
   ASSERT_TRUE(qelProj_ExportTrackKml(fx.proj.get(), Out("de.kml").c_str(), &fx.lines, true, false, false));
   ExpectGolden(OutPath("de.kml"), "kml/track.kml");
   ASSERT_TRUE(qelProj_ExportCsv(fx.proj.get(), Out("de.csv").c_str(), &fx.lines, 60));
