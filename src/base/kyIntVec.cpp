@@ -4,7 +4,7 @@
 #include "kyMem.h"
 
 kyIntVec_C::kyIntVec_C(uint32_t initial)
-    : m_items(nullptr), m_count(0), m_initial(initial), m_capacity(0)
+    : m_items(nullptr), m_count(0), m_capacity(0)
 {
   if (initial) {
     m_items = static_cast<int32_t*>(kyAlloc(static_cast<size_t>(initial) * sizeof(int32_t)));

@@ -26,6 +26,5 @@ public:
 private:
   int32_t* m_items;
   uint32_t m_count;
-  uint32_t m_initial;
   uint32_t m_capacity;
 };

@@ -13,6 +13,7 @@
 #include "agpsEpoData.h"
 #include "loopbackServers.h"
 #include "deviceOpsTestUtil.h"
+#include "missingTool.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ struct TextLog {
 TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
 {
   if (!loopback::FtpServer::Available())
-    GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
+    MIRELTA_MISSING_TOOL("/usr/bin/python3 cannot import pyftpdlib");
   testenv::TempDir served;
   const std::vector<uint8_t> data = agpstest::EpoData(128 + 32);
   ASSERT_TRUE(testenv::WriteBytes(served.file("MTK7d.EPO"), data));

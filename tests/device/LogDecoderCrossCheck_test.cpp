@@ -15,6 +15,7 @@
 #include "LogDecoder.h"
 #include "LogStream.h"
 #include "logMemoryBuilder.h"
+#include "missingTool.h"
 #include "testEnv.h"
 #include "toolRunner.h"
 
@@ -182,7 +183,7 @@ TEST_F(LogDecoderCrossCheck, AgreesWithGpsbabel)
 {
   const std::string gpsbabel = testenv::FindProgram("gpsbabel");
   if (gpsbabel.empty())
-    GTEST_SKIP() << "gpsbabel is not installed";
+    MIRELTA_MISSING_TOOL("gpsbabel is not installed");
   const std::string gpx = dir.file("gpsbabel.gpx");
   ASSERT_EQ(testenv::RunTool({gpsbabel, "-t", "-i", "mtk-bin", "-f", bin, "-o", "gpx", "-F", gpx},
                              dir.file("gpsbabel.out"), dir.file("gpsbabel.err")),
@@ -194,7 +195,7 @@ TEST_F(LogDecoderCrossCheck, AgreesWithMtkbabel)
 {
   const std::string mtkbabel = testenv::FindProgram("mtkbabel");
   if (mtkbabel.empty())
-    GTEST_SKIP() << "mtkbabel is not installed";
+    MIRELTA_MISSING_TOOL("mtkbabel is not installed");
   // It writes its track beside the input, named after it.
   ASSERT_EQ(testenv::RunTool({mtkbabel, "-b", bin, "-t"}, dir.file("mtkbabel.out"), dir.file("mtkbabel.err")), 0);
   ExpectSamePoints(ours, ReadTrackPoints(dir.file("log_trk.gpx")), "mtkbabel", false);

@@ -17,6 +17,7 @@
 #include "LogRecord.h"
 #include "LogStream.h"
 #include "logMemoryBuilder.h"
+#include "missingTool.h"
 #include "testEnv.h"
 #include "../export/exportTestUtil.h"
 #include "toolRunner.h"
@@ -229,7 +230,7 @@ protected:
 
     const std::string gpsbabel = testenv::FindProgram("gpsbabel");
     if (gpsbabel.empty())
-      GTEST_SKIP() << "gpsbabel is not installed";
+      MIRELTA_MISSING_TOOL("gpsbabel is not installed");
     const std::string csv = dir.file("gpsbabel.csv");
     ASSERT_EQ(testenv::RunTool({gpsbabel, "-i", "mtk-bin,csv=" + csv, "-f", bin, "-o", "gpx", "-F",
                                 dir.file("out.gpx")},

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "loggerSim.h"
+#include "missingTool.h"
 #include "testEnv.h"
 
 extern char** environ;
@@ -185,7 +186,7 @@ TEST_F(LoggerSimCrossCheck, GpsbabelDownloadsWhatItDecodesFromTheImage)
 {
   std::string gpsbabel = FindTool("gpsbabel");
   if (gpsbabel.empty())
-    GTEST_SKIP() << "gpsbabel is not installed";
+    MIRELTA_MISSING_TOOL("gpsbabel is not installed");
 
   for (const char* kind : {"-t", "-w"}) {
     SCOPED_TRACE(kind);
@@ -219,7 +220,7 @@ TEST_F(LoggerSimCrossCheck, MtkbabelDownloadsWhatItDecodesFromTheImage)
 {
   std::string mtkbabel = FindTool("mtkbabel");
   if (mtkbabel.empty())
-    GTEST_SKIP() << "mtkbabel is not installed";
+    MIRELTA_MISSING_TOOL("mtkbabel is not installed");
 
   ToolRun fromDevice =
       RunTool({mtkbabel, "-p", sim_->SlavePath(), "-s", "115200", "-f", "device", "-t", "-w"}, dir_.path(), 120000);

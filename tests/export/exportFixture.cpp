@@ -1,13 +1,12 @@
-// The shared export fixture and the golden-file comparison.
+// The shared export fixture.
 #include "exportFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 #include "exportTestUtil.h"
+#include "golden.h"
 #include "qelRecords.h"
 
 namespace exptest {
@@ -105,28 +104,7 @@ ExportFixture::~ExportFixture()
 
 void ExpectGolden(const std::string& file, const std::string& relative)
 {
-  const std::string golden = std::string(EXPORT_GOLDEN_DIR) + "/" + relative;
-  const auto actual = testenv::ReadBytes(file);
-  ASSERT_FALSE(actual.empty()) << file << " was not written";
-  const char* update = std::getenv("MIRELTA_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    ASSERT_TRUE(testenv::WriteBytes(golden, actual)) << golden;
-    return;
-  }
-  const auto expected = testenv::ReadBytes(golden);
-  ASSERT_FALSE(expected.empty()) << "no expected file " << golden << " (MIRELTA_UPDATE_GOLDEN=1 writes it)";
-  if (expected != actual) {
-    // Show the first difference rather than two large blobs.
-    size_t i = 0;
-    while (i < expected.size() && i < actual.size() && expected[i] == actual[i])
-      ++i;
-    const std::string e(expected.begin() + static_cast<long>(i),
-                        expected.begin() + static_cast<long>(std::min(expected.size(), i + 80)));
-    const std::string a(actual.begin() + static_cast<long>(i),
-                        actual.begin() + static_cast<long>(std::min(actual.size(), i + 80)));
-    ADD_FAILURE() << relative << " differs at byte " << i << "\nexpected: " << e << "\nactual:   " << a;
-  }
+  testenv::ExpectGolden(file, std::string(EXPORT_GOLDEN_DIR) + "/" + relative);
 }
 
 }  // namespace exptest

@@ -31,9 +31,7 @@ struct ExportFixture {
   kyPtrList_C lines;
 };
 
-// Compares the file with the checked-in expected file golden/<relative>;
-// with MIRELTA_UPDATE_GOLDEN=1 in the environment it rewrites the expected
-// file instead.
+// testenv::ExpectGolden against tests/export/golden/<relative>.
 void ExpectGolden(const std::string& file, const std::string& relative);
 
 }  // namespace exptest

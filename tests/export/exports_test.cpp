@@ -10,6 +10,7 @@
 #include "exportTestUtil.h"
 #include "expDisplayBias.h"
 #include "GMapV2PageWriter.h"
+#include "missingTool.h"
 #include "qelExportDrivers.h"
 #include "qelPOIProj.h"
 #include "qelRecords.h"
@@ -152,7 +153,7 @@ TEST_F(Exports, GermanLocaleKeepsTheDecimalPoint)
 {
   testenv::ScopedLocale de("de_DE.UTF-8");
   if (!de.ok())
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    MIRELTA_MISSING_TOOL("de_DE.UTF-8 is not installed");
   ASSERT_TRUE(qelProj_ExportTrackKml(fx.proj.get(), Out("de.kml").c_str(), &fx.lines, true, false, false));
   ExpectGolden(OutPath("de.kml"), "kml/track.kml");
   ASSERT_TRUE(qelProj_ExportCsv(fx.proj.get(), Out("de.csv").c_str(), &fx.lines, 60));

@@ -12,6 +12,7 @@
 
 #include "exportFixture.h"
 #include "exportTestUtil.h"
+#include "missingTool.h"
 #include "qelExportDrivers.h"
 #include "qelRecords.h"
 #include "toolRunner.h"
@@ -86,7 +87,7 @@ TEST_F(ToolCheck, XmllintAcceptsTheFiles)
 {
   const std::string xmllint = FindProgram("xmllint");
   if (xmllint.empty())
-    GTEST_SKIP() << "xmllint is not installed";
+    MIRELTA_MISSING_TOOL("xmllint is not installed");
   ASSERT_TRUE(qelProj_ExportGpx(fx.proj.get(), W(Path("a.gpx")).c_str(), &fx.lines, 0));
   EXPECT_EQ(RunTool({xmllint, "--noout", "--nonet", "--schema", EXPORT_SCHEMA_FILE, Path("a.gpx")}, Path("x.out"),
                     Path("x.err")),
@@ -102,7 +103,7 @@ TEST_F(ToolCheck, GpsbabelReadsTheFilesBack)
 {
   const std::string babel = FindProgram("gpsbabel");
   if (babel.empty())
-    GTEST_SKIP() << "gpsbabel is not installed";
+    MIRELTA_MISSING_TOOL("gpsbabel is not installed");
   const std::vector<Pos> timed = LinePoints(fx.timed, true);
   const std::vector<Pos> untimedAll = LinePoints(fx.untimed, false);
 

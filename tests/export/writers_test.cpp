@@ -9,6 +9,7 @@
 #include "CsvWriter.h"
 #include "GpxWriter.h"
 #include "KmlWriter.h"
+#include "missingTool.h"
 #include "NmeaWriter.h"
 #include "PltWriter.h"
 #include "expSettings.h"
@@ -409,7 +410,7 @@ TEST(Writers, DecimalPointUnderGermanLocale)
 {
   testenv::ScopedLocale de("de_DE.UTF-8");
   if (!de.ok())
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    MIRELTA_MISSING_TOOL("de_DE.UTF-8 is not installed");
   const kyFileTime_S t = Utc(2009, 3, 5, 7, 45, 9, 500);
   KmlWriter_C k;
   k.AddIconStyle(u"x", 0.7);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "missingTool.h"
 #include "CMD5.h"
 #include "FlickrApi.h"
 #include "serviceFakes.h"
@@ -58,7 +59,7 @@ TEST(MD5, AgreesWithMd5sumOnRandomInputs)
 {
   const std::string md5sum = testenv::FindProgram("md5sum");
   if (md5sum.empty())
-    GTEST_SKIP() << "no md5sum";
+    MIRELTA_MISSING_TOOL("no md5sum");
   testenv::TempDir tmp;
   std::mt19937 random(20261214);
   for (int round = 0; round < 12; ++round) {
@@ -83,7 +84,7 @@ TEST(MD5, FlickrSignaturesMatchPythonHashlib)
   SetSharingOptions(nullptr);
   const std::string python = testenv::FindProgram("python3");
   if (python.empty())
-    GTEST_SKIP() << "no python3";
+    MIRELTA_MISSING_TOOL("no python3");
   testenv::TempDir tmp;
   const std::string out = tmp.path() + "/out";
   ASSERT_EQ(testenv::RunTool({python, "-c", "import hashlib;print(hashlib.md5(b'SECRETbar2baz3foo1').hexdigest())"},

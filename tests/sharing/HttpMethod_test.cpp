@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "missingTool.h"
 #include "FlickrApi.h"
 #include "HttpMethod.h"
 #include "loopbackServers.h"
@@ -159,7 +160,7 @@ TEST(HttpRequests, TlsIsRefusedUnlessTheCaBundleNamesTheIssuer)
   testenv::TempDir tmp;
   std::string cert, key;
   if (!loopback::MakeTestCertificate(tmp.path(), cert, key))
-    GTEST_SKIP() << "openssl cannot make a test certificate";
+    MIRELTA_MISSING_TOOL("openssl cannot make a test certificate");
   loopback::TlsServer tls(cert, key);
   ASSERT_TRUE(tls.ok());
   {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "missingTool.h"
 #include "HttpMethod.h"
 #include "WebApi.h"
 #include "loopbackServers.h"
@@ -102,7 +103,7 @@ TEST_F(WebApi, BodiesParseWithPythonsEmailPackage)
 {
   const std::string python = testenv::FindProgram("python3");
   if (python.empty())
-    GTEST_SKIP() << "no python3";
+    MIRELTA_MISSING_TOOL("no python3");
   const std::string photo = tmp.path() + "/pic.jpg";
   const std::string jpeg = sharetest::MakeJpeg(photo);
   kyWStr_C answer;

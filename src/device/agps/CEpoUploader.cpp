@@ -19,7 +19,9 @@ enum ParserState { kWaitStart, kWaitMark, kLengthLow, kLengthHigh, kCollect, kWa
 
 }  // namespace
 
-CEpoUploader::CEpoUploader(int vendor, int portNo, int linkBaud) : vendorType(vendor), portNumber(portNo), baud(linkBaud)
+// The vendor and port number are the caller's record only: the link is the
+// attached port.
+CEpoUploader::CEpoUploader(int /*vendorType*/, int /*portNumber*/, int linkBaud) : baud(linkBaud)
 {
 }
 

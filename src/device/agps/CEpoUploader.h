@@ -59,8 +59,6 @@ private:
   bool i_Feed(uint8_t byte);
   void i_ResetParser();
 
-  int vendorType;
-  int portNumber;
   int baud;
   CSerialPort* port = nullptr;
   int modelId = -1;
