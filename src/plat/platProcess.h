@@ -65,8 +65,17 @@ public:
   // code, or -1 when it was killed or never ran.
   int Finish(int timeoutMs);
   void Kill();
+  // Reads both outputs until they close (true) or timeoutMs passes (false;
+  // <= 0: no limit). What was read is kept for TakeOutput.
+  bool Drain(int timeoutMs);
+  void TakeOutput(std::string& out, std::string& err);
+  void SetMaxOutput(size_t bytes) { maxOutput_ = bytes; }
+  // The signal that ended the program (after Finish), or 0.
+  int LastSignal() const { return signal_; }
 
 private:
+  size_t maxOutput_ = size_t(16) << 20;
+  int signal_ = 0;
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
