@@ -28,7 +28,7 @@ int UnitSize(uint16_t type)
 {
   switch (type) {
   case kExifShort: case kExifSShort: return 2;
-  case kExifLong: case kExifSLong: case kExifFloat: case kExifRational: case kExifSRational: return 4;
+  case kExifLong: case kExifSLong: case kExifFloat: case kExifRational: case kExifSRational: case 13: return 4;
   case kExifDouble: return 8;
   default: return 1;
   }
@@ -500,9 +500,20 @@ ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
   return ReadExif(buf.data(), buf.size(), out);
 }
 
+// A directory holds at most 65535 entries (two of them may be pointers).
+static bool DirsFit(const ExifBlock& b)
+{
+  size_t n[5] = {};
+  for (const ExifItem& it : b.items) n[size_t(it.ifd) % 5]++;
+  for (size_t c : n)
+    if (c > 65533) return false;
+  return true;
+}
+
 ExifStatus BuildExifSegment(const ExifBlock& block, std::vector<uint8_t>& out)
 {
   out.clear();
+  if (!DirsFit(block)) return ExifStatus::TooLarge;
   const bool be = block.bigEndian;
   out = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
   const size_t base = out.size();
@@ -531,7 +542,8 @@ ExifStatus InsertExifSegment(const uint8_t* d, size_t n, const std::vector<uint8
       replaceEnd = payload + len;
     }
     if (!insertAt && marker != 0xE0) insertAt = at;
-    return true;
+    // Metadata stands before the frame: nothing from the frame header on is touched.
+    return !IsSof(marker);
   });
   if (!insertAt) insertAt = stop;
   out.reserve(n + segment.size());
@@ -563,6 +575,7 @@ ExifStatus WriteExif(const uint8_t* data, size_t size, const ExifBlock& block, s
     return InsertExifSegment(data, size, seg, out);
   }
   // TIFF: the new directories go after everything; the old ones stay, unread.
+  if (!DirsFit(block)) return ExifStatus::TooLarge;
   const bool be = src.bigEndian;
   Reader r{data, size, be};
   const uint32_t ifd0 = r.U32(4);
