@@ -179,4 +179,26 @@ TEST(PhotoRecord, ThumbnailAndDisplayImage) {
   EXPECT_EQ(b.GetDisplayImage().Width(), 300);
 }
 
+TEST(PhotoRecord, SidewaysPictureIsTurnedInAWorkingCopy) {
+  Fixture f;
+  JpegSpec spec;
+  spec.shot = ExifDate(T0());
+  spec.width = 64;
+  spec.height = 48;
+  spec.orientation = 6;
+  const std::string path = f.Photo("side.jpg", spec);
+  const auto before = testenv::ReadBytes(path);
+  CPhoto photo(W(path).c_str(), 0, 0, nullptr);
+  ASSERT_TRUE(photo.IsMetadataRead());
+  EXPECT_EQ(A(photo.GetOrgPath()), path);
+  EXPECT_NE(A(photo.m_strPath), path);
+  plat::ImageInfo info;
+  ASSERT_TRUE(plat::ProbeImageFile(A(photo.m_strPath), info).ok());
+  EXPECT_EQ(info.width, 48);
+  EXPECT_EQ(info.height, 64);
+  EXPECT_EQ(testenv::ReadBytes(path), before);
+  // The record names the photo file, not the working copy.
+  EXPECT_EQ(A(photo.GetFileRecord()->GetPath()), path);
+}
+
 }  // namespace

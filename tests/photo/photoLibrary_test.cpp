@@ -12,6 +12,7 @@
 #include "photoMarks.h"
 #include "photoTestUtil.h"
 #include "qelProj.h"
+#include "platImage.h"
 #include "qelRecords.h"
 
 namespace fs = std::filesystem;
@@ -253,6 +254,28 @@ TEST(PhotoLibrary, OwnFolderGoesWithTheLibrary) {
     testenv::WriteText(folder + "/p1.jpg", "x");
   }
   EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(PhotoLibrary, RotatingWritesTheThumbnailAgain) {
+  Fixture f;
+  JpegSpec spec;
+  spec.shot = ExifDate(T0());
+  spec.width = 320;
+  spec.height = 240;
+  CPhoto* photo = f.lib.AddPhoto(W(f.Photo("a.jpg", spec)).c_str());
+  ASSERT_NE(photo, nullptr);
+  const std::string thumb = A(f.lib.GetThumbnailPath(photo));
+  plat::ImageInfo info;
+  ASSERT_TRUE(plat::ProbeImageFile(thumb, info).ok());
+  EXPECT_EQ(info.width, 160);
+  EXPECT_EQ(info.height, 120);
+  ASSERT_TRUE(f.lib.RotatePhoto(photo, kPhotoRotateCW));
+  ASSERT_TRUE(plat::ProbeImageFile(thumb, info).ok());
+  EXPECT_EQ(info.width, 90);
+  EXPECT_EQ(info.height, 120);
+  // The photo file itself stays as it was.
+  ASSERT_TRUE(plat::ProbeImageFile(f.photos + "/a.jpg", info).ok());
+  EXPECT_EQ(info.width, 320);
 }
 
 }  // namespace

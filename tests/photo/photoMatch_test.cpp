@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fcntl.h>
 
+#include "CEventTrigger.h"
 #include "CMedia.h"
 #include "CPhoto.h"
 #include "kyPtrList.h"
@@ -14,6 +15,7 @@
 #include "photoTestUtil.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "qelStore.h"
 
 namespace {
 
@@ -260,6 +262,17 @@ TEST(PhotoMatch, NothingToMatch) {
     ASSERT_NE(photo->GetPlacemark(), nullptr);
     EXPECT_NEAR(photo->GetPlacemark()->GetCoord().lon, 151.2153, 1e-6);
   }
+}
+
+TEST(PhotoMatch, ALineAddedToTheProjectStartsARun) {
+  Fixture f;
+  CPhoto* photo = f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());
+  qelLine_C* line = f.Track("a", {{0, 10, 50}});
+  EXPECT_EQ(photo->GetBoundPoint(), nullptr);
+  evDBModified_S ev{DBModLineAdded, f.proj->GetStore()->KeyOf(line), 0};
+  CEventTrigger::g_EventTrigger().Fire<DBModified>(0, ev);
+  EXPECT_NE(photo->GetBoundPoint(), nullptr);
+  EXPECT_NE(photo->GetPlacemark(), nullptr);
 }
 
 }  // namespace
