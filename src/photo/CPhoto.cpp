@@ -19,10 +19,12 @@ struct DisplayImage_S {
   plat::Image image;
 };
 
+// Never destroyed: the library's photos go at exit too, after this file's
+// statics may have.
 DisplayImage_S& Display()
 {
-  static DisplayImage_S d;
-  return d;
+  static DisplayImage_S* d = new DisplayImage_S;
+  return *d;
 }
 
 // The embedded EXIF thumbnail when it has the picture's orientation (a

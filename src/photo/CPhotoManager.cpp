@@ -98,6 +98,9 @@ CPhotoManager::~CPhotoManager()
     m = next;
   }
   if (!m_strTempFolder.IsEmpty()) {
+    // The photo code must not go on copying into a folder that is gone.
+    if (photoTempFolder() == m_strTempFolder)
+      photoSetTempFolder(nullptr);
     std::error_code ec;
     fs::remove_all(photoU8(m_strTempFolder.GetBuffer()), ec);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 
 #include "CEventTrigger.h"
@@ -255,7 +256,11 @@ TEST(PhotoMatch, NothingToMatch) {
     spec.lat = -33.8568;
     spec.lon = 151.2153;
     CPhoto* photo = f.lib.AddPhoto(W(f.Photo("nodate.jpg", spec)).c_str());
-    if (!photo) GTEST_SKIP() << "a photo without a date needs exiftool";
+    if (!photo) {
+      // Only exiftool reads a photo without a date; CI always has it.
+      ASSERT_EQ(std::getenv("MIRELTA_REQUIRE_TOOLS"), nullptr) << "exiftool is required";
+      GTEST_SKIP() << "a photo without a date needs exiftool";
+    }
     EXPECT_EQ(photo->GetShotTime(), 0u);
     f.lib.AutoBind();
     EXPECT_EQ(photo->GetBoundPoint(), nullptr);
