@@ -266,8 +266,6 @@ TEST_F(PhotoMeta, ReadsThroughExiftoolWhenTheBlockHasNoShotTime)
   const auto lat = Le({33, 1, 51, 1, 24, 1});
   b.Set(ExifIfd::Gps, 2, plat::kExifRational, 3, lat.data(), lat.size());
   const std::string p = Photo("no date 'q' $x `y` \xC3\xA4.jpg", Jpeg(80, 60, b));
-  // A listing left by an earlier copy of the same name must not be read:
-  // every listing is removed before and after the run.
   TestPhoto photo;
   photo.m_ftShot = 77;
   ASSERT_TRUE(photo.ReadMetadata(W(p).c_str()));
@@ -278,6 +276,8 @@ TEST_F(PhotoMeta, ReadsThroughExiftoolWhenTheBlockHasNoShotTime)
   EXPECT_NEAR(photo.m_dLat, -(33 + 51 / 60.0 + 24 / 3600.0), 1e-6);
   EXPECT_TRUE(photo.m_bHasExifGps);
   EXPECT_EQ(photo.m_nOrientation, 1);
+  // Neither the copy nor exiftool's listing stays behind: a later copy of
+  // the same name would otherwise find this photo's listing.
   EXPECT_EQ(FilesIn(tmp_), 0u);
 
   // Without exiftool the same file is no photo; so is one exiftool cannot read.
@@ -532,4 +532,46 @@ TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
   ASSERT_TRUE(plat::ProbeImageFile(dir_.file("thumb.jpg"), info).ok());
   EXPECT_EQ(info.format, plat::ImageFormat::Jpeg);
   EXPECT_EQ(info.width, 160);
+}
+
+TEST_F(PhotoMeta, BrokenExiftoolFallsBackToWritingInProcess)
+{
+  testenv::TempDir scripts;
+  auto script = [&](const char* name, const char* body) {
+    const std::string path = scripts.file(name);
+    testenv::WriteText(path, std::string("#!/bin/sh\n") + body);
+    ::chmod(path.c_str(), 0755);
+    return path;
+  };
+  struct Case {
+    const char* name;
+    std::string program;
+  } cases[] = {
+    {"missing", scripts.file("none")},
+    {"exits without writing", script("quits", "exit 0\n")},
+    {"answers without writing", script("idle", "while read -r l; do case $l in -execute*) echo \"{ready${l#-execute}}\";; esac; done\n")},
+    {"hangs", script("hangs", "exec sleep 1000\n")},
+  };
+  plat::ExifTool::Instance().SetTimeoutMs(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exiftoolSetProgram(W(c.program).c_str());
+    const std::vector<uint8_t> before = Jpeg(64, 48, CameraBlock("2012:07:14 09:05:33"));
+    const std::string p = Photo("fallback.jpg", before);
+    TestPhoto photo;
+    photo.m_strOrgPath = W(p).c_str();
+    photo.m_dLat = 10.5, photo.m_dLon = -20.25, photo.m_dAlt = 3;
+    photo.m_bHasPos = photo.m_bPosChanged = true;
+    photo.m_ftShot = ParseExifDateTime("2012:07:14 09:05:33");
+    ASSERT_TRUE(photo.WriteGps());
+    ASSERT_TRUE(photo.WriteDateTime(600000000LL));
+    ExifBlock b;
+    ASSERT_EQ(plat::ReadExifFile(p, b), plat::ExifStatus::Ok);
+    EXPECT_EQ(b.Find(1, plat::kExifAscii)->Text(), "N");
+    EXPECT_EQ(b.Find(3, plat::kExifAscii)->Text(), "W");
+    EXPECT_EQ(b.Find(36867, plat::kExifAscii)->Text(), "2012:07:14 09:06:33");
+    EXPECT_EQ(Frame(Bytes(p)), Frame(before));
+    EXPECT_EQ(FilesIn(tmp_), 0u);
+  }
+  plat::ExifTool::Instance().SetTimeoutMs(60000);
 }
