@@ -41,9 +41,11 @@ void DrawStamp(plat::Image& img, const kyWStr_C& text)
   font.setWeight(QFont::Thin);
   p.setFont(font);
   const QString s = QString::fromUtf16(text.GetBuffer(), text.GetLength());
-  const QFontMetrics fm(font);
+  // The painter's own metrics: they are the ones drawText lays out with.
+  const QFontMetrics fm = p.fontMetrics();
   const int x = img.Width() - 20, y = img.Height() - 20;
-  QRect box = fm.boundingRect(s);
+  const int pad = fm.height() / 2;
+  QRect box(0, 0, fm.horizontalAdvance(s) + pad, fm.height());
   box.moveBottomRight(QPoint(x, y));
   QPainterPath path;
   path.addRoundedRect(QRectF(box), 20, 20, Qt::RelativeSize);
@@ -52,7 +54,7 @@ void DrawStamp(plat::Image& img, const kyWStr_C& text)
   p.fillPath(path, QColor(50, 50, 50));
   p.setOpacity(1);
   p.setPen(QColor(240, 240, 0));
-  p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, s);
+  p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, s);
   p.end();
 }
 
