@@ -85,13 +85,13 @@ TEST(PhotoTimeText, OutOfTheCalendarIsEmpty) {
 
 TEST(PhotoRecord, ReadsRegistersAndLinks) {
   Fixture f;
-  JpegSpec spec;
-  spec.shot = "2012:07:14 09:05:33";
-  spec.gps = true;
-  spec.lat = 25 + 2.0 / 60;
-  spec.lon = 121 + 33.0 / 60 + 36.0 / 3600;
-  spec.model = "Cam 1";
-  CPhoto photo(W(f.Photo("a.jpg", spec)).c_str(), -480, 0, nullptr);
+  JpegTags tags;
+  tags.shot = "2012:07:14 09:05:33";
+  tags.gps = true;
+  tags.lat = 25 + 2.0 / 60;
+  tags.lon = 121 + 33.0 / 60 + 36.0 / 3600;
+  tags.model = "Cam 1";
+  CPhoto photo(W(f.Photo("a.jpg", tags)).c_str(), -480, 0, nullptr);
   ASSERT_TRUE(photo.IsMetadataRead());
   EXPECT_EQ(photo.GetShotTime(), T0());
   EXPECT_EQ(photo.GetUtcTime(), T0() - 480 * kMinute);
@@ -152,14 +152,14 @@ TEST(PhotoRecord, NotAPhotoHasNoRecord) {
 
 TEST(PhotoRecord, ThumbnailAndDisplayImage) {
   Fixture f;
-  JpegSpec spec;
-  spec.shot = "2012:07:14 09:05:33";
-  spec.width = 400;
-  spec.height = 300;
-  CPhoto a(W(f.Photo("a.jpg", spec)).c_str(), 0, 0, nullptr);
-  spec.width = 300;
-  spec.height = 400;
-  CPhoto b(W(f.Photo("b.jpg", spec)).c_str(), 0, 0, nullptr);
+  JpegTags tags;
+  tags.shot = "2012:07:14 09:05:33";
+  tags.width = 400;
+  tags.height = 300;
+  CPhoto a(W(f.Photo("a.jpg", tags)).c_str(), 0, 0, nullptr);
+  tags.width = 300;
+  tags.height = 400;
+  CPhoto b(W(f.Photo("b.jpg", tags)).c_str(), 0, 0, nullptr);
 
   const plat::Image* thumb = a.GetThumbnail(120);
   ASSERT_NE(thumb, nullptr);
@@ -181,12 +181,12 @@ TEST(PhotoRecord, ThumbnailAndDisplayImage) {
 
 TEST(PhotoRecord, SidewaysPictureIsTurnedInAWorkingCopy) {
   Fixture f;
-  JpegSpec spec;
-  spec.shot = ExifDate(T0());
-  spec.width = 64;
-  spec.height = 48;
-  spec.orientation = 6;
-  const std::string path = f.Photo("side.jpg", spec);
+  JpegTags tags;
+  tags.shot = ExifDate(T0());
+  tags.width = 64;
+  tags.height = 48;
+  tags.orientation = 6;
+  const std::string path = f.Photo("side.jpg", tags);
   const auto before = testenv::ReadBytes(path);
   CPhoto photo(W(path).c_str(), 0, 0, nullptr);
   ASSERT_TRUE(photo.IsMetadataRead());

@@ -214,14 +214,14 @@ TEST(PhotoLibrary, AChangedTimeReordersTheLists) {
 
 TEST(PhotoLibrary, QueriesOverThePhotos) {
   Fixture f;
-  JpegSpec spec;
-  spec.shot = ExifDate(T0());
-  spec.model = "X100";
-  CPhoto* a = f.lib.AddPhoto(W(f.Photo("a.jpg", spec)).c_str());
-  spec.shot = ExifDate(T0() + kMinute);
-  CPhoto* b = f.lib.AddPhoto(W(f.Photo("b.jpg", spec)).c_str());
-  spec.model = "";
-  f.lib.AddPhoto(W(f.Photo("c.jpg", spec)).c_str());
+  JpegTags tags;
+  tags.shot = ExifDate(T0());
+  tags.model = "X100";
+  CPhoto* a = f.lib.AddPhoto(W(f.Photo("a.jpg", tags)).c_str());
+  tags.shot = ExifDate(T0() + kMinute);
+  CPhoto* b = f.lib.AddPhoto(W(f.Photo("b.jpg", tags)).c_str());
+  tags.model = "";
+  f.lib.AddPhoto(W(f.Photo("c.jpg", tags)).c_str());
   std::vector<kyWStr_C> names{kyWStr_C(u"Other")};
   EXPECT_EQ(f.lib.GetCameraNames(names), 2);
   EXPECT_EQ(A(names[1]), "X100");
@@ -258,11 +258,11 @@ TEST(PhotoLibrary, OwnFolderGoesWithTheLibrary) {
 
 TEST(PhotoLibrary, RotatingWritesTheThumbnailAgain) {
   Fixture f;
-  JpegSpec spec;
-  spec.shot = ExifDate(T0());
-  spec.width = 320;
-  spec.height = 240;
-  CPhoto* photo = f.lib.AddPhoto(W(f.Photo("a.jpg", spec)).c_str());
+  JpegTags tags;
+  tags.shot = ExifDate(T0());
+  tags.width = 320;
+  tags.height = 240;
+  CPhoto* photo = f.lib.AddPhoto(W(f.Photo("a.jpg", tags)).c_str());
   ASSERT_NE(photo, nullptr);
   const std::string thumb = A(f.lib.GetThumbnailPath(photo));
   plat::ImageInfo info;

@@ -219,12 +219,12 @@ TEST(PhotoMatch, NothingToMatch) {
   {
     Fixture f;
     f.Track("untimed", {{kNoTime, 10, 50}, {kNoTime, 10.1, 50}});
-    JpegSpec spec;
-    spec.shot = ExifDate(T0());
-    spec.gps = true;
-    spec.lat = 45;
-    spec.lon = 7;
-    CPhoto* photo = f.lib.AddPhoto(W(f.Photo("gps.jpg", spec)).c_str());
+    JpegTags tags;
+    tags.shot = ExifDate(T0());
+    tags.gps = true;
+    tags.lat = 45;
+    tags.lon = 7;
+    CPhoto* photo = f.lib.AddPhoto(W(f.Photo("gps.jpg", tags)).c_str());
     ASSERT_NE(photo, nullptr);
     f.lib.AutoBind();
     EXPECT_EQ(photo->GetBoundPoint(), nullptr);
@@ -236,12 +236,12 @@ TEST(PhotoMatch, NothingToMatch) {
     Fixture f;
     qelLine_C* line = f.Track("untimed", {{kNoTime, 10, 50}});
     line->SetTime(uint32_t(T0() >> 32), uint32_t(T0()));
-    JpegSpec spec;
-    spec.shot = ExifDate(T0());
-    spec.gps = true;
-    spec.lat = 45.5;
-    spec.lon = 7.25;
-    CPhoto* photo = f.lib.AddPhoto(W(f.Photo("gps.jpg", spec)).c_str());
+    JpegTags tags;
+    tags.shot = ExifDate(T0());
+    tags.gps = true;
+    tags.lat = 45.5;
+    tags.lon = 7.25;
+    CPhoto* photo = f.lib.AddPhoto(W(f.Photo("gps.jpg", tags)).c_str());
     f.lib.AutoBind();
     EXPECT_EQ(photo->GetBoundPoint(), nullptr);
     ASSERT_NE(photo->GetPlacemark(), nullptr);
@@ -251,11 +251,11 @@ TEST(PhotoMatch, NothingToMatch) {
   {
     Fixture f;
     f.Track("a", {{0, 10, 50}});
-    JpegSpec spec;
-    spec.gps = true;
-    spec.lat = -33.8568;
-    spec.lon = 151.2153;
-    CPhoto* photo = f.lib.AddPhoto(W(f.Photo("nodate.jpg", spec)).c_str());
+    JpegTags tags;
+    tags.gps = true;
+    tags.lat = -33.8568;
+    tags.lon = 151.2153;
+    CPhoto* photo = f.lib.AddPhoto(W(f.Photo("nodate.jpg", tags)).c_str());
     if (!photo) {
       // Only exiftool reads a photo without a date; CI always has it.
       ASSERT_EQ(std::getenv("MIRELTA_REQUIRE_TOOLS"), nullptr) << "exiftool is required";

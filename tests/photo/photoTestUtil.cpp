@@ -91,25 +91,25 @@ uint64_t T0()
   return Ft(2012, 7, 14, 9, 5, 33);
 }
 
-bool MakeJpeg(const std::string& path, const JpegSpec& spec)
+bool MakeJpeg(const std::string& path, const JpegTags& tags)
 {
   plat::Image img;
-  if (!img.Create(spec.width, spec.height, 3)) return false;
+  if (!img.Create(tags.width, tags.height, 3)) return false;
   img.Fill(120, 130, 140);
   std::vector<uint8_t> jpeg;
   if (!plat::EncodeImage(img, plat::ImageFormat::Jpeg, jpeg).ok()) return false;
   plat::ExifBlock block;
-  if (!spec.model.empty()) SetAscii(block, plat::ExifIfd::Ifd0, 272, spec.model);
-  if (spec.orientation) {
-    const uint16_t o = uint16_t(spec.orientation);
+  if (!tags.model.empty()) SetAscii(block, plat::ExifIfd::Ifd0, 272, tags.model);
+  if (tags.orientation) {
+    const uint16_t o = uint16_t(tags.orientation);
     block.Set(plat::ExifIfd::Ifd0, 274, plat::kExifShort, 1, &o, 2);
   }
-  if (!spec.shot.empty()) SetAscii(block, plat::ExifIfd::Exif, 36867, spec.shot);
-  if (spec.gps) {
-    SetAscii(block, plat::ExifIfd::Gps, 1, spec.lat < 0 ? "S" : "N");
-    std::vector<uint8_t> lat = Dms(spec.lat), lon = Dms(spec.lon);
+  if (!tags.shot.empty()) SetAscii(block, plat::ExifIfd::Exif, 36867, tags.shot);
+  if (tags.gps) {
+    SetAscii(block, plat::ExifIfd::Gps, 1, tags.lat < 0 ? "S" : "N");
+    std::vector<uint8_t> lat = Dms(tags.lat), lon = Dms(tags.lon);
     block.Set(plat::ExifIfd::Gps, 2, plat::kExifRational, 3, lat.data(), lat.size());
-    SetAscii(block, plat::ExifIfd::Gps, 3, spec.lon < 0 ? "W" : "E");
+    SetAscii(block, plat::ExifIfd::Gps, 3, tags.lon < 0 ? "W" : "E");
     block.Set(plat::ExifIfd::Gps, 4, plat::kExifRational, 3, lon.data(), lon.size());
   }
   std::vector<uint8_t> out;
@@ -163,18 +163,18 @@ qelLine_C* Fixture::Track(const std::string& name, const std::vector<Fix>& fixes
   return line;
 }
 
-std::string Fixture::Photo(const std::string& name, const JpegSpec& spec)
+std::string Fixture::Photo(const std::string& name, const JpegTags& tags)
 {
   const std::string path = photos + "/" + name;
-  MakeJpeg(path, spec);
+  MakeJpeg(path, tags);
   return path;
 }
 
 std::string Fixture::PhotoAt(const std::string& name, int64_t seconds)
 {
-  JpegSpec spec;
-  spec.shot = ExifDate(T0() + uint64_t(seconds * int64_t(kSecond)));
-  return Photo(name, spec);
+  JpegTags tags;
+  tags.shot = ExifDate(T0() + uint64_t(seconds * int64_t(kSecond)));
+  return Photo(name, tags);
 }
 
 int Fixture::Save()

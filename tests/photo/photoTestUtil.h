@@ -31,7 +31,7 @@ std::string ExifDate(uint64_t ft);
 // 2012-07-14 09:05:33, the base of the tests' times.
 uint64_t T0();
 
-struct JpegSpec {
+struct JpegTags {
   int width = 64;
   int height = 48;
   std::string shot;  // DateTimeOriginal; empty: none
@@ -41,8 +41,8 @@ struct JpegSpec {
   int orientation = 0;  // 0: no tag
   std::string model;
 };
-// A grey JPEG with the EXIF tags of the spec.
-bool MakeJpeg(const std::string& path, const JpegSpec& spec);
+// A grey JPEG carrying the given EXIF tags.
+bool MakeJpeg(const std::string& path, const JpegTags& tags);
 
 // A track point: time offset from T0 in milliseconds (kNoTime: no motion
 // sample) and position.
@@ -70,7 +70,7 @@ struct Fixture {
   // without a timed fix).
   qelLine_C* Track(const std::string& name, const std::vector<Fix>& fixes);
   // A JPEG in the photo folder; returns its path.
-  std::string Photo(const std::string& name, const JpegSpec& spec);
+  std::string Photo(const std::string& name, const JpegTags& tags);
   // A photo shot at T0 + seconds (camera time).
   std::string PhotoAt(const std::string& name, int64_t seconds);
   std::string Db() const { return ws + "/p/obuser.poi"; }
