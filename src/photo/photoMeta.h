@@ -9,9 +9,9 @@
 //
 // Tags are read in process from the EXIF block first (plat/platExif.h) and by
 // the resident exiftool second; metadata is written by exiftool first and in
-// process second. exiftool works on a temporary copy in the photo folder's
-// temporary folder; the copy is put back over the photo by a rename, so the
-// photo is never half written.
+// process second. exiftool works on a temporary copy in the library's
+// temporary folder; the result is saved over the photo through a temporary
+// file beside it and a rename, so the photo is never half written.
 #pragma once
 
 #include <cstdint>
@@ -142,8 +142,8 @@ void exiftoolSetProgram(const kyWChar* program);
 
 // A "JPE" temporary copy of the file in the temporary folder.
 bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder);
-// Puts the temporary copy in place of the file (a rename when both are in
-// one file system, else a copy renamed over it) and removes the copy.
+// Saves the temporary copy's bytes over the file (a temporary file beside
+// it renamed over it, keeping the file's mode) and removes the copy.
 bool exiftoolCopyBack(const kyWChar* tempName, const kyWChar* path);
 // One exiftool command; false when exiftool could not be run to its end.
 // workDir is kept for the callers' sake: every path given is absolute.

@@ -19,6 +19,13 @@ using namespace phototest;
 using plat::ExifBlock;
 using plat::ExifIfd;
 
+// fontconfig keeps its caches for the life of the process; the leak checker
+// of the sanitizer build would count them.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig\n";
+}
+
 namespace {
 
 class TestPhoto : public CPhotoMeta {
