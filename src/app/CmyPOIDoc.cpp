@@ -236,6 +236,9 @@ bool CmyPOIDoc::SaveProjectAs(const kyWChar* name)
     return false;
   }
   CWaitCursor wait;
+  // Saving under a new name reopens the project: its photos load again.
+  if (m_hooks.projectLoaded)
+    m_hooks.projectLoaded();
   UpdateContents(false);
   SetTitle(name);
   SetModifiedFlag(false);

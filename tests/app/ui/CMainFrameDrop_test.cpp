@@ -252,6 +252,9 @@ TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
   ASSERT_TRUE(doc_->Hooks().projectLoaded);
   doc_->Hooks().projectLoaded();
   EXPECT_EQ(lib.GetMediaCount(), 1);
+  // Saving under a new name reopens the project; the library follows.
+  ASSERT_TRUE(uiShellHooks().saveProjectAs(u"Renamed"));
+  EXPECT_EQ(lib.GetMediaCount(), 1);
   // A new project starts the library empty.
   ASSERT_TRUE(uiShellHooks().newProject(u"Another"));
   EXPECT_EQ(lib.GetMediaCount(), 0);
