@@ -370,31 +370,48 @@ TEST_F(PhotoMeta, WritesGpsThroughExiftoolAndInProcessUnderGermanLocale)
   EXPECT_EQ(zb.Find(5, plat::kExifByte)->Uint(0), 0u);
 }
 
-TEST_F(PhotoMeta, ShiftsTheShotTimeBothWays)
+TEST_F(PhotoMeta, ShiftsTheShotTimeBothWaysInJpegAndTiff)
 {
   const std::string exiftool = testenv::FindProgram("exiftool");
-  for (bool withExiftool : {true, false}) {
-    SCOPED_TRACE(withExiftool ? "exiftool" : "in process");
-    if (withExiftool && exiftool.empty()) continue;
-    if (withExiftool) exiftoolSetProgram(u"exiftool");
-    else NoExiftool();
-    const std::vector<uint8_t> before = Jpeg(64, 48, CameraBlock("2012:12:31 23:30:00"));
-    const std::string p = Photo("shift.jpg", before);
-    TestPhoto photo;
-    photo.m_strOrgPath = W(p).c_str();
-    ASSERT_TRUE(photo.ReadMetadata(W(p).c_str()));
-    const uint64_t shot = photo.m_ftShot;
-    ASSERT_TRUE(photo.WriteDateTime(36000000000LL));
-    EXPECT_EQ(photo.m_ftShot, shot + 36000000000ULL);
-    ExifBlock b;
-    ASSERT_EQ(plat::ReadExifFile(p, b), plat::ExifStatus::Ok);
-    EXPECT_EQ(b.Find(36867, plat::kExifAscii)->Text(), "2013:01:01 00:30:00");
-    EXPECT_EQ(Frame(Bytes(p)), Frame(before));
-    if (!exiftool.empty()) {
-      EXPECT_EQ(ExifToolTag(exiftool, p, "DateTimeOriginal", dir_.path()), "2013:01:01 00:30:00");
+  for (bool tiff : {false, true}) {
+    for (bool withExiftool : {true, false}) {
+      SCOPED_TRACE(std::string(tiff ? "TIFF, " : "JPEG, ") + (withExiftool ? "exiftool" : "in process"));
+      if (withExiftool && exiftool.empty()) continue;
+      if (withExiftool) exiftoolSetProgram(u"exiftool");
+      else NoExiftool();
+      std::vector<uint8_t> before = Jpeg(64, 48, CameraBlock("2012:12:31 23:30:00"));
+      if (tiff) {
+        std::vector<uint8_t> plain, tagged;
+        ASSERT_TRUE(plat::EncodeImage(Picture(64, 48), plat::ImageFormat::Tiff, plain).ok());
+        ExifBlock b;
+        ASSERT_EQ(plat::ReadExif(plain.data(), plain.size(), b), plat::ExifStatus::Ok);
+        SetText(b, ExifIfd::Exif, 36867, "2012:12:31 23:30:00");
+        ASSERT_EQ(plat::WriteExif(plain.data(), plain.size(), b, tagged), plat::ExifStatus::Ok);
+        before = tagged;
+      }
+      const std::string p = Photo(tiff ? "shift.tif" : "shift.jpg", before);
+      TestPhoto photo;
+      photo.m_strOrgPath = W(p).c_str();
+      ASSERT_TRUE(photo.ReadMetadata(W(p).c_str()));
+      const uint64_t shot = photo.m_ftShot;
+      ASSERT_TRUE(photo.WriteDateTime(36000000000LL));
+      EXPECT_EQ(photo.m_ftShot, shot + 36000000000ULL);
+      ExifBlock b;
+      ASSERT_EQ(plat::ReadExifFile(p, b), plat::ExifStatus::Ok);
+      EXPECT_EQ(b.Find(36867, plat::kExifAscii)->Text(), "2013:01:01 00:30:00");
+      if (!tiff) {
+        EXPECT_EQ(Frame(Bytes(p)), Frame(before));
+      }
+      plat::Image a, c;
+      ASSERT_TRUE(plat::DecodeImage(before.data(), before.size(), a).ok());
+      ASSERT_TRUE(plat::LoadImageFile(p, c).ok());
+      for (int y = 0; y < a.Height(); y++) ASSERT_EQ(std::memcmp(a.Row(y), c.Row(y), size_t(a.Width()) * 3), 0);
+      if (!exiftool.empty()) {
+        EXPECT_EQ(ExifToolTag(exiftool, p, "DateTimeOriginal", dir_.path()), "2013:01:01 00:30:00");
+      }
+      ASSERT_TRUE(photo.WriteDateTime(-36000000000LL * 2));
+      EXPECT_EQ(photo.m_ftShot, shot - 36000000000ULL);
     }
-    ASSERT_TRUE(photo.WriteDateTime(-36000000000LL * 2));
-    EXPECT_EQ(photo.m_ftShot, shot - 36000000000ULL);
   }
 }
 
