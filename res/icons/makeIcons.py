@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the main toolbar's button pictures (32 x 32 RGBA PNG files named by
-command id) with nothing but the standard library. Run once after a change:
+command id) and the program's own placemark icons for the icon pool (res/icon/,
+named by icon) with nothing but the standard library. Run once after a change:
 
     python3 res/icons/makeIcons.py
 
@@ -190,6 +191,19 @@ ICONS = {
             (circle(22, 21, 4.5), BLUE), (polygon([(20, 18.5), (23, 18), (22, 21), (19.5, 22)]), LAND)],
 }
 
+# Icons of the icon pool, by icon name: the placemarks the photo matching makes.
+POOL_ICONS = {
+    # A camera: body, lens and flash.
+    "camera": [(rect(3, 9, 29, 26, 3), DARK), (rect(10, 5, 19, 10, 1.5), DARK),
+               (circle(16, 17.5, 6.5), (150, 160, 175)), (circle(16, 17.5, 4.5), BLUE),
+               (circle(14.5, 16, 1.3), SKY), (rect(23, 11.5, 26.5, 14, 0.8), ORANGE)],
+    # Media: a film strip with a play sign.
+    "media": [(rect(3, 5, 29, 27, 2), DARK)]
+    + [(rect(5, y, 7.5, y + 2.5), PAPER) for y in (7, 12, 17, 22)]
+    + [(rect(24.5, y, 27, y + 2.5), PAPER) for y in (7, 12, 17, 22)]
+    + [(rect(9.5, 7, 22.5, 25, 1), SKY), (polygon([(13, 11), (21, 16), (13, 21)]), GREEN)],
+}
+
 
 def render(layers):
     pixels = []
@@ -223,6 +237,10 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for command, layers in ICONS.items():
         png(os.path.join(here, "%d.png" % command), render(layers))
+    pool = os.path.join(os.path.dirname(here), "icon")
+    os.makedirs(pool, exist_ok=True)
+    for name, layers in POOL_ICONS.items():
+        png(os.path.join(pool, name + ".png"), render(layers))
 
 
 if __name__ == "__main__":

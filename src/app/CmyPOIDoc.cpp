@@ -176,6 +176,8 @@ bool CmyPOIDoc::NewProject(const kyWChar* name, const kyWChar* templateName, boo
   }
   WriteDebugLog(u">>CmyPOIDoc::OnNewDocument\n");
   OnNewDocument();
+  if (m_hooks.projectLoaded)
+    m_hooks.projectLoaded();
   WriteDebugLog(u">>CmyPOIDoc::UpdateContents\n");
   UpdateContents(true);
   WriteDebugLog(u">>m_prjIconListHdl.UpdateListFromIconMgr()\n");
@@ -206,6 +208,8 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name)
   if (imported)
     m_archivePath = importedArchive;
   ConvertDescriptions(mgr.GetActiveProj(), ResText(IDS_DESCRIPTION).GetBuffer());
+  if (m_hooks.projectLoaded)
+    m_hooks.projectLoaded();
   if (m_views.selectFirstDataPage)
     m_views.selectFirstDataPage();
   SetTitle(i_ActiveName().GetBuffer());
@@ -232,6 +236,9 @@ bool CmyPOIDoc::SaveProjectAs(const kyWChar* name)
     return false;
   }
   CWaitCursor wait;
+  // Saving under a new name reopens the project: its photos load again.
+  if (m_hooks.projectLoaded)
+    m_hooks.projectLoaded();
   UpdateContents(false);
   SetTitle(name);
   SetModifiedFlag(false);

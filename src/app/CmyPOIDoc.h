@@ -26,12 +26,20 @@ public:
     std::function<void()> selectFirstDataPage;
   };
 
+  // What the subsystems above the document do at its steps; every entry may
+  // be empty.
+  struct Hooks_S {
+    // A project was opened or created (the photo library loads its photos).
+    std::function<void()> projectLoaded;
+  };
+
   CmyPOIDoc();
   ~CmyPOIDoc() override;
   CmyPOIDoc(const CmyPOIDoc&) = delete;
   CmyPOIDoc& operator=(const CmyPOIDoc&) = delete;
 
   Views_S& Views() { return m_views; }
+  Hooks_S& Hooks() { return m_hooks; }
 
   // prjDocument_I. Setting the flag also sets the title: the active project's
   // name with "*" while modified, or "Untitled" without a project.
@@ -93,6 +101,7 @@ private:
   kyWStr_C i_ActiveName() const;
 
   Views_S m_views;
+  Hooks_S m_hooks;
   bool m_modified = false;
   kyWStr_C m_title;
   kyWStr_C m_archivePath;

@@ -1,4 +1,5 @@
 // POIs, media files, tags and the named text properties hung on records.
+#include "kyWStr.h"
 #include "qelFacadeUtil.h"
 
 using qelfac::Live;
@@ -151,6 +152,71 @@ int qelMedia_C::QueryAttachments(kyPtrList_C* list) const {
     if (rel->fEndType == qelUT_FileD && rel->fEndID == fID && rel->fStartID != 0 && list->AddTail(rel)) ++n;
   }
   return n;
+}
+
+int qelMedia_C::GetLinkedPOIs(kyPtrList_C* list, int* count) const {
+  int n = 0;
+  qelStore_C* store = GetStore();
+  if (store && list) {
+    for (qelObj_C* r = store->GetFirst(qelUT_FTag); r; r = store->GetNext(r)) {
+      auto* rel = static_cast<qelRelation_C*>(r);
+      if (rel->fEndType != qelUT_FileD || rel->fEndID != fID) continue;
+      if (rel->fStartType != qelUT_POI) continue;
+      auto* poi = Live<qelPOI_C>(store, qelUT_POI, rel->fStartID);
+      if (poi && list->AddTail(poi)) ++n;
+    }
+  }
+  if (count) *count = n;
+  return n;
+}
+
+qelPOI_C* qelMedia_C::GetFirstLinkedPOI() const {
+  kyPtrList_C list;
+  if (GetLinkedPOIs(&list, nullptr) == 0) return nullptr;
+  kyPtrNode_S* pos = list.GetHeadPosition();
+  return static_cast<qelPOI_C*>(list.GetNext(pos));
+}
+
+namespace {
+
+// All of the named text properties, or false with the outputs untouched.
+bool i_TextProps(const qelObj_C* owner, const kyWChar* const* names, kyWStr_C* const* out, int n) {
+  const kyWChar* texts[3] = {};
+  for (int i = 0; i < n; ++i) {
+    qelStore_C* store = owner->GetStore();
+    qelProp_C* prop = store ? store->FindProp(qelUT_PropText, owner, names[i]) : nullptr;
+    if (!prop) return false;
+    texts[i] = prop->GetText();
+  }
+  for (int i = 0; i < n; ++i)
+    if (out[i]) out[i]->Assign(texts[i]);
+  return true;
+}
+
+}  // namespace
+
+bool qelMedia_C::GetWebIds(kyWStr_C* id, kyWStr_C* source, kyWStr_C* thumb) const {
+  static const kyWChar* const names[] = {u"fbID", u"fbSrc", u"fbThumb"};
+  kyWStr_C* const out[] = {id, source, thumb};
+  return i_TextProps(this, names, out, 3);
+}
+
+bool qelMedia_C::GetFlickrIds(kyWStr_C* id, kyWStr_C* source) const {
+  static const kyWChar* const names[] = {u"flickrID", u"flickrSrc"};
+  kyWStr_C* const out[] = {id, source};
+  return i_TextProps(this, names, out, 2);
+}
+
+kyWStr_C qelMedia_C::GetThumbFilePath(const kyWChar* folder) const {
+  kyWStr_C path;
+  path.Format(u"%s/t%d.jpg", folder ? folder : u"", fID);
+  return path;
+}
+
+kyWStr_C qelMedia_C::GetPhotoFilePath(const kyWChar* folder) const {
+  kyWStr_C path;
+  path.Format(u"%s/p%d.jpg", folder ? folder : u"", fID);
+  return path;
 }
 
 // ---- Tags -------------------------------------------------------------------

@@ -147,6 +147,20 @@ public:
   bool SetFacebookIds(const kyWChar* id, const kyWChar* source, const kyWChar* thumb);
   // The attachments (user type 6) ending at the file with a start; id order.
   int QueryAttachments(kyPtrList_C* list) const;
+
+  // ---- Read accessors (qelPOI.cpp); they change nothing ----
+  // Appends the POIs the file is attached to (attachment order); the count
+  // appended goes to count (may be null) and is returned.
+  int GetLinkedPOIs(kyPtrList_C* list, int* count) const;
+  // The first of them, or null.
+  qelPOI_C* GetFirstLinkedPOI() const;
+  // True only when every one of the text properties exists; then the texts
+  // (null outputs are skipped).
+  bool GetWebIds(kyWStr_C* id, kyWStr_C* source, kyWStr_C* thumb) const;
+  bool GetFlickrIds(kyWStr_C* id, kyWStr_C* source) const;
+  // folder + "/t<id>.jpg" and folder + "/p<id>.jpg".
+  kyWStr_C GetThumbFilePath(const kyWChar* folder) const;
+  kyWStr_C GetPhotoFilePath(const kyWChar* folder) const;
 };
 
 // User type 4 (kind 3): value definition of a type, in a chain per type. The

@@ -1,6 +1,7 @@
 // The picture type, format detection, the dispatch to the codecs, file
 // reading and replacing writes, and cropping.
 #include "platImage.h"
+#include "platExif.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -234,6 +235,86 @@ ImageResult DecodeImage(const uint8_t* data, size_t size, Image& out, const Deco
   }
   if (!r.ok()) out.Clear();
   return r;
+}
+
+namespace {
+
+ImageResult ProbeSmall(const uint8_t* d, size_t n, ImageInfo& out)
+{
+  auto be32 = [&](size_t at) { return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | d[at + 2] << 8 | d[at + 3]; };
+  auto le32 = [&](size_t at) { return uint32_t(d[at + 3]) << 24 | uint32_t(d[at + 2]) << 16 | d[at + 1] << 8 | d[at]; };
+  int64_t w = 0, h = 0;
+  switch (out.format) {
+  case ImageFormat::Png:
+    if (n < 24) return ImageResult::Fail(ImageStatus::Corrupt);
+    w = be32(16), h = be32(20);
+    break;
+  case ImageFormat::Gif:
+    if (n < 10) return ImageResult::Fail(ImageStatus::Corrupt);
+    w = d[6] | d[7] << 8, h = d[8] | d[9] << 8;
+    break;
+  case ImageFormat::Bmp:
+    w = int32_t(le32(18)), h = int32_t(le32(22));
+    if (h < 0) h = -h;
+    break;
+  default: return ImageResult::Fail(ImageStatus::Unsupported);
+  }
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return ImageResult::Fail(ImageStatus::Corrupt);
+  out.width = int(w), out.height = int(h);
+  return ImageResult();
+}
+
+}  // namespace
+
+ImageResult ProbeImage(const uint8_t* data, size_t size, ImageInfo& out)
+{
+  out = ImageInfo();
+  out.format = DetectImageFormat(data, size);
+  switch (out.format) {
+  case ImageFormat::Unknown: return ImageResult::Fail(ImageStatus::UnknownFormat);
+  case ImageFormat::Jpeg:
+  case ImageFormat::Tiff: {
+    ExifBlock b;
+    if (ReadExif(data, size, b) != ExifStatus::Ok) return ImageResult::Fail(ImageStatus::Corrupt);
+    out.width = b.width, out.height = b.height;
+    return ImageResult();
+  }
+  case ImageFormat::Jp2:
+  case ImageFormat::J2k: {
+    // No header reader of our own: the codec decodes.
+    Image img;
+    ImageResult r = DecodeImage(data, size, img);
+    if (r.ok()) out.width = img.Width(), out.height = img.Height();
+    return r;
+  }
+  default: return ProbeSmall(data, size, out);
+  }
+}
+
+ImageResult ProbeImageFile(const std::string& path, ImageInfo& out)
+{
+  out = ImageInfo();
+  uint8_t head[32] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return ImageResult::Fail(ImageStatus::OpenFailed, std::strerror(errno));
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  out.format = DetectImageFormat(head, n);
+  if (out.format == ImageFormat::Jpeg || out.format == ImageFormat::Tiff) {
+    ExifBlock b;
+    const ExifStatus s = ReadExifFile(path, b);
+    if (s != ExifStatus::Ok)
+      return ImageResult::Fail(s == ExifStatus::OpenFailed ? ImageStatus::OpenFailed : ImageStatus::Corrupt);
+    out.width = b.width, out.height = b.height;
+    return ImageResult();
+  }
+  if (out.format == ImageFormat::Unknown) return ImageResult::Fail(ImageStatus::UnknownFormat);
+  if (out.format == ImageFormat::Jp2 || out.format == ImageFormat::J2k) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, size_t(1) << 31)) return ImageResult::Fail(ImageStatus::OpenFailed);
+    return ProbeImage(bytes.data(), bytes.size(), out);
+  }
+  return ProbeSmall(head, n, out);
 }
 
 ImageResult LoadImageFile(const std::string& path, Image& out, const DecodeOptions& options)

@@ -104,6 +104,18 @@ struct DecodeOptions {
   // pixels, are refused (TooLarge) as soon as their header is read.
   int maxSide = kMaxImageSide;
   uint64_t maxPixels = kMaxImagePixels;
+  // JPEG only: decode at the smallest of the scales 1/8, 1/4, 1/2 and 1 (the
+  // decoder's DCT scaling, far cheaper than decoding whole) that still gives
+  // at least minWidth x minHeight pixels; 0 x 0 decodes at full size.
+  int minWidth = 0;
+  int minHeight = 0;
+};
+
+// What a picture's header says, read without decoding any pixel.
+struct ImageInfo {
+  ImageFormat format = ImageFormat::Unknown;
+  int width = 0;
+  int height = 0;
 };
 
 struct EncodeOptions {
@@ -120,6 +132,11 @@ bool CanEncode(ImageFormat format);
 // image is empty.
 ImageResult DecodeImage(const uint8_t* data, size_t size, Image& out,
                         const DecodeOptions& options = DecodeOptions());
+// The format and size from the header (JPEG SOF, PNG IHDR, TIFF IFD0, GIF
+// screen, BMP header); Corrupt or UnknownFormat when they cannot be told.
+ImageResult ProbeImage(const uint8_t* data, size_t size, ImageInfo& out);
+// The same for a file, reading only as much of it as the header needs.
+ImageResult ProbeImageFile(const std::string& path, ImageInfo& out);
 // Reads the whole file (a UTF-8 path) and decodes it.
 ImageResult LoadImageFile(const std::string& path, Image& out,
                           const DecodeOptions& options = DecodeOptions());

@@ -6,6 +6,7 @@
 // functions therefore hold nothing with a destructor between setjmp and the
 // end of the codec work, and keep what they must free after a jump in the
 // error manager's record.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,17 @@ ImageResult DecodeJpeg(const uint8_t* data, size_t size, Image& out, const Decod
   if (!sized.ok()) {
     jpeg_destroy_decompress(&cinfo);
     return sized;
+  }
+  if (options.minWidth > 0 || options.minHeight > 0) {
+    // The DCT scaling decodes only the low frequencies of each block.
+    for (unsigned denom = 8; denom > 1; denom /= 2) {
+      if ((cinfo.image_width + denom - 1) / denom >= unsigned(std::max(options.minWidth, 0)) &&
+          (cinfo.image_height + denom - 1) / denom >= unsigned(std::max(options.minHeight, 0))) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+        break;
+      }
+    }
   }
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;

@@ -139,6 +139,43 @@ TEST_F(ProjTest, MediaFieldsAndUploadIds) {
   EXPECT_EQ(std::u16string(st()->FindProp(qelUT_PropText, again, u"fbThumb")->GetText()), u"thumb");
 }
 
+TEST_F(ProjTest, MediaReadAccessors) {
+  qelMedia_C* m = proj->CreateFile(u"a.jpg", u"/p/a.jpg", 5, nullptr, nullptr);
+  kyPtrList_C list;
+  int count = -1;
+  EXPECT_EQ(m->GetLinkedPOIs(&list, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(m->GetFirstLinkedPOI(), nullptr);
+  EXPECT_EQ(m->GetData(), nullptr);
+
+  qelPOI_C* a = POI(u"a", 8, 47);
+  qelPOI_C* b = POI(u"b", 9, 48);
+  m->AttachTo(b, false);
+  m->AttachTo(a, false);
+  EXPECT_EQ(m->GetLinkedPOIs(&list, &count), 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Items<qelPOI_C>(list), (std::vector<qelPOI_C*>{b, a}));
+  EXPECT_EQ(m->GetFirstLinkedPOI(), b);
+  b->Delete();
+  EXPECT_EQ(m->GetFirstLinkedPOI(), a);
+
+  // Every one of the web ids must exist, or nothing is given.
+  kyWStr_C id(u"keep"), src, thumb;
+  m->SetFacebookIds(u"1", u"s", nullptr);
+  st()->DeleteObject(st()->FindProp(qelUT_PropText, m, u"fbThumb"));
+  EXPECT_FALSE(m->GetWebIds(&id, &src, &thumb));
+  EXPECT_EQ(std::u16string(id.GetBuffer()), u"keep");
+  m->SetFacebookIds(u"1", u"s", u"t");
+  EXPECT_TRUE(m->GetWebIds(&id, &src, &thumb));
+  EXPECT_EQ(std::u16string(id.GetBuffer()) + src.GetBuffer() + thumb.GetBuffer(), u"1st");
+  EXPECT_FALSE(m->GetFlickrIds(&id, &src));
+
+  kyWStr_C path = m->GetPhotoFilePath(u"/tmp/x");
+  EXPECT_EQ(std::u16string(path.GetBuffer()), u"/tmp/x/p1.jpg");
+  path = m->GetThumbFilePath(u"f");
+  EXPECT_EQ(std::u16string(path.GetBuffer()), u"f/t1.jpg");
+}
+
 // ---- Tags, annotations and relations ----------------------------------------------------
 
 TEST_F(ProjTest, TagsWithDisplayNamesAndTheirRelations) {

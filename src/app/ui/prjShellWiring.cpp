@@ -2,15 +2,22 @@
 
 #include <QTabWidget>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "CActionRegistry.h"
 #include "CMainFrame.h"
+#include "CPhotoManager.h"
 #include "CPrjMgrDlg.h"
 #include "CProjectMgr.h"
 #include "CQuorvelApp.h"
 #include "CmyPOIDoc.h"
+#include "IconMgr.h"
 #include "NameList.h"
+#include "appServices.h"
+#include "kyUnicode.h"
+#include "platDirs.h"
 #include "prjCmdObj.h"
 #include "resource.h"
 #include "uiShellHooks.h"
@@ -94,6 +101,30 @@ void AttachFrame()
   };
 }
 
+// The photo library behind the commands' photo entries, the display bias the
+// project code reads, and the icons its placemarks use.
+void WirePhotoLibrary()
+{
+  AppServices_S& s = appServices();
+  s.setPhotoTimeZoneBias = [](int bias) { CPhotoManager::g_PhotoMgr().SetPhotoTimeZoneBias(bias); };
+  s.autoBind = [] { CPhotoManager::g_PhotoMgr().AutoBind(); };
+  s.setMaxTimeDiff = [](int minutes) { CPhotoManager::g_PhotoMgr().SetMaxTimeDiff(minutes); };
+  s.setGroupPhotoDistance = [](int metres) { CPhotoManager::g_PhotoMgr().m_nGroupDistance = metres; };
+  prjServices().displayTimeZoneBias = []() -> int32_t {
+    return CPhotoManager::g_PhotoMgr().GetDisplayTimeZoneBias();
+  };
+  // The pool is the user's own collection: the program's icons go in once
+  // and are never overwritten.
+  SystemPoolIconMgr& pool = SystemPoolIconMgr::g_IconMgr();
+  std::error_code ec;
+  std::filesystem::create_directories(kyWcsToUtf8(pool.GetFolder()), ec);
+  for (const char* icon : {"camera.png", "media.png"}) {
+    const std::u16string name = kyUtf8ToWcs(icon);
+    if (!pool.HasFileName(name.c_str()))
+      pool.AddIcon(kyUtf8ToWcs((plat::DataDir() + "/icon/" + icon).c_str()).c_str());
+  }
+}
+
 bool Succeeded(const CmdResult_S& r)
 {
   return r.status == CmdDone;
@@ -125,13 +156,18 @@ void InstallProjectShell()
   h.initProjectManager = [](const kyWChar* workspace, const kyWChar* programFolder) {
     InitPrjMgr(workspace, programFolder);
     InstallPrjServices();
+    WirePhotoLibrary();
     if (!DocHolder()) {
       DocHolder() = std::make_unique<CmyPOIDoc>();
       CProjectMgr::g_PrjMgr().SetDocument(DocHolder().get());
+      DocHolder()->Hooks().projectLoaded = [] { CPhotoManager::g_PhotoMgr().LoadFromProject(); };
     }
   };
   h.isProjectOpen = ProjectOpen;
-  h.setDisplayTimeZoneBias = [](int bias) { SetPrjDisplayTimeZoneBias(bias); };
+  h.setDisplayTimeZoneBias = [](int bias) {
+    SetPrjDisplayTimeZoneBias(bias);
+    CPhotoManager::g_PhotoMgr().SetDisplayTimeZoneBias(bias);
+  };
   h.newProject = [](const kyWChar* name) {
     AttachFrame();
     return Succeeded(g_PrjCmdObj()->NewProject(name));

@@ -16,11 +16,14 @@
 
 #include "../testArchive.h"
 #include "CMainFrame.h"
+#include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
+#include "appServices.h"
 #include "appUi.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
+#include "prjServices.h"
 #include "prjShellWiring.h"
 #include "prjZip.h"
 #include "qelProj.h"
@@ -218,6 +221,43 @@ TEST_F(MainFrameDrop, OnlyLocalFilesAreTaken)
                     QUrl::fromLocalFile(QString::fromStdString(archive_))}));
   EXPECT_EQ(Active(), "Trip");
   EXPECT_TRUE(ui_.GetShown().empty());
+}
+
+// The shell puts the photo library behind the commands' photo entries and
+// the display bias, seeds the icon pool, and has the document load the
+// library when a project opens.
+TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
+{
+  EXPECT_TRUE(testenv::FileExists(dir_.file("app/icon/camera.png")));
+  EXPECT_TRUE(testenv::FileExists(dir_.file("app/icon/media.png")));
+
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  ASSERT_TRUE(appServices().setMaxTimeDiff);
+  appServices().setMaxTimeDiff(45);
+  EXPECT_EQ(lib.GetMaxTimeDiff(), 45);
+  appServices().setGroupPhotoDistance(80);
+  EXPECT_EQ(lib.m_nGroupDistance, 80);
+  uiShellHooks().setDisplayTimeZoneBias(-60);
+  ASSERT_NE(prjServices().displayTimeZoneBias, nullptr);
+  EXPECT_EQ(prjServices().displayTimeZoneBias(), -60);
+  EXPECT_EQ(lib.GetDisplayTimeZoneBias(), -60);
+  uiShellHooks().setDisplayTimeZoneBias(0);
+
+  // A media file recorded in the project is in the library once it opens.
+  const std::string clip = dir_.file("clip.avi");
+  testenv::WriteText(clip, "x");
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  proj->CreateFile(u"clip.avi", W(clip).GetBuffer(), 7, nullptr, nullptr);
+  ASSERT_TRUE(doc_->Hooks().projectLoaded);
+  doc_->Hooks().projectLoaded();
+  EXPECT_EQ(lib.GetMediaCount(), 1);
+  // Saving under a new name reopens the project; the library follows.
+  ASSERT_TRUE(uiShellHooks().saveProjectAs(u"Renamed"));
+  EXPECT_EQ(lib.GetMediaCount(), 1);
+  // A new project starts the library empty.
+  ASSERT_TRUE(uiShellHooks().newProject(u"Another"));
+  EXPECT_EQ(lib.GetMediaCount(), 0);
 }
 
 }  // namespace

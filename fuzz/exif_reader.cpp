@@ -1,0 +1,63 @@
+// Fuzzes the EXIF block reader with whole files (JPEG or TIFF bytes), and
+// checks what it reads: every item holds exactly its count of values, a
+// picture has a size, and the block written back into the same bytes reads
+// back as the same items and thumbnail, with the JPEG data from the first
+// frame header on left as it was.
+//
+// Input: the file's bytes as they are. Seeds are small JPEGs and TIFFs in
+// both byte orders with IFD0, Exif, GPS and thumbnail directories.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <tuple>
+#include <vector>
+
+#include "platExif.h"
+
+namespace {
+
+void Check(bool ok)
+{
+  if (!ok) std::abort();
+}
+
+using Key = std::tuple<int, uint16_t, uint16_t, uint32_t, std::vector<uint8_t>>;
+
+std::vector<Key> Keys(const plat::ExifBlock& b)
+{
+  std::vector<Key> k;
+  for (const plat::ExifItem& it : b.items) k.emplace_back(int(it.ifd), it.id, it.type, it.count, it.bytes);
+  std::sort(k.begin(), k.end());
+  return k;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  plat::ExifBlock block;
+  if (plat::ReadExif(data, size, block) != plat::ExifStatus::Ok) {
+    Check(block.items.empty());
+    return 0;
+  }
+  Check(block.width > 0 && block.height > 0);
+  for (const plat::ExifItem& it : block.items) {
+    Check(it.bytes.size() == size_t(it.count) * size_t(plat::ExifTypeSize(it.type)));
+    (void)it.Text();
+    uint32_t n, d;
+    it.Rational(0, &n, &d);
+    (void)it.Uint(it.count ? it.count - 1 : 0);
+  }
+  std::vector<uint8_t> out;
+  if (plat::WriteExif(data, size, block, out) != plat::ExifStatus::Ok) return 0;
+  plat::ExifBlock back;
+  Check(plat::ReadExif(out.data(), out.size(), back) == plat::ExifStatus::Ok);
+  Check(Keys(back) == Keys(block));
+  Check(back.thumbnail == block.thumbnail);
+  Check(back.width == block.width && back.height == block.height);
+  if (block.container == plat::ExifContainer::Jpeg) {
+    const size_t a = plat::JpegFirstSof(data, size), b = plat::JpegFirstSof(out.data(), out.size());
+    Check(a > 0 && b > 0 && size - a == out.size() - b && std::equal(data + a, data + size, out.data() + b));
+  }
+  return 0;
+}

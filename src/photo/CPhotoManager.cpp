@@ -1,0 +1,551 @@
+#include "CPhotoManager.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "CEventTrigger.h"
+#include "CMedia.h"
+#include "CPhoto.h"
+#include "kyPtrList.h"
+#include "kyUnicode.h"
+#include "photoMarks.h"
+#include "photoMeta.h"
+#include "photoPathUtil.h"
+#include "photoProject.h"
+#include "photoTimeText.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kMediaKindPhoto = 5;
+constexpr uint8_t kMediaKindOther = 7;
+
+// Photos added since the program started: the folder scan's progress text
+// counts them.
+int g_addedPhotos = 0;
+
+kyWStr_C W(const std::string& s)
+{
+  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
+}
+
+// A fresh folder of this library under TMPDIR; empty when none can be made.
+kyWStr_C MakeOwnFolder()
+{
+  const char* env = getenv("TMPDIR");
+  std::string pattern = (env && *env) ? env : "/tmp";
+  if (pattern.back() != '/')
+    pattern += '/';
+  pattern += "mireltaPhotoXXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data()))
+    return kyWStr_C();
+  return W(buf.data());
+}
+
+template <class Item>
+void Relink(std::vector<Item*>& items, Item*& first, Item*& last)
+{
+  Item* prev = nullptr;
+  for (Item* item : items) {
+    item->m_pPrev = prev;
+    item->m_pNext = nullptr;
+    if (prev)
+      prev->m_pNext = item;
+    prev = item;
+  }
+  first = items.empty() ? nullptr : items.front();
+  last = prev;
+}
+
+}  // namespace
+
+CPhotoManager& CPhotoManager::g_PhotoMgr()
+{
+  static CPhotoManager mgr;
+  return mgr;
+}
+
+CPhotoManager::CPhotoManager()
+{
+  m_strTempFolder = MakeOwnFolder();
+  // The photo code's scratch copies go into this folder too, so that they
+  // leave with it.
+  if (!m_strTempFolder.IsEmpty())
+    photoSetTempFolder(m_strTempFolder.GetBuffer());
+  m_nListenerId = CEventTrigger::g_EventTrigger().Subscribe(i_OnEvent, this);
+}
+
+CPhotoManager::~CPhotoManager()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+  // The project may be gone already: the items must not touch its records.
+  for (CPhoto* p = m_pFirstPhoto; p;) {
+    CPhoto* next = p->m_pNext;
+    delete p;
+    p = next;
+  }
+  for (CMedia* m = m_pFirstMedia; m;) {
+    CMedia* next = m->m_pNext;
+    delete m;
+    m = next;
+  }
+  if (!m_strTempFolder.IsEmpty()) {
+    // The photo code must not go on copying into a folder that is gone.
+    if (photoTempFolder() == m_strTempFolder)
+      photoSetTempFolder(nullptr);
+    std::error_code ec;
+    fs::remove_all(photoU8(m_strTempFolder.GetBuffer()), ec);
+  }
+}
+
+void CPhotoManager::i_OnEvent(int32_t, int32_t eventId, void* data, void* self)
+{
+  auto* mgr = static_cast<CPhotoManager*>(self);
+  if (eventId == ProjectClose) {
+    mgr->Clear();
+  } else if (eventId == DBModified) {
+    const evDBModified_S* ev = EventData<DBModified>(data);
+    if (ev && ev->kind == DBModLineAdded)
+      mgr->AutoBind();
+  }
+}
+
+kyWStr_C CPhotoManager::GetGoogleEarthFolder() const
+{
+  if (m_strTempFolder.IsEmpty())
+    return kyWStr_C();
+  kyWStr_C path;
+  path.Format(u"%s/GoogleEarth", m_strTempFolder.GetBuffer());
+  return path;
+}
+
+kyWStr_C CPhotoManager::GetThumbnailPath(const CPhoto* photo) const
+{
+  kyWStr_C name = photo ? photo->MakeThumbnailFile(u"p") : kyWStr_C();
+  if (name.IsEmpty() || m_strTempFolder.IsEmpty())
+    return kyWStr_C();
+  kyWStr_C path;
+  path.Format(u"%s/%s", m_strTempFolder.GetBuffer(), name.GetBuffer());
+  return path;
+}
+
+// ---- Lists ----------------------------------------------------------------------
+
+CPhoto* CPhotoManager::GetFirstPhoto()
+{
+  SortPhotos();
+  return m_pFirstPhoto;
+}
+
+CPhoto* CPhotoManager::GetLastPhoto()
+{
+  SortPhotos();
+  return m_pLastPhoto;
+}
+
+CMedia* CPhotoManager::GetFirstMedia()
+{
+  SortPhotos();
+  return m_pFirstMedia;
+}
+
+CMedia* CPhotoManager::GetLastMedia()
+{
+  SortPhotos();
+  return m_pLastMedia;
+}
+
+int CPhotoManager::GetPlacemarkPhotos(const qelPOI_C* placemark, kyPtrList_C* list)
+{
+  if (!placemark || !list)
+    return 0;
+  for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
+    if (p->GetPlacemark() == placemark)
+      list->AddTail(p);
+  return list->GetCount();
+}
+
+CPhoto* CPhotoManager::FindPhoto(const kyWChar* path) const
+{
+  auto it = m_mapPath.find(path ? path : u"");
+  return it == m_mapPath.end() ? nullptr : it->second;
+}
+
+int CPhotoManager::GetCameraNames(std::vector<kyWStr_C>& names)
+{
+  for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext) {
+    const kyWStr_C& model = p->GetModel();
+    if (model.IsEmpty())
+      continue;
+    if (std::find(names.begin(), names.end(), model) == names.end())
+      names.push_back(model);
+  }
+  return static_cast<int>(names.size());
+}
+
+int CPhotoManager::GetCameraPhotos(kyPtrList_C* list, const kyWChar* model)
+{
+  if (!list)
+    return 0;
+  for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
+    if (p->GetModel() == (model ? model : u""))
+      list->AddTail(p);
+  return list->GetCount();
+}
+
+int CPhotoManager::CollectExportPlacemarks(kyPtrList_C* photos, kyPtrList_C* list)
+{
+  if (!list)
+    return 0;
+  if (photos) {
+    for (kyPtrNode_S* pos = photos->GetHeadPosition(); pos;) {
+      auto* photo = static_cast<CPhoto*>(photos->GetNext(pos));
+      qelPOI_C* pm = photo ? photo->GetPlacemark() : nullptr;
+      if (pm && !list->Find(pm))
+        list->AddTail(pm);
+    }
+  }
+  if (qelProj_C* proj = photoActiveProj()) {
+    kyPtrList_C pois;
+    proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
+      auto* poi = static_cast<qelPOI_C*>(pois.GetNext(pos));
+      if (!IsAutoBindPlacemark(poi) && !list->Find(poi))
+        list->AddTail(poi);
+    }
+  }
+  return list->GetCount();
+}
+
+void CPhotoManager::SetPhotoTimeZoneBias(int minutes)
+{
+  m_nPhotoBias = minutes;
+  for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    p->SetPhotoBias(minutes);
+  for (CMedia* m = m_pFirstMedia; m; m = m->m_pNext)
+    m->SetPhotoBias(minutes);
+}
+
+void CPhotoManager::SetDisplayTimeZoneBias(int minutes)
+{
+  m_nDisplayBias = minutes;
+  for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    p->SetDisplayBias(minutes);
+  for (CMedia* m = m_pFirstMedia; m; m = m->m_pNext)
+    m->SetDisplayBias(minutes);
+}
+
+// ---- Adding -------------------------------------------------------------------------
+
+bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, PhotoProgressFn progress, void* data)
+{
+  const bool wasEmpty = m_nPhotoCount == 0;
+  std::vector<std::string> visited;
+  const bool done = i_ScanFolder(photoU8(folder), recurse, progress, data, visited);
+  m_bUnsorted = true;
+  if (wasEmpty) {
+    SortPhotos();
+    m_pCurPhoto = m_pFirstPhoto;
+  }
+  return done;
+}
+
+bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
+                                 std::vector<std::string>& visited)
+{
+  // A folder reached again through a link is not scanned twice (a link to
+  // an ancestor would never end).
+  std::error_code ec;
+  const std::string canonical = fs::canonical(folder, ec).string();
+  if (ec || std::find(visited.begin(), visited.end(), canonical) != visited.end())
+    return true;
+  visited.push_back(canonical);
+
+  std::vector<std::string> dirs, files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    const std::string name = it->path().filename().string();
+    if (it->is_directory(typeEc))
+      dirs.push_back(name);
+    else
+      files.push_back(name);
+  }
+  std::sort(dirs.begin(), dirs.end());
+  std::sort(files.begin(), files.end());
+  const size_t n = dirs.size() + files.size();
+  std::string base = folder;
+  while (base.size() > 1 && base.back() == '/')
+    base.pop_back();
+  for (size_t i = 0; i < n; ++i) {
+    const bool isDir = i < dirs.size();
+    const std::string& name = isDir ? dirs[i] : files[i - dirs.size()];
+    if (progress) {
+      kyWStr_C text;
+      kyWStr_C wname = W(name);
+      text.Format(u"%d %s", g_addedPhotos, wname.GetBuffer());
+      if (!progress(static_cast<int>(i * 100 / n), text.GetBuffer(), data))
+        return false;
+    }
+    const std::string path = base == "/" ? "/" + name : base + "/" + name;
+    if (isDir) {
+      if (recurse && !i_ScanFolder(path, recurse, progress, data, visited))
+        return false;
+    } else {
+      AddPhoto(W(path).GetBuffer());
+    }
+  }
+  return true;
+}
+
+CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
+{
+  if (CPhoto* known = FindPhoto(path))
+    return known;
+  auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, nullptr);
+  if (photo->IsMetadataRead()) {
+    ++g_addedPhotos;
+    i_InsertPhoto(photo);
+    i_WriteThumbnail(photo);
+    return photo;
+  }
+  delete photo;
+  AddMedia(path);
+  return nullptr;
+}
+
+CMedia* CPhotoManager::AddMedia(const kyWChar* path)
+{
+  auto* media = new CMedia(path, m_nPhotoBias, m_nDisplayBias, nullptr);
+  if (!media->IsMediaFile()) {
+    delete media;
+    return nullptr;
+  }
+  i_InsertMedia(media);
+  return media;
+}
+
+void CPhotoManager::i_InsertPhoto(CPhoto* photo)
+{
+  photo->m_pPrev = nullptr;
+  photo->m_pNext = m_pFirstPhoto;
+  if (m_pFirstPhoto)
+    m_pFirstPhoto->m_pPrev = photo;
+  m_pFirstPhoto = photo;
+  if (!m_pLastPhoto)
+    m_pLastPhoto = photo;
+  if (!m_pCurPhoto)
+    m_pCurPhoto = photo;
+  ++m_nPhotoCount;
+  m_mapPath[photo->GetOrgPath().GetBuffer()] = photo;
+  m_bUnsorted = true;
+}
+
+void CPhotoManager::i_InsertMedia(CMedia* media)
+{
+  media->m_pPrev = nullptr;
+  media->m_pNext = m_pFirstMedia;
+  if (m_pFirstMedia)
+    m_pFirstMedia->m_pPrev = media;
+  m_pFirstMedia = media;
+  if (!m_pLastMedia)
+    m_pLastMedia = media;
+  if (!m_pCurMedia)
+    m_pCurMedia = media;
+  ++m_nMediaCount;
+  m_bUnsorted = true;
+}
+
+void CPhotoManager::i_WriteThumbnail(CPhoto* photo)
+{
+  kyWStr_C path = GetThumbnailPath(photo);
+  if (!path.IsEmpty())
+    photo->SaveThumbnailFile(path.GetBuffer());
+}
+
+// ---- Removing -------------------------------------------------------------------------
+
+void CPhotoManager::RemovePhoto(CPhoto* photo)
+{
+  if (!photo)
+    return;
+  qelPOI_C* placemark = photo->GetPlacemark();
+  m_mapPath.erase(photo->GetOrgPath().GetBuffer());
+  if (m_pCurPhoto == photo)
+    m_pCurPhoto = photo->m_pNext ? photo->m_pNext : photo->m_pPrev;
+  if (photo->m_pPrev)
+    photo->m_pPrev->m_pNext = photo->m_pNext;
+  else
+    m_pFirstPhoto = photo->m_pNext;
+  if (photo->m_pNext)
+    photo->m_pNext->m_pPrev = photo->m_pPrev;
+  else
+    m_pLastPhoto = photo->m_pPrev;
+  if (qelMedia_C* rec = photo->GetFileRecord())
+    rec->Delete();
+  delete photo;
+  --m_nPhotoCount;
+
+  if (!placemark)
+    return;
+  kyPtrList_C files;
+  if (placemark->QueryFiles(&files, 0) == 0 && IsAutoBindPlacemark(placemark)) {
+    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), placemark->GetID()};
+    placemark->Delete();
+    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_nListenerId, ev);
+  }
+}
+
+void CPhotoManager::RemoveMedia(CMedia* media)
+{
+  if (!media)
+    return;
+  qelPOI_C* placemark = media->GetPlacemark();
+  if (m_pCurMedia == media)
+    m_pCurMedia = media->m_pNext ? media->m_pNext : media->m_pPrev;
+  if (media->m_pPrev)
+    media->m_pPrev->m_pNext = media->m_pNext;
+  else
+    m_pFirstMedia = media->m_pNext;
+  if (media->m_pNext)
+    media->m_pNext->m_pPrev = media->m_pPrev;
+  else
+    m_pLastMedia = media->m_pPrev;
+  if (qelMedia_C* rec = media->GetFileRecord())
+    rec->Delete();
+  delete media;
+  --m_nMediaCount;
+
+  kyPtrList_C files;
+  if (placemark && placemark->QueryFiles(&files, 0) == 0 && IsAutoBindPlacemark(placemark))
+    placemark->Delete();
+}
+
+bool CPhotoManager::RotatePhoto(CPhoto* photo, int code)
+{
+  if (!photo)
+    return false;
+  const bool ok = photo->RotateFile(code);
+  if (ok && photo->GetFileRecord()) {
+    kyWStr_C path = GetThumbnailPath(photo);
+    if (!path.IsEmpty()) {
+      std::error_code ec;
+      fs::remove(photoU8(path.GetBuffer()), ec);
+      photo->SaveThumbnailFile(path.GetBuffer());
+    }
+  }
+  return ok;
+}
+
+// ---- Loading and clearing --------------------------------------------------------------
+
+void CPhotoManager::LoadFromProject()
+{
+  Clear();
+  qelProj_C* proj = photoActiveProj();
+  if (!proj)
+    return;
+  kyPtrList_C records;
+  proj->QueryMedia(&records, kMediaKindPhoto);
+  for (kyPtrNode_S* pos = records.GetHeadPosition(); pos;) {
+    auto* rec = static_cast<qelMedia_C*>(records.GetNext(pos));
+    auto* photo = new CPhoto(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
+    if (!photo->IsMetadataRead()) {
+      delete photo;
+      rec->Delete();
+      continue;
+    }
+    rec->SetData(photo);
+    photo->SetComment(rec->GetTitle());
+    if (qelPOI_C* poi = rec->GetFirstLinkedPOI()) {
+      photo->SetPlacemark(poi, false);
+      const kyGeoPoint_S c = poi->GetCoord();
+      photo->SetPosition(c.lat, c.lon, c.alt);
+    }
+    i_InsertPhoto(photo);
+    i_WriteThumbnail(photo);
+  }
+
+  records.RemoveAll();
+  proj->QueryMedia(&records, kMediaKindOther);
+  for (kyPtrNode_S* pos = records.GetHeadPosition(); pos;) {
+    auto* rec = static_cast<qelMedia_C*>(records.GetNext(pos));
+    auto* media = new CMedia(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
+    if (!media->IsMediaFile()) {
+      delete media;
+      rec->Delete();
+      continue;
+    }
+    rec->SetData(media);
+    if (qelPOI_C* poi = rec->GetFirstLinkedPOI()) {
+      media->SetPlacemark(poi);
+      const kyGeoPoint_S c = poi->GetCoord();
+      media->SetPosition(c.lat, c.lon, c.alt);
+    }
+    i_InsertMedia(media);
+  }
+
+  SortPhotos();
+  m_pCurPhoto = m_pFirstPhoto;
+  m_pCurMedia = m_pFirstMedia;
+}
+
+void CPhotoManager::Clear()
+{
+  ClearPhotos();
+  ClearMedia();
+}
+
+void CPhotoManager::ClearPhotos()
+{
+  for (CPhoto* p = m_pFirstPhoto; p;) {
+    CPhoto* next = p->m_pNext;
+    delete p;
+    p = next;
+  }
+  m_nPhotoCount = 0;
+  m_pFirstPhoto = m_pLastPhoto = m_pCurPhoto = nullptr;
+  m_mapPath.clear();
+  m_bUnsorted = false;
+}
+
+void CPhotoManager::ClearMedia()
+{
+  for (CMedia* m = m_pFirstMedia; m;) {
+    CMedia* next = m->m_pNext;
+    delete m;
+    m = next;
+  }
+  m_nMediaCount = 0;
+  m_pFirstMedia = m_pLastMedia = m_pCurMedia = nullptr;
+  m_bUnsorted = false;
+}
+
+void CPhotoManager::SortPhotos()
+{
+  const uint64_t generation = photoTimeGeneration();
+  if (!m_bUnsorted && generation == m_nSortedGeneration)
+    return;
+  m_bUnsorted = false;
+  m_nSortedGeneration = generation;
+
+  std::vector<CMedia*> media;
+  for (CMedia* m = m_pFirstMedia; m; m = m->m_pNext)
+    media.push_back(m);
+  std::sort(media.begin(), media.end(), [](const CMedia* a, const CMedia* b) { return a->GetTime() < b->GetTime(); });
+  Relink(media, m_pFirstMedia, m_pLastMedia);
+
+  std::vector<CPhoto*> photos;
+  for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    photos.push_back(p);
+  std::sort(photos.begin(), photos.end(),
+            [](const CPhoto* a, const CPhoto* b) { return a->GetShotTime() < b->GetShotTime(); });
+  Relink(photos, m_pFirstPhoto, m_pLastPhoto);
+}

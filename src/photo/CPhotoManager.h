@@ -1,0 +1,136 @@
+// CPhotoManager: the library of the photos and other media files of the open
+// project. It keeps both time-ordered lists (sorted lazily, on the next read
+// of a head or tail), the current photo and media item, the time-matching
+// settings, a path-to-photo map and a temporary folder of its own for the
+// thumbnail files and the photo code's scratch copies.
+//
+// The matching of photos and media to track points and the grouping into
+// placemarks (AutoBind) are in photoAutoBind.cpp. Everything runs on the
+// user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kyWStr.h"
+
+class CMedia;
+class CPhoto;
+class kyPtrList_C;
+class qelPOI_C;
+class qelVStyle_C;
+class qelWayPoint_C;
+
+// Progress of the long runs: percent 0..100, a text, the caller's data; false
+// stops the run.
+typedef bool (*PhotoProgressFn)(int percent, const kyWChar* text, void* data);
+
+class CPhotoManager {
+public:
+  static CPhotoManager& g_PhotoMgr();
+
+  CPhotoManager();
+  virtual ~CPhotoManager();
+  CPhotoManager(const CPhotoManager&) = delete;
+  CPhotoManager& operator=(const CPhotoManager&) = delete;
+
+  // ---- Lists ------------------------------------------------------------------
+  int GetPhotoCount() const { return m_nPhotoCount; }
+  CPhoto* GetFirstPhoto();
+  CPhoto* GetLastPhoto();
+  CPhoto* GetCurPhoto() const { return m_pCurPhoto; }
+  void SetCurPhoto(CPhoto* photo) { m_pCurPhoto = photo; }
+  int GetMediaCount() const { return m_nMediaCount; }
+  CMedia* GetFirstMedia();
+  CMedia* GetLastMedia();
+  CMedia* GetCurMedia() const { return m_pCurMedia; }
+  void SetCurMedia(CMedia* media) { m_pCurMedia = media; }
+
+  // Appends the photos on the placemark (list order); the list's count.
+  int GetPlacemarkPhotos(const qelPOI_C* placemark, kyPtrList_C* list);
+  // Exactly this path (letter case counts), or null.
+  CPhoto* FindPhoto(const kyWChar* path) const;
+  // Appends each distinct non-empty camera model not yet in names; the count.
+  int GetCameraNames(std::vector<kyWStr_C>& names);
+  int GetCameraPhotos(kyPtrList_C* list, const kyWChar* model);
+  // The placemarks of the photos, then every POI that is not an automatic
+  // placemark; none twice.
+  int CollectExportPlacemarks(kyPtrList_C* photos, kyPtrList_C* list);
+
+  // ---- Settings -----------------------------------------------------------------
+  void SetMaxTimeDiff(int minutes) { m_nMaxTimeDiff = minutes; }
+  // Copied into every photo and media item.
+  void SetPhotoTimeZoneBias(int minutes);
+  void SetDisplayTimeZoneBias(int minutes);
+  int GetMaxTimeDiff() const { return m_nMaxTimeDiff; }
+  int GetPhotoTimeZoneBias() const { return m_nPhotoBias; }
+  int GetDisplayTimeZoneBias() const { return m_nDisplayBias; }
+
+  // ---- Changing the library ---------------------------------------------------------
+  // One level of the folder, sub-folders first (scanned when recurse is set),
+  // then files; false when the progress callback stopped it.
+  bool AddPhotosFromFolder(const kyWChar* folder, bool recurse, PhotoProgressFn progress, void* data);
+  // The photo of the path (the one already there for a known path); null
+  // when the file became a media item or was dropped.
+  CPhoto* AddPhoto(const kyWChar* path);
+  // A media item for a file of a known media kind; null otherwise.
+  CMedia* AddMedia(const kyWChar* path);
+  void RemovePhoto(CPhoto* photo);
+  void RemoveMedia(CMedia* media);
+  // Rotates the working picture and writes its thumbnail file again.
+  bool RotatePhoto(CPhoto* photo, int code);
+  // Rebuilds both lists from the open project's file records; records whose
+  // files cannot be read leave the project.
+  void LoadFromProject();
+  void Clear();
+  void ClearPhotos();
+  void ClearMedia();
+  // Sorts both lists by time when an item was added or a time changed.
+  void SortPhotos();
+
+  // ---- Time matching and placemarks (photoAutoBind.cpp) ------------------------
+  void AutoBind();
+  bool BindPhoto(CPhoto* photo, qelWayPoint_C* point, uint64_t utcTime);
+  bool BindMedia(CMedia* media, qelWayPoint_C* point, uint64_t time);
+  void PlacePhoto(CPhoto* photo);
+  void PlaceMedia(CMedia* media);
+  void i_SetPlacemarkIcon(qelVStyle_C* style, bool media);
+
+  // The library's own folder (removed with it) and the folder of the Google
+  // Earth previews inside it.
+  const kyWStr_C& GetTempFolder() const { return m_strTempFolder; }
+  kyWStr_C GetGoogleEarthFolder() const;
+  // The thumbnail file of a photo in the temporary folder; empty without a record.
+  kyWStr_C GetThumbnailPath(const CPhoto* photo) const;
+  int32_t GetListenerId() const { return m_nListenerId; }
+
+  int32_t m_nPhotoCount = 0;
+  CPhoto* m_pFirstPhoto = nullptr;
+  CPhoto* m_pLastPhoto = nullptr;
+  CPhoto* m_pCurPhoto = nullptr;
+  int32_t m_nMediaCount = 0;
+  CMedia* m_pFirstMedia = nullptr;
+  CMedia* m_pLastMedia = nullptr;
+  CMedia* m_pCurMedia = nullptr;
+  bool m_bUnsorted = false;
+  int32_t m_nMaxTimeDiff = 120;
+  int32_t m_nPhotoBias = 0;
+  int32_t m_nDisplayBias = 0;
+  int32_t m_nListenerId = 0;
+  kyWStr_C m_strTempFolder;
+  std::unordered_map<std::u16string, CPhoto*> m_mapPath;
+  // Set directly by the start-up code and the options command.
+  int32_t m_nGroupDistance = 50;
+
+private:
+  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  bool i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
+                    std::vector<std::string>& visited);
+  void i_InsertPhoto(CPhoto* photo);
+  void i_InsertMedia(CMedia* media);
+  void i_WriteThumbnail(CPhoto* photo);
+  // The process-wide count of time changes this library last sorted at.
+  uint64_t m_nSortedGeneration = 0;
+};

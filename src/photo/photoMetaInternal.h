@@ -1,0 +1,27 @@
+// Helpers shared by the photo metadata sources (not for other modules).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kyWStr.h"
+
+namespace photometa {
+
+std::string Utf8(const kyWChar* s);
+kyWStr_C Wide(const std::string& s);
+bool IsFile(const std::string& path);
+void RemoveFile(const std::string& path);
+bool CopyFileBytes(const std::string& from, int toFd);
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+// The listing exiftool's "-w exif" writes for the copy; empty when the name
+// has no extension.
+std::string ExifListingName(const std::string& tempName);
+int64_t DaysFrom1601(int y, int m, int d);
+// False outside the years 1601 to 30827.
+bool CivilFromFileTime(uint64_t ft, int* y, int* mo, int* d, int* h, int* mi, int* s);
+// "YYYY:MM:DD hh:mm:ss"; empty outside the years 1601 to 30827.
+std::string ExifDateText(uint64_t ft);
+
+}  // namespace photometa

@@ -1,0 +1,347 @@
+// Writing GPS position and shot time into a photo file, rotated working
+// copies and resized copies. exiftool writes first; when it cannot, the EXIF
+// block is rewritten in process. Either way only the metadata changes and the
+// photo is replaced by a rename, never left half written.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "kyFormat.h"
+#include "photoMeta.h"
+#include "photoMetaInternal.h"
+#include "platSaveFile.h"
+
+using namespace photometa;
+
+namespace {
+
+constexpr uint16_t kTagOrientation = 274;
+constexpr uint16_t kTagDateTimeOriginal = 36867;
+
+struct Dms {
+  uint32_t d, m, s;
+};
+
+// Whole degrees, minutes and seconds of an absolute value.
+Dms ToDms(double v)
+{
+  const double d = std::trunc(v);
+  double rem = (v - d) * 60;
+  if (rem < 0) rem = 0;
+  const double m = std::trunc(rem);
+  double sec = (rem - m) * 60;
+  if (sec < 0) sec = 0;
+  return {uint32_t(d), uint32_t(m), uint32_t(std::trunc(sec))};
+}
+
+void PutLe32(std::vector<uint8_t>& o, uint32_t v)
+{
+  for (int i = 0; i < 4; i++) o.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> Rationals(std::initializer_list<uint32_t> nums)
+{
+  std::vector<uint8_t> o;
+  for (uint32_t n : nums) {
+    PutLe32(o, n);
+    PutLe32(o, 1);
+  }
+  return o;
+}
+
+void SetOrientationOne(plat::ExifBlock& b)
+{
+  const uint8_t one[2] = {1, 0};
+  b.Set(plat::ExifIfd::Ifd0, kTagOrientation, plat::kExifShort, 1, one, 2);
+}
+
+// Orientation 1 in the file's own block, written in place of it.
+bool MarkUpright(const std::string& path)
+{
+  plat::ExifBlock b;
+  if (plat::ReadExifFile(path, b) != plat::ExifStatus::Ok) return false;
+  SetOrientationOne(b);
+  return plat::WriteExifFile(path, b, path) == plat::ExifStatus::Ok;
+}
+
+plat::JpegTransform TransformFor(int code)
+{
+  return code == kPhotoRotateCCW ? plat::JpegTransform::Rotate270 : plat::JpegTransform::Rotate90;
+}
+
+// Tags that describe a TIFF's own pixel layout: a copy keeps its own.
+bool IsTiffLayoutTag(uint16_t id)
+{
+  switch (id) {
+  case 254: case 255: case 256: case 257: case 258: case 259: case 262: case 266: case 273: case 277:
+  case 278: case 279: case 284: case 317: case 320: case 322: case 323: case 324: case 325: case 338:
+  case 339: case 340: case 341: case 530: case 531: case 532:
+    return true;
+  default:
+    return false;
+  }
+}
+
+}  // namespace
+
+namespace photometa {
+
+bool TurnQuarter(const plat::Image& src, bool clockwise, plat::Image& dst)
+{
+  if (!dst.Create(src.Height(), src.Width(), src.Channels())) return false;
+  const int c = src.Channels();
+  const int w = src.Width(), h = src.Height();
+  for (int y = 0; y < h; y++) {
+    const uint8_t* s = src.Row(y);
+    for (int x = 0; x < w; x++, s += c) {
+      const int nx = clockwise ? h - 1 - y : y;
+      const int ny = clockwise ? x : w - 1 - x;
+      std::memcpy(dst.Pixel(nx, ny), s, size_t(c));
+    }
+  }
+  return true;
+}
+
+bool CopyTagsInto(const std::string& from, const std::string& to)
+{
+  if (!exiftoolRunTemp({"-TagsFromFile", from, "-all:all", to})) return false;
+  RemoveFile(to + "_original");
+  // The copied Orientation would turn the upright picture again.
+  MarkUpright(to);
+  return true;
+}
+
+}  // namespace photometa
+
+bool CPhotoMeta::WriteGps()
+{
+  if (!m_bHasPos || !m_bPosChanged) return true;
+  if (WriteGpsExifTool()) return true;
+  return WriteGpsGdiplus();
+}
+
+bool CPhotoMeta::WriteGpsExifTool()
+{
+  if (!m_bHasPos || !m_bPosChanged) return true;
+  ReleaseDisplayImage();
+  kyWStr_C temp, folder;
+  if (!exiftoolCopyToTemp(m_strOrgPath.GetBuffer(), &temp, &folder)) return false;
+  const std::string t = Utf8(temp.GetBuffer());
+  // The altitude reference goes as a number: exiftool reads the text "1" as
+  // "above sea level".
+  const std::vector<std::string> args = {
+    "-GPSVersionID=2.2.0.0",
+    kyFmtA("-GPSLatitudeRef=%s", m_dLat > 0 ? "N" : "S"),
+    kyFmtA("-GPSLatitude=%f", std::fabs(m_dLat)),
+    kyFmtA("-GPSLongitudeRef=%s", m_dLon > 0 ? "E" : "W"),
+    kyFmtA("-GPSLongitude=%f", std::fabs(m_dLon)),
+    kyFmtA("-GPSAltitudeRef#=%s", m_dAlt >= 0 ? "0" : "1"),
+    kyFmtA("-GPSAltitude=%f", std::fabs(m_dAlt)),
+    t,
+  };
+  const bool ran = exiftoolRun(args, folder.GetBuffer());
+  const bool wrote = ran && IsFile(t + "_original");
+  RemoveFile(t + "_original");
+  if (!wrote || !exiftoolCopyBack(temp.GetBuffer(), m_strOrgPath.GetBuffer())) {
+    RemoveFile(t);
+    return false;
+  }
+  m_bHasExifGps = true;
+  m_bPosChanged = false;
+  return true;
+}
+
+bool CPhotoMeta::WriteGpsGdiplus()
+{
+  if (!m_bHasPos || !m_bPosChanged) return true;
+  ReleaseDisplayImage();
+  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  plat::ExifBlock b;
+  if (plat::ReadExifFile(p, b) != plat::ExifStatus::Ok) return false;
+  const Dms lat = ToDms(std::fabs(m_dLat));
+  const Dms lon = ToDms(std::fabs(m_dLon));
+  const char latRef[2] = {m_dLat > 0 ? 'N' : 'S', 0};
+  const char lonRef[2] = {m_dLon > 0 ? 'E' : 'W', 0};
+  const uint8_t altRef = m_dAlt >= 0 ? 0 : 1;
+  const std::vector<uint8_t> latR = Rationals({lat.d, lat.m, lat.s});
+  const std::vector<uint8_t> lonR = Rationals({lon.d, lon.m, lon.s});
+  const std::vector<uint8_t> altR = Rationals({uint32_t(std::trunc(std::fabs(m_dAlt)))});
+  const uint8_t version[4] = {2, 2, 0, 0};
+  using plat::ExifIfd;
+  b.Set(ExifIfd::Gps, 1, plat::kExifAscii, 2, latRef, 2);
+  b.Set(ExifIfd::Gps, 3, plat::kExifAscii, 2, lonRef, 2);
+  b.Set(ExifIfd::Gps, 5, plat::kExifByte, 1, &altRef, 1);
+  b.Set(ExifIfd::Gps, 2, plat::kExifRational, 3, latR.data(), latR.size());
+  b.Set(ExifIfd::Gps, 4, plat::kExifRational, 3, lonR.data(), lonR.size());
+  b.Set(ExifIfd::Gps, 6, plat::kExifRational, 1, altR.data(), altR.size());
+  b.Set(ExifIfd::Gps, 0, plat::kExifByte, 4, version, 4);
+  if (plat::WriteExifFile(p, b, p) != plat::ExifStatus::Ok) return false;
+  m_bHasExifGps = true;
+  m_bPosChanged = false;
+  return true;
+}
+
+bool CPhotoMeta::WriteDateTime(int64_t span)
+{
+  if (WriteDateExifTool(span)) return true;
+  return WriteDateGdiplus(span);
+}
+
+bool CPhotoMeta::WriteDateExifTool(int64_t span)
+{
+  ReleaseDisplayImage();
+  const uint64_t shot = m_ftShot + uint64_t(span);
+  const std::string text = ExifDateText(shot);
+  if (text.empty()) return false;
+  kyWStr_C temp, folder;
+  if (!exiftoolCopyToTemp(m_strOrgPath.GetBuffer(), &temp, &folder)) return false;
+  const std::string t = Utf8(temp.GetBuffer());
+  const bool ran = exiftoolRun({"-DateTimeOriginal=" + text, t}, folder.GetBuffer());
+  const bool wrote = ran && IsFile(t + "_original");
+  RemoveFile(t + "_original");
+  if (!wrote || !exiftoolCopyBack(temp.GetBuffer(), m_strOrgPath.GetBuffer())) {
+    RemoveFile(t);
+    return false;
+  }
+  m_ftShot = shot;
+  return true;
+}
+
+bool CPhotoMeta::WriteDateGdiplus(int64_t span)
+{
+  const uint64_t shot = m_ftShot + uint64_t(span);
+  const std::string text = ExifDateText(shot);
+  if (text.empty()) return false;
+  ReleaseDisplayImage();
+  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  plat::ExifBlock b;
+  if (plat::ReadExifFile(p, b) != plat::ExifStatus::Ok) return false;
+  b.Set(plat::ExifIfd::Exif, kTagDateTimeOriginal, plat::kExifAscii, 20, text.c_str(), 20);
+  if (plat::WriteExifFile(p, b, p) != plat::ExifStatus::Ok) return false;
+  m_ftShot = shot;
+  return true;
+}
+
+bool CPhotoMeta::RotateFile(int code)
+{
+  if (RotateLossless(code)) return true;
+  return RotateRecode(code);
+}
+
+bool CPhotoMeta::RotateLossless(int code)
+{
+  ReleaseDisplayImage();
+  DiscardThumbnail();
+  kyWStr_C temp, folder;
+  if (!exiftoolCopyToTemp(m_strPath.GetBuffer(), &temp, &folder)) return false;
+  const std::string t = Utf8(temp.GetBuffer());
+  std::vector<uint8_t> in, out;
+  bool ok = ReadFileBytes(t, in) && plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
+  // A size off the block grid is refused here and takes the recode path.
+  ok = ok && plat::TransformJpeg(in.data(), in.size(), TransformFor(code), out, false).ok();
+  plat::ExifBlock b;
+  std::vector<uint8_t> marked;
+  if (ok && plat::ReadExif(out.data(), out.size(), b) == plat::ExifStatus::Ok) {
+    SetOrientationOne(b);
+    if (plat::WriteExif(out.data(), out.size(), b, marked) == plat::ExifStatus::Ok) out.swap(marked);
+  }
+  const kyWStr_C rotated = MakeRotatedName(temp.GetBuffer());
+  ok = ok && plat::SaveFileBytes(Utf8(rotated.GetBuffer()), out.data(), out.size(), false);
+  RemoveFile(t);
+  if (!ok) {
+    m_strPath = m_strOrgPath;
+    return false;
+  }
+  m_strPath = rotated;
+  return true;
+}
+
+bool CPhotoMeta::RotateRecode(int code)
+{
+  ReleaseDisplayImage();
+  DiscardThumbnail();
+  kyWStr_C temp, folder;
+  std::string src = Utf8(m_strPath.GetBuffer());
+  const bool copied = exiftoolCopyToTemp(m_strPath.GetBuffer(), &temp, &folder);
+  if (copied) src = Utf8(temp.GetBuffer());
+  plat::Image img, turned;
+  plat::ImageInfo info;
+  const bool loaded = plat::ProbeImageFile(src, info).ok() &&
+                      (info.format == plat::ImageFormat::Jpeg || info.format == plat::ImageFormat::Tiff) &&
+                      plat::LoadImageFile(src, img).ok();
+  if (copied) RemoveFile(src);
+  if (!loaded) return false;
+  const kyWStr_C rotated = MakeRotatedName(m_strOrgPath.GetBuffer());
+  const std::string r = Utf8(rotated.GetBuffer());
+  if (!TurnQuarter(img, code != kPhotoRotateCCW, turned) || !plat::SaveImageFile(turned, r, info.format).ok()) {
+    m_strPath = m_strOrgPath;
+    return false;
+  }
+  m_strPath = rotated;
+  return CopyTagsInto(Utf8(m_strOrgPath.GetBuffer()), r);
+}
+
+void CPhotoMeta::AutoRotate()
+{
+  if (m_nOrientation == 6) RotateFile(kPhotoRotateCW);
+  else if (m_nOrientation == 8) RotateFile(kPhotoRotateCCW);
+}
+
+bool CPhotoMeta::SaveResizedCopy(const kyWChar* destination, int n) const
+{
+  const std::string w = Utf8(m_strPath.GetBuffer());
+  const std::string dest = Utf8(destination);
+  if (n <= 0) {
+    std::vector<uint8_t> bytes;
+    return ReadFileBytes(w, bytes) && plat::SaveFileBytes(dest, bytes.data(), bytes.size());
+  }
+  plat::ImageInfo info;
+  if (!plat::ProbeImageFile(w, info).ok() || info.width <= 0 || info.height <= 0) return false;
+  if (info.format != plat::ImageFormat::Jpeg && info.format != plat::ImageFormat::Tiff) return false;
+  int tw = info.width, th = info.height;
+  if (tw > th && tw > n) {
+    th = int(int64_t(n) * th / tw);
+    tw = n;
+  } else if (tw <= th && th > n) {
+    tw = int(int64_t(n) * tw / th);
+    th = n;
+  }
+  tw = std::max(tw, 1), th = std::max(th, 1);
+  plat::DecodeOptions opt;
+  opt.minWidth = tw;
+  opt.minHeight = th;
+  plat::Image img, sized;
+  if (!plat::LoadImageFile(w, img, opt).ok()) return false;
+  const plat::Image* out = &img;
+  if (img.Width() != tw || img.Height() != th) {
+    if (!plat::Resample(img, tw, th, sized).ok()) return false;
+    out = &sized;
+  }
+  std::vector<uint8_t> encoded, withExif;
+  plat::EncodeOptions enc;
+  enc.jpegQuality = 100;
+  if (!plat::EncodeImage(*out, info.format, encoded, enc).ok()) return false;
+  plat::ExifBlock b;
+  if (plat::ReadExifFile(w, b) == plat::ExifStatus::Ok && (!b.items.empty() || !b.thumbnail.empty())) {
+    if (info.format == plat::ImageFormat::Tiff) {
+      std::vector<plat::ExifItem> keep;
+      plat::ExifBlock own;
+      plat::ReadExif(encoded.data(), encoded.size(), own);
+      for (plat::ExifItem& it : b.items)
+        if (!(it.ifd == plat::ExifIfd::Ifd0 && IsTiffLayoutTag(it.id))) own.Set(std::move(it));
+      b = std::move(own);
+    }
+    if (plat::WriteExif(encoded.data(), encoded.size(), b, withExif) == plat::ExifStatus::Ok) encoded.swap(withExif);
+  }
+  return plat::SaveFileBytes(dest, encoded.data(), encoded.size());
+}
+
+bool CPhotoMeta::SaveThumbnailFile(const kyWChar* destination)
+{
+  const plat::Image* thumb = GetThumbnail(120);
+  if (!thumb || thumb->IsEmpty()) return false;
+  plat::EncodeOptions enc;
+  enc.jpegQuality = 100;
+  return plat::SaveImageFile(*thumb, Utf8(destination), plat::ImageFormat::Jpeg, enc).ok();
+}

@@ -1,0 +1,12 @@
+// The project manager the photo library works with: the process's own, or
+// the one a test sets up.
+#pragma once
+
+class CProjectMgr;
+class qelProj_C;
+
+CProjectMgr* photoPrjMgr();
+// Null returns to the process's manager.
+void photoSetPrjMgr(CProjectMgr* mgr);
+// The open project, or null.
+qelProj_C* photoActiveProj();

@@ -1,0 +1,361 @@
+// Process runner and the resident exiftool (see platProcess.h).
+#include "platProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline, bool unlimited)
+{
+  if (unlimited) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : int(std::min<long long>(left, 1 << 30));
+}
+
+void CloseFd(int& fd)
+{
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Writes to a pipe whose reader may be gone without the process taking
+// SIGPIPE: the signal is blocked for this thread and a pending one consumed.
+ssize_t WriteNoSigpipe(int fd, const char* p, size_t n)
+{
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  const ssize_t w = ::write(fd, p, n);
+  if (w < 0 && errno == EPIPE) {
+    const timespec zero{0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return w;
+}
+
+// Appends what can be read now; false at end of stream or error.
+bool ReadSome(int fd, std::string& into, size_t cap)
+{
+  char buf[8192];
+  const ssize_t r = ::read(fd, buf, sizeof buf);
+  if (r > 0) {
+    if (into.size() < cap) into.append(buf, size_t(std::min<size_t>(size_t(r), cap - into.size())));
+    return true;
+  }
+  return r < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess()
+{
+  Kill();
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workDir)
+{
+  Kill();
+  if (argv.empty() || argv[0].empty()) return false;
+  int inP[2], outP[2], errP[2];
+  if (pipe2(inP, O_CLOEXEC) != 0) return false;
+  if (pipe2(outP, O_CLOEXEC) != 0) {
+    ::close(inP[0]), ::close(inP[1]);
+    return false;
+  }
+  if (pipe2(errP, O_CLOEXEC) != 0) {
+    ::close(inP[0]), ::close(inP[1]), ::close(outP[0]), ::close(outP[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, inP[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, outP[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, errP[1], 2);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own process group, so a kill reaches whatever it started; default
+  // signal handling and an empty mask whatever the caller set.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  ::close(inP[0]), ::close(outP[1]), ::close(errP[1]);
+  if (rc != 0) {
+    ::close(inP[1]), ::close(outP[0]), ::close(errP[0]);
+    return false;
+  }
+  pid_ = pid;
+  in_ = inP[1];
+  out_ = outP[0];
+  err_ = errP[0];
+  fcntl(out_, F_SETFL, O_NONBLOCK);
+  fcntl(err_, F_SETFL, O_NONBLOCK);
+  outBuf_.clear();
+  errBuf_.clear();
+  signal_ = 0;
+  return true;
+}
+
+bool ChildProcess::Write(const std::string& bytes)
+{
+  size_t done = 0;
+  while (in_ >= 0 && done < bytes.size()) {
+    const ssize_t w = WriteNoSigpipe(in_, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += size_t(w);
+  }
+  return in_ >= 0;
+}
+
+bool ChildProcess::ReadUntil(const std::string& marker, int timeoutMs, std::string& out, std::string* err)
+{
+  const bool unlimited = timeoutMs <= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool found = false;
+  for (;;) {
+    const size_t at = outBuf_.find(marker);
+    if (at != std::string::npos) {
+      out.assign(outBuf_, 0, at + marker.size());
+      outBuf_.erase(0, at + marker.size());
+      found = true;
+      break;
+    }
+    if (out_ < 0) break;
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    const int wait = MsLeft(deadline, unlimited);
+    if (wait == 0) break;
+    const int pr = ::poll(fds, err_ >= 0 ? 2 : 1, wait);
+    if (pr < 0 && errno != EINTR) break;
+    if (pr <= 0) continue;
+    if (fds[0].revents && !ReadSome(out_, outBuf_, maxOutput_)) CloseFd(out_);
+    if (err_ >= 0 && fds[1].revents && !ReadSome(err_, errBuf_, maxOutput_)) CloseFd(err_);
+  }
+  if (err) {
+    *err = errBuf_;
+  }
+  errBuf_.clear();
+  return found;
+}
+
+void ChildProcess::CloseInput()
+{
+  CloseFd(in_);
+}
+
+int ChildProcess::Finish(int timeoutMs)
+{
+  if (pid_ <= 0) return -1;
+  CloseFd(in_);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) break;
+    if (r < 0 && errno != EINTR) {
+      pid_ = -1;
+      CloseFd(out_), CloseFd(err_);
+      return -1;
+    }
+    if (Clock::now() >= deadline) {
+      Kill();
+      return -1;
+    }
+    // Drain the pipes meanwhile so the program never blocks on a full one.
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, 2, 5) > 0) {
+      if (out_ >= 0 && fds[0].revents && !ReadSome(out_, outBuf_, maxOutput_)) CloseFd(out_);
+      if (err_ >= 0 && fds[1].revents && !ReadSome(err_, errBuf_, maxOutput_)) CloseFd(err_);
+    }
+  }
+  pid_ = -1;
+  CloseFd(out_), CloseFd(err_);
+  signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ChildProcess::Kill()
+{
+  if (pid_ > 0) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+  CloseFd(in_), CloseFd(out_), CloseFd(err_);
+}
+
+bool ChildProcess::Drain(int timeoutMs)
+{
+  const bool unlimited = timeoutMs <= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (out_ >= 0 || err_ >= 0) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    const int wait = MsLeft(deadline, unlimited);
+    if (wait == 0) return false;
+    const int pr = ::poll(fds, 2, wait);
+    if (pr < 0 && errno != EINTR) return false;
+    if (pr <= 0) continue;
+    if (out_ >= 0 && fds[0].revents && !ReadSome(out_, outBuf_, maxOutput_)) CloseFd(out_);
+    if (err_ >= 0 && fds[1].revents && !ReadSome(err_, errBuf_, maxOutput_)) CloseFd(err_);
+  }
+  return true;
+}
+
+void ChildProcess::TakeOutput(std::string& out, std::string& err)
+{
+  out.swap(outBuf_);
+  err.swap(errBuf_);
+  outBuf_.clear();
+  errBuf_.clear();
+}
+
+bool RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options, ProcessResult& result)
+{
+  result = ProcessResult();
+  ChildProcess child;
+  child.SetMaxOutput(options.maxOutput);
+  if (!child.Start(argv, options.workDir)) return false;
+  result.started = true;
+  const bool unlimited = options.timeoutMs <= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+  if (!options.input.empty()) child.Write(options.input);
+  child.CloseInput();
+  const bool closed = child.Drain(unlimited ? 0 : std::max(MsLeft(deadline, false), 1));
+  if (!closed) {
+    child.Kill();
+    result.timedOut = true;
+  } else {
+    result.exitCode = child.Finish(unlimited ? (1 << 30) : std::max(MsLeft(deadline, false), 1));
+    result.signal = child.LastSignal();
+    if (result.exitCode < 0 && result.signal == 0) result.timedOut = true;
+  }
+  child.TakeOutput(result.out, result.err);
+  return true;
+}
+
+ExifTool& ExifTool::Instance()
+{
+  static ExifTool tool;
+  return tool;
+}
+
+ExifTool::~ExifTool()
+{
+  Stop();
+}
+
+void ExifTool::SetProgram(const std::string& program)
+{
+  std::lock_guard<std::mutex> hold(lock_);
+  if (program == program_) return;
+  child_.Kill();
+  program_ = program.empty() ? std::string("exiftool") : program;
+}
+
+std::string ExifTool::Program() const
+{
+  std::lock_guard<std::mutex> hold(lock_);
+  return program_;
+}
+
+void ExifTool::SetTimeoutMs(int timeoutMs)
+{
+  std::lock_guard<std::mutex> hold(lock_);
+  timeoutMs_ = timeoutMs;
+}
+
+bool ExifTool::StreamCarries(const std::string& arg)
+{
+  // exiftool trims each line of an argument file and skips comment lines.
+  if (arg.find('\n') != std::string::npos || arg.find('\r') != std::string::npos) return false;
+  if (!arg.empty() && (arg.front() == '#' || std::isspace(static_cast<unsigned char>(arg.front())) ||
+                       std::isspace(static_cast<unsigned char>(arg.back()))))
+    return false;
+  return !arg.empty();
+}
+
+bool ExifTool::EnsureStarted()
+{
+  if (child_.Running()) return true;
+  return child_.Start({program_, "-stay_open", "True", "-@", "-"});
+}
+
+bool ExifTool::RunOneShot(const std::vector<std::string>& args, std::string* out, std::string* err)
+{
+  std::vector<std::string> argv;
+  argv.push_back(program_);
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions opt;
+  opt.timeoutMs = timeoutMs_;
+  ProcessResult r;
+  if (!RunProcess(argv, opt, r)) return false;
+  if (out) *out = r.out;
+  if (err) *err = r.err;
+  return !r.timedOut && r.signal == 0 && r.exitCode >= 0;
+}
+
+bool ExifTool::Run(const std::vector<std::string>& args, std::string* out, std::string* err)
+{
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const std::string& a : args)
+    if (!StreamCarries(a)) return RunOneShot(args, out, err);
+  if (!EnsureStarted()) return false;
+  const unsigned n = ++serial_;
+  std::string command;
+  for (const std::string& a : args) command += a + "\n";
+  command += "-execute" + std::to_string(n) + "\n";
+  std::string text, errText;
+  if (!child_.Write(command) || !child_.ReadUntil("{ready" + std::to_string(n) + "}", timeoutMs_, text, &errText)) {
+    // Dead, silent or stuck: the next command starts a fresh one.
+    child_.Kill();
+    return false;
+  }
+  if (out) *out = text.substr(0, text.rfind("{ready"));
+  if (err) *err = errText;
+  return true;
+}
+
+void ExifTool::Stop()
+{
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!child_.Running()) return;
+  child_.Write("-stay_open\nFalse\n");
+  child_.CloseInput();
+  child_.Finish(5000);
+}
+
+}  // namespace plat

@@ -1,0 +1,281 @@
+// The photo library: adding files and folders, the path map, current items,
+// removal with the automatic placemark, loading from the project, order after
+// a time change, its temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CEventTrigger.h"
+#include "CMedia.h"
+#include "CPhoto.h"
+#include "kyPtrList.h"
+#include "photoMarks.h"
+#include "photoTestUtil.h"
+#include "qelProj.h"
+#include "platImage.h"
+#include "qelRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace phototest;
+
+int Records(qelProj_C* proj, uint8_t kind)
+{
+  kyPtrList_C list;
+  return proj->QueryMedia(&list, kind);
+}
+
+TEST(PhotoLibrary, AddsEachPathOnce) {
+  Fixture f;
+  const std::string path = f.PhotoAt("Same.jpg", 0);
+  CPhoto* first = f.lib.AddPhoto(W(path).c_str());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(f.lib.AddPhoto(W(path).c_str()), first);
+  EXPECT_EQ(Records(f.proj, 5), 1);
+  EXPECT_EQ(f.lib.FindPhoto(W(path).c_str()), first);
+  // The thumbnail file is in the library's folder.
+  EXPECT_TRUE(testenv::FileExists(A(f.lib.GetThumbnailPath(first))));
+
+  // The same file under another spelling is another photo.
+  const std::string upper = f.photos + "/SAME.JPG";
+  fs::create_symlink(path, upper);
+  CPhoto* second = f.lib.AddPhoto(W(upper).c_str());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+  EXPECT_EQ(f.lib.FindPhoto(u"/nowhere.jpg"), nullptr);
+}
+
+TEST(PhotoLibrary, FolderScan) {
+  Fixture f;
+  fs::create_directories(f.photos + "/sub");
+  f.PhotoAt("b.jpg", 100);
+  f.PhotoAt("sub/a.jpg", 10);
+  testenv::WriteText(f.photos + "/readme.txt", "hello");
+  testenv::WriteText(f.photos + "/song.wav", "RIFF");
+  // A link back to the folder must not be followed for ever.
+  fs::create_directory_symlink(f.photos, f.photos + "/sub/loop");
+
+  std::vector<std::string> texts;
+  auto progress = [](int percent, const kyWChar* text, void* data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(std::to_string(percent) + " " + A(text));
+    return true;
+  };
+  EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), true, progress, &texts));
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+  EXPECT_EQ(f.lib.GetMediaCount(), 1);  // the text file is neither
+  ASSERT_NE(f.lib.GetCurPhoto(), nullptr);
+  // The list was empty: the earliest photo is current.
+  EXPECT_EQ(A(f.lib.GetCurPhoto()->GetFileName()), "a.jpg");
+  // Sub-folders first, then files, each with its share of the folder.
+  ASSERT_GE(texts.size(), 4u);
+  // The text is the count of photos added so far (process-wide) and the name.
+  EXPECT_EQ(texts[0].substr(0, 2), "0 ");
+  EXPECT_EQ(texts[0].substr(texts[0].size() - 4), " sub");
+  EXPECT_EQ(texts.back().substr(texts.back().size() - 9), " song.wav");
+
+  // Adding to a list that has photos keeps the current one.
+  f.lib.SetCurPhoto(f.lib.GetLastPhoto());
+  fs::create_directories(f.photos + "/more");
+  f.PhotoAt("more/c.jpg", 1);
+  EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos + "/more").c_str(), false, nullptr, nullptr));
+  EXPECT_EQ(A(f.lib.GetCurPhoto()->GetFileName()), "b.jpg");
+  EXPECT_EQ(f.lib.GetPhotoCount(), 3);
+
+  // A callback that answers false stops the scan before the next entry.
+  Fixture g;
+  g.PhotoAt("x.jpg", 0);
+  auto stop = [](int, const kyWChar*, void*) { return false; };
+  EXPECT_FALSE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, stop, nullptr));
+  EXPECT_EQ(g.lib.GetPhotoCount(), 0);
+}
+
+struct Fired {
+  Fired() : id(CEventTrigger::g_EventTrigger().Subscribe(On, this)) {}
+  ~Fired() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
+  static void On(int32_t, int32_t event, void* data, void* self)
+  {
+    if (event == DBModified) static_cast<Fired*>(self)->events.push_back(*EventData<DBModified>(data));
+  }
+  int32_t id;
+  std::vector<evDBModified_S> events;
+};
+
+TEST(PhotoLibrary, RemovingPhotos) {
+  Fixture f;
+  f.Track("a", {{0, 10, 50}});
+  CPhoto* a = f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());
+  CPhoto* b = f.lib.AddPhoto(W(f.PhotoAt("b.jpg", 60)).c_str());
+  CPhoto* c = f.lib.AddPhoto(W(f.PhotoAt("c.jpg", 7200)).c_str());
+  f.lib.AutoBind();
+  // a and b share one automatic placemark; c is too far in time for one.
+  qelPOI_C* shared = a->GetPlacemark();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(b->GetPlacemark(), shared);
+  const int32_t sharedId = shared->GetID();
+
+  // The current photo moves to the next one, or to the previous at the end.
+  f.lib.SetCurPhoto(f.lib.GetFirstPhoto());
+  Fired fired;
+  f.lib.RemovePhoto(a);
+  EXPECT_EQ(f.lib.GetCurPhoto(), b);
+  EXPECT_TRUE(fired.events.empty());  // the placemark still holds b
+  EXPECT_FALSE(shared->IsFree());
+  EXPECT_EQ(Records(f.proj, 5), 2);
+
+  f.lib.SetCurPhoto(c);
+  f.lib.RemovePhoto(c);
+  EXPECT_EQ(f.lib.GetCurPhoto(), b);
+
+  f.lib.RemovePhoto(b);
+  EXPECT_EQ(f.lib.GetCurPhoto(), nullptr);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 0);
+  EXPECT_EQ(f.lib.GetFirstPhoto(), nullptr);
+  ASSERT_EQ(fired.events.size(), 1u);
+  EXPECT_EQ(fired.events[0].kind, DBModPOIDeleted);
+  EXPECT_EQ(fired.events[0].id, sharedId);
+  EXPECT_EQ(f.proj->GetObject(qelUT_POI, sharedId), nullptr);
+  EXPECT_EQ(Records(f.proj, 5), 0);
+
+  // A user's placemark stays when its last photo goes.
+  CPhoto* d = f.lib.AddPhoto(W(f.PhotoAt("d.jpg", 0)).c_str());
+  qelPOI_C* mine = f.proj->CreatePOI(u"Mine", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(1, 2, 0),
+                                     f.proj->GetWorldMap(), 0);
+  d->SetPlacemark(mine, false);
+  f.lib.RemovePhoto(d);
+  EXPECT_FALSE(mine->IsFree());
+}
+
+TEST(PhotoLibrary, LoadsFromTheProjectAndDropsMissingFiles) {
+  Fixture f;
+  const std::string kept = f.PhotoAt("kept.jpg", 0);
+  const std::string gone = f.PhotoAt("gone.jpg", 60);
+  const std::string clip = f.photos + "/clip.avi";
+  testenv::WriteText(clip, "x");
+  f.Track("a", {{0, 10, 50}});
+  CPhoto* photo = f.lib.AddPhoto(W(kept).c_str());
+  f.lib.AddPhoto(W(gone).c_str());
+  f.lib.AddPhoto(W(clip).c_str());
+  photo->SetComment(u"Kept");
+  f.lib.AutoBind();
+  const int32_t placemarkId = photo->GetPlacemark()->GetID();
+
+  fs::remove(gone);
+  f.lib.LoadFromProject();
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_EQ(f.lib.GetMediaCount(), 1);
+  EXPECT_EQ(Records(f.proj, 5), 1);
+  CPhoto* again = f.lib.GetFirstPhoto();
+  EXPECT_EQ(f.lib.GetCurPhoto(), again);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(A(again->GetComment()), "Kept");
+  ASSERT_NE(again->GetPlacemark(), nullptr);
+  EXPECT_EQ(again->GetPlacemark()->GetID(), placemarkId);
+  EXPECT_FALSE(again->IsManualPlaced());
+  double lat, lon, alt;
+  EXPECT_TRUE(again->GetPosition(&lat, &lon, &alt));
+  EXPECT_EQ(lon, 10);
+  EXPECT_EQ(again->GetFileRecord()->GetData(), again);
+
+  // Closing the project empties the lists and keeps the settings.
+  f.lib.SetMaxTimeDiff(30);
+  f.lib.m_nGroupDistance = 70;
+  f.lib.SetDisplayTimeZoneBias(-60);
+  f.mgr.CloseActiveProject();
+  EXPECT_EQ(f.lib.GetPhotoCount(), 0);
+  EXPECT_EQ(f.lib.GetMediaCount(), 0);
+  EXPECT_EQ(f.lib.GetCurPhoto(), nullptr);
+  EXPECT_EQ(f.lib.GetMaxTimeDiff(), 30);
+  EXPECT_EQ(f.lib.m_nGroupDistance, 70);
+  EXPECT_EQ(f.lib.GetDisplayTimeZoneBias(), -60);
+}
+
+TEST(PhotoLibrary, AChangedTimeReordersTheLists) {
+  Fixture f;
+  CPhoto* a = f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());
+  CPhoto* b = f.lib.AddPhoto(W(f.PhotoAt("b.jpg", 3600)).c_str());
+  ASSERT_EQ(f.lib.GetFirstPhoto(), a);
+  ASSERT_TRUE(a->WriteDateTime(int64_t(2 * 3600 * kSecond)));
+  EXPECT_EQ(a->GetShotTime(), T0() + 2 * 3600 * kSecond);
+  EXPECT_EQ(f.lib.GetFirstPhoto(), b);
+  EXPECT_EQ(f.lib.GetLastPhoto(), a);
+
+  for (const char* name : {"one.wav", "two.wav"}) testenv::WriteText(f.photos + "/" + name, "x");
+  CMedia* one = f.lib.AddMedia(W(f.photos + "/one.wav").c_str());
+  CMedia* two = f.lib.AddMedia(W(f.photos + "/two.wav").c_str());
+  ASSERT_NE(one, nullptr);
+  one->ShiftTime(int64_t(-3600 * kSecond));
+  EXPECT_EQ(f.lib.GetFirstMedia(), one);
+  two->ShiftTime(int64_t(-7200 * kSecond));
+  EXPECT_EQ(f.lib.GetFirstMedia(), two);
+}
+
+TEST(PhotoLibrary, QueriesOverThePhotos) {
+  Fixture f;
+  JpegTags tags;
+  tags.shot = ExifDate(T0());
+  tags.model = "X100";
+  CPhoto* a = f.lib.AddPhoto(W(f.Photo("a.jpg", tags)).c_str());
+  tags.shot = ExifDate(T0() + kMinute);
+  CPhoto* b = f.lib.AddPhoto(W(f.Photo("b.jpg", tags)).c_str());
+  tags.model = "";
+  f.lib.AddPhoto(W(f.Photo("c.jpg", tags)).c_str());
+  std::vector<kyWStr_C> names{kyWStr_C(u"Other")};
+  EXPECT_EQ(f.lib.GetCameraNames(names), 2);
+  EXPECT_EQ(A(names[1]), "X100");
+  kyPtrList_C list;
+  EXPECT_EQ(f.lib.GetCameraPhotos(&list, u"X100"), 2);
+  EXPECT_EQ(list.GetHead(), a);
+
+  f.Track("a", {{0, 10, 50}});
+  f.lib.AutoBind();
+  qelPOI_C* user = f.proj->CreatePOI(u"User", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(40, 2, 0),
+                                     f.proj->GetWorldMap(), 0);
+  kyPtrList_C photos, placemarks;
+  photos.AddTail(b);
+  EXPECT_EQ(f.lib.CollectExportPlacemarks(&photos, &placemarks), 2);
+  EXPECT_EQ(placemarks.GetHead(), b->GetPlacemark());
+  EXPECT_EQ(placemarks.GetTail(), user);
+  kyPtrList_C onIt;
+  EXPECT_EQ(f.lib.GetPlacemarkPhotos(b->GetPlacemark(), &onIt), 3);
+  EXPECT_EQ(f.lib.GetPlacemarkPhotos(nullptr, &onIt), 0);
+}
+
+TEST(PhotoLibrary, OwnFolderGoesWithTheLibrary) {
+  std::string folder;
+  {
+    CPhotoManager lib;
+    folder = A(lib.GetTempFolder());
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(A(lib.GetGoogleEarthFolder()), folder + "/GoogleEarth");
+    testenv::WriteText(folder + "/p1.jpg", "x");
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(PhotoLibrary, RotatingWritesTheThumbnailAgain) {
+  Fixture f;
+  JpegTags tags;
+  tags.shot = ExifDate(T0());
+  tags.width = 320;
+  tags.height = 240;
+  CPhoto* photo = f.lib.AddPhoto(W(f.Photo("a.jpg", tags)).c_str());
+  ASSERT_NE(photo, nullptr);
+  const std::string thumb = A(f.lib.GetThumbnailPath(photo));
+  plat::ImageInfo info;
+  ASSERT_TRUE(plat::ProbeImageFile(thumb, info).ok());
+  EXPECT_EQ(info.width, 160);
+  EXPECT_EQ(info.height, 120);
+  ASSERT_TRUE(f.lib.RotatePhoto(photo, kPhotoRotateCW));
+  ASSERT_TRUE(plat::ProbeImageFile(thumb, info).ok());
+  EXPECT_EQ(info.width, 90);
+  EXPECT_EQ(info.height, 120);
+  // The photo file itself stays as it was.
+  ASSERT_TRUE(plat::ProbeImageFile(f.photos + "/a.jpg", info).ok());
+  EXPECT_EQ(info.width, 320);
+}
+
+}  // namespace

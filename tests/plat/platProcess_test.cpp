@@ -1,0 +1,151 @@
+// Process runner and the resident exiftool, against fake exiftool scripts
+// (missing, silent, hanging, well-behaved) and the real one when installed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "photoFixtures.h"
+#include "platProcess.h"
+#include "testEnv.h"
+
+namespace {
+
+std::string Script(const testenv::TempDir& dir, const std::string& name, const std::string& body)
+{
+  const std::string path = dir.file(name);
+  testenv::WriteText(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string Slurp(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Answers each command like exiftool and logs what it got.
+const char* kFakeExiftool = R"(log="$(dirname "$0")/log"
+if [ "$1" != "-stay_open" ]; then printf 'oneshot:%s\n' "$@" >> "$log"; exit 0; fi
+echo "start" >> "$log"
+while IFS= read -r line; do
+  case "$line" in
+    -execute*) echo "{ready${line#-execute}}";;
+    *) printf 'arg:%s\n' "$line" >> "$log";;
+  esac
+done
+)";
+
+struct ExifToolReset {
+  ~ExifToolReset()
+  {
+    plat::ExifTool::Instance().SetProgram("exiftool");
+    plat::ExifTool::Instance().SetTimeoutMs(60000);
+  }
+};
+
+}  // namespace
+
+TEST(PlatProcess, ArgumentsTravelAsTheyAreAndResultsAreReported)
+{
+  const std::vector<std::string> odd = {"a b", "\"q\"", "$HOME", "`id`", "-x", "\xC3\xA4\xE2\x82\xAC", "'", ""};
+  std::vector<std::string> argv = {"printf", "[%s]\\n"};
+  argv.insert(argv.end(), odd.begin(), odd.end());
+  plat::ProcessResult r;
+  ASSERT_TRUE(plat::RunProcess(argv, plat::ProcessOptions(), r));
+  EXPECT_TRUE(r.ok());
+  std::string want;
+  for (const std::string& a : odd) want += "[" + a + "]\n";
+  EXPECT_EQ(r.out, want);
+
+  plat::ProcessOptions opt;
+  opt.input = "line one\nline two\n";
+  ASSERT_TRUE(plat::RunProcess({"sh", "-c", "cat; echo err >&2; exit 3"}, opt, r));
+  EXPECT_EQ(r.out, opt.input);
+  EXPECT_EQ(r.err, "err\n");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_FALSE(r.ok());
+
+  testenv::TempDir dir;
+  opt = plat::ProcessOptions();
+  opt.workDir = dir.path();
+  ASSERT_TRUE(plat::RunProcess({"pwd"}, opt, r));
+  EXPECT_EQ(r.out, dir.path() + "\n");
+
+  EXPECT_FALSE(plat::RunProcess({dir.file("no such program")}, plat::ProcessOptions(), r));
+  EXPECT_FALSE(r.started);
+}
+
+TEST(PlatProcess, HangingProgramIsKilledAtTheTimeLimit)
+{
+  plat::ProcessOptions opt;
+  opt.timeoutMs = 200;
+  plat::ProcessResult r;
+  // The child's own child holds the pipes too: the whole group goes.
+  ASSERT_TRUE(plat::RunProcess({"sh", "-c", "sleep 1000 & sleep 1000"}, opt, r));
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_FALSE(r.ok());
+}
+
+TEST(PlatExifTool, FakeProgramsThatFailMakeTheCallFail)
+{
+  ExifToolReset reset;
+  testenv::TempDir dir;
+  plat::ExifTool& tool = plat::ExifTool::Instance();
+  tool.SetTimeoutMs(300);
+  struct Case {
+    const char* name;
+    std::string program;
+  } cases[] = {
+    {"missing", dir.file("nothing-here")},
+    {"exits without answering", Script(dir, "quits", "exit 0\n")},
+    {"hangs", Script(dir, "hangs", "exec sleep 1000\n")},
+    {"reads and never answers", Script(dir, "mute", "cat > /dev/null\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tool.SetProgram(c.program);
+    EXPECT_FALSE(tool.Run({"-ver"}));
+    // Also on the one-shot path.
+    EXPECT_FALSE(tool.Run({" lead blank"}) && std::string(c.name) == "hangs");
+  }
+}
+
+TEST(PlatExifTool, CommandsGoThroughOneResidentProgram)
+{
+  ExifToolReset reset;
+  testenv::TempDir dir;
+  plat::ExifTool& tool = plat::ExifTool::Instance();
+  tool.SetProgram(Script(dir, "fake", kFakeExiftool));
+  ASSERT_TRUE(tool.Run({"-n", "/p/with blank.jpg", "-w", "exif"}));
+  ASSERT_TRUE(tool.Run({"-DateTimeOriginal=2012:07:14 09:05:33", "/p/x$`\".jpg"}));
+  // Arguments the stream cannot carry go to a run of their own.
+  ASSERT_TRUE(tool.Run({"-TagsFromFile", "/p/line\nfeed.jpg", "#hash", " blank "}));
+  EXPECT_EQ(Slurp(dir.file("log")),
+            "start\n"
+            "arg:-n\narg:/p/with blank.jpg\narg:-w\narg:exif\n"
+            "arg:-DateTimeOriginal=2012:07:14 09:05:33\narg:/p/x$`\".jpg\n"
+            "oneshot:-TagsFromFile\noneshot:/p/line\nfeed.jpg\noneshot:#hash\noneshot: blank \n");
+  EXPECT_TRUE(plat::ExifTool::StreamCarries("-all:all"));
+  for (const char* bad : {"", "a\nb", "#x", " x", "x ", "x\r"}) EXPECT_FALSE(plat::ExifTool::StreamCarries(bad)) << bad;
+}
+
+TEST(PlatExifTool, RealExiftoolAnswersAndRestartsAfterStop)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  ExifToolReset reset;
+  plat::ExifTool& tool = plat::ExifTool::Instance();
+  tool.SetProgram(exiftool);
+  std::string out;
+  ASSERT_TRUE(tool.Run({"-ver"}, &out));
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(out.find("{ready"), std::string::npos);
+  tool.Stop();
+  std::string again;
+  ASSERT_TRUE(tool.Run({"-ver"}, &again));
+  EXPECT_EQ(again, out);
+}
