@@ -4,10 +4,14 @@
 // value) that other directories point at through the tags below.
 #include "platExif.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platImage.h"
 #include "platSaveFile.h"
 
 namespace plat {
@@ -530,11 +534,11 @@ ExifStatus BuildExifSegment(const ExifBlock& block, std::vector<uint8_t>& out)
   return ExifStatus::Ok;
 }
 
-ExifStatus InsertExifSegment(const uint8_t* d, size_t n, const std::vector<uint8_t>& segment,
-                             std::vector<uint8_t>& out)
+// Where a new Exif segment goes: in place of the first Exif APP1 before the
+// frame, else after SOI and any APP0. Bytes [cut, resume) are dropped.
+static bool ExifSpan(const uint8_t* d, size_t n, size_t* cut, size_t* resume)
 {
-  out.clear();
-  if (!d || n < 4 || d[0] != 0xFF || d[1] != 0xD8) return ExifStatus::NotPicture;
+  if (!d || n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
   size_t replaceAt = 0, replaceEnd = 0, insertAt = 0;
   const size_t stop = WalkJpeg(d, n, [&](uint8_t marker, size_t at, size_t payload, size_t len) {
     if (!replaceEnd && marker == 0xE1 && IsExifApp1(d + payload, len)) {
@@ -546,16 +550,21 @@ ExifStatus InsertExifSegment(const uint8_t* d, size_t n, const std::vector<uint8
     return !IsSof(marker);
   });
   if (!insertAt) insertAt = stop;
-  out.reserve(n + segment.size());
-  if (replaceEnd) {
-    out.insert(out.end(), d, d + replaceAt);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), d + replaceEnd, d + n);
-  } else {
-    out.insert(out.end(), d, d + insertAt);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), d + insertAt, d + n);
-  }
+  *cut = replaceEnd ? replaceAt : insertAt;
+  *resume = replaceEnd ? replaceEnd : insertAt;
+  return true;
+}
+
+ExifStatus InsertExifSegment(const uint8_t* d, size_t n, const std::vector<uint8_t>& segment,
+                             std::vector<uint8_t>& out)
+{
+  out.clear();
+  size_t cut, resume;
+  if (!ExifSpan(d, n, &cut, &resume)) return ExifStatus::NotPicture;
+  out.reserve(n - (resume - cut) + segment.size());
+  out.insert(out.end(), d, d + cut);
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), d + resume, d + n);
   return ExifStatus::Ok;
 }
 
@@ -594,21 +603,47 @@ ExifStatus WriteExif(const uint8_t* data, size_t size, const ExifBlock& block, s
   return ExifStatus::Ok;
 }
 
+static bool WriteAll(int fd, const uint8_t* p, size_t n)
+{
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w, n -= size_t(w);
+  }
+  return true;
+}
+
 ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const std::string& outPath)
 {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return ExifStatus::OpenFailed;
   std::vector<uint8_t> in;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) in.insert(in.end(), chunk, chunk + got);
-  const bool err = std::ferror(f) != 0;
-  std::fclose(f);
-  if (err) return ExifStatus::OpenFailed;
-  std::vector<uint8_t> out;
-  const ExifStatus s = WriteExif(in.data(), in.size(), block, out);
+  if (!ReadWholeFile(path, in, size_t(1) << 31)) return ExifStatus::OpenFailed;
+  ExifBlock src;
+  const ExifStatus rs = ReadExif(in.data(), in.size(), src);
+  if (rs != ExifStatus::Ok) return rs;
+  if (src.container != ExifContainer::Jpeg) {
+    std::vector<uint8_t> out;
+    const ExifStatus s = WriteExif(in.data(), in.size(), block, out);
+    if (s != ExifStatus::Ok) return s;
+    return SaveFileBytes(outPath, out.data(), out.size()) ? ExifStatus::Ok : ExifStatus::WriteFailed;
+  }
+  // A JPEG is written in three pieces straight from what was read: photos
+  // are large and only their metadata segment changes.
+  ExifBlock b = block;
+  if (!src.items.empty() || !src.thumbnail.empty()) b.bigEndian = src.bigEndian;
+  std::vector<uint8_t> seg;
+  const ExifStatus s = BuildExifSegment(b, seg);
   if (s != ExifStatus::Ok) return s;
-  return SaveFileBytes(outPath, out.data(), out.size()) ? ExifStatus::Ok : ExifStatus::WriteFailed;
+  size_t cut, resume;
+  if (!ExifSpan(in.data(), in.size(), &cut, &resume)) return ExifStatus::NotPicture;
+  FileSaver saver;
+  if (!saver.Begin(outPath)) return ExifStatus::WriteFailed;
+  if (!WriteAll(saver.Fd(), in.data(), cut) || !WriteAll(saver.Fd(), seg.data(), seg.size()) ||
+      !WriteAll(saver.Fd(), in.data() + resume, in.size() - resume) || !saver.Commit()) {
+    saver.Abort();
+    return ExifStatus::WriteFailed;
+  }
+  return ExifStatus::Ok;
 }
 
 size_t JpegFirstSof(const uint8_t* data, size_t size)
