@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   }
   Check(EpoDayCount(file) == int(size / EPO_DAY_SIZE));
-  int firstWeek, firstSecond, lastWeek, lastSecond;
+  int firstWeek = 0, firstSecond = 0, lastWeek = 0, lastSecond = 0;
   Check(EpoFirstRecordTime(file, firstWeek, firstSecond) && EpoLastRecordTime(file, lastWeek, lastSecond));
   for (int s : {firstSecond, lastSecond}) Check(s >= 0 && s < 604800);
   Check(EpoTimeValue(firstWeek, firstSecond) <= EpoTimeValue(lastWeek, lastSecond) + 3600);
