@@ -8,8 +8,9 @@
 //   does an entry that is refused or damaged (bar the folders made on the
 //   way to it): no file, no temporary file;
 // - a folder entry gives a folder, a file entry a file.
-// Files written are capped at 1 MiB and at most 64 entries are extracted, so
-// a bomb cannot fill the disk.
+// Files written are capped at 1 MiB (entries that claim more are skipped, as
+// the import refuses such archives up front) and at most 64 entries are
+// extracted, so a bomb cannot fill the disk.
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int count = zip.GetCount() < 64 ? zip.GetCount() : 64;
   for (int i = 0; i < count; ++i) {
     if (!zip.GoTo(i)) break;
+    // The import refuses archives that claim too much before it extracts
+    // anything; entries past the cap are left as it would leave them.
+    if (zip.GetSize() >= (1u << 20)) continue;
     const Snapshot before = Take(scratch.inside);
     const bool done = zip.ExtractCurrent(folder.c_str());
     const Snapshot after = Take(scratch.inside);
