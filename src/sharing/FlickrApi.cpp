@@ -340,7 +340,7 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
       break;
     }
   }
-  if (prop.m_dLatitude != 0.0 && prop.m_dLongitude != 0.0 &&
+  if (prop.HasPosition() &&
       SetLocation(photoId.GetBuffer(), prop.m_dLatitude, prop.m_dLongitude) != WAPI_OK)
     return WAPI_NO_LOCATION;
   return sized ? WAPI_OK : WAPI_NO_SIZES;

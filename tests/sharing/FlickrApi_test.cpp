@@ -134,6 +134,23 @@ TEST_F(Flickr, EmptyTextsAreNeitherSentNorSigned)
   EXPECT_EQ(server.Count(), 2u) << "no position: no location call";
 }
 
+// A coordinate of 0.0 means no position, even with the other one set.
+TEST_F(Flickr, PositionOnEquatorOrPrimeMeridianSetsNoLocation)
+{
+  const std::string path = tmp.path() + "/p.jpg";
+  ASSERT_FALSE(sharetest::MakeJpeg(path).empty());
+  const double coords[][2] = {{51.4779, 0.0}, {0.0, 9.4553}};
+  for (const auto& c : coords) {
+    CUploadPhotoProp prop;
+    prop.m_dLatitude = c[0];
+    prop.m_dLongitude = c[1];
+    const size_t before = server.Count();
+    kyWStr_C id, medium;
+    ASSERT_EQ(FlickrApi_C(account).UploadPhoto(utf8ToWide(path).GetBuffer(), prop, id, medium), 0);
+    EXPECT_EQ(server.Count(), before + 2) << c[0] << ", " << c[1] << ": upload and sizes only";
+  }
+}
+
 TEST_F(Flickr, ABoundaryLineInsideAValueGetsALongerBoundary)
 {
   const std::string path = tmp.path() + "/p.jpg";
