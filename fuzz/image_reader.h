@@ -24,17 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "platImage.h"
 
 namespace fuzzimage {
-
-inline void CheckAt(bool ok, const char* file, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __FILE__, __LINE__)
 
 inline bool SamePixels(const plat::Image& a, const plat::Image& b)
 {

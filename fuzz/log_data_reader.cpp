@@ -14,16 +14,9 @@
 
 #include "CLogDataReader.h"
 #include "LogStream.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
 
 constexpr int64_t kNow = 1700000000;
 constexpr int kRecordSize = 46;

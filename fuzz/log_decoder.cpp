@@ -18,16 +18,9 @@
 #include "LogDecoder.h"
 #include "LogRecord.h"
 #include "LogStream.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
 
 // A fixed "now" keeps the buffer's plausibility window the same every run.
 constexpr int64_t kNow = 1700000000;

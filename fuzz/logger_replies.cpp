@@ -27,17 +27,10 @@
 #include "LogMemoryDownload.h"
 #include "LoggerFramer.h"
 #include "LoggerTransport.h"
+#include "fuzz_check.h"
 #include "kyByteBuf.h"
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
 
 // A line that sends nothing anywhere: attaching it picks the family.
 class SilentLine : public LoggerTransport_I {

@@ -17,17 +17,10 @@
 
 #include "CNmeaReceiver.h"
 #include "HsCOM.h"
+#include "fuzz_check.h"
 #include "kyMem.h"
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
 
 struct Feed {
   CNmeaReceiver receiver;

@@ -17,19 +17,12 @@
 #include <vector>
 
 #include "cmdObj.h"
+#include "fuzz_check.h"
 #include "kyCmdRegistry.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
 
 std::vector<std::u16string> g_calls;
 

@@ -15,17 +15,11 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_check.h"
+
 namespace fuzzscratch {
 
 namespace fs = std::filesystem;
-
-inline void CheckAt(bool ok, const char* file, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __FILE__, __LINE__)
 
 // Every file this process writes stops at `bytes`: an archive that inflates
 // to more fails to extract instead of filling the disk.

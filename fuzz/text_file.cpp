@@ -19,18 +19,11 @@
 #include <vector>
 
 #include "CStdioFileEx.h"
+#include "fuzz_check.h"
 #include "kyUnicode.h"
 #include "uniFile.h"
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
 
 std::string TempPath(const char* what)
 {
