@@ -233,11 +233,13 @@ bool CPhotoMeta::RotateLossless(int code)
 {
   ReleaseDisplayImage();
   DiscardThumbnail();
-  kyWStr_C temp, folder;
-  if (!exiftoolCopyToTemp(m_strPath.GetBuffer(), &temp, &folder)) return false;
-  const std::string t = Utf8(temp.GetBuffer());
+  // The picture is read where it stands (nothing here writes it); the
+  // unique temporary name only names the turned copy.
   std::vector<uint8_t> in, out;
-  bool ok = ReadFileBytes(t, in) && plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
+  kyWStr_C temp;
+  if (!ReadFileBytes(Utf8(m_strPath.GetBuffer()), in) || !photoReserveTempName(&temp)) return false;
+  const std::string t = Utf8(temp.GetBuffer());
+  bool ok = plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
   // A size off the block grid is refused here and takes the recode path.
   ok = ok && plat::TransformJpeg(in.data(), in.size(), TransformFor(code), out, false).ok();
   plat::ExifBlock b;
@@ -274,7 +276,9 @@ bool CPhotoMeta::RotateRecode(int code)
   if (!loaded) return false;
   const kyWStr_C rotated = MakeRotatedName(m_strOrgPath.GetBuffer());
   const std::string r = Utf8(rotated.GetBuffer());
-  if (!TurnQuarter(img, code != kPhotoRotateCCW, turned) || !plat::SaveImageFile(turned, r, info.format).ok()) {
+  // A working copy, made again from its photo when lost: no sync.
+  if (!TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
+      !plat::SaveImageFile(turned, r, info.format, plat::EncodeOptions(), false).ok()) {
     m_strPath = m_strOrgPath;
     return false;
   }
@@ -343,5 +347,6 @@ bool CPhotoMeta::SaveThumbnailFile(const kyWChar* destination)
   if (!thumb || thumb->IsEmpty()) return false;
   plat::EncodeOptions enc;
   enc.jpegQuality = 100;
-  return plat::SaveImageFile(*thumb, Utf8(destination), plat::ImageFormat::Jpeg, enc).ok();
+  // A thumbnail is made again from its photo: it needs no sync.
+  return plat::SaveImageFile(*thumb, Utf8(destination), plat::ImageFormat::Jpeg, enc, false).ok();
 }
