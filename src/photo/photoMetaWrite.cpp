@@ -4,6 +4,7 @@
 // photo is replaced by a rename, never left half written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -92,12 +93,21 @@ bool TurnQuarter(const plat::Image& src, bool clockwise, plat::Image& dst)
   if (!dst.Create(src.Height(), src.Width(), src.Channels())) return false;
   const int c = src.Channels();
   const int w = src.Width(), h = src.Height();
-  for (int y = 0; y < h; y++) {
-    const uint8_t* s = src.Row(y);
-    for (int x = 0; x < w; x++, s += c) {
-      const int nx = clockwise ? h - 1 - y : y;
-      const int ny = clockwise ? x : w - 1 - x;
-      std::memcpy(dst.Pixel(nx, ny), s, size_t(c));
+  // Tile by tile, so the column-wise writes stay in the cache; a pixel's few
+  // bytes are copied inline (a copy call per pixel costs more than the copy).
+  constexpr int kTile = 64;
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    const int y1 = std::min(h, y0 + kTile);
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      const int x1 = std::min(w, x0 + kTile);
+      for (int y = y0; y < y1; y++) {
+        const uint8_t* s = src.Pixel(x0, y);
+        const int nx = clockwise ? h - 1 - y : y;
+        for (int x = x0; x < x1; x++, s += c) {
+          uint8_t* d = dst.Pixel(nx, clockwise ? x : w - 1 - x);
+          for (int k = 0; k < c; k++) d[k] = s[k];
+        }
+      }
     }
   }
   return true;
