@@ -144,6 +144,8 @@ void optSetGroupPhotoDistance(int metres) { SetInt(u"GroupPhotoDistance", metres
 
 kyWStr_C optGetGPSPortMap() { return GetText(u"GPSPortMap", u""); }
 void optSetGPSPortMap(const kyWChar* map) { SetText(u"GPSPortMap", map); }
+kyWStr_C optGetExifToolPath() { return GetText(u"ExifToolPath", u"exiftool"); }
+void optSetExifToolPath(const kyWChar* program) { SetText(u"ExifToolPath", program); }
 
 kyWStr_C optGetAGPSFtpUrl() { return GetText(u"AGPSFtpUrl", u"ftp://agps.zevgps.example/"); }
 void optSetAGPSFtpUrl(const kyWChar* url) { SetText(u"AGPSFtpUrl", url); }

@@ -93,6 +93,10 @@ void optSetGroupPhotoDistance(int metres);
 // "3=/dev/ttyUSB0;5=/dev/pts/7|description" (see plat/platPortMap.h).
 kyWStr_C optGetGPSPortMap();
 void optSetGPSPortMap(const kyWChar* map);
+// The exiftool program the photo code runs: a path or a name on PATH
+// ("exiftool" when none is stored).
+kyWStr_C optGetExifToolPath();
+void optSetExifToolPath(const kyWChar* program);
 // Where the AGPS data comes from: the FTP folder and its account (loggers of
 // vendor types 3 and 17), and the web server (vendor type 5). The password is
 // stored sealed like the account secrets; "" until one is configured.

@@ -140,6 +140,9 @@ kyWStr_C photoTempFolder();
 // The exiftool program (a setting; "exiftool" on PATH by default).
 void exiftoolSetProgram(const kyWChar* program);
 
+// An empty file of a unique name in the temporary folder (the name is
+// the caller's to use and remove).
+bool photoReserveTempName(kyWStr_C* tempName);
 // A "JPE" temporary copy of the file in the temporary folder.
 bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder);
 // Saves the temporary copy's bytes over the file (a temporary file beside

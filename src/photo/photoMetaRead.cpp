@@ -321,6 +321,18 @@ void exiftoolSetProgram(const kyWChar* program)
   plat::ExifTool::Instance().SetProgram(program && *program ? Utf8(program) : std::string("exiftool"));
 }
 
+bool photoReserveTempName(kyWStr_C* tempName)
+{
+  const std::string folder = Utf8(photoTempFolder().GetBuffer());
+  if (folder.empty()) return false;
+  std::string name = folder + "/JPEXXXXXX.tmp";
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (tempName) *tempName = Wide(name);
+  return true;
+}
+
 bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder)
 {
   const kyWStr_C folderW = photoTempFolder();

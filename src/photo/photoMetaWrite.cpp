@@ -4,6 +4,7 @@
 // photo is replaced by a rename, never left half written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -92,12 +93,21 @@ bool TurnQuarter(const plat::Image& src, bool clockwise, plat::Image& dst)
   if (!dst.Create(src.Height(), src.Width(), src.Channels())) return false;
   const int c = src.Channels();
   const int w = src.Width(), h = src.Height();
-  for (int y = 0; y < h; y++) {
-    const uint8_t* s = src.Row(y);
-    for (int x = 0; x < w; x++, s += c) {
-      const int nx = clockwise ? h - 1 - y : y;
-      const int ny = clockwise ? x : w - 1 - x;
-      std::memcpy(dst.Pixel(nx, ny), s, size_t(c));
+  // Tile by tile, so the column-wise writes stay in the cache; a pixel's few
+  // bytes are copied inline (a copy call per pixel costs more than the copy).
+  constexpr int kTile = 64;
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    const int y1 = std::min(h, y0 + kTile);
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      const int x1 = std::min(w, x0 + kTile);
+      for (int y = y0; y < y1; y++) {
+        const uint8_t* s = src.Pixel(x0, y);
+        const int nx = clockwise ? h - 1 - y : y;
+        for (int x = x0; x < x1; x++, s += c) {
+          uint8_t* d = dst.Pixel(nx, clockwise ? x : w - 1 - x);
+          for (int k = 0; k < c; k++) d[k] = s[k];
+        }
+      }
     }
   }
   return true;
@@ -233,11 +243,13 @@ bool CPhotoMeta::RotateLossless(int code)
 {
   ReleaseDisplayImage();
   DiscardThumbnail();
-  kyWStr_C temp, folder;
-  if (!exiftoolCopyToTemp(m_strPath.GetBuffer(), &temp, &folder)) return false;
-  const std::string t = Utf8(temp.GetBuffer());
+  // The picture is read where it stands (nothing here writes it); the
+  // unique temporary name only names the turned copy.
   std::vector<uint8_t> in, out;
-  bool ok = ReadFileBytes(t, in) && plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
+  kyWStr_C temp;
+  if (!ReadFileBytes(Utf8(m_strPath.GetBuffer()), in) || !photoReserveTempName(&temp)) return false;
+  const std::string t = Utf8(temp.GetBuffer());
+  bool ok = plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
   // A size off the block grid is refused here and takes the recode path.
   ok = ok && plat::TransformJpeg(in.data(), in.size(), TransformFor(code), out, false).ok();
   plat::ExifBlock b;
@@ -274,7 +286,9 @@ bool CPhotoMeta::RotateRecode(int code)
   if (!loaded) return false;
   const kyWStr_C rotated = MakeRotatedName(m_strOrgPath.GetBuffer());
   const std::string r = Utf8(rotated.GetBuffer());
-  if (!TurnQuarter(img, code != kPhotoRotateCCW, turned) || !plat::SaveImageFile(turned, r, info.format).ok()) {
+  // A working copy, made again from its photo when lost: no sync.
+  if (!TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
+      !plat::SaveImageFile(turned, r, info.format, plat::EncodeOptions(), false).ok()) {
     m_strPath = m_strOrgPath;
     return false;
   }
@@ -343,5 +357,6 @@ bool CPhotoMeta::SaveThumbnailFile(const kyWChar* destination)
   if (!thumb || thumb->IsEmpty()) return false;
   plat::EncodeOptions enc;
   enc.jpegQuality = 100;
-  return plat::SaveImageFile(*thumb, Utf8(destination), plat::ImageFormat::Jpeg, enc).ok();
+  // A thumbnail is made again from its photo: it needs no sync.
+  return plat::SaveImageFile(*thumb, Utf8(destination), plat::ImageFormat::Jpeg, enc, false).ok();
 }

@@ -20,6 +20,7 @@
 #include "debugLog.h"
 #include "appShareOptions.h"
 #include "devOptions.h"
+#include "photoOptions.h"
 #include "helpCmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kySys.h"
@@ -368,6 +369,7 @@ bool CQuorvelApp::i_InitInstance()
   // events while it waits.
   devInstallAppOptions();
   shareInstallAppOptions();
+  photoInstallAppOptions();
   uiInstallDeviceIdleHook();
   appServices().showAboutDialog = [] { ShowAboutBox(); };
   appServices().resetLocalizedResources = [] {
