@@ -32,12 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20)) return 0;
   static Scratch scratch("zip");
-  scratch.Reset();
-  const fs::path archive = scratch.root / "archive.obm";
-  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  const fs::path archive = scratch.ResetWithArchive(data, size);
   const std::u16string path = kyUtf8ToWcs(archive.c_str());
   const std::u16string folder = kyUtf8ToWcs(scratch.inside.c_str());
-  scratch.outsideBefore = scratch.Outside();
 
   prjZipReader_C zip;
   if (!zip.Open(path.c_str())) {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,17 @@ struct Scratch {
     std::ofstream(root / "sentinel") << "root";
     std::ofstream(root / "outside" / "sentinel") << "outside";
     outsideBefore = Outside();
+  }
+
+  // A fresh tree with the input written beside inside/ as the archive to
+  // read; the outside snapshot then covers the archive too.
+  fs::path ResetWithArchive(const uint8_t* data, size_t size)
+  {
+    Reset();
+    const fs::path archive = root / "archive.obm";
+    std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    outsideBefore = Outside();
+    return archive;
   }
 
   // Drops the tree: libFuzzer may end the process without running exit
