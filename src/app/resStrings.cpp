@@ -152,6 +152,23 @@ bool LoadResString(unsigned id, kyWStr_C& out)
   return !s.empty();
 }
 
+bool LoadEnglishString(unsigned id, kyWStr_C& out)
+{
+  std::u16string s;
+  {
+    Tables_S& t = Tables();
+    std::lock_guard<std::mutex> guard(t.lock);
+    LoadBuiltIn(t);
+    if (const std::u16string* found = Lookup(FindTable(t, kLangEnglishUS), id))
+      s = *found;
+  }
+  size_t lf = s.find(u'\n');
+  if (lf != std::u16string::npos)
+    s.resize(lf);
+  out.Assign(s.c_str());
+  return !s.empty();
+}
+
 bool LoadResStringTip(unsigned id, kyWStr_C& out)
 {
   std::u16string s = WholeText(id);

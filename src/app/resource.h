@@ -155,6 +155,25 @@
 #define IDS_SAVEAS_CAPTION 46110
 #define IDS_SAVEAS_PROJECT_NAME 46111
 
+// Destination dialogs and lists; the rating words (5000 to 5012) are read
+// from the English table whatever the interface language.
+#define IDS_CLOSE 165
+#define IDS_DEST_INVALID_NAME 301
+#define IDS_TAG_SELECTOR 326
+#define IDS_RATING_EXCELLENT 5000
+#define IDS_RATING_VERY_GOOD 5001
+#define IDS_RATING_GOOD 5002
+#define IDS_RATING_FAIR 5003
+#define IDS_RATING_POOR 5004
+#define IDS_RATING_NONE 5005
+#define IDS_PRICE_VERY_EXPENSIVE 5008
+#define IDS_PRICE_EXPENSIVE 5009
+#define IDS_PRICE_MODERATE 5010
+#define IDS_PRICE_CHEAP 5011
+#define IDS_PRICE_VERY_CHEAP 5012
+#define IDS_EDITCAT_CAPTION 46500
+#define IDS_EDITCAT_SET_DEFAULT 46501
+
 // ---- Commands -----------------------------------------------------------------
 
 #define ID_FILE_NEW 57600
