@@ -1,9 +1,11 @@
 #include "CVoskarinLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "VoskarinRecords.h"
 #include "devClock.h"
 
 namespace {
@@ -306,8 +308,11 @@ int CVoskarinLink::QueryRoute(VoskarinBytes& file, uint32_t route)
   p.insert(p.end(), {0x00, 0x00, 0x01});
   VoskarinBytes d;
   int r = i_Command(p, 5000, Answer::DataAtLeast, 32, &d);
-  if (r == DEVRES_OK)
-    file.insert(file.end(), d.begin(), d.end());
+  if (r == DEVRES_OK) {
+    VoskarinBytes record(kVoskarinRouteSize, 0xFF);
+    std::copy(d.begin(), d.begin() + long(std::min(d.size(), kVoskarinRouteSize)), record.begin());
+    file.insert(file.end(), record.begin(), record.end());
+  }
   return r;
 }
 
@@ -565,6 +570,115 @@ DeviceResult CVoskarinLink::EraseTrackMemory(DeviceProgress_S& progress)
 {
   progress.Report(DEVPROG_CLEAR_LOG);
   DeviceResult result = EraseMemory();
+  progress.pos = progress.max;
+  progress.Report(DEVPROG_CLEAR_LOG);
+  return result;
+}
+
+// ---- waypoint and route transfer
+
+bool CVoskarinLink::i_Step(DeviceProgress_S& progress, int step, int code)
+{
+  progress.pos = std::min(progress.pos + step, progress.max - 1);
+  return progress.Report(code);
+}
+
+DeviceResult CVoskarinLink::i_WriteRecords(const VoskarinBytes& records, size_t size, DeviceProgress_S& progress,
+                                           VoskarinBytes& indices)
+{
+  progress.Report(DEVPROG_UPLOAD_DEST);
+  const size_t n = records.size() / size;
+  DeviceResult result = DEVRES_OK;
+  size_t given = 0;
+  // Nothing to send is no step to take.
+  const int step = n == 0 ? 0 : int((progress.max - progress.pos) / int64_t(n));
+  for (size_t i = 0; i < n && result == DEVRES_OK; ++i) {
+    if (!i_Step(progress, step, DEVPROG_UPLOAD_DEST)) {
+      result = DEVRES_CANCELLED;
+      break;
+    }
+    const VoskarinBytes record(records.begin() + long(i * size), records.begin() + long((i + 1) * size));
+    int index = -1;
+    result = size == kVoskarinRouteSize ? AddRoute(record, index) : AddWaypoint(record, index);
+    if (result != DEVRES_OK)
+      index = -1;
+    VoskarinPutU32(indices, uint32_t(int32_t(index)));
+    ++given;
+  }
+  if (result == DEVRES_OK && given != n)
+    result = DEVRES_READ_FAILED;
+  progress.pos = progress.max;
+  progress.Report(DEVPROG_UPLOAD_DEST);
+  return result;
+}
+
+DeviceResult CVoskarinLink::WriteWaypoints(const VoskarinBytes& records, DeviceProgress_S& progress,
+                                           VoskarinBytes& indices)
+{
+  return i_WriteRecords(records, kVoskarinWaypointSize, progress, indices);
+}
+
+DeviceResult CVoskarinLink::WriteRoutes(const VoskarinBytes& records, DeviceProgress_S& progress,
+                                        VoskarinBytes& indices)
+{
+  return i_WriteRecords(records, kVoskarinRouteSize, progress, indices);
+}
+
+DeviceResult CVoskarinLink::ReadWaypoints(VoskarinBytes& records, const DeviceSettings_S& status,
+                                          DeviceProgress_S& progress)
+{
+  progress.Report(DEVPROG_UPLOAD_DEST);
+  const int32_t count = status.waypointCount;
+  const int step = count <= 0 ? 0 : int((progress.max - progress.pos) / (count / 32 + 1));
+  DeviceResult result = DEVRES_OK;
+  for (int32_t start = 0; start < count && result == DEVRES_OK; start += 32) {
+    const int32_t n = std::min<int32_t>(32, count - start);
+    if (!i_Step(progress, step, DEVPROG_READ_LOG)) {
+      result = DEVRES_CANCELLED;
+      break;
+    }
+    const size_t before = records.size();
+    result = QueryWaypoints(records, uint32_t(start), uint16_t(n));
+    // A short answer's partial record would shift every later one.
+    records.resize(before + (records.size() - before) / kVoskarinWaypointSize * kVoskarinWaypointSize);
+  }
+  progress.pos = progress.max;
+  progress.Report(DEVPROG_UPLOAD_DEST);
+  return result;
+}
+
+DeviceResult CVoskarinLink::ReadRoutes(VoskarinBytes& records, const DeviceSettings_S& status,
+                                       DeviceProgress_S& progress)
+{
+  progress.Report(DEVPROG_UPLOAD_DEST);
+  const int32_t count = status.routeCount;
+  const int step = count <= 0 ? 0 : int((progress.max - progress.pos) / count);
+  DeviceResult result = DEVRES_OK;
+  for (int32_t route = 0; route < count && result == DEVRES_OK; ++route) {
+    if (!i_Step(progress, step, DEVPROG_READ_LOG)) {
+      result = DEVRES_CANCELLED;
+      break;
+    }
+    result = QueryRoute(records, uint32_t(route));
+  }
+  progress.pos = progress.max;
+  progress.Report(DEVPROG_UPLOAD_DEST);
+  return result;
+}
+
+DeviceResult CVoskarinLink::DeleteAllWaypoints(DeviceProgress_S& progress)
+{
+  progress.Report(DEVPROG_CLEAR_LOG);
+  DeviceResult result = ClearWaypoints();
+  progress.pos = progress.max;
+  progress.Report(DEVPROG_CLEAR_LOG);
+  return result;
+}
+
+DeviceResult CVoskarinLink::DeleteAllRoutes(DeviceProgress_S& progress)
+{
+  progress.Report(DEVPROG_CLEAR_LOG);
+  DeviceResult result = ClearRoutes();
   progress.pos = progress.max;
   progress.Report(DEVPROG_CLEAR_LOG);
   return result;

@@ -64,6 +64,21 @@ public:
   // Appends the used part of the ring to file: 0, 2, 3 (not whole records) or 12.
   DeviceResult ReadTrackMemory(VoskarinBytes& file, DeviceSettings_S& status, DeviceProgress_S& progress);
   DeviceResult EraseTrackMemory(DeviceProgress_S& progress);
+
+  // Waypoint and route transfer (records: VoskarinRecords.h). Each reports
+  // its progress code at the start and, at the maximum, at the end.
+  // Writes every whole record; indices receives one int32 per record sent
+  // (-1 for one the device refused): 0, 2, 3 (not one index per record) or 12.
+  DeviceResult WriteWaypoints(const VoskarinBytes& records, DeviceProgress_S& progress, VoskarinBytes& indices);
+  DeviceResult WriteRoutes(const VoskarinBytes& records, DeviceProgress_S& progress, VoskarinBytes& indices);
+  // Appends the status's waypointCount waypoints, 32 a request, whole
+  // records only: 0, 2 or 12.
+  DeviceResult ReadWaypoints(VoskarinBytes& records, const DeviceSettings_S& status, DeviceProgress_S& progress);
+  // Appends one 320-byte record per route of the status's routeCount: 0, 2
+  // (also for a count above 20, which the device cannot be asked for) or 12.
+  DeviceResult ReadRoutes(VoskarinBytes& records, const DeviceSettings_S& status, DeviceProgress_S& progress);
+  DeviceResult DeleteAllWaypoints(DeviceProgress_S& progress);
+  DeviceResult DeleteAllRoutes(DeviceProgress_S& progress);
   int SetBaudRate(int baud);
 
   // Command primitives: 0 or 2.
@@ -75,6 +90,7 @@ public:
   int QueryWaypoints(VoskarinBytes& file, uint32_t first, uint16_t count);
   int AddWaypoint(const VoskarinBytes& record, int& index);
   int ClearWaypoints();
+  // Appends a 320-byte record: the answer laid over 320 bytes of 0xFF.
   int QueryRoute(VoskarinBytes& file, uint32_t route);
   int AddRoute(const VoskarinBytes& record, int& index);
   int ClearRoutes();
@@ -113,6 +129,10 @@ private:
   void i_ClearSendQueue();
   void i_ResetReceiver();
   int i_Handshake();
+  DeviceResult i_WriteRecords(const VoskarinBytes& records, size_t size, DeviceProgress_S& progress,
+                              VoskarinBytes& indices);
+  // Moves the progress one step on, below the maximum; false when cancelled.
+  static bool i_Step(DeviceProgress_S& progress, int step, int code);
   DeviceResult i_ReadStretch(VoskarinBytes& file, uint32_t pos, uint32_t last, DeviceProgress_S& progress,
                              double step, double& position, uint32_t& bytesRead, uint32_t total);
 
