@@ -349,3 +349,243 @@ TEST_F(VoskarinLinkTest, GarbageBetweenAnswersIsSkipped)
   ASSERT_EQ(Connect(), DEVRES_OK);
   EXPECT_EQ(link.QueryInfo(), DEVRES_OK);
 }
+
+// ---- waypoint and route transfer
+
+#include "VoskarinRecords.h"
+
+namespace {
+
+struct ProgressLog {
+  std::vector<std::pair<int, int>> calls;  // position, code
+  int cancelAtStep = 0;                    // the n-th step (from 1) cancels
+  int steps = 0;
+};
+
+bool LogProgress(int pos, void* user, int code, ...)
+{
+  auto* log = static_cast<ProgressLog*>(user);
+  log->calls.emplace_back(pos, code);
+  if (code == DEVPROG_UPLOAD_DEST || code == DEVPROG_READ_LOG) {
+    // The start and end reports come at the range's ends; steps between.
+    if (log->calls.size() > 1 && pos < 90 && ++log->steps == log->cancelAtStep)
+      return false;
+  }
+  return true;
+}
+
+Bytes WaypointRecord(const kyWChar* name, double lat, double lon)
+{
+  Bytes r(kVoskarinWaypointSize);
+  VoskarinEncodeWaypoint(name, lat, lon, VoskarinStamp_S{2026, 1, 2, 3, 4, 5}, r.data());
+  return r;
+}
+
+Bytes RouteRecord(const kyWChar* name, const std::vector<uint16_t>& points)
+{
+  Bytes r(kVoskarinRouteSize);
+  VoskarinEncodeRoute(name, points, r.data());
+  return r;
+}
+
+Bytes Cat(const std::vector<Bytes>& parts)
+{
+  Bytes out;
+  for (const Bytes& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+std::vector<Bytes> Payloads(VoskarinSim& sim, uint8_t id)
+{
+  std::vector<Bytes> out;
+  for (const VoskarinSim::Received& r : sim.Log())
+    if (!r.payload.empty() && r.payload[0] == id)
+      out.emplace_back(r.payload.begin() + 1, r.payload.end());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(VoskarinLinkTest, WaypointsAreWrittenAndReadBack)
+{
+  sim.Config()->nextWaypointIndex = 500;
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  const std::vector<Bytes> records = {WaypointRecord(u"Riverside", 25.0339, 121.5645),
+                                      WaypointRecord(u"Caf\u00e9", -33.8688, 151.2093),
+                                      WaypointRecord(u"Hill", 0.5, -0.25)};
+  Bytes indices;
+  ProgressLog log;
+  DeviceProgress_S progress;
+  progress.Init(LogProgress, &log, 10, 70);
+  ASSERT_EQ(link.WriteWaypoints(Cat(records), progress, indices), DEVRES_OK);
+  EXPECT_EQ(VoskarinReadIndexFile(indices), (std::vector<int32_t>{500, 501, 502}));
+  // Start, one step a record (20 apart), end at the maximum.
+  EXPECT_EQ(log.calls, (std::vector<std::pair<int, int>>{{10, 114}, {30, 114}, {50, 114}, {69, 114}, {70, 114}}));
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
+  EXPECT_EQ(Payloads(sim, 0x3C), records);  // the records go out as they are
+
+  DeviceSettings_S st;
+  DeviceProgress_S plain;
+  ASSERT_EQ(link.ReadStatus(st, plain), DEVRES_OK);
+  EXPECT_EQ(st.waypointCount, 3);
+  Bytes file;
+  ASSERT_EQ(link.ReadWaypoints(file, st, plain), DEVRES_OK);
+  std::vector<VoskarinWaypoint_S> back = VoskarinDecodeWaypoints(file);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0].index, 500);
+  EXPECT_EQ(std::u16string(back[0].name.GetBuffer()), u"Rivers");
+  EXPECT_NEAR(back[0].latitude, 25.0339, 1e-7);
+  EXPECT_EQ(std::u16string(back[1].name.GetBuffer()), u"Cafe");
+  EXPECT_EQ(back[2].index, 502);
+  EXPECT_NEAR(back[2].longitude, -0.25, 1e-7);
+}
+
+TEST_F(VoskarinLinkTest, FortyWaypointsAreReadInTwoRequests)
+{
+  std::vector<Bytes> stored;
+  for (int i = 0; i < 40; ++i) {
+    Bytes r = WaypointRecord(u"W", i, -i);
+    r[2] = uint8_t(i);
+    stored.push_back(r);
+  }
+  sim.SetWaypoints(stored);
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+  ProgressLog log;
+  progress.Init(LogProgress, &log, 20, 70);
+  Bytes file;
+  ASSERT_EQ(link.ReadWaypoints(file, st, progress), DEVRES_OK);
+  EXPECT_EQ(file, Cat(stored));
+  EXPECT_EQ(log.calls, (std::vector<std::pair<int, int>>{{20, 114}, {45, 106}, {69, 106}, {70, 114}}));
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
+  // First index, count, then the byte 1.
+  EXPECT_EQ(Payloads(sim, 0x28), (std::vector<Bytes>{{0, 0, 0, 0, 32, 0, 1}, {32, 0, 0, 0, 8, 0, 1}}));
+}
+
+TEST_F(VoskarinLinkTest, RefusedWaypointStopsTheWrite)
+{
+  sim.refuseWaypointAt = 2;
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  Bytes indices;
+  DeviceProgress_S progress;
+  const Bytes records = Cat({WaypointRecord(u"A", 1, 1), WaypointRecord(u"B", 2, 2), WaypointRecord(u"C", 3, 3)});
+  EXPECT_EQ(link.WriteWaypoints(records, progress, indices), DEVRES_NO_ANSWER);
+  EXPECT_EQ(VoskarinReadIndexFile(indices), (std::vector<int32_t>{0, -1}));
+  EXPECT_EQ(progress.pos, 100);
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
+  EXPECT_EQ(sim.CountId(0x3C), 2);
+  EXPECT_EQ(sim.Config()->waypointStore.size(), 1u);  // the first stays in the device
+
+  // Nothing to write sends nothing and gives no index.
+  indices.clear();
+  EXPECT_EQ(link.WriteWaypoints(Bytes(31, 0), progress, indices), DEVRES_OK);
+  EXPECT_TRUE(indices.empty());
+  ASSERT_TRUE(sim.Sync());
+  EXPECT_EQ(sim.CountId(0x3C), 2);
+}
+
+TEST_F(VoskarinLinkTest, CancelKeepsWhatWasWritten)
+{
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  ProgressLog log;
+  log.cancelAtStep = 2;
+  DeviceProgress_S progress;
+  progress.Init(LogProgress, &log, 0, 100);
+  Bytes indices;
+  const Bytes records = Cat({WaypointRecord(u"A", 1, 1), WaypointRecord(u"B", 2, 2), WaypointRecord(u"C", 3, 3)});
+  EXPECT_EQ(link.WriteWaypoints(records, progress, indices), DEVRES_CANCELLED);
+  EXPECT_EQ(VoskarinReadIndexFile(indices), (std::vector<int32_t>{0}));
+  EXPECT_EQ(sim.Config()->waypointStore.size(), 1u);
+}
+
+TEST_F(VoskarinLinkTest, RoutesAreWrittenReadAndCleared)
+{
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  const std::vector<Bytes> routes = {RouteRecord(u"Route01", {0, 1, 2}), RouteRecord(u"Empty", {})};
+  Bytes indices;
+  DeviceProgress_S progress;
+  ASSERT_EQ(link.WriteRoutes(Cat(routes), progress, indices), DEVRES_OK);
+  EXPECT_EQ(VoskarinReadIndexFile(indices), (std::vector<int32_t>{0, 1}));
+  DeviceSettings_S st;
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+  EXPECT_EQ(st.routeCount, 2);
+  Bytes file;
+  ASSERT_EQ(link.ReadRoutes(file, st, progress), DEVRES_OK);
+  EXPECT_EQ(file, Cat(routes));
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
+  EXPECT_EQ(Payloads(sim, 0x3D), routes);
+  EXPECT_EQ(Payloads(sim, 0x24), (std::vector<Bytes>{{0, 0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 1}}));
+
+  ASSERT_EQ(link.DeleteAllWaypoints(progress), DEVRES_OK);
+  ASSERT_EQ(link.DeleteAllRoutes(progress), DEVRES_OK);
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+  EXPECT_EQ(st.waypointCount, 0);
+  EXPECT_EQ(st.routeCount, 0);
+  ASSERT_TRUE(sim.Sync());
+  EXPECT_EQ(Payloads(sim, 0x37), (std::vector<Bytes>{{0, 0, 0xF0, 0}}));
+  EXPECT_EQ(Payloads(sim, 0x35), (std::vector<Bytes>{{0, 0, 0xF0, 0}}));
+}
+
+TEST_F(VoskarinLinkTest, ShortAndOverlongListAnswers)
+{
+  std::vector<Bytes> routes;
+  for (int i = 0; i < 21; ++i)
+    routes.push_back(RouteRecord(u"R", {uint16_t(i)}));
+  sim.SetRoutes(routes);
+  sim.SetWaypoints({WaypointRecord(u"A", 1, 1), WaypointRecord(u"B", 2, 2)});
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  DeviceSettings_S st;
+  DeviceProgress_S progress;
+  ASSERT_EQ(link.ReadStatus(st, progress), DEVRES_OK);
+  ASSERT_EQ(st.routeCount, 21);
+
+  // A route the device cannot be asked for ends the read with 2; the routes
+  // read before it stay.
+  Bytes file;
+  EXPECT_EQ(link.ReadRoutes(file, st, progress), DEVRES_NO_ANSWER);
+  EXPECT_EQ(file, Cat(std::vector<Bytes>(routes.begin(), routes.begin() + 20)));
+  ASSERT_TRUE(sim.Sync());  // all that was sent has arrived
+  EXPECT_EQ(sim.CountId(0x24), 20);
+
+  // Short answers: a waypoint's partial record is dropped, a route is laid
+  // over 0xFF.
+  sim.shortListAnswer = true;
+  file.clear();
+  EXPECT_EQ(link.ReadWaypoints(file, st, progress), DEVRES_OK);
+  EXPECT_EQ(file, WaypointRecord(u"A", 1, 1));
+  st.routeCount = 1;
+  file.clear();
+  EXPECT_EQ(link.ReadRoutes(file, st, progress), DEVRES_OK);
+  ASSERT_EQ(file.size(), kVoskarinRouteSize);
+  Bytes want = routes[0];
+  want.back() = 0xFF;
+  EXPECT_EQ(file, want);
+
+  // Asking for more waypoints than the device has: the missing ones fail.
+  sim.shortListAnswer = false;
+  st.waypointCount = 40;
+  file.clear();
+  EXPECT_EQ(link.ReadWaypoints(file, st, progress), DEVRES_NO_ANSWER);
+}
+
+TEST_F(VoskarinLinkTest, SilentDeviceFailsTheTransfer)
+{
+  ASSERT_EQ(Connect(), DEVRES_OK);
+  devScopedClockSpeed_C faster(20);  // 5-second waits in a quarter second
+  sim.silent = true;
+  Bytes indices, file;
+  DeviceProgress_S progress;
+  EXPECT_EQ(link.WriteWaypoints(WaypointRecord(u"A", 1, 1), progress, indices), DEVRES_NO_ANSWER);
+  EXPECT_EQ(VoskarinReadIndexFile(indices), (std::vector<int32_t>{-1}));
+  EXPECT_EQ(link.WriteRoutes(RouteRecord(u"R", {}), progress, indices), DEVRES_NO_ANSWER);
+  DeviceSettings_S st;
+  st.waypointCount = 3;
+  st.routeCount = 1;
+  EXPECT_EQ(link.ReadWaypoints(file, st, progress), DEVRES_NO_ANSWER);
+  EXPECT_EQ(link.ReadRoutes(file, st, progress), DEVRES_NO_ANSWER);
+  EXPECT_EQ(link.DeleteAllWaypoints(progress), DEVRES_NO_ANSWER);
+  EXPECT_TRUE(file.empty());
+}

@@ -47,6 +47,20 @@ void VoskarinSim::StoreRing(const Bytes& data)
   writePtr = memBase + at;
 }
 
+void VoskarinSim::SetWaypoints(std::vector<Bytes> records)
+{
+  std::lock_guard<std::recursive_mutex> lock(config_);
+  waypointStore = std::move(records);
+  waypoints = uint16_t(waypointStore.size());
+}
+
+void VoskarinSim::SetRoutes(std::vector<Bytes> records)
+{
+  std::lock_guard<std::recursive_mutex> lock(config_);
+  routeStore = std::move(records);
+  routes = uint8_t(routeStore.size());
+}
+
 VoskarinSim::Bytes VoskarinSim::Frame(const Bytes& payload, bool badChecksum)
 {
   Bytes out{0xA0, 0xA2, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
@@ -184,9 +198,15 @@ void VoskarinSim::Handle(const Bytes& payload)
   switch (payload[0]) {
   case 0xD6:
   case 0xD8:
+    Answer({0x0C});
+    break;
   case 0x37:
   case 0x35:
-    Answer({0x0C});
+  case 0x3C:
+  case 0x3D:
+  case 0x28:
+  case 0x24:
+    HandleLists(payload[0], a, n);
     break;
   case 0x1B:
     erased = true;
@@ -242,6 +262,65 @@ void VoskarinSim::Handle(const Bytes& payload)
   }
   case 0x0C:
     break;  // the host's acknowledgement of a block
+  default:
+    break;
+  }
+}
+
+void VoskarinSim::HandleLists(uint8_t id, const uint8_t* a, size_t n)
+{
+  switch (id) {
+  case 0x37:
+    waypointStore.clear();
+    waypoints = 0;
+    nextWaypointIndex = 0;
+    Answer({0x0C});
+    break;
+  case 0x35:
+    routeStore.clear();
+    routes = 0;
+    Answer({0x0C});
+    break;
+  case 0x3C: {
+    if (++waypointAdds_ == refuseWaypointAt) {
+      Answer({0x0C});
+      break;
+    }
+    Bytes record(a, a + n);
+    if (record.size() >= 4) {
+      record[2] = uint8_t(nextWaypointIndex);
+      record[3] = uint8_t(nextWaypointIndex >> 8);
+    }
+    waypointStore.push_back(record);
+    waypoints = uint16_t(waypointStore.size());
+    AnswerData({uint8_t(nextWaypointIndex), uint8_t(nextWaypointIndex >> 8)});
+    ++nextWaypointIndex;
+    break;
+  }
+  case 0x3D:
+    routeStore.emplace_back(a, a + n);
+    routes = uint8_t(routeStore.size());
+    AnswerData({uint8_t(routeStore.size() - 1)});
+    break;
+  case 0x28:
+  case 0x24: {
+    if (n < 4)
+      break;
+    const uint32_t first = Le32(a);
+    const uint32_t count = id == 0x28 && n >= 6 ? uint32_t(a[4] | (a[5] << 8)) : 1;
+    const std::vector<Bytes>& store = id == 0x28 ? waypointStore : routeStore;
+    Bytes d;
+    for (uint32_t i = first; i < store.size() && i - first < count; ++i)
+      d.insert(d.end(), store[i].begin(), store[i].end());
+    if (d.empty()) {
+      Answer({0x0C});  // nothing there
+      break;
+    }
+    if (shortListAnswer)
+      d.pop_back();
+    AnswerData(d);
+    break;
+  }
   default:
     break;
   }

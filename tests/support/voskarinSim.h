@@ -2,7 +2,8 @@
 //
 // It speaks the binary packet protocol on its own (framing written here, not
 // taken from the program): it answers the status, memory, name, erase and
-// waypoint/route commands from the state below, logs every packet it receives
+// waypoint/route commands from the state below (waypoint and route lists
+// included), logs every packet it receives
 // with its arrival time, and can be told to corrupt, drop or oversize answers.
 #pragma once
 
@@ -50,6 +51,17 @@ public:
   Bytes memory;  // memSize bytes once Store or Fill is called
   bool erased = false;
 
+  // Waypoint and route lists. An added waypoint gets nextWaypointIndex (then
+  // one more) written at its offset 2 and answered; an added route its place
+  // in the list. Adding, clearing and Set* keep `waypoints` and `routes` (the
+  // counts the status answer reports) equal to the list sizes; a test may set
+  // the counts afterwards to report something else (more than 20 routes).
+  std::vector<Bytes> waypointStore;  // 32-byte records
+  std::vector<Bytes> routeStore;     // 320-byte records
+  uint16_t nextWaypointIndex = 0;
+  void SetWaypoints(std::vector<Bytes> records);
+  void SetRoutes(std::vector<Bytes> records);
+
   // Fills the ring with records starting at the read pointer (wrapping) and
   // sets the write pointer after them.
   void StoreRing(const Bytes& data);
@@ -65,6 +77,8 @@ public:
   std::atomic<bool> ackForData{false};    // answer queries with an acknowledgement only
   std::atomic<bool> shortReadAnswer{false};  // memory reads answer one byte fewer
   std::atomic<bool> garbageBefore{false};    // noise bytes before every answer
+  std::atomic<int> refuseWaypointAt{0};      // the n-th waypoint added (from 1) gets an acknowledgement, no index
+  std::atomic<bool> shortListAnswer{false};  // waypoint and route queries answer one byte short
 
   // Packets received so far, in order.
   std::vector<Received> Log();
@@ -87,6 +101,8 @@ private:
   void Handle(const Bytes& payload);
   void Answer(const Bytes& payload);
   void AnswerData(const Bytes& args);
+  void HandleLists(uint8_t id, const uint8_t* a, size_t n);
+  int waypointAdds_ = 0;
 
   PtyPair pty_;
   std::thread thread_;
