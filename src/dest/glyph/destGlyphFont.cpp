@@ -95,3 +95,22 @@ kyWStr_C destGlyphFont_C::Encode(const kyWChar* text)
   }
   return out;
 }
+
+destFontResult_S destBuildDeviceFont(destGlyphFont_C& font, const std::vector<kyWStr_C>& categories,
+                                     const std::vector<destFontItem_S>& items)
+{
+  destFontResult_S out;
+  font.Begin();
+  for (const kyWStr_C& category : categories)
+    out.categories.push_back(font.Encode(category.GetBuffer()));
+  for (const destFontItem_S& item : items) {
+    const kyWStr_C& name = item.localName.IsEmpty() ? item.name : item.localName;
+    out.names.push_back(font.Encode(name.GetBuffer()));
+    if (font.GetRecordSize() == kDestGlyph22Size) {
+      const kyWStr_C& brief = item.localBrief.IsEmpty() ? item.brief : item.localBrief;
+      out.briefs.push_back(font.Encode(brief.GetBuffer()));
+    }
+  }
+  out.glyphCount = font.GetCount();
+  return out;
+}

@@ -69,3 +69,25 @@ private:
   std::unordered_map<kyWChar, int> m_codes;
   std::vector<uint8_t> m_glyphs;
 };
+
+// The texts of one destination that a device font encodes.
+struct destFontItem_S {
+  kyWStr_C name;
+  kyWStr_C localName;
+  kyWStr_C brief;
+  kyWStr_C localBrief;
+};
+
+struct destFontResult_S {
+  std::vector<kyWStr_C> categories;  // in the order given
+  std::vector<kyWStr_C> names;       // one per item
+  std::vector<kyWStr_C> briefs;      // one per item; 22-byte fonts only
+  int glyphCount = 0;
+};
+
+// One whole build: the category names first (the caller passes ids 0 to 4
+// for the 22-byte font, 1 to 5 for the 32-byte one), then for each item its
+// local name, or its name when that is empty, and for the 22-byte font its
+// local brief, or its brief. The glyphs are left in the font.
+destFontResult_S destBuildDeviceFont(destGlyphFont_C& font, const std::vector<kyWStr_C>& categories,
+                                     const std::vector<destFontItem_S>& items);

@@ -132,3 +132,32 @@ TEST(DestGlyphFont, ManyDistinctCharactersKeepTheBufferSized)
   EXPECT_EQ(encoded.GetBuffer()[2999], 3000);
   EXPECT_EQ(font.GetGlyphs().size(), 3001u * kDestGlyph32Size);
 }
+
+TEST(DestGlyphFont, WholeBuildTakesLocalTextsAndCategoriesFirst)
+{
+  FakeRaster raster;
+  auto item = [](const char16_t* name, const char16_t* local, const char16_t* brief, const char16_t* localBrief) {
+    return destFontItem_S{kyWStr_C(name), kyWStr_C(local), kyWStr_C(brief), kyWStr_C(localBrief)};
+  };
+  const std::vector<destFontItem_S> items = {item(u"ab", u"", u"x", u"cz"), item(u"q", u"ca", u"", u"")};
+  const std::vector<kyWStr_C> categories = {kyWStr_C(u"c"), kyWStr_C(u"")};
+
+  destGlyphFont_C font22(kDestGlyph22Size, raster);
+  destFontResult_S r = destBuildDeviceFont(font22, categories, items);
+  // c from the category keeps code 1 in the local brief and the local name.
+  EXPECT_EQ(Str(r.categories[0]), std::u16string({1}));
+  EXPECT_EQ(Str(r.categories[1]), u"");
+  ASSERT_EQ(r.names.size(), 2u);
+  EXPECT_EQ(Str(r.names[0]), std::u16string({2, 3}));  // name: no local name
+  EXPECT_EQ(Str(r.briefs[0]), std::u16string({1, 4}));  // local brief wins
+  EXPECT_EQ(Str(r.names[1]), std::u16string({1, 2}));  // local name wins
+  EXPECT_EQ(Str(r.briefs[1]), u"");
+  EXPECT_EQ(r.glyphCount, 4);
+
+  // The 32-byte font encodes no briefs.
+  destGlyphFont_C font32(kDestGlyph32Size, raster);
+  r = destBuildDeviceFont(font32, categories, items);
+  EXPECT_TRUE(r.briefs.empty());
+  EXPECT_EQ(r.glyphCount, 3);
+  EXPECT_EQ(font32.GetGlyphs().size(), 4u * kDestGlyph32Size);
+}
