@@ -327,6 +327,20 @@ int ThreadCount()
   return n;
 }
 
+// A joined thread's task can stay listed for a moment after the join returns
+// (the kernel reaps it a little later), so the count is read until it shows
+// the expected number; the deadline only fails the test.
+int ThreadCountOnceSettled(int expected)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int n = ThreadCount();
+  while (n != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    n = ThreadCount();
+  }
+  return n;
+}
+
 } // namespace
 
 TEST(HsCom, WriterSendsTheQueueInOrderAcrossTheRingsEnd)
@@ -370,7 +384,7 @@ TEST(HsCom, OpeningAndClosingLeavesNoThreadBehind)
       Queue(rec, "$PMTK000*32\r\n"); // closing with the writer busy or idle
     HsCOMClosePort(rec);
     EXPECT_FALSE(rec->inUse.load());
-    const int closed = ThreadCount();
+    const int closed = ThreadCountOnceSettled(open - 2);
     EXPECT_EQ(open - closed, 2) << i;
     if (idle < 0)
       idle = closed;
