@@ -1,0 +1,29 @@
+#include "sharingUiInstall.h"
+
+#include "CMainFrame.h"
+#include "CPhotoManager.h"
+#include "resource.h"
+#include "uiShellHooks.h"
+#include "uploadWizards.h"
+
+namespace {
+
+// A project is open and its library holds a photo.
+void EnableWithPhotos(CCmdUI& ui)
+{
+  const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+  ui.Enable(project && CPhotoManager::g_PhotoMgr().GetPhotoCount() > 0);
+}
+
+void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
+{
+  target.On(ID_UPLOAD_FLICKR, [] { uiUploadToFlickr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
+  target.On(ID_UPLOAD_LOCR, [] { uiUploadToLocr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
+}
+
+}  // namespace
+
+void InstallSharingUi()
+{
+  uiAddFrameCmdInstaller(&InstallFrameCommands);
+}
