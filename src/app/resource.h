@@ -155,7 +155,7 @@
 #define IDS_SAVEAS_CAPTION 46110
 #define IDS_SAVEAS_PROJECT_NAME 46111
 
-// Online sharing: the sign-in dialogs and the photo upload wizards.
+// Online sharing: the sign-in dialogs and the upload wizards.
 #define IDS_NAME 57
 #define IDS_FLICKR_AUTH_CAPTION 175
 #define IDS_FLICKR_AUTH_PROMPT 176
@@ -195,6 +195,11 @@
 #define IDS_ERR_FLICKR_UPLOAD 220
 #define IDS_ERR_FLICKR_SIZES 221
 #define IDS_ERR_FLICKR_LOCATION 222
+#define IDS_TRACK_NAME 232
+#define IDS_START_TIME 233
+#define IDS_END_TIME 234
+#define IDS_TOTAL_DISTANCE 235
+#define IDS_NAME_LABEL 238
 #define IDS_FLICKR_AUTH_MAP 252
 #define IDS_CONTINUE 253
 #define IDS_UPLOADING_LOCR 374
@@ -203,6 +208,19 @@
 #define IDS_ERR_EMPTY_ACCOUNT 377
 #define IDS_PASSWORD 379
 #define IDS_INVALID_ACCOUNT 422
+#define IDS_UPLOADING_FACEBOOK 492
+#define IDS_FACEBOOK_AUTH 493
+#define IDS_POST_TO_FACEBOOK 494
+#define IDS_SELECT_TRACKS 496
+#define IDS_SELECT_PHOTOS_LABEL 497
+#define IDS_POST_ON_WALL 498
+#define IDS_MESSAGE_LABEL 499
+#define IDS_UPLOADING_N_OF_M 500
+#define IDS_FB_PHOTO_SIZES 501
+#define IDS_EDIT_PHOTO_COMMENTS 502
+#define IDS_PHOTO_COLUMN 503
+#define IDS_COMMENT_COLUMN 504
+#define IDS_SHOW_PHOTO_ON_MAP 506
 
 // ---- Commands -----------------------------------------------------------------
 
