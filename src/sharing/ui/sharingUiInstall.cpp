@@ -2,6 +2,8 @@
 
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
+#include "CProjectMgr.h"
+#include "facebookWizard.h"
 #include "resource.h"
 #include "uiShellHooks.h"
 #include "uploadWizards.h"
@@ -19,6 +21,13 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
 {
   target.On(ID_UPLOAD_FLICKR, [] { uiUploadToFlickr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
   target.On(ID_UPLOAD_LOCR, [] { uiUploadToLocr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
+  // Reached through the action registry only (not in a menu); it needs the
+  // browser page the web map provides.
+  target.On(ID_UPLOAD_FACEBOOK, [] { uiUploadToFacebook(CProjectMgr::g_PrjMgr(), CPhotoManager::g_PhotoMgr()); },
+            [](CCmdUI& ui) {
+              const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+              ui.Enable(project && fbWebPageFactory() != nullptr);
+            });
 }
 
 }  // namespace
