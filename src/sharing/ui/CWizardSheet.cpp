@@ -161,6 +161,10 @@ int CWizardSheet::OnCommand(int id)
 {
   if (m_bRunning || m_bEnded)
     return 0;
+  // A button the pages have disabled cannot be pressed.
+  if (QPushButton* button = GetButton(id))
+    if (!button->isEnabled())
+      return 0;
   switch (id) {
   case ID_APPLY_NOW:
     return 0;  // a wizard has nothing to apply

@@ -451,6 +451,13 @@ bool CSendPrjMsg2FBDlg::OnKillActive()
 
 void CSendPrjMsg2FBDlg::GetMessageTexts(kyWStr_C& message, kyWStr_C& name, kyWStr_C& description) const
 {
+  // A page never shown has empty fields.
+  if (!IsCreated() || !m_editMessage) {
+    message.Empty();
+    name.Empty();
+    description.Empty();
+    return;
+  }
   message = uiKyStr(m_editMessage->toPlainText());
   name = uiKyStr(m_editName->text());
   description = uiKyStr(m_editDescription->toPlainText());

@@ -590,6 +590,8 @@ bool CUploadAccountPage::OnKillActive()
 UploadChoices_S CUploadAccountPage::GetChoices() const
 {
   UploadChoices_S c;
+  if (!m_cmbAccount)
+    return c;  // never shown: the page's initial choices
   if (m_cmbAccount->currentIndex() >= 0)
     c.account = uiKyStr(m_cmbAccount->currentText());
   c.isPublic = m_radPublic->isChecked();

@@ -4,6 +4,8 @@
 // how error answers stop (or do not stop) the run.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,12 @@
 #include "appUi.h"
 #include "debugLog.h"
 #include "facebookPublish.h"
+#include "facebookWebCore.h"
+#include "facebookWizard.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "shellHelpers.h"
+#include "uiTestApp.h"
 #include "kyUnicode.h"
 #include "photoTestUtil.h"
 #include "serviceFakes.h"
@@ -39,6 +47,7 @@ struct FacebookFake {
   std::vector<std::vector<sharetest::Part>> forms;
   std::string postAnswer = "{\"id\": \"123_456\"}";
   std::string linkAnswer = "{\"link\": \"https://app.example/trip/42\"}";
+  std::string albumAnswer = "  {\"id\": \"alb1\"}";
   int photos = 0;
   HttpReply operator()(const HttpRequest& req)
   {
@@ -48,8 +57,10 @@ struct FacebookFake {
     const std::string& p = req.path;
     if (p == "/facebookApp/api_v3/requestHtmlLink.php")
       return HttpReply::Text(linkAnswer);
+    if (p == "/graph/me")
+      return HttpReply::Text("{\"id\": \"1000042\"}");
     if (p == "/graph/me/albums")
-      return HttpReply::Text("  {\"id\": \"alb1\"}");
+      return HttpReply::Text(albumAnswer);
     if (p == "/graph/alb1/photos")
       return HttpReply::Text("{\"id\": \"ph" + std::to_string(++photos) + "\"}");
     if (p.rfind("/graph/ph", 0) == 0) {
@@ -251,4 +262,143 @@ TEST_F(FacebookPublish, ErrorAnswersStopTheRunAndAreShownAsText)
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].substr(0, 7), "<html>x");
   EXPECT_LT(Shown()[0].size(), 5000u);
+}
+
+namespace {
+
+std::vector<std::string> g_opened;
+bool RecordOpen(const kyWChar* target)
+{
+  g_opened.push_back(kyWcsToUtf8(target));
+  return true;
+}
+
+// The browser of page 370: on every build it "signs in" at once, as the
+// login-success redirect would, unless told to refuse.
+class FakeWebPage : public FacebookWebPage_I {
+public:
+  explicit FakeWebPage(CUpload2FacebookDlg& page) : page_(page) {}
+  QWidget* GetWidget() override { return &view_; }
+  void BuildPage(CFacebookPublisher& publisher) override
+  {
+    ++builds;
+    if (!publisher.m_strAccessToken.IsEmpty())
+      return;
+    std::string url = kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer());
+    url += deny ? "?error_reason=user_denied" : std::string("#access_token=") + kToken + "&expires_in=60";
+    page_.OnNavigateComplete(kyUtf8ToWcs(url.c_str()).c_str());
+  }
+  static inline int builds = 0;
+  static inline bool deny = false;
+
+private:
+  CUpload2FacebookDlg& page_;
+  QWidget view_;
+};
+
+}  // namespace
+
+TEST_F(FacebookPublish, WizardRunsThePagesThenPublishesOnceAfterSignIn)
+{
+  SetShellOpenFn(&RecordOpen);
+  g_opened.clear();
+  FakeWebPage::builds = 0;
+  FakeWebPage::deny = false;
+  fbWebPageFactory() = [](CUpload2FacebookDlg& page) { return std::make_unique<FakeWebPage>(page); };
+  f.Track("Morning", {{0, 8.0, 47.0}, {60000, 8.01, 47.0}});
+  CPhoto* a = Add("a.jpg");
+  qelPOI_C* poi = f.proj->CreatePOI(u"a.jpg", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(8.01, 47, 0),
+                                    f.proj->GetWorldMap(), 0);
+  a->SetPlacemark(poi, false);
+
+  CUpload2FacebookWizard wizard(f.mgr, f.lib);
+  wizard.Init();
+  ASSERT_TRUE(wizard.Start());
+  EXPECT_EQ(wizard.GetWizardButtons(), unsigned(PSWIZB_NEXT | PSWIZB_DISABLEDFINISH));
+  wizard.OnCommand(ID_WIZNEXT);
+  EXPECT_EQ(wizard.GetActivePage(), &wizard.m_EditCommentPage);
+  wizard.OnCommand(ID_WIZNEXT);
+  EXPECT_EQ(wizard.GetWizardButtons(), unsigned(PSWIZB_BACK | PSWIZB_FINISH));
+  wizard.m_SendMsgPage.MessageEdit()->setPlainText("Great day");
+  wizard.m_SendMsgPage.DescriptionEdit()->setPlainText("By the lake");
+  wizard.OnCommand(ID_WIZFINISH);
+  EXPECT_EQ(wizard.GetActivePage(), &wizard.m_UploadPage);
+  EXPECT_EQ(wizard.GetWizardButtons(), unsigned(PSWIZB_BACK | PSWIZB_DISABLEDFINISH));
+  EXPECT_EQ(FakeWebPage::builds, 1);
+  // The run waits until the browser's handling has returned.
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"GET /graph/me"}));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return wizard.IsEnded(); }));
+  EXPECT_EQ(wizard.GetResult(), IDOK);
+  EXPECT_TRUE(Shown().empty()) << Shown().front();
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{
+                            "GET /graph/me", "GET /facebookApp/api_v3/requestHtmlLink.php", "POST /graph/me/albums",
+                            "POST /graph/alb1/photos", "GET /graph/ph1", "POST /facebookApp/api_v3/uploadGMapFile.php",
+                            "POST /facebookApp/api_v3/uploadPictureLink.php", "POST /graph/me/feed",
+                            "POST /facebookApp/api_v3/updateProject.php"}));
+  EXPECT_EQ(fake.Field(2, "name"), "p");
+  EXPECT_EQ(fake.Field(5, "fbUserId"), "1000042");
+  EXPECT_EQ(fake.Field(7, "message"), "Great day");
+  EXPECT_EQ(fake.Field(7, "link"), "https://app.example/trip/42.htm");
+  EXPECT_EQ(fake.Field(8, "pictureLink"), "https://app.example/pic/42.jpg");
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"https://www.facebook.com"}));
+
+  // The trip page that went up: ours, with the track and no token.
+  const std::string page = ReadFile(A(CFacebookPublisher::TripPageFile()));
+  EXPECT_EQ(page.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(page.find("'name':\"Morning\""), std::string::npos);
+  EXPECT_NE(page.find("var gTripInfo = 'By the lake';"), std::string::npos);
+  EXPECT_EQ(page.find(kToken), std::string::npos);
+  const std::string log = ReadFile(A(DebugLogPath()));
+  const std::u16string log16(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
+  EXPECT_NE(log16.find(u">Upload2Facebook()\r\n"), std::string::npos);
+  EXPECT_NE(log16.find(u">>DoPostMessage\r\n>EndDialog()\r\n"), std::string::npos);
+  EXPECT_EQ(log16.find(kyUtf8ToWcs(kToken)), std::u16string::npos);
+
+  fbWebPageFactory() = nullptr;
+  SetShellOpenFn(nullptr);
+}
+
+TEST_F(FacebookPublish, WizardClosesAfterAFailedRunAndCancelsOnRefusal)
+{
+  SetShellOpenFn(&RecordOpen);
+  g_opened.clear();
+  FakeWebPage::deny = false;
+  fbWebPageFactory() = [](CUpload2FacebookDlg& page) { return std::make_unique<FakeWebPage>(page); };
+  CPhoto* a = Add("a.jpg");
+  qelPOI_C* poi = f.proj->CreatePOI(u"a.jpg", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(8.01, 47, 0),
+                                    f.proj->GetWorldMap(), 0);
+  a->SetPlacemark(poi, false);
+  fake.albumAnswer = "{\"error\": {\"message\": \"no\"}}";
+  {
+    CUpload2FacebookWizard wizard(f.mgr, f.lib);
+    wizard.Init();
+    ASSERT_TRUE(wizard.Start());
+    // Finish is disabled on the first page; on the message page it leads
+    // to the sign-in.
+    wizard.OnCommand(ID_WIZFINISH);
+    EXPECT_EQ(wizard.GetActivePage(), &wizard.m_SelPhotoPage);
+    wizard.OnCommand(ID_WIZNEXT);
+    wizard.OnCommand(ID_WIZNEXT);
+    wizard.OnCommand(ID_WIZFINISH);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return wizard.IsEnded(); }));
+    EXPECT_EQ(wizard.GetResult(), ID_WIZFINISH);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Can't get album id!", "Html URL is empty!"}));
+    EXPECT_TRUE(g_opened.empty());
+  }
+  {
+    FakeWebPage::deny = true;
+    const size_t before = fake.calls.size();
+    CUpload2FacebookWizard wizard(f.mgr, f.lib);
+    wizard.Init();
+    ASSERT_TRUE(wizard.Start());
+    wizard.SetActivePage(2);
+    wizard.OnCommand(ID_WIZFINISH);
+    EXPECT_TRUE(wizard.IsEnded());
+    EXPECT_EQ(wizard.GetResult(), IDCANCEL);
+    uitest::Pump(0);
+    EXPECT_EQ(fake.calls.size(), before);
+  }
+  FakeWebPage::deny = false;
+  fbWebPageFactory() = nullptr;
+  SetShellOpenFn(nullptr);
 }

@@ -134,6 +134,9 @@ TEST_F(WizardSheet, RefusalsKeepThePageAndRedirectsAreFollowed)
 TEST_F(WizardSheet, ApplyIsSwallowedFinishAndCancelEndTheSheetOnce)
 {
   ASSERT_TRUE(sheet.Start());
+  // The first page shows Finish disabled: pressing it does nothing.
+  sheet.OnCommand(ID_WIZFINISH);
+  EXPECT_EQ(sheet.finished, 0);
   g_log.clear();
   EXPECT_EQ(sheet.OnCommand(ID_APPLY_NOW), 0);
   EXPECT_TRUE(g_log.empty());
