@@ -221,6 +221,8 @@
 #define IDS_PHOTO_COLUMN 503
 #define IDS_COMMENT_COLUMN 504
 #define IDS_SHOW_PHOTO_ON_MAP 506
+#define IDS_DELETE 507
+#define IDS_ASK_DELETE_TRIP 508
 
 // ---- Commands -----------------------------------------------------------------
 

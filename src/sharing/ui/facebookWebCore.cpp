@@ -211,7 +211,7 @@ kyWStr_C fbNextTempPageName()
   return name;
 }
 
-bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& publisher)
+bool fbSplitPageCommand(const kyWStr_C& text, kyWStr_C& name, kyWStr_C& argument)
 {
   std::vector<std::u16string> tokens;
   std::u16string cur;
@@ -228,37 +228,49 @@ bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& pu
     tokens.push_back(cur);
   if (tokens.empty() || tokens[0] != u"cmd")
     return false;
-  if (handled)
-    *handled = true;
-  if (tokens.size() < 2)
-    return false;
   std::u16string arg;
   for (size_t i = 2; i < tokens.size(); ++i) {
     if (i > 2)
       arg += u':';
     arg += tokens[i];
   }
+  name = tokens.size() > 1 ? tokens[1].c_str() : u"";
+  argument = arg.c_str();
+  return true;
+}
+
+kyWStr_C fbJsonMemberText(const kyJson_C* value, const kyWChar* name)
+{
+  kyWStr_C out;
+  if (!value || value->GetType() != kyJT_Object)
+    return out;
+  const kyJsonMap_T* map = value->GetObjectMap();
+  auto it = map->find(std::u16string(name));
+  if (it != map->end() && it->second) {
+    kyWChar* s = it->second->ToString(u"", false);
+    out = s;
+    kyFree(s);
+  }
+  return out;
+}
+
+bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& publisher)
+{
+  kyWStr_C name, argument;
+  if (!fbSplitPageCommand(text, name, argument))
+    return false;
+  if (handled)
+    *handled = true;
+  const std::u16string arg = U(argument);
   kyJsonReader_C reader;
   std::unique_ptr<kyJson_C> value(reader.Parse(arg.c_str(), static_cast<int>(arg.size())));
-  auto member = [&value](const kyWChar* name) {
-    kyWStr_C out;
-    if (!value || value->GetType() != kyJT_Object)
-      return out;
-    const kyJsonMap_T* map = value->GetObjectMap();
-    auto it = map->find(std::u16string(name));
-    if (it != map->end() && it->second) {
-      kyWChar* s = it->second->ToString(u"", false);
-      out = s;
-      kyFree(s);
-    }
-    return out;
-  };
-  if (tokens[1] == u"onInitWeb") {
+  auto member = [&value](const kyWChar* n) { return fbJsonMemberText(value.get(), n); };
+  if (name == u"onInitWeb") {
     if (publisher.m_strAccessToken.IsEmpty())
       AppMessageBox(u"AccessToken is null!", MB_OK);
     return true;
   }
-  if (tokens[1] == u"userPostMessage") {
+  if (name == u"userPostMessage") {
     publisher.PostToWall(member(u"Message"), member(u"HtmlLink"), member(u"PictureLink"), member(u"Name"),
                          member(u"Description"));
     return true;

@@ -9,6 +9,7 @@
 #include "kyWStr.h"
 
 class CFacebookPublisher;
+class kyJson_C;
 
 // The OAuth user-agent sign-in address and the login-success page.
 kyWStr_C fbSignInUrl();
@@ -45,3 +46,11 @@ kyWStr_C fbNextTempPageName();
 // handled is set for any "cmd" text. Only "onInitWeb" and "userPostMessage"
 // are known; an argument that is not a JSON object reads as empty members.
 bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& publisher);
+
+// A page's "cmd" text split at ":" (runs of ":" give no empty parts): the
+// command name and the argument (the later parts joined by single ":");
+// false when the text is not a "cmd" text.
+bool fbSplitPageCommand(const kyWStr_C& text, kyWStr_C& name, kyWStr_C& argument);
+// A member of a JSON object as raw text (a number its digits); empty when
+// missing or when the value is not an object.
+kyWStr_C fbJsonMemberText(const kyJson_C* value, const kyWChar* name);
