@@ -9,8 +9,7 @@
 #include "WebApi.h"
 #include "appUi.h"
 #include "debugLog.h"
-#include "kyJson.h"
-#include "kyJsonReader.h"
+#include "fbPageInput.h"
 #include "kyUnicode.h"
 #include "platDirs.h"
 #include "resource.h"
@@ -23,8 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kShownAnswerMax = 4000;
 
 void Trace(const kyWChar* text)
 {
@@ -45,42 +42,18 @@ int NextCopyNumber()
 
 }  // namespace
 
-kyWStr_C fbShownAnswer(const kyWStr_C& answer)
-{
-  if (answer.GetLength() <= kShownAnswerMax)
-    return answer;
-  kyWStr_C cut;
-  cut.AssignN(answer.GetBuffer(), kShownAnswerMax);
-  cut.Append(u"...");
-  return cut;
-}
-
 bool fbReadAnswer(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
                   std::vector<kyWStr_C>& values)
 {
-  values.assign(names.size(), kyWStr_C());
-  if (result != 0)
+  switch (fbReadMembers(result, answer, names, values)) {
+  case FbAnswer::Transport:
     return false;
-  kyWStr_C text = answer;
-  text.TrimLeft(u' ');
-  if (text.IsEmpty() || text.GetBuffer()[0] != u'{') {
+  case FbAnswer::NotJson:
     Say(fbShownAnswer(answer).GetBuffer());
     return false;
-  }
-  kyJsonReader_C reader;
-  std::unique_ptr<kyJson_C> root(reader.Parse(text.GetBuffer(), text.GetLength()));
-  if (!root || root->GetType() != kyJT_Object)
+  default:
     return true;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const kyJsonMap_T* members = root->GetObjectMap();
-    auto it = members->find(std::u16string(names[i]));
-    if (it == members->end() || !it->second)
-      continue;
-    kyWChar* s = it->second->ToString(u"", false);
-    values[i] = s;
-    kyFree(s);
   }
-  return true;
 }
 
 kyWStr_C CFacebookPublisher::TripPageFile()

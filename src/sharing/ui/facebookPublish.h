@@ -66,6 +66,3 @@ public:
 // named members as text (empty when missing).
 bool fbReadAnswer(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
                   std::vector<kyWStr_C>& values);
-// An outside answer as the user is shown it: plain text, cut after a few
-// thousand characters.
-kyWStr_C fbShownAnswer(const kyWStr_C& answer);

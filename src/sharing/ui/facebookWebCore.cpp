@@ -1,7 +1,5 @@
 #include "facebookWebCore.h"
 
-#include <QUrl>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "appUi.h"
 #include "debugLog.h"
 #include "facebookPublish.h"
+#include "fbPageInput.h"
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
@@ -53,7 +52,6 @@ kyWStr_C Attr(const kyWStr_C& s)
   return kyWStr_C(out.c_str());
 }
 
-constexpr char16_t kTokenKey[] = u"access_token=";
 
 }  // namespace
 
@@ -73,32 +71,7 @@ kyWStr_C fbSignInUrl()
 
 bool fbIsLoginSuccessPage(const kyWStr_C& url)
 {
-  const QUrl page(uiQStr(url));
-  const QUrl want(uiQStr(fbLoginSuccessUrl()));
-  if (!page.isValid() || page.scheme().isEmpty())
-    return false;
-  return page.scheme().compare(want.scheme(), Qt::CaseInsensitive) == 0 &&
-         page.host().compare(want.host(), Qt::CaseInsensitive) == 0 &&
-         page.port(page.scheme() == QLatin1String("https") ? 443 : 80) ==
-             want.port(want.scheme() == QLatin1String("https") ? 443 : 80) &&
-         page.path() == want.path() && page.userInfo().isEmpty();
-}
-
-kyWStr_C fbUrlForTrace(const kyWStr_C& url)
-{
-  std::u16string text = U(url);
-  size_t at = 0;
-  while ((at = text.find(kTokenKey, at)) != std::u16string::npos) {
-    at += std::char_traits<char16_t>::length(kTokenKey);
-    // The same run the token is taken from: "&"s right after the key are
-    // passed over first.
-    size_t from = at;
-    while (from < text.size() && text[from] == u'&')
-      ++from;
-    const size_t end = text.find(u'&', from);
-    text.erase(from, (end == std::u16string::npos ? text.size() : end) - from);
-  }
-  return kyWStr_C(text.c_str());
+  return fbIsSamePage(url, fbLoginSuccessUrl());
 }
 
 kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
@@ -121,22 +94,18 @@ FbNavigate fbOnNavigateComplete(const kyWStr_C& url, CFacebookPublisher& publish
   WriteDebugLog(u"\n");
   if (!fbIsLoginSuccessPage(url))
     return FbNavigate::OtherPage;
-  const std::u16string text = U(url);
-  const size_t key = text.find(kTokenKey);
-  if (key != std::u16string::npos) {
-    size_t start = key + std::char_traits<char16_t>::length(kTokenKey);
-    while (start < text.size() && text[start] == u'&')
-      ++start;
-    const size_t end = std::min(text.find(u'&', start), text.size());
-    if (start >= end) {
+  kyWStr_C token;
+  if (fbTokenOfUrl(url, token)) {
+    if (token.IsEmpty()) {
       WriteDebugLog(u">>AccessToken is empty!\n");
       return FbNavigate::EmptyToken;
     }
     WriteDebugLog(u">>AccessToken=\n");
-    publisher.m_strAccessToken = text.substr(start, end - start).c_str();
+    publisher.m_strAccessToken = token;
     publisher.m_strUserId = fbGetUserId(publisher.m_strAccessToken);
     return FbNavigate::SignedIn;
   }
+  const std::u16string text = U(url);
   if (text.find(u"error_reason=user_denied") != std::u16string::npos)
     return FbNavigate::Denied;
   WriteDebugLog(u">>Can't find AccessToken\n");
@@ -209,49 +178,6 @@ kyWStr_C fbNextTempPageName()
   kyWStr_C name(kyUtf8ToWcs(("Upload2FacebookTempFile" + std::to_string(counter) + ".htm").c_str()).c_str());
   counter = counter + 1 == 5 ? 0 : counter + 1;
   return name;
-}
-
-bool fbSplitPageCommand(const kyWStr_C& text, kyWStr_C& name, kyWStr_C& argument)
-{
-  std::vector<std::u16string> tokens;
-  std::u16string cur;
-  for (char16_t c : U(text)) {
-    if (c == u':') {
-      if (!cur.empty())
-        tokens.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty())
-    tokens.push_back(cur);
-  if (tokens.empty() || tokens[0] != u"cmd")
-    return false;
-  std::u16string arg;
-  for (size_t i = 2; i < tokens.size(); ++i) {
-    if (i > 2)
-      arg += u':';
-    arg += tokens[i];
-  }
-  name = tokens.size() > 1 ? tokens[1].c_str() : u"";
-  argument = arg.c_str();
-  return true;
-}
-
-kyWStr_C fbJsonMemberText(const kyJson_C* value, const kyWChar* name)
-{
-  kyWStr_C out;
-  if (!value || value->GetType() != kyJT_Object)
-    return out;
-  const kyJsonMap_T* map = value->GetObjectMap();
-  auto it = map->find(std::u16string(name));
-  if (it != map->end() && it->second) {
-    kyWChar* s = it->second->ToString(u"", false);
-    out = s;
-    kyFree(s);
-  }
-  return out;
 }
 
 bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& publisher)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fbPageInput.h"
 #include "kyWStr.h"
 
 class CFacebookPublisher;
@@ -16,8 +17,6 @@ kyWStr_C fbSignInUrl();
 kyWStr_C fbLoginSuccessUrl();
 // Exactly the configured login-success page: scheme, host, port and path.
 bool fbIsLoginSuccessPage(const kyWStr_C& url);
-// The URL with the access token's value left out, for the trace.
-kyWStr_C fbUrlForTrace(const kyWStr_C& url);
 
 enum class FbNavigate {
   OtherPage,   // not the login-success page: nothing done
@@ -47,10 +46,3 @@ kyWStr_C fbNextTempPageName();
 // are known; an argument that is not a JSON object reads as empty members.
 bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& publisher);
 
-// A page's "cmd" text split at ":" (runs of ":" give no empty parts): the
-// command name and the argument (the later parts joined by single ":");
-// false when the text is not a "cmd" text.
-bool fbSplitPageCommand(const kyWStr_C& text, kyWStr_C& name, kyWStr_C& argument);
-// A member of a JSON object as raw text (a number its digits); empty when
-// missing or when the value is not an object.
-kyWStr_C fbJsonMemberText(const kyJson_C* value, const kyWChar* name);

@@ -131,15 +131,10 @@ void CManageFacebookPrjWeb::OnNavigateComplete(const kyWStr_C& url)
 {
   if (!fbIsLoginSuccessPage(url))
     return;
-  const std::u16string text(url.GetBuffer(), size_t(url.GetLength()));
-  const size_t key = text.find(u"access_token=");
-  if (key == std::u16string::npos)
+  kyWStr_C token;
+  if (!fbTokenOfUrl(url, token, false) || token.IsEmpty())
     return;
-  const size_t start = key + 13;
-  const size_t end = std::min(text.find(u'&', start), text.size());
-  if (start >= end)
-    return;
-  m_strAccessToken = text.substr(start, end - start).c_str();
+  m_strAccessToken = token;
   m_strUserId = fbGetUserId(m_strAccessToken);
   // Without a user id the page would only sign in again, and again.
   if (!m_strUserId.IsEmpty())
