@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
+#include "CManageFacebookPrjDlg.h"
 #include "facebookWizard.h"
 #include "resource.h"
 #include "uiShellHooks.h"
@@ -28,6 +29,8 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
               const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
               ui.Enable(project && fbWebPageFactory() != nullptr);
             });
+  target.On(ID_MANAGE_UPLOADED, [] { uiManageUploadedProjects(CProjectMgr::g_PrjMgr()); },
+            [](CCmdUI& ui) { ui.Enable(fbManageViewFactory() != nullptr); });
 }
 
 }  // namespace

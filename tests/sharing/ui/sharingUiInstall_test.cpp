@@ -8,8 +8,13 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CFlickrAuthDlg.h"
+#include "CManageFacebookPrjDlg.h"
+#include "facebookWizard.h"
+#include "kyUnicode.h"
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
 #include "appUi.h"
@@ -57,6 +62,34 @@ TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
   EXPECT_TRUE(actions->Route(ID_UPLOAD_FLICKR));
   EXPECT_TRUE(signInShown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Facebook and the manager need the browser pages of the web map.
+  EXPECT_FALSE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
+  EXPECT_FALSE(actions->Query(ID_MANAGE_UPLOADED).m_enabled);
+  struct View : ManagePrjWebView_I {
+    QWidget* GetWidget() override { return &widget; }
+    void Navigate(const kyWStr_C& url) override { urls.push_back(kyWcsToUtf8(url.GetBuffer())); }
+    bool LoadHtml(const kyWStr_C&, const kyWStr_C&) override { return true; }
+    QWidget widget;
+    std::vector<std::string> urls;
+  };
+  std::vector<std::string> urls;
+  fbManageViewFactory() = [&urls](CManageFacebookPrjDlg&) {
+    auto view = std::make_unique<View>();
+    view->widget.setObjectName(QStringLiteral("fakeView"));
+    return std::unique_ptr<ManagePrjWebView_I>(std::move(view));
+  };
+  EXPECT_TRUE(actions->Query(ID_MANAGE_UPLOADED).m_enabled);
+  QTimer::singleShot(0, [&urls] {
+    auto* dlg = dynamic_cast<CManageFacebookPrjDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    urls = static_cast<View*>(dlg->GetView())->urls;
+    dlg->findChild<QPushButton*>("ctl_1")->click();
+  });
+  EXPECT_TRUE(actions->Route(ID_MANAGE_UPLOADED));
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_NE(urls[0].find("/oauth/authorize?client_id="), std::string::npos);
+  fbManageViewFactory() = nullptr;
 
   frame.reset();
   lib.Clear();
