@@ -31,6 +31,7 @@
 #include "shellHelpers.h"
 #include "testEnv.h"
 #include "toolRunner.h"
+#include "uiTestApp.h"
 #include "uploadWizards.h"
 
 namespace {
@@ -252,9 +253,12 @@ TEST_F(UploadRun, CancelDuringPhotoTwoOfFiveSendsTwo)
   StoreFlickrAccount();
   for (const char* n : {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"})
     Add(n);
+  // The user presses Cancel once the dialog is on the screen.
   uploadProgressHook() = [](CPDlgRunner& progress, int counter) {
-    if (counter == 2)
-      progress.GetDialog()->Button()->click();
+    if (counter != 2)
+      return;
+    ASSERT_TRUE(uitest::PumpUntil([&] { return progress.GetDialog()->isVisible(); }));
+    progress.GetDialog()->Button()->click();
   };
   CUploadPhotoWizard wizard(QStringLiteral("Upload"), f.lib);
   RunToFinish(wizard, 5);
