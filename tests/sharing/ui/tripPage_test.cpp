@@ -18,6 +18,7 @@
 #include "photoTestUtil.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "testEnv.h"
 #include "toolRunner.h"
 #include "tripPage.h"
 
@@ -97,6 +98,15 @@ TEST_F(TripPage, MetricPageMatchesAndIsWellFormed)
   EXPECT_NE(page.find("'thumb':'https://fb.example/t1.jpg','link':'https://fb.example/s1.jpg'"), std::string::npos);
   testenv::ExpectGolden(file, kGolden + "/trip_metric.htm");
   XmlLint(file);
+
+  // A German locale changes no decimal point in the page.
+  {
+    testenv::ScopedLocale de("de_DE.UTF-8");
+    if (!de.ok())
+      MIRELTA_MISSING_TOOL("the de_DE.UTF-8 locale is not installed");
+    const std::string german = Write(in, "trip_de.htm");
+    EXPECT_EQ(ReadFile(german), page);
+  }
 }
 
 TEST_F(TripPage, ImperialAndEmptyPages)
