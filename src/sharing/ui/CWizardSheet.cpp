@@ -55,10 +55,11 @@ CWizardSheet::~CWizardSheet()
 {
   // The pages belong to the wizard's members; take them out of the stack
   // before Qt would delete them as children.
-  for (CWizardPage* page : m_pages) {
-    m_stack->removeWidget(page);
-    page->setParent(nullptr);
-  }
+  for (const QPointer<CWizardPage>& page : m_pages)
+    if (page) {
+      m_stack->removeWidget(page);
+      page->setParent(nullptr);
+    }
 }
 
 void CWizardSheet::AddPage(CWizardPage* page)
@@ -81,7 +82,7 @@ CWizardPage* CWizardSheet::GetActivePage() const
 bool CWizardSheet::SetActivePage(CWizardPage* page)
 {
   for (int i = 0; i < GetPageCount(); ++i)
-    if (m_pages[i] == page)
+    if (m_pages[i].data() == page)
       return SetActivePage(i);
   return false;
 }
@@ -101,6 +102,8 @@ bool CWizardSheet::SetActivePage(int index)
 bool CWizardSheet::i_Show(int index)
 {
   CWizardPage* page = m_pages[index];
+  if (!page)
+    return false;
   if (!page->m_bCreated) {
     page->m_bCreated = true;
     page->OnInitDialog();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <vector>
 
@@ -107,7 +108,8 @@ private:
   bool i_Move(int from, int to, int step);
   bool i_Show(int index);
 
-  std::vector<CWizardPage*> m_pages;
+  // Guarded: pages that are members of a wizard go before the sheet does.
+  std::vector<QPointer<CWizardPage>> m_pages;
   QStackedWidget* m_stack;
   QPushButton* m_btnBack;
   QPushButton* m_btnNext;
