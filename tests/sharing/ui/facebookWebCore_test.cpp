@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "appUi.h"
+#include "uiAppUi.h"
 #include "debugLog.h"
 #include "facebookPublish.h"
 #include "facebookWebCore.h"
@@ -172,4 +177,25 @@ TEST_F(FacebookWeb, PageCommandsAndTheSignInAddress)
                                   "/fbweb/connect/login_success.html&type=user_agent&display=popup&scope=user_photos,"
                                   "photo_upload,publish_stream,status_update,create_note,read_stream,email,"
                                   "create_event,rsvp_event");
+}
+
+TEST(ServiceAnswers, AreShownAsPlainText)
+{
+  // The program's own message boxes, not the scripted ones.
+  QtAppUi_C qt;
+  SetAppUi(&qt);
+  Qt::TextFormat format = Qt::RichText;
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    format = box->textFormat();
+    shown = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  std::vector<kyWStr_C> values;
+  EXPECT_FALSE(fbReadAnswer(0, u"<html><img src='http://example.com/x.png'>denied</html>", {u"id"}, values));
+  SetAppUi(nullptr);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown.toStdString(), "<html><img src='http://example.com/x.png'>denied</html>");
 }
