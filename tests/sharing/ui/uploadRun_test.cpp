@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,11 +102,13 @@ struct UploadRun : ::testing::Test {
   }
   // Through the pages to Finish with the size entry chosen.
   template <class Wizard>
-  void RunToFinish(Wizard& wizard, int sizeIndex)
+  void RunToFinish(Wizard& wizard, int sizeIndex, const std::function<void()>& onSettings = nullptr)
   {
     wizard.Init();
     ASSERT_TRUE(wizard.Start());
     wizard.OnCommand(ID_WIZNEXT);
+    if (onSettings)
+      onSettings();
     wizard.OnCommand(ID_WIZNEXT);
     wizard.m_AccountPage.SizeList()->setCurrentIndex(sizeIndex);
     wizard.OnCommand(ID_WIZFINISH);
@@ -158,8 +163,17 @@ TEST_F(UploadRun, FlickrUploadsScaledCopiesAndWritesTheIdsBack)
     lines.push_back(progress.GetDialog()->GetText(1).toStdString());
     copies.push_back(progress.GetDialog()->GetText(2).toStdString());
   };
+  // The first photo's texts as the user types them on the settings page.
   CUploadPhotoWizard wizard(QStringLiteral("Upload"), f.lib);
-  RunToFinish(wizard, 1);  // "800 pixels"
+  auto type = [&wizard] {
+    auto& page = wizard.m_PhotoSettingPage;
+    page.PhotoList()->item(0)->setSelected(true);
+    page.TitleEdit()->setText(QString::fromUtf8("Pier \"7\" \\ \xC3\x96lberg \xE2\x80\x94 \xF0\x9F\x8C\x8A"));
+    page.OnKillFocusTitle();
+    page.TagsEdit()->setPlainText("sea\nsunset");
+    page.OnKillFocusTags();
+  };
+  RunToFinish(wizard, 1, type);  // "800 pixels"
   EXPECT_TRUE(wizard.IsEnded());
   EXPECT_TRUE(wizard.IsUploadOK());
   EXPECT_TRUE(Shown().empty()) << Shown().front();
@@ -177,7 +191,10 @@ TEST_F(UploadRun, FlickrUploadsScaledCopiesAndWritesTheIdsBack)
   EXPECT_EQ(flickr.Field(0, "is_public"), "1");
   EXPECT_EQ(flickr.Field(0, "is_friend"), "0");
   EXPECT_EQ(flickr.Field(0, "auth_token"), "45-76598454353455");
-  EXPECT_EQ(flickr.Field(0, "title"), "big.jpg");
+  EXPECT_EQ(flickr.Field(0, "title"), "Pier \"7\" \\ \xC3\x96lberg \xE2\x80\x94 \xF0\x9F\x8C\x8A");
+  EXPECT_EQ(flickr.Field(0, "tags"), "sea\nsunset");
+  EXPECT_EQ(flickr.Field(1, "title"), "small.jpg");
+  EXPECT_EQ(flickr.Field(1, "tags"), "<none>");
   const std::string received = tmp.file("received.jpg");
   {
     std::ofstream out(received, std::ios::binary);
