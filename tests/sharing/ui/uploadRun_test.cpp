@@ -270,6 +270,19 @@ TEST_F(UploadRun, CancelDuringPhotoTwoOfFiveSendsTwo)
   StoreFlickrAccount();
   for (const char* n : {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"})
     Add(n);
+  {
+    // Cancel on the sheet: nothing sent, made or said.
+    CUploadPhotoWizard sheet(QStringLiteral("Upload"), f.lib);
+    sheet.Init();
+    ASSERT_TRUE(sheet.Start());
+    sheet.OnCommand(ID_WIZNEXT);
+    sheet.OnCommand(ID_WIZNEXT);
+    sheet.OnCommand(ID_SHEET_CANCEL);
+    EXPECT_EQ(sheet.GetResult(), IDCANCEL);
+    EXPECT_FALSE(sheet.IsUploadOK());
+    EXPECT_TRUE(flickr.uploads.empty());
+    EXPECT_TRUE(CopyFolders().empty());
+  }
   // The user presses Cancel once the dialog is on the screen.
   uploadProgressHook() = [](CPDlgRunner& progress, int counter) {
     if (counter != 2)
