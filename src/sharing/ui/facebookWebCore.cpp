@@ -12,6 +12,7 @@
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
+#include "platDirs.h"
 #include "shareOptions.h"
 #include "uiUtil.h"
 
@@ -162,6 +163,11 @@ kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine)
        u"\t<div id='appData' visible='false'></div>  \n", u"</form></div>\n"});
   add({u"</body>\n", u"</html>\n"});
   return kyWStr_C(p.c_str());
+}
+
+kyWStr_C fbProgramPath()
+{
+  return W(plat::DataDir());
 }
 
 kyWStr_C fbTokenScript(const kyWStr_C& accessToken)

@@ -37,6 +37,9 @@ kyWStr_C fbGetUserId(const kyWStr_C& accessToken);
 // script strings escaped, and into attributes with the markup characters
 // escaped. engine 0 is the Chromium engine, 1 the other one.
 kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine);
+// The pages' program path: the data folder, which holds
+// web/js/facebook/obFacebookUI.js and .css.
+kyWStr_C fbProgramPath();
 kyWStr_C fbTokenScript(const kyWStr_C& accessToken);
 // "Upload2FacebookTempFile%d.htm": 0 to 4 in turn.
 kyWStr_C fbNextTempPageName();

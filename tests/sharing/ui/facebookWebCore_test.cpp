@@ -134,6 +134,10 @@ TEST_F(FacebookWeb, UploadPageHoldsNoTokenAndEscapesItsValues)
   EXPECT_NE(text.find("gBrowserEngine = 'IE'; \n"), std::string::npos);
   EXPECT_EQ(A(fbUploadPageText(u"/d", 7)).find("gBrowserEngine"), std::string::npos);
   EXPECT_EQ(A(fbTokenScript(u"to'k\\en")), "gvoAccessToken = 'to\\'k\\\\en';");
+  // The page's own script and style sheet are in the data folder.
+  const std::string data = A(fbProgramPath());
+  for (const char* file : {"/web/js/facebook/obFacebookUI.js", "/web/js/facebook/obFacebookUI.css"})
+    EXPECT_TRUE(std::ifstream(data + file).good()) << data + file;
 
   std::vector<std::string> names;
   for (int i = 0; i < 6; ++i)
