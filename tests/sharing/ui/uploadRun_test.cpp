@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CFlickrAuthDlg.h"
+#include "CLocrAuthDlg.h"
 #include "CPDlg.h"
 #include "CPhoto.h"
 #include "appUi.h"
@@ -372,4 +373,35 @@ TEST_F(UploadRun, FlickrCommandSignsInFirstThenOpensTheWizard)
   EXPECT_EQ(captions, (std::vector<QString>{"Upload Photos to Flickr..."}));
   ASSERT_EQ(flickr.uploads.size(), 1u);
   EXPECT_EQ(flickr.Field(0, "auth_token"), "45-76598454353455");
+}
+
+TEST_F(UploadRun, LocrCommandAsksForTheAccountFirst)
+{
+  sharetest::LocrFake fake;
+  ScriptedHttpServer server{std::ref(fake)};
+  sharetest::TestOptions options{server.Url()};
+  Add("a.jpg");
+  bool wizardShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<CLocrAuthDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->NameEdit()->setText("walker");
+    dlg->PasswordEdit()->setText("s3cret");
+    dlg->OnOK();
+    QTimer::singleShot(0, [&] {
+      auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
+      ASSERT_NE(sheet, nullptr);
+      wizardShown = true;
+      EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Upload Photos to Locr..."));
+      sheet->OnCommand(ID_WIZNEXT);
+      sheet->OnCommand(ID_WIZNEXT);
+      sheet->OnCommand(ID_WIZFINISH);
+    });
+  });
+  uiUploadToLocr(f.lib);
+  EXPECT_TRUE(wizardShown);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Complete"}));
+  kyWStr_C active;
+  EXPECT_EQ(optGetLocrAccounts(active).size(), 1u);
+  EXPECT_EQ(A(active), "walker");
 }
