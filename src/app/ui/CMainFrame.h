@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <vector>
 
 #include "CActionRegistry.h"
 #include "timeZoneList.h"
@@ -24,6 +25,13 @@ class QLabel;
 class QTabWidget;
 class QToolBar;
 class QWebEngineView;
+
+class CMainFrame;
+// Subsystems above the shell put their commands into the frame's link of
+// the route: installers registered (once each) before frames are made run
+// at the end of every frame's own registration.
+using FrameCmdInstaller_T = void (*)(CMainFrame& frame, CCmdTarget& target);
+void uiAddFrameCmdInstaller(FrameCmdInstaller_T installer);
 
 class CMainFrame : public QMainWindow {
 public:
@@ -79,6 +87,8 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  friend void uiAddFrameCmdInstaller(FrameCmdInstaller_T installer);
+  static std::vector<FrameCmdInstaller_T>& i_FrameCmdInstallers();
   bool i_CreateLeftWndTabs();
   bool i_CreateMenuAndToolBar();
   void i_LoadButtonPictures();

@@ -33,6 +33,7 @@ int QtAppUi_C::MessageBox(const kyWChar* text, const kyWChar* caption, unsigned 
   box.setObjectName(QStringLiteral("messageBox"));
   box.setWindowTitle(uiQStr(caption));
   box.setText(uiQStr(text));
+  box.setTextFormat(Qt::PlainText);  // texts from services are never rendered as markup
   switch (type & MB_ICONMASK) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -1,0 +1,187 @@
+#include "fbPageInput.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "kyJson.h"
+#include "kyJsonReader.h"
+#include "kyMem.h"
+
+namespace {
+
+constexpr int kShownAnswerMax = 4000;
+constexpr char16_t kTokenKey[] = u"access_token=";
+constexpr size_t kTokenKeyLen = 13;
+
+std::u16string U(const kyWStr_C& s)
+{
+  return std::u16string(s.GetBuffer(), size_t(s.GetLength()));
+}
+
+char16_t Lower(char16_t c)
+{
+  return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+}  // namespace
+
+bool fbSplitPageCommand(const kyWStr_C& text, kyWStr_C& name, kyWStr_C& argument)
+{
+  std::vector<std::u16string> tokens;
+  std::u16string cur;
+  for (char16_t c : U(text)) {
+    if (c == u':') {
+      if (!cur.empty())
+        tokens.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty())
+    tokens.push_back(cur);
+  if (tokens.empty() || tokens[0] != u"cmd")
+    return false;
+  std::u16string arg;
+  for (size_t i = 2; i < tokens.size(); ++i) {
+    if (i > 2)
+      arg += u':';
+    arg += tokens[i];
+  }
+  name = tokens.size() > 1 ? tokens[1].c_str() : u"";
+  argument = arg.c_str();
+  return true;
+}
+
+kyWStr_C fbJsonMemberText(const kyJson_C* value, const kyWChar* name)
+{
+  kyWStr_C out;
+  if (!value || value->GetType() != kyJT_Object)
+    return out;
+  const kyJsonMap_T* map = value->GetObjectMap();
+  auto it = map->find(std::u16string(name));
+  if (it != map->end() && it->second) {
+    kyWChar* s = it->second->ToString(u"", false);
+    out = s;
+    kyFree(s);
+  }
+  return out;
+}
+
+bool fbParseUrl(const kyWStr_C& url, FbUrl_S& out)
+{
+  const std::u16string text = U(url);
+  const size_t colon = text.find(u"://");
+  if (colon == std::u16string::npos || colon == 0)
+    return false;
+  out = FbUrl_S();
+  for (size_t i = 0; i < colon; ++i) {
+    const char16_t c = Lower(text[i]);
+    if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))
+      return false;
+    out.scheme += c;
+  }
+  const size_t start = colon + 3;
+  size_t end = text.find_first_of(u"/?#", start);
+  if (end == std::u16string::npos)
+    end = text.size();
+  std::u16string authority = text.substr(start, end - start);
+  if (authority.find(u'@') != std::u16string::npos)
+    return false;  // user information: never the page we look for
+  const size_t portAt = authority.rfind(u':');
+  std::u16string host = authority;
+  out.port = out.scheme == u"https" ? 443 : out.scheme == u"http" ? 80 : 0;
+  if (portAt != std::u16string::npos && authority.find(u']') == std::u16string::npos) {
+    host = authority.substr(0, portAt);
+    const std::u16string digits = authority.substr(portAt + 1);
+    if (!digits.empty()) {
+      if (digits.size() > 5)
+        return false;
+      int port = 0;
+      for (char16_t c : digits) {
+        if (c < u'0' || c > u'9')
+          return false;
+        port = port * 10 + (c - u'0');
+      }
+      out.port = port;
+    }
+  }
+  if (host.empty())
+    return false;
+  for (char16_t c : host)
+    out.host += Lower(c);
+  size_t pathEnd = text.find_first_of(u"?#", end);
+  if (pathEnd == std::u16string::npos)
+    pathEnd = text.size();
+  out.path = text.substr(end, pathEnd - end);
+  if (out.path.empty())
+    out.path.assign(1, u'/');
+  return true;
+}
+
+bool fbIsSamePage(const kyWStr_C& url, const kyWStr_C& page)
+{
+  FbUrl_S a, b;
+  if (!fbParseUrl(url, a) || !fbParseUrl(page, b))
+    return false;
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port && a.path == b.path;
+}
+
+bool fbTokenOfUrl(const kyWStr_C& url, kyWStr_C& token, bool skipAmpersands)
+{
+  const std::u16string text = U(url);
+  const size_t key = text.find(kTokenKey);
+  token.Empty();
+  if (key == std::u16string::npos)
+    return false;
+  size_t start = key + kTokenKeyLen;
+  while (skipAmpersands && start < text.size() && text[start] == u'&')
+    ++start;
+  const size_t end = std::min(text.find(u'&', start), text.size());
+  if (start < end)
+    token = text.substr(start, end - start).c_str();
+  return true;
+}
+
+kyWStr_C fbUrlForTrace(const kyWStr_C& url)
+{
+  std::u16string text = U(url);
+  size_t at = 0;
+  while ((at = text.find(kTokenKey, at)) != std::u16string::npos) {
+    at += kTokenKeyLen;
+    // The same run the token is taken from.
+    size_t from = at;
+    while (from < text.size() && text[from] == u'&')
+      ++from;
+    const size_t end = text.find(u'&', from);
+    text.erase(from, (end == std::u16string::npos ? text.size() : end) - from);
+  }
+  return kyWStr_C(text.c_str());
+}
+
+FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
+                       std::vector<kyWStr_C>& values)
+{
+  values.assign(names.size(), kyWStr_C());
+  if (result != 0)
+    return FbAnswer::Transport;
+  kyWStr_C text = answer;
+  text.TrimLeft(u' ');
+  if (text.IsEmpty() || text.GetBuffer()[0] != u'{')
+    return FbAnswer::NotJson;
+  kyJsonReader_C reader;
+  std::unique_ptr<kyJson_C> root(reader.Parse(text.GetBuffer(), text.GetLength()));
+  for (size_t i = 0; i < names.size(); ++i)
+    values[i] = fbJsonMemberText(root.get(), names[i]);
+  return FbAnswer::Read;
+}
+
+kyWStr_C fbShownAnswer(const kyWStr_C& answer)
+{
+  if (answer.GetLength() <= kShownAnswerMax)
+    return answer;
+  kyWStr_C cut;
+  cut.AssignN(answer.GetBuffer(), kShownAnswerMax);
+  cut.Append(u"...");
+  return cut;
+}

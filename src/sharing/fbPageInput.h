@@ -1,0 +1,48 @@
+// Readers of what the Facebook pages and services hand the program: the
+// "cmd" texts of the browser pages, members of JSON answers, the address the
+// sign-in redirects to, and the service answers as the publishing run reads
+// them. No user interface here; the windows show what these report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kyWStr.h"
+
+class kyJson_C;
+
+// A "cmd" text split at ":" (runs of ":" give no empty parts): the command
+// name and the argument (the later parts joined by single ":"); false when
+// the text is not a "cmd" text.
+bool fbSplitPageCommand(const kyWStr_C& text, kyWStr_C& name, kyWStr_C& argument);
+// A member of a JSON object as raw text (a number its digits); empty when
+// missing or when the value is not an object.
+kyWStr_C fbJsonMemberText(const kyJson_C* value, const kyWChar* name);
+
+// An absolute URL's parts; false when the text is not one.
+struct FbUrl_S {
+  std::u16string scheme;  // lower case
+  std::u16string host;    // lower case
+  int port = 0;           // the scheme's default when none is written
+  std::u16string path;
+};
+bool fbParseUrl(const kyWStr_C& url, FbUrl_S& out);
+// Exactly the page: scheme, host, port and path, no user information.
+bool fbIsSamePage(const kyWStr_C& url, const kyWStr_C& page);
+
+// The token of a redirect: the characters after "access_token=" up to the
+// next "&" (with skipAmpersands, "&"s right after the key are passed over
+// first). false when the URL has no "access_token="; token empty when the
+// run is.
+bool fbTokenOfUrl(const kyWStr_C& url, kyWStr_C& token, bool skipAmpersands = true);
+// The URL with every access token's value left out.
+kyWStr_C fbUrlForTrace(const kyWStr_C& url);
+
+// How a service answer reads: a transport failure, an answer that is not a
+// JSON object text (to be shown as it came), or the named members as text.
+enum class FbAnswer { Transport, NotJson, Read };
+FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
+                       std::vector<kyWStr_C>& values);
+// An outside answer as the user is shown it: cut after a few thousand
+// characters.
+kyWStr_C fbShownAnswer(const kyWStr_C& answer);

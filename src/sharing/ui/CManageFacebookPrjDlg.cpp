@@ -1,0 +1,68 @@
+#include "CManageFacebookPrjDlg.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "CProjectMgr.h"
+#include "appUi.h"
+#include "uiUtil.h"
+
+ManagePrjViewFactory_T& fbManageViewFactory()
+{
+  static ManagePrjViewFactory_T factory;
+  return factory;
+}
+
+CManageFacebookPrjDlg::CManageFacebookPrjDlg(CProjectMgr& projects, QWidget* parent) : QDialog(parent)
+{
+  uiSetDlgId(this, 366);
+  setWindowTitle(QStringLiteral("Manage Uploaded Projects"));
+  m_TabPages = new QTabWidget(this);
+  uiSetCtlId(m_TabPages, 1462);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  uiSetCtlId(line, 1079);
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  uiSetCtlId(close, IDOK);
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, [this] { done(IDOK); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_TabPages, 1);
+  layout->addWidget(line);
+  layout->addLayout(buttons);
+  resize(800, 560);
+
+  m_web.projectFolder = [&projects] { return projects.GetActivePrjFolder(); };
+  m_web.navigate = [this](const kyWStr_C& url) {
+    if (m_pView)
+      m_pView->Navigate(url);
+  };
+  m_web.loadHtml = [this](const kyWStr_C& text, const kyWStr_C& path) {
+    return m_pView && m_pView->LoadHtml(text, path);
+  };
+}
+
+CManageFacebookPrjDlg::~CManageFacebookPrjDlg() = default;
+
+void CManageFacebookPrjDlg::OnInitDialog()
+{
+  m_web.ResetAccessToken();
+  if (fbManageViewFactory())
+    m_pView = fbManageViewFactory()(*this);
+  if (m_pView && m_pView->GetWidget())
+    m_TabPages->addTab(m_pView->GetWidget(), QStringLiteral("Web"));
+  m_web.BuildPage();
+}
+
+void uiManageUploadedProjects(CProjectMgr& projects)
+{
+  CManageFacebookPrjDlg dlg(projects);
+  dlg.OnInitDialog();
+  dlg.exec();
+}

@@ -1,0 +1,211 @@
+#include "facebookWebCore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WebApi.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "facebookPublish.h"
+#include "fbPageInput.h"
+#include "kyJson.h"
+#include "kyJsonReader.h"
+#include "kyUnicode.h"
+#include "platDirs.h"
+#include "shareOptions.h"
+#include "uiUtil.h"
+
+namespace {
+
+kyWStr_C W(const std::string& s)
+{
+  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
+}
+
+std::u16string U(const kyWStr_C& s)
+{
+  return std::u16string(s.GetBuffer(), size_t(s.GetLength()));
+}
+
+kyWStr_C Js(const kyWStr_C& s)
+{
+  kyWStr_C out = s;
+  out.EscapeJs();
+  out.Replace(u"]]>", u"]]\\x3E");
+  return out;
+}
+
+// A value inside a single- or double-quoted attribute.
+kyWStr_C Attr(const kyWStr_C& s)
+{
+  std::u16string out;
+  for (char16_t c : U(s)) {
+    switch (c) {
+    case u'&': out += u"&amp;"; break;
+    case u'<': out += u"&lt;"; break;
+    case u'>': out += u"&gt;"; break;
+    case u'"': out += u"&quot;"; break;
+    case u'\'': out += u"&#39;"; break;
+    default: out += c;
+    }
+  }
+  return kyWStr_C(out.c_str());
+}
+
+
+}  // namespace
+
+kyWStr_C fbLoginSuccessUrl()
+{
+  return W(GetSharingOptions().GetFacebookWebUrl() + "/connect/login_success.html");
+}
+
+kyWStr_C fbSignInUrl()
+{
+  const SharingOptions_I& o = GetSharingOptions();
+  return W(o.GetFacebookGraphUrl() + "/oauth/authorize?client_id=" + o.GetFacebookAppId() + "&redirect_uri=" +
+           kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer()) +
+           "&type=user_agent&display=popup&scope=user_photos,photo_upload,publish_stream,status_update,create_note,"
+           "read_stream,email,create_event,rsvp_event");
+}
+
+bool fbIsLoginSuccessPage(const kyWStr_C& url)
+{
+  return fbIsSamePage(url, fbLoginSuccessUrl());
+}
+
+kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
+{
+  if (accessToken.IsEmpty()) {
+    AppMessageBox(u"AccessToken is null!", MB_OK);
+    return kyWStr_C();
+  }
+  kyWStr_C answer;
+  const int rc = wapiFbGetMe(accessToken.GetBuffer(), answer);
+  std::vector<kyWStr_C> v;
+  fbReadAnswer(rc, answer, {u"id"}, v);
+  return v[0];
+}
+
+FbNavigate fbOnNavigateComplete(const kyWStr_C& url, CFacebookPublisher& publisher)
+{
+  WriteDebugLog(u">>OnNavigateComplete\nURL=> ");
+  WriteDebugLog(fbUrlForTrace(url).GetBuffer());
+  WriteDebugLog(u"\n");
+  if (!fbIsLoginSuccessPage(url))
+    return FbNavigate::OtherPage;
+  kyWStr_C token;
+  if (fbTokenOfUrl(url, token)) {
+    if (token.IsEmpty()) {
+      WriteDebugLog(u">>AccessToken is empty!\n");
+      return FbNavigate::EmptyToken;
+    }
+    WriteDebugLog(u">>AccessToken=\n");
+    publisher.m_strAccessToken = token;
+    publisher.m_strUserId = fbGetUserId(publisher.m_strAccessToken);
+    return FbNavigate::SignedIn;
+  }
+  const std::u16string text = U(url);
+  if (text.find(u"error_reason=user_denied") != std::u16string::npos)
+    return FbNavigate::Denied;
+  WriteDebugLog(u">>Can't find AccessToken\n");
+  AppMessageBox(fbUrlForTrace(url).GetBuffer(), MB_OK);
+  return FbNavigate::NoToken;
+}
+
+kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine)
+{
+  const SharingOptions_I& o = GetSharingOptions();
+  kyWStr_C prog = programPath;
+  prog.Replace(u"\\", u"/");
+  if (prog.IsEmpty() || prog.GetBuffer()[prog.GetLength() - 1] != u'/')
+    prog.Append(u"/");
+  const kyWStr_C ext = W(o.GetWebAppUrl() + "/webApp/extJS/ext-3.2.1");
+  const kyWStr_C extA = Attr(ext), progA = Attr(prog);
+  std::u16string p;
+  auto add = [&p](std::initializer_list<std::u16string> parts) {
+    for (const auto& s : parts)
+      p += s;
+  };
+  add({u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' "
+       u"'http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd'> \n"});
+  add({u"<html xmlns='http://www.w3.org/1999/xhtml' xmlns:fb='", U(Attr(W(o.GetFacebookWebUrl() + "/2008/fbml"))),
+       u"'> \n"});
+  add({u"<head>\n"});
+  add({u"<link rel='stylesheet' type='text/css' href='", U(extA), u"/resources/css/ext-all.css'> \n"});
+  add({u"<link rel='stylesheet' type='text/css' href='", U(progA), u"web/js/facebook/obFacebookUI.css'> \n"});
+  add({u"<script type='text/javascript' src='", U(extA), u"/adapter/ext/ext-base.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", U(extA), u"/ext-all.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", U(extA), u"/examples/ux/DataView-more.js'></script> \n"});
+  add({u"<script src='", U(Attr(W(o.GetFacebookSdkUrl() + "/en_US/all.js"))), u"'></script> \n"});
+  add({u"<link rel='stylesheet' type='text/css' href='", U(extA),
+       u"/examples/ux/fileuploadfield/css/fileuploadfield.css'> \n"});
+  add({u"<script type='text/javascript' src='", U(extA),
+       u"/examples/ux/fileuploadfield/FileUploadField.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", U(progA), u"web/js/facebook/obFacebookUI.js'></script> \n"});
+  add({u"<script type='text/javascript'> \n", u"//<![CDATA[ \n"});
+  add({u"var gvoProdPath = '", U(Js(prog)), u"'; \n"});
+  add({u"var gvoExtJSPath = '", U(Js(ext)), u"';\n"});
+  // The token reaches the loaded page by a script call, never the file.
+  add({u"var gvoAccessToken = '';\n"});
+  if (engine == 0)
+    add({u"gBrowserEngine = 'CHROME'; \n"});
+  else if (engine == 1)
+    add({u"gBrowserEngine = 'IE'; \n"});
+  add({u"//]]> \n", u"</script> \n", u"</head>\n", u"<body>\n"});
+  add({u"<div id='fi-form'></div> \n", u"<div id='fb-root'></div>\n"});
+  add({u"<script type='text/javascript'> \n", u"\t//<![CDATA[ \n", u"\t\tdocument.oncontextmenu=showContextMenu; \n",
+       u"\t//]]> \n", u"</script> \n"});
+  add({u"<div style='visibility: hidden; width: 0px; height: 0px'>\n",
+       u"<form id='appCmdForm' name='appCmdForm' method='POST' enctype='text/plain' action='' accept-charset='UTF-8' "
+       u">  \n",
+       u"\t<div id='appData' visible='false'></div>  \n", u"</form></div>\n"});
+  add({u"</body>\n", u"</html>\n"});
+  return kyWStr_C(p.c_str());
+}
+
+kyWStr_C fbProgramPath()
+{
+  return W(plat::DataDir());
+}
+
+kyWStr_C fbTokenScript(const kyWStr_C& accessToken)
+{
+  kyWStr_C s(u"gvoAccessToken = '");
+  s.AppendStr(Js(accessToken));
+  s.Append(u"';");
+  return s;
+}
+
+kyWStr_C fbNextTempPageName()
+{
+  static int counter = 0;
+  kyWStr_C name(kyUtf8ToWcs(("Upload2FacebookTempFile" + std::to_string(counter) + ".htm").c_str()).c_str());
+  counter = counter + 1 == 5 ? 0 : counter + 1;
+  return name;
+}
+
+bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& publisher)
+{
+  kyWStr_C name, argument;
+  if (!fbSplitPageCommand(text, name, argument))
+    return false;
+  if (handled)
+    *handled = true;
+  const std::u16string arg = U(argument);
+  kyJsonReader_C reader;
+  std::unique_ptr<kyJson_C> value(reader.Parse(arg.c_str(), static_cast<int>(arg.size())));
+  auto member = [&value](const kyWChar* n) { return fbJsonMemberText(value.get(), n); };
+  if (name == u"onInitWeb") {
+    if (publisher.m_strAccessToken.IsEmpty())
+      AppMessageBox(u"AccessToken is null!", MB_OK);
+    return true;
+  }
+  if (name == u"userPostMessage") {
+    publisher.PostToWall(member(u"Message"), member(u"HtmlLink"), member(u"PictureLink"), member(u"Name"),
+                         member(u"Description"));
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,183 @@
+#include "manageFacebookPrj.h"
+
+#include <memory>
+#include <string>
+
+#include "WebApi.h"
+#include "appUi.h"
+#include "facebookWebCore.h"
+#include "kyJson.h"
+#include "kyJsonReader.h"
+#include "kyUnicode.h"
+#include "platDirs.h"
+#include "resource.h"
+#include "shareOptions.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+int g_nManagePrjPageSeq = 0;
+
+kyWStr_C W(const std::string& s)
+{
+  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
+}
+
+kyWStr_C Js(const kyWStr_C& s)
+{
+  kyWStr_C out = s;
+  out.EscapeJs();
+  out.Replace(u"]]>", u"]]\\x3E");
+  return out;
+}
+
+// A folder as the page's scripts take it: "/" separators and a "/" at the end.
+kyWStr_C SlashFolder(const std::string& folder)
+{
+  kyWStr_C f = W(folder);
+  f.Replace(u"\\", u"/");
+  if (f.IsEmpty() || f.GetBuffer()[f.GetLength() - 1] != u'/')
+    f.Append(u"/");
+  return f;
+}
+
+}  // namespace
+
+kyWStr_C CManageFacebookPrjWeb::SignInUrl()
+{
+  const SharingOptions_I& o = GetSharingOptions();
+  return W(o.GetFacebookGraphUrl() + "/oauth/authorize?client_id=" + o.GetFacebookAppId() + "&redirect_uri=" +
+           kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer()) + "&type=user_agent&display=popup&scope=publish_stream");
+}
+
+void CManageFacebookPrjWeb::SetPageSeq(int seq)
+{
+  g_nManagePrjPageSeq = seq;
+}
+
+kyWStr_C CManageFacebookPrjWeb::NextPageName()
+{
+  kyWStr_C name = W("ManageFacebookPrjTempFile" + std::to_string(g_nManagePrjPageSeq) + ".htm");
+  g_nManagePrjPageSeq = g_nManagePrjPageSeq + 1 >= 5 ? 0 : g_nManagePrjPageSeq + 1;
+  return name;
+}
+
+kyWStr_C CManageFacebookPrjWeb::PageText(int engine) const
+{
+  const std::string root = GetSharingOptions().GetWebAppUrl();
+  const kyWStr_C ext = W(root + "/webApp/extJS/ext-3.2.1");
+  const kyWStr_C product = W(root + "/webApp/Mirelta/V3.0");
+  kyWStr_C p;
+  auto add = [&p](std::initializer_list<kyWStr_C> parts) {
+    for (const kyWStr_C& s : parts)
+      p.AppendStr(s);
+  };
+  add({u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' "
+       u"'http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd'> \n"});
+  add({u"<html xmlns='http://www.w3.org/1999/xhtml' xmlns:fb='http://www.facebook.com/2008/fbml'> \n"});
+  add({u"<head>\n"});
+  add({u"<link rel='stylesheet' type='text/css' href='", ext, u"/resources/css/ext-all.css'> \n"});
+  add({u"<link rel='stylesheet' type='text/css' href='", product, u"/js/facebook/manageFacebookPrjUI.css'> \n"});
+  add({u"<script type='text/javascript' src='", ext, u"/adapter/ext/ext-base.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", ext, u"/ext-all.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", ext, u"/examples/ux/DataView-more.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", product, u"/js/facebook/historyView.js'></script> \n"});
+  add({u"<script type='text/javascript' src='", product, u"/js/facebook/manageFacebookPrjUI.js'></script> \n"});
+  add({u"<script type='text/javascript'> \n", u"//<![CDATA[ \n"});
+  add({u"var gvoProdPath = '", Js(SlashFolder(plat::DataDir())), u"'; \n"});
+  add({u"var gvoExtJSPath = '", Js(ext), u"';\n"});
+  add({u"var gWebServerPath = '", Js(W(root)), u"';"});
+  add({u"var gUserID = '", Js(m_strUserId), u"';\n"});
+  add({u"var strCapDelete = '", Js(uiLoadKyString(IDS_DELETE)), u"';\n"});
+  if (engine == 0)
+    add({u"gBrowserEngine = 'CHROME'; \n"});
+  else if (engine == 1)
+    add({u"gBrowserEngine = 'IE'; \n"});
+  add({u"//]]> \n", u"</script> \n", u"</head>\n", u"<body>\n"});
+  add({u"<script type='text/javascript'> \n", u"\t//<![CDATA[ \n", u"\t\tdocument.oncontextmenu=showContextMenu; \n",
+       u"\t//]]> \n", u"</script> \n"});
+  add({u"<div style='visibility: hidden; width: 0px; height: 0px'>\n",
+       u"<form id='appCmdForm' name='appCmdForm' method='POST' enctype='text/plain' action='' accept-charset='UTF-8' "
+       u">  \n",
+       u"\t<div id='appData' visible='false'></div>  \n", u"</form></div>\n"});
+  add({u"</body>\n", u"</html>\n"});
+  return p;
+}
+
+void CManageFacebookPrjWeb::SignIn()
+{
+  if (navigate)
+    navigate(SignInUrl());
+}
+
+void CManageFacebookPrjWeb::BuildPage()
+{
+  CWaitCursor wait;
+  if (m_strAccessToken.IsEmpty() || m_strUserId.IsEmpty()) {
+    SignIn();
+    return;
+  }
+  kyWStr_C folder = projectFolder ? projectFolder() : kyWStr_C();
+  std::string dir = folder.IsEmpty() ? plat::StateDir() : kyWcsToUtf8(folder.GetBuffer());
+  plat::MakeDirs(dir);
+  kyWStr_C path = SlashFolder(dir);
+  path.AppendStr(NextPageName());
+  if (loadHtml)
+    loadHtml(PageText(1), path);
+}
+
+void CManageFacebookPrjWeb::OnNavigateComplete(const kyWStr_C& url)
+{
+  if (!fbIsLoginSuccessPage(url))
+    return;
+  kyWStr_C token;
+  if (!fbTokenOfUrl(url, token, false) || token.IsEmpty())
+    return;
+  m_strAccessToken = token;
+  m_strUserId = fbGetUserId(m_strAccessToken);
+  // Without a user id the page would only sign in again, and again.
+  if (!m_strUserId.IsEmpty())
+    BuildPage();
+}
+
+bool CManageFacebookPrjWeb::OnInitWeb()
+{
+  if (m_strAccessToken.IsEmpty())
+    AppMessageBox(u"AccessToken is null!", MB_OK);
+  return true;
+}
+
+bool CManageFacebookPrjWeb::OnUserDeletePrj(const kyJson_C* argument)
+{
+  const kyWStr_C id = fbJsonMemberText(argument, u"prjID");
+  if (id.IsEmpty()) {
+    AppMessageBox(u"Empty project ID!", MB_OK);
+    return true;
+  }
+  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_TRIP).GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return true;
+  kyWStr_C answer;
+  if (wapiDeleteProject(id.GetBuffer(), m_strUserId.GetBuffer(), answer) != 0) {
+    AppMessageBox(u"Failed to delete project!", MB_OK);
+    return true;
+  }
+  BuildPage();
+  return true;
+}
+
+bool CManageFacebookPrjWeb::OnPageCommand(const kyWStr_C& text, bool* handled)
+{
+  kyWStr_C name, argument;
+  if (!fbSplitPageCommand(text, name, argument))
+    return false;
+  if (handled)
+    *handled = true;
+  kyJsonReader_C reader;
+  std::unique_ptr<kyJson_C> value(reader.Parse(argument.GetBuffer(), argument.GetLength()));
+  if (name == u"onInitWeb")
+    return OnInitWeb();
+  if (name == u"userDeletePrj")
+    return OnUserDeletePrj(value.get());
+  return false;
+}

@@ -1,0 +1,41 @@
+#include "sharingUiInstall.h"
+
+#include "CMainFrame.h"
+#include "CPhotoManager.h"
+#include "CProjectMgr.h"
+#include "CManageFacebookPrjDlg.h"
+#include "facebookWizard.h"
+#include "resource.h"
+#include "uiShellHooks.h"
+#include "uploadWizards.h"
+
+namespace {
+
+// A project is open and its library holds a photo.
+void EnableWithPhotos(CCmdUI& ui)
+{
+  const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+  ui.Enable(project && CPhotoManager::g_PhotoMgr().GetPhotoCount() > 0);
+}
+
+void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
+{
+  target.On(ID_UPLOAD_FLICKR, [] { uiUploadToFlickr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
+  target.On(ID_UPLOAD_LOCR, [] { uiUploadToLocr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
+  // Reached through the action registry only (not in a menu); it needs the
+  // browser page the web map provides.
+  target.On(ID_UPLOAD_FACEBOOK, [] { uiUploadToFacebook(CProjectMgr::g_PrjMgr(), CPhotoManager::g_PhotoMgr()); },
+            [](CCmdUI& ui) {
+              const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+              ui.Enable(project && fbWebPageFactory() != nullptr);
+            });
+  target.On(ID_MANAGE_UPLOADED, [] { uiManageUploadedProjects(CProjectMgr::g_PrjMgr()); },
+            [](CCmdUI& ui) { ui.Enable(fbManageViewFactory() != nullptr); });
+}
+
+}  // namespace
+
+void InstallSharingUi()
+{
+  uiAddFrameCmdInstaller(&InstallFrameCommands);
+}
