@@ -29,6 +29,7 @@ const LangTag_S kLangTags[] = {
     {"zh", 0x0804},    {"zh_cn", 0x0804}, {"zh_tw", 0x0404}, {"zh_hk", 0x0C04},
     {"th", 0x041E},    {"da", 0x0406},    {"sv", 0x041D},    {"fi", 0x040B},
     {"hu", 0x040E},    {"el", 0x0408},    {"nb", 0x0414},    {"no", 0x0414},
+    {"bg", 0x0402},    {"sk", 0x041B},
 };
 
 typedef std::unordered_map<unsigned, std::u16string> Table_T;
@@ -128,13 +129,14 @@ const std::u16string* Lookup(const Table_T* table, unsigned id)
   return it == table->end() ? nullptr : &it->second;
 }
 
-// The whole text in the desired language, English when that is missing or empty.
-std::u16string WholeText(unsigned id)
+// The whole text in the language (the desired one when 0), English when that
+// is missing or empty.
+std::u16string WholeText(unsigned id, kyLangId lang = 0)
 {
   Tables_S& t = Tables();
   std::lock_guard<std::mutex> guard(t.lock);
   LoadBuiltIn(t);
-  const std::u16string* s = Lookup(FindTable(t, t.desired), id);
+  const std::u16string* s = Lookup(FindTable(t, lang != 0 ? lang : t.desired), id);
   if (!s || s->empty())
     s = Lookup(FindTable(t, kLangEnglishUS), id);
   return s ? *s : std::u16string();
@@ -145,6 +147,16 @@ std::u16string WholeText(unsigned id)
 bool LoadResString(unsigned id, kyWStr_C& out)
 {
   std::u16string s = WholeText(id);
+  size_t lf = s.find(u'\n');
+  if (lf != std::u16string::npos)
+    s.resize(lf);
+  out.Assign(s.c_str());
+  return !s.empty();
+}
+
+bool LoadSystemLangString(unsigned id, kyWStr_C& out)
+{
+  std::u16string s = WholeText(id, GetUserDefaultUILanguage());
   size_t lf = s.find(u'\n');
   if (lf != std::u16string::npos)
     s.resize(lf);

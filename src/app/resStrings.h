@@ -28,6 +28,10 @@ bool LoadResString(unsigned id, kyWStr_C& out);
 // when the text has no line feed.
 bool LoadResStringTip(unsigned id, kyWStr_C& out);
 
+// As LoadResString, in the user's system language (GetUserDefaultUILanguage)
+// rather than the one chosen in the program.
+bool LoadSystemLangString(unsigned id, kyWStr_C& out);
+
 // The text of the English table up to its first line feed, whatever the
 // interface language (texts the program keeps untranslated).
 bool LoadEnglishString(unsigned id, kyWStr_C& out);

@@ -83,9 +83,9 @@ TEST_F(ResStrings, LookupAndFallbacks)
   SetResLanguage(0x0C07);  // German (Austria)
   EXPECT_EQ(Load(IDS_UNTITLED), "Unbenannt");
   // A language without a table reads English.
-  SetResLanguage(0x0411);
+  SetResLanguage(0x041D);  // Swedish
   EXPECT_EQ(Load(IDS_UNTITLED), "Untitled");
-  EXPECT_EQ(GetResLanguage(), 0x0411);
+  EXPECT_EQ(GetResLanguage(), 0x041D);
 }
 
 TEST_F(ResStrings, TableWithoutEntriesIsRefused)
@@ -100,7 +100,8 @@ TEST(LanguageIds, TagsAndLocales)
     const char* tag;
     kyLangId id;
   } tags[] = {{"en", 0x0409}, {"de", 0x0407}, {"DE", 0x0407}, {"zh_TW", 0x0404}, {"zh-cn", 0x0804},
-              {"zh", 0x0804}, {"pt_BR", 0x0416}, {"es", 0x0C0A}, {"xx", 0}, {"", 0}};
+              {"zh", 0x0804}, {"pt_BR", 0x0416}, {"es", 0x0C0A}, {"bg", 0x0402}, {"sk", 0x041B},
+              {"xx", 0}, {"", 0}};
   for (const Case& c : tags)
     EXPECT_EQ(LangIdFromTag(c.tag), c.id) << c.tag;
   EXPECT_EQ(LangIdFromTag(nullptr), 0);
@@ -111,12 +112,39 @@ TEST(LanguageIds, TagsAndLocales)
     kyLangId id;
   } envs[] = {{"C", nullptr, 0x0409},          {nullptr, "de_DE.UTF-8", 0x0407},
               {"ko_KR.UTF-8", "de_DE", 0x0412}, {nullptr, "ru_UA.UTF-8@euro", 0x0419},
-              {nullptr, "xx_YY", 0x0409},       {nullptr, nullptr, 0x0409}};
+              {nullptr, "xx_YY", 0x0409},       {nullptr, nullptr, 0x0409},
+              {nullptr, "sk_SK.UTF-8", 0x041B}, {"POSIX", "de_DE.UTF-8", 0x0409}};
   for (const Env& e : envs) {
     testenv::ScopedEnv a("LC_ALL", e.lcAll);
     testenv::ScopedEnv m("LC_MESSAGES", nullptr);
     testenv::ScopedEnv l("LANG", e.lang);
     EXPECT_EQ(GetUserDefaultUILanguage(), e.id) << (e.lcAll ? e.lcAll : "-") << " " << (e.lang ? e.lang : "-");
+  }
+}
+
+// The rename dialog's "You must give a name." speaks the system's language
+// whatever the program's is.
+TEST_F(ResStrings, SystemLanguageStringFollowsTheLocaleNotTheChoice)
+{
+  testenv::ScopedEnv m("LC_MESSAGES", nullptr);
+  testenv::ScopedEnv l("LANG", nullptr);
+  kyWStr_C s;
+  {
+    testenv::ScopedEnv a("LC_ALL", "de_DE.UTF-8");
+    SetResLanguage(kLangEnglishUS);
+    EXPECT_TRUE(LoadSystemLangString(IDS_UNTITLED, s));
+    EXPECT_EQ(U8(s.GetBuffer()), "Unbenannt");
+    LoadSystemLangString(90001, s);
+    EXPECT_EQ(U8(s.GetBuffer()), "Fotos zu Locr hochladen...");
+    // Empty there: English.
+    LoadSystemLangString(IDS_ERR_PROJECT_EXISTS, s);
+    EXPECT_EQ(U8(s.GetBuffer()), "Project exists!");
+  }
+  for (const char* locale : {"C", "sv_SE.UTF-8", ""}) {
+    testenv::ScopedEnv a("LC_ALL", locale);
+    SetResLanguage(0x0407);
+    LoadSystemLangString(IDS_UNTITLED, s);
+    EXPECT_EQ(U8(s.GetBuffer()), "Untitled") << locale;
   }
 }
 
