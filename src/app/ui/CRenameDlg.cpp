@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "appUi.h"
+#include "resStrings.h"
 #include "shellHelpers.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
@@ -43,9 +44,16 @@ QFrame* Line(QWidget* parent)
   return line;
 }
 
-void MustGiveName()
+// The rename dialog's message comes in the system's language, the way the
+// framework's own string loader picks it; Save As uses the chosen one.
+void MustGiveName(bool systemLanguage)
 {
-  AppMessageBox(uiLoadKyString(IDS_YOU_MUST_GIVE_NAME).GetBuffer(), MB_OK);
+  kyWStr_C text;
+  if (systemLanguage)
+    LoadSystemLangString(IDS_YOU_MUST_GIVE_NAME, text);
+  else
+    text = uiLoadKyString(IDS_YOU_MUST_GIVE_NAME);
+  AppMessageBox(text.GetBuffer(), MB_OK);
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ void CRenameDlg::accept()
 {
   const QString text = m_edit->text();
   if (!uiIsGivenName(text)) {
-    MustGiveName();
+    MustGiveName(true);
     return;
   }
   m_newName = uiKyStr(text);
@@ -147,7 +155,7 @@ void CSaveAsDlg::accept()
 {
   const QString text = m_edit->text();
   if (!uiIsGivenName(text)) {
-    MustGiveName();
+    MustGiveName(false);
     return;
   }
   m_projectName = uiKyStr(text);

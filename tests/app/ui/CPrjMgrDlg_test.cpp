@@ -13,6 +13,8 @@
 #include "CPrjMgrDlg.h"
 #include "CRenameDlg.h"
 #include "appUi.h"
+#include "resStrings.h"
+#include "testEnv.h"
 #include "uiShellHooks.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -218,6 +220,34 @@ TEST_F(ProjectDialogs, NameDialogsRefuseAnEmptyNameAndThePrompt)
     EXPECT_EQ(Messages(), (std::vector<std::string>{"You must give a name.", "You must give a name."}))
         << text;
   }
+}
+
+// Rename says it in the system's language, Save As in the chosen one.
+TEST_F(ProjectDialogs, RenameRefusesInTheSystemsLanguageSaveAsInTheChosenOne)
+{
+  struct Case {
+    const char* locale;
+    kyLangId chosen;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"de_DE.UTF-8", kLangEnglishUS, {"Sie müssen einen Namen angeben.", "You must give a name."}},
+      {"C", 0x0407, {"You must give a name.", "Sie müssen einen Namen angeben."}},
+  };
+  testenv::ScopedEnv messages("LC_MESSAGES", nullptr);
+  testenv::ScopedEnv lang("LANG", nullptr);
+  for (const Case& c : cases) {
+    testenv::ScopedEnv all("LC_ALL", c.locale);
+    SetResLanguage(c.chosen);
+    ui_.ClearShown();
+    CRenameDlg rename(u"Old");
+    Ctl<QLineEdit>(rename, 1226)->setText("");
+    Ctl<QPushButton>(rename, 1)->click();
+    CSaveAsDlg saveAs;
+    Ctl<QLineEdit>(saveAs, 1004)->setText("");
+    Ctl<QPushButton>(saveAs, 1)->click();
+    EXPECT_EQ(Messages(), c.shown) << c.locale;
+  }
+  SetResLanguage(kLangEnglishUS);
 }
 
 TEST_F(ProjectDialogs, SaveAsStaysOpenSilentlyWhenTheSaveFails)
