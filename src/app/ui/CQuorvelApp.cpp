@@ -364,6 +364,7 @@ bool CQuorvelApp::InitInstance()
 bool CQuorvelApp::i_InitInstance()
 {
   i_InstallUi();
+  uiInstallQtTranslation();
   optSetUnitSink(UnitSink);
   // The device code reads its settings from the options store and pumps
   // events while it waits.

@@ -12,3 +12,10 @@ QString uiLoadString(unsigned id);
 kyWStr_C uiLoadKyString(unsigned id);
 // The part after the first line feed (a command's tooltip).
 QString uiLoadTip(unsigned id);
+
+// Qt's own texts (message-box buttons, the file dialog) follow the system's
+// language, as the platform's own dialogs do: loads Qt's translation for the
+// locale of LC_ALL, LC_MESSAGES or LANG, replacing one loaded before. False
+// when there is none for it ("C", "POSIX", unset, or no such file), and Qt
+// then speaks English.
+bool uiInstallQtTranslation();
