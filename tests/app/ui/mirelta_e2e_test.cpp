@@ -177,6 +177,37 @@ TEST_F(Mirelta, ArchiveThatCannotBeOpenedEndsTheRunAfterItsMessage)
       << "the shut-down still stores the options it loaded";
 }
 
+// The first run takes the system's language and stores it; a language
+// without a table of its own speaks English.
+TEST_F(Mirelta, FirstRunSpeaksAndStoresTheSystemsLanguage)
+{
+  struct Case {
+    const char* lang;
+    const char16_t* stored;
+    const char* message;
+  } cases[] = {
+      {"de_DE.UTF-8", u"1031", "Projekt konnte nicht geöffnet werden - Trip."},
+      {"sv_SE.UTF-8", u"1053", "Failed to open project - Trip."},
+  };
+  testenv::ScopedEnv all("LC_ALL", nullptr);
+  testenv::ScopedEnv messages("LC_MESSAGES", nullptr);
+  for (const Case& c : cases) {
+    plat::Registry(plat::RegRoot::CurrentUser)->DeleteKey(kKeyOptions);
+    plat::CloseRegistryStores();
+    testenv::ScopedEnv lang("LANG", c.lang);
+    testenv::WriteText(answers_, "ok\n");
+    const std::string archive = dir_.file("Trip.obm");
+    const std::u16string path(archive.begin(), archive.end());  // ASCII
+    testenv::WriteBytes(play_, Utf16(u"openProject( { \"projectFileName\" : \"" + path +
+                                     u"\" } );\r\r\nexitProg();\r\r\n"));
+    ASSERT_EQ(Run({"-play:" + play_}), 0) << c.lang;
+    EXPECT_EQ(Shown(), std::string("message\t10\t") + c.message + "\n") << c.lang;
+    plat::RegValue v;
+    ASSERT_TRUE(plat::Registry(plat::RegRoot::CurrentUser)->GetValue(kKeyOptions, u"DisplayLanguage", v)) << c.lang;
+    EXPECT_EQ(Bytes(v.data.begin(), v.data.end()), Utf16(std::u16string(c.stored) + u'\0', false)) << c.lang;
+  }
+}
+
 TEST_F(Mirelta, ViewAndUnitOptionsAreStoredAsTextAtTheEnd)
 {
   {
