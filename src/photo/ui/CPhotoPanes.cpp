@@ -156,6 +156,8 @@ void CPhotoListWnd::paintEvent(QPaintEvent*)
 {
   QPainter painter(this);
   painter.fillRect(rect(), palette().window());
+  // The links are in time order once the list was read from its head.
+  photoUiLib().GetFirstPhoto();
   CPhoto* current = photoUiLib().GetCurPhoto();
   if (!current)
     return;
@@ -199,6 +201,7 @@ void CPhotoListWnd::mousePressEvent(QMouseEvent* event)
     return;
   m_owner->SaveComment();
   const int k = StepsForClick(static_cast<int>(event->position().x()));
+  photoUiLib().GetFirstPhoto();
   CPhoto* photo = photoUiLib().GetCurPhoto();
   if (k == 0 || !photo)
     return;
@@ -393,6 +396,7 @@ void CPhotoMgrDlg::ResetLocalizedResources()
 
 void CPhotoMgrDlg::i_UpdateButtons()
 {
+  photoUiLib().GetFirstPhoto();
   CPhoto* photo = photoUiLib().GetCurPhoto();
   m_prev->setEnabled(photo && photo->m_pPrev);
   m_next->setEnabled(photo && photo->m_pNext);
@@ -403,6 +407,7 @@ void CPhotoMgrDlg::i_UpdateButtons()
 
 void CPhotoMgrDlg::i_Step(bool next)
 {
+  photoUiLib().GetFirstPhoto();
   CPhoto* photo = photoUiLib().GetCurPhoto();
   if (!photo)
     return;
