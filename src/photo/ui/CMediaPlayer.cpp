@@ -3,6 +3,7 @@
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoSink>
@@ -200,6 +201,11 @@ void CMediaPlayerHtmlCtrl::ResetProcessState()
 CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
 {
   uiSetCtlId(this, IDC_MEDIA_PLAYER);
+  // Qt's FFmpeg backend decodes the usual video and sound kinds by itself;
+  // the GStreamer one needs plugin packages that are seldom all there. The
+  // backend is chosen when the first video output is made.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_video = new QVideoWidget(this);
@@ -222,6 +228,14 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   m_player->setVideoOutput(m_video);
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) { i_OnPlaybackState(static_cast<int>(state)); });
+  // The player says "playing" as soon as it is asked to; the page's first
+  // playing state comes once the medium is loaded and runs.
+  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus) { i_FirstPlay(); });
+  // A video's size may be known only with its first picture.
+  connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this] {
+    if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
+      i_ReportMediaInfo();
+  });
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
@@ -273,6 +287,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   g_lastPlayed = path;
   i_EnsurePlayer();
   m_reporting = false;
+  m_infoPending = false;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
   if (media->IsMovie()) {
@@ -300,24 +315,46 @@ void CMediaPlayerHtmlCtrl::i_OnPlaybackState(int state)
       OnStatusCmd(u"cmd#ntPauseEvent#");
       break;
     case QMediaPlayer::PlayingState:
-      if (m_firstTimePlay) {
-        m_firstTimePlay = false;
-        m_player->pause();
-        i_ReportMediaInfo();
-      } else {
+      if (m_firstTimePlay)
+        i_FirstPlay();
+      else
         OnStatusCmd(u"cmd#ntPlayEvent#");
-      }
       break;
     default:
       break;
   }
 }
 
+void CMediaPlayerHtmlCtrl::i_FirstPlay()
+{
+  if (!m_reporting || !m_firstTimePlay || m_player->playbackState() != QMediaPlayer::PlayingState)
+    return;
+  const auto status = m_player->mediaStatus();
+  if (status != QMediaPlayer::BufferedMedia && status != QMediaPlayer::BufferingMedia)
+    return;
+  // Paused at once on the first picture, then the size and duration; the
+  // report comes from the event loop, as the page's script would send it,
+  // never inside the call that started the playing.
+  m_firstTimePlay = false;
+  m_player->pause();
+  QTimer::singleShot(0, this, [this] {
+    if (m_reporting)
+      i_ReportMediaInfo();
+  });
+}
+
 void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
 {
   QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-  if ((size.width() <= 0 || size.height() <= 0) && m_video->videoSink())
+  const QList<QMediaMetaData> tracks = m_player->videoTracks();
+  const int track = m_player->activeVideoTrack();
+  if (size.isEmpty() && track >= 0 && track < tracks.size())
+    size = tracks[track].value(QMediaMetaData::Resolution).toSize();
+  if (size.isEmpty() && m_video->videoSink())
     size = m_video->videoSink()->videoSize();
+  m_infoPending = m_player->hasVideo() && size.isEmpty();
+  if (m_infoPending)
+    return;
   kyWStr_C mediaSize;
   if (m_player->hasVideo() && size.width() > 0 && size.height() > 0)
     mediaSize.Format(u"%d x %d", size.width(), size.height());
@@ -325,6 +362,7 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
   kyWStr_C text;
   text.Format(u"cmd#updateMediaInfo#%s#%s", mediaSize.GetBuffer(), duration.GetBuffer());
   OnStatusCmd(text.GetBuffer());
+  ++m_infoReports;
 }
 
 bool CMediaPlayerHtmlCtrl::CanFullScreen() const

@@ -48,6 +48,8 @@ public:
   // is paused in it.
   bool CanFullScreen() const;
   QMediaPlayer* Player() const { return m_player; }
+  // How many media information messages the player has sent so far.
+  int InfoReports() const { return m_infoReports; }
   QVideoWidget* Video() const { return m_video; }
 
   // The process-wide state: the last played path and the page counters.
@@ -58,6 +60,7 @@ private:
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
   void i_OnPlaybackState(int state);
+  void i_FirstPlay();
   void i_ReportMediaInfo();
 
   CMediaListDlg* m_pOwner;
@@ -68,4 +71,6 @@ private:
   PageKind m_kind = PageInit;
   bool m_firstTimePlay = false;
   bool m_reporting = false;
+  bool m_infoPending = false;
+  int m_infoReports = 0;
 };
