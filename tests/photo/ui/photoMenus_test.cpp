@@ -107,6 +107,11 @@ TEST(PhotoMenus, HandlersAskThenRunTheCommands) {
   ASSERT_EQ(f.ui.GetShown().size(), 1u);
   EXPECT_EQ(f.ui.GetShown()[0].type, unsigned(MB_YESNO | MB_ICONQUESTION));
   EXPECT_EQ(bus.Count(PhotoChange), 0);
+  // Yes stamps every photo (the file as it was is kept) and tells the panes.
+  f.ui.QueueButton(IDYES);
+  f.frame->GetActions()->Route(ID_STAMP_PHOTO);
+  EXPECT_EQ(bus.Count(PhotoChange, 2), 1);
+  EXPECT_TRUE(fs::exists(A(f.lib.GetFirstPhoto()->GetOrgPath()) + "_original"));
 
   // Export as KMZ through the save dialog and the project command.
   f.ui.ClearShown();
