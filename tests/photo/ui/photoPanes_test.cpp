@@ -131,7 +131,11 @@ TEST(PhotoGrids, RowsAndProperties) {
   tagged->m_dFNumber = 2.8;
   tagged->m_dFocalLength = 50.7;
   tagged->m_bFlash = true;
-  props.ShowPhoto(tagged);
+  {
+    // The decimal point whatever the locale says.
+    testenv::ScopedLocale german("de_DE.UTF-8");
+    props.ShowPhoto(tagged);
+  }
   EXPECT_EQ(props.Model()->item(0, 0)->text(), "tagged.jpg");
   EXPECT_EQ(props.Model()->item(4, 0)->text(), "Yes");
   EXPECT_EQ(props.Model()->item(5, 0)->text(), "50 mm");
