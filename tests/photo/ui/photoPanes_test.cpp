@@ -123,6 +123,21 @@ TEST(PhotoGrids, RowsAndProperties) {
   EXPECT_EQ(selected[0], f.photos[0]);
   EXPECT_EQ(grid.GetFocusedPhoto(), f.photos[0]);
 
+  // A press alone announces nothing; the release announces the focused row.
+  grid.resize(700, 300);
+  grid.show();
+  BusRecorder bus;
+  const QPoint at = grid.visualRect(grid.Model()->index(1, 0)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &press);
+  EXPECT_EQ(bus.Count(PhotoSelect), 0);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &release);
+  EXPECT_EQ(bus.Count(PhotoSelect), 1);
+  EXPECT_EQ(grid.GetFocusedPhoto(), f.photos[0]);
+
   CPhotoPropGridWnd props;
   EXPECT_EQ(props.Model()->rowCount(), 10);
   EXPECT_EQ(props.Model()->headerData(6, Qt::Vertical).toString(), "Exposure Time");
