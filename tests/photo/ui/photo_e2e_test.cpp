@@ -20,6 +20,7 @@
 #include "LogPoint.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
+#include "missingTool.h"
 #include "photoFixtures.h"
 #include "platImage.h"
 #include "qelProj.h"
@@ -150,7 +151,7 @@ protected:
 TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
 {
   if (exiftool_.empty())
-    GTEST_SKIP() << "exiftool is not installed";
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
   ASSERT_NO_FATAL_FAILURE(MakePhotos());
   const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
   ASSERT_EQ(Run({archive_, Play(add + "photoGeoTag();\r\r\nexitProg();\r\r\n")}), 0);
@@ -178,7 +179,7 @@ TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
   const std::string unzip = testenv::FindProgram("unzip");
   const std::string gpsbabel = testenv::FindProgram("gpsbabel");
   if (unzip.empty() || gpsbabel.empty())
-    GTEST_SKIP() << "unzip or gpsbabel is not installed";
+    MIRELTA_MISSING_TOOL("unzip or gpsbabel is not installed");
   ASSERT_EQ(testenv::RunTool({unzip, "-Z1", kmz}, dir_.file("list.out"), dir_.file("list.err")), 0);
   std::vector<std::string> names;
   std::istringstream list(Slurp(dir_.file("list.out")));
@@ -217,7 +218,7 @@ TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
 {
   if (exiftool_.empty())
-    GTEST_SKIP() << "exiftool is not installed";
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
   ASSERT_NO_FATAL_FAILURE(MakePhotos());
   // A stand-in for the desktop's opener that notes what it was given.
   const std::string bin = dir_.file("bin");
