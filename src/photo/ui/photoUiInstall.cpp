@@ -15,6 +15,7 @@
 #include "CPhotoManager.h"
 #include "CPhotoPanes.h"
 #include "CShiftPhotoTimeDlg.h"
+#include "appServices.h"
 #include "appUi.h"
 #include "photoCmdObj.h"
 #include "photoProject.h"
@@ -188,6 +189,23 @@ void photoUiInstallFrame(CMainFrame* frame)
   g_media = media;
   photoUiSetSelectionFn(SelectedInListPane);
   RegisterHandlers(*frame->FrameTarget());
+  // After a change of the interface language the panes relabel themselves
+  // once the frame has.
+  static bool chained = false;
+  if (!chained) {
+    chained = true;
+    auto previous = appServices().resetLocalizedResources;
+    appServices().resetLocalizedResources = [previous] {
+      if (previous)
+        previous();
+      if (g_viewer)
+        g_viewer->ResetLocalizedResources();
+      if (g_list)
+        g_list->ResetLocalizedResources();
+      if (g_media)
+        g_media->ResetLocalizedResources();
+    };
+  }
 }
 
 void InstallPhotoUi()
