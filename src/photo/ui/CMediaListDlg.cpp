@@ -277,6 +277,8 @@ CMediaListDlg::CMediaListDlg(QWidget* parent) : QWidget(parent)
 
 CMediaListDlg::~CMediaListDlg()
 {
+  // The player is a child and outlives this part of the dialog.
+  m_player->Detach();
   Bus().Unsubscribe(m_nListenerId);
 }
 

@@ -214,8 +214,18 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
 
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 {
-  if (m_player)
+  Detach();
+}
+
+void CMediaPlayerHtmlCtrl::Detach()
+{
+  // Stopping reports a state change; nobody may hear it any more.
+  m_pOwner = nullptr;
+  m_reporting = false;
+  if (m_player) {
+    m_player->disconnect(this);
     m_player->stop();
+  }
 }
 
 void CMediaPlayerHtmlCtrl::i_EnsurePlayer()

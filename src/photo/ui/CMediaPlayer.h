@@ -36,6 +36,8 @@ public:
   explicit CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent = nullptr);
   ~CMediaPlayerHtmlCtrl() override;
 
+  // The owner goes: the player stops and reports nothing more.
+  void Detach();
   void ShowInitPage();
   void PlayMedia(CMedia* media);
   void FullScreen();

@@ -20,6 +20,12 @@
 
 namespace fs = std::filesystem;
 
+// What the FFmpeg libraries under Qt Multimedia keep to the end is not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libavutil.so\nleak:libavformat.so\nleak:libavcodec.so\n";
+}
+
 namespace {
 
 using namespace phototest;

@@ -93,11 +93,11 @@ TEST(PhotoMenus, HandlersAskThenRunTheCommands) {
   EXPECT_EQ(tabs->currentIndex(), 3);  // the photo list
 
   // The remove buttons' request reaches the frame's Remove Photo command.
-  CPhoto* current = f.lib.GetCurPhoto();
-  ASSERT_NE(current, nullptr);
+  ASSERT_NE(f.lib.GetCurPhoto(), nullptr);
+  const kyWStr_C current = f.lib.GetCurPhoto()->GetOrgPath();
   photoUiRequestRemove();
   EXPECT_EQ(f.lib.GetPhotoCount(), 1);
-  EXPECT_EQ(f.lib.FindPhoto(current->GetOrgPath().GetBuffer()), nullptr);
+  EXPECT_EQ(f.lib.FindPhoto(current.GetBuffer()), nullptr);
 
   // Stamp asks first; No does nothing.
   f.ui.ClearShown();
