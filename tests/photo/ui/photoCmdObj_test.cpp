@@ -1,5 +1,7 @@
 // The photo commands: what each records, the events and pages they cause,
 // replay of a record file, and edited records with bad members.
+#include <QProgressBar>
+
 #include <filesystem>
 
 #include "CMedia.h"
@@ -176,6 +178,24 @@ TEST(PhotoCommands, GeotagErrorBoxAndRemoveWithPlacemark) {
   g_PhotoCmdObj()->RemovePhoto(f.lib.FindPhoto(W(b).c_str()));
   EXPECT_EQ(bus.Count(DBModified, DBModRecord), 1);
   EXPECT_EQ(bus.Count(PhotoChange, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoCommands, ProgressCallbackOverTheRunner) {
+  phototest::UiFixture f;
+  CPDlgRunner runner;
+  runner.SetPosRange(0, 100);
+  EXPECT_TRUE(photoCmdProgress(40, u"a.jpg", &runner));
+  EXPECT_EQ(runner.GetDialog()->GetText(2), "a.jpg");
+  EXPECT_EQ(runner.GetDialog()->Progress()->value(), 40);
+  // After the button was pressed every call answers false and shows nothing new.
+  runner.GetDialog()->OnCancel();
+  EXPECT_FALSE(photoCmdProgress(60, u"b.jpg", &runner));
+  EXPECT_EQ(runner.GetDialog()->GetText(2), "a.jpg");
+  EXPECT_TRUE(photoCmdProgress(10, u"c.jpg", nullptr));
 }
 
 }  // namespace
