@@ -143,6 +143,46 @@
 #define IDS_MENU_USERS_MANUAL 46070
 #define IDS_MENU_ABOUT 46071
 
+// Photo and media panes, their grids, the shift dialog and the photo commands.
+#define IDS_DATE 13
+#define IDS_NAME 57
+#define IDS_LATITUDE 64
+#define IDS_LONGITUDE 65
+#define IDS_PHOTO_NAME 102
+#define IDS_GEO_TAGGED 103
+#define IDS_PLACE_MARK 104
+#define IDS_DATE_TIME 105
+#define IDS_MAKE 106
+#define IDS_MODEL 107
+#define IDS_FLASH_USED 108
+#define IDS_FOCAL_LENGTH 109
+#define IDS_EXPOSURE_TIME 110
+#define IDS_APERTURE 111
+#define IDS_ISO_EQUIVALENT 112
+#define IDS_EXPOSURE_BIAS 113
+#define IDS_SHIFTING_PHOTO_TIME 117
+#define IDS_WRITING_GPS_INFO 118
+#define IDS_NEXT_PHOTO 128
+#define IDS_PREVIOUS_PHOTO 129
+#define IDS_ROTATE_LEFT 130
+#define IDS_ROTATE_RIGHT 131
+#define IDS_REMOVE_PHOTO_TIP 132
+#define IDS_ADD_PHOTOS 138
+#define IDS_COMMENTS 144
+#define IDS_DAYS 169
+#define IDS_HOURS 170
+#define IDS_YES 259
+#define IDS_NO 260
+#define IDS_VIDEO_SIZE 272
+#define IDS_DURATION 273
+#define IDS_FULL_SCREEN 274
+#define IDS_ASK_DELETE_SELECTION 308
+#define IDS_REMOVE_SELECTED_ITEMS 334
+#define IDS_APPLY_PHOTOS 368
+#define IDS_ALL_PHOTOS 369
+#define IDS_SELECTED_PHOTOS 370
+#define IDS_BY_CAMERA 371
+
 // Texts of the Project Manager dialog's controls.
 #define IDS_PRJMGR_CAPTION 46100
 #define IDS_PRJMGR_LIST 46101

@@ -86,6 +86,8 @@ CPhotoManager::CPhotoManager()
 CPhotoManager::~CPhotoManager()
 {
   CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+  // Preview threads write into the temporary folder removed below.
+  JoinPreviews();
   // The project may be gone already: the items must not touch its records.
   for (CPhoto* p = m_pFirstPhoto; p;) {
     CPhoto* next = p->m_pNext;

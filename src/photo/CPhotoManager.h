@@ -98,6 +98,26 @@ public:
   void PlaceMedia(CMedia* media);
   void i_SetPlacemarkIcon(qelVStyle_C* style, bool media);
 
+  // ---- Runs over the photos, one file at a time (photoRuns.cpp) ---------------
+  // Writes each matched position into its photo; a file that cannot be
+  // written is reported in an error box and the run goes on.
+  void WriteGpsToPhotos(PhotoProgressFn progress, void* data);
+  void StampPhotos(bool withTime, bool withPosition, PhotoProgressFn progress, void* data);
+  // Every photo and media item; false for a zero span.
+  bool ShiftAllTimes(bool plus, int32_t days, int32_t hours, int32_t minutes, int32_t seconds,
+                     PhotoProgressFn progress, void* data);
+  // The photos of the list only.
+  bool ShiftPhotoTimes(kyPtrList_C* photos, bool plus, int32_t days, int32_t hours, int32_t minutes,
+                       int32_t seconds, PhotoProgressFn progress, void* data);
+
+  // ---- KMZ export and the Google Earth view (photoKmz.cpp) ---------------------
+  // With view set: opens the KML at once and writes the photo copies on a
+  // thread of its own; otherwise packs everything into the KMZ file.
+  bool ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view);
+  bool ViewInGoogleEarth(int edge);
+  // Waits for this library's preview threads.
+  void JoinPreviews();
+
   // The library's own folder (removed with it) and the folder of the Google
   // Earth previews inside it.
   const kyWStr_C& GetTempFolder() const { return m_strTempFolder; }

@@ -53,7 +53,7 @@ struct Table {
 };
 
 // The entries of a table file and the faults of its form.
-Table Parse(const std::string& file)
+Table Parse(const std::string& file, bool strict = true)
 {
   Table t;
   size_t pos = file.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -86,7 +86,9 @@ Table Parse(const std::string& file)
       continue;
     }
     const unsigned id = static_cast<unsigned>(std::stoul(text.substr(0, tab)));
-    if (!t.texts.emplace(id, text.substr(tab + 1)).second)
+    const auto [it, added] = t.texts.emplace(id, text.substr(tab + 1));
+    // English may list a text twice in two sections, as long as it is the same.
+    if (!added && (strict || it->second != text.substr(tab + 1)))
       t.problems.push_back(at + "duplicate id " + std::to_string(id));
     else if (tab + 1 == text.size())
       t.problems.push_back(at + "empty text of " + std::to_string(id));
@@ -199,7 +201,7 @@ const std::filesystem::path kDir = MIRELTA_STRINGS_DIR;
 
 TEST(StringTables, EveryTableMatchesEnglishAndIsCompiledIn)
 {
-  const Table english = Parse(ReadText(kDir / "en.txt"));
+  const Table english = Parse(ReadText(kDir / "en.txt"), false);
   EXPECT_EQ(Join(english.problems), "") << "en.txt";
   ASSERT_GT(english.texts.size(), 100u);
   int tables = 0;
@@ -233,6 +235,8 @@ TEST(StringTables, CheckRefusesEachSlip)
       "19\tOpen\n"
       "20\tName\n");
   ASSERT_EQ(english.problems.size(), 0u);
+  EXPECT_EQ(Join(Parse("10\tName\n10\tName\n", false).problems), "");
+  EXPECT_EQ(Join(Parse("10\tName\n10\tTitle\n", false).problems), "  line 2: duplicate id 10\n");
   const std::string good =
       "10\tProjekt %s kann nicht geöffnet werden.\n"
       "11\t%d / %d ausgewählt\n"

@@ -59,6 +59,12 @@ constexpr int kRefreshMs = 300;
 constexpr int kDownloadPaneIndex = 1;
 constexpr int kDownloadPaneWidth = 16;
 
+std::vector<CMainFrame::FrameInstaller_T>& FrameInstallers()
+{
+  static std::vector<CMainFrame::FrameInstaller_T> installers;
+  return installers;
+}
+
 // Whether the download animation's pane is shown, for the whole process.
 bool g_bDownloadAnimShown = false;
 
@@ -112,6 +118,13 @@ private:
 CMainFrame* GetMainFrame()
 {
   return g_mainFrame;
+}
+
+void CMainFrame::AddFrameInstaller(FrameInstaller_T fn)
+{
+  auto& list = FrameInstallers();
+  if (std::find(list.begin(), list.end(), fn) == list.end())
+    list.push_back(fn);
 }
 
 CMainFrame::CMainFrame(bool withBrowser)
@@ -168,6 +181,8 @@ bool CMainFrame::OnCreate()
   // No bar layout is loaded: the layout is built anew at every start.
   WriteDebugLog(u">>CExtControlBar::ProfileBarStateLoad\n");
   i_RegisterCommands();
+  for (FrameInstaller_T install : FrameInstallers())
+    install(this);
   i_RelabelPanes();
   m_actions->UpdateAll();
   UpdateControls();

@@ -75,6 +75,11 @@ public:
   // flag for the whole process.
   void UpdateDownloadAnimateStatusBarCtrlStatus(bool show);
 
+  // Subsystems above the frame put in their panes and commands once it is
+  // built; their install functions add one each.
+  typedef void (*FrameInstaller_T)(CMainFrame* frame);
+  static void AddFrameInstaller(FrameInstaller_T fn);
+
   int GetEventId() const { return m_nEventId; }
   // Called when the window has been closed by the user or the Exit command.
   void SetOnClosed(std::function<void()> fn) { m_onClosed = std::move(fn); }

@@ -1,0 +1,204 @@
+// KMZ export and the Google Earth view of the open project. Both prepare a
+// fresh folder inside the library's temporary folder: "track.kml" from the
+// project's KML writer, "icon" as a copy of the system icon pool and "photo"
+// with reduced copies of the photos, named by their file records' ids. The
+// export zips that folder; the view opens the KML at once and writes the
+// copies on a thread while the viewer loads.
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CPhoto.h"
+#include "CPhotoManager.h"
+#include "CProjectMgr.h"
+#include "IconMgr.h"
+#include "fsOps.h"
+#include "kyUnicode.h"
+#include "photoPathUtil.h"
+#include "photoProject.h"
+#include "photoRuns.h"
+#include "prjZip.h"
+#include "qelExportDrivers.h"
+#include "qelRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Preview threads by library; joined before the library removes its folder.
+std::mutex g_previewLock;
+std::vector<std::pair<const CPhotoManager*, std::thread>> g_previews;
+
+kyWStr_C Join(const kyWStr_C& folder, const kyWChar* name)
+{
+  kyWStr_C path;
+  path.Format(u"%s/%s", folder.GetBuffer(), name);
+  return path;
+}
+
+// A new folder "TMP<n>" in the library's folder; empty when none can be made.
+kyWStr_C CreateTempFolder(const kyWStr_C& base)
+{
+  if (base.IsEmpty())
+    return kyWStr_C();
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    kyWStr_C path;
+    path.Format(u"%s/TMP%d", base.GetBuffer(), static_cast<int>(++counter));
+    std::error_code ec;
+    if (fs::create_directory(photoU8(path.GetBuffer()), ec))
+      return path;
+    if (ec)
+      return kyWStr_C();
+  }
+  return kyWStr_C();
+}
+
+void RemoveTree(const kyWStr_C& folder)
+{
+  std::error_code ec;
+  fs::remove_all(photoU8(folder.GetBuffer()), ec);
+}
+
+// What the preview thread needs, taken on the user-interface thread: it never
+// looks at the photos, the lists or the project.
+struct PreviewJob_S {
+  kyWStr_C folder;
+  int edge = 0;
+  std::vector<std::pair<kyWStr_C, int32_t>> photos;  // working path, record id
+};
+
+void Report(PhotoProgressFn progress, void* data, int percent, const kyWChar* text)
+{
+  if (progress)
+    progress(percent, text, data);
+}
+
+kyWStr_C CopyName(int32_t recordId)
+{
+  kyWStr_C name;
+  name.Format(u"p%d.jpg", static_cast<int>(recordId));
+  return name;
+}
+
+// The preview thread's work: one reduced copy per photo of the snapshot.
+void KmzPreviewThreadProc(PreviewJob_S job)
+{
+  for (const auto& [path, id] : job.photos) {
+    CPhotoMeta source;
+    source.m_strPath = path;
+    source.SaveResizedCopy(Join(job.folder, CopyName(id).GetBuffer()).GetBuffer(), job.edge);
+  }
+}
+
+}  // namespace
+
+void CPhotoManager::JoinPreviews()
+{
+  std::vector<std::thread> mine;
+  {
+    std::lock_guard<std::mutex> lock(g_previewLock);
+    for (auto it = g_previews.begin(); it != g_previews.end();) {
+      if (it->first == this) {
+        mine.push_back(std::move(it->second));
+        it = g_previews.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (std::thread& t : mine)
+    if (t.joinable())
+      t.join();
+}
+
+bool CPhotoManager::ViewInGoogleEarth(int edge)
+{
+  const kyWStr_C earth = GetGoogleEarthFolder();
+  if (!earth.IsEmpty()) {
+    std::error_code ec;
+    fs::create_directories(photoU8(earth.GetBuffer()), ec);
+  }
+  return ExportKMZ(nullptr, edge, nullptr, nullptr, true);
+}
+
+bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view)
+{
+  qelProj_C* proj = photoActiveProj();
+  if (!proj || (!view && (!kmzPath || !*kmzPath)))
+    return false;
+  const kyWStr_C temp = CreateTempFolder(m_strTempFolder);
+  if (temp.IsEmpty())
+    return false;
+  const kyWStr_C kml = Join(temp, u"track.kml");
+  const kyWStr_C photoDir = Join(temp, u"photo");
+  const kyWStr_C iconDir = Join(temp, u"icon");
+  std::error_code ec;
+  fs::create_directory(photoU8(photoDir.GetBuffer()), ec);
+
+  Report(progress, data, 5, u"Preparing kml file");
+  // The KML writer shows the comments as the records' titles.
+  for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
+    if (qelMedia_C* rec = p->GetFileRecord())
+      rec->SetTitle(p->GetComment().GetBuffer());
+
+  Report(progress, data, 10, u"Packing icons");
+  fsCopyTree(SystemPoolIconMgr::g_IconMgr().GetFolder(), iconDir.GetBuffer(), true);
+  // An empty pool still gives the folder entry.
+  fs::create_directories(photoU8(iconDir.GetBuffer()), ec);
+
+  if (!qelProj_ExportPOIKml(proj, kml.GetBuffer(), u"photo", u"icon")) {
+    RemoveTree(temp);
+    return false;
+  }
+
+  if (view) {
+    if (!photoRunHooks().openFile || !photoRunHooks().openFile(kml.GetBuffer()))
+      return false;
+    PreviewJob_S job;
+    job.folder = photoDir;
+    job.edge = edge;
+    for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
+      if (qelMedia_C* rec = p->GetFileRecord())
+        job.photos.emplace_back(p->m_strPath, rec->GetID());
+    std::lock_guard<std::mutex> lock(g_previewLock);
+    g_previews.emplace_back(this, std::thread(KmzPreviewThreadProc, std::move(job)));
+    return true;
+  }
+
+  const int count = GetPhotoCount();
+  int i = 0;
+  for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext) {
+    if (qelMedia_C* rec = p->GetFileRecord())
+      p->SaveResizedCopy(Join(photoDir, CopyName(rec->GetID()).GetBuffer()).GetBuffer(), edge);
+    ++i;
+    if (progress) {
+      kyWStr_C text;
+      text.Format(u"Packing %s", p->GetFileName().GetBuffer());
+      if (!progress(10 + static_cast<int>(static_cast<int64_t>(i) * 85 / count), text.GetBuffer(), data)) {
+        RemoveTree(temp);
+        return false;
+      }
+    }
+  }
+
+  // A failed step drops the writer's temporary file: no half-written KMZ.
+  prjZipWriter_C zip;
+  const bool zipped = zip.Create(kmzPath) && zip.AddFile(u"track.kml", kml.GetBuffer()) &&
+                      zip.AddFolder(u"photo") &&
+                      CProjectMgr::i_ZipAddFolder(&zip, photoDir.GetBuffer(), u"photo", 2) &&
+                      zip.AddFolder(u"icon") &&
+                      CProjectMgr::i_ZipAddFolder(&zip, iconDir.GetBuffer(), u"icon", 2) && zip.Close();
+  if (!zipped) {
+    zip.Abort();
+    RemoveTree(temp);
+    return false;
+  }
+  Report(progress, data, 98, u"Cleaning temp files");
+  RemoveTree(temp);
+  Report(progress, data, 100, u"Done");
+  return true;
+}

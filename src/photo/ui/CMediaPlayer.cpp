@@ -1,0 +1,420 @@
+#include "CMediaPlayer.h"
+
+#include <QAudioOutput>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include <string>
+
+#include "CMedia.h"
+#include "CMediaListDlg.h"
+#include "CProjectMgr.h"
+#include "appUi.h"
+#include "kyUnicode.h"
+#include "photoProject.h"
+#include "photoUiResource.h"
+#include "platDirs.h"
+#include "platSaveFile.h"
+#include "qelRecords.h"
+#include "uiUtil.h"
+
+namespace {
+
+// Shared by every player of the process, as the pages' names are.
+kyWStr_C g_lastPlayed;
+int32_t g_counters[3] = {0, 0, 0};
+
+const char* const kHead[] = {
+    "<html>",
+    "<head>",
+    "<style type='text/css'>",
+    "\thtml, body {",
+    "\t\toverflow: hidden;",
+    "\t\tmargin: 0;",
+    "\t\tpadding: 0;",
+    "\t\twidth: 100%;",
+    "\t\theight: 100%;",
+    "\t}",
+    "</style>",
+    "</head>",
+    "<body>",
+    "<OBJECT ID='Player' width=100% height=100% CLASSID='CLSID:6BF52A52-394A-11d3-B153-00C04F79FAA6'></OBJECT>",
+};
+
+const char* const kPlayerScript[] = {
+    "<SCRIPT LANGUAGE='JScript'  FOR=Player EVENT=playStateChange(NewState)>",
+    "\tswitch (NewState){",
+    "\tcase 1:",
+    "\t\tInvokeCmd('ntStopEvent', '');",
+    "\t\tbreak;",
+    "\tcase 2:",
+    "\t\tInvokeCmd('ntPauseEvent', '');",
+    "\t\tbreak;",
+    "\tcase 3:",
+    "\t\tif (firstTimePlay) {",
+    "\t\t\tPlayer.controls.pause();",
+    "\t\t\tntUpdateMediaInfo();",
+    "\t\t\tfirstTimePlay = false;",
+    "\t\t} else {",
+    "\t\t\tInvokeCmd('ntPlayEvent', '');",
+    "\t\t}",
+    "\t\tbreak;",
+    "\tdefault:",
+    "\t\tbreak;",
+    "}",
+    "</SCRIPT>",
+    "<script>",
+    "function InvokeCmd(cmdName, cmdArg) {",
+    "\twindow.status = 'cmd#'+cmdName+'#'+cmdArg;",
+    "}",
+    "function ntUpdateMediaInfo() {",
+    "\tvar cmdName = 'updateMediaInfo';",
+    "\tvar mediaSize = '';",
+    "\tvar duration = '';",
+    "\tif (Player.currentMedia) {",
+    "\t\tvar Height = Player.currentMedia.imageSourceHeight;",
+    "\t\tvar Width =  Player.currentMedia.imageSourceWidth;",
+    "\t\tif (Height != 0 && Width != 0)",
+    "\t\t\tmediaSize = Width + ' x ' + Height;",
+    "\t\tduration = Player.currentMedia.durationString;",
+    "\t}",
+    "\tInvokeCmd(cmdName, mediaSize+'#'+duration);",
+    "}",
+    "function SetFullScreen() {",
+    "\tif (Player.currentMedia && (Player.playState == 3 || Player.playState == 2)) {",
+    "\t\tPlayer.fullScreen = true;",
+    "\t}",
+    "}",
+    "\tfirstTimePlay = true;",
+    "\tPlayer.stretchToFit = true;",
+    "\tPlayer.enableContextMenu = false;",
+};
+
+void AddLines(kyWStr_C& out, const char* const* lines, size_t count)
+{
+  for (size_t i = 0; i < count; ++i) {
+    out.Append(kyUtf8ToWcs(lines[i]).c_str());
+    out.AppendChar(u'\n');
+  }
+}
+
+template <size_t N>
+void AddLines(kyWStr_C& out, const char* const (&lines)[N])
+{
+  AddLines(out, lines, N);
+}
+
+// The media path as the script string holds it: slashes for backslashes,
+// then escaped so that no name can end the string.
+kyWStr_C ScriptPath(const kyWChar* path)
+{
+  kyWStr_C p(path ? path : u"");
+  p.Replace(u"\\", u"/");
+  p.EscapeJs();
+  return p;
+}
+
+kyWStr_C MediaPath(CMedia* media)
+{
+  if (qelMedia_C* rec = media->GetFileRecord())
+    return kyWStr_C(rec->GetPath());
+  return media->GetPath();
+}
+
+// The folder of a page kind; the movie page goes to the state folder, where
+// the program keeps the files it writes "in its own folder".
+std::string PageFolder(int kind)
+{
+  if (kind == 2)
+    return plat::StateDir();
+  CProjectMgr* mgr = photoPrjMgr();
+  return mgr ? kyWcsToUtf8(mgr->GetActivePrjFolder().GetBuffer()) : std::string();
+}
+
+}  // namespace
+
+kyWStr_C mediaInitPageText()
+{
+  kyWStr_C out;
+  AddLines(out, kHead);
+  static const char* const kTail[] = {"<script>", "\tPlayer.stretchToFit = true;",
+                                      "\tPlayer.enableContextMenu = false;", "</script>", "</body>", "</html>"};
+  AddLines(out, kTail);
+  return out;
+}
+
+kyWStr_C mediaPlayerPageText(const kyWChar* path)
+{
+  kyWStr_C out;
+  AddLines(out, kHead);
+  AddLines(out, kPlayerScript);
+  kyWStr_C url;
+  url.Format(u"\tPlayer.URL = 'file://%s';", ScriptPath(path).GetBuffer());
+  out.AppendStr(url);  // the one line without a line feed
+  static const char* const kTail[] = {"</script>", "</body>", "</html>"};
+  AddLines(out, kTail);
+  return out;
+}
+
+kyWStr_C mediaQuickTimePageText(const kyWChar* path)
+{
+  kyWStr_C out;
+  static const char* const kTop[] = {"<html>", "<head>",
+                                     "<script src='AC_QuickTime.js' language='javascript'></script>"};
+  AddLines(out, kTop);
+  AddLines(out, kHead + 2, 9);
+  static const char* const kBody[] = {"</head>", "<body>", "<script>"};
+  AddLines(out, kBody);
+  kyWStr_C call;
+  call.Format(u"QT_WriteOBJECT('file://%s', '100%%', '100%%', '', 'AUTOPLAY', 'False', 'SCALE', 'Aspect');\n",
+              ScriptPath(path).GetBuffer());
+  out.AppendStr(call);
+  static const char* const kTail[] = {"</script>", "</body>", "</html>"};
+  AddLines(out, kTail);
+  return out;
+}
+
+kyWStr_C mediaDurationText(int64_t ms)
+{
+  const int64_t total = ms / 1000;
+  kyWStr_C text;
+  if (total >= 3600)
+    text.Format(u"%d:%02d:%02d", static_cast<int>(total / 3600), static_cast<int>(total / 60 % 60),
+                static_cast<int>(total % 60));
+  else
+    text.Format(u"%02d:%02d", static_cast<int>(total / 60), static_cast<int>(total % 60));
+  return text;
+}
+
+void CMediaPlayerHtmlCtrl::ResetProcessState()
+{
+  g_lastPlayed = kyWStr_C();
+  for (int32_t& c : g_counters)
+    c = 0;
+}
+
+CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
+{
+  uiSetCtlId(this, IDC_MEDIA_PLAYER);
+  // Qt's FFmpeg backend decodes the usual video and sound kinds by itself;
+  // the GStreamer one needs plugin packages that are seldom all there. The
+  // backend is chosen when the first video output is made.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_video = new QVideoWidget(this);
+  layout->addWidget(m_video);
+}
+
+CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
+{
+  Detach();
+}
+
+void CMediaPlayerHtmlCtrl::Detach()
+{
+  // Stopping reports a state change; nobody may hear it any more.
+  m_pOwner = nullptr;
+  m_reporting = false;
+  if (m_player) {
+    m_player->disconnect(this);
+    m_player->stop();
+  }
+}
+
+void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
+{
+  if (m_player)
+    return;
+  m_player = new QMediaPlayer(this);
+  m_audio = new QAudioOutput(this);
+  m_player->setAudioOutput(m_audio);
+  m_player->setVideoOutput(m_video);
+  connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+          [this](QMediaPlayer::PlaybackState state) { i_OnPlaybackState(static_cast<int>(state)); });
+  // The player says "playing" as soon as it is asked to; the page's first
+  // playing state comes once the medium is loaded and runs.
+  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus) { i_FirstPlay(); });
+  // A video's size may be known only with its first picture.
+  connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this] {
+    if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
+      i_ReportMediaInfo();
+  });
+}
+
+void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
+{
+  const std::string folder = PageFolder(kind);
+  static const char* const kNames[3] = {"mediaPlayerInit%d.htm", "MediaPlayerTemp%d.htm",
+                                        "QuickTimePlayerTemp%d.htm"};
+  char name[64];
+  std::snprintf(name, sizeof name, kNames[kind], static_cast<int>(g_counters[kind]));
+  if (++g_counters[kind] > 4)
+    g_counters[kind] = 0;
+  std::string path = folder;
+  if (path.empty() || path.back() != '/')
+    path += '/';
+  path += name;
+  // UTF-16LE with its mark, replacing the file.
+  std::string bytes = "\xFF\xFE";
+  const kyWChar* p = text.GetBuffer();
+  for (int i = 0; i < text.GetLength(); ++i) {
+    bytes += static_cast<char>(p[i] & 0xFF);
+    bytes += static_cast<char>(p[i] >> 8);
+  }
+  if (folder.empty() || !plat::SaveFileBytes(path, bytes.data(), bytes.size(), false)) {
+    kyWStr_C msg;
+    msg.Format(u"Failed to create file - %s!", kyUtf8ToWcs(path.c_str()).c_str());
+    AppMessageBox(msg.GetBuffer(), MB_OK | MB_ICONERROR);
+  }
+  m_strUrl = kyWStr_C(kyUtf8ToWcs(("file://" + path).c_str()).c_str());
+  m_kind = kind;
+}
+
+void CMediaPlayerHtmlCtrl::ShowInitPage()
+{
+  i_ShowPage(PageInit, mediaInitPageText());
+  if (m_player) {
+    m_reporting = false;
+    m_player->stop();
+    m_player->setSource(QUrl());
+  }
+}
+
+void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
+{
+  if (!media)
+    return;
+  const kyWStr_C path = MediaPath(media);
+  if (path == g_lastPlayed)
+    return;
+  g_lastPlayed = path;
+  i_EnsurePlayer();
+  m_reporting = false;
+  m_infoPending = false;
+  m_player->stop();
+  const QUrl url = QUrl::fromLocalFile(uiQStr(path));
+  if (media->IsMovie()) {
+    // The movie page neither starts by itself nor reports.
+    i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
+    m_player->setSource(url);
+    return;
+  }
+  i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
+  m_firstTimePlay = true;
+  m_reporting = true;
+  m_player->setSource(url);
+  m_player->play();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnPlaybackState(int state)
+{
+  if (!m_reporting)
+    return;
+  switch (state) {
+    case QMediaPlayer::StoppedState:
+      OnStatusCmd(u"cmd#ntStopEvent#");
+      break;
+    case QMediaPlayer::PausedState:
+      OnStatusCmd(u"cmd#ntPauseEvent#");
+      break;
+    case QMediaPlayer::PlayingState:
+      if (m_firstTimePlay)
+        i_FirstPlay();
+      else
+        OnStatusCmd(u"cmd#ntPlayEvent#");
+      break;
+    default:
+      break;
+  }
+}
+
+void CMediaPlayerHtmlCtrl::i_FirstPlay()
+{
+  if (!m_reporting || !m_firstTimePlay || m_player->playbackState() != QMediaPlayer::PlayingState)
+    return;
+  const auto status = m_player->mediaStatus();
+  if (status != QMediaPlayer::BufferedMedia && status != QMediaPlayer::BufferingMedia)
+    return;
+  // Paused at once on the first picture, then the size and duration; the
+  // report comes from the event loop, as the page's script would send it,
+  // never inside the call that started the playing.
+  m_firstTimePlay = false;
+  m_player->pause();
+  QTimer::singleShot(0, this, [this] {
+    if (m_reporting)
+      i_ReportMediaInfo();
+  });
+}
+
+void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
+{
+  QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+  const QList<QMediaMetaData> tracks = m_player->videoTracks();
+  const int track = m_player->activeVideoTrack();
+  if (size.isEmpty() && track >= 0 && track < tracks.size())
+    size = tracks[track].value(QMediaMetaData::Resolution).toSize();
+  if (size.isEmpty() && m_video->videoSink())
+    size = m_video->videoSink()->videoSize();
+  m_infoPending = m_player->hasVideo() && size.isEmpty();
+  if (m_infoPending)
+    return;
+  kyWStr_C mediaSize;
+  if (m_player->hasVideo() && size.width() > 0 && size.height() > 0)
+    mediaSize.Format(u"%d x %d", size.width(), size.height());
+  const kyWStr_C duration = m_player->duration() > 0 ? mediaDurationText(m_player->duration()) : kyWStr_C();
+  kyWStr_C text;
+  text.Format(u"cmd#updateMediaInfo#%s#%s", mediaSize.GetBuffer(), duration.GetBuffer());
+  OnStatusCmd(text.GetBuffer());
+  ++m_infoReports;
+}
+
+bool CMediaPlayerHtmlCtrl::CanFullScreen() const
+{
+  if (m_kind != PagePlayer || !m_player)
+    return false;
+  const auto state = m_player->playbackState();
+  return state == QMediaPlayer::PlayingState || state == QMediaPlayer::PausedState;
+}
+
+void CMediaPlayerHtmlCtrl::FullScreen()
+{
+  if (CanFullScreen())
+    m_video->setFullScreen(true);
+}
+
+bool CMediaPlayerHtmlCtrl::OnStatusCmd(const kyWChar* text)
+{
+  kyWStr_C status(text ? text : u"");
+  kyWChar** parts = nullptr;
+  const int count = status.Split(u"#", parts);
+  bool handled = false;
+  if (count > 0 && kyWStr_C(parts[0]) == u"cmd" && count > 1) {
+    const kyWStr_C name(parts[1]);
+    if (count == 4 && name == u"updateMediaInfo") {
+      if (m_pOwner)
+        m_pOwner->UpdateMediaInfo(parts[2], parts[3]);
+      handled = true;
+    } else if (name == u"ntPlayEvent") {
+      if (m_pOwner)
+        m_pOwner->OnPlayEvent();
+      handled = true;
+    } else if (name == u"ntStopEvent") {
+      if (m_pOwner)
+        m_pOwner->OnStopEvent();
+      handled = true;
+    } else if (name == u"ntPauseEvent") {
+      if (m_pOwner)
+        m_pOwner->OnPauseEvent();
+      handled = true;
+    }
+  }
+  kyWStr_C::FreeSplit(parts);
+  return handled;
+}

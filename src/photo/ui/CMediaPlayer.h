@@ -1,0 +1,78 @@
+// The player of the media pane. For each media item it writes a small page
+// file (UTF-16LE with a byte-order mark) as the program always has: the
+// empty player page, the media player page whose script reports back through
+// status texts ("cmd#<message>#<argument>"), or the movie page. The pages
+// are kept for whoever opens them; the playing itself is done here by Qt
+// Multimedia, which stands in for the page script: it loads the item, pauses
+// on the first playing and reports the video size and duration through the
+// same status texts, then the play, pause and stop events. Movies wait
+// unstarted and report nothing, as their page does.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "kyWStr.h"
+
+class CMedia;
+class CMediaListDlg;
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoWidget;
+
+// The page texts, line by line as the pages are written.
+kyWStr_C mediaInitPageText();
+// path: the media file's absolute path (backslashes become slashes, then it
+// is escaped for the script string).
+kyWStr_C mediaPlayerPageText(const kyWChar* path);
+kyWStr_C mediaQuickTimePageText(const kyWChar* path);
+// "mm:ss" of a duration in milliseconds ("h:mm:ss" from one hour on).
+kyWStr_C mediaDurationText(int64_t ms);
+
+class CMediaPlayerHtmlCtrl : public QWidget {
+public:
+  explicit CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent = nullptr);
+  ~CMediaPlayerHtmlCtrl() override;
+
+  // The owner goes: the player stops and reports nothing more.
+  void Detach();
+  void ShowInitPage();
+  void PlayMedia(CMedia* media);
+  void FullScreen();
+  // The status bridge; true when the text was a message that was handled.
+  bool OnStatusCmd(const kyWChar* text);
+
+  // The URL of the last page shown ("file://" + its path).
+  const kyWStr_C& GetUrl() const { return m_strUrl; }
+  // Whether the page shown has a full-screen function and a medium plays or
+  // is paused in it.
+  bool CanFullScreen() const;
+  QMediaPlayer* Player() const { return m_player; }
+  // How many media information messages the player has sent so far.
+  int InfoReports() const { return m_infoReports; }
+  QVideoWidget* Video() const { return m_video; }
+
+  // The process-wide state: the last played path and the page counters.
+  static void ResetProcessState();
+
+private:
+  enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
+  void i_ShowPage(PageKind kind, const kyWStr_C& text);
+  void i_EnsurePlayer();
+  void i_OnPlaybackState(int state);
+  void i_FirstPlay();
+  void i_ReportMediaInfo();
+
+  CMediaListDlg* m_pOwner;
+  kyWStr_C m_strUrl;
+  QMediaPlayer* m_player = nullptr;
+  QAudioOutput* m_audio = nullptr;
+  QVideoWidget* m_video = nullptr;
+  PageKind m_kind = PageInit;
+  bool m_firstTimePlay = false;
+  bool m_reporting = false;
+  bool m_infoPending = false;
+  int m_infoReports = 0;
+};

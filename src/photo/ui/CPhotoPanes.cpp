@@ -1,0 +1,642 @@
+#include "CPhotoPanes.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "CActionRegistry.h"
+#include "CEventTrigger.h"
+#include "CMainFrame.h"
+#include "CPhoto.h"
+#include "CPhotoGrids.h"
+#include "CPhotoManager.h"
+#include "CProjectMgr.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "kyUnicode.h"
+#include "photoCmdObj.h"
+#include "photoMeta.h"
+#include "photoProject.h"
+#include "photoUiResource.h"
+#include "platImage.h"
+#include "prjServices.h"
+#include "qelRecords.h"
+#include "resStrings.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+constexpr int kCommentDelayMs = 2000;
+constexpr int kStripHeight = 60;
+
+CEventTrigger& Bus()
+{
+  return CEventTrigger::g_EventTrigger();
+}
+
+QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
+{
+  auto* b = new QPushButton(parent);
+  uiSetCtlId(b, id);
+  b->setIcon(parent->style()->standardIcon(icon));
+  return b;
+}
+
+// A pane docked in a tab container is visible only as its active page; the
+// page index is looked up once.
+bool PaneVisible(QWidget* pane, QTabWidget* tabs, int& page)
+{
+  if (!tabs)
+    return true;
+  if (page < 0)
+    page = tabs->indexOf(pane);
+  return tabs->currentIndex() == page;
+}
+
+void SetDocumentModified()
+{
+  if (CProjectMgr* mgr = photoPrjMgr())
+    if (prjDocument_I* doc = mgr->GetDocument())
+      doc->SetModifiedFlag(true);
+}
+
+}  // namespace
+
+void photoUiRequestRemove()
+{
+  if (CMainFrame* frame = GetMainFrame())
+    frame->GetActions()->Route(ID_REMOVE_PHOTO);
+}
+
+// ---- CPhotoListWnd ----------------------------------------------------------------
+
+CPhotoListWnd::CPhotoListWnd(CPhotoMgrDlg* owner) : QWidget(owner), m_owner(owner)
+{
+  uiSetCtlId(this, IDC_PHOTO_STRIP);
+  setFixedHeight(kStripHeight);
+}
+
+int CPhotoListWnd::CellsPerSide() const
+{
+  const int b = CellWidth();
+  return b > 0 ? (width() / 2 - b / 2) / b + 1 : 0;
+}
+
+int CPhotoListWnd::StepsForClick(int x) const
+{
+  const int b = CellWidth();
+  if (b <= 0)
+    return 0;
+  const int c = width() / 2;
+  x += x < c ? -b / 2 : b / 2;
+  return (x - c) / b;
+}
+
+QImage CPhotoListWnd::GetThumbnail(CPhoto* photo)
+{
+  const QString key = uiQStr(photo->GetOrgPath());
+  auto it = m_cache.find(key);
+  if (it != m_cache.end())
+    return it.value();
+  const int hc = height() - 4;
+  plat::DecodeOptions opt;
+  opt.minHeight = hc;
+  plat::Image picture;
+  QImage thumb;
+  if (hc > 0 && plat::LoadImageFile(kyWcsToUtf8(photo->GetOrgPath().GetBuffer()), picture, opt).ok() &&
+      picture.Width() > 0) {
+    const double x = static_cast<double>(picture.Height()) / picture.Width();
+    int w, h;
+    if (x < 0.75) {
+      w = static_cast<int>(hc / 0.75);
+      h = static_cast<int>(hc * x / 0.75);
+    } else {
+      w = static_cast<int>(hc / x);
+      h = hc;
+    }
+    thumb = photoQImage(picture).scaled(std::max(w, 1), std::max(h, 1), Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
+  }
+  // The strip shows the photo file as stored; an unreadable file keeps an
+  // empty cell (cached too, so it is not read again at every paint).
+  m_cache.insert(key, thumb);
+  return thumb;
+}
+
+void CPhotoListWnd::Reset()
+{
+  m_cache.clear();
+  update();
+}
+
+void CPhotoListWnd::DropThumbnail(CPhoto* photo)
+{
+  RemoveThumbnail(photo);
+}
+
+bool CPhotoListWnd::RemoveThumbnail(CPhoto* photo)
+{
+  return photo && m_cache.remove(uiQStr(photo->GetOrgPath())) > 0;
+}
+
+void CPhotoListWnd::paintEvent(QPaintEvent*)
+{
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  // The links are in time order once the list was read from its head.
+  photoUiLib().GetFirstPhoto();
+  CPhoto* current = photoUiLib().GetCurPhoto();
+  if (!current)
+    return;
+  CWaitCursor wait;
+  const int b = CellWidth(), h = height();
+  const QRect cell((width() - b) / 2, 0, b, h);
+  auto draw = [&](CPhoto* photo, const QRect& area) {
+    const QImage thumb = GetThumbnail(photo);
+    if (thumb.isNull())
+      return QRect();
+    QRect r(QPoint(0, 0), thumb.size());
+    r.moveCenter(area.center());
+    painter.drawImage(r, thumb);
+    return r;
+  };
+  const QRect shown = draw(current, cell.adjusted(8, 8, -8, -8));
+  if (!shown.isNull()) {
+    QPen pen(QColor(0, 158, 255, 255));
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawRect(shown.adjusted(-1, -1, 1, 1));
+  }
+  const int n = CellsPerSide();
+  CPhoto* prev = current->m_pPrev;
+  CPhoto* next = current->m_pNext;
+  for (int i = 1; i <= n; ++i) {
+    if (prev) {
+      draw(prev, cell.translated(-i * b, 0).adjusted(2, 2, -2, -2));
+      prev = prev->m_pPrev;
+    }
+    if (next) {
+      draw(next, cell.translated(i * b, 0).adjusted(2, 2, -2, -2));
+      next = next->m_pNext;
+    }
+  }
+}
+
+void CPhotoListWnd::mousePressEvent(QMouseEvent* event)
+{
+  if (event->button() != Qt::LeftButton)
+    return;
+  m_owner->SaveComment();
+  const int k = StepsForClick(static_cast<int>(event->position().x()));
+  photoUiLib().GetFirstPhoto();
+  CPhoto* photo = photoUiLib().GetCurPhoto();
+  if (k == 0 || !photo)
+    return;
+  for (int i = 0; i < std::abs(k) && photo; ++i)
+    photo = k > 0 ? photo->m_pNext : photo->m_pPrev;
+  if (!photo)
+    return;
+  m_owner->ShowPhoto(photo, false);
+  Bus().Fire<PhotoSelect>(m_owner->GetListenerId(), evPhotoSelect_S{photo});
+}
+
+// ---- CPhotoMgrDlg --------------------------------------------------------------------
+
+CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : QWidget(parent)
+{
+  uiSetDlgId(this, IDD_PHOTO_MGR);
+  setFocusPolicy(Qt::StrongFocus);
+  m_strip = new CPhotoListWnd(this);
+  m_viewer = new CImgViewer(this);
+  uiSetCtlId(m_viewer, IDC_PHOTO_VIEWER);
+  m_prev = IconButton(this, IDC_PHOTO_PREV, QStyle::SP_ArrowLeft);
+  m_next = IconButton(this, IDC_PHOTO_NEXT, QStyle::SP_ArrowRight);
+  m_rotateLeft = IconButton(this, IDC_PHOTO_ROTATE_LEFT, QStyle::SP_BrowserReload);
+  m_rotateRight = IconButton(this, IDC_PHOTO_ROTATE_RIGHT, QStyle::SP_BrowserReload);
+  m_remove = IconButton(this, IDC_PHOTO_REMOVE, QStyle::SP_TrashIcon);
+  m_name = new QLabel(this);
+  uiSetCtlId(m_name, IDC_PHOTO_NAME);
+  m_time = new QLabel(this);
+  uiSetCtlId(m_time, IDC_PHOTO_TIME);
+  m_commentLabel = new QLabel(this);
+  uiSetCtlId(m_commentLabel, IDC_PHOTO_COMMENT_LABEL);
+  m_comment = new QPlainTextEdit(this);
+  uiSetCtlId(m_comment, IDC_PHOTO_COMMENT);
+  m_comment->setFixedHeight(60);
+  m_comment->installEventFilter(this);
+  m_timer = new QTimer(this);
+  m_timer->setObjectName(QStringLiteral("timer_%1").arg(IDT_PHOTO_COMMENT));
+  m_timer->setSingleShot(true);
+  m_timer->setInterval(kCommentDelayMs);
+
+  // Anchors: the strip and viewer grow, the bottom rows follow the bottom edge.
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(m_strip);
+  top->addWidget(m_viewer, 1);
+  auto* row = new QHBoxLayout();
+  row->addWidget(m_prev);
+  row->addWidget(m_next);
+  auto* labels = new QVBoxLayout();
+  labels->addWidget(m_name);
+  labels->addWidget(m_time);
+  row->addLayout(labels, 1);
+  row->addWidget(m_rotateLeft);
+  row->addWidget(m_rotateRight);
+  row->addWidget(m_remove);
+  top->addLayout(row);
+  top->addWidget(m_commentLabel);
+  top->addWidget(m_comment);
+
+  connect(m_prev, &QPushButton::clicked, this, [this] { i_Step(false); });
+  connect(m_next, &QPushButton::clicked, this, [this] { i_Step(true); });
+  connect(m_rotateLeft, &QPushButton::clicked, this, [this] { i_Rotate(kPhotoRotateCCW); });
+  connect(m_rotateRight, &QPushButton::clicked, this, [this] { i_Rotate(kPhotoRotateCW); });
+  connect(m_remove, &QPushButton::clicked, this, [] { photoUiRequestRemove(); });
+  connect(m_comment, &QPlainTextEdit::textChanged, this, [this] { m_timer->start(); });
+  connect(m_timer, &QTimer::timeout, this, [this] {
+    m_timer->stop();
+    SaveComment();
+  });
+
+  m_nListenerId = Bus().Subscribe(i_OnEvent, this);
+  ResetLocalizedResources();
+  i_UpdateButtons();
+}
+
+CPhotoMgrDlg::~CPhotoMgrDlg()
+{
+  Bus().Unsubscribe(m_nListenerId);
+}
+
+void CPhotoMgrDlg::SetTabContainer(QTabWidget* tabs)
+{
+  m_tabs = tabs;
+  m_page = -1;
+  if (tabs)
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
+      if (IsVisiblePane())
+        OnSetFocus();
+    });
+}
+
+bool CPhotoMgrDlg::IsVisiblePane()
+{
+  return PaneVisible(this, m_tabs, m_page);
+}
+
+void CPhotoMgrDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+{
+  auto* pane = static_cast<CPhotoMgrDlg*>(self);
+  if (sender == pane->m_nListenerId)
+    return;
+  switch (eventId) {
+    case ProjectChange:
+      WriteDebugLog(u">>CEventTrigger::ProjectChange => CPhotoMgrDlg\n");
+      pane->Reset();
+      pane->UpdateContents(false);
+      break;
+    case PhotoChange:
+    case DBModified:
+    case DisplayTimeChange:
+      pane->UpdateContents(false);
+      break;
+    case PhotoSelect:
+      if (const auto* ev = EventData<PhotoSelect>(data))
+        pane->ShowPhoto(ev->photo, false);
+      break;
+    case POISelect: {
+      const auto* ev = EventData<POISelect>(data);
+      auto* poi = ev ? qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI) : nullptr;
+      CPhoto* current = photoUiLib().GetCurPhoto();
+      if (poi && (!current || current->GetPlacemark() != poi)) {
+        if (CPhoto* photo = CPhoto::FromObject(poi))
+          pane->ShowPhoto(photo, false);
+      } else {
+        pane->ShowPhoto(current, false);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CPhotoMgrDlg::ShowPhoto(CPhoto* photo, bool force)
+{
+  CWaitCursor wait;
+  photoUiLib().SetCurPhoto(photo);
+  if (!force && !IsVisiblePane()) {
+    m_bPending = true;
+    return;
+  }
+  m_viewer->Redraw();
+  m_strip->update();
+  if (photo) {
+    m_name->setText(uiQStr(photo->GetFileName()));
+    kyWStr_C time;
+    time.Format(u"%s %s", photo->GetDateText().GetBuffer(), photo->GetLocalTimeText().GetBuffer());
+    m_time->setText(uiQStr(time));
+    const QString comment = uiQStr(photo->GetComment());
+    // An equal text is left alone so the caret stays where it is.
+    if (m_comment->toPlainText() != comment) {
+      const QSignalBlocker block(m_comment);
+      m_comment->setPlainText(comment);
+    }
+  }
+  i_UpdateButtons();
+  m_bPending = false;
+}
+
+void CPhotoMgrDlg::UpdateContents(bool force)
+{
+  if (!force && !IsVisiblePane()) {
+    m_bDirty = true;
+    return;
+  }
+  CPhotoManager& lib = photoUiLib();
+  ShowPhoto(lib.GetCurPhoto() ? lib.GetCurPhoto() : lib.GetFirstPhoto(), false);
+  m_bDirty = false;
+}
+
+void CPhotoMgrDlg::Reset()
+{
+  m_name->clear();
+  m_time->clear();
+  {
+    const QSignalBlocker block(m_comment);
+    m_comment->clear();
+  }
+  m_viewer->Redraw();
+  m_strip->Reset();
+  i_UpdateButtons();
+}
+
+void CPhotoMgrDlg::ResetLocalizedResources()
+{
+  m_commentLabel->setText(uiLoadString(IDS_COMMENTS));
+  m_prev->setToolTip(uiLoadString(IDS_PREVIOUS_PHOTO));
+  m_next->setToolTip(uiLoadString(IDS_NEXT_PHOTO));
+  m_rotateLeft->setToolTip(uiLoadString(IDS_ROTATE_LEFT));
+  m_rotateRight->setToolTip(uiLoadString(IDS_ROTATE_RIGHT));
+  m_remove->setToolTip(uiLoadString(IDS_REMOVE_PHOTO_TIP));
+}
+
+void CPhotoMgrDlg::i_UpdateButtons()
+{
+  photoUiLib().GetFirstPhoto();
+  CPhoto* photo = photoUiLib().GetCurPhoto();
+  m_prev->setEnabled(photo && photo->m_pPrev);
+  m_next->setEnabled(photo && photo->m_pNext);
+  m_rotateLeft->setEnabled(photo != nullptr);
+  m_rotateRight->setEnabled(photo != nullptr);
+  m_remove->setEnabled(photo != nullptr);
+}
+
+void CPhotoMgrDlg::i_Step(bool next)
+{
+  photoUiLib().GetFirstPhoto();
+  CPhoto* photo = photoUiLib().GetCurPhoto();
+  if (!photo)
+    return;
+  CPhoto* to = next ? photo->m_pNext : photo->m_pPrev;
+  ShowPhoto(to, false);
+  Bus().Fire<PhotoSelect>(m_nListenerId, evPhotoSelect_S{to});
+}
+
+void CPhotoMgrDlg::i_Rotate(int code)
+{
+  CWaitCursor wait;
+  CPhoto* photo = photoUiLib().GetCurPhoto();
+  if (!photo)
+    return;
+  photoUiLib().RotatePhoto(photo, code);
+  m_strip->DropThumbnail(photo);
+  UpdateContents(false);
+  Bus().Fire<PhotoChange>(m_nListenerId, 2);
+}
+
+void CPhotoMgrDlg::SaveComment()
+{
+  CPhoto* photo = photoUiLib().GetCurPhoto();
+  if (!photo)
+    return;
+  const kyWStr_C text = uiKyStr(m_comment->toPlainText());
+  if (text == photo->GetComment())
+    return;
+  photo->SetComment(text.GetBuffer());
+  if (CProjectMgr* mgr = photoPrjMgr())
+    mgr->SetModified(true);
+  qelPOI_C* placemark = photo->GetPlacemark();
+  evDBModified_S ev{DBModRecord, placemark ? placemark->GetKey() : qelObjKey_S(), 0};
+  Bus().Fire<DBModified>(m_nListenerId, ev);
+}
+
+bool CPhotoMgrDlg::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_comment && event->type() == QEvent::FocusOut)
+    m_timer->start();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CPhotoMgrDlg::OnSetFocus()
+{
+  if (m_bDirty)
+    UpdateContents(true);
+  if (m_bPending)
+    ShowPhoto(photoUiLib().GetCurPhoto(), true);
+}
+
+void CPhotoMgrDlg::focusInEvent(QFocusEvent* event)
+{
+  QWidget::focusInEvent(event);
+  OnSetFocus();
+}
+
+// ---- CPhotoListDlg -----------------------------------------------------------------
+
+CPhotoListDlg::CPhotoListDlg(QWidget* parent) : QWidget(parent)
+{
+  uiSetDlgId(this, IDD_PHOTO_LIST_DLG);
+  setFocusPolicy(Qt::StrongFocus);
+  m_grid = new CPhotoGridListWnd(this);
+  uiSetCtlId(m_grid, IDC_PHOTOLIST_GRID);
+  m_viewer = new CImgViewer(this);
+  uiSetCtlId(m_viewer, IDC_PHOTOLIST_VIEWER);
+  m_props = new CPhotoPropGridWnd(this);
+  uiSetCtlId(m_props, IDC_PHOTOLIST_PROPS);
+  m_remove = IconButton(this, IDC_PHOTOLIST_REMOVE, QStyle::SP_TrashIcon);
+
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(m_grid, 1);
+  auto* bottom = new QHBoxLayout();
+  bottom->addWidget(m_viewer, 1);
+  auto* right = new QVBoxLayout();
+  right->addWidget(m_remove, 0, Qt::AlignRight);
+  right->addWidget(m_props);
+  bottom->addLayout(right);
+  top->addLayout(bottom, 1);
+
+  connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
+  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { i_UpdateButtons(); });
+
+  m_nListenerId = Bus().Subscribe(i_OnEvent, this);
+  m_grid->UpdateContents();
+  m_props->ShowPhoto(photoUiLib().GetCurPhoto());
+  ResetLocalizedResources();
+  i_UpdateButtons();
+}
+
+CPhotoListDlg::~CPhotoListDlg()
+{
+  Bus().Unsubscribe(m_nListenerId);
+}
+
+void CPhotoListDlg::SetTabContainer(QTabWidget* tabs)
+{
+  m_tabs = tabs;
+  m_page = -1;
+  if (tabs)
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
+      if (IsVisiblePane())
+        OnSetFocus();
+    });
+}
+
+bool CPhotoListDlg::IsVisiblePane()
+{
+  return PaneVisible(this, m_tabs, m_page);
+}
+
+void CPhotoListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+{
+  auto* pane = static_cast<CPhotoListDlg*>(self);
+  if (sender == pane->m_nListenerId)
+    return;
+  switch (eventId) {
+    case ProjectChange:
+    case PhotoChange:
+    case DBModified:
+    case UnitChange:
+    case DisplayTimeChange:
+      WriteDebugLog(
+          u">>CEventTrigger::ProjectChange/PhotoChange/DBModified/UnitChange/DisplayTimeChange => CPhotoListDlg\n");
+      pane->UpdateContents(false);
+      break;
+    case PhotoSelect:
+      if (const auto* ev = EventData<PhotoSelect>(data))
+        pane->ShowPhoto(ev->photo, false);
+      break;
+    case POISelect: {
+      const auto* ev = EventData<POISelect>(data);
+      auto* poi = ev ? qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI) : nullptr;
+      CPhoto* current = photoUiLib().GetCurPhoto();
+      if (poi && (!current || current->GetPlacemark() != poi))
+        if (CPhoto* photo = CPhoto::FromObject(poi))
+          pane->ShowPhoto(photo, false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CPhotoListDlg::ShowPhoto(CPhoto* photo, bool force)
+{
+  CWaitCursor wait;
+  photoUiLib().SetCurPhoto(photo);
+  if (!force && !IsVisiblePane()) {
+    m_bPending = true;
+    return;
+  }
+  m_viewer->Redraw();
+  if (photo) {
+    m_grid->SelectPhoto(photo);
+    m_props->ShowPhoto(photo);
+  } else {
+    m_props->Clear();
+  }
+  i_UpdateButtons();
+  m_bPending = false;
+}
+
+void CPhotoListDlg::UpdateContents(bool force)
+{
+  if (!force && !IsVisiblePane()) {
+    m_bDirty = true;
+    return;
+  }
+  m_grid->UpdateContents();
+  CPhotoManager& lib = photoUiLib();
+  ShowPhoto(lib.GetCurPhoto() ? lib.GetCurPhoto() : lib.GetFirstPhoto(), false);
+  m_bDirty = false;
+  i_UpdateButtons();
+}
+
+void CPhotoListDlg::Reset()
+{
+  m_grid->Clear(true);
+  m_viewer->Redraw();
+}
+
+void CPhotoListDlg::ResetLocalizedResources()
+{
+  m_grid->ResetLocalizedResources();
+  m_props->ResetLocalizedResources();
+  m_remove->setToolTip(uiLoadString(IDS_REMOVE_SELECTED_ITEMS));
+}
+
+void CPhotoListDlg::i_UpdateButtons()
+{
+  std::vector<CPhoto*> selected;
+  m_remove->setEnabled(m_grid->GetSelectedPhotos(selected) > 0);
+}
+
+void CPhotoListDlg::OnRemove()
+{
+  std::vector<CPhoto*> selected;
+  const int count = m_grid->GetSelectedPhotos(selected);
+  if (count == 0)
+    return;
+  if (count == 1) {
+    photoUiRequestRemove();
+    return;
+  }
+  kyWStr_C ask;
+  LoadResString(IDS_ASK_DELETE_SELECTION, ask);
+  if (AppMessageBox(ask.GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  for (CPhoto* p : selected)
+    photoUiLib().RemovePhoto(p);
+  UpdateContents(false);
+  evDBModified_S ev{DBModRecord, qelObjKey_S(), 0};
+  Bus().Fire<DBModified>(m_nListenerId, ev);
+  Bus().Fire<PhotoChange>(m_nListenerId, 1);
+  SetDocumentModified();
+}
+
+void CPhotoListDlg::OnSetFocus()
+{
+  if (m_bDirty)
+    UpdateContents(true);
+  if (m_bPending)
+    ShowPhoto(photoUiLib().GetCurPhoto(), true);
+}
+
+void CPhotoListDlg::focusInEvent(QFocusEvent* event)
+{
+  QWidget::focusInEvent(event);
+  OnSetFocus();
+}

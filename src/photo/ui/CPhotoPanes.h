@@ -1,0 +1,144 @@
+// The two photo panes of the main frame's right dock: the viewer pane
+// CPhotoMgrDlg (dialog 253: the current photo large, a strip of its
+// neighbours, its name, time and comment, buttons to step, turn and remove)
+// and the list pane CPhotoListDlg (dialog 256: every photo in a grid, the
+// current one's picture and camera data, removal of the selected photos).
+// Both follow the library's current photo and the change-event bus; a pane
+// hidden behind another page only notes what to rebuild and does it when it
+// comes to the front.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class CImgViewer;
+class CPhoto;
+class CPhotoGridListWnd;
+class CPhotoMgrDlg;
+class CPhotoPropGridWnd;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+// Asks the main window to remove the current photo (its "Remove Photo"
+// command), as both panes' remove buttons do.
+void photoUiRequestRemove();
+
+// The thumbnail strip of the viewer pane.
+class CPhotoListWnd : public QWidget {
+public:
+  explicit CPhotoListWnd(CPhotoMgrDlg* owner);
+
+  // Cell width b and the number of cells on each side for the current size.
+  int CellWidth() const { return static_cast<int>(height() / 0.75); }
+  int CellsPerSide() const;
+  // The strip thumbnail of the photo file (cached by path); null image when
+  // the file cannot be read.
+  QImage GetThumbnail(CPhoto* photo);
+  void Reset();
+  void DropThumbnail(CPhoto* photo);
+  bool RemoveThumbnail(CPhoto* photo);
+  int CachedCount() const { return static_cast<int>(m_cache.size()); }
+  // The steps from the current photo a click at x means (0: none).
+  int StepsForClick(int x) const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  CPhotoMgrDlg* m_owner;
+  QHash<QString, QImage> m_cache;
+};
+
+class CPhotoMgrDlg : public QWidget {
+public:
+  explicit CPhotoMgrDlg(QWidget* parent = nullptr);
+  ~CPhotoMgrDlg() override;
+
+  void SetTabContainer(QTabWidget* tabs);
+  void Reset();
+  void UpdateContents(bool force);
+  void ResetLocalizedResources();
+  void ShowPhoto(CPhoto* photo, bool force);
+  void SaveComment();
+  // The pane's handling of the input focus (WM_SETFOCUS).
+  void OnSetFocus();
+  bool IsVisiblePane();
+  int32_t GetListenerId() const { return m_nListenerId; }
+  bool IsDirty() const { return m_bDirty; }
+  bool IsPending() const { return m_bPending; }
+
+  CPhotoListWnd* Strip() const { return m_strip; }
+  QTimer* CommentTimer() const { return m_timer; }
+
+protected:
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_UpdateButtons();
+  void i_Rotate(int code);
+  void i_Step(bool next);
+
+  CPhotoListWnd* m_strip;
+  CImgViewer* m_viewer;
+  QPushButton* m_prev;
+  QPushButton* m_next;
+  QPushButton* m_rotateLeft;
+  QPushButton* m_rotateRight;
+  QPushButton* m_remove;
+  QLabel* m_name;
+  QLabel* m_time;
+  QLabel* m_commentLabel;
+  QPlainTextEdit* m_comment;
+  QTimer* m_timer;
+  QTabWidget* m_tabs = nullptr;
+  int m_page = -1;
+  int32_t m_nListenerId = 0;
+  bool m_bDirty = true;
+  bool m_bPending = true;
+};
+
+class CPhotoListDlg : public QWidget {
+public:
+  explicit CPhotoListDlg(QWidget* parent = nullptr);
+  ~CPhotoListDlg() override;
+
+  void SetTabContainer(QTabWidget* tabs);
+  void Reset();
+  void UpdateContents(bool force);
+  void ResetLocalizedResources();
+  void ShowPhoto(CPhoto* photo, bool force);
+  void OnRemove();
+  void OnSetFocus();
+  bool IsVisiblePane();
+  int32_t GetListenerId() const { return m_nListenerId; }
+  bool IsDirty() const { return m_bDirty; }
+
+  CPhotoGridListWnd* Grid() const { return m_grid; }
+  CPhotoPropGridWnd* Props() const { return m_props; }
+
+protected:
+  void focusInEvent(QFocusEvent* event) override;
+
+private:
+  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_UpdateButtons();
+
+  CPhotoGridListWnd* m_grid;
+  CImgViewer* m_viewer;
+  CPhotoPropGridWnd* m_props;
+  QPushButton* m_remove;
+  QTabWidget* m_tabs = nullptr;
+  int m_page = -1;
+  int32_t m_nListenerId = 0;
+  bool m_bDirty = true;
+  bool m_bPending = true;
+};

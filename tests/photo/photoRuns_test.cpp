@@ -1,0 +1,327 @@
+// The runs over the library (geotag, time shift) and the KMZ export and
+// Google Earth view, on a real project with generated photos.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "CMedia.h"
+#include "CPhoto.h"
+#include "kyPtrList.h"
+#include "photoRuns.h"
+#include "photoTestUtil.h"
+#include "platImage.h"
+#include "prjZip.h"
+#include "qelRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace phototest;
+
+struct Progress {
+  std::vector<int> percents;
+  std::vector<std::string> texts;
+  int stopAt = -1;  // answer false on this call (0-based)
+  static bool Fn(int percent, const kyWChar* text, void* data)
+  {
+    auto* self = static_cast<Progress*>(data);
+    self->percents.push_back(percent);
+    self->texts.push_back(A(text));
+    return static_cast<int>(self->percents.size()) - 1 != self->stopAt;
+  }
+};
+
+// Boxes and pauses of the runs, recorded instead of shown.
+struct HookRecorder {
+  std::vector<std::string> boxes;
+  std::vector<std::string> opened;
+  int pauses = 0;
+  bool openResult = true;
+  HookRecorder()
+  {
+    photoRunHooks().errorBox = [this](const kyWChar* t) { boxes.push_back(A(t)); };
+    photoRunHooks().pause = [this](int) { ++pauses; };
+    photoRunHooks().openFile = [this](const kyWChar* p) {
+      opened.push_back(A(p));
+      return openResult;
+    };
+  }
+  ~HookRecorder() { photoRunHooks() = PhotoRunHooks_S(); }
+};
+
+uint64_t ShotInFile(const std::string& path)
+{
+  CPhotoMeta meta;
+  meta.ReadExifGdiplus(W(path).c_str());
+  return meta.m_ftShot;
+}
+
+TEST(PhotoRuns, SpanArithmetic) {
+  struct Case {
+    bool plus;
+    int32_t d, h, m, s;
+    bool ok;
+    int64_t span;
+  } cases[] = {
+      {false, 1, 0, 0, 0, true, -864000000000LL},
+      {true, 0, 1, 0, 0, true, 36000000000LL},
+      {false, 0, 0, 1, 30, true, -900000000LL},
+      {true, 0, 0, 0, 0, true, 0},
+      // Beyond 64 bits: refused, never wrapped.
+      {true, INT32_MAX, 0, 0, 0, false, 0},
+      {false, INT32_MIN, 0, 0, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t span = 0;
+    EXPECT_EQ(photoMakeSpan(c.plus, c.d, c.h, c.m, c.s, &span), c.ok) << c.d;
+    EXPECT_EQ(span, c.span) << c.d;
+  }
+  uint64_t out = 0;
+  EXPECT_FALSE(photoAddSpan(5, -6, &out));
+  EXPECT_FALSE(photoAddSpan(UINT64_MAX, 1, &out));
+  EXPECT_TRUE(photoAddSpan(5, -5, &out));
+  EXPECT_EQ(out, 0u);
+}
+
+TEST(PhotoRuns, ShiftAllMovesPhotosAndMedia) {
+  Fixture f;
+  HookRecorder hooks;
+  const std::string a = f.PhotoAt("a.jpg", 0), b = f.PhotoAt("b.jpg", 60);
+  ASSERT_TRUE(f.lib.AddPhoto(W(a).c_str()));
+  ASSERT_TRUE(f.lib.AddPhoto(W(b).c_str()));
+  testenv::WriteText(f.photos + "/song.wav", "RIFF");
+  CMedia* song = f.lib.AddMedia(W(f.photos + "/song.wav").c_str());
+  ASSERT_NE(song, nullptr);
+  const uint64_t songTime = song->GetTime();
+
+  // A zero span does nothing at all.
+  EXPECT_FALSE(f.lib.ShiftAllTimes(true, 0, 0, 0, 0, nullptr, nullptr));
+  EXPECT_EQ(ShotInFile(a), T0());
+
+  Progress p;
+  EXPECT_TRUE(f.lib.ShiftAllTimes(false, 0, 1, 0, 0, Progress::Fn, &p));
+  EXPECT_EQ(ShotInFile(a), T0() - 60 * kMinute);
+  EXPECT_EQ(ShotInFile(b), T0() + 60 * kSecond - 60 * kMinute);
+  EXPECT_EQ(song->GetTime(), songTime - 60 * kMinute);
+  EXPECT_EQ(p.percents, (std::vector<int>{50, 100}));
+  EXPECT_EQ(p.texts, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_TRUE(hooks.boxes.empty());
+}
+
+TEST(PhotoRuns, ShiftFailuresAreReportedAndNeverWrap) {
+  Fixture f;
+  HookRecorder hooks;
+  const std::string a = f.PhotoAt("a.jpg", 0), b = f.PhotoAt("b.jpg", 60);
+  ASSERT_TRUE(f.lib.AddPhoto(W(a).c_str()));
+  ASSERT_TRUE(f.lib.AddPhoto(W(b).c_str()));
+
+  // A span beyond 64 bits fails every photo; nothing wraps into a date.
+  Progress p;
+  EXPECT_TRUE(f.lib.ShiftAllTimes(true, INT32_MAX, 0, 0, 0, Progress::Fn, &p));
+  EXPECT_EQ(ShotInFile(a), T0());
+  EXPECT_EQ(p.texts, (std::vector<std::string>{"Can not change time of a.jpg", "a.jpg",
+                                               "Can not change time of b.jpg", "b.jpg"}));
+  EXPECT_EQ(p.percents, (std::vector<int>{0, 50, 50, 100}));
+  EXPECT_EQ(hooks.pauses, 2);
+
+  // A time shifted before 1601 fails for that photo; a deleted file too, and
+  // the run goes on. Stopping at the message ends the run.
+  fs::remove(a);
+  Progress q;
+  q.stopAt = 0;
+  EXPECT_TRUE(f.lib.ShiftAllTimes(false, 200000, 0, 0, 0, Progress::Fn, &q));
+  EXPECT_EQ(q.texts, (std::vector<std::string>{"Can not change time of a.jpg"}));
+  EXPECT_EQ(ShotInFile(b), T0() + 60 * kSecond);
+}
+
+TEST(PhotoRuns, ShiftSelectedPhotosOnly) {
+  Fixture f;
+  HookRecorder hooks;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back(f.PhotoAt("p" + std::to_string(i) + ".jpg", i * 60));
+    ASSERT_TRUE(f.lib.AddPhoto(W(paths.back()).c_str()));
+  }
+  kyPtrList_C list;
+  for (CPhoto* p = f.lib.GetFirstPhoto(); p && list.GetCount() < 3; p = p->m_pNext)
+    list.AddTail(p);
+  Progress p;
+  EXPECT_FALSE(f.lib.ShiftPhotoTimes(&list, true, 0, 0, 0, 0, nullptr, nullptr));
+  EXPECT_TRUE(f.lib.ShiftPhotoTimes(&list, true, 0, 0, 2, 0, Progress::Fn, &p));
+  // The percent is taken over the list, not the library.
+  EXPECT_EQ(p.percents, (std::vector<int>{33, 66, 100}));
+  EXPECT_EQ(ShotInFile(paths[0]), T0() + 2 * kMinute);
+  EXPECT_EQ(ShotInFile(paths[3]), T0() + 3 * kMinute);
+}
+
+TEST(PhotoRuns, GeotagReportsEachFailureAndGoesOn) {
+  Fixture f;
+  HookRecorder hooks;
+  const std::string a = f.PhotoAt("a.jpg", 0), b = f.PhotoAt("b.jpg", 60), c = f.PhotoAt("c.jpg", 120);
+  for (const std::string& s : {a, b, c})
+    ASSERT_TRUE(f.lib.AddPhoto(W(s).c_str()));
+  int k = 0;
+  for (CPhoto* p = f.lib.GetFirstPhoto(); p; p = p->m_pNext, ++k)
+    p->SetPosition(-33.8568 + k, 151.2153, 12);
+  fs::remove(a);
+
+  Progress p;
+  p.stopAt = 1;  // cancel while the second photo is reported
+  f.lib.WriteGpsToPhotos(Progress::Fn, &p);
+  EXPECT_EQ(hooks.boxes, (std::vector<std::string>{"Can not save GPS data to a.jpg"}));
+  EXPECT_EQ(p.percents, (std::vector<int>{33, 66}));
+  CPhotoMeta mb, mc;
+  mb.ReadExifGdiplus(W(b).c_str());
+  mc.ReadExifGdiplus(W(c).c_str());
+  EXPECT_TRUE(mb.m_bHasExifGps);
+  EXPECT_NEAR(mb.m_dLat, -32.8568, 1e-5);
+  EXPECT_FALSE(mc.m_bHasExifGps);  // after the stop
+}
+
+// Entry names of a ZIP file in stored order.
+std::vector<std::string> Entries(const std::string& zipPath)
+{
+  std::vector<std::string> names;
+  prjZipReader_C zip;
+  if (!zip.Open(W(zipPath).c_str()))
+    return names;
+  for (int i = 0; i < zip.GetCount(); ++i)
+    if (zip.GoTo(i))
+      names.push_back(A(zip.GetName()));
+  return names;
+}
+
+std::vector<std::string> TempFolders(const CPhotoManager& lib)
+{
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(A(lib.GetTempFolder())))
+    if (e.is_directory() && e.path().filename().string().rfind("TMP", 0) == 0)
+      out.push_back(e.path().string());
+  return out;
+}
+
+struct KmzFixture : Fixture {
+  std::vector<int32_t> ids;
+  KmzFixture()
+  {
+    JpegTags big;
+    big.width = 4000;
+    big.height = 3000;
+    big.shot = ExifDate(T0());
+    JpegTags small;
+    small.width = 200;
+    small.height = 100;
+    small.shot = ExifDate(T0() + 60 * kSecond);
+    AddOne(Photo("big.jpg", big));
+    AddOne(Photo("small.jpg", small));
+    // A PNG is no photo that a reduced copy is made of.
+    Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
+  }
+  void AddOne(const std::string& path)
+  {
+    CPhoto* p = lib.AddPhoto(W(path).c_str());
+    ASSERT_NE(p, nullptr);
+    ids.push_back(p->GetFileRecord()->GetID());
+  }
+  std::string Copy(int32_t id) const { return "photo/p" + std::to_string(id) + ".jpg"; }
+};
+
+TEST(PhotoKmz, ExportPacksKmlPhotosAndIconsInOrder) {
+  KmzFixture f;
+  Progress p;
+  const std::string kmz = f.dir.file("out.kmz");
+  ASSERT_TRUE(f.lib.ExportKMZ(W(kmz).c_str(), 240, Progress::Fn, &p, false));
+  const std::vector<std::string> names = Entries(kmz);
+  const std::vector<std::string> head = {"track.kml", "photo/", f.Copy(f.ids[0]), f.Copy(f.ids[1]), "icon/"};
+  ASSERT_GE(names.size(), head.size() + 2);
+  std::vector<std::string> first(names.begin(), names.begin() + 5);
+  std::vector<std::string> expectHead = head;
+  std::sort(first.begin() + 2, first.begin() + 4);
+  std::sort(expectHead.begin() + 2, expectHead.begin() + 4);
+  EXPECT_EQ(first, expectHead);
+  EXPECT_NE(std::find(names.begin(), names.end(), "icon/camera.png"), names.end());
+  EXPECT_EQ(p.texts.front(), "Preparing kml file");
+  EXPECT_EQ(p.texts.back(), "Done");
+  EXPECT_EQ(p.percents, (std::vector<int>{5, 10, 52, 95, 98, 100}));
+  EXPECT_TRUE(TempFolders(f.lib).empty());
+
+  // The copies: the long edge at most 240, a small photo as it is.
+  testenv::TempDir out;
+  prjZipReader_C zip;
+  ASSERT_TRUE(zip.Open(W(kmz).c_str()));
+  for (int i = 0; i < zip.GetCount(); ++i)
+    if (zip.GoTo(i))
+      zip.ExtractCurrent(W(out.path()).c_str());
+  plat::ImageInfo big, small;
+  ASSERT_TRUE(plat::ProbeImageFile(out.file(f.Copy(f.ids[0])), big).ok());
+  ASSERT_TRUE(plat::ProbeImageFile(out.file(f.Copy(f.ids[1])), small).ok());
+  EXPECT_EQ(big.width, 240);
+  EXPECT_EQ(big.height, 180);
+  EXPECT_EQ(small.width, 200);
+  EXPECT_EQ(small.height, 100);
+}
+
+TEST(PhotoKmz, EdgeZeroCopiesBytes) {
+  KmzFixture f;
+  const std::string kmz = f.dir.file("raw.kmz");
+  ASSERT_TRUE(f.lib.ExportKMZ(W(kmz).c_str(), 0, nullptr, nullptr, false));
+  testenv::TempDir out;
+  prjZipReader_C zip;
+  ASSERT_TRUE(zip.Open(W(kmz).c_str()));
+  for (int i = 0; i < zip.GetCount(); ++i)
+    if (zip.GoTo(i))
+      zip.ExtractCurrent(W(out.path()).c_str());
+  EXPECT_EQ(testenv::ReadBytes(out.file(f.Copy(f.ids[1]))), testenv::ReadBytes(f.photos + "/small.jpg"));
+}
+
+TEST(PhotoKmz, CancelAndUnwritableTargetLeaveNothing) {
+  KmzFixture f;
+  // Stopped while packing the first photo.
+  Progress p;
+  p.stopAt = 2;
+  const std::string kmz = f.dir.file("stopped.kmz");
+  EXPECT_FALSE(f.lib.ExportKMZ(W(kmz).c_str(), 240, Progress::Fn, &p, false));
+  EXPECT_FALSE(testenv::FileExists(kmz));
+  EXPECT_TRUE(TempFolders(f.lib).empty());
+
+  // No such folder: false, no file, no temporary folder.
+  const std::string nowhere = f.dir.file("missing/dir/out.kmz");
+  EXPECT_FALSE(f.lib.ExportKMZ(W(nowhere).c_str(), 240, nullptr, nullptr, false));
+  EXPECT_FALSE(fs::exists(f.dir.file("missing")));
+  EXPECT_TRUE(TempFolders(f.lib).empty());
+
+  // A folder that cannot be written (not for root, who writes anyway).
+  if (geteuid() != 0) {
+    fs::create_directories(f.dir.file("ro"));
+    chmod(f.dir.file("ro").c_str(), 0555);
+    EXPECT_FALSE(f.lib.ExportKMZ(W(f.dir.file("ro/out.kmz")).c_str(), 240, nullptr, nullptr, false));
+    EXPECT_TRUE(fs::is_empty(f.dir.file("ro")));
+    chmod(f.dir.file("ro").c_str(), 0755);
+  }
+}
+
+TEST(PhotoKmz, ViewOpensKmlThenWritesCopies) {
+  KmzFixture f;
+  HookRecorder hooks;
+  ASSERT_TRUE(f.lib.ViewInGoogleEarth(240));
+  ASSERT_EQ(hooks.opened.size(), 1u);
+  const fs::path kml = hooks.opened[0];
+  EXPECT_EQ(kml.filename(), "track.kml");
+  EXPECT_TRUE(fs::exists(kml));
+  f.lib.JoinPreviews();
+  plat::ImageInfo info;
+  ASSERT_TRUE(plat::ProbeImageFile((kml.parent_path() / f.Copy(f.ids[0])).string(), info).ok());
+  EXPECT_EQ(info.width, 240);
+  EXPECT_TRUE(fs::exists(kml.parent_path() / f.Copy(f.ids[1])));
+
+  // Nothing to open the KML with: false.
+  hooks.openResult = false;
+  EXPECT_FALSE(f.lib.ViewInGoogleEarth(240));
+  photoRunHooks().openFile = nullptr;
+  EXPECT_FALSE(f.lib.ViewInGoogleEarth(240));
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The media pane: the player's page files byte for byte, their counters and
+// the status bridge, the grid and property rows, removal, and real playing
+// of a short video and a sound made here.
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+#include <filesystem>
+
+#include "CMedia.h"
+#include "CMediaListDlg.h"
+#include "CMediaPlayer.h"
+#include "photoUiResource.h"
+#include "photoUiTestUtil.h"
+#include "platDirs.h"
+#include "platImage.h"
+#include "uiTestApp.h"
+#include "uiUtil.h"
+
+namespace fs = std::filesystem;
+
+// What the FFmpeg libraries under Qt Multimedia keep to the end is not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libavutil.so\nleak:libavformat.so\nleak:libavcodec.so\n";
+}
+
+namespace {
+
+using namespace phototest;
+
+// ---- Media files made on the spot ---------------------------------------------
+
+void Put32(std::vector<unsigned char>& b, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void Put16(std::vector<unsigned char>& b, uint16_t v)
+{
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Fourcc(std::vector<unsigned char>& b, const char* f)
+{
+  b.insert(b.end(), f, f + 4);
+}
+// A chunk: id, size, data, padding to an even size.
+void Chunk(std::vector<unsigned char>& b, const char* id, const std::vector<unsigned char>& data)
+{
+  Fourcc(b, id);
+  Put32(b, static_cast<uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.size() % 2)
+    b.push_back(0);
+}
+std::vector<unsigned char> List(const char* type, const std::vector<unsigned char>& body)
+{
+  std::vector<unsigned char> d;
+  Fourcc(d, type);
+  d.insert(d.end(), body.begin(), body.end());
+  return d;
+}
+
+// Motion-JPEG AVI: frames of w x h at fps frames a second.
+std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps)
+{
+  plat::Image img;
+  img.Create(w, h, 3);
+  img.Fill(200, 80, 40);
+  std::vector<uint8_t> jpeg;
+  plat::EncodeImage(img, plat::ImageFormat::Jpeg, jpeg);
+  std::vector<unsigned char> frame(jpeg.begin(), jpeg.end());
+
+  std::vector<unsigned char> avih;
+  for (uint32_t v : {uint32_t(1000000 / fps), 0u, 0u, 0x10u, uint32_t(frames), 0u, 1u, uint32_t(frame.size()),
+                     uint32_t(w), uint32_t(h), 0u, 0u, 0u, 0u})
+    Put32(avih, v);
+  std::vector<unsigned char> strh;
+  Fourcc(strh, "vids");
+  Fourcc(strh, "MJPG");
+  for (uint32_t v : {0u, 0u, 0u, 1u, uint32_t(fps), 0u, uint32_t(frames), uint32_t(frame.size()), 0xFFFFFFFFu, 0u})
+    Put32(strh, v);
+  for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(w), uint16_t(h)})
+    Put16(strh, v);
+  std::vector<unsigned char> strf;
+  for (uint32_t v : {40u, uint32_t(w), uint32_t(h)})
+    Put32(strf, v);
+  Put16(strf, 1);
+  Put16(strf, 24);
+  Fourcc(strf, "MJPG");
+  for (uint32_t v : {uint32_t(w * h * 3), 0u, 0u, 0u, 0u})
+    Put32(strf, v);
+  std::vector<unsigned char> strl, hdrl, movi, idx;
+  Chunk(strl, "strh", strh);
+  Chunk(strl, "strf", strf);
+  Chunk(hdrl, "avih", avih);
+  Chunk(hdrl, "LIST", List("strl", strl));
+  uint32_t offset = 4;
+  for (int i = 0; i < frames; ++i) {
+    Fourcc(idx, "00dc");
+    Put32(idx, 0x10);
+    Put32(idx, offset);
+    Put32(idx, static_cast<uint32_t>(frame.size()));
+    Chunk(movi, "00dc", frame);
+    offset += 8 + static_cast<uint32_t>((frame.size() + 1) / 2 * 2);
+  }
+  std::vector<unsigned char> body;
+  Chunk(body, "LIST", List("hdrl", hdrl));
+  Chunk(body, "LIST", List("movi", movi));
+  Chunk(body, "idx1", idx);
+  std::vector<unsigned char> file;
+  Chunk(file, "RIFF", List("AVI ", body));
+  return file;
+}
+
+// 16-bit mono PCM of a quiet tone.
+std::vector<unsigned char> Wav(int seconds)
+{
+  const int rate = 8000;
+  std::vector<unsigned char> fmt, data;
+  Put16(fmt, 1);
+  Put16(fmt, 1);
+  Put32(fmt, rate);
+  Put32(fmt, rate * 2);
+  Put16(fmt, 2);
+  Put16(fmt, 16);
+  for (int i = 0; i < rate * seconds; ++i)
+    Put16(data, static_cast<uint16_t>((i % 40 < 20) ? 300 : -300));
+  std::vector<unsigned char> body;
+  Chunk(body, "fmt ", fmt);
+  Chunk(body, "data", data);
+  std::vector<unsigned char> file;
+  Chunk(file, "RIFF", List("WAVE", body));
+  return file;
+}
+
+// ---- Pages --------------------------------------------------------------------
+
+std::string Utf16File(const std::string& path, bool* hasMark)
+{
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(path);
+  *hasMark = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += char16_t(bytes[i] | (bytes[i + 1] << 8));
+  return A(text.c_str());
+}
+
+const char kHead[] =
+    "<html>\n<head>\n<style type='text/css'>\n\thtml, body {\n\t\toverflow: hidden;\n\t\tmargin: 0;\n\t\tpadding: 0;\n"
+    "\t\twidth: 100%;\n\t\theight: 100%;\n\t}\n</style>\n</head>\n<body>\n"
+    "<OBJECT ID='Player' width=100% height=100% "
+    "CLASSID='CLSID:6BF52A52-394A-11d3-B153-00C04F79FAA6'></OBJECT>\n";
+
+std::string PlayerPage(const std::string& scriptPath)
+{
+  return std::string(kHead) +
+         "<SCRIPT LANGUAGE='JScript'  FOR=Player EVENT=playStateChange(NewState)>\n"
+         "\tswitch (NewState){\n\tcase 1:\n\t\tInvokeCmd('ntStopEvent', '');\n\t\tbreak;\n"
+         "\tcase 2:\n\t\tInvokeCmd('ntPauseEvent', '');\n\t\tbreak;\n"
+         "\tcase 3:\n\t\tif (firstTimePlay) {\n\t\t\tPlayer.controls.pause();\n\t\t\tntUpdateMediaInfo();\n"
+         "\t\t\tfirstTimePlay = false;\n\t\t} else {\n\t\t\tInvokeCmd('ntPlayEvent', '');\n\t\t}\n\t\tbreak;\n"
+         "\tdefault:\n\t\tbreak;\n}\n</SCRIPT>\n<script>\n"
+         "function InvokeCmd(cmdName, cmdArg) {\n\twindow.status = 'cmd#'+cmdName+'#'+cmdArg;\n}\n"
+         "function ntUpdateMediaInfo() {\n\tvar cmdName = 'updateMediaInfo';\n\tvar mediaSize = '';\n"
+         "\tvar duration = '';\n\tif (Player.currentMedia) {\n"
+         "\t\tvar Height = Player.currentMedia.imageSourceHeight;\n"
+         "\t\tvar Width =  Player.currentMedia.imageSourceWidth;\n"
+         "\t\tif (Height != 0 && Width != 0)\n\t\t\tmediaSize = Width + ' x ' + Height;\n"
+         "\t\tduration = Player.currentMedia.durationString;\n\t}\n"
+         "\tInvokeCmd(cmdName, mediaSize+'#'+duration);\n}\n"
+         "function SetFullScreen() {\n"
+         "\tif (Player.currentMedia && (Player.playState == 3 || Player.playState == 2)) {\n"
+         "\t\tPlayer.fullScreen = true;\n\t}\n}\n"
+         "\tfirstTimePlay = true;\n\tPlayer.stretchToFit = true;\n\tPlayer.enableContextMenu = false;\n"
+         "\tPlayer.URL = 'file://" +
+         scriptPath + "';</script>\n</body>\n</html>\n";
+}
+
+struct MediaFixture : UiFixture {
+  MediaFixture()
+  {
+    CMediaPlayerHtmlCtrl::ResetProcessState();
+    CMediaPropGridWnd::ResetLastPath();
+  }
+  CMedia* Add(const std::string& name, const std::vector<unsigned char>& bytes)
+  {
+    const std::string path = photos + "/" + name;
+    testenv::WriteBytes(path, bytes);
+    return lib.AddMedia(W(path).c_str());
+  }
+  std::string PrjFile(const std::string& name) const
+  {
+    std::string folder = A(mgr.GetActivePrjFolder());
+    if (!folder.empty() && folder.back() == '/')
+      folder.pop_back();
+    return folder + "/" + name;
+  }
+};
+
+TEST(MediaPages, WrittenByteForByte) {
+  MediaFixture f;
+  CMediaPlayerHtmlCtrl player(nullptr);
+  bool mark = false;
+  player.ShowInitPage();
+  EXPECT_EQ(Utf16File(f.PrjFile("mediaPlayerInit0.htm"), &mark),
+            std::string(kHead) + "<script>\n\tPlayer.stretchToFit = true;\n\tPlayer.enableContextMenu = false;\n"
+                                 "</script>\n</body>\n</html>\n");
+  EXPECT_TRUE(mark);
+  EXPECT_EQ(A(player.GetUrl()), "file://" + f.PrjFile("mediaPlayerInit0.htm"));
+
+  // A quote in a name cannot end the script string; plain names stay as they were.
+  CMedia* odd = f.Add("it's <b>\xC3\xA9t\xC3\xA9.wav", Wav(1));
+  ASSERT_NE(odd, nullptr);
+  player.PlayMedia(odd);
+  EXPECT_EQ(Utf16File(f.PrjFile("MediaPlayerTemp0.htm"), &mark),
+            PlayerPage(f.photos + "/it\\'s \\x3Cb>\xC3\xA9t\xC3\xA9.wav"));
+  CMedia* plain = f.Add("a b.wav", Wav(1));
+  player.PlayMedia(plain);
+  EXPECT_EQ(Utf16File(f.PrjFile("MediaPlayerTemp1.htm"), &mark), PlayerPage(f.photos + "/a b.wav"));
+
+  CMedia* movie = f.Add("clip.MOV", {0, 0, 0, 8});
+  player.PlayMedia(movie);
+  const std::string qt = plat::StateDir() + "/QuickTimePlayerTemp0.htm";
+  EXPECT_EQ(Utf16File(qt, &mark),
+            "<html>\n<head>\n<script src='AC_QuickTime.js' language='javascript'></script>\n"
+            "<style type='text/css'>\n\thtml, body {\n\t\toverflow: hidden;\n\t\tmargin: 0;\n\t\tpadding: 0;\n"
+            "\t\twidth: 100%;\n\t\theight: 100%;\n\t}\n</style>\n</head>\n<body>\n<script>\n"
+            "QT_WriteOBJECT('file://" + f.photos +
+                "/clip.MOV', '100%', '100%', '', 'AUTOPLAY', 'False', 'SCALE', 'Aspect');\n"
+                "</script>\n</body>\n</html>\n");
+  EXPECT_TRUE(mark);
+}
+
+TEST(MediaPages, CountersCycleAndTheSameItemIsNotReloaded) {
+  MediaFixture f;
+  CMediaPlayerHtmlCtrl player(nullptr);
+  CMedia* a = f.Add("a.wav", Wav(1));
+  CMedia* b = f.Add("b.wav", Wav(1));
+  player.PlayMedia(a);
+  player.PlayMedia(a);  // the same: no second page
+  EXPECT_TRUE(fs::exists(f.PrjFile("MediaPlayerTemp0.htm")));
+  EXPECT_FALSE(fs::exists(f.PrjFile("MediaPlayerTemp1.htm")));
+  player.PlayMedia(b);
+  player.PlayMedia(a);  // another one in between: written again
+  EXPECT_TRUE(fs::exists(f.PrjFile("MediaPlayerTemp2.htm")));
+  for (int i = 0; i < 6; ++i)
+    player.ShowInitPage();
+  // After 0..4 comes 0 again.
+  EXPECT_EQ(A(player.GetUrl()), "file://" + f.PrjFile("mediaPlayerInit0.htm"));
+  EXPECT_FALSE(fs::exists(f.PrjFile("mediaPlayerInit5.htm")));
+  // The empty page does not forget the last item.
+  player.PlayMedia(a);
+  EXPECT_FALSE(fs::exists(f.PrjFile("MediaPlayerTemp3.htm")));
+}
+
+TEST(MediaPages, StatusBridge) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  QStandardItemModel* props = dlg.Props()->Model();
+  struct {
+    const char16_t* status;
+    bool handled;
+    const char* size;
+    const char* duration;
+  } cases[] = {
+      {u"cmd#updateMediaInfo#640 x 480#01:30", true, "640 x 480", "01:30"},
+      {u"cmd#updateMediaInfo##03:25", false, "", ""},  // three parts: not taken
+      {u"cmd#ntPlayEvent#", true, "", ""},
+      {u"cmd#ntPauseEvent", true, "", ""},
+      {u"cmd#ntStopEvent#x", true, "", ""},
+      {u"cmd", false, "", ""},
+      {u"xcmd#ntPlayEvent", false, "", ""},
+      {u"Done", false, "", ""},
+      {u"", false, "", ""},
+      {u"##cmd##ntPlayEvent##", true, "", ""},
+  };
+  for (const auto& c : cases) {
+    dlg.Props()->Reset(false);
+    EXPECT_EQ(player->OnStatusCmd(c.status), c.handled) << A(c.status);
+    EXPECT_EQ(props->item(2, 0)->text().toStdString(), c.size) << A(c.status);
+    EXPECT_EQ(props->item(3, 0)->text().toStdString(), c.duration) << A(c.status);
+  }
+}
+
+TEST(MediaList, StatesAndRemoval) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  EXPECT_EQ(dlg.Grid()->Model()->columnCount(), 5);
+  EXPECT_EQ(dlg.Grid()->Model()->rowCount(), 0);
+  dlg.Refresh(true);
+  EXPECT_FALSE(dlg.FullScreenButton()->isEnabled());
+  EXPECT_FALSE(dlg.RemoveButton()->isEnabled());
+  EXPECT_TRUE(A(dlg.Player()->GetUrl()).find("mediaPlayerInit") != std::string::npos);
+
+  CMedia* a = f.Add("a.wav", Wav(1));
+  CMedia* movie = f.Add("m.mp4", {0, 0, 0, 8});
+  f.Add("c.mpg", {0, 0, 1, 0xBA});
+  QTabWidget tabs;
+  tabs.addTab(new QWidget(), "other");
+  tabs.addTab(&dlg, "media");
+  dlg.SetTabContainer(&tabs);
+  tabs.setCurrentIndex(0);
+  dlg.m_bRefreshPending = false;
+  // Hidden: the change only marks the refresh.
+  CEventTrigger::g_EventTrigger().Fire<MediaChange>(0, 0);
+  EXPECT_TRUE(dlg.m_bRefreshPending);
+  EXPECT_EQ(dlg.Grid()->Model()->rowCount(), 0);
+  tabs.setCurrentIndex(1);
+  EXPECT_FALSE(dlg.m_bRefreshPending);
+  ASSERT_EQ(dlg.Grid()->Model()->rowCount(), 3);
+  EXPECT_EQ(dlg.Grid()->Model()->headerData(0, Qt::Horizontal).toString(), "Name");
+
+  dlg.ShowMedia(a, false);
+  EXPECT_TRUE(dlg.FullScreenButton()->isEnabled());
+  EXPECT_EQ(dlg.Props()->Model()->item(0, 0)->text(), "a.wav");
+  dlg.UpdateMediaInfo(u"1 x 1", u"00:01");
+  dlg.ShowMedia(a, false);  // the same item keeps its size and duration
+  EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:01");
+  dlg.ShowMedia(movie, false);
+  EXPECT_FALSE(dlg.FullScreenButton()->isEnabled());
+  EXPECT_TRUE(dlg.RemoveButton()->isEnabled());
+
+  // Removing two selected rows after Yes: both gone, one MediaChange.
+  dlg.Grid()->selectAll();
+  dlg.Grid()->selectionModel()->select(dlg.Grid()->Model()->index(2, 0),
+                                       QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  f.ui.QueueButton(IDNO);
+  dlg.OnRemove();
+  EXPECT_EQ(f.lib.GetMediaCount(), 3);
+  BusRecorder bus;
+  f.ui.QueueButton(IDYES);
+  dlg.OnRemove();
+  EXPECT_EQ(f.lib.GetMediaCount(), 1);
+  EXPECT_EQ(bus.Count(MediaChange, 1), 1);
+  EXPECT_EQ(dlg.Grid()->Model()->rowCount(), 1);
+  EXPECT_TRUE(f.doc.modified);
+  tabs.removeTab(1);
+  dlg.setParent(nullptr);
+}
+
+TEST(MediaList, PlayingFillsSizeAndDuration) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMedia* video = f.Add("clip.avi", MjpegAvi(64, 48, 25, 5));
+  CMedia* sound = f.Add("tone.wav", Wav(2));
+  CMedia* broken = f.Add("broken.avi", {'R', 'I', 'F', 'F', 0, 0});
+  ASSERT_TRUE(video && sound && broken);
+  QStandardItemModel* props = dlg.Props()->Model();
+  dlg.ShowMedia(video, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !props->item(3, 0)->text().isEmpty(); }));
+  EXPECT_EQ(props->item(2, 0)->text(), "64 x 48");
+  EXPECT_EQ(props->item(3, 0)->text(), "00:05");
+  EXPECT_TRUE(dlg.Player()->CanFullScreen());
+
+  // A sound reports "##duration": three parts, not taken; both stay empty.
+  const int reports = dlg.Player()->InfoReports();
+  dlg.ShowMedia(sound, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.Player()->InfoReports() > reports; }));
+  EXPECT_TRUE(dlg.Player()->CanFullScreen());
+  EXPECT_EQ(props->item(2, 0)->text(), "");
+  EXPECT_EQ(props->item(3, 0)->text(), "");
+
+  // A file that does not decode: the call returns and the pane shows it.
+  dlg.ShowMedia(broken, true);
+  EXPECT_EQ(props->item(0, 0)->text(), "broken.avi");
+}
+
+}  // namespace

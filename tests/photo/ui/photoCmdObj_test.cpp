@@ -1,0 +1,201 @@
+// The photo commands: what each records, the events and pages they cause,
+// replay of a record file, and edited records with bad members.
+#include <QProgressBar>
+
+#include <filesystem>
+
+#include "CMedia.h"
+#include "CPhoto.h"
+#include "CPhotoManager.h"
+#include "photoUiTestUtil.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace phototest;
+
+const char kEnd[] = " );\r\r\n";
+
+TEST(PhotoCommands, RecordLinesAndEvents) {
+  UiFixture f;
+  f.StartRecord();
+  BusRecorder bus;
+  const std::string a = f.PhotoAt("a.jpg", 0), b = f.PhotoAt("b.jpg", 60);
+  testenv::WriteText(f.photos + "/clip.wav", "RIFF");
+
+  // Media only: MediaChange, no PhotoChange.
+  EXPECT_EQ(g_PhotoCmdObj()->AddPhotoFromFiles({W(f.photos + "/clip.wav").c_str()}).status, CmdDone);
+  EXPECT_EQ(bus.Count(MediaChange, 0), 1);
+  EXPECT_EQ(bus.Count(PhotoChange), 0);
+  EXPECT_EQ(g_PhotoCmdObj()->AddPhotoFromFiles({W(a).c_str(), W(b).c_str()}).status, CmdDone);
+  EXPECT_EQ(bus.Count(PhotoChange, 0), 1);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+  // An empty list does nothing and records nothing.
+  CmdResult_S none = g_PhotoCmdObj()->AddPhotoFromFiles({});
+  EXPECT_EQ(none.status, CmdNotRun);
+  EXPECT_EQ(none.result.GetType(), kyJT_None);
+
+  CmdResult_S done = g_PhotoCmdObj()->ShiftPhotoTime(0, u"", false, 0, 1, 0, 0);
+  EXPECT_EQ(done.status, CmdDone);
+  kyWChar* text = done.result.ToString(u"", true);
+  EXPECT_EQ(A(text), R"( { "return" : "true" } )");
+  kyFree(text);
+  EXPECT_EQ(bus.Count(MediaSelect), 1);
+  EXPECT_EQ(bus.Count(DBModified, DBModPhotoTimes), 1);
+  g_PhotoCmdObj()->ShiftPhotoTime(2, u"TestCam", true, 1, 2, 3, 4);
+  g_PhotoCmdObj()->PhotoGeoTag();
+  EXPECT_EQ(bus.Count(PhotoChange, 3), 1);
+  g_PhotoCmdObj()->RemovePhoto(f.lib.FindPhoto(W(b).c_str()));
+  EXPECT_EQ(bus.Count(PhotoChange, 1), 1);
+
+  const std::string expected =
+      "addPhotoFromFiles( { \"fileNameList\" :  [ \"" + f.photos + "/clip.wav\" ]  }" + kEnd +
+      "addPhotoFromFiles( { \"fileNameList\" :  [ \"" + a + "\" , \"" + b + "\" ]  }" + kEnd +
+      "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"-:0:1:0:0\" }" + kEnd +
+      "shiftPhotoTime( { \"cameraName\" : \"TestCam\" , \"shiftPhotoRule\" : \"byCamera\" , \"timePeriod\" : "
+      "\"+:1:2:3:4\" }" + kEnd + "photoGeoTag();\r\r\n" + "removePhoto( { \"photoName\" : \"" + b + "\" }" + kEnd;
+  EXPECT_EQ(f.RecordText(), expected);
+}
+
+TEST(PhotoCommands, AttachAndDetach) {
+  UiFixture f;
+  f.StartRecord();
+  BusRecorder bus;
+  const std::string a = f.PhotoAt("a.jpg", 0);
+  qelPOI_C* poi = f.proj->CreatePOI(u"Spot", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(151.2, -33.8, 0), nullptr, 0);
+  ASSERT_NE(poi, nullptr);
+  EXPECT_EQ(g_PhotoCmdObj()->AttachPhoto(nullptr, {W(a).c_str()}).status, CmdNotRun);
+  EXPECT_EQ(g_PhotoCmdObj()->AttachPhoto(poi, {}).status, CmdNotRun);
+  EXPECT_EQ(g_PhotoCmdObj()->AttachPhoto(poi, {W(a).c_str(), u"/nowhere/x.jpg"}).status, CmdDone);
+  CPhoto* photo = f.lib.FindPhoto(W(a).c_str());
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->GetPlacemark(), poi);
+  EXPECT_TRUE(photo->IsManualPlaced());
+  EXPECT_EQ(g_PhotoCmdObj()->DetachPhoto({photo}).status, CmdDone);
+  EXPECT_EQ(photo->GetPlacemark(), nullptr);
+  EXPECT_FALSE(photo->IsManualPlaced());
+  EXPECT_EQ(bus.Count(DBModified, DBModRecord), 1);
+  EXPECT_NE(f.proj->GetObject(qelUT_POI, poi->GetID()), nullptr);  // the placemark stays
+  const std::string id = std::to_string(poi->GetID());
+  EXPECT_EQ(f.RecordText(), "attachPhoto( { \"photoAry\" :  [ \"" + a + "\" , \"/nowhere/x.jpg\" ]  , \"placemarkId\" : " +
+                                id + " }" + kEnd + "detachPhoto( { \"photoAry\" :  [ \"" + a + "\" ]  }" + kEnd);
+}
+
+// A record file as a user may have edited it, replayed.
+void Replay(UiFixture& f, const std::string& lines)
+{
+  std::vector<unsigned char> bytes = {0xFF, 0xFE};
+  const std::u16string text = W(lines);
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(c >> 8));
+  }
+  const std::string script = f.dir.file("play.txt");
+  testenv::WriteBytes(script, bytes);
+  g_CmdRegistry()->PlayScript(W(script).c_str());
+}
+
+TEST(PhotoCommands, ReplayRepeatsTheCalls) {
+  UiFixture f;
+  const std::string a = f.PhotoAt("a.jpg", 0), b = f.PhotoAt("b.jpg", 60);
+  qelPOI_C* poi = f.proj->CreatePOI(u"Spot", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(151.2, -33.8, 0), nullptr, 0);
+  f.StartRecord();
+  const std::string id = std::to_string(poi->GetID());
+  const std::string script =
+      "addPhotoFromFolder( { \"folderName\" : \"" + f.photos + "\" }" + kEnd +
+      "attachPhoto( { \"photoAry\" :  [ \"" + a + "\" , \"" + b + "\" ]  , \"placemarkId\" : " + id + " }" + kEnd +
+      "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:1:0:0\" }" + kEnd +
+      "uploadPhoto2Flickr( { \"anything\" : 1 }" + kEnd;
+  Replay(f, script);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+  EXPECT_EQ(f.lib.FindPhoto(W(a).c_str())->GetPlacemark(), poi);
+  EXPECT_EQ(f.lib.FindPhoto(W(a).c_str())->GetShotTime(), T0() + 60 * kMinute);
+  // The same calls were recorded again; the upload records nothing.
+  const std::string again = script.substr(0, script.rfind("uploadPhoto2Flickr"));
+  EXPECT_EQ(f.RecordText(), again);
+}
+
+TEST(PhotoCommands, EditedRecordsWithBadMembers) {
+  UiFixture f;
+  const std::string a = f.PhotoAt("a.jpg", 0);
+  ASSERT_TRUE(f.lib.AddPhoto(W(a).c_str()));
+  f.StartRecord();
+  BusRecorder bus;
+  Replay(f, std::string("removePhoto( { \"photoName\" : \"/not/in/library.jpg\" }") + kEnd +
+                "removePhoto( { \"photoName\" : 12 }" + kEnd +
+                "attachPhoto( { \"photoAry\" :  [ \"" + a + "\" ]  , \"placemarkId\" : 99999 }" + kEnd +
+                "attachPhoto( { \"photoAry\" : \"" + a + "\" , \"placemarkId\" : \"x\" }" + kEnd +
+                "detachPhoto( { \"photoAry\" :  [ \"/not/here.jpg\" , 5 ] }" + kEnd +
+                "addPhotoFromFiles( { \"fileNameList\" : 7 }" + kEnd);
+  EXPECT_EQ(f.RecordText(), "");
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_TRUE(bus.fired.empty());
+
+  // Words in numbers read as 0, a short period reads missing numbers as 0,
+  // an unknown rule is rule 0; nothing wraps.
+  Replay(f, std::string("shiftPhotoTime( { \"shiftPhotoRule\" : \"sideways\" , \"timePeriod\" : \"+:x:1\" }") +
+                kEnd + "shiftPhotoTime( { \"timePeriod\" : 5 }" + kEnd);
+  EXPECT_EQ(f.lib.FindPhoto(W(a).c_str())->GetShotTime(), T0() + 60 * kMinute);
+  EXPECT_EQ(f.RecordText(),
+            std::string("shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:1:0:0\" }") +
+                kEnd + "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"-:0:0:0:0\" }" +
+                kEnd);
+}
+
+TEST(PhotoCommands, ShiftSelectedWithoutSelectionStillRebinds) {
+  UiFixture f;
+  const std::string a = f.PhotoAt("a.jpg", 0);
+  ASSERT_TRUE(f.lib.AddPhoto(W(a).c_str()));
+  BusRecorder bus;
+  EXPECT_EQ(g_PhotoCmdObj()->ShiftPhotoTime(1, u"", true, 0, 1, 0, 0).status, CmdDone);
+  EXPECT_EQ(f.lib.GetFirstPhoto()->GetShotTime(), T0());
+  EXPECT_EQ(bus.Count(DBModified, DBModPhotoTimes), 1);
+  // A camera model no photo has shifts nothing.
+  g_PhotoCmdObj()->ShiftPhotoTime(2, u"Nobody's", true, 0, 1, 0, 0);
+  EXPECT_EQ(f.lib.GetFirstPhoto()->GetShotTime(), T0());
+}
+
+TEST(PhotoCommands, GeotagErrorBoxAndRemoveWithPlacemark) {
+  UiFixture f;
+  const std::string a = f.PhotoAt("a.jpg", 0);
+  CPhoto* photo = f.lib.AddPhoto(W(a).c_str());
+  ASSERT_NE(photo, nullptr);
+  photo->SetPosition(1, 2, 3);
+  fs::remove(a);
+  g_PhotoCmdObj()->PhotoGeoTag();
+  ASSERT_EQ(f.ui.GetShown().size(), 1u);
+  EXPECT_EQ(A(f.ui.GetShown()[0].text), "Can not save GPS data to a.jpg");
+  EXPECT_EQ(f.ui.GetShown()[0].type, unsigned(MB_OK | MB_ICONERROR));
+
+  // Removing a photo whose placemark stays tells the placemark's listeners.
+  const std::string b = f.PhotoAt("b.jpg", 0);
+  qelPOI_C* poi = f.proj->CreatePOI(u"Spot", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(151.2, -33.8, 0), nullptr, 0);
+  g_PhotoCmdObj()->AttachPhoto(poi, {W(b).c_str()});
+  BusRecorder bus;
+  g_PhotoCmdObj()->RemovePhoto(f.lib.FindPhoto(W(b).c_str()));
+  EXPECT_EQ(bus.Count(DBModified, DBModRecord), 1);
+  EXPECT_EQ(bus.Count(PhotoChange, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoCommands, ProgressCallbackOverTheRunner) {
+  phototest::UiFixture f;
+  CPDlgRunner runner;
+  runner.SetPosRange(0, 100);
+  EXPECT_TRUE(photoCmdProgress(40, u"a.jpg", &runner));
+  EXPECT_EQ(runner.GetDialog()->GetText(2), "a.jpg");
+  EXPECT_EQ(runner.GetDialog()->Progress()->value(), 40);
+  // After the button was pressed every call answers false and shows nothing new.
+  runner.GetDialog()->OnCancel();
+  EXPECT_FALSE(photoCmdProgress(60, u"b.jpg", &runner));
+  EXPECT_EQ(runner.GetDialog()->GetText(2), "a.jpg");
+  EXPECT_TRUE(photoCmdProgress(10, u"c.jpg", nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The photo menus and toolbar twins in the main frame: the rules that enable
+// them, the dialogs they ask through, and the panes the frame gets.
+#include <QAction>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "CMainFrame.h"
+#include "CMedia.h"
+#include "CPhoto.h"
+#include "CPhotoPanes.h"
+#include "photoUiInstall.h"
+#include "photoUiResource.h"
+#include "photoUiTestUtil.h"
+#include "shellHelpers.h"
+#include "uiTestApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace phototest;
+
+struct FrameFixture : UiFixture {
+  std::unique_ptr<CMainFrame> frame;
+  FrameFixture()
+  {
+    InstallPhotoUi();
+    frame = std::make_unique<CMainFrame>(false);
+    EXPECT_TRUE(frame->OnCreate());
+    ui.ClearShown();
+  }
+  ~FrameFixture() { frame.reset(); }
+  bool Enabled(unsigned id)
+  {
+    frame->GetActions()->UpdateAll();
+    return frame->GetActions()->Action(id)->isEnabled();
+  }
+};
+
+TEST(PhotoMenus, EnableRules) {
+  FrameFixture f;
+  const unsigned withProject[] = {ID_ADD_FROM_FOLDER, ID_TB_ADD_FROM_FOLDER, ID_ADD_FROM_FILES,
+                                  ID_TB_ADD_FROM_FILES, ID_VIEW_IN_GOOGLE_EARTH, ID_TB_GOOGLE_EARTH,
+                                  ID_EXPORT_KMZ, ID_TB_EXPORT_KMZ};
+  const unsigned withPhoto[] = {ID_WRITE_GPS_INFO, ID_TB_WRITE_GPS_INFO, ID_STAMP_PHOTO};
+  const unsigned withPhotoOrMedia[] = {ID_SHIFT_PHOTO_TIME, ID_TB_SHIFT_PHOTO_TIME};
+  for (unsigned id : withProject)
+    EXPECT_TRUE(f.Enabled(id)) << id;
+  for (unsigned id : withPhoto)
+    EXPECT_FALSE(f.Enabled(id)) << id;
+  for (unsigned id : withPhotoOrMedia)
+    EXPECT_FALSE(f.Enabled(id)) << id;
+  EXPECT_FALSE(f.Enabled(ID_REMOVE_PHOTO));
+
+  testenv::WriteText(f.photos + "/a.wav", "RIFF");
+  f.lib.AddMedia(W(f.photos + "/a.wav").c_str());
+  for (unsigned id : withPhotoOrMedia)
+    EXPECT_TRUE(f.Enabled(id)) << id;
+  EXPECT_FALSE(f.Enabled(ID_WRITE_GPS_INFO));
+
+  f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());
+  for (unsigned id : withPhoto)
+    EXPECT_TRUE(f.Enabled(id)) << id;
+  EXPECT_TRUE(f.Enabled(ID_REMOVE_PHOTO));  // the first photo became current
+
+  f.lib.Clear();
+  f.mgr.CloseActiveProject();
+  for (unsigned id : withProject)
+    EXPECT_FALSE(f.Enabled(id)) << id;
+  EXPECT_FALSE(f.Enabled(ID_SHIFT_PHOTO_TIME));
+}
+
+TEST(PhotoMenus, HandlersAskThenRunTheCommands) {
+  FrameFixture f;
+  QTabWidget* tabs = f.frame->GetRightTabs();
+  ASSERT_NE(photoUiViewerPane(), nullptr);
+  EXPECT_EQ(tabs->indexOf(photoUiViewerPane()), 2);
+  EXPECT_EQ(tabs->indexOf(photoUiListPane()), 3);
+
+  f.PhotoAt("a.jpg", 0);
+  f.PhotoAt("b.jpg", 60);
+  // Cancelled folder choice: nothing.
+  f.frame->GetActions()->Route(ID_ADD_FROM_FOLDER);
+  ASSERT_EQ(f.ui.GetShown().size(), 1u);
+  EXPECT_EQ(f.ui.GetShown()[0].kind, ScriptedUi_C::PromptFolder);
+  EXPECT_EQ(A(f.ui.GetShown()[0].text), "Select Folder:");
+  EXPECT_EQ(f.lib.GetPhotoCount(), 0);
+  f.ui.QueuePaths({W(f.photos).c_str()});
+  f.frame->GetActions()->Route(ID_TB_ADD_FROM_FOLDER);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+  EXPECT_EQ(tabs->currentIndex(), 3);  // the photo list
+
+  // The remove buttons' request reaches the frame's Remove Photo command.
+  ASSERT_NE(f.lib.GetCurPhoto(), nullptr);
+  const kyWStr_C current = f.lib.GetCurPhoto()->GetOrgPath();
+  photoUiRequestRemove();
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_EQ(f.lib.FindPhoto(current.GetBuffer()), nullptr);
+
+  // Stamp asks first; No does nothing.
+  f.ui.ClearShown();
+  f.ui.QueueButton(IDNO);
+  BusRecorder bus;
+  f.frame->GetActions()->Route(ID_STAMP_PHOTO);
+  ASSERT_EQ(f.ui.GetShown().size(), 1u);
+  EXPECT_EQ(f.ui.GetShown()[0].type, unsigned(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(bus.Count(PhotoChange), 0);
+  // Yes stamps every photo (the file as it was is kept) and tells the panes.
+  f.ui.QueueButton(IDYES);
+  f.frame->GetActions()->Route(ID_STAMP_PHOTO);
+  EXPECT_EQ(bus.Count(PhotoChange, 2), 1);
+  EXPECT_TRUE(fs::exists(A(f.lib.GetFirstPhoto()->GetOrgPath()) + "_original"));
+
+  // Export as KMZ through the save dialog and the project command.
+  f.ui.ClearShown();
+  const std::string kmz = f.dir.file("trip.kmz");
+  f.ui.QueuePaths({W(kmz).c_str()});
+  f.frame->GetActions()->Route(ID_TB_EXPORT_KMZ);
+  ASSERT_FALSE(f.ui.GetShown().empty());
+  EXPECT_EQ(A(f.ui.GetShown()[0].caption), "Google Earth KMZ File (*.kmz)|*.kmz||");
+  EXPECT_TRUE(fs::exists(kmz));
+
+  // Google Earth through the desktop's opener.
+  static std::vector<std::string> opened;
+  SetShellOpenFn([](const kyWChar* target) {
+    opened.push_back(A(target));
+    return true;
+  });
+  f.frame->GetActions()->Route(ID_VIEW_IN_GOOGLE_EARTH);
+  SetShellOpenFn(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0]).filename(), "track.kml");
+  f.lib.JoinPreviews();
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The photo panes, grids, viewer and shift dialog on the offscreen platform,
+// on a real project with generated photos.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "CPhoto.h"
+#include "CPhotoGrids.h"
+#include "CPhotoPanes.h"
+#include "CShiftPhotoTimeDlg.h"
+#include "optStore.h"
+#include "photoUiResource.h"
+#include "photoUiTestUtil.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "uiTestApp.h"
+#include "uiUtil.h"
+
+namespace {
+
+using namespace phototest;
+
+template <class T>
+T* Ctl(QWidget* parent, int id)
+{
+  return parent->findChild<T*>(uiCtlName(id));
+}
+
+void Press(QWidget* w, int x)
+{
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, w->height() / 2), w->mapToGlobal(QPointF(x, 10)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+struct PaneFixture : UiFixture {
+  std::vector<CPhoto*> photos;
+  void AddPhotos(int n)
+  {
+    for (int i = 0; i < n; ++i)
+      photos.push_back(lib.AddPhoto(W(PhotoAt("p" + std::to_string(i) + ".jpg", i * 60)).c_str()));
+  }
+};
+
+TEST(PhotoTexts, CellFormats) {
+  struct {
+    int32_t exposure;
+    const char* text;
+  } exposures[] = {{125, "1/125 sec"}, {-2, "2 sec"}, {0, "0 sec"}};
+  for (const auto& c : exposures)
+    EXPECT_EQ(A(photoExposureText(c.exposure)), c.text);
+  struct {
+    double value;
+    int kind, unit;
+    bool sign;
+    const char* text;
+  } coords[] = {
+      {-33.8568, 2, 0, false, "33\u00B051'24\"S"},
+      {-33.8568, 2, 1, false, "-33.856800"},
+      {-33.8568, 2, 1, true, "-33.856800\u00B0"},
+      {25.0333333, 2, 0, true, "25\u00B02'0\"N"},
+      {151.2153, 1, 0, false, "151\u00B012'55\"E"},
+  };
+  for (const auto& c : coords)
+    EXPECT_EQ(A(photoCoordText(c.value, c.kind, c.unit, c.sign)), c.text) << c.value;
+}
+
+TEST(PhotoTexts, ViewerBorder) {
+  int border = 0;
+  QRect r = CImgViewer::PictureRect(QSize(180, 400), QSize(400, 300), &border);
+  EXPECT_EQ(r.width(), 160);
+  EXPECT_EQ(r.height(), 120);
+  EXPECT_EQ(border, 2);
+  r = CImgViewer::PictureRect(QSize(800, 600), QSize(4000, 3000), &border);
+  EXPECT_EQ(r, QRect(13, 10, 773, 580));
+  EXPECT_EQ(border, 5);
+  EXPECT_TRUE(CImgViewer::PictureRect(QSize(15, 15), QSize(40, 30), &border).isEmpty());
+}
+
+TEST(PhotoGrids, RowsAndProperties) {
+  PaneFixture f;
+  CPhotoGridListWnd grid;
+  grid.UpdateContents();
+  EXPECT_EQ(grid.Model()->columnCount(), 6);
+  EXPECT_EQ(grid.Model()->rowCount(), 0);
+  EXPECT_EQ(grid.Model()->headerData(5, Qt::Horizontal).toString(), "Geo Tagged");
+
+  JpegTags tags;
+  tags.shot = ExifDate(T0() - 600 * kSecond);
+  tags.gps = true;
+  tags.lat = 10;
+  tags.lon = 20;
+  CPhoto* tagged = f.lib.AddPhoto(W(f.Photo("tagged.jpg", tags)).c_str());
+  f.AddPhotos(1);
+  qelPOI_C* poi = f.proj->CreatePOI(u"Opera", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0),
+                                    kyGeoPoint_S(151.2153, -33.8568, 0), nullptr, 0);
+  tagged->SetPlacemark(poi, true);
+  optSetLatLongUnit(1);
+  grid.UpdateContents();
+  ASSERT_EQ(grid.Model()->rowCount(), 2);
+  auto cell = [&](int r, int c) { return grid.Model()->item(r, c)->text(); };
+  // The placemark's coordinates, not the photo's own.
+  EXPECT_EQ(cell(0, 0), "tagged.jpg");
+  EXPECT_EQ(cell(0, 2), "Opera");
+  EXPECT_EQ(cell(0, 3), "-33.856800");
+  EXPECT_EQ(cell(0, 4), "151.215300");
+  EXPECT_EQ(cell(0, 5), "V");
+  EXPECT_EQ(cell(1, 2), "");
+  EXPECT_EQ(cell(1, 3), "");
+  EXPECT_EQ(cell(1, 5), "-");
+
+  grid.SelectPhoto(f.photos[0]);
+  std::vector<CPhoto*> selected;
+  EXPECT_EQ(grid.GetSelectedPhotos(selected), 1);
+  EXPECT_EQ(selected[0], f.photos[0]);
+  EXPECT_EQ(grid.GetFocusedPhoto(), f.photos[0]);
+
+  // A press alone announces nothing; the release announces the focused row.
+  grid.resize(700, 300);
+  grid.show();
+  BusRecorder bus;
+  const QPoint at = grid.visualRect(grid.Model()->index(1, 0)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &press);
+  EXPECT_EQ(bus.Count(PhotoSelect), 0);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &release);
+  EXPECT_EQ(bus.Count(PhotoSelect), 1);
+  EXPECT_EQ(grid.GetFocusedPhoto(), f.photos[0]);
+
+  CPhotoPropGridWnd props;
+  EXPECT_EQ(props.Model()->rowCount(), 10);
+  EXPECT_EQ(props.Model()->headerData(6, Qt::Vertical).toString(), "Exposure Time");
+  EXPECT_EQ(props.Model()->item(0, 0)->text(), "");
+  tagged->m_nExposure = 125;
+  tagged->m_dFNumber = 2.8;
+  tagged->m_dFocalLength = 50.7;
+  tagged->m_bFlash = true;
+  {
+    // The decimal point whatever the locale says.
+    testenv::ScopedLocale german("de_DE.UTF-8");
+    props.ShowPhoto(tagged);
+  }
+  EXPECT_EQ(props.Model()->item(0, 0)->text(), "tagged.jpg");
+  EXPECT_EQ(props.Model()->item(4, 0)->text(), "Yes");
+  EXPECT_EQ(props.Model()->item(5, 0)->text(), "50 mm");
+  EXPECT_EQ(props.Model()->item(6, 0)->text(), "1/125 sec");
+  EXPECT_EQ(props.Model()->item(7, 0)->text(), "f/2.8");
+  props.ShowPhoto(nullptr);
+  EXPECT_EQ(props.Model()->item(0, 0)->text(), "");
+  optSetLatLongUnit(0);
+}
+
+TEST(PhotoViewerPane, StripCellsAndClicks) {
+  PaneFixture f;
+  f.AddPhotos(3);
+  CPhotoMgrDlg pane;
+  CPhotoListWnd* strip = pane.Strip();
+  strip->resize(400, 60);
+  EXPECT_EQ(strip->CellWidth(), 80);
+  EXPECT_EQ(strip->CellsPerSide(), 3);
+  struct {
+    int dx, steps;
+  } clicks[] = {{50, 1}, {30, 0}, {-30, 0}, {-50, -1}, {130, 2}, {0, 0}};
+  for (const auto& c : clicks)
+    EXPECT_EQ(strip->StepsForClick(200 + c.dx), c.steps) << c.dx;
+
+  pane.ShowPhoto(f.photos[1], true);
+  BusRecorder bus;
+  Press(strip, 230);  // 30 right: nothing
+  EXPECT_EQ(f.lib.GetCurPhoto(), f.photos[1]);
+  Press(strip, 250);
+  EXPECT_EQ(f.lib.GetCurPhoto(), f.photos[2]);
+  EXPECT_EQ(bus.Count(PhotoSelect), 1);
+  Press(strip, 250);  // beyond the last photo: nothing
+  EXPECT_EQ(f.lib.GetCurPhoto(), f.photos[2]);
+  // The strip shows the photo files as stored.
+  strip->grab();
+  EXPECT_EQ(strip->CachedCount(), 3);  // the current photo and the two before it
+  EXPECT_FALSE(strip->GetThumbnail(f.photos[2]).isNull());
+}
+
+TEST(PhotoViewerPane, ButtonsFollowTheCurrentPhoto) {
+  PaneFixture f;
+  CPhotoMgrDlg pane;
+  const int buttons[5] = {IDC_PHOTO_PREV, IDC_PHOTO_NEXT, IDC_PHOTO_ROTATE_LEFT, IDC_PHOTO_ROTATE_RIGHT,
+                          IDC_PHOTO_REMOVE};
+  pane.UpdateContents(false);
+  for (int id : buttons)
+    EXPECT_FALSE(Ctl<QPushButton>(&pane, id)->isEnabled()) << id;
+  EXPECT_EQ(Ctl<QLabel>(&pane, IDC_PHOTO_NAME)->text(), "");
+
+  f.AddPhotos(3);
+  BusRecorder bus;
+  pane.ShowPhoto(f.photos[0], false);
+  EXPECT_FALSE(Ctl<QPushButton>(&pane, IDC_PHOTO_PREV)->isEnabled());
+  EXPECT_TRUE(Ctl<QPushButton>(&pane, IDC_PHOTO_NEXT)->isEnabled());
+  EXPECT_TRUE(Ctl<QPushButton>(&pane, IDC_PHOTO_REMOVE)->isEnabled());
+  EXPECT_EQ(Ctl<QLabel>(&pane, IDC_PHOTO_NAME)->text(), "p0.jpg");
+  Ctl<QPushButton>(&pane, IDC_PHOTO_NEXT)->click();
+  Ctl<QPushButton>(&pane, IDC_PHOTO_NEXT)->click();
+  EXPECT_EQ(f.lib.GetCurPhoto(), f.photos[2]);
+  EXPECT_EQ(bus.Count(PhotoSelect), 2);
+  EXPECT_TRUE(Ctl<QPushButton>(&pane, IDC_PHOTO_PREV)->isEnabled());
+  EXPECT_FALSE(Ctl<QPushButton>(&pane, IDC_PHOTO_NEXT)->isEnabled());
+}
+
+TEST(PhotoViewerPane, CommentSavedOnce) {
+  PaneFixture f;
+  f.AddPhotos(2);
+  CPhotoMgrDlg pane;
+  pane.ShowPhoto(f.photos[0], true);
+  BusRecorder bus;
+  auto* edit = Ctl<QPlainTextEdit>(&pane, IDC_PHOTO_COMMENT);
+  edit->insertPlainText("Har");
+  edit->insertPlainText("bour");
+  EXPECT_TRUE(pane.CommentTimer()->isActive());
+  EXPECT_EQ(pane.CommentTimer()->interval(), 2000);
+  EXPECT_EQ(bus.Count(DBModified), 0);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return bus.Count(DBModified) > 0; }));
+  EXPECT_EQ(bus.Count(DBModified, DBModRecord), 1);
+  EXPECT_EQ(A(f.photos[0]->GetComment()), "Harbour");
+  EXPECT_FALSE(pane.CommentTimer()->isActive());
+
+  // A strip click saves at once.
+  edit->insertPlainText("!");
+  pane.Strip()->resize(400, 60);
+  Press(pane.Strip(), 250);
+  EXPECT_EQ(bus.Count(DBModified, DBModRecord), 2);
+  EXPECT_EQ(A(f.photos[0]->GetComment()), "Harbour!");
+  EXPECT_EQ(f.lib.GetCurPhoto(), f.photos[1]);
+  EXPECT_EQ(edit->toPlainText(), "");
+}
+
+TEST(PhotoPanes, HiddenPanesRebuildWhenShown) {
+  PaneFixture f;
+  f.AddPhotos(2);
+  QTabWidget tabs;
+  tabs.addTab(new QWidget(), "other");
+  auto* viewer = new CPhotoMgrDlg();
+  auto* list = new CPhotoListDlg();
+  tabs.addTab(viewer, "viewer");
+  tabs.addTab(list, "list");
+  viewer->SetTabContainer(&tabs);
+  list->SetTabContainer(&tabs);
+  tabs.setCurrentIndex(0);
+  viewer->UpdateContents(true);
+  list->UpdateContents(true);
+
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  EXPECT_TRUE(viewer->IsDirty());
+  EXPECT_TRUE(list->IsDirty());
+  EXPECT_EQ(Ctl<QLabel>(viewer, IDC_PHOTO_NAME)->text(), "");
+  f.AddPhotos(0);
+  const std::string extra = f.PhotoAt("late.jpg", 600);
+  f.lib.AddPhoto(W(extra).c_str());
+  CEventTrigger::g_EventTrigger().Fire<PhotoChange>(0, 0);
+  EXPECT_EQ(list->Grid()->Model()->rowCount(), 2);  // not rebuilt while hidden
+
+  tabs.setCurrentIndex(1);
+  EXPECT_FALSE(viewer->IsDirty());
+  EXPECT_FALSE(Ctl<QLabel>(viewer, IDC_PHOTO_NAME)->text().isEmpty());
+  tabs.setCurrentIndex(2);
+  EXPECT_FALSE(list->IsDirty());
+  EXPECT_EQ(list->Grid()->Model()->rowCount(), 3);
+}
+
+TEST(PhotoListPane, RemoveOneAsksNothingTwoAsk) {
+  PaneFixture f;
+  f.AddPhotos(3);
+  CPhotoListDlg pane;
+  auto* remove = Ctl<QPushButton>(&pane, IDC_PHOTOLIST_REMOVE);
+  EXPECT_FALSE(remove->isEnabled());
+  CPhotoGridListWnd* grid = pane.Grid();
+  grid->selectRow(0);
+  EXPECT_TRUE(remove->isEnabled());
+  pane.OnRemove();
+  EXPECT_TRUE(f.ui.GetShown().empty());
+  EXPECT_EQ(f.lib.GetPhotoCount(), 3);  // handed to the main window's command
+
+  grid->selectionModel()->select(grid->Model()->index(1, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  f.ui.QueueButton(IDNO);
+  pane.OnRemove();
+  ASSERT_EQ(f.ui.GetShown().size(), 1u);
+  EXPECT_EQ(A(f.ui.GetShown()[0].text), "Are you sure you want to delete selection(s)?");
+  EXPECT_EQ(f.lib.GetPhotoCount(), 3);
+
+  BusRecorder bus;
+  f.ui.QueueButton(IDYES);
+  pane.OnRemove();
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  ASSERT_EQ(bus.fired.size(), 2u);
+  EXPECT_EQ(bus.fired[0].event, DBModified);
+  EXPECT_EQ(bus.fired[1].event, PhotoChange);
+  EXPECT_EQ(bus.fired[1].value, 1);
+  EXPECT_TRUE(f.doc.modified);
+  EXPECT_EQ(grid->Model()->rowCount(), 1);
+}
+
+TEST(ShiftDialog, DefaultsAndOk) {
+  PaneFixture f;
+  JpegTags tags;
+  tags.shot = ExifDate(T0());
+  tags.model = "Cam A";
+  f.lib.AddPhoto(W(f.Photo("a.jpg", tags)).c_str());
+  tags.model = "Cam B";
+  tags.shot = ExifDate(T0() + 60 * kSecond);
+  f.lib.AddPhoto(W(f.Photo("b.jpg", tags)).c_str());
+
+  CShiftPhotoTimeDlg dlg;
+  QTimer::singleShot(0, &dlg, [&] {
+    EXPECT_EQ(dlg.windowTitle(), "Shifting photo/media time...");
+    for (int id : {IDC_SHIFT_DAYS, IDC_SHIFT_HOURS, IDC_SHIFT_MINUTES, IDC_SHIFT_SECONDS})
+      EXPECT_EQ(Ctl<QLineEdit>(&dlg, id)->text(), "0");
+    EXPECT_TRUE(Ctl<QRadioButton>(&dlg, IDC_SHIFT_PLUS)->isChecked());
+    EXPECT_TRUE(Ctl<QRadioButton>(&dlg, IDC_SHIFT_ALL)->isChecked());
+    auto* camera = Ctl<QComboBox>(&dlg, IDC_SHIFT_CAMERA);
+    EXPECT_FALSE(camera->isEnabled());
+    ASSERT_EQ(camera->count(), 2);
+    EXPECT_EQ(camera->currentText(), "Cam A");
+    Ctl<QRadioButton>(&dlg, IDC_SHIFT_MINUS)->click();
+    Ctl<QRadioButton>(&dlg, IDC_SHIFT_BY_CAMERA)->click();
+    EXPECT_TRUE(camera->isEnabled());
+    camera->setCurrentIndex(1);
+    Ctl<QLineEdit>(&dlg, IDC_SHIFT_HOURS)->setText("1");
+    Ctl<QLineEdit>(&dlg, IDC_SHIFT_SECONDS)->setText("x");
+    Ctl<QPushButton>(&dlg, IDC_BUTTON_OK)->click();
+  });
+  ASSERT_EQ(dlg.DoModal(), QDialog::Accepted);
+  EXPECT_FALSE(dlg.m_bPlus);
+  EXPECT_EQ(dlg.m_nHours, 1);
+  EXPECT_EQ(dlg.m_nSeconds, 0);
+  EXPECT_EQ(dlg.m_nRule, 2);
+  EXPECT_EQ(A(dlg.m_strCamera), "Cam B");
+}
+
+}  // namespace

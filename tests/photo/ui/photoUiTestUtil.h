@@ -1,0 +1,97 @@
+// Shared set-up of the photo window tests: the photo library fixture made
+// the windows' library, a scripted user interface, a recorder of the bus
+// and the command record file read back as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CEventTrigger.h"
+#include "CPDlg.h"
+#include "appUi.h"
+#include "kyCmdRegistry.h"
+#include "photoCmdObj.h"
+#include "photoRuns.h"
+#include "photoTestUtil.h"
+
+namespace phototest {
+
+struct Fired {
+  int32_t sender;
+  int32_t event;
+  int32_t value;  // the integer payload, or the DBModified kind
+};
+
+// Every event of the bus while it lives.
+class BusRecorder {
+public:
+  BusRecorder() { id_ = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this); }
+  ~BusRecorder() { CEventTrigger::g_EventTrigger().Unsubscribe(id_); }
+  std::vector<Fired> fired;
+  int Count(int32_t event, int32_t value) const
+  {
+    int n = 0;
+    for (const Fired& f : fired)
+      n += f.event == event && f.value == value;
+    return n;
+  }
+  int Count(int32_t event) const
+  {
+    int n = 0;
+    for (const Fired& f : fired)
+      n += f.event == event;
+    return n;
+  }
+
+private:
+  static void OnEvent(int32_t sender, int32_t event, void* data, void* self)
+  {
+    int32_t value = -1;
+    if (event == PhotoChange || event == MediaChange)
+      value = *EventData<PhotoChange>(data);
+    else if (event == DBModified)
+      value = EventData<DBModified>(data)->kind;
+    static_cast<BusRecorder*>(self)->fired.push_back({sender, event, value});
+  }
+  int32_t id_;
+};
+
+// The library fixture as the windows' library, with a scripted interface
+// and, when asked, the command record file.
+struct UiFixture : Fixture {
+  ScriptedUi_C ui;
+  std::string record;
+  UiFixture()
+  {
+    photoUiSetLib(&lib);
+    SetAppUi(&ui);
+    CPDlgRunner::SetShowDelay(600000);
+    photoRunHooks().errorBox = [this](const kyWChar* t) { AppMessageBox(t, MB_OK | MB_ICONERROR); };
+    g_PhotoCmdObj()->RegisterCommands();
+  }
+  ~UiFixture()
+  {
+    g_CmdRegistry()->CloseRecordFiles();
+    photoRunHooks() = PhotoRunHooks_S();
+    SetAppUi(nullptr);
+    photoUiSetLib(nullptr);
+  }
+  void StartRecord()
+  {
+    record = dir.file("record.txt");
+    g_CmdRegistry()->OpenRecordFiles(W(record).c_str(), nullptr);
+  }
+  // The record file as UTF-8, mark dropped.
+  std::string RecordText() const
+  {
+    const std::vector<unsigned char> bytes = testenv::ReadBytes(record);
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text += char16_t(bytes[i] | (bytes[i + 1] << 8));
+    return A(text.c_str());
+  }
+};
+
+}  // namespace phototest

@@ -1,0 +1,278 @@
+// The photo menus' commands in the whole program, on the offscreen platform:
+// an archive whose track came through the log import, a folder of photos
+// whose times exiftool wrote; geotag, time shift, KMZ export and the Google
+// Earth view, checked with exiftool, unzip and gpsbabel.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CProjectMgr.h"
+#include "LogImport.h"
+#include "LogPoint.h"
+#include "e2eProcess.h"
+#include "kyUnicode.h"
+#include "missingTool.h"
+#include "photoFixtures.h"
+#include "platImage.h"
+#include "qelProj.h"
+#include "testWait.h"
+#include "toolRunner.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Utf16;
+
+constexpr int64_t kT0 = 1709335800;  // 2024-03-01 23:30:00 UTC
+constexpr int kPoints = 5;
+
+double Lat(int i) { return 48.1 + i * 0.001; }
+double Lon(int i) { return 11.5 + i * 0.002; }
+
+kyWStr_C W(const std::string& s)
+{
+  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
+}
+
+std::string Slurp(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One photo per entry: name, size, and the track point it is bound to: shot
+// half a minute after that point (the matching takes the point before).
+struct Shot {
+  const char* name;
+  int width, height;
+  int point;
+};
+const Shot kShots[] = {{"big.jpg", 4000, 3000, 1}, {"small.jpg", 200, 100, 3}, {"mid.jpg", 640, 480, 4}};
+
+std::string ExifTime(int64_t unixSeconds)
+{
+  const time_t t = static_cast<time_t>(unixSeconds);
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  char buf[32];
+  strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
+  return buf;
+}
+
+class PhotoProgram : public e2e::ProgramTest {
+protected:
+  void SetUp() override
+  {
+    e2e::ProgramTest::SetUp();
+    exiftool_ = testenv::FindProgram("exiftool");
+    photos_ = dir_.file("photos");
+    fs::create_directories(photos_);
+    archive_ = dir_.file("Trip.obm");
+    MakeArchive();
+  }
+
+  // The project "Trip" with one track of five logged points a minute apart,
+  // made by the log import.
+  void MakeArchive()
+  {
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    mgr.SetWorkspaceFolder(W(dir_.file("ws")).GetBuffer());
+    mgr.SetAppFolder(W(dir_.file("app")).GetBuffer());
+    kyWStr_C name(u"Trip");
+    int code = 0;
+    ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelType_C* route = mgr.GetRouteType();
+    LogPointBuffer buf(1800000000);
+    for (int i = 0; i < kPoints; ++i) {
+      LogPoint_S p;
+      p.time = kT0 + i * 60;
+      p.valid = 2;
+      p.latitude = Lat(i);
+      p.longitude = Lon(i);
+      p.height = 500;
+      buf.Append(p, false, false);
+    }
+    kyPtrList_C created;
+    DeviceProgress_S progress;
+    ASSERT_EQ(BuildTracks(proj, route, buf, kyAStr_C("Logger"), &created, 0, progress), DEVRES_OK);
+    ASSERT_EQ(mgr.SaveProject(), 0);
+    ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), W(archive_).GetBuffer()), 0);
+    mgr.CloseActiveProject();
+  }
+
+  // The photos, their shot times written by exiftool.
+  void MakePhotos()
+  {
+    for (const Shot& s : kShots) {
+      plat::Image img = phototest::Picture(s.width, s.height);
+      const std::string path = photos_ + "/" + s.name;
+      ASSERT_TRUE(plat::SaveImageFile(img, path, plat::ImageFormat::Jpeg).ok());
+      ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original",
+                                  "-DateTimeOriginal=" + ExifTime(kT0 + s.point * 60 + 30), path},
+                                 dir_.file("exif.out"), dir_.file("exif.err")),
+                0);
+    }
+  }
+
+  std::string Exif(const std::string& path, const std::string& format)
+  {
+    testenv::RunTool({exiftool_, "-n", "-p", format, path}, dir_.file("read.out"), dir_.file("read.err"));
+    std::string out = Slurp(dir_.file("read.out"));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+      out.pop_back();
+    return out;
+  }
+
+  std::string Play(const std::string& commands)
+  {
+    const std::string play = dir_.file("play.cmd");
+    testenv::WriteBytes(play, Utf16(commands));
+    return "-play:" + play;
+  }
+
+  std::string exiftool_, photos_, archive_;
+};
+
+TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(add + "photoGeoTag();\r\r\nexitProg();\r\r\n")}), 0);
+  EXPECT_EQ(Shown().find("Can not"), std::string::npos) << Shown();
+  for (const Shot& s : kShots) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6f %.6f", Lat(s.point), Lon(s.point));
+    EXPECT_EQ(Exif(photos_ + "/" + s.name, "${GPSLatitude;$_=sprintf('%.6f',$_)} ${GPSLongitude;$_=sprintf('%.6f',$_)}"),
+              expected)
+        << s.name;
+  }
+
+  // A second run: one minute later, then the KMZ.
+  const std::string kmz = dir_.file("out/Trip.kmz");
+  fs::create_directories(dir_.file("out"));
+  ASSERT_EQ(Run({archive_, Play(add +
+                                "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : "
+                                "\"+:0:0:1:0\" } );\r\r\nexportKMZ( { \"kmzFile\" : \"" +
+                                kmz + "\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  for (const Shot& s : kShots)
+    EXPECT_EQ(Exif(photos_ + "/" + s.name, "$DateTimeOriginal"), ExifTime(kT0 + s.point * 60 + 90)) << s.name;
+  ASSERT_TRUE(testenv::FileExists(kmz));
+
+  const std::string unzip = testenv::FindProgram("unzip");
+  const std::string gpsbabel = testenv::FindProgram("gpsbabel");
+  if (unzip.empty() || gpsbabel.empty())
+    MIRELTA_MISSING_TOOL("unzip or gpsbabel is not installed");
+  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", kmz}, dir_.file("list.out"), dir_.file("list.err")), 0);
+  std::vector<std::string> names;
+  std::istringstream list(Slurp(dir_.file("list.out")));
+  for (std::string line; std::getline(list, line);)
+    names.push_back(line);
+  ASSERT_GE(names.size(), 7u);
+  EXPECT_EQ(names[0], "track.kml");
+  EXPECT_EQ(names[1], "photo/");
+  for (int i = 2; i < 5; ++i)
+    EXPECT_EQ(names[i].rfind("photo/p", 0), 0u) << names[i];
+  EXPECT_EQ(names[5], "icon/");
+  EXPECT_EQ(names[6].rfind("icon/", 0), 0u);
+
+  const std::string out = dir_.file("unzipped");
+  ASSERT_EQ(testenv::RunTool({unzip, "-q", kmz, "-d", out}, dir_.file("unzip.out"), dir_.file("unzip.err")), 0);
+  std::vector<std::pair<int, int>> sizes;
+  for (const auto& e : fs::directory_iterator(out + "/photo")) {
+    plat::ImageInfo info;
+    ASSERT_TRUE(plat::ProbeImageFile(e.path().string(), info).ok());
+    sizes.emplace_back(info.width, info.height);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{200, 100}, {240, 180}, {240, 180}}));
+
+  ASSERT_EQ(testenv::RunTool({gpsbabel, "-t", "-i", "kml", "-f", out + "/track.kml", "-o", "unicsv", "-F",
+                              dir_.file("track.csv")},
+                             dir_.file("babel.out"), dir_.file("babel.err")),
+            0);
+  std::istringstream csv(Slurp(dir_.file("track.csv")));
+  int rows = -1;  // the header
+  for (std::string line; std::getline(csv, line);)
+    rows += !line.empty();
+  EXPECT_EQ(rows, kPoints);
+}
+
+TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // A stand-in for the desktop's opener that notes what it was given.
+  const std::string bin = dir_.file("bin");
+  fs::create_directories(bin);
+  const std::string opened = dir_.file("opened.txt");
+  testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + ".tmp'\nmv '" + opened +
+                                            ".tmp' '" + opened + "'\n");
+  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+
+  const std::string play = Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ +
+                                "\" } );\r\r\nviewInGoogleEarth();\r\r\n");
+  // The program stays up (no exit in the script) until the copies are seen.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("PATH=", 0) != 0)
+      env.push_back(*e);
+  env.push_back("PATH=" + bin + ":" + std::getenv("PATH"));
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("MIRELTA_STATE_DIR=" + state_);
+  env.push_back("MIRELTA_CONFIG_DIR=" + config_);
+  env.push_back("MIRELTA_ANSWERS=" + answers_);
+  env.push_back("XDG_DOCUMENTS_DIR=" + documents_);
+  std::vector<std::string> args = {MIRELTA_PROGRAM, archive_, play};
+  std::vector<char*> argv, envp;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, MIRELTA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()), 0);
+
+  bool seen = testenv::WaitUntil([&] { return testenv::FileExists(opened); });
+  std::string kml;
+  int copies = 0;
+  if (seen) {
+    kml = Slurp(opened);
+    const fs::path folder = fs::path(kml).parent_path() / "photo";
+    seen = testenv::WaitUntil([&] {
+      copies = 0;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(folder, ec)) {
+        plat::ImageInfo info;
+        copies += plat::ProbeImageFile(e.path().string(), info).ok() && info.width <= 240 && info.height <= 240;
+      }
+      return copies == 3;
+    });
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(seen) << "opened: " << kml << ", copies: " << copies;
+  EXPECT_EQ(fs::path(kml).filename(), "track.kml");
+}
+
+}  // namespace
