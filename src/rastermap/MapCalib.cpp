@@ -204,14 +204,16 @@ void MapCalib_C::PixelRefs(int x, int y, int& ref, int& second) const
   second = -1;
   if (m_points.size() < 5)
     return;
+  // Exact integers: pixels from a file may lie anywhere in 32 bits.
+  using Wide = __int128;
   auto dist = [&](const MapCalibPoint_S& p) {
-    const long long dx = (long long)x - p.x, dy = (long long)y - p.y;
+    const Wide dx = Wide(x) - p.x, dy = Wide(y) - p.y;
     return dx * dx + dy * dy;
   };
   int nearest = 0, next = 0;
-  long long d1 = dist(m_points[0]), d2 = d1;
+  Wide d1 = dist(m_points[0]), d2 = d1;
   for (size_t i = 1; i < m_points.size(); ++i) {
-    const long long d = dist(m_points[i]);
+    const Wide d = dist(m_points[i]);
     if (d > d2)
       continue;
     if (d > d1) {
