@@ -42,6 +42,9 @@
 #define IDS_SAVE_CHANGES 327
 #define IDS_UNTITLED 341
 #define IDS_ASK_SIMPLIFY_KML 414
+// The raster map view's picture that does not load.
+#define IDS_OPEN_IMAGE_FAILED 2000
+#define IDS_OPEN_IMAGE_ERROR 2001
 
 // Button captions of the user-interface kit.
 #define IDS_BUTTON_OK 61195
