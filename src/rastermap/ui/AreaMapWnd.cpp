@@ -1,5 +1,6 @@
 #include "AreaMapWnd.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -58,7 +59,7 @@ void AreaMapWnd_V::ResetLoadWarning()
 void AreaMapWnd_V::ResetView()
 {
   m_map = qelObjKey_S();
-  LineToolReset();
+  m_lineTool.Reset();
   m_image = QImage();
   m_ptDragOffset = QPoint();
   m_bAreaZoom = m_bAreaSelect = m_bAddMode = m_bLineDrawing = false;
@@ -70,6 +71,12 @@ void AreaMapWnd_V::ResetView()
 qelMap_C* AreaMapWnd_V::GetMap() const { return qelResolveAs<qelMap_C>(m_map, qelUT_Map); }
 
 int AreaMapWnd_V::GetZoom() const { return g_MapCoordSys().zoom; }
+
+bool AreaMapWnd_V::PointerPos(QPoint& p) const
+{
+  p = mapFromGlobal(QCursor::pos());
+  return true;
+}
 
 void AreaMapWnd_V::RecalcViewRect(const QRect* fallback)
 {
@@ -430,10 +437,10 @@ void AreaMapWnd_V::mouseReleaseEvent(QMouseEvent* event)
     if (std::abs(m_ptDragOffset.x()) >= kPanThreshold || std::abs(m_ptDragOffset.y()) >= kPanThreshold)
       EndPointDrag(&p);
     m_bPointDrag = false;
-    LineToolReset();
+    m_lineTool.Reset();
   } else if (m_bLineDrawing) {
     m_nMouseState = kLineDrawing;
-    LineToolAddPoint(p, PickPOIAt(p.x(), p.y()));
+    m_lineTool.AddPoint(p, PickPOIAt(p.x(), p.y()));
     update();
   } else {
     SelectAt(p, Ctrl(event), Shift(event), true, false);
@@ -446,13 +453,13 @@ void AreaMapWnd_V::mouseDoubleClickEvent(QMouseEvent* event)
   MapCoordSys_C& cs = g_MapCoordSys();
   if (event->button() == Qt::LeftButton) {
     if (m_bLineDrawing) {
-      LineToolAddPoint(p, PickPOIAt(p.x(), p.y()));
-      if (!LineToolOnLine())
+      m_lineTool.AddPoint(p, PickPOIAt(p.x(), p.y()));
+      if (!m_lineTool.HasLine())
         AddObjectAt(nullptr);
       else
         EndPointDrag(nullptr);
       m_bLineDrawing = false;
-      LineToolReset();
+      m_lineTool.Reset();
       return;
     }
     double lon, lat;

@@ -18,14 +18,16 @@
 #include <QWidget>
 #include <string>
 
+#include "MapLineTool.h"
 #include "kyGeo.h"
+#include "mapView.h"
 #include "qelObj.h"
 #include "rmapLayer.h"
 
 class QPainter;
 class qelMap_C;
 
-class AreaMapWnd_V : public QWidget, public MapDrawWindow_I {
+class AreaMapWnd_V : public QWidget, public MapDrawWindow_I, public MapView_I {
 public:
   // Pointer states.
   enum {
@@ -66,12 +68,19 @@ public:
   void PanBy(QPoint offset);
 
   // ---- conversions through the shared coordinate system ----
-  kyGeoPoint_S PixelToGeo(const QPoint& p) const;
-  QPoint GeoToPixel(const kyGeoPoint_S& g) const;
-  kyGeoQuad_C PixelRectToGeo(const QRect& r) const;
+  kyGeoPoint_S PixelToGeo(const QPoint& p) const override;
+  QPoint GeoToPixel(const kyGeoPoint_S& g) const override;
+  kyGeoQuad_C PixelRectToGeo(const QRect& r) const override;
 
-  qelMap_C* GetMap() const;
-  int GetZoom() const;
+  qelMap_C* GetMap() const override;
+  int GetZoom() const override;
+  QRect ClientRect() const override { return rect(); }
+  bool PointerPos(QPoint& p) const override;
+  qelObj_C* GetHoverObject() const override { return nullptr; }
+  qelObj_C* GetFirstSelected() const override { return nullptr; }
+  void DrawObject(QPainter&, qelObj_C*, bool, bool) override {}
+  bool CanInsertPoints() const override { return false; }
+  MapLineTool_C& LineTool() { return m_lineTool; }
   int GetMouseState() const { return m_nMouseState; }
   void SetMouseState(int state) { m_nMouseState = state; }
   bool HasMapImage() const { return !m_image.isNull(); }
@@ -122,10 +131,6 @@ protected:
   virtual bool OnEnterKey() { return false; }
   virtual void OnDeleteKey() {}
   virtual bool OnPanBy(QPoint&) { return false; }
-  // The line tool's part in line drawing (the derived window owns the tool).
-  virtual void LineToolAddPoint(const QPoint&, qelObj_C*) {}
-  virtual bool LineToolOnLine() const { return false; }
-  virtual void LineToolReset() {}
 
   // ---- Qt events ----
   void paintEvent(QPaintEvent* event) override;
@@ -157,4 +162,5 @@ protected:
   QRect m_rcView;
   QImage m_image;
   qelObjKey_S m_map;
+  MapLineTool_C m_lineTool{this};
 };
