@@ -42,6 +42,12 @@
 #define IDS_SAVE_CHANGES 327
 #define IDS_UNTITLED 341
 #define IDS_ASK_SIMPLIFY_KML 414
+// Icon pool dialogs.
+#define IDS_ICON_REPLACE 31
+#define IDS_ICON_MANAGER 162
+#define IDS_ICON_POOL 163
+#define IDS_ICON_IMPORT 164
+#define IDS_ICON_CLOSE 165
 // The raster map view's picture that does not load.
 #define IDS_OPEN_IMAGE_FAILED 2000
 #define IDS_OPEN_IMAGE_ERROR 2001

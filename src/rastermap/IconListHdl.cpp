@@ -123,3 +123,13 @@ int iconRenameInPool(SystemPoolIconMgr& pool, const kyWChar* oldName, const kyWC
     return IconMgr::kErrNameTaken;
   return pool.RenameIcon(oldName, typed);
 }
+
+IconListHdl_C& rmapIconPoolList()
+{
+  static IconListHdl_C* list = [] {
+    auto* l = new IconListHdl_C(&SystemPoolIconMgr::g_IconMgr(), 16, 16);
+    l->UpdateListFromIconMgr();
+    return l;
+  }();
+  return *list;
+}

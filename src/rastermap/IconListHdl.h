@@ -53,3 +53,7 @@ QImage iconRoutePicture(int width, int height);
 // on a.png gives b.png). A typed name with a path separator, or "." or "..",
 // would leave the pool folder: refused with 9, as a taken name is. 0, 9 or 3.
 int iconRenameInPool(SystemPoolIconMgr& pool, const kyWChar* oldName, const kyWChar* typed);
+
+// The list over the system icon pool at 16 x 16 that the map and the icon
+// dialogs draw from (the application's pool list); built on first use.
+IconListHdl_C& rmapIconPoolList();

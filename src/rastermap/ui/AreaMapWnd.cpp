@@ -114,10 +114,10 @@ bool AreaMapWnd_V::LoadMapImage(const std::string& path, bool keepIfSame)
     if (g_warned)
       return false;
     g_warned = true;
-    kyWStr_C format, caption, text;
-    LoadResString(IDS_OPEN_IMAGE_FAILED, format);
+    kyWStr_C text, caption;
+    LoadResString(IDS_OPEN_IMAGE_FAILED, text);
     LoadResString(IDS_OPEN_IMAGE_ERROR, caption);
-    text.Format(format.GetBuffer(), kyUtf8ToWcs(path.c_str()).c_str());
+    FillName(text, kyUtf8ToWcs(path.c_str()).c_str());
     GetAppUi()->MessageBox(text.GetBuffer(), caption.GetBuffer(), MB_OK | MB_ICONWARNING);
     return false;
   }
