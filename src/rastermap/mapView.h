@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include "kyGeo.h"
 
@@ -32,4 +33,35 @@ public:
   virtual void DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised) = 0;
   // Whether places for new track points between existing ones are offered.
   virtual bool CanInsertPoints() const = 0;
+
+  // What labels and popups need of the program (defaults: English texts,
+  // metric units, no time-zone bias).
+  // A string of the interface's tables (labels of the track point block).
+  virtual QString ResText(unsigned id) const;
+  // The distance unit option (0 metric, 1 imperial, 2 nautical) and the
+  // latitude/longitude unit option.
+  virtual int DistanceUnit() const { return 0; }
+  virtual int LatLongUnit() const { return 0; }
+  // The display time-zone bias in minutes (UTC = local + bias).
+  virtual int DisplayBias() const { return 0; }
+  // A client rectangle in screen coordinates.
+  virtual QRect ClientToScreen(const QRect& r) const { return r; }
+};
+
+// The info popup of the map window (the web map's popup window): the map's
+// handlers fill and show it.
+class MapInfoPopup_I {
+public:
+  virtual ~MapInfoPopup_I() = default;
+  virtual void ClearIcon() = 0;
+  virtual void SetObject(qelObj_C* obj) = 0;
+  // The object's info page: a POI page with the latitude/longitude unit, or a
+  // route page with its default unit.
+  virtual QString BuildPage(qelObj_C* obj, int latLongUnit) = 0;
+  virtual void SetContentSize(int width, int height) = 0;
+  // Shown next to the anchor (screen coordinates).
+  virtual void Show(const QRect& anchor, bool noDelay) = 0;
+  virtual void RefreshInfo(bool navigate) = 0;
+  virtual bool IsShown() const = 0;
+  virtual void Hide() = 0;
 };
