@@ -82,11 +82,13 @@ double i_PixelDist(QPoint a, QPoint b)
 
 double i_PointSegDist(QPoint a, QPoint b, QPoint p)
 {
-  const double len = i_PixelDist(a, b);
-  if (len == 0)
+  // The squared length from the integers: through the square root it can
+  // come out a hair too large, and the truncated projection a pixel short.
+  const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
+  const double len2 = dx * dx + dy * dy;
+  if (len2 == 0)
     return i_PixelDist(p, a);
-  const double t = ((double(p.x()) - a.x()) * (double(b.x()) - a.x()) + (double(p.y()) - a.y()) * (double(b.y()) - a.y())) /
-                   (len * len);
+  const double t = ((double(p.x()) - a.x()) * dx + (double(p.y()) - a.y()) * dy) / len2;
   if (t < 0 || t > 1)
     return std::min(i_PixelDist(p, a), i_PixelDist(p, b));
   const QPoint q(a.x() + int((b.x() - a.x()) * t), a.y() + int((b.y() - a.y()) * t));

@@ -15,42 +15,12 @@
 #include "mapView.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "rmapTestUtil.h"
 #include "testEnv.h"
 
 namespace {
 
-// A view on a private coordinate system: centre (11, 48), level 14, 400 x 300.
-class PlainView : public MapView_I {
-public:
-  MapCoordSys_C cs;
-  qelMap_C* map = nullptr;
-  PlainView() { cs.SetView(11.0, 48.0, 14, 400, 300); }
-  qelMap_C* GetMap() const override { return map; }
-  int GetZoom() const override { return cs.zoom; }
-  QPoint GeoToPixel(const kyGeoPoint_S& g) const override
-  {
-    int x, y;
-    cs.GeoToPixel(g.lon, g.lat, x, y);
-    return QPoint(x, y);
-  }
-  kyGeoPoint_S PixelToGeo(const QPoint& p) const override
-  {
-    double lon, lat;
-    cs.PixelToGeo(p.x(), p.y(), lon, lat);
-    return kyGeoPoint_S(lon, lat, kyGeoUnset);
-  }
-  kyGeoQuad_C PixelRectToGeo(const QRect& r) const override
-  {
-    return kyGeoQuad_C(PixelToGeo(r.topLeft()), PixelToGeo(r.bottomLeft()), PixelToGeo(r.bottomRight()),
-                       PixelToGeo(r.topRight()));
-  }
-  QRect ClientRect() const override { return QRect(0, 0, 400, 300); }
-  bool PointerPos(QPoint&) const override { return false; }
-  qelObj_C* GetHoverObject() const override { return nullptr; }
-  qelObj_C* GetFirstSelected() const override { return nullptr; }
-  void DrawObject(QPainter&, qelObj_C*, bool, bool) override {}
-  bool CanInsertPoints() const override { return false; }
-};
+using rmaptest::PlainView;
 
 class LineTool : public ::testing::Test {
 protected:

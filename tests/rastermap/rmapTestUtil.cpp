@@ -84,4 +84,24 @@ std::string OziText(const std::string& image, const std::vector<MapCalibPoint_S>
   return s;
 }
 
+QPoint PlainView::GeoToPixel(const kyGeoPoint_S& g) const
+{
+  int x, y;
+  cs.GeoToPixel(g.lon, g.lat, x, y);
+  return QPoint(x, y);
+}
+
+kyGeoPoint_S PlainView::PixelToGeo(const QPoint& p) const
+{
+  double lon, lat;
+  cs.PixelToGeo(p.x(), p.y(), lon, lat);
+  return kyGeoPoint_S(lon, lat, kyGeoUnset);
+}
+
+kyGeoQuad_C PlainView::PixelRectToGeo(const QRect& r) const
+{
+  return kyGeoQuad_C(PixelToGeo(QPoint(r.left(), r.top())), PixelToGeo(QPoint(r.left(), r.bottom())),
+                     PixelToGeo(QPoint(r.right(), r.bottom())), PixelToGeo(QPoint(r.right(), r.top())));
+}
+
 }  // namespace rmaptest
