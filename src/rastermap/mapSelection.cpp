@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CEventTrigger.h"
+#include "mapTrackCmds.h"
 #include "qelRecords.h"
 
 namespace {
@@ -141,3 +142,10 @@ int MapSelection_C::FillList(qelObjList_C& list) const
   }
   return n;
 }
+
+namespace {
+MapTrackCmds_I* g_trackCmds = nullptr;
+}
+
+MapTrackCmds_I* rmapTrackCmds() { return g_trackCmds; }
+void rmapSetTrackCmds(MapTrackCmds_I* cmds) { g_trackCmds = cmds; }

@@ -66,6 +66,7 @@ void AreaMapWnd_V::ResetView()
   m_bObjectDrag = m_bPointDrag = m_bPanned = false;
   m_rcRubber = QRect();
   m_nMouseState = kIdle;
+  m_pickedPoint = qelObjKey_S();
 }
 
 qelMap_C* AreaMapWnd_V::GetMap() const { return qelResolveAs<qelMap_C>(m_map, qelUT_Map); }

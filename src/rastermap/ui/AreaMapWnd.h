@@ -162,5 +162,7 @@ protected:
   QRect m_rcView;
   QImage m_image;
   qelObjKey_S m_map;
+  // The track point of a line picked by the last pick, or null.
+  qelObjKey_S m_pickedPoint;
   MapLineTool_C m_lineTool{this};
 };
