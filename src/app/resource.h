@@ -71,6 +71,15 @@
 #define IDS_MAP_REDO 338
 #define IDS_MAP_REMOVE 339
 #define IDS_MAP_AREA_SELECTION 340
+// The placemark property dialog.
+#define IDS_PM_DESCRIPTION 199
+#define IDS_PM_CAPTION 237
+#define IDS_PM_NAME 238
+#define IDS_PM_GPS_INFO 239
+#define IDS_PM_DATE_TIME 240
+#define IDS_PM_PHOTOS 244
+#define IDS_PM_ATTACH 329
+#define IDS_PM_DETACH 330
 // Labels of the raster map window's context menu (menu 167).
 #define IDS_MENU_MAP_SPLIT_TRACK 46500
 #define IDS_MENU_MAP_DELETE_POINT 46501

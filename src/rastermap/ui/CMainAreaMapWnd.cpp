@@ -1,5 +1,7 @@
 #include "CMainAreaMapWnd.h"
 
+#include "CPlacemarkPropDlg.h"
+
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLabel>
@@ -1101,8 +1103,14 @@ void CMainAreaMapWnd::OnSplitTrack()
 void CMainAreaMapWnd::OnObjectProperties()
 {
   qelObj_C* first = m_selection.GetFirst();
-  if (IsType(first, qelUT_POI) && rmapHooks().editPlacemark)
+  if (!IsType(first, qelUT_POI))
+    return;
+  if (rmapHooks().editPlacemark) {
     rmapHooks().editPlacemark(static_cast<qelPOI_C*>(first));
+    return;
+  }
+  CPlacemarkPropDlg dlg(static_cast<qelPOI_C*>(first), nullptr);
+  dlg.DoModal();
 }
 
 void CMainAreaMapWnd::OnUndoRedo(bool redo)
