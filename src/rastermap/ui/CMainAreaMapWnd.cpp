@@ -327,8 +327,11 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   qelTypeMask_S lines;
   lines.Fill(0);
   lines.Add(qelUT_Line);
+  // Lines are asked for without the area: the project's area test takes a
+  // flat line's box (an east-west or north-south track) for no area at all.
+  // Each line's own drawing keeps to its segments inside the view.
   kyPtrList_C found;
-  proj->QueryObjects(&found, nullptr, quad, lines, nullptr, zoom);
+  proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lines, nullptr, zoom);
   for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
     if (CanDrawObject(obj))
@@ -407,11 +410,17 @@ qelObj_C* CMainAreaMapWnd::FindObjectAt(const QRect& box, QPoint point)
   qelTypeMask_S mask;
   mask.Fill(0);
   mask.Add(qelUT_POI);
-  mask.Add(qelUT_Line);
   if (g_bShowCalibPoints)
     mask.Add(qelUT_CP);
+  // Lines first, as the project lists them, and without the area, as for
+  // drawing (their hit test keeps to the box); then the points in the box.
   kyPtrList_C found;
-  if (proj->QueryObjects(&found, nullptr, PixelRectToGeo(box), mask, nullptr, GetZoom()) <= 0)
+  qelTypeMask_S lineMask;
+  lineMask.Fill(0);
+  lineMask.Add(qelUT_Line);
+  proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lineMask, nullptr, GetZoom());
+  proj->QueryObjects(&found, nullptr, PixelRectToGeo(box), mask, nullptr, GetZoom());
+  if (found.IsEmpty())
     return nullptr;
   const double half = box.width() / 2.0;
   qelObj_C* first = m_selection.GetFirst();

@@ -195,6 +195,10 @@ TEST_F(MapWindow, ClicksSelectAndFireTheirEvents)
   wnd->Selection().SelectOnly(line);
   Click({550, 416});
   EXPECT_EQ(Selected(), (Objs{line}));
+  // An exactly east-west line is hit too (its box has no height).
+  qelLine_C* flat = Line({{100, 550}, {700, 550}});
+  Click({300, 551});
+  EXPECT_EQ(Selected(), (Objs{flat}));
 }
 
 TEST_F(MapWindow, DragsCallMoveObjectWithTheReleasePosition)
