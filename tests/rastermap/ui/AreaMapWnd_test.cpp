@@ -29,6 +29,7 @@ public:
   std::vector<QPoint> objectDrags;  // release point, then the offset
   std::vector<QRect> areaSelections;
   std::vector<QRect> rasterRects;
+  std::vector<std::string> ends;    // "add" / "point" with "null" or the point
   bool pressOnObject = false;  // the next press starts an object drag
   bool swallowEnter = false;
 
@@ -60,6 +61,16 @@ protected:
     objectDrags.push_back(p);
     objectDrags.push_back(m_ptDragOffset);
     return true;
+  }
+  bool AddObjectAt(const QPoint* p) override
+  {
+    ends.push_back(p ? "add point" : "add null");
+    return false;
+  }
+  bool EndPointDrag(const QPoint* p) override
+  {
+    ends.push_back(p ? "point point" : "point null");
+    return false;
   }
   void DrawRasterLayers(QPainter& p, const QRect& r) override
   {
@@ -241,6 +252,34 @@ TEST_F(AreaMapView, AreaZoomAndItsRubberBand)
   ASSERT_EQ(view.areaSelections.size(), 1u);
   EXPECT_EQ(view.areaSelections[0], QRect(QPoint(10, 20), QPoint(50, 60)));
   EXPECT_FALSE(view.IsAreaSelect());
+}
+
+TEST_F(AreaMapView, DoubleClickEndsLineDrawing)
+{
+  // A new line: clicks add points, the double click adds the last one and
+  // hands over with no point; the tool is empty afterwards.
+  view.m_bLineDrawing = true;
+  Drag({100, 100}, {});
+  EXPECT_EQ(view.GetMouseState(), AreaMapWnd_V::kLineDrawing);
+  Drag({200, 100}, {});
+  EXPECT_EQ(view.LineTool().GetCount(), 2);
+  Send(QEvent::MouseButtonDblClick, {300, 100});
+  EXPECT_EQ(view.ends, (std::vector<std::string>{"add null"}));
+  EXPECT_EQ(view.LineTool().GetCount(), 0);
+  EXPECT_EQ(g_MapCoordSys().zoom, 12);  // no zoom in while drawing
+
+  // An existing line: the end goes to the point drag with no point.
+  qelProj_C* proj = mgr.GetActiveProj();
+  qelType_C* type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  qelLine_C* line = proj->CreateLine(u"L", type, nullptr, nullptr);
+  qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(0, 0), kyGeoPoint_S(10.0, 0.0, 0), nullptr, nullptr, 0, 0, 0,
+                              0, 0);
+  ASSERT_TRUE(view.LineTool().BeginEdit(line, nullptr, MapLineTool_C::kAddAtTail));
+  view.m_bLineDrawing = true;
+  Send(QEvent::MouseButtonDblClick, {300, 200});
+  EXPECT_EQ(view.ends, (std::vector<std::string>{"add null", "point null"}));
+  EXPECT_EQ(view.LineTool().GetCount(), 0);
+  EXPECT_FALSE(view.LineTool().HasLine());
 }
 
 TEST_F(AreaMapView, ObjectDragEndsWithTheReleasePoint)
