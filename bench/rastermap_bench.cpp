@@ -206,7 +206,11 @@ void BM_GdalFrames(benchmark::State& state)
   double seconds = 0;
   for (auto _ : state) {
     const std::string out = BenchDir() + "/read.out";
-    if (testenv::RunTool({testenv::FindProgram("python3"), script}, out, BenchDir() + "/read.err", 600) != 0) {
+    // The system's Python has the Debian package's bindings; a Python of
+    // one's own on PATH may not.
+    const std::string python =
+        std::ifstream("/usr/bin/python3").good() ? std::string("/usr/bin/python3") : testenv::FindProgram("python3");
+    if (testenv::RunTool({python, script}, out, BenchDir() + "/read.err", 600) != 0) {
       state.SkipWithError("the GDAL reader failed");
       return;
     }

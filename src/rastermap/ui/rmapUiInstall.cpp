@@ -6,6 +6,7 @@
 
 #include "CActionRegistry.h"
 #include "CEventTrigger.h"
+#include "CIconMgrDlg.h"
 #include "CMainAreaMapWnd.h"
 #include "CMainFrame.h"
 #include "CProjectMgr.h"
@@ -87,6 +88,14 @@ void InstallRasterMapUi()
             if (id == 32800 || id == 32841)
               ui.SetCheck(s.checked);
           });
+    }
+    // The icon pool: import first (32861) or the Icon Manager alone (32863).
+    for (unsigned id : {32861u, 32863u}) {
+      target.OnCommand(id, [id] {
+        CIconMgrDlg dlg(GetMainFrame());
+        dlg.m_bImportFirst = id == 32861u;
+        dlg.DoModal();
+      });
     }
     frame->GetActions()->SetTarget(CActionRegistry::RouteView, &target);
     return wnd;
