@@ -262,6 +262,12 @@ void CMainAreaMapWnd::paintEvent(QPaintEvent* event)
   if (m_bRecalc)
     RecalcViewRect(nullptr);
   AreaMapWnd_V::paintEvent(event);
+  // The rubber lines of line drawing and point dragging, to the pointer.
+  if ((m_bLineDrawing || m_bPointDrag) && m_lineTool.GetCount() > 0 && HasMapImage()) {
+    QPainter p(this);
+    m_lineTool.DrawRubber(p, m_ptLast);
+    m_bRubberShown = true;
+  }
   if (m_bViewChanged && HasMapImage()) {
     const MapCoordSys_C& cs = g_MapCoordSys();
     if (rmapHooks().callWndZoomTo)
@@ -656,8 +662,43 @@ void CMainAreaMapWnd::mousePressEvent(QMouseEvent* event)
 void CMainAreaMapWnd::mouseReleaseEvent(QMouseEvent* event)
 {
   AreaMapWnd_V::mouseReleaseEvent(event);
+  UpdateCursor();
+  // After a release that leaves the pointer idle: the open hand.
   if (HasMapImage() && m_nMouseState == kIdle)
     setCursor(HandCursor(false));
+}
+
+void CMainAreaMapWnd::mouseMoveEvent(QMouseEvent* event)
+{
+  AreaMapWnd_V::mouseMoveEvent(event);
+  UpdateCursor();
+}
+
+void CMainAreaMapWnd::UpdateCursor()
+{
+  if (!HasMapImage()) {
+    unsetCursor();
+    return;
+  }
+  switch (m_nMouseState) {
+  case kPressed:
+  case kObjectDrag:
+  case kPointDrag:
+    setCursor(HandCursor(true));
+    break;
+  case kAreaZoom:
+  case kAreaSelect:
+  case kAdd:
+  case kLineDrawing:
+    setCursor(Qt::CrossCursor);
+    break;
+  case kOverObject:
+    setCursor(Qt::PointingHandCursor);
+    break;
+  default:
+    setCursor(Qt::ArrowCursor);
+    break;
+  }
 }
 
 bool CMainAreaMapWnd::EndObjectDrag(const QPoint& p)

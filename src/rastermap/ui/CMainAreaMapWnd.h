@@ -125,6 +125,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -132,6 +133,8 @@ private:
   static void OnEvent(int32_t sender, int32_t eventId, void* data, void* user);
   void HandleEvent(int32_t eventId, void* data);
   void UpdateLocationStatus(int x, int y);
+  // The cursor of the pointer state (with a map picture only).
+  void UpdateCursor();
   void ScrollToSelected();
   void ShowSelectionInfo();
   void RefreshInfoPopup();

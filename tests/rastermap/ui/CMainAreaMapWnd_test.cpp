@@ -223,7 +223,15 @@ TEST_F(MapWindow, DragsCallMoveObjectWithTheReleasePosition)
   Mouse(QEvent::MouseMove, {400, 410});
   Mouse(QEvent::MouseButtonPress, {400, 410});
   EXPECT_EQ(wnd->GetMouseState(), AreaMapWnd_V::kPointDrag);
+  const QImage before = wnd->grab().toImage();
   Mouse(QEvent::MouseMove, {449, 452});
+  // The rubber line from the previous point follows the pointer.
+  const QImage during = wnd->grab().toImage();
+  int changed = 0;
+  for (int x = 150; x < 400; ++x)
+    for (int y = 400; y < 450; ++y)
+      changed += before.pixel(x, y) != during.pixel(x, y);
+  EXPECT_GT(changed, 50);
   Mouse(QEvent::MouseButtonRelease, {449, 452});
   ASSERT_EQ(cmds.calls.size(), 2u);
   EXPECT_EQ(cmds.calls[1], "move 10");
