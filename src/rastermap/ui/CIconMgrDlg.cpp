@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IconListHdl.h"
+#include "CRegistry.h"
 #include "IconMgr.h"
 #include "appUi.h"
 #include "projectErrors.h"
@@ -221,6 +222,26 @@ CIconSelectorDlg::CIconSelectorDlg(const kyWChar* iconName, QWidget* parent)
     : CIconPoolDlg_V(266, true, parent), m_strIconName(iconName ? iconName : u"")
 {
   i_FillIconList();
+  // "x y width height" as the last run left it.
+  CRegistry reg(CREG_CREATE);
+  if (reg.Open(kPositionKey, HKEY_CURRENT_USER)) {
+    const QStringList v = QString::fromUtf16(static_cast<const kyWChar*>(reg[kPositionEntry])).split(u' ');
+    if (v.size() == 4) {
+      const int w = v[2].toInt(), h = v[3].toInt();
+      if (w > 0 && h > 0 && w < 10000 && h < 10000)
+        setGeometry(v[0].toInt(), v[1].toInt(), w, h);
+    }
+  }
+}
+
+CIconSelectorDlg::~CIconSelectorDlg()
+{
+  CRegistry reg(CREG_CREATE);
+  if (reg.Open(kPositionKey, HKEY_CURRENT_USER)) {
+    const QRect g = geometry();
+    reg[kPositionEntry] =
+        kyWStr_C(QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdU16String().c_str());
+  }
 }
 
 void CIconSelectorDlg::SelectCurrent()

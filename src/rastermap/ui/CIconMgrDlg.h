@@ -43,7 +43,13 @@ public:
 
 class CIconSelectorDlg : public CIconPoolDlg_V {
 public:
+  // The place where the dialog keeps its position and size across runs.
+  static constexpr const kyWChar* kPositionKey =
+      u"Software\\Vantoria Applications\\Mirelta\\CMireltaApp-resizable-dialog-positions: 1.5.4";
+  static constexpr const kyWChar* kPositionEntry = u"CIconMgrDlg-Saved-Position";
+
   CIconSelectorDlg(const kyWChar* iconName, QWidget* parent = nullptr);
+  ~CIconSelectorDlg() override;
   int DoModal() { return exec(); }
   // The name given; the chosen one after OK with a selection.
   kyWStr_C m_strIconName;

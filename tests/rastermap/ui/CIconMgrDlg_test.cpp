@@ -143,4 +143,14 @@ TEST_F(IconDialogs, SelectIconKeepsOrReplacesTheName)
   EXPECT_EQ(kyWcsToUtf8(unknown.m_strIconName.GetBuffer()), "gone.png");
 }
 
+TEST_F(IconDialogs, SelectIconKeepsItsPlaceAcrossRuns)
+{
+  {
+    CIconSelectorDlg first(u"");
+    first.setGeometry(40, 50, 333, 222);
+  }
+  CIconSelectorDlg second(u"");
+  EXPECT_EQ(second.geometry().size(), QSize(333, 222));
+}
+
 }  // namespace
