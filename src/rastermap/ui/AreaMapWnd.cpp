@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <algorithm>
 #include <cstdlib>
 
@@ -318,6 +321,39 @@ void AreaMapWnd_V::DrawView(QPainter& target, const QRect& paintRect)
     target.restore();
   }
   m_bRubberShown = false;
+}
+
+void AreaMapWnd_V::PrintView(QPagedPaintDevice& device)
+{
+  QPainter p(&device);
+  if (!p.isActive() || m_image.isNull())
+    return;
+  const QRect client = rect();
+  const QRect page = p.viewport();
+  const double s = std::min(double(page.width()) / std::max(1, client.width()),
+                            double(page.height()) / std::max(1, client.height()));
+  p.scale(s, s);
+  DrawView(p, client);
+}
+
+bool AreaMapWnd_V::OnPrintCommand(int id)
+{
+  if (id != 57607 && id != 57608 && id != 57609)
+    return false;
+  QPrinter printer(QPrinter::HighResolution);
+  if (id == 57609) {
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { PrintView(*pr); });
+    preview.exec();
+    return true;
+  }
+  if (id == 57607) {
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() != QDialog::Accepted)
+      return true;
+  }
+  PrintView(printer);
+  return true;
 }
 
 void AreaMapWnd_V::paintEvent(QPaintEvent* event)

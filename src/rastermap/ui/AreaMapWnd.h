@@ -24,6 +24,7 @@
 #include "qelObj.h"
 #include "rmapLayer.h"
 
+class QPagedPaintDevice;
 class QPainter;
 class qelMap_C;
 
@@ -98,6 +99,11 @@ public:
 
   // Paints the view for the rectangle into the painter (client coordinates).
   void DrawView(QPainter& target, const QRect& paintRect);
+  // Prints the view fitted to the page (print and print preview).
+  void PrintView(QPagedPaintDevice& device);
+  // The print commands: 57607 and 57608 print through the print dialog
+  // (57608 without it), 57609 shows the preview; false for other ids.
+  bool OnPrintCommand(int id);
 
   QSize ClientSize() const override { return size(); }
 

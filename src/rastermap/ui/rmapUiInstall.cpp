@@ -97,6 +97,12 @@ void InstallRasterMapUi()
         dlg.DoModal();
       });
     }
+    // Print and print preview of the map.
+    for (unsigned id : {57607u, 57608u, 57609u})
+      target.OnCommand(id, [id] {
+        if (g_wnd)
+          g_wnd->OnPrintCommand(int(id));
+      });
     frame->GetActions()->SetTarget(CActionRegistry::RouteView, &target);
     return wnd;
   };

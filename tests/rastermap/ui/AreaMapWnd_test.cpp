@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <cmath>
 #include <filesystem>
 
@@ -315,6 +316,15 @@ TEST_F(AreaMapView, PaintsBackgroundThenLayersOnlyWithAPicture)
   view.DrawView(p, QRect(0, 0, 800, 600));
   EXPECT_EQ(out.pixel(100, 100), QColor(Qt::black).rgb());
   EXPECT_TRUE(view.rasterRects.empty());
+}
+
+TEST_F(AreaMapView, PrintsTheViewFittedToThePage)
+{
+  QPdfWriter pdf(QString::fromStdString(dir.file("map.pdf")));
+  view.PrintView(pdf);
+  EXPECT_TRUE(view.rasterRects.size() >= 1);
+  EXPECT_EQ(view.rasterRects.back(), QRect(0, 0, 800, 600));
+  EXPECT_FALSE(view.OnPrintCommand(57606));
 }
 
 TEST_F(AreaMapView, LoadMapImageWarnsOnceARun)
