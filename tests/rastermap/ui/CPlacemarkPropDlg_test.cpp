@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "CPhoto.h"
+#include "CPhotoManager.h"
 #include "CPlacemarkPropDlg.h"
+#include "platImage.h"
 #include "CProjectMgr.h"
 #include "appUi.h"
 #include "kyUnicode.h"
@@ -104,6 +107,43 @@ TEST_F(PlacemarkDialog, ShowsTheObjectAndHandsTheEditsOn)
   EXPECT_EQ(cmds.props, (std::vector<std::string>{std::to_string(poi->GetID()) +
                                                   "|Renamed|line one\nline two|cup.png"}));
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(PlacemarkDialog, PhotoThumbnailsAndUnreadablePhotos)
+{
+  qelPOI_C* poi = proj->CreatePOI(u"P", mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(11.5, 48.25, 0),
+                                  nullptr, 0);
+  plat::Image img;
+  ASSERT_TRUE(img.Create(600, 800, 3));
+  img.Fill(200, 30, 30);
+  for (const char* name : {"tall.jpg", "gone.jpg"})
+    ASSERT_TRUE(plat::SaveImageFile(img, dir.file(name), plat::ImageFormat::Jpeg));
+  CPhotoManager& photos = CPhotoManager::g_PhotoMgr();
+  for (const char* name : {"tall.jpg", "gone.jpg"}) {
+    CPhoto* photo = photos.AddPhoto(kyUtf8ToWcs(dir.file(name).c_str()).c_str());
+    ASSERT_TRUE(photo) << name;
+    photo->SetPlacemark(poi, true);
+  }
+  // The second picture cannot be read any more when the dialog opens.
+  ASSERT_TRUE(testenv::WriteText(dir.file("gone.jpg"), "no longer a picture"));
+  CPlacemarkPropDlg dlg(poi);
+  ASSERT_EQ(dlg.PhotoList()->count(), 2);
+  // In the library's order; found by name here.
+  const auto tallFound = dlg.PhotoList()->findItems("tall.jpg", Qt::MatchExactly);
+  const auto goneFound = dlg.PhotoList()->findItems("gone.jpg", Qt::MatchExactly);
+  ASSERT_EQ(tallFound.size(), 1);
+  ASSERT_EQ(goneFound.size(), 1);
+  QListWidgetItem* tall = tallFound[0];
+  QListWidgetItem* gone = goneFound[0];
+  // 600 x 800 shows as 67 x 90 at x 26 in the 120 x 90 thumbnail.
+  const QImage thumb = tall->data(Qt::UserRole + 1).value<QImage>();
+  ASSERT_EQ(thumb.size(), QSize(120, 90));
+  EXPECT_EQ(thumb.pixel(20, 45), qRgb(255, 255, 255));
+  EXPECT_NE(thumb.pixel(60, 45), qRgb(255, 255, 255));
+  EXPECT_EQ(thumb.pixel(100, 45), qRgb(255, 255, 255));
+  EXPECT_TRUE(gone->icon().isNull());
+  EXPECT_TRUE(gone->data(Qt::UserRole + 1).isNull());
+  photos.Clear();
 }
 
 }  // namespace
