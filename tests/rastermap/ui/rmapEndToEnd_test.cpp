@@ -96,6 +96,9 @@ TEST(RasterMapEndToEnd, ArchiveOpensOnTheTrackEditorOverTheRasterMap)
   const char* keep = std::getenv("MIRELTA_RMAP_SCREENSHOT");
   testenv::ScopedEnv platform("QT_QPA_PLATFORM", keep ? "xcb" : "offscreen");
   testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+  // What the leak checker may ignore in the program (the browser engine's
+  // and fontconfig's process-wide objects).
+  testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
   const std::string picture = keep ? std::string(keep) : dir.file("shot.png");
   const int rc = testenv::RunTool({MIRELTA_RMAP_SCREENSHOT_TOOL, archive, picture}, dir.file("out.txt"),
                                   dir.file("err.txt"), 120);
