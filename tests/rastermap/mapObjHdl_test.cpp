@@ -159,6 +159,59 @@ TEST_F(Handlers, LineHitsSegmentsAndPicksNearPoints)
   EXPECT_EQ(lh->PickPointAt(view, Box({150, 100}), {150, 100}), nullptr);
 }
 
+// The info popup, recorded.
+struct Popup : MapInfoPopup_I {
+  std::vector<std::string> calls;
+  int pageLength = 10;
+  void ClearIcon() override { calls.push_back("icon"); }
+  void SetObject(qelObj_C* obj) override { calls.push_back("object " + std::to_string(obj->GetUserType())); }
+  QString BuildPage(qelObj_C*, int unit) override
+  {
+    calls.push_back("page " + std::to_string(unit));
+    return QString(pageLength, QLatin1Char('x'));
+  }
+  void SetContentSize(int w, int h) override { calls.push_back(std::to_string(w) + "x" + std::to_string(h)); }
+  void Show(const QRect& anchor, bool noDelay) override
+  {
+    calls.push_back("show " + std::to_string(anchor.x() + 8) + "," + std::to_string(anchor.y() + 8) +
+                    (noDelay ? " now" : ""));
+  }
+  void RefreshInfo(bool navigate) override { calls.push_back(navigate ? "refresh nav" : "refresh"); }
+  bool IsShown() const override { return false; }
+  void Hide() override {}
+};
+
+TEST_F(Handlers, InfoPopupsSizeByThePage)
+{
+  qelPOI_C* poi = POI(u"P", {100, 100});
+  Popup popup;
+  qelObjHdlPtr_C(poi)->ShowInfoPopup(view, popup);
+  EXPECT_EQ(popup.calls, (std::vector<std::string>{"icon", "object 9", "page 0", "200x100", "show 100,100 now"}));
+  popup.calls.clear();
+  popup.pageLength = 501;
+  qelObjHdlPtr_C(poi)->ShowInfoPopup(view, popup);
+  EXPECT_EQ(popup.calls[3], "400x300");
+  popup.calls.clear();
+  qelObjHdlPtr_C(poi)->FillInfoPopup(popup);
+  EXPECT_EQ(popup.calls, (std::vector<std::string>{"icon", "object 9", "refresh"}));
+  // A POI of the view's own map shows none.
+  qelMap_C* raster = proj->CreateMap(u"Raster", u"grid", nullptr, nullptr);
+  view.map = raster;
+  popup.calls.clear();
+  qelObjHdlPtr_C(POI(u"Own", {50, 50}, raster))->ShowInfoPopup(view, popup);
+  EXPECT_TRUE(popup.calls.empty());
+  // A line's popup stands at the pointer, only inside the window.
+  qelLine_C* line = Line({{10, 10}, {50, 20}});
+  view.hasPointer = true;
+  view.pointer = QPoint(30, 40);
+  qelObjHdlPtr_C(line)->ShowInfoPopup(view, popup);
+  EXPECT_EQ(popup.calls.back(), "show 30,40 now");
+  popup.calls.clear();
+  view.pointer = QPoint(500, 40);
+  qelObjHdlPtr_C(line)->ShowInfoPopup(view, popup);
+  EXPECT_TRUE(popup.calls.empty());
+}
+
 TEST(PointSegDist, Cases)
 {
   const struct {
