@@ -41,40 +41,91 @@ QImage Wrap(const plat::Image& img)
                 img.HasAlpha() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
 }
 
-bool Decode(RasterMapImage_S& image)
+bool DecodeFull(RasterMapImage_S& image)
 {
-  if (!image.decodeTried) {
+  if (!image.decodeTried && !image.decodeFailed) {
     image.decodeTried = true;
     plat::Image px;
     if (plat::LoadImageFile(image.imagePath, px) && px.Width() == image.width && px.Height() == image.height)
       image.pixels = std::move(px);
+    else
+      image.decodeFailed = true;
   }
   return !image.pixels.IsEmpty();
 }
 
-// The copy to draw from for a picture shown at scale (target / source): the
-// smallest halving that is still at least as large as the target, so the
-// smooth stretch never reduces by more than half and the box filter does the
-// rest. level 0 is the picture itself.
-const plat::Image* Source(RasterMapImage_S& image, double scale, int& level)
+// The level of reduction for a scale (target / source): the largest k with
+// scale * 2^k <= 1/2, so the smooth stretch never reduces by more than half
+// and the box filter does the rest.
+int LevelFor(const RasterMapImage_S& image, double scale)
 {
-  level = 0;
-  const plat::Image* src = &image.pixels;
-  while (scale * (1 << (level + 1)) <= 1.0) {
-    const size_t k = size_t(level);
-    if (image.reduced.size() <= k) {
-      const int w = std::max(1, src->Width() / 2), h = std::max(1, src->Height() / 2);
-      if (w == src->Width() && h == src->Height())
-        break;
-      plat::Image half;
-      if (!plat::Resample(*src, w, h, half))
-        break;
-      image.reduced.push_back(std::move(half));
-    }
-    src = &image.reduced[k];
-    ++level;
+  int k = 0;
+  while (k < 24 && scale * double(1 << (k + 1)) <= 1.0 && (image.width >> (k + 1)) >= 1 &&
+         (image.height >> (k + 1)) >= 1)
+    ++k;
+  return k;
+}
+
+// The copy at level k (0: the picture itself), made on demand from the
+// nearest finer copy, or decoded straight at a reduced scale when nothing
+// is decoded yet; null when the picture does not decode.
+const plat::Image* Source(RasterMapImage_S& image, int k)
+{
+  if (k == 0)
+    return DecodeFull(image) ? &image.pixels : nullptr;
+  if (image.decodeFailed)
+    return nullptr;
+  if (image.reduced.size() < size_t(k))
+    image.reduced.resize(size_t(k));
+  if (!image.reduced[size_t(k - 1)].IsEmpty())
+    return &image.reduced[size_t(k - 1)];
+  int j = k - 1;
+  while (j >= 1 && image.reduced[size_t(j - 1)].IsEmpty())
+    --j;
+  const plat::Image* base = j >= 1 ? &image.reduced[size_t(j - 1)] : nullptr;
+  if (!base && !image.pixels.IsEmpty()) {
+    base = &image.pixels;
+    j = 0;
   }
-  return src;
+  if (!base) {
+    // Nothing decoded yet: a JPEG comes out at 1/2, 1/4 or 1/8 directly.
+    const int d = std::min(k, 3);
+    plat::DecodeOptions opt;
+    opt.minWidth = (image.width + (1 << d) - 1) >> d;
+    opt.minHeight = (image.height + (1 << d) - 1) >> d;
+    plat::Image px;
+    if (!plat::LoadImageFile(image.imagePath, px, opt)) {
+      image.decodeFailed = true;
+      return nullptr;
+    }
+    j = 0;
+    for (int e = 0; e <= 3; ++e) {
+      if (px.Width() == (image.width + (1 << e) - 1) >> e && px.Height() == (image.height + (1 << e) - 1) >> e) {
+        j = e;
+        break;
+      }
+      if (e == 3) {
+        image.decodeFailed = true;
+        return nullptr;
+      }
+    }
+    if (j == 0) {
+      image.decodeTried = true;
+      image.pixels = std::move(px);
+      base = &image.pixels;
+    } else {
+      image.reduced[size_t(j - 1)] = std::move(px);
+      base = &image.reduced[size_t(j - 1)];
+    }
+  }
+  for (int l = j + 1; l <= k; ++l) {
+    plat::Image half;
+    if (!plat::Resample(*base, std::max(1, base->Width() / 2), std::max(1, base->Height() / 2), half))
+      return base;
+    image.reduced[size_t(l - 1)] = std::move(half);
+    base = &image.reduced[size_t(l - 1)];
+  }
+  return base;
 }
 
 }  // namespace
@@ -188,12 +239,10 @@ bool CRMapView::DrawMapImage(QPainter& painter, const QRect& clip, RasterMapImag
   const QRect visible = target.intersected(clip);
   if (visible.isEmpty())
     return true;
-  if (!Decode(image))
-    return false;
-
-  int level = 0;
   const double scale = std::min(double(dx) / image.width, double(dy) / image.height);
-  const plat::Image* src = Source(image, scale, level);
+  const plat::Image* src = Source(image, LevelFor(image, scale));
+  if (!src)
+    return false;
   // The source part under the visible target part, in the chosen copy's pixels.
   const double sx = double(src->Width()) / double(dx), sy = double(src->Height()) / double(dy);
   const QRectF from((visible.left() - x1) * sx, (visible.top() - y1) * sy, visible.width() * sx,

@@ -28,11 +28,14 @@ struct RasterMapImage_S {
   double lonLeft = 0, lonRight = 0;
   double latTop = 0, latBottom = 0;
 
-  // Decoded at the first draw and kept; a picture that does not decode then
-  // is never tried again.
+  // Decoded at the first draw that needs it and kept; a picture that does
+  // not decode then is never tried again.
   plat::Image pixels;
   bool decodeTried = false;
-  // Box-filtered halvings of the picture: reduced[k] is 1 / 2^(k+1) of it.
+  bool decodeFailed = false;
+  // Reduced copies: reduced[k] is 1 / 2^(k+1) of the picture (empty until a
+  // draw needs it). A JPEG shown reduced is decoded straight at 1/2, 1/4 or
+  // 1/8 (the decoder's DCT scaling); further halvings are box-filtered.
   std::vector<plat::Image> reduced;
 };
 

@@ -180,6 +180,44 @@ TEST_F(RMapLayer, DrawsOnlyTheClipAndFromReducedCopies)
   EXPECT_TRUE(magnified.Sorted()[0]->reduced.empty());
 }
 
+TEST_F(RMapLayer, ReducedJpegIsDecodedAtAReducedScale)
+{
+  // A 2000 x 1000 JPEG (dark left half) shown 200 x 100: decoded straight at
+  // 1/8, the full picture never.
+  plat::Image img;
+  ASSERT_TRUE(img.Create(2000, 1000, 3));
+  img.Fill(250, 250, 250);
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 1000; ++x)
+      img.Pixel(x, y)[0] = img.Pixel(x, y)[1] = img.Pixel(x, y)[2] = 10;
+  ASSERT_TRUE(plat::SaveImageFile(img, dir.file("j.jpg"), plat::ImageFormat::Jpeg));
+  const double d = view.degX[kZoom];
+  auto gmi = [&](int x1, int y1, int x2, int y2) {
+    const double lonL = view.leftLon + (x1 + 0.5) * d, lonR = view.leftLon + (x2 + 0.5) * d;
+    const double latT = view.topLat - (y1 + 0.5) * d, latB = view.topLat - (y2 + 0.5) * d;
+    return rmaptest::GmiText("j.jpg", 2000, 1000, {{0, 0, lonL, latT}, {2000, 0, lonR, latT}, {0, 1000, lonL, latB}});
+  };
+  ASSERT_TRUE(testenv::WriteText(dir.file("j.gmi"), gmi(100, 100, 300, 200)));
+  CRMapView layer(dir.path());
+  ASSERT_EQ(layer.GetImageCount(), 1);
+  QImage out = Paint(layer);
+  EXPECT_LT(qRed(out.pixel(150, 150)), 40);
+  EXPECT_GT(qRed(out.pixel(250, 150)), 220);
+  const RasterMapImage_S& j = *layer.Sorted()[0];
+  EXPECT_TRUE(j.pixels.IsEmpty());
+  ASSERT_EQ(j.reduced.size(), 3u);
+  EXPECT_TRUE(j.reduced[0].IsEmpty());
+  EXPECT_EQ(j.reduced[2].Width(), 250);
+
+  // Shown at 1:1 the whole picture is decoded after all.
+  ASSERT_TRUE(testenv::WriteText(dir.file("j.gmi"), gmi(-900, 100, 1100, 1100)));
+  CRMapView full(dir.path());
+  out = Paint(full);
+  EXPECT_EQ(full.Sorted()[0]->pixels.Width(), 2000);
+  EXPECT_LT(qRed(out.pixel(50, 150)), 40);
+  EXPECT_GT(qRed(out.pixel(150, 150)), 220);
+}
+
 TEST_F(RMapLayer, NullWindowKeepsTheViewAndBrokenPicturesDrawNothing)
 {
   Map("m", 40, 30, qRgb(0, 0, 200), 100, 100, 200, 200);
