@@ -129,10 +129,15 @@ std::vector<std::pair<double, double>> Centres(int zoom)
   return out;
 }
 
+// The peak resident size starts again from the current one (Linux).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void BM_FirstPaint(benchmark::State& state)
 {
   const Fixture& f = F();
   Window win;
+  // The picture made for the fixture is gone; count from here.
+  ResetPeak();
   for (auto _ : state) {
     CRMapView layer(f.folder);
     QImage out(kWinW, kWinH, QImage::Format_RGB32);
@@ -223,7 +228,8 @@ void BM_GdalFrames(benchmark::State& state)
 
 // Levels: 12 shows the whole map at about 1/34, 14 at about 1/8.6, 17 near
 // 1:1 (0.93 picture pixels a window pixel), 19 magnified about 3.7 times.
-BENCHMARK(BM_FirstPaint)->Arg(14)->Iterations(1)->Unit(benchmark::kMillisecond);
+// First paint at 1/8.6 (decoded at 1/8) and near 1:1 (decoded whole).
+BENCHMARK(BM_FirstPaint)->Arg(14)->Arg(17)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrames)->Arg(12)->Arg(14)->Arg(17)->Arg(19)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalFrames)->Arg(12)->Arg(14)->Arg(17)->Arg(19)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
