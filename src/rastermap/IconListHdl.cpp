@@ -133,3 +133,9 @@ IconListHdl_C& rmapIconPoolList()
   }();
   return *list;
 }
+
+IconListHdl_C& rmapProjectIconList()
+{
+  static IconListHdl_C list(&ProjectIconMgr::g_IconMgr(), 16, 16);
+  return list;
+}

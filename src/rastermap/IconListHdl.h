@@ -57,3 +57,6 @@ int iconRenameInPool(SystemPoolIconMgr& pool, const kyWChar* oldName, const kyWC
 // The list over the system icon pool at 16 x 16 that the map and the icon
 // dialogs draw from (the application's pool list); built on first use.
 IconListHdl_C& rmapIconPoolList();
+// The list over the open project's icon folder at 16 x 16 (the document's
+// project icon list); rebuilt when a project is opened or made.
+IconListHdl_C& rmapProjectIconList();

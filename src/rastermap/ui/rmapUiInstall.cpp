@@ -10,6 +10,7 @@
 #include "CMainAreaMapWnd.h"
 #include "CMainFrame.h"
 #include "CProjectMgr.h"
+#include "IconListHdl.h"
 #include "optStore.h"
 #include "qelProj.h"
 #include "resource.h"
@@ -28,8 +29,10 @@ void OnProjectEvent(int32_t, int32_t eventId, void*, void*)
 {
   if (!g_wnd)
     return;
-  if (eventId == ProjectChange)
+  if (eventId == ProjectChange) {
+    rmapProjectIconList().UpdateListFromIconMgr();
     rmapSetUpForProject(g_wnd);
+  }
   else if (eventId == ProjectClose) {
     g_wnd->ResetView();
     g_wnd->update();
