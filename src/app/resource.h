@@ -42,6 +42,49 @@
 #define IDS_SAVE_CHANGES 327
 #define IDS_UNTITLED 341
 #define IDS_ASK_SIMPLIFY_KML 414
+// Icon pool dialogs.
+#define IDS_ICON_REPLACE 31
+#define IDS_ICON_MANAGER 162
+#define IDS_ICON_POOL 163
+#define IDS_ICON_IMPORT 164
+#define IDS_ICON_CLOSE 165
+// The raster map view's picture that does not load.
+#define IDS_OPEN_IMAGE_FAILED 2000
+#define IDS_OPEN_IMAGE_ERROR 2001
+// The raster map window: hints, readout, track point labels, questions and
+// the tooltips of its buttons.
+#define IDS_MAP_LINE_HINT 79
+#define IDS_MAP_PROPERTY 134
+#define IDS_MAP_LATITUDE 241
+#define IDS_MAP_LONGITUDE 242
+#define IDS_MAP_ALTITUDE 243
+#define IDS_MAP_KMH 266
+#define IDS_MAP_ELAPSED 290
+#define IDS_MAP_SPEED 291
+#define IDS_MAP_MIH 304
+#define IDS_MAP_METRES 305
+#define IDS_MAP_FEET 306
+#define IDS_MAP_DELETE_SELECTION 308
+#define IDS_MAP_ZOOM_IN 335
+#define IDS_MAP_ZOOM_OUT 336
+#define IDS_MAP_UNDO 337
+#define IDS_MAP_REDO 338
+#define IDS_MAP_REMOVE 339
+#define IDS_MAP_AREA_SELECTION 340
+// The placemark property dialog.
+#define IDS_PM_DESCRIPTION 199
+#define IDS_PM_CAPTION 237
+#define IDS_PM_NAME 238
+#define IDS_PM_GPS_INFO 239
+#define IDS_PM_DATE_TIME 240
+#define IDS_PM_PHOTOS 244
+#define IDS_PM_ATTACH 329
+#define IDS_PM_DETACH 330
+// Labels of the raster map window's context menu (menu 167).
+#define IDS_MENU_MAP_SPLIT_TRACK 46500
+#define IDS_MENU_MAP_DELETE_POINT 46501
+#define IDS_MENU_MAP_DELETE_SELECTED 46502
+#define IDS_MENU_MAP_PROPERTIES 46503
 
 // Button captions of the user-interface kit.
 #define IDS_BUTTON_OK 61195
@@ -211,8 +254,8 @@
 #define IDS_PRICE_MODERATE 5010
 #define IDS_PRICE_CHEAP 5011
 #define IDS_PRICE_VERY_CHEAP 5012
-#define IDS_EDITCAT_CAPTION 46500
-#define IDS_EDITCAT_SET_DEFAULT 46501
+#define IDS_EDITCAT_CAPTION 46510
+#define IDS_EDITCAT_SET_DEFAULT 46511
 // Online sharing: the sign-in dialogs and the upload wizards.
 #define IDS_NAME 57
 #define IDS_FLICKR_AUTH_CAPTION 175

@@ -2,7 +2,10 @@
 // cut at the first line feed, and name substitution.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "appTestUtil.h"
@@ -157,4 +160,26 @@ TEST(FillName, NamesAreNeverReadAsTemplates)
   FillName(none, u"x");
   EXPECT_EQ(U8(none.GetBuffer()), "Project exists!");
   FillName(text, nullptr);
+}
+
+// The table is edited by hand from several places at once; a second line with
+// the same id would silently replace the first text.
+TEST(EnglishTable, EveryIdOnce)
+{
+  FILE* f = std::fopen(MIRELTA_SOURCE_DATA_DIR "/strings/en.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::set<unsigned long> ids;
+  char line[8192];
+  int lineNo = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    ++lineNo;
+    if (line[0] < '0' || line[0] > '9')
+      continue;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(line, &end, 10);
+    if (*end != '\t')
+      continue;
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " again on line " << lineNo;
+  }
+  std::fclose(f);
 }

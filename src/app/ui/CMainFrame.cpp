@@ -138,8 +138,17 @@ CMainFrame::CMainFrame(bool withBrowser)
   m_actions->SetTarget(CActionRegistry::RouteFrame, &m_frameTarget);
   // The raster map view takes the framework's first pane id until Reset puts
   // it on the "Track Editor" page.
-  m_view = new QWidget;
+  if (RasterViewFactory())
+    m_view = RasterViewFactory()(this);
+  if (!m_view)
+    m_view = new QWidget;
   uiSetCtlId(m_view, IDW_LEFT_TABS);
+}
+
+std::function<QWidget*(CMainFrame*)>& CMainFrame::RasterViewFactory()
+{
+  static std::function<QWidget*(CMainFrame*)> factory;
+  return factory;
 }
 
 CMainFrame::~CMainFrame()

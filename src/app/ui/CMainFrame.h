@@ -56,6 +56,9 @@ public:
   QWebEngineView* GetWebMapView() const { return m_wndGoogleMapView; }
   // The raster map view (a stand-in until the map view exists).
   QWidget* GetActiveView() const { return m_view; }
+  // Makes the raster map view for a new frame; empty (or a null result)
+  // leaves the stand-in. The raster map's installer sets it.
+  static std::function<QWidget*(CMainFrame*)>& RasterViewFactory();
   // Puts a data pane in place of the page of its dialog id (300, 321, 253,
   // 256, 301); false for another id.
   bool SetPane(int dialogId, QWidget* pane);

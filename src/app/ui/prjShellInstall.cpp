@@ -1,10 +1,12 @@
 // The program's project shell is in place before main() starts the run.
 #include "photoUiInstall.h"
 #include "prjShellWiring.h"
+#include "rmapUiInstall.h"
 #include "sharingUiInstall.h"
 
 namespace {
 const bool g_installed = (InstallProjectShell(), true);
 const bool g_sharingUi = (InstallSharingUi(), true);
 const bool g_photoInstalled = (InstallPhotoUi(), true);
+const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
 }

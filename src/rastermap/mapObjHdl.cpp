@@ -1,0 +1,444 @@
+#include "mapObjHdl.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QPolygon>
+#include <cmath>
+
+#include "IconListHdl.h"
+#include "MapLineTool.h"
+#include "kyPtrList.h"
+#include "mapView.h"
+#include "prjTripStats.h"
+#include "qelLineSeg.h"
+#include "qelRecords.h"
+
+namespace {
+
+constexpr int kLabelOffsets[4] = {0, 1, 2, 3};
+constexpr QRgb kHalo = 0xFFFFFFFF;
+// Popup content sizes: small pages and large ones.
+constexpr int kSmallPage = 500;
+
+QString Q(const kyWChar* s) { return QString::fromUtf16(s ? s : u""); }
+
+Qt::PenStyle PenStyleOf(int pattern)
+{
+  switch (pattern) {
+  case 1: return Qt::DashLine;
+  case 2: return Qt::DotLine;
+  case 3: return Qt::DashDotLine;
+  case 4: return Qt::DashDotDotLine;
+  case 5: return Qt::NoPen;
+  default: return Qt::SolidLine;
+  }
+}
+
+void SizeForPage(MapInfoPopup_I& popup, const QString& page)
+{
+  if (page.size() <= kSmallPage)
+    popup.SetContentSize(200, 100);
+  else
+    popup.SetContentSize(400, 300);
+}
+
+// The label anchor near a point, kept inside the client area: 200 pixels
+// left near the right edge, 120 up near the bottom.
+QPoint LabelAnchor(const MapView_I& view, QPoint p)
+{
+  QPoint a(p.x() - 15, p.y() + 15);
+  const QRect c = view.ClientRect();
+  if (c.x() + c.width() - 300 < a.x())
+    a.rx() -= 200;
+  if (c.y() + c.height() - 120 < a.y())
+    a.ry() -= 120;
+  return a;
+}
+
+}  // namespace
+
+QString MapView_I::ResText(unsigned id) const
+{
+  switch (id) {
+  case 243: return QStringLiteral("Altitude:");
+  case 266: return QStringLiteral("km/h");
+  case 290: return QStringLiteral("Elapsed Time:");
+  case 291: return QStringLiteral("Speed:");
+  case 304: return QStringLiteral("mi/h");
+  case 305: return QStringLiteral("m");
+  case 306: return QStringLiteral("ft");
+  default: return QString();
+  }
+}
+
+double i_PixelDist(QPoint a, QPoint b)
+{
+  const double dx = double(a.x()) - b.x(), dy = double(a.y()) - b.y();
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+double i_PointSegDist(QPoint a, QPoint b, QPoint p)
+{
+  // The squared length from the integers: through the square root it can
+  // come out a hair too large, and the truncated projection a pixel short.
+  const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
+  const double len2 = dx * dx + dy * dy;
+  if (len2 == 0)
+    return i_PixelDist(p, a);
+  const double t = ((double(p.x()) - a.x()) * dx + (double(p.y()) - a.y()) * dy) / len2;
+  if (t < 0 || t > 1)
+    return std::min(i_PixelDist(p, a), i_PixelDist(p, b));
+  const QPoint q(a.x() + int((b.x() - a.x()) * t), a.y() + int((b.y() - a.y()) * t));
+  return i_PixelDist(p, q);
+}
+
+uint32_t i_SwapRedBlue(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+void mapDrawHaloText(QPainter& p, const QFont& font, QPoint anchor, const QString& text, int index, QColor colour,
+                     QColor halo)
+{
+  p.save();
+  p.setFont(font);
+  const QFontMetrics fm(font);
+  const int off = kLabelOffsets[index & 3];
+  const QPoint base(anchor.x() + off, anchor.y() + off + fm.ascent());
+  static const QPoint kAround[8] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  p.setPen(halo);
+  for (const QPoint& d : kAround)
+    p.drawText(base + d, text);
+  p.setPen(colour);
+  p.drawText(base, text);
+  p.restore();
+}
+
+const QImage& mapSelectionIcon()
+{
+  static const QImage icon = [] {
+    QImage img(24, 24, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 140, 0), 2));
+    p.setBrush(QColor(255, 220, 80, 110));
+    p.drawEllipse(QRectF(2, 2, 20, 20));
+    return img;
+  }();
+  return icon;
+}
+
+// ---- POIs -----------------------------------------------------------------
+
+qelPOIHdl_C::qelPOIHdl_C(qelObj_C* obj) : qelObjHdl_V(obj) { (void)mapSelectionIcon(); }
+
+qelPOI_C* qelPOIHdl_C::POI() const { return static_cast<qelPOI_C*>(m_obj); }
+
+void qelPOIHdl_C::GetName(kyWStr_C& name) const { name = POI()->GetName() ? POI()->GetName() : u""; }
+
+qelMap_C* qelPOIHdl_C::GetLayer() const { return POI()->GetMap(); }
+
+void qelPOIHdl_C::GetIconName(kyWStr_C& name) const
+{
+  qelVStyle_C* style = POI()->GetStyle();
+  name = style && style->GetIconName() ? style->GetIconName() : u"";
+}
+
+bool qelPOIHdl_C::OwnMapRule(const MapView_I& view) const
+{
+  qelMap_C* map = POI()->GetMap();
+  return map && map == view.GetMap() && !map->IsGlobal();
+}
+
+bool qelPOIHdl_C::Draw(MapView_I& view, QPainter& p, QPoint offset, bool selected, bool primary)
+{
+  if (OwnMapRule(view))
+    return false;
+  const QPoint pt = view.GeoToPixel(POI()->GetCoord()) + offset;
+  IconListHdl_C& icons = rmapIconPoolList();
+  const int w = icons.GetWidth(), h = icons.GetHeight();
+  if (selected || primary)
+    p.drawImage(QRect(pt.x() - 3 - h / 2, pt.y() - 4 - h / 2, 24, 24), mapSelectionIcon());
+  kyWStr_C icon;
+  GetIconName(icon);
+  if (!icon.IsEmpty())
+    p.drawImage(QRect(pt.x() + 1 - h / 2, pt.y() - h / 2, w, h), icons.GetImage(icons.Lookup(icon.GetBuffer())));
+  return true;
+}
+
+bool qelPOIHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint offset, const QFont& font, int index, QColor colour)
+{
+  if (OwnMapRule(view))
+    return false;
+  const QPoint pt = view.GeoToPixel(POI()->GetCoord()) + offset;
+  const int h = rmapIconPoolList().GetHeight();
+  mapDrawHaloText(p, font, QPoint(pt.x() - h / 2, pt.y() + h / 2), Q(POI()->GetName()), index, colour, QColor(kHalo));
+  return true;
+}
+
+bool qelPOIHdl_C::MoveBy(MapView_I& view, QPoint delta)
+{
+  qelPOI_C* poi = POI();
+  qelMap_C* map = poi->GetMap();
+  if (map && map == view.GetMap() && !map->IsGlobal()) {
+    const kyIntPoint_S mp = poi->GetMapPos();
+    poi->SetMapPos(kyIntPoint_S(mp.x + delta.x(), mp.y + delta.y()));
+    return true;
+  }
+  const kyGeoPoint_S c = poi->GetCoord();
+  const kyGeoPoint_S g = view.PixelToGeo(view.GeoToPixel(c) + delta);
+  poi->SetCoord(kyGeoPoint_S(g.lon, g.lat, c.alt));
+  return true;
+}
+
+double qelPOIHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point)
+{
+  const QPoint pt = view.GeoToPixel(POI()->GetCoord());
+  return box.contains(pt) ? i_PixelDist(pt, point) : -1;
+}
+
+void qelPOIHdl_C::ShowInfoPopup(MapView_I& view, MapInfoPopup_I& popup)
+{
+  if (OwnMapRule(view))
+    return;
+  const QPoint pt = view.GeoToPixel(POI()->GetCoord());
+  const QRect anchor = view.ClientToScreen(QRect(pt.x() - 8, pt.y() - 8, 16, 16));
+  popup.ClearIcon();
+  popup.SetObject(m_obj);
+  SizeForPage(popup, popup.BuildPage(m_obj, view.LatLongUnit()));
+  popup.Show(anchor, true);
+}
+
+void qelPOIHdl_C::FillInfoPopup(MapInfoPopup_I& popup)
+{
+  popup.ClearIcon();
+  popup.SetObject(m_obj);
+  popup.RefreshInfo(false);
+}
+
+// ---- Lines ----------------------------------------------------------------
+
+qelLine_C* qelLineHdl_C::Line() const { return static_cast<qelLine_C*>(m_obj); }
+
+void qelLineHdl_C::GetName(kyWStr_C& name) const { name = Line()->GetName() ? Line()->GetName() : u""; }
+
+qelMap_C* qelLineHdl_C::GetLayer() const { return Line()->GetMap(); }
+
+bool qelLineHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, bool)
+{
+  qelVStyle_C* style = Line()->GetStyle();
+  if (!style)
+    return false;
+  uint8_t r, g, b, a;
+  style->GetFColorRGBA(&r, &g, &b, &a);
+  return DrawSegments(view, p, QColor(r, g, b), style->GetWidth(), style->GetPattern(), selected);
+}
+
+bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int width, int penStyle, bool selected)
+{
+  kyPtrList_C nodes;
+  if (Line()->QuerySegments(&nodes, view.PixelRectToGeo(view.ClientRect())) <= 0)
+    return false;
+  int z = view.GetZoom();
+  if (nodes.GetCount() > 5 && z > 16)
+    z = 16;
+  QPolygon poly;
+  for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
+    auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
+    kyPtrList_C pts;
+    if (!node || node->QueryPoints(&pts, z) <= 0)
+      return false;
+    for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
+      auto* wp = static_cast<qelWayPoint_C*>(pts.GetNext(q));
+      const QPoint px = view.GeoToPixel(wp->GetCoord());
+      if (poly.isEmpty() || poly.last() != px)
+        poly.append(px);
+    }
+  }
+  p.save();
+  p.setPen(QPen(colour, std::max(1, width), PenStyleOf(penStyle), Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(poly);
+  p.restore();
+  kyPtrList_C vps;
+  Line()->QueryVPs(&vps);
+  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
+    qelPOI_C* poi = vp ? vp->GetPOI() : nullptr;
+    if (poi && poi != view.GetHoverObject() && poi != view.GetFirstSelected())
+      view.DrawObject(p, poi, true, selected);
+  }
+  if (selected)
+    for (const QPoint& px : poly)
+      mapDrawVertexMarker(p, px, false, false);
+  return true;
+}
+
+bool qelLineHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFont& font, int index, QColor colour)
+{
+  QPoint pointer;
+  if (!view.PointerPos(pointer))
+    return false;
+  mapDrawHaloText(p, font, LabelAnchor(view, pointer), Q(Line()->GetName()), index, colour, QColor(kHalo));
+  return true;
+}
+
+double qelLineHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point)
+{
+  kyPtrList_C nodes;
+  if (Line()->QuerySegments(&nodes, view.PixelRectToGeo(box)) <= 0)
+    return -1;
+  double best = -1;
+  for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
+    auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
+    kyPtrList_C pts;
+    if (!node)
+      continue;
+    node->QueryPoints(&pts, -1);
+    bool first = true;
+    QPoint prev;
+    for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
+      const QPoint px = view.GeoToPixel(static_cast<qelWayPoint_C*>(pts.GetNext(q))->GetCoord());
+      if (!first) {
+        const QRect bounds = QRect(prev, px).normalized();
+        const bool flat = prev.x() == px.x() || prev.y() == px.y();
+        if (flat || bounds.intersects(box)) {
+          const double d = i_PointSegDist(prev, px, point);
+          if (best < 0 || d < best)
+            best = d;
+        }
+      }
+      prev = px;
+      first = false;
+    }
+  }
+  return best;
+}
+
+qelWayPoint_C* qelLineHdl_C::PickPointAt(MapView_I& view, const QRect& box, QPoint point)
+{
+  kyPtrList_C nodes;
+  if (Line()->QuerySegments(&nodes, view.PixelRectToGeo(box)) <= 0)
+    return nullptr;
+  qelWayPoint_C* best = nullptr;
+  double bestDist = 0;
+  for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
+    auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
+    kyPtrList_C pts;
+    if (!node)
+      continue;
+    node->QueryPoints(&pts, view.GetZoom());
+    for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
+      auto* wp = static_cast<qelWayPoint_C*>(pts.GetNext(q));
+      const double d = i_PixelDist(view.GeoToPixel(wp->GetCoord()), point);
+      if (d <= box.width() && (!best || d < bestDist)) {
+        best = wp;
+        bestDist = d;
+      }
+    }
+  }
+  return best;
+}
+
+void qelLineHdl_C::ShowInfoPopup(MapView_I& view, MapInfoPopup_I& popup)
+{
+  QPoint pointer;
+  if (!view.PointerPos(pointer) || !view.ClientRect().contains(pointer))
+    return;
+  const QRect anchor = view.ClientToScreen(QRect(pointer.x() - 8, pointer.y() - 8, 16, 16));
+  popup.ClearIcon();
+  popup.SetObject(m_obj);
+  SizeForPage(popup, popup.BuildPage(m_obj, -1));
+  popup.Show(anchor, true);
+}
+
+void qelLineHdl_C::FillInfoPopup(MapInfoPopup_I& popup)
+{
+  popup.ClearIcon();
+  popup.SetObject(m_obj);
+  popup.RefreshInfo(false);
+}
+
+// ---- Track points ---------------------------------------------------------
+
+qelWayPoint_C* qelWayPointHdl_C::Point() const { return static_cast<qelWayPoint_C*>(m_obj); }
+
+void qelWayPointHdl_C::GetName(kyWStr_C& name) const
+{
+  qelLine_C* line = Point()->GetLine();
+  name = line && line->GetName() ? line->GetName() : u"";
+}
+
+qelMap_C* qelWayPointHdl_C::GetLayer() const
+{
+  qelLine_C* line = Point()->GetLine();
+  return line ? line->GetMap() : nullptr;
+}
+
+bool qelWayPointHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, bool primary)
+{
+  mapDrawVertexMarker(p, view.GeoToPixel(Point()->GetCoord()), primary && !selected, selected);
+  return true;
+}
+
+double qelWayPointHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point)
+{
+  const QPoint pt = view.GeoToPixel(Point()->GetCoord());
+  return box.contains(pt) ? i_PixelDist(pt, point) : -1;
+}
+
+bool qelWayPointHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFont& font, int index, QColor colour)
+{
+  qelWayPoint_C* wp = Point();
+  const QPoint pt = view.GeoToPixel(wp->GetCoord());
+  QPoint anchor = LabelAnchor(view, pt);
+  kyWStr_C name;
+  GetName(name);
+  mapDrawHaloText(p, font, anchor, Q(name.GetBuffer()), index, colour, QColor(kHalo));
+  uint32_t high = 0, low = 0;
+  double speed = 0;
+  if (!wp->GetLogTime(&high, &low, &speed))
+    return true;
+  double altitude = wp->GetAltitude();
+  const bool imperial = view.DistanceUnit() == 1;
+  if (imperial) {
+    speed *= 0.621504;
+    altitude *= 3.2808399;
+  }
+  mapDrawVertexMarker(p, pt, true, false);
+  auto line = [&](const QString& text) {
+    anchor.ry() += 18;
+    mapDrawHaloText(p, font, anchor, text, index, colour, QColor(kHalo));
+  };
+  // Log times are UTC FILETIMEs; the display bias turns them local.
+  const int64_t ft = int64_t((uint64_t(high) << 32) | low);
+  const int64_t local = ft - int64_t(view.DisplayBias()) * 600000000LL;
+  const QDateTime t = QDateTime::fromMSecsSinceEpoch((local - 116444736000000000LL) / 10000, Qt::UTC);
+  const QLocale loc = QLocale::system();
+  line(loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(t.time(), QLocale::ShortFormat));
+  qelLine_C* owner = wp->GetLine();
+  uint32_t sh = 0, sl = 0;
+  if (owner && owner->GetTime(&sh, &sl)) {
+    kyWStr_C span;
+    FormatDuration(ft - int64_t((uint64_t(sh) << 32) | sl), span);
+    line(view.ResText(290) + QLatin1Char(' ') + Q(span.GetBuffer()));
+  }
+  line(QStringLiteral("%1 %2 %3").arg(view.ResText(291)).arg(int(speed)).arg(view.ResText(imperial ? 304 : 266)));
+  line(QStringLiteral("%1 %2 %3").arg(view.ResText(243)).arg(int(altitude)).arg(view.ResText(imperial ? 306 : 305)));
+  return true;
+}
+
+// ---- Holder ---------------------------------------------------------------
+
+qelObjHdlPtr_C::qelObjHdlPtr_C(qelObj_C* obj)
+{
+  if (!obj)
+    return;
+  switch (obj->GetUserType()) {
+  case qelUT_POI: m_hdl = std::make_unique<qelPOIHdl_C>(obj); break;
+  case qelUT_WP: m_hdl = std::make_unique<qelWayPointHdl_C>(obj); break;
+  case qelUT_Line: m_hdl = std::make_unique<qelLineHdl_C>(obj); break;
+  default: break;
+  }
+}

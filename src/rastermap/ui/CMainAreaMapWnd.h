@@ -1,0 +1,166 @@
+// CMainAreaMapWnd: the raster map window of the "Track Editor" page. It
+// draws the raster map layers under the project's lines, track points and
+// POIs (each through its handler), keeps a selection with a primary object,
+// highlights what the pointer is over, moves objects by dragging, deletes
+// the selection, shows the location in the status bar, and carries its own
+// map buttons and a context menu.
+//
+// What belongs to other parts of the program is reached through hooks: the
+// track commands (mapTrackCmds.h), the web map that follows the view, the
+// info popup, the placemark dialog and the document's modified flag.
+#pragma once
+
+#include <QFont>
+#include <functional>
+#include <memory>
+
+#include "AreaMapWnd.h"
+#include "mapSelection.h"
+
+class MapInfoPopup_I;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class qelPOI_C;
+
+// The window's links to the rest of the program; every entry may be empty.
+struct RasterMapHooks_S {
+  // The web map shows the position at the zoom level.
+  std::function<void(double lon, double lat, int zoom)> callWndZoomTo;
+  // The info popup for a window (owned by the caller of the hook's result: the window).
+  std::function<std::unique_ptr<MapInfoPopup_I>(QWidget* view)> makeInfoPopup;
+  // Runs the placemark property dialog for the POI.
+  std::function<void(qelPOI_C* poi)> editPlacemark;
+  // The status bar pane 32810, or null.
+  std::function<QLabel*()> locationPane;
+  // The interface language's distance unit and latitude/longitude unit.
+  std::function<int()> distanceUnit;
+  std::function<int()> latLongUnit;
+};
+RasterMapHooks_S& rmapHooks();
+
+// Process-wide display flags shared by every map window.
+extern bool g_bShowCalibPoints;
+extern bool g_bShowExternalPOIs;
+extern bool g_bShowInfoTip;
+
+class CMainAreaMapWnd : public AreaMapWnd_V {
+public:
+  // Sub-modes of the add and drawing tools.
+  enum { kAddNone = 0, kAddPOI = 1, kAddLine = 2, kAddCalibPoint = 3 };
+  struct CmdState_S {
+    bool enabled = false;
+    bool checked = false;
+  };
+
+  explicit CMainAreaMapWnd(QWidget* parent = nullptr);
+  ~CMainAreaMapWnd() override;
+
+  void ResetView() override;
+  // Centres on the position at the level (the web map moves the view).
+  void ZoomTo(const kyGeoPoint_S& pos, int zoom);
+  // The page container that holds the window (painting only while its page
+  // is the selected one).
+  void SetTabContainer(QTabWidget* tabs) { m_tabs = tabs; }
+
+  // ---- commands (ids as the menus and buttons carry them) ----
+  // Runs the command; false when the window does not answer it.
+  bool OnCommand(int id);
+  // What the command's update handler says.
+  CmdState_S GetCmdState(int id) const;
+  void ToggleAddPOI();
+  void OnAreaZoom() { ToggleAreaZoom(); }
+  void OnDeleteSelected();
+  void OnObjectProperties();
+  void OnSplitTrack();
+  void UpdateButtonTips();
+  // The timer's work: enables the buttons, swaps the area selection icon.
+  void UpdateButtonStates();
+  // The context menu for a client point (the pick at the point selects);
+  // the caller runs it.
+  std::unique_ptr<QMenu> PrepareContextMenu(const QPoint& client);
+
+  // ---- selection and picking ----
+  const MapSelection_C& Selection() const { return m_selection; }
+  MapSelection_C& Selection() { return m_selection; }
+  bool SelectObject(qelObj_C* obj, bool ctrl, bool shift, bool scroll);
+  qelObj_C* PickAt(int x, int y);
+  qelObj_C* FindObjectAt(const QRect& box, QPoint point);
+  qelObj_C* GetPickedPoint() const { return qelResolve(m_pickedPoint); }
+  bool IsObjectVisible(qelObj_C* obj) const;
+  QToolButton* Button(int id) const;
+  int GetListenerId() const { return m_listener; }
+
+  // ---- MapView_I ----
+  qelObj_C* GetHoverObject() const override { return qelResolve(m_hover); }
+  qelObj_C* GetFirstSelected() const override { return m_selection.GetFirst(); }
+  void DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised) override;
+  int DistanceUnit() const override;
+  int LatLongUnit() const override;
+  QString ResText(unsigned id) const override;
+  QRect ClientToScreen(const QRect& r) const override;
+  bool PointerPos(QPoint& p) const override;
+
+  // Tests set where the pointer is (QCursor is not reliable offscreen).
+  void SetPointerForTest(const QPoint* p);
+
+protected:
+  void DrawRasterLayers(QPainter& p, const QRect& r) override;
+  void DrawObjects(QPainter& p, const QRect& r) override;
+  void DrawEditStart(QPainter& p, const QRect& r) override;
+  void UpdateButtons() override;
+  void HidePopups() override;
+  void OnHover(int x, int y) override;
+  void TrackEditPointer(int x, int y) override;
+  bool SelectAt(const QPoint& p, bool ctrl, bool shift, bool, bool) override;
+  int SelectInRect(const QRect& r) override;
+  bool EndObjectDrag(const QPoint& p) override;
+  bool EndPointDrag(const QPoint* p) override;
+  qelObj_C* PickPOIAt(int x, int y) override;
+  void OnDeleteKey() override;
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+private:
+  static void OnEvent(int32_t sender, int32_t eventId, void* data, void* user);
+  void HandleEvent(int32_t eventId, void* data);
+  void UpdateLocationStatus(int x, int y);
+  // The cursor of the pointer state (with a map picture only).
+  void UpdateCursor();
+  void ScrollToSelected();
+  void ShowSelectionInfo();
+  void RefreshInfoPopup();
+  void PlaceButtons();
+  bool CanDrawObject(qelObj_C* obj) const;
+  bool CanDrawLabel(qelObj_C* obj) const;
+  bool CanDrawPrimary(qelObj_C* obj) const;
+  void SetModified();
+  void RemoveSelection();
+  void OnUndoRedo(bool redo);
+  void OnDeletePoint();
+  void OnExtendLine();
+  void OnAddRoute(bool startHere);
+
+  MapSelection_C m_selection;
+  qelObjKey_S m_hover;
+  bool m_bHoverDraw = false;
+  bool m_bBusy = false;
+  bool m_bRecalc = true;
+  int m_nAddMode = kAddNone;
+  QPoint m_ptContext;
+  QFont m_fonts[4];
+  QTabWidget* m_tabs = nullptr;
+  std::unique_ptr<MapInfoPopup_I> m_popup;
+  QTimer* m_timer = nullptr;
+  int32_t m_listener = 0;
+  bool m_testPointerSet = false;
+  QPoint m_testPointer;
+};

@@ -1,0 +1,373 @@
+// The main raster map window offscreen on a real project: selection by
+// clicks with Ctrl and Shift and the events they fire, drags that call the
+// track commands, deletion, the deleted-record events, the location readout,
+// the buttons, the context menu and the commands' states.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <filesystem>
+
+#include "CEventTrigger.h"
+#include "CMainAreaMapWnd.h"
+#include "CProjectMgr.h"
+#include "MapCoordSys.h"
+#include "appUi.h"
+#include "kyPtrList.h"
+#include "kyUnicode.h"
+#include "mapTrackCmds.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "testEnv.h"
+#include "uiTestApp.h"
+
+namespace {
+
+// The track commands, recorded.
+struct RecordingCmds : MapTrackCmds_I {
+  std::vector<std::string> calls;
+  std::vector<kyGeoPoint_S> positions;
+  std::vector<std::vector<qelObj_C*>> removed;
+  bool MoveObject(qelObj_C* obj, const kyGeoPoint_S& pos) override
+  {
+    calls.push_back("move " + std::to_string(obj->GetUserType()));
+    positions.push_back(pos);
+    return true;
+  }
+  bool RemoveObject(qelObjList_C& objs) override
+  {
+    calls.push_back("remove " + std::to_string(objs.GetCount()));
+    std::vector<qelObj_C*> v;
+    for (kyPtrNode_S* p = objs.GetHeadPosition(); p;)
+      v.push_back(static_cast<qelObj_C*>(objs.GetNext(p)));
+    removed.push_back(v);
+    return true;
+  }
+  bool SplitTrack(qelWayPoint_C*) override
+  {
+    calls.push_back("split");
+    return true;
+  }
+  bool ObjectProperty(qelPOI_C*, const ObjectProperty_S&) override { return true; }
+};
+
+// Events the window fires.
+struct Listener {
+  std::vector<int> events;
+  int32_t id;
+  Listener() { id = CEventTrigger::g_EventTrigger().Subscribe(&Listener::On, this); }
+  ~Listener() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
+  static void On(int32_t, int32_t eventId, void*, void* self) { static_cast<Listener*>(self)->events.push_back(eventId); }
+};
+
+class MapWindow : public ::testing::Test {
+protected:
+  testenv::TempDir dir;
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  qelProj_C* proj = nullptr;
+  ScriptedUi_C ui;
+  RecordingCmds cmds;
+  QLabel pane;
+  std::unique_ptr<CMainAreaMapWnd> wnd;
+
+  void SetUp() override
+  {
+    SetAppUi(&ui);
+    rmapSetTrackCmds(&cmds);
+    rmapHooks().locationPane = [this] { return &pane; };
+    std::filesystem::create_directories(dir.file("ws"));
+    std::filesystem::create_directories(dir.file("app/icon"));
+    mgr.SetWorkspaceFolder(kyUtf8ToWcs(dir.file("ws").c_str()).c_str());
+    mgr.SetAppFolder(kyUtf8ToWcs(dir.file("app").c_str()).c_str());
+    kyWStr_C name(u"wnd");
+    int code = -1;
+    ASSERT_TRUE(mgr.CreateNewProject(name, code, true));
+    proj = mgr.GetActiveProj();
+    wnd = std::make_unique<CMainAreaMapWnd>();
+    wnd->resize(800, 600);
+    wnd->ResetView();
+    wnd->RecalcViewRect(nullptr);
+    wnd->SetMap(proj->FindWorldMap());
+    ASSERT_TRUE(wnd->CreateBlankMapImage());
+    g_MapCoordSys().SetView(11.0, 48.0, 15, 800, 600);
+  }
+  void TearDown() override
+  {
+    wnd.reset();
+    mgr.CloseActiveProject();
+    rmapSetTrackCmds(nullptr);
+    rmapHooks() = RasterMapHooks_S();
+    SetAppUi(nullptr);
+  }
+
+  kyGeoPoint_S At(QPoint p)
+  {
+    const MapCoordSys_C& cs = g_MapCoordSys();
+    double lon, lat;
+    cs.PixelToGeo(p.x(), p.y(), lon, lat);
+    return kyGeoPoint_S(lon + cs.degX[cs.zoom] / 2, lat - cs.degY[cs.zoom] / 2, 0);
+  }
+  qelPOI_C* POI(const char16_t* name, QPoint p)
+  {
+    return proj->CreatePOI(name, mgr.GetPlaceMarkType(), kyIntPoint_S(p.x(), p.y()), At(p), proj->FindWorldMap(), 0);
+  }
+  qelLine_C* Line(std::vector<QPoint> pixels, std::vector<qelWayPoint_C*>* out = nullptr)
+  {
+    qelType_C* type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+    qelLine_C* line = proj->CreateLine(u"L", type, proj->FindWorldMap(), nullptr);
+    qelWayPoint_C* after = nullptr;
+    uint64_t t = 133171022450000000ULL;
+    for (QPoint p : pixels) {
+      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(p.x(), p.y()), At(p), proj->FindWorldMap(),
+                                        uint32_t(t >> 32), uint32_t(t), 0, after, 0, 0, 0, 0, 0, 0, 0, 0);
+      t += 600000000ULL;
+      if (out)
+        out->push_back(after);
+    }
+    proj->CreateObjStyle(line);
+    return line;
+  }
+  void Mouse(QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+  {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                                      ? Qt::NoButton
+                                      : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(p), wnd->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held, mods);
+    QCoreApplication::sendEvent(wnd.get(), &e);
+  }
+  void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+  {
+    Mouse(QEvent::MouseButtonPress, p, mods);
+    Mouse(QEvent::MouseButtonRelease, p, mods);
+  }
+  std::vector<qelObj_C*> Selected()
+  {
+    qelObjList_C list;
+    wnd->Selection().FillList(list);
+    std::vector<qelObj_C*> out;
+    for (kyPtrNode_S* p = list.GetHeadPosition(); p;)
+      out.push_back(static_cast<qelObj_C*>(list.GetNext(p)));
+    return out;
+  }
+};
+
+using Objs = std::vector<qelObj_C*>;
+
+TEST_F(MapWindow, ClicksSelectAndFireTheirEvents)
+{
+  qelPOI_C* a = POI(u"A", {200, 200});
+  qelPOI_C* b = POI(u"B", {300, 200});
+  std::vector<qelWayPoint_C*> pts;
+  // Lines slope a little: a perfectly flat line's box is no valid area.
+  qelLine_C* line = Line({{100, 400}, {400, 410}, {700, 420}}, &pts);
+  Listener bus;
+
+  Click({201, 201});
+  EXPECT_EQ(Selected(), (Objs{a}));
+  Click({300, 200}, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (Objs{b, a}));
+  Click({300, 200}, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (Objs{a}));
+  // On the line away from its points: the line; near a point: that point.
+  Click({250, 406});
+  EXPECT_EQ(Selected(), (Objs{line}));
+  EXPECT_EQ(bus.events, (std::vector<int>{POISelect, POISelect, POISelect, LineSelect}));
+  Click({402, 408});
+  EXPECT_EQ(Selected(), (Objs{pts[1]}));
+  EXPECT_EQ(wnd->GetPickedPoint(), pts[1]);
+  // Shift: the points between, the clicked one first.
+  Click({700, 420}, Qt::ShiftModifier);
+  EXPECT_EQ(Selected(), (Objs{pts[2], pts[1]}));
+  // An empty spot: nothing selected, no event.
+  const size_t before = bus.events.size();
+  Click({600, 100});
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(bus.events.size(), before);
+
+  // A POI within 4 pixels wins over a nearer line.
+  qelPOI_C* onLine = POI(u"C", {550, 418});
+  Click({550, 416});
+  EXPECT_EQ(Selected(), (Objs{onLine}));
+  // With the line selected, a POI on it is passed over.
+  wnd->Selection().SelectOnly(line);
+  Click({550, 416});
+  EXPECT_EQ(Selected(), (Objs{line}));
+  // An exactly east-west line is hit too (its box has no height).
+  qelLine_C* flat = Line({{100, 550}, {700, 550}});
+  Click({300, 551});
+  EXPECT_EQ(Selected(), (Objs{flat}));
+}
+
+TEST_F(MapWindow, DragsCallMoveObjectWithTheReleasePosition)
+{
+  qelPOI_C* a = POI(u"A", {200, 200});
+  // Hover first, as the pointer does.
+  Mouse(QEvent::MouseMove, {200, 200});
+  Mouse(QEvent::MouseButtonPress, {200, 200});
+  EXPECT_EQ(wnd->GetMouseState(), AreaMapWnd_V::kObjectDrag);
+  Mouse(QEvent::MouseMove, {230, 240});
+  Mouse(QEvent::MouseButtonRelease, {230, 240});
+  ASSERT_EQ(cmds.calls, (std::vector<std::string>{"move 9"}));
+  const kyGeoPoint_S want = wnd->PixelToGeo({230, 240});
+  EXPECT_DOUBLE_EQ(cmds.positions[0].lon, want.lon);
+  EXPECT_DOUBLE_EQ(cmds.positions[0].lat, want.lat);
+  EXPECT_EQ(Selected(), (Objs{a}));
+
+  // A track point dragged onto a POI snaps to the POI's position.
+  std::vector<qelWayPoint_C*> pts;
+  Line({{100, 400}, {400, 410}}, &pts);
+  qelPOI_C* target = POI(u"T", {450, 450});
+  Mouse(QEvent::MouseMove, {400, 410});
+  Mouse(QEvent::MouseButtonPress, {400, 410});
+  EXPECT_EQ(wnd->GetMouseState(), AreaMapWnd_V::kPointDrag);
+  const QImage before = wnd->grab().toImage();
+  Mouse(QEvent::MouseMove, {449, 452});
+  // The rubber line from the previous point follows the pointer.
+  const QImage during = wnd->grab().toImage();
+  int changed = 0;
+  for (int x = 150; x < 400; ++x)
+    for (int y = 400; y < 450; ++y)
+      changed += before.pixel(x, y) != during.pixel(x, y);
+  EXPECT_GT(changed, 50);
+  Mouse(QEvent::MouseButtonRelease, {449, 452});
+  ASSERT_EQ(cmds.calls.size(), 2u);
+  EXPECT_EQ(cmds.calls[1], "move 10");
+  EXPECT_DOUBLE_EQ(cmds.positions[1].lon, target->GetCoord().lon);
+}
+
+TEST_F(MapWindow, DeleteAsksOnceUnlessATrackPointLeads)
+{
+  qelPOI_C* a = POI(u"A", {200, 200});
+  qelPOI_C* b = POI(u"B", {300, 200});
+  wnd->Selection().SelectOnly(a);
+  wnd->Selection().Add(b, false);
+  ui.QueueButton(IDNO);
+  wnd->OnDeleteSelected();
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(kyWcsToUtf8(ui.GetShown()[0].text.GetBuffer()), "Are you sure you want to delete selection(s)?");
+  EXPECT_TRUE(cmds.calls.empty());
+  ui.QueueButton(IDYES);
+  wnd->OnDeleteSelected();
+  EXPECT_EQ(ui.GetShown().size(), 2u);
+  ASSERT_EQ(cmds.removed.size(), 1u);
+  EXPECT_EQ(cmds.removed[0], (Objs{a, b}));
+
+  std::vector<qelWayPoint_C*> pts;
+  Line({{100, 400}, {400, 410}}, &pts);
+  wnd->Selection().SelectOnly(pts[0]);
+  wnd->OnDeleteSelected();
+  EXPECT_EQ(ui.GetShown().size(), 2u);  // no question
+  EXPECT_EQ(cmds.removed.size(), 2u);
+
+  // Delete with a picked point only drops the pick.
+  Click({400, 410});
+  ASSERT_TRUE(wnd->GetPickedPoint());
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QCoreApplication::sendEvent(wnd.get(), &del);
+  EXPECT_FALSE(wnd->GetPickedPoint());
+  EXPECT_EQ(cmds.removed.size(), 2u);
+  QCoreApplication::sendEvent(wnd.get(), &del);
+  EXPECT_EQ(cmds.removed.size(), 3u);
+}
+
+TEST_F(MapWindow, DeletedRecordsLeaveTheSelectionByIdAndType)
+{
+  std::vector<qelWayPoint_C*> pts;
+  qelLine_C* line = Line({{100, 400}, {400, 410}, {700, 420}}, &pts);
+  qelPOI_C* poi = POI(u"P", {200, 200});
+  while (poi && poi->GetID() < line->GetID())
+    poi = POI(u"P", {200, 200});
+  ASSERT_EQ(poi->GetID(), line->GetID());
+  wnd->Selection().SelectOnly(line);
+  wnd->Selection().Add(poi, false);
+  const int32_t id = poi->GetID();
+  ASSERT_TRUE(poi->Delete());
+  CEventTrigger::g_EventTrigger().Fire<DBModified>(0, evDBModified_S{DBModPOIDeleted, qelObjKey_S(), id});
+  EXPECT_EQ(Selected(), (Objs{line}));
+
+  // A deleted line takes its selected points along.
+  wnd->Selection().SelectOnly(pts[0]);
+  wnd->Selection().SelectRange(pts[2], 15);
+  ASSERT_EQ(wnd->Selection().GetCount(), 3);
+  const int32_t lineId = line->GetID();
+  qelLine_C::Delete(line, false);
+  CEventTrigger::g_EventTrigger().Fire<DBModified>(0, evDBModified_S{DBModLineDeleted, qelObjKey_S(), lineId});
+  EXPECT_EQ(wnd->Selection().GetCount(), 0);
+}
+
+TEST_F(MapWindow, LocationReadoutInBothUnits)
+{
+  rmapHooks().latLongUnit = [] { return 0; };
+  g_MapCoordSys().SetView(11.5, 48.25, 15, 800, 600);
+  Mouse(QEvent::MouseMove, {400, 300});
+  const QString dms = pane.text();
+  EXPECT_TRUE(dms.startsWith(QString::fromUtf8("Latitude: 48\u00B015'0"))) << dms.toStdString();
+  EXPECT_TRUE(dms.contains(QString::fromUtf8("\"N \t Longitude: 11\u00B030'0"))) << dms.toStdString();
+  EXPECT_TRUE(dms.endsWith("\"E            ")) << dms.toStdString();
+  rmapHooks().latLongUnit = [] { return 1; };
+  Mouse(QEvent::MouseMove, {401, 300});
+  const QString deg = pane.text();
+  EXPECT_TRUE(deg.startsWith(QString::fromUtf8("Latitude: "))) << deg.toStdString();
+  EXPECT_TRUE(deg.contains(QString::fromUtf8("\u00B0 \t Longitude: "))) << deg.toStdString();
+  EXPECT_NE(deg, dms);
+}
+
+TEST_F(MapWindow, ButtonsFollowTheToolsAndTheStacksOnTheirTimer)
+{
+  wnd->show();
+  QToolButton* area = wnd->Button(336);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->geometry(), QRect(800 - 67, 5, 20, 20));
+  EXPECT_EQ(wnd->Button(144)->geometry(), QRect(20, 20, 20, 20));
+  EXPECT_EQ(area->toolTip(), "Area Selection");
+  area->click();
+  EXPECT_TRUE(wnd->IsAreaSelect());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return area->property("iconId").toInt() == 337; }));
+  area->click();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return area->property("iconId").toInt() == 336; }));
+  // Remove and Property follow the selection.
+  qelPOI_C* a = POI(u"A", {200, 200});
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !wnd->Button(334)->isEnabled(); }));
+  wnd->Selection().SelectOnly(a);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return wnd->Button(334)->isEnabled() && wnd->Button(315)->isEnabled(); }));
+  EXPECT_FALSE(wnd->Button(333)->isEnabled());  // nothing to undo
+}
+
+TEST_F(MapWindow, ContextMenuAndTrackMenuStates)
+{
+  std::vector<qelWayPoint_C*> pts;
+  Line({{100, 400}, {400, 410}}, &pts);
+  qelPOI_C* a = POI(u"A", {200, 200});
+  auto enabled = [](QMenu& m) {
+    std::vector<std::string> on;
+    for (QAction* act : m.actions())
+      if (!act->isSeparator() && act->isEnabled())
+        on.push_back(act->objectName().toStdString());
+    return on;
+  };
+  // An empty spot: the selection goes and every item is disabled.
+  wnd->Selection().SelectOnly(a);
+  auto menu = wnd->PrepareContextMenu({600, 100});
+  EXPECT_TRUE(wnd->Selection().IsEmpty());
+  EXPECT_TRUE(enabled(*menu).empty());
+  EXPECT_EQ(menu->actions().size(), 6);  // four items, two separators
+  EXPECT_FALSE(wnd->GetCmdState(32981).enabled);
+  // On a POI: delete and properties.
+  menu = wnd->PrepareContextMenu({200, 200});
+  EXPECT_EQ(enabled(*menu), (std::vector<std::string>{"cmd_32956", "cmd_32849"}));
+  EXPECT_TRUE(wnd->GetCmdState(32982).enabled);
+  // On one track point: split and delete point too; two points: no split.
+  menu = wnd->PrepareContextMenu({400, 410});
+  EXPECT_EQ(enabled(*menu), (std::vector<std::string>{"cmd_33021", "cmd_32961", "cmd_32956"}));
+  wnd->Selection().Add(pts[0], false);
+  EXPECT_FALSE(wnd->GetCmdState(33019).enabled);
+  EXPECT_TRUE(wnd->GetCmdState(32981).enabled);
+  wnd->Selection().SelectOnly(pts[1]);
+  wnd->OnCommand(33019);
+  EXPECT_EQ(cmds.calls, (std::vector<std::string>{"split"}));
+}
+
+}  // namespace
