@@ -93,8 +93,8 @@ TEST_F(ResStrings, LookupAndFallbacks)
 
 TEST_F(ResStrings, TableWithoutEntriesIsRefused)
 {
-  EXPECT_FALSE(RegisterStringTable(0x040C, "# nothing\n", 10));
-  EXPECT_FALSE(HasStringTable(0x040C));
+  EXPECT_FALSE(RegisterStringTable(0x041D, "# nothing\n", 10));
+  EXPECT_FALSE(HasStringTable(0x041D));
 }
 
 TEST(LanguageIds, TagsAndLocales)
