@@ -187,6 +187,8 @@ TEST_F(Mirelta, FirstRunSpeaksAndStoresTheSystemsLanguage)
     const char* message;
   } cases[] = {
       {"de_DE.UTF-8", u"1031", "Projekt konnte nicht geöffnet werden - Trip."},
+      {"ja_JP.UTF-8", u"1041", "プロジェクトを開けませんでした - Trip。"},
+      {"ko_KR.UTF-8", u"1042", "프로젝트를 열지 못했습니다 - Trip."},
       {"sv_SE.UTF-8", u"1053", "Failed to open project - Trip."},
   };
   testenv::ScopedEnv all("LC_ALL", nullptr);
