@@ -33,11 +33,9 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 // XMessageBox: the style bit that adds a "Don't show again" check box, and
 // the marks added to the answer when the box was checked or the time-out
 // pressed the default button.
-enum : unsigned {
-  MB_DONOTSHOWAGAIN = 0x4000000,
-  XMB_CHECKED = 0x4000000,
-  XMB_TIMEOUT = 0x80000000,
-};
+constexpr unsigned MB_DONOTSHOWAGAIN = 0x4000000;
+constexpr unsigned XMB_CHECKED = 0x4000000;
+constexpr unsigned XMB_TIMEOUT = 0x80000000;
 
 // The parameter record of XMessageBox.
 struct XMsgParams_S {
