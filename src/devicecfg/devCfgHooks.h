@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "DeviceResult.h"
 #include "kyWStr.h"
 
 class CDeviceSession;
@@ -56,7 +57,13 @@ struct DevCfgHooks_S {
       selectTracks;
   // The main frame's right-hand tab pane shows its first page, the track list.
   std::function<void()> showTrackList;
+  // Called on every connection the commands make, after Init: may put a
+  // logger in memory in place of the port (CDeviceSession::transport).
+  std::function<void(CDeviceSession&)> prepareSession;
 };
+
+// Init from the options plus the prepareSession hook.
+void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData);
 
 DevCfgHooks_S& devCfgHooks();
 

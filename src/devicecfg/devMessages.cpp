@@ -1,5 +1,6 @@
 #include "devMessages.h"
 
+#include "CDeviceSession.h"
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "resStrings.h"
@@ -140,6 +141,13 @@ DevCfgHooks_S& devCfgHooks()
 {
   static DevCfgHooks_S hooks;
   return hooks;
+}
+
+void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData)
+{
+  session.InitFromOptions(fn, userData);
+  if (devCfgHooks().prepareSession)
+    devCfgHooks().prepareSession(session);
 }
 
 std::unique_ptr<DevProgress_V> devMakeProgress()

@@ -40,7 +40,10 @@ const kyJson_C* Member(const kyJson_C* args, const kyWChar* name)
 {
   if (!args || args->GetType() != kyJT_Object)
     return nullptr;
-  return const_cast<kyJson_C*>(args)->GetMember(name);
+  // Not GetMember: that adds the member when it is absent.
+  const kyJsonMap_T* map = args->GetObjectMap();
+  const auto it = map->find(std::u16string_view(name));
+  return it == map->end() ? nullptr : it->second;
 }
 
 // A member as a whole number: a JSON number, or text of an optional sign
@@ -286,7 +289,7 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
   CWaitCursor wait;
   ProgressScope_S progress(IDS_CONNECTING_GPS, IDS_BUTTON_CANCEL, true);
   CDeviceSession session;
-  session.InitFromOptions(OnDeviceProgress, progress.p.get());
+  devInitSession(session, OnDeviceProgress, progress.p.get());
   if (!i_CheckPassword(session))
     return cmdResult(false);
   progress->Start();
@@ -363,7 +366,7 @@ CmdResult_S gpsCmdObj_C::ClearLog()
   CWaitCursor wait;
   ProgressScope_S progress(IDS_DEV_CLEARING_LOG, IDS_BUTTON_CANCEL, true);
   CDeviceSession session;
-  session.InitFromOptions(OnDeviceProgress, progress.p.get());
+  devInitSession(session, OnDeviceProgress, progress.p.get());
   if (!i_CheckPassword(session))
     return cmdResult(false);
   progress->Start();
@@ -420,7 +423,7 @@ CmdResult_S gpsCmdObj_C::ConfigGPS(LoggerConfig_S& req, LoggerSnapshot_S& snapsh
   ProgressScope_S progress(IDS_CONNECTING_GPS, IDS_BUTTON_CANCEL, true);
   progress->Start();
   CDeviceSession session;
-  session.InitFromOptions(OnDeviceProgress, progress.p.get());
+  devInitSession(session, OnDeviceProgress, progress.p.get());
   const auto fail = [&](DeviceResult res) {
     progress->Hide();
     ShowDeviceError(res);
@@ -463,7 +466,7 @@ CmdResult_S gpsCmdObj_C::ResetDevice(bool autoScan, int comPort, bool& ok)
   ProgressScope_S progress(IDS_DEV_RESETTING, IDS_DEV_ABORTED, false);
   progress->Start();
   CDeviceSession session;
-  session.InitFromOptions(OnDeviceProgress, progress.p.get());
+  devInitSession(session, OnDeviceProgress, progress.p.get());
   const DeviceResult res = ::ResetDevice(session);
   if (res != DEVRES_OK) {
     progress->Hide();
