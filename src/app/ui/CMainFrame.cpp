@@ -114,6 +114,21 @@ CMainFrame* GetMainFrame()
   return g_mainFrame;
 }
 
+namespace {
+std::vector<FrameCommandInstaller_T>& FrameCommandInstallers()
+{
+  static std::vector<FrameCommandInstaller_T> installers;
+  return installers;
+}
+}  // namespace
+
+void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer)
+{
+  auto& all = FrameCommandInstallers();
+  if (installer && std::find(all.begin(), all.end(), installer) == all.end())
+    all.push_back(installer);
+}
+
 CMainFrame::CMainFrame(bool withBrowser)
     : m_withBrowser(withBrowser), m_actions(new CActionRegistry(this))
 {
@@ -168,6 +183,8 @@ bool CMainFrame::OnCreate()
   // No bar layout is loaded: the layout is built anew at every start.
   WriteDebugLog(u">>CExtControlBar::ProfileBarStateLoad\n");
   i_RegisterCommands();
+  for (FrameCommandInstaller_T installer : FrameCommandInstallers())
+    installer(*this, m_frameTarget);
   i_RelabelPanes();
   m_actions->UpdateAll();
   UpdateControls();

@@ -59,13 +59,21 @@ bool ClickButton(QDialog& dialog, const QString& name)
 
 void uiSetDialogId(QDialog* dialog, int id)
 {
-  if (dialog)
-    dialog->setProperty(kDialogIdProperty, id);
+  if (!dialog)
+    return;
+  dialog->setProperty(kDialogIdProperty, id);
+  uiSetDlgId(dialog, id);
 }
 
 int uiDialogId(const QDialog* dialog)
 {
-  return dialog ? dialog->property(kDialogIdProperty).toInt() : 0;
+  if (!dialog)
+    return 0;
+  if (const int id = dialog->property(kDialogIdProperty).toInt())
+    return id;
+  // A dialog named by its id ("dlg_287") answers to that id too.
+  const QString name = dialog->objectName();
+  return name.startsWith(QLatin1String("dlg_")) ? name.mid(4).toInt() : 0;
 }
 
 int uiExecDialog(QDialog& dialog)

@@ -13,7 +13,8 @@
 class QDialog;
 
 // Dialogs that a script may answer carry an id (their resource number) as
-// the dynamic property "dialogId"; their controls are named "ctl_<id>".
+// the dynamic property "dialogId", or as the object name "dlg_<id>"
+// (uiSetDlgId); their controls are named "ctl_<id>".
 void uiSetDialogId(QDialog* dialog, int id);
 int uiDialogId(const QDialog* dialog);
 
