@@ -108,7 +108,9 @@ bool ScriptedUi_C::NextDialogAnswer(int dialogId, Answer_S& answer)
 {
   if (m_answers.empty() || m_answers.front().dialogId == 0 || m_answers.front().dialogId != dialogId)
     return false;
-  return i_Next(answer);
+  answer = std::move(m_answers.front());
+  m_answers.pop_front();
+  return true;
 }
 
 int ScriptedUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
@@ -145,7 +147,9 @@ void ScriptedUi_C::QueueCancel()
 
 bool ScriptedUi_C::i_Next(Answer_S& answer)
 {
-  if (m_answers.empty())
+  // A dialog's answer waits for its dialog: a box shown before it counts as
+  // unanswered.
+  if (m_answers.empty() || m_answers.front().dialogId != 0)
     return false;
   answer = std::move(m_answers.front());
   m_answers.pop_front();

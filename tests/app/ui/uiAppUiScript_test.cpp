@@ -78,6 +78,8 @@ TEST(ScriptedDialogs, AnsweredByIdWithControlsAndNestedDialogs)
   FileScriptedUi_C ui;
   ASSERT_TRUE(ui.Load(QString::fromStdString(answers), QString::fromStdString(log)));
   SetAppUi(&ui);
+  // A box shown while a dialog's answer is next leaves the answer for its dialog.
+  EXPECT_EQ(ui.MessageBox(u"first", u"c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
   {
     TestDlg dlg(365);
     EXPECT_EQ(uiExecDialog(dlg), QDialog::Accepted);
