@@ -23,6 +23,9 @@
 #include "CDlgReadLogFromFile.h"
 #include "CGPSConfigDlg.h"
 #include "CMainFrame.h"
+#include "../../device/agpsEpoData.h"
+#include "loopbackServers.h"
+#include "missingTool.h"
 #include "devCfgUi.h"
 #include "devOptions.h"
 #include "gpsCmdObj.h"
@@ -289,6 +292,26 @@ TEST_F(DevDialogs, AgpsDialogOpensOnlyWhenTheLoggerAnswersAndClears)
   EXPECT_EQ(Messages(), std::vector<std::string>{"Successfully clear AGPS"});
   EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1354))->text(), QStringLiteral("No AGPS Data"));
   EXPECT_EQ(dlg.findChild<QPushButton*>(uiCtlName(2))->text(), QStringLiteral("Close"));
+}
+
+TEST_F(DevDialogs, AgpsDownloadFromTheLocalServerIntoTheLogger)
+{
+  if (!loopback::FtpServer::Available())
+    MIRELTA_MISSING_TOOL("/usr/bin/python3 cannot import pyftpdlib");
+  testenv::TempDir served;
+  ASSERT_TRUE(testenv::WriteBytes(served.file("MTK7d.EPO"), agpstest::EpoData(128 + 32)));
+  loopback::FtpServer ftp(served.path(), "", "");
+  ASSERT_TRUE(ftp.ok());
+  optSetAGPSFtpUrl(apptest::U16(ftp.Url()).c_str());
+  optSetAGPSFtpUser(u"anonymous");
+  optSetAGPSFtpPassword(u"");
+  devops::SimOnCom on;
+  Queue(IDD_AGPS, {"ctl_1", "cancel"});
+  CAGPSDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Successfully download AGPS"});
+  EXPECT_FALSE(on.sim.EpoPackets().empty());
+  EXPECT_TRUE(dlg.findChild<QLabel*>(uiCtlName(1353))->text().startsWith(QStringLiteral("Start Time: 20")));
 }
 
 TEST_F(DevDialogs, SourceChooser)
