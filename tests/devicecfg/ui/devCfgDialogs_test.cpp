@@ -23,6 +23,7 @@
 #include "CDlgReadLogFromFile.h"
 #include "CGPSConfigDlg.h"
 #include "CMainFrame.h"
+#include "CThinFrame.h"
 #include "../../device/agpsEpoData.h"
 #include "loopbackServers.h"
 #include "missingTool.h"
@@ -343,4 +344,25 @@ TEST_F(DevDialogs, FileMenuDeviceItemsAreEnabled)
   for (unsigned id : {ID_READ_DEVICE_LOG, ID_TB_READ_DEVICE_LOG, ID_CLEAR_DEVICE_LOG, ID_CONFIG_GPS, ID_RESET_DEVICE,
                       ID_DOWNLOAD_AGPS})
     EXPECT_TRUE(frame.GetActions()->Query(id).m_enabled) << id;
+}
+
+TEST_F(DevDialogs, ThinFrameHostsAWidgetInsideItsBorder)
+{
+  QWidget page;
+  auto* hosted = new QWidget(&page);
+  hosted->setObjectName(QStringLiteral("ctl_1300"));
+  auto* frame = new CThinFrame;
+  ASSERT_TRUE(frame->ReplaceControl(hosted));
+  EXPECT_EQ(frame->parentWidget(), &page);
+  EXPECT_EQ(hosted->parentWidget(), frame);
+  EXPECT_EQ(frame->objectName(), QStringLiteral("ctl_1300"));
+  page.show();
+  frame->resize(304, 204);
+  EXPECT_EQ(hosted->geometry(), QRect(2, 2, 300, 200));
+  // Without a parent there is no place to take.
+  QWidget orphan;
+  CThinFrame spare;
+  EXPECT_FALSE(spare.ReplaceControl(&orphan));
+  spare.resize(100, 50);  // no child: nothing to size
+  EXPECT_EQ(spare.contentsRect().size(), QSize(96, 46));
 }
