@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "appTestUtil.h"
@@ -143,4 +144,35 @@ TEST(ScriptedXMessageBox, CheckTimeoutAndRememberedAnswers)
   XMessageBoxForgetAll();
   EXPECT_FALSE(XMessageBoxRemembered(u"gpsCmdObj", 1437, remembered));
   EXPECT_NE(ReadLog(log).find("xmessage\t4000041\tfull?"), std::string::npos);
+}
+
+TEST(QtXMessageBox, CountDownOnTheDefaultButtonAndTheCheckBox)
+{
+  QtAppUi_C ui;
+  XMessageBoxForgetAll();
+  XMsgParams_S p;
+  p.timeoutSeconds = 10;
+  p.module = u"gpsCmdObj";
+  p.number = 1145;
+  QString okText;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = uitest::TopLevel(QStringLiteral("xMessageBox"));
+    ASSERT_NE(box, nullptr);
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+      if (b->text().startsWith(QStringLiteral("OK")))
+        okText = b->text();
+    auto* check = box->findChild<QCheckBox*>();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), QStringLiteral("Don't show again"));
+    check->setChecked(true);
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+      if (b->text().startsWith(QStringLiteral("OK")))
+        b->click();
+  });
+  const unsigned style = static_cast<unsigned>(MB_OK | MB_ICONINFORMATION) | MB_DONOTSHOWAGAIN;
+  EXPECT_EQ(ui.XMessageBox(u"connect", u"c", style, p), IDOK | static_cast<int>(XMB_CHECKED));
+  EXPECT_EQ(okText, QStringLiteral("OK = 10"));
+  // Remembered: no box this time.
+  EXPECT_EQ(ui.XMessageBox(u"connect", u"c", style, p), IDOK | static_cast<int>(XMB_CHECKED));
+  XMessageBoxForgetAll();
 }
