@@ -136,8 +136,9 @@ TEST_F(ReadLogE2E, TwoRunsAndTheMarkLandInTheProject)
   const std::string bin = BinFile();
   ASSERT_FALSE(bin.empty());
   const std::vector<unsigned char> copy = testenv::ReadBytes(bin);
-  ASSERT_GE(copy.size(), runs.UsedImage().size());
-  EXPECT_TRUE(std::equal(runs.UsedImage().begin(), runs.UsedImage().end(), copy.begin()));
+  const std::vector<uint8_t> used = runs.UsedImage();
+  ASSERT_GE(copy.size(), used.size());
+  EXPECT_TRUE(std::equal(used.begin(), used.end(), copy.begin()));
 
   ASSERT_EQ(Tracks(), 2);
   EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 1);
