@@ -112,6 +112,10 @@ bool AddFix(NmeaImportState_S& s, double lat, double lon, const NmeaTime_S& t)
       FinishTrack(s);
   }
   if (!s.track) {
+    // A position set before this track's first fix (a GGA after an RMC whose
+    // date could not be used) belongs to no fix of it: storing it would put
+    // a point with another fix's time in front.
+    s.pendingLat = s.pendingLon = s.pendingSpeed = s.pendingAlt = 0;
     kyWStr_C name;
     name.Format(u"Track%.2d%.2d_%.2d%.2d", s.month, s.day, t.hour, t.minute);
     s.track = AddLogTrack(proj, lineType, name.GetBuffer(), time, s.trackCounter);
@@ -270,6 +274,7 @@ void ImportNmeaLogFile(const kyWChar* path, kyPtrList_C& result, DeviceProgressF
   }
   FinishTrack(s);
   s.day = s.month = s.year = 0;
+  s.pendingLat = s.pendingLon = 0;
 }
 
 DeviceResult NmeaLogImporter_C::ImportPaths(const std::vector<kyWStr_C>& paths, kyPtrList_C& result, int gapValue)

@@ -143,6 +143,21 @@ TEST_F(NmeaImportTest, EveryFileStartsItsOwnTrackAndWaitsForItsFirstRmc)
   EXPECT_EQ(p[0].alt, 0);  // the altitude of the ignored GGA was not taken
 }
 
+TEST_F(NmeaImportTest, APositionBeforeTheFirstFixIsNotStored)
+{
+  // An RMC with an impossible date lets the GGA after it set a position that
+  // belongs to no fix; the next file's first fix must not store it.
+  const std::string a = Rmc("090000.00", "4806.0000", "01130.0000", "1.0", "311324") +
+                        Gga("090000.00", "4900.0000", "01200.0000", "700");
+  const std::string b = Rmc("070000.00", "4806.0000", "01130.0000", "1.0", "050324") +
+                        Rmc("070005.00", "4806.0050", "01130.0000", "1.0", "050324");
+  ASSERT_EQ(Import({File("a.nma", a), File("b.nma", b)}), 0);
+  ASSERT_EQ(PointsPerTrack(), (std::vector<int>{2}));
+  const std::vector<Point> p = Points(0);
+  EXPECT_NEAR(p[0].lat, 48.1, 1e-9);
+  EXPECT_LT(p[0].time, p[1].time);
+}
+
 TEST_F(NmeaImportTest, BrokenInputNeitherCrashesNorStops)
 {
   std::string garbage(70000, 'x');  // one line longer than any block
