@@ -80,6 +80,15 @@ void FinishTrack(NmeaImportState_S& s)
   if (!s.track)
     return;
   CommitPending(s);
+  if (!s.track->GetFirstPoint()) {
+    // Its only fixes were at 0, 0, which are never stored: no empty track
+    // is left in the project.
+    kyPtrList_C empty;
+    empty.AddTail(s.track);
+    DeleteLogTracks(empty);
+    s.track = nullptr;
+    return;
+  }
   s.track->BuildZoomLevels();
   if (s.result)
     s.result->AddTail(s.track);
@@ -289,8 +298,19 @@ DeviceResult NmeaLogImporter_C::ImportPaths(const std::vector<kyWStr_C>& paths, 
       m_progress(i * 100 / n, m_userData, DEVPROG_LINE, i + 1);
     ImportNmeaLogFile(paths[static_cast<size_t>(i)].GetBuffer(), result, m_progress, m_userData, i, n);
   }
-  for (kyPtrNode_S* pos = result.GetHeadPosition(); pos;)
-    CorrectDriftPoints(static_cast<qelLine_C*>(result.GetNext(pos)));
+  // Drift correction may take every point of a short track: such a track
+  // goes as well.
+  kyPtrList_C emptied;
+  for (kyPtrNode_S* pos = result.GetHeadPosition(); pos;) {
+    kyPtrNode_S* at = pos;
+    auto* line = static_cast<qelLine_C*>(result.GetNext(pos));
+    CorrectDriftPoints(line);
+    if (!line->GetFirstPoint()) {
+      result.RemoveAt(at);
+      emptied.AddTail(line);
+    }
+  }
+  DeleteLogTracks(emptied);
   s.result = nullptr;
   return DEVRES_OK;
 }

@@ -143,7 +143,7 @@ TEST_F(NmeaImportTest, EveryFileStartsItsOwnTrackAndWaitsForItsFirstRmc)
   EXPECT_EQ(p[0].alt, 0);  // the altitude of the ignored GGA was not taken
 }
 
-TEST_F(NmeaImportTest, APositionBeforeTheFirstFixIsNotStored)
+TEST_F(NmeaImportTest, NoPointWithoutItsOwnFixAndNoEmptyTrack)
 {
   // An RMC with an impossible date lets the GGA after it set a position that
   // belongs to no fix; the next file's first fix must not store it.
@@ -151,8 +151,15 @@ TEST_F(NmeaImportTest, APositionBeforeTheFirstFixIsNotStored)
                         Gga("090000.00", "4900.0000", "01200.0000", "700");
   const std::string b = Rmc("070000.00", "4806.0000", "01130.0000", "1.0", "050324") +
                         Rmc("070005.00", "4806.0050", "01130.0000", "1.0", "050324");
-  ASSERT_EQ(Import({File("a.nma", a), File("b.nma", b)}), 0);
+  // A file whose only fix sits at 0, 0 leaves no empty track behind.
+  const std::string zero = Rmc("060000.00", "0000.0000", "00000.0000", "1.0", "050324");
+  // Two fixes a second and a degree apart: drift correction takes them.
+  const std::string jump = Rmc("050000.00", "4806.0000", "01130.0000", "1.0", "050324") +
+                           Rmc("050001.00", "4906.0000", "01130.0000", "1.0", "050324");
+  ASSERT_EQ(Import({File("a.nma", a), File("zero.nma", zero), File("jump.nma", jump), File("b.nma", b)}), 0);
   ASSERT_EQ(PointsPerTrack(), (std::vector<int>{2}));
+  kyPtrList_C lines;
+  EXPECT_EQ(proj->QueryLines(&lines, nullptr, true), 1);
   const std::vector<Point> p = Points(0);
   EXPECT_NEAR(p[0].lat, 48.1, 1e-9);
   EXPECT_LT(p[0].time, p[1].time);
