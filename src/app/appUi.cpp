@@ -1,6 +1,22 @@
 #include "appUi.h"
 
+#include <string>
+
+#include "platRegistry.h"
+
 namespace {
+
+// Where XMessageBox keeps the answers given with "Don't show again" ticked.
+constexpr char16_t kXMsgKey[] = u"Software\\Vantoria Applications\\Mirelta\\XMessageBox";
+
+std::u16string XMsgValueName(const kyWChar* module, int number)
+{
+  std::u16string name = module ? module : u"";
+  name += u'_';
+  for (char c : std::to_string(number))
+    name += static_cast<char16_t>(c);
+  return name;
+}
 
 ScriptedUi_C& Headless()
 {
@@ -22,6 +38,48 @@ void SetAppUi(AppUi_V* ui)
   g_ui = ui;
 }
 
+bool XMessageBoxRemembered(const kyWChar* module, int number, int& answer)
+{
+  if (!module || !*module)
+    return false;
+  plat::RegistryStore* reg = plat::Registry(plat::RegRoot::CurrentUser);
+  plat::RegValue v;
+  if (!reg || !reg->GetValue(kXMsgKey, XMsgValueName(module, number), v) || v.type != plat::kRegDword ||
+      v.data.size() != 4)
+    return false;
+  answer = static_cast<int>(v.data[0] | v.data[1] << 8 | v.data[2] << 16 | static_cast<uint32_t>(v.data[3]) << 24);
+  return true;
+}
+
+void XMessageBoxForgetAll()
+{
+  if (plat::RegistryStore* reg = plat::Registry(plat::RegRoot::CurrentUser))
+    reg->DeleteKey(kXMsgKey);
+}
+
+int AppUi_V::XMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style, const XMsgParams_S& params)
+{
+  int answer = 0;
+  if (XMessageBoxRemembered(params.module.GetBuffer(), params.number, answer))
+    return answer;
+  answer = ShowXMessageBox(text, caption, style, params);
+  if ((answer & XMB_CHECKED) && !params.module.IsEmpty()) {
+    if (plat::RegistryStore* reg = plat::Registry(plat::RegRoot::CurrentUser)) {
+      const uint32_t v = static_cast<uint32_t>(answer);
+      const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                                static_cast<uint8_t>(v >> 24)};
+      if (reg->CreateKey(kXMsgKey))
+        reg->SetValue(kXMsgKey, XMsgValueName(params.module.GetBuffer(), params.number), plat::kRegDword, bytes, 4);
+    }
+  }
+  return answer;
+}
+
+int AppUi_V::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style, const XMsgParams_S&)
+{
+  return MessageBox(text, caption, style & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
+}
+
 int AppMessageBox(const kyWChar* text, unsigned type)
 {
   return GetAppUi()->MessageBox(text, u"Mirelta", type);
@@ -29,11 +87,48 @@ int AppMessageBox(const kyWChar* text, unsigned type)
 
 // ---- ScriptedUi_C -----------------------------------------------------------
 
-void ScriptedUi_C::QueueButton(int button)
+void ScriptedUi_C::QueueButton(int button, bool check)
 {
   Answer_S a;
   a.button = button;
+  a.check = check;
   m_answers.push_back(std::move(a));
+}
+
+void ScriptedUi_C::QueueDialog(int dialogId, std::vector<kyWStr_C> steps)
+{
+  Answer_S a;
+  a.button = IDCANCEL;
+  a.dialogId = dialogId;
+  a.steps = std::move(steps);
+  m_answers.push_back(std::move(a));
+}
+
+bool ScriptedUi_C::NextDialogAnswer(int dialogId, Answer_S& answer)
+{
+  if (m_answers.empty() || m_answers.front().dialogId == 0 || m_answers.front().dialogId != dialogId)
+    return false;
+  answer = std::move(m_answers.front());
+  m_answers.pop_front();
+  return true;
+}
+
+int ScriptedUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
+                                  const XMsgParams_S& params)
+{
+  Shown_S s;
+  s.kind = PromptXMessage;
+  s.text = text;
+  s.caption = caption;
+  s.type = style;
+  m_shown.push_back(std::move(s));
+  Answer_S a;
+  if (!i_Next(a))
+    return DefaultButton(style) | (params.timeoutSeconds > 0 ? static_cast<int>(XMB_TIMEOUT) : 0);
+  int answer = a.button;
+  if (a.check && (style & MB_DONOTSHOWAGAIN))
+    answer |= static_cast<int>(XMB_CHECKED);
+  return answer;
 }
 
 void ScriptedUi_C::QueuePaths(std::vector<kyWStr_C> paths, int filterIndex)
@@ -52,7 +147,9 @@ void ScriptedUi_C::QueueCancel()
 
 bool ScriptedUi_C::i_Next(Answer_S& answer)
 {
-  if (m_answers.empty())
+  // A dialog's answer waits for its dialog: a box shown before it counts as
+  // unanswered.
+  if (m_answers.empty() || m_answers.front().dialogId != 0)
     return false;
   answer = std::move(m_answers.front());
   m_answers.pop_front();

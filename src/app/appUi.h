@@ -30,6 +30,22 @@ enum : unsigned {
 // Answers of a message box.
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// XMessageBox: the style bit that adds a "Don't show again" check box, and
+// the marks added to the answer when the box was checked or the time-out
+// pressed the default button.
+constexpr unsigned MB_DONOTSHOWAGAIN = 0x4000000;
+constexpr unsigned XMB_CHECKED = 0x4000000;
+constexpr unsigned XMB_TIMEOUT = 0x80000000;
+
+// The parameter record of XMessageBox.
+struct XMsgParams_S {
+  int timeoutSeconds = 0;      // 0 none; else the default button counts down and is pressed at 0
+  kyWStr_C module;             // the remembered-answer key: module name and number
+  int number = 0;              // (an empty module keeps nothing)
+  bool customButtons = false;  // use the three captions below
+  kyWStr_C okCaption, cancelCaption, checkCaption;
+};
+
 // A file dialog as the commands describe it. The filter has the framework's
 // form "Name (*.ext)|*.ext|...||".
 struct FileDialog_S {
@@ -57,7 +73,26 @@ public:
   // Nested calls: the cursor is normal again after the last End.
   virtual void BeginWaitCursor() {}
   virtual void EndWaitCursor() {}
+
+  // A message box with an optional "Don't show again" check box (style bit
+  // MB_DONOTSHOWAGAIN) and time-out. An answer given with the box checked is
+  // remembered in the registry store under the module name and number, and
+  // from then on returned at once without showing anything. The answer is the
+  // button id, plus XMB_CHECKED when checked, plus XMB_TIMEOUT when the
+  // time-out pressed the button.
+  int XMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style, const XMsgParams_S& params);
+
+protected:
+  // Shows the box (no remembered answer applies). The default shows a plain
+  // message box without check box or count-down.
+  virtual int ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
+                              const XMsgParams_S& params);
 };
+
+// The remembered answer of an XMessageBox key; false when none.
+bool XMessageBoxRemembered(const kyWChar* module, int number, int& answer);
+// Forgets every remembered answer.
+void XMessageBoxForgetAll();
 
 // The interface in use; a process-wide ScriptedUi_C until the windows set theirs.
 AppUi_V* GetAppUi();
@@ -81,7 +116,7 @@ public:
 // choice is cancelled.
 class ScriptedUi_C : public AppUi_V {
 public:
-  enum PromptKind { PromptMessage, PromptFiles, PromptFolder };
+  enum PromptKind { PromptMessage, PromptFiles, PromptFolder, PromptXMessage };
 
   struct Shown_S {
     PromptKind kind = PromptMessage;
@@ -94,9 +129,18 @@ public:
     int button = IDOK;             // message boxes
     std::vector<kyWStr_C> paths;   // file and folder choices; empty cancels
     int filterIndex = 0;           // file choices: 0 keeps the dialog's
+    bool check = false;            // message boxes: "Don't show again" ticked
+    // A dialog answer: the dialog's id (0: not a dialog answer) and its steps
+    // ("ctl_1194=abc", "ctl_1299", "ok", "cancel").
+    int dialogId = 0;
+    std::vector<kyWStr_C> steps;
   };
 
-  void QueueButton(int button);
+  void QueueButton(int button, bool check = false);
+  void QueueDialog(int dialogId, std::vector<kyWStr_C> steps);
+  // The next answer when it answers the dialog of this id (taken off the
+  // queue); false, leaving the queue alone, when it does not.
+  bool NextDialogAnswer(int dialogId, Answer_S& answer);
   void QueuePaths(std::vector<kyWStr_C> paths, int filterIndex = 0);
   void QueueCancel();
   int PendingAnswers() const { return static_cast<int>(m_answers.size()); }
@@ -116,6 +160,12 @@ public:
 
   // The button a message box of these flags answers when nobody presses one.
   static int DefaultButton(unsigned type);
+
+protected:
+  // The next answer; an unanswered box answers its default button as if the
+  // time-out (or, without one, the Enter key) pressed it.
+  int ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
+                      const XMsgParams_S& params) override;
 
 private:
   bool i_Next(Answer_S& answer);

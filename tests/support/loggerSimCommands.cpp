@@ -61,6 +61,14 @@ void LoggerSim::i_Handle(const std::string& body)
 {
   std::vector<std::string> f = SplitFields(body);
   const std::string& addr = f[0];
+  // A protected logger leaves its log and settings commands unanswered until
+  // a matching login; identification and the password commands stay open.
+  if (m_set.protection && !m_set.loggedIn) {
+    const bool open = (addr == "PZEV000" && f.size() > 1 && f[1] == "ZEV") || (addr == "PZEV182" && f.size() > 1 && f[1] == "10") ||
+                      (addr.rfind("PMTK", 0) == 0 && addr != "PMTK182");
+    if (!open)
+      return;
+  }
   if (addr.rfind("PZEVWexlanB", 0) == 0)
     i_HandleWexlan(f);
   else if (addr.rfind("PZEV", 0) == 0)
@@ -437,6 +445,8 @@ void LoggerSim::i_HandlePassword(const std::vector<std::string>& f)
       s.protection = Int(f, 5) != 0;
       s.user = f[3];
       s.password = f[4];
+      // Who just set the login is logged in with it.
+      s.loggedIn = true;
     }
     reply(s.protection ? 1 : 0);
     return;

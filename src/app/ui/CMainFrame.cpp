@@ -127,6 +127,21 @@ void CMainFrame::AddFrameInstaller(FrameInstaller_T fn)
     list.push_back(fn);
 }
 
+namespace {
+std::vector<FrameCommandInstaller_T>& FrameCommandInstallers()
+{
+  static std::vector<FrameCommandInstaller_T> installers;
+  return installers;
+}
+}  // namespace
+
+void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer)
+{
+  auto& all = FrameCommandInstallers();
+  if (installer && std::find(all.begin(), all.end(), installer) == all.end())
+    all.push_back(installer);
+}
+
 CMainFrame::CMainFrame(bool withBrowser)
     : m_withBrowser(withBrowser), m_actions(new CActionRegistry(this))
 {
@@ -192,6 +207,8 @@ bool CMainFrame::OnCreate()
   i_RegisterCommands();
   for (FrameInstaller_T install : FrameInstallers())
     install(this);
+  for (FrameCommandInstaller_T installer : FrameCommandInstallers())
+    installer(*this, m_frameTarget);
   i_RelabelPanes();
   m_actions->UpdateAll();
   UpdateControls();

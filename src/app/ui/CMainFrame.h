@@ -132,3 +132,9 @@ private:
 
 // The main window of the running program, or nullptr.
 CMainFrame* GetMainFrame();
+
+// Subsystems above the shell put their command handlers into the frame's
+// link of the route when the frame is created: each installs a function here
+// (before the frame exists), which OnCreate calls after its own commands.
+typedef void (*FrameCommandInstaller_T)(CMainFrame& frame, CCmdTarget& target);
+void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer);

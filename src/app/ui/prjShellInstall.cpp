@@ -1,5 +1,6 @@
 // The program's project shell is in place before main() starts the run.
 #include "photoUiInstall.h"
+#include "devCfgUi.h"
 #include "prjShellWiring.h"
 #include "rmapUiInstall.h"
 #include "sharingUiInstall.h"
@@ -9,4 +10,5 @@ const bool g_installed = (InstallProjectShell(), true);
 const bool g_sharingUi = (InstallSharingUi(), true);
 const bool g_photoInstalled = (InstallPhotoUi(), true);
 const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
+const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
 }

@@ -1,10 +1,21 @@
 #include "uiAppUi.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
 
 #include "uiResource.h"
 #include "uiStrings.h"
@@ -25,7 +36,192 @@ QString OtherCase(const QString& pattern)
   return lower == pattern ? pattern.toUpper() : lower;
 }
 
+const char kDialogIdProperty[] = "dialogId";
+
+// A step's value as a whole number; false when it is not one.
+bool StepNumber(const QString& text, int& value)
+{
+  bool ok = false;
+  value = text.trimmed().toInt(&ok);
+  return ok;
+}
+
+bool ClickButton(QDialog& dialog, const QString& name)
+{
+  auto* button = dialog.findChild<QAbstractButton*>(name);
+  if (!button || !button->isEnabled() || button->isHidden())
+    return false;
+  button->click();
+  return true;
+}
+
 }  // namespace
+
+void uiSetDialogId(QDialog* dialog, int id)
+{
+  if (!dialog)
+    return;
+  dialog->setProperty(kDialogIdProperty, id);
+  uiSetDlgId(dialog, id);
+}
+
+int uiDialogId(const QDialog* dialog)
+{
+  if (!dialog)
+    return 0;
+  if (const int id = dialog->property(kDialogIdProperty).toInt())
+    return id;
+  // A dialog named by its id ("dlg_287") answers to that id too.
+  const QString name = dialog->objectName();
+  return name.startsWith(QLatin1String("dlg_")) ? name.mid(4).toInt() : 0;
+}
+
+int uiExecDialog(QDialog& dialog)
+{
+  if (auto* answerer = dynamic_cast<uiDialogAnswerer_V*>(GetAppUi()))
+    return answerer->RunDialog(dialog);
+  return dialog.exec();
+}
+
+bool uiApplyDialogStep(QDialog& dialog, const QString& rawStep)
+{
+  const QString step = rawStep.trimmed();
+  const QString word = step.toLower();
+  if (word == QLatin1String("ok")) {
+    if (!ClickButton(dialog, QStringLiteral("ctl_1")))
+      dialog.accept();
+    return true;
+  }
+  if (word == QLatin1String("cancel")) {
+    if (!ClickButton(dialog, QStringLiteral("ctl_2")))
+      dialog.reject();
+    return true;
+  }
+  const qsizetype eq = step.indexOf(QLatin1Char('='));
+  if (eq < 0)
+    return ClickButton(dialog, step);
+  QString name = step.left(eq).trimmed();
+  const QString value = step.mid(eq + 1);
+  // "name[row]=0|1": the check box of a row of a list or grid.
+  int row = -1;
+  if (name.endsWith(QLatin1Char(']'))) {
+    const qsizetype open = name.indexOf(QLatin1Char('['));
+    if (open < 0 || !StepNumber(name.mid(open + 1, name.size() - open - 2), row) || row < 0)
+      return false;
+    name = name.left(open);
+  }
+  QWidget* w = dialog.findChild<QWidget*>(name);
+  if (!w || !w->isEnabled() || w->isHidden())
+    return false;
+  int number = 0;
+  if (row >= 0) {
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    if (!view || !view->model() || row >= view->model()->rowCount() || !StepNumber(value, number))
+      return false;
+    return view->model()->setData(view->model()->index(row, 0), number ? Qt::Checked : Qt::Unchecked,
+                                  Qt::CheckStateRole);
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(value);
+    return true;
+  }
+  if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    text->setPlainText(value);
+    return true;
+  }
+  if (auto* text = qobject_cast<QTextEdit*>(w)) {
+    text->setPlainText(value);
+    return true;
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if (!button->isCheckable() || !StepNumber(value, number))
+      return false;
+    // A click, so that the dialog's handlers see the change as the user's.
+    if (button->isChecked() != (number != 0))
+      button->click();
+    return button->isChecked() == (number != 0);
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int index = StepNumber(value, number) ? number : combo->findText(value);
+    if (index < 0 || index >= combo->count())
+      return false;
+    combo->setCurrentIndex(index);
+    return true;
+  }
+  if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+    if (!StepNumber(value, number))
+      return false;
+    slider->setValue(number);
+    return true;
+  }
+  if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+    if (!StepNumber(value, number))
+      return false;
+    spin->setValue(number);
+    return true;
+  }
+  return false;
+}
+
+int QtAppUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
+                               const XMsgParams_S& params)
+{
+  QMessageBox box(DialogParent());
+  box.setObjectName(QStringLiteral("xMessageBox"));
+  box.setWindowTitle(uiQStr(caption));
+  box.setText(uiQStr(text));
+  switch (style & MB_ICONMASK) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  const bool withCancel = (style & MB_TYPEMASK) == MB_OKCANCEL;
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* cancel = withCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+  ok->setText(params.customButtons && !params.okCaption.IsEmpty() ? uiQStr(params.okCaption.GetBuffer())
+                                                                   : uiLoadString(IDS_BUTTON_OK));
+  if (cancel)
+    cancel->setText(params.customButtons && !params.cancelCaption.IsEmpty()
+                        ? uiQStr(params.cancelCaption.GetBuffer())
+                        : uiLoadString(IDS_BUTTON_CANCEL));
+  QPushButton* def = (cancel && (style & MB_DEFMASK) == MB_DEFBUTTON2) ? cancel : ok;
+  box.setDefaultButton(def);
+  QCheckBox* check = nullptr;
+  if (style & MB_DONOTSHOWAGAIN) {
+    check = new QCheckBox(params.customButtons && !params.checkCaption.IsEmpty()
+                              ? uiQStr(params.checkCaption.GetBuffer())
+                              : QStringLiteral("Don't show again"));
+    box.setCheckBox(check);
+  }
+  // The default button counts down and is pressed at zero.
+  bool timedOut = false;
+  int left = params.timeoutSeconds;
+  const QString defText = def->text();
+  QTimer countDown;
+  if (left > 0) {
+    def->setText(QStringLiteral("%1 = %2").arg(defText).arg(left));
+    QObject::connect(&countDown, &QTimer::timeout, &box, [&] {
+      if (--left <= 0) {
+        countDown.stop();
+        timedOut = true;
+        def->click();
+        return;
+      }
+      def->setText(QStringLiteral("%1 = %2").arg(defText).arg(left));
+    });
+    countDown.start(1000);
+  }
+  box.exec();
+  countDown.stop();
+  int answer = box.clickedButton() == ok ? IDOK : cancel ? IDCANCEL : IDOK;
+  if (check && check->isChecked())
+    answer |= static_cast<int>(XMB_CHECKED);
+  if (timedOut)
+    answer |= static_cast<int>(XMB_TIMEOUT);
+  return answer;
+}
 
 int QtAppUi_C::MessageBox(const kyWChar* text, const kyWChar* caption, unsigned type)
 {
@@ -158,16 +354,30 @@ bool FileScriptedUi_C::Load(const QString& answerFile, const QString& shownLog)
     line = line.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
       continue;
-    const QString word = line.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    QString word = line.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
     const QString rest = line.section(QLatin1Char(':'), 1).trimmed();
-    if (word == QLatin1String("ok"))
-      QueueButton(IDOK);
+    bool check = false;
+    if (word.endsWith(QLatin1String("+check"))) {
+      check = true;
+      word.chop(6);
+    }
+    if (word.startsWith(QLatin1String("dialog "))) {
+      bool ok = false;
+      const int id = word.mid(7).trimmed().toInt(&ok);
+      std::vector<kyWStr_C> steps;
+      for (const QString& step : rest.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!step.trimmed().isEmpty())
+          steps.push_back(uiKyStr(step.trimmed()));
+      if (ok && id > 0)
+        QueueDialog(id, std::move(steps));
+    } else if (word == QLatin1String("ok"))
+      QueueButton(IDOK, check);
     else if (word == QLatin1String("cancel"))
-      QueueButton(IDCANCEL);
+      QueueButton(IDCANCEL, check);
     else if (word == QLatin1String("yes"))
-      QueueButton(IDYES);
+      QueueButton(IDYES, check);
     else if (word == QLatin1String("no"))
-      QueueButton(IDNO);
+      QueueButton(IDNO, check);
     else if (word == QLatin1String("none"))
       QueueCancel();
     else if (word == QLatin1String("files") || word == QLatin1String("folder")) {
@@ -217,4 +427,47 @@ bool FileScriptedUi_C::ChooseFolder(const kyWChar* title, const kyWChar* root,
 {
   i_Log(QStringLiteral("folder\t%1").arg(uiQStr(title)));
   return ScriptedUi_C::ChooseFolder(title, root, initial, chosen);
+}
+
+int FileScriptedUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
+                                      const XMsgParams_S& params)
+{
+  i_Log(QStringLiteral("xmessage\t%1\t%2").arg(style, 0, 16).arg(uiQStr(text)));
+  return ScriptedUi_C::ShowXMessageBox(text, caption, style, params);
+}
+
+int FileScriptedUi_C::RunDialog(QDialog& dialog)
+{
+  const int id = uiDialogId(&dialog);
+  i_Log(QStringLiteral("dialog\t%1\t%2").arg(id).arg(dialog.windowTitle()));
+  int result = QDialog::Rejected;
+  bool done = false;
+  const QMetaObject::Connection finished = QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int r) {
+    result = r;
+    done = true;
+  });
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  // A dialog that ended while it opened (a failed start) is done already.
+  if (dialog.isHidden())
+    done = true;
+  while (!done) {
+    Answer_S answer;
+    if (id <= 0 || !NextDialogAnswer(id, answer)) {
+      i_Log(QStringLiteral("step\tcancel\tunanswered"));
+      dialog.reject();
+      break;
+    }
+    for (const kyWStr_C& step : answer.steps) {
+      if (done)
+        break;
+      const bool ok = uiApplyDialogStep(dialog, uiQStr(step.GetBuffer()));
+      i_Log(QStringLiteral("step\t%1\t%2").arg(uiQStr(step.GetBuffer()), ok ? QStringLiteral("ok")
+                                                                                   : QStringLiteral("failed")));
+    }
+  }
+  QObject::disconnect(finished);
+  dialog.hide();
+  i_Log(QStringLiteral("end\t%1\t%2").arg(id).arg(result));
+  return result;
 }

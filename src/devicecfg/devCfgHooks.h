@@ -1,0 +1,71 @@
+// What the logger commands and the import ask of the windows: the progress
+// dialog, the device login dialog, the track selection dialog and the track
+// list page. The windows (src/devicecfg/ui) fill these when they are part of
+// the program; tests put doubles in. An empty entry behaves headless: a silent
+// progress that is never cancelled, a login that is cancelled, a selection
+// that takes every track.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "DeviceResult.h"
+#include "kyWStr.h"
+
+class CDeviceSession;
+class qelLine_C;
+
+// The progress dialog of one device operation (CPDlgRunner in the program).
+class DevProgress_V {
+public:
+  virtual ~DevProgress_V() = default;
+  virtual void SetTitle(const kyWChar* text) = 0;
+  virtual void SetText(int line, const kyWChar* text) = 0;
+  virtual void SetCancelText(const kyWChar* text) = 0;
+  virtual void SetPos(int pos) = 0;
+  virtual void SetPosRange(int pos, int maximum) = 0;
+  virtual void Start() = 0;
+  virtual void Hide() = 0;
+  virtual void Close() = 0;
+  virtual bool IsCancelled() = 0;
+};
+
+// A progress that shows nothing.
+class DevSilentProgress_C : public DevProgress_V {
+public:
+  void SetTitle(const kyWChar*) override {}
+  void SetText(int, const kyWChar*) override {}
+  void SetCancelText(const kyWChar*) override {}
+  void SetPos(int) override {}
+  void SetPosRange(int, int) override {}
+  void Start() override {}
+  void Hide() override {}
+  void Close() override {}
+  bool IsCancelled() override { return false; }
+};
+
+struct DevCfgHooks_S {
+  std::function<std::unique_ptr<DevProgress_V>()> makeProgress;
+  // The device login dialog in login mode over the session; true when the
+  // logger accepted the values, which are then in user and password.
+  std::function<bool(CDeviceSession& session, kyWStr_C& user, kyWStr_C& password)> login;
+  // The track selection dialog with the prompt string; false when cancelled.
+  // On true, checks holds one check state per track (0 clear, 1 ticked,
+  // 2 indeterminate).
+  std::function<bool(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)>
+      selectTracks;
+  // The main frame's right-hand tab pane shows its first page, the track list.
+  std::function<void()> showTrackList;
+  // Called on every connection the commands make, after Init: may put a
+  // logger in memory in place of the port (CDeviceSession::transport).
+  std::function<void(CDeviceSession&)> prepareSession;
+};
+
+// Init from the options plus the prepareSession hook.
+void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData);
+
+DevCfgHooks_S& devCfgHooks();
+
+// A new progress from the hook, or a silent one.
+std::unique_ptr<DevProgress_V> devMakeProgress();

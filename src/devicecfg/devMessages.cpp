@@ -1,0 +1,159 @@
+#include "devMessages.h"
+
+#include "CDeviceSession.h"
+#include "appUi.h"
+#include "devCfgHooks.h"
+#include "resStrings.h"
+#include "resource.h"
+
+namespace {
+
+struct ResultRow_S {
+  DeviceResult result;
+  unsigned stringId;
+};
+
+constexpr ResultRow_S kResults[] = {
+    {DEVRES_NO_CONNECTION, IDS_DEV_ERR_CONNECT}, {DEVRES_NO_ANSWER, IDS_DEV_ERR_WRITE},
+    {DEVRES_READ_FAILED, IDS_DEV_ERR_READ},      {DEVRES_PROJECT_WRITE, IDS_DEV_ERR_PROJECT},
+    {DEVRES_TEMP_FILE, IDS_DEV_ERR_TEMP_FILE},   {DEVRES_NO_DATA, IDS_ERR_NO_DATA_IN_DEVICE},
+    {DEVRES_UNKNOWN_DEVICE, IDS_DEV_ERR_SWITCH}, {DEVRES_AGPS_FETCH, IDS_DEV_ERR_AGPS_FETCH},
+    {DEVRES_AGPS_UPLOAD, IDS_DEV_ERR_AGPS_UPLOAD}, {DEVRES_DEST_WRITE, IDS_DEV_ERR_DEST},
+};
+
+// Progress codes 101..114 to their strings; 110 is the narrow text itself.
+constexpr unsigned kProgressStrings[] = {
+    IDS_DEVPROG_FIRMWARE, IDS_DEVPROG_ENTRY,     IDS_DEVPROG_SECTOR,      IDS_DEVPROG_LINE,
+    IDS_DEVPROG_SCAN,     IDS_DEVPROG_READ_LOG,  IDS_DEVPROG_READ_STATUS, IDS_DEVPROG_CLEAR_LOG,
+    IDS_DEVPROG_CONFIGURE, 0,                    IDS_DEVPROG_INIT,        IDS_DEVPROG_BYTES,
+    IDS_DEVPROG_HOT_START, IDS_DEVPROG_UPLOAD_DEST,
+};
+
+kyWStr_C Res(unsigned id)
+{
+  kyWStr_C s;
+  LoadResString(id, s);
+  return s;
+}
+
+bool Progress(int pos, void* userData, int code, bool agps, va_list args)
+{
+  auto* progress = static_cast<DevProgress_V*>(userData);
+  if (progress && progress->IsCancelled())
+    return false;
+  kyWStr_C text;
+  if (!DeviceProgressText(code, args, agps, text))
+    return false;
+  if (progress) {
+    progress->SetText(2, text.GetBuffer());
+    progress->SetPos(pos);
+  }
+  return true;
+}
+
+}  // namespace
+
+unsigned DeviceErrorStringId(DeviceResult result)
+{
+  for (const ResultRow_S& r : kResults)
+    if (r.result == result)
+      return r.stringId;
+  return 0;
+}
+
+void ShowDeviceError(DeviceResult result)
+{
+  const unsigned id = DeviceErrorStringId(result);
+  if (!id)
+    return;
+  AppMessageBox(Res(id).GetBuffer(), MB_OK | (result == DEVRES_NO_DATA ? MB_ICONWARNING : MB_ICONERROR));
+}
+
+bool DeviceProgressText(int code, va_list args, bool agps, kyWStr_C& text)
+{
+  if (code < DEVPROG_FIRMWARE_HINT || code > DEVPROG_UPLOAD_DEST)
+    return false;
+  text.Empty();
+  switch (code) {
+    case DEVPROG_TEXT: {
+      const char* narrow = va_arg(args, const char*);
+      text.Format(u"%S", narrow ? narrow : "");
+      return true;
+    }
+    case DEVPROG_HOT_START:
+      if (agps) {
+        text = u"AGPS ...";
+        return true;
+      }
+      text = Res(IDS_DEVPROG_HOT_START);
+      return true;
+    case DEVPROG_ENTRY:
+    case DEVPROG_SECTOR:
+    case DEVPROG_LINE:
+    case DEVPROG_SCAN_PORT: {
+      const int n = va_arg(args, int);
+      text.Format(Res(kProgressStrings[code - DEVPROG_FIRMWARE_HINT]).GetBuffer(), n);
+      return true;
+    }
+    case DEVPROG_BYTES: {
+      const int done = va_arg(args, int);
+      const int total = va_arg(args, int);
+      text.Format(Res(IDS_DEVPROG_BYTES).GetBuffer(), done, total);
+      return true;
+    }
+    default:
+      text = Res(kProgressStrings[code - DEVPROG_FIRMWARE_HINT]);
+      return true;
+  }
+}
+
+bool OnDeviceProgress(int pos, void* userData, int code, ...)
+{
+  va_list args;
+  va_start(args, code);
+  const bool on = Progress(pos, userData, code, false, args);
+  va_end(args);
+  return on;
+}
+
+bool OnAgpsProgress(int pos, void* userData, int code, ...)
+{
+  va_list args;
+  va_start(args, code);
+  const bool on = Progress(pos, userData, code, true, args);
+  va_end(args);
+  return on;
+}
+
+int LogModeToDevice(int index)
+{
+  switch (index) {
+    case 0: return 1;
+    case 1: return 3;
+    case 3: return 2;
+    default: return 0;
+  }
+}
+
+// ---- hooks ------------------------------------------------------------------
+
+DevCfgHooks_S& devCfgHooks()
+{
+  static DevCfgHooks_S hooks;
+  return hooks;
+}
+
+void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData)
+{
+  session.InitFromOptions(fn, userData);
+  if (devCfgHooks().prepareSession)
+    devCfgHooks().prepareSession(session);
+}
+
+std::unique_ptr<DevProgress_V> devMakeProgress()
+{
+  if (devCfgHooks().makeProgress)
+    if (std::unique_ptr<DevProgress_V> p = devCfgHooks().makeProgress())
+      return p;
+  return std::make_unique<DevSilentProgress_C>();
+}

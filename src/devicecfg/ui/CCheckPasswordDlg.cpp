@@ -1,0 +1,83 @@
+#include "CCheckPasswordDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DeviceSessionOps.h"
+#include "appUi.h"
+#include "devCfgLogic.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+CCheckPasswordDlg::CCheckPasswordDlg(const CDeviceSession& session, int mode, bool enable, QWidget* parent)
+    : QDialog(parent), m_session(session), m_nMode(mode), m_bEnable(enable)
+{
+  uiSetDialogId(this, IDD_CHECK_PASSWORD);
+  setWindowTitle(QStringLiteral("Password"));
+  auto* grid = new QGridLayout(this);
+  auto* userLabel = new QLabel(QStringLiteral("User Name:"), this);
+  auto* passwordLabel = new QLabel(QStringLiteral("Password:"), this);
+  uiSetCtlId(userLabel, 1193);
+  uiSetCtlId(passwordLabel, 1339);
+  m_user = new QLineEdit(this);
+  m_password = new QLineEdit(this);
+  m_password->setEchoMode(QLineEdit::Password);
+  uiSetCtlId(m_user, 1194);
+  uiSetCtlId(m_password, 1227);
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
+  uiSetCtlId(ok, 1);
+  uiSetCtlId(cancel, 2);
+  ok->setDefault(true);
+  grid->addWidget(userLabel, 0, 0);
+  grid->addWidget(m_user, 0, 1);
+  grid->addWidget(passwordLabel, 1, 0);
+  grid->addWidget(m_password, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, 2, 0, 1, 2);
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CCheckPasswordDlg::DoModal()
+{
+  return uiExecDialog(*this);
+}
+
+void CCheckPasswordDlg::GetCredentials(kyWStr_C& user, kyWStr_C& password) const
+{
+  user = m_strUser;
+  password = m_strPassword;
+}
+
+void CCheckPasswordDlg::OnOK()
+{
+  m_strTypedUser = uiKyStr(m_user->text());
+  m_strTypedPassword = uiKyStr(m_password->text());
+  if (m_strTypedUser.IsEmpty() || m_strTypedPassword.IsEmpty()) {
+    AppMessageBox(uiLoadKyString(IDS_LOGIN_EMPTY).GetBuffer(), MB_OK);
+    return;
+  }
+  m_strTypedUser = devLoginUpper(m_strTypedUser.GetBuffer());
+  m_strTypedPassword = devLoginUpper(m_strTypedPassword.GetBuffer());
+  const DeviceResult res =
+      m_nMode == CheckPwdLogin
+          ? Login(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer())
+          : SetPasswordProtection(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer(),
+                                  m_bEnable ? 1 : 0);
+  if (res != DEVRES_OK) {
+    AppMessageBox(u"The username or password you entered is incorrect.", MB_OK);
+    return;
+  }
+  m_strUser = m_strTypedUser;
+  m_strPassword = m_strTypedPassword;
+  accept();
+}

@@ -1,0 +1,105 @@
+// The generic logger configuration dialog (dialog 297, "Configure GPS
+// module"): the logger's memory use, current criteria, name and switches,
+// the four log modes with their stored criteria, and the buttons that hand
+// the request to the logger command object, read the logger again or reset
+// it. Controls are named by their ids ("ctl_1185").
+#pragma once
+
+#include <QDialog>
+
+#include <vector>
+
+#include "DeviceResult.h"
+#include "devCfgLogic.h"
+#include "kyWStr.h"
+#include "optStore.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+class CGPSConfigDlg : public QDialog {
+public:
+  CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult, bool passwordOn, bool passwordCommands,
+                const kyWStr_C& user, const kyWStr_C& password, QWidget* parent);
+
+  // OnInitDialog, then the modal run (scripts answer it by its id).
+  int DoModal();
+  void OnInitDialog();
+
+  // The caller sets it before the run: the connection controls are hidden
+  // and the port search is used.
+  bool m_fixedConnection = false;
+  // Reset Device ran; the caller reads the logger and opens the dialog again.
+  bool m_resetDone = false;
+
+  void LoadFromDevice(bool reconnect);
+  void ShowModeCriteria();
+  void SaveModeCriteria();
+  void ShowSmartControls(bool smart);
+  void UpdateSmartTexts();
+  void UpdateControlStates();
+  void OnMode(int mode);
+  void OnFiveHz();
+  void OnOK();
+  void OnApply();
+  void OnReconnect();
+  void OnResetDevice();
+  void OnCheckPassword();
+
+  // The request OK and Apply hand over (after the name check); false when
+  // the name is refused.
+  bool BuildRequest(LoggerConfig_S& request);
+  const kyWStr_C& GetUser() const { return m_user; }
+
+private:
+  QWidget* Ctl(int id) const;
+  void i_Show(std::initializer_list<int> ids, bool show);
+  void i_Enable(std::initializer_list<int> ids, bool on);
+  void i_SetText(int id, const QString& text);
+  static int i_SwitchState(QCheckBox* box);
+  bool i_Submit();
+
+  LoggerSnapshot_S* m_snapshot;
+  DeviceResult m_lastResult;
+  bool m_passwordOn;
+  bool m_passwordCommands;
+  kyWStr_C m_user, m_password;
+  bool m_autoScan = false;
+  bool m_settingsLoaded = false;
+  bool m_nameEditable = false;
+  bool m_smartAvailable = false;
+  int m_logMode = 0;
+  int m_logFullMode = 1;
+  std::vector<DataLogOption_S>& m_logOptions;
+  bool m_autoHotStart = false;
+
+  QRadioButton* m_autoScanRadio;
+  QRadioButton* m_manualRadio;
+  QComboBox* m_port;
+  QLineEdit* m_name;
+  QRadioButton* m_modeRadios[4];
+  QCheckBox* m_periodCheck;
+  QCheckBox* m_distanceCheck;
+  QCheckBox* m_speedCheck;
+  QLineEdit* m_period;
+  QLineEdit* m_distance;
+  QLineEdit* m_speed;
+  QSlider* m_low;
+  QSlider* m_high;
+  QCheckBox* m_fiveHz;
+  QProgressBar* m_memory;
+  QRadioButton* m_overwrite;
+  QRadioButton* m_stopLog;
+  QCheckBox* m_checkPassword;
+  QCheckBox* m_vibration;
+  QCheckBox* m_buzzer;
+  QCheckBox* m_hotStart;
+};

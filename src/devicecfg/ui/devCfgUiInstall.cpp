@@ -1,0 +1,254 @@
+#include "devCfgUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "CAGPSDlg.h"
+#include "CCheckPasswordDlg.h"
+#include "CDeviceSession.h"
+#include "CGPSConfigDlg.h"
+#include "CMainFrame.h"
+#include "CPDlg.h"
+#include "DeviceModel.h"
+#include "DeviceSessionOps.h"
+#include "appUi.h"
+#include "devMessages.h"
+#include "gpsCmdObj.h"
+#include "kyCmdRegistry.h"
+#include "optStore.h"
+#include "qelRecords.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+class RunnerProgress_C : public DevProgress_V {
+public:
+  void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
+  void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
+  void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
+  void SetPos(int pos) override { m_runner.SetPos(pos); }
+  void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
+  void Start() override { m_runner.Start(); }
+  void Hide() override { m_runner.Hide(); }
+  void Close() override { m_runner.Close(); }
+  bool IsCancelled() override { return m_runner.IsCancelled(); }
+
+private:
+  CPDlgRunner m_runner;
+};
+
+TrackSelector_T& Selector()
+{
+  static TrackSelector_T selector;
+  return selector;
+}
+
+GaugeFactory_T& Gauges()
+{
+  static GaugeFactory_T factory;
+  return factory;
+}
+
+// The plain selector: one tickable row per track, all ticked; OK only while
+// one is ticked.
+bool PlainSelectTracks(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)
+{
+  QDialog dlg(QApplication::activeWindow());
+  uiSetDialogId(&dlg, IDD_SELECT_TRACK);
+  dlg.setWindowTitle(QStringLiteral("Select Track"));
+  auto* lay = new QVBoxLayout(&dlg);
+  auto* prompt = new QLabel(uiLoadString(promptId), &dlg);
+  uiSetCtlId(prompt, 1260);
+  auto* list = new QTreeWidget(&dlg);
+  uiSetCtlId(list, 1261);
+  list->setHeaderLabels({QString(), QStringLiteral("Name")});
+  for (qelLine_C* line : tracks) {
+    auto* item = new QTreeWidgetItem(list);
+    item->setCheckState(0, Qt::Checked);
+    item->setText(1, uiQStr(line->GetName()));
+  }
+  auto* buttons = new QDialogButtonBox(&dlg);
+  QPushButton* ok = buttons->addButton(uiLoadString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(uiLoadString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
+  uiSetCtlId(ok, 1);
+  uiSetCtlId(cancel, 2);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  const auto update = [&] {
+    bool any = false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      any = any || list->topLevelItem(i)->checkState(0) == Qt::Checked;
+    ok->setEnabled(any);
+  };
+  QObject::connect(list, &QTreeWidget::itemChanged, &dlg, update);
+  lay->addWidget(prompt);
+  lay->addWidget(list);
+  lay->addWidget(buttons);
+  if (uiExecDialog(dlg) != QDialog::Accepted)
+    return false;
+  checks.assign(tracks.size(), 0);
+  for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(checks.size()); ++i) {
+    const Qt::CheckState state = list->topLevelItem(i)->checkState(0);
+    checks[static_cast<size_t>(i)] = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+  }
+  return true;
+}
+
+// Plain gauges: a label each.
+DevGauges_S PlainGauges(QWidget* parent)
+{
+  DevGauges_S g;
+  auto* speed = new QLabel(parent);
+  auto* compass = new QLabel(parent);
+  speed->setAlignment(Qt::AlignCenter);
+  compass->setAlignment(Qt::AlignCenter);
+  g.speed = speed;
+  g.compass = compass;
+  g.setSpeed = [speed](double kmh) { speed->setText(QStringLiteral("%1 km/h").arg(kmh, 0, 'f', 0)); };
+  g.setHeading = [compass](double deg) { compass->setText(QStringLiteral("%1\u00b0").arg(deg, 0, 'f', 0)); };
+  return g;
+}
+
+bool LoginDialog(CDeviceSession& session, kyWStr_C& user, kyWStr_C& password)
+{
+  CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
+  if (dlg.DoModal() != QDialog::Accepted)
+    return false;
+  dlg.GetCredentials(user, password);
+  return true;
+}
+
+bool NoDeviceCommandRuns()
+{
+  return !g_CmdRegistry()->IsBusy();
+}
+
+void InstallFrameCommands(CMainFrame& frame, CCmdTarget& t)
+{
+  (void)frame;
+  const auto enabled = [](CCmdUI& ui) { ui.Enable(NoDeviceCommandRuns()); };
+  const auto readLog = [] { g_GpsCmdObj()->ReadLog(); };
+  t.On(ID_READ_DEVICE_LOG, readLog, enabled);
+  t.On(ID_TB_READ_DEVICE_LOG, readLog, enabled);
+  t.On(ID_CLEAR_DEVICE_LOG,
+       [] {
+         if (AppMessageBox(uiLoadKyString(IDS_ASK_CLEAR_LOG).GetBuffer(), MB_YESNO) == IDYES)
+           g_GpsCmdObj()->ClearLog();
+       },
+       enabled);
+  t.On(ID_CONFIG_GPS, devRunConfigCommand, enabled);
+  t.On(ID_RESET_DEVICE,
+       [] {
+         if (AppMessageBox(uiLoadKyString(IDS_ASK_RESET_DEVICE).GetBuffer(), MB_YESNO) != IDYES)
+           return;
+         bool ok = false;
+         g_GpsCmdObj()->ResetDevice(optGetGPSAutoScan(), optGetGPSComPort(), ok);
+         if (ok)
+           AppMessageBox(uiLoadKyString(IDS_RESET_DEVICE_DONE).GetBuffer(), MB_OK);
+       },
+       enabled);
+  t.On(ID_DOWNLOAD_AGPS,
+       [] {
+         CAGPSDlg dlg(nullptr);
+         dlg.DoModal();
+       },
+       enabled);
+}
+
+}  // namespace
+
+void devSetTrackSelector(TrackSelector_T selector)
+{
+  Selector() = std::move(selector);
+}
+
+bool devSelectTracks(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)
+{
+  return Selector() ? Selector()(tracks, promptId, checks) : PlainSelectTracks(tracks, promptId, checks);
+}
+
+void devSetGaugeFactory(GaugeFactory_T factory)
+{
+  Gauges() = std::move(factory);
+}
+
+DevGauges_S devMakeGauges(QWidget* parent)
+{
+  DevGauges_S g = Gauges() ? Gauges()(parent) : DevGauges_S();
+  if (!g.speed || !g.compass || !g.setSpeed || !g.setHeading)
+    g = PlainGauges(parent);
+  return g;
+}
+
+std::unique_ptr<DevProgress_V> devMakeRunnerProgress()
+{
+  return std::make_unique<RunnerProgress_C>();
+}
+
+void devRunConfigCommand()
+{
+  for (;;) {
+    RunnerProgress_C progress;
+    const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
+    progress.SetTitle(connecting.GetBuffer());
+    progress.SetText(1, connecting.GetBuffer());
+    progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+    progress.SetPosRange(0, 100);
+    CDeviceSession session;
+    devInitSession(session, OnDeviceProgress, &progress);
+    bool protectedOn = false;
+    kyWStr_C user, password;
+    const bool passwordKnown = QueryPasswordProtection(session, protectedOn) == DEVRES_OK;
+    if (passwordKnown && protectedOn) {
+      CCheckPasswordDlg login(session, CheckPwdLogin, false, nullptr);
+      if (login.DoModal() != QDialog::Accepted)
+        return;
+      login.GetCredentials(user, password);
+    }
+    progress.Start();
+    LoggerSnapshot_S snapshot;
+    const DeviceResult res = ReadSettings(session, snapshot.settings);
+    if (res != DEVRES_OK) {
+      progress.Hide();
+      ShowDeviceError(res);
+      return;
+    }
+    progress.Hide();
+    // The per-model dialogs are not part of the program yet: every model
+    // opens the generic one.
+    CGPSConfigDlg dlg(&snapshot, 0, passwordKnown && protectedOn, passwordKnown, user, password, nullptr);
+    dlg.m_fixedConnection = true;
+    dlg.DoModal();
+    if (!dlg.m_resetDone)
+      return;
+  }
+}
+
+void InstallDeviceCfgUi()
+{
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  SetCmdObjGetter(cmdSlotDevice, []() -> cmdObj_V* { return g_GpsCmdObj(); });
+  DevCfgHooks_S& h = devCfgHooks();
+  h.makeProgress = devMakeRunnerProgress;
+  h.login = LoginDialog;
+  h.selectTracks = devSelectTracks;
+  h.showTrackList = [] {
+    if (CMainFrame* f = GetMainFrame())
+      if (f->GetRightTabs())
+        f->GetRightTabs()->setCurrentIndex(0);
+  };
+  uiAddFrameCommandInstaller(InstallFrameCommands);
+}

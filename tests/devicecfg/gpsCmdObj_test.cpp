@@ -1,0 +1,363 @@
+// The logger commands against the simulated logger on a pseudo-terminal, with
+// a real project open: what a read leaves in the project, the prompts it
+// shows, the selection, the memory-full question, the login, and what the
+// configuration and reset commands record, store and send.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../app/appTestUtil.h"
+#include "../device/deviceOpsTestUtil.h"
+#include "../device/deviceProjectFixture.h"
+#include "CDeviceSession.h"
+#include "CEventTrigger.h"
+#include "DeviceSessionOps.h"
+#include "appUi.h"
+#include "devCfgHooks.h"
+#include "devOptions.h"
+#include "gpsCmdObj.h"
+#include "kyJsonReader.h"
+#include "optStore.h"
+
+using namespace loggersim;
+
+namespace {
+
+constexpr uint32_t kStart = 1700000000;
+
+// Two runs 61 minutes apart, the second with one point marked by the button.
+LogMemoryBuilder TwoRuns()
+{
+  LogMemoryBuilder b;
+  for (int run = 0; run < 2; ++run)
+    for (int i = 0; i < 5; ++i) {
+      LogMemPoint p;
+      p.utc = kStart + static_cast<uint32_t>(run * 61 * 60 + i * 5);
+      p.latitude = 48.1 + run * 0.01 + i * 1e-4;
+      p.longitude = 11.5 + i * 1e-4;
+      p.height = 500;
+      p.speed = 10;
+      if (run == 1 && i == 2)
+        p.rcr = 0x0008;
+      b.AddPoint(p);
+    }
+  return b;
+}
+
+struct Heard {
+  int logChanges = 0;
+};
+Heard g_heard;
+
+void OnEvent(int32_t, int32_t id, void*, void*)
+{
+  if (id == LogChange)
+    ++g_heard.logChanges;
+}
+
+class GpsCmdTest : public DeviceProjectTest {
+protected:
+  GpsCmdTest() : DeviceProjectTest(u"Logger") {}
+
+  void SetUp() override
+  {
+    DeviceProjectTest::SetUp();
+    devInstallAppOptions();
+    optSetGPSAutoScan(false);
+    optSetGPSComPort(devops::kCom);
+    optSetSeparateTrackMinute(60);
+    optSetSeparateTrackTimeUnit(0);
+    SetAppUi(&ui);
+    g_GpsCmdObj()->RegisterCommands();
+    record = dir.file("cmdLog.cmd");
+    g_CmdRegistry()->OpenRecordFiles(apptest::U16(record).c_str(), nullptr);
+    devCfgHooks().selectTracks = [this](const std::vector<qelLine_C*>& tracks, unsigned prompt,
+                                        std::vector<int>& checks) {
+      selected = static_cast<int>(tracks.size());
+      promptId = prompt;
+      if (!selectAnswer.empty())
+        checks = selectAnswer;
+      return selectOk;
+    };
+    devCfgHooks().login = [this](CDeviceSession& session, kyWStr_C& user, kyWStr_C& password) {
+      ++logins;
+      if (loginUser.empty())
+        return false;
+      user = kyWStr_C(loginUser.c_str());
+      password = kyWStr_C(loginPassword.c_str());
+      return Login(session, user.GetBuffer(), password.GetBuffer()) == DEVRES_OK;
+    };
+    devCfgHooks().showTrackList = [this] { ++trackListShown; };
+    g_heard = Heard();
+    eventId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, nullptr);
+    XMessageBoxForgetAll();
+  }
+
+  void TearDown() override
+  {
+    CEventTrigger::g_EventTrigger().Unsubscribe(eventId);
+    devCfgHooks() = DevCfgHooks_S();
+    g_CmdRegistry()->CloseRecordFiles();
+    SetAppUi(nullptr);
+    devRemoveAppOptions();
+    DeviceProjectTest::TearDown();
+  }
+
+  std::string Recorded()
+  {
+    g_CmdRegistry()->CloseRecordFiles();
+    std::string text = apptest::U8(apptest::FromUtf16Le(testenv::ReadBytes(record)).c_str());
+    g_CmdRegistry()->OpenRecordFiles(apptest::U16(record).c_str(), nullptr);
+    return text;
+  }
+
+  int ProjectTracks()
+  {
+    kyPtrList_C lines;
+    return proj->QueryLines(&lines, nullptr, true);
+  }
+
+  std::vector<std::string> ShownTexts(ScriptedUi_C::PromptKind kind)
+  {
+    std::vector<std::string> out;
+    for (const auto& s : ui.GetShown())
+      if (s.kind == kind)
+        out.push_back(apptest::U8(s.text.GetBuffer()));
+    return out;
+  }
+
+  ScriptedUi_C ui;
+  std::string record;
+  int selected = -1;
+  unsigned promptId = 0;
+  bool selectOk = true;
+  std::vector<int> selectAnswer;
+  int logins = 0;
+  std::string loginUser, loginPassword;
+  int trackListShown = 0;
+  int eventId = 0;
+};
+
+}  // namespace
+
+TEST_F(GpsCmdTest, ReadLogBringsTheRunsAndMarkIntoTheProject)
+{
+  devops::SimOnCom on;
+  on.sim.LoadMemory(TwoRuns());
+  optSetGPSComPort(3);  // the read stores the port the logger answered on
+  optSetGPSComPort(devops::kCom);
+  const CmdResult_S r = g_GpsCmdObj()->ReadLog();
+  EXPECT_EQ(r.status, CmdDone);
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(promptId, 254u);
+  EXPECT_EQ(ProjectTracks(), 2);
+  EXPECT_EQ(Pois(), 1);
+  EXPECT_EQ(trackListShown, 1);
+  EXPECT_EQ(g_heard.logChanges, 1);
+  EXPECT_EQ(optGetGPSComPort(), devops::kCom);
+  EXPECT_EQ(optGetGPSBaudRate(), 115200);
+  const auto boxes = ShownTexts(ScriptedUi_C::PromptXMessage);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Please connect to data logger and turn on the switch before read log data.");
+  EXPECT_EQ(ui.GetShown()[0].type, 0x4000040u);
+  EXPECT_NE(Recorded().find("gpsReadLog();"), std::string::npos);
+}
+
+TEST_F(GpsCmdTest, SelectionDecidesWhichTracksStay)
+{
+  struct Case {
+    const char* what;
+    bool ok;
+    std::vector<int> checks;
+    int tracks;
+    int status;
+  } cases[] = {
+      {"cancelled", false, {}, 0, CmdFailed},
+      {"second unticked", true, {1, 0}, 1, CmdDone},
+      {"indeterminate goes too", true, {2, 1}, 1, CmdDone},
+  };
+  devops::SimOnCom on;
+  on.sim.LoadMemory(TwoRuns());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    selectOk = c.ok;
+    selectAnswer = c.checks;
+    const int before = ProjectTracks();
+    EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, c.status);
+    EXPECT_EQ(ProjectTracks() - before, c.tracks);
+  }
+}
+
+TEST_F(GpsCmdTest, EmptyLogWarnsAndAsksNothing)
+{
+  devops::SimOnCom on;
+  const CmdResult_S r = g_GpsCmdObj()->ReadLog();
+  EXPECT_EQ(r.status, CmdFailed);
+  EXPECT_EQ(selected, -1);
+  const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "No data in device.");
+  EXPECT_EQ(ui.GetShown().back().type, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+  EXPECT_EQ(g_heard.logChanges, 0);
+}
+
+TEST_F(GpsCmdTest, ConnectPromptTickedIsNotShownAgain)
+{
+  devops::SimOnCom on;
+  on.sim.LoadMemory(TwoRuns());
+  ui.QueueButton(IDOK, true);
+  EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdDone);
+  ui.ClearShown();
+  EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdDone);
+  EXPECT_TRUE(ShownTexts(ScriptedUi_C::PromptXMessage).empty());
+}
+
+TEST_F(GpsCmdTest, ProtectedLoggerNeedsTheLogin)
+{
+  LoggerSimSettings set;
+  set.modelName = "ZEV_ZorindPROs";  // a model with password commands
+  set.firmware = "M-core_1.94,001B,ZEV_ZorindPROs,1.0";
+  set.protection = true;
+  set.user = "ABC";
+  set.password = "PW";
+  devops::SimOnCom on(set);
+  on.sim.LoadMemory(TwoRuns());
+  // Cancelled: nothing read.
+  EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdFailed);
+  EXPECT_EQ(logins, 1);
+  EXPECT_EQ(on.sim.CountReceived("PMTK182,7"), 0);
+  loginUser = "ABC";
+  loginPassword = "PW";
+  EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdDone);
+  EXPECT_EQ(ProjectTracks(), 2);
+}
+
+TEST_F(GpsCmdTest, ConfigEntryTakesRecordedTextsAndReplaysTheSameLine)
+{
+  LoggerSimSettings set;
+  set.deviceName = "MyLogger";
+  devops::SimOnCom on(set);
+  const char* line =
+      "gpsConfigGPS( { \"autoHotStart\" : \"false\" , \"autoScan\" : \"false\" , \"comPort\" : \"9\" , "
+      "\"logFullMode\" : \"stop\" , \"logMode\" : \"Car\" , \"minTime\" : \"5\" , \"supportDeviceName\" : "
+      "\"false\" } );\r\r\n";
+  const std::string script = dir.file("play.cmd");
+  ASSERT_TRUE(testenv::WriteBytes(script, apptest::Utf16Le(apptest::U16(line))));
+  g_CmdRegistry()->PlayScript(apptest::U16(script).c_str());
+  EXPECT_EQ(Recorded(), line);
+  EXPECT_EQ(optGetGPSLogMode(), 1);
+  const DataLogOption_S car = optGetGPSLogOptions()[1];
+  EXPECT_TRUE(car.periodChecked);
+  EXPECT_EQ(car.period, 5);
+  EXPECT_FALSE(car.distanceChecked);
+  const LoggerSimSettings after = on.sim.Settings();
+  EXPECT_EQ(after.period, 50);
+  EXPECT_EQ(after.recordMethod, 2);
+  // The name was read first and so never rewritten.
+  EXPECT_EQ(after.deviceName, "MyLogger");
+  EXPECT_EQ(on.sim.CountReceived("PZEV002,1"), 0);
+}
+
+TEST_F(GpsCmdTest, ConfigEntryRefusesBadArgumentsBeforeAnything)
+{
+  const char* bad[] = {
+      "{\"autoScan\":\"true\",\"logMode\":5}",
+      "{\"autoScan\":\"true\",\"logMode\":\"Boat\"}",
+      "{\"autoScan\":\"false\",\"comPort\":0}",
+      "{\"autoScan\":\"false\",\"comPort\":\"256\"}",
+      "{\"autoScan\":\"false\",\"comPort\":\"99999999999999999999\"}",
+      "{\"autoScan\":\"false\"}",
+  };
+  optSetGPSLogMode(2);
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    kyJsonReader_C reader;
+    const std::u16string wide = apptest::U16(text);
+    std::unique_ptr<kyJson_C> args(reader.Parse(wide.c_str(), static_cast<int>(wide.size())));
+    ASSERT_TRUE(g_CmdRegistry()->Dispatch(u"gpsConfigGPS", args.get()));
+    EXPECT_EQ(g_CmdRegistry()->GetLastStatus(), CmdFailed);
+  }
+  EXPECT_EQ(optGetGPSLogMode(), 2);
+  EXPECT_EQ(optGetGPSComPort(), devops::kCom);
+  EXPECT_EQ(Recorded(), "");
+}
+
+TEST_F(GpsCmdTest, ConfigFailsWhenLoginOrWriteFails)
+{
+  LoggerSimSettings set;
+  set.modelName = "ZEV_ZorindPROs";  // a model with password commands
+  set.firmware = "M-core_1.94,001B,ZEV_ZorindPROs,1.0";
+  set.protection = true;
+  set.user = "ABC";
+  set.password = "PW";
+  devops::SimOnCom on(set);
+  LoggerConfig_S req;
+  req.autoScan = false;
+  req.comPort = devops::kCom;
+  req.writeToDevice = true;
+  req.logOptions = &optGetGPSLogOptions();
+  LoggerSnapshot_S snap;
+  // Wrong login: the logger refuses; status 2 and "false".
+  CmdResult_S r = g_GpsCmdObj()->ConfigGPS(req, snap, u"ABC", u"XX");
+  EXPECT_EQ(r.status, CmdFailed);
+  EXPECT_EQ(apptest::U8(cmdArgText(&r.result, u"return").GetBuffer()), "false");
+  EXPECT_FALSE(ShownTexts(ScriptedUi_C::PromptMessage).empty());
+  // The right one writes.
+  r = g_GpsCmdObj()->ConfigGPS(req, snap, u"ABC", u"PW");
+  EXPECT_EQ(r.status, CmdDone);
+}
+
+TEST_F(GpsCmdTest, ResetStoresThePortFirst)
+{
+  devops::SimOnCom on(LoggerSimSettings(), 50);
+  optSetGPSComPort(1);
+  bool ok = false;
+  const CmdResult_S r = g_GpsCmdObj()->ResetDevice(false, devops::kCom, ok);
+  EXPECT_EQ(r.status, CmdDone);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(optGetGPSComPort(), devops::kCom);
+  EXPECT_NE(Recorded().find("gpsResetDevice( { \"autoScan\" : \"false\" , \"comPort\" : \"9\" } );"),
+            std::string::npos);
+}
+
+TEST_F(GpsCmdTest, NearlyFullMemoryAsksToClear)
+{
+  struct Case {
+    const char* what;
+    int percent;
+    std::vector<int> answers;  // queued for the memory box; -1 ticks "Don't show again" with OK
+    int boxes;
+    bool erased;
+  } cases[] = {
+      {"80 % asks nothing", 80, {}, 0, false},
+      {"81 % answered OK erases", 81, {IDOK}, 1, true},
+      {"81 % cancelled keeps the log", 81, {IDCANCEL}, 1, false},
+      {"81 % OK with the box ticked erases nothing", 81, {-1}, 1, false},
+  };
+  const LogMemoryBuilder runs = TwoRuns();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XMessageBoxForgetAll();
+    // In memory: the read of 3 MiB through a pseudo-terminal takes long.
+    devops::SimInMemory on;
+    devCfgHooks().prepareSession = [&on](CDeviceSession& s) { s.transport = &on.link; };
+    // The records stay small; the logger only says its memory is that full.
+    const uint32_t used = static_cast<uint32_t>(0x400000ull * static_cast<uint32_t>(c.percent) / 100 + 1);
+    on.sim.LoadMemory(runs.Image(), used, runs.RecordCount());
+    ui.QueueButton(IDOK);  // the connect prompt
+    for (int a : c.answers)
+      ui.QueueButton(a < 0 ? IDOK : a, a < 0);
+    ui.ClearShown();
+    EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdDone);
+    const auto boxes = ShownTexts(ScriptedUi_C::PromptXMessage);
+    ASSERT_EQ(static_cast<int>(boxes.size()), 1 + c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(boxes[1], "The data logger is almost full (" + std::to_string(c.percent) +
+                              "% used) , do you want to clear log?\"");
+    }
+    EXPECT_EQ(on.sim.CountReceived("PMTK182,6") > 0, c.erased);
+  }
+  EXPECT_NE(Recorded().find("gpsClearLog();"), std::string::npos);
+}

@@ -1,0 +1,368 @@
+// The device windows on the offscreen platform, answered by script: the
+// generic configuration dialog and the login dialog against the simulated
+// logger, the log file dialogs over temporary drive roots, the AGPS dialog's
+// texts and its clear, the log source chooser, and the File menu's device
+// items.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../../app/appTestUtil.h"
+#include "../../device/deviceOpsTestUtil.h"
+#include "CAGPSDlg.h"
+#include "CActionRegistry.h"
+#include "CCheckPasswordDlg.h"
+#include "CDialogReadFrom.h"
+#include "CDlgReadLogFromFile.h"
+#include "CGPSConfigDlg.h"
+#include "CMainFrame.h"
+#include "CThinFrame.h"
+#include "../../device/agpsEpoData.h"
+#include "loopbackServers.h"
+#include "missingTool.h"
+#include "devCfgUi.h"
+#include "devOptions.h"
+#include "gpsCmdObj.h"
+#include "optStore.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiTestApp.h"
+#include "uiUtil.h"
+
+using namespace loggersim;
+
+namespace {
+
+class DevDialogs : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    devInstallAppOptions();
+    optSetGPSAutoScan(false);
+    optSetGPSComPort(devops::kCom);
+    SetAppUi(&ui);
+    XMessageBoxForgetAll();
+  }
+  void TearDown() override
+  {
+    SetAppUi(nullptr);
+    devRemoveAppOptions();
+    uitest::Pump();
+  }
+
+  void Queue(int id, std::vector<const char*> steps)
+  {
+    std::vector<kyWStr_C> w;
+    for (const char* s : steps)
+      w.emplace_back(apptest::U16(s).c_str());
+    ui.QueueDialog(id, std::move(w));
+  }
+
+  std::vector<std::string> Messages() const
+  {
+    std::vector<std::string> out;
+    for (const auto& s : ui.GetShown())
+      if (s.kind == ScriptedUi_C::PromptMessage)
+        out.push_back(apptest::U8(s.text.GetBuffer()));
+    return out;
+  }
+
+  static LoggerSimSettings Model(const std::string& name)
+  {
+    LoggerSimSettings s;
+    s.modelName = name;
+    s.firmware = "M-core_1.94,001B," + name + ",1.0";
+    return s;
+  }
+
+  FileScriptedUi_C ui;
+};
+
+}  // namespace
+
+TEST_F(DevDialogs, GenericDialogWritesTheNameAndLeavesHiddenSwitchesAlone)
+{
+  // This model has a name and 5 Hz logging but neither vibration detector
+  // nor buzzer.
+  LoggerSimSettings set = Model("ZEV_Vardel");
+  set.deviceName = "Old";
+  devops::SimOnCom on(set);
+  // The main frame's command searches the ports: the logger's adapter is one it knows.
+  testenv::ScopedEnv ports("MIRELTA_PORTS", (on.sim.PortsEntry(devops::kCom) + "|CP210x USB to UART Bridge").c_str());
+  // A reserved name is refused first; the dialog stays open for the next answer.
+  Queue(IDD_GPS_CONFIG, {"ctl_1206=COM5", "ok"});
+  Queue(IDD_GPS_CONFIG, {"ctl_1206=My Logger", "ok"});
+  devRunConfigCommand();
+  ASSERT_TRUE(on.sim.Sync());
+  EXPECT_EQ(on.sim.CountReceived("PZEV002,1,My_Logger"), 1);
+  EXPECT_EQ(on.sim.CountReceived("PZEV002,1,COM5"), 0);
+  EXPECT_EQ(on.sim.Settings().deviceName, "My_Logger");
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("more then 32 characters"), std::string::npos);
+  EXPECT_EQ(on.sim.CountReceived("PZEV003,1"), 0);
+  EXPECT_EQ(on.sim.CountReceived("PZEV004,1"), 0);
+}
+
+TEST_F(DevDialogs, GenericDialogRequestFollowsTheControls)
+{
+  LoggerSnapshot_S snap;
+  snap.settings.modelId = 3;
+  snap.settings.memoryUsedPercent = 37;
+  snap.settings.deviceNameRead = 1;
+  snap.settings.deviceName = "Trip";
+  snap.settings.fastLogging = DeviceSettings_S::kUnknown;
+  snap.settings.vibrationOn = DeviceSettings_S::kUnknown;
+  snap.settings.buzzerOn = 1;
+  snap.settings.modelName = u"M-Gorvane";
+  optSetGPSLogMode(1);
+  CGPSConfigDlg dlg(&snap, 0, false, false, kyWStr_C(), kyWStr_C(), nullptr);
+  dlg.m_fixedConnection = true;
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Configure GPS module: M-NestridC"));
+  EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1283))->text(), QStringLiteral("37 % Memory Used"));
+  EXPECT_TRUE(dlg.findChild<QWidget*>(uiCtlName(1176))->isHidden());
+  // Car and Hiking keep what was typed for each.
+  dlg.findChild<QLineEdit*>(uiCtlName(1180))->setText(QStringLiteral("12abc"));
+  dlg.OnMode(3);
+  dlg.findChild<QLineEdit*>(uiCtlName(1180))->setText(QString());
+  dlg.OnMode(1);
+  EXPECT_EQ(dlg.findChild<QLineEdit*>(uiCtlName(1180))->text(), QStringLiteral("12"));
+  LoggerConfig_S req;
+  ASSERT_TRUE(dlg.BuildRequest(req));
+  EXPECT_EQ(req.fiveHz, -1);           // not offered: hidden, left unchanged
+  EXPECT_EQ(req.vibrationDetector, -1);
+  EXPECT_EQ(req.buzzer, 1);
+  EXPECT_TRUE(req.autoScan);
+  EXPECT_TRUE(req.writeToDevice);
+  EXPECT_EQ(std::string(kyAStr_C(req.deviceName.GetBuffer()).GetBuffer()), "Trip");
+  EXPECT_EQ((*req.logOptions)[3].period, 0);
+  EXPECT_EQ((*req.logOptions)[1].period, 12);
+  // An empty name goes over as one blank.
+  dlg.findChild<QLineEdit*>(uiCtlName(1206))->setText(QString());
+  ASSERT_TRUE(dlg.BuildRequest(req));
+  EXPECT_EQ(req.deviceName == u" ", true);
+}
+
+TEST_F(DevDialogs, LoginDialogProvesTheValuesInUpperCase)
+{
+  LoggerSimSettings set = Model("ZEV_ZorindPROs");
+  set.protection = true;
+  set.user = "ABC";
+  set.password = "PW";
+  devops::SimOnCom on(set);
+  CDeviceSession session = on.Session();
+  {
+    // Empty, wrong, then unsendable values, then Cancel.
+    Queue(IDD_CHECK_PASSWORD, {"ok", "ctl_1194=abc", "ctl_1227=xx", "ok", "ctl_1194=a,b", "ok", "cancel"});
+    CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    kyWStr_C user(u"x"), password(u"y");
+    dlg.GetCredentials(user, password);
+    EXPECT_TRUE(user.IsEmpty() && password.IsEmpty());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"User name or password can not be empty.",
+                                                    "The username or password you entered is incorrect.",
+                                                    "The username or password you entered is incorrect."}));
+    ASSERT_TRUE(on.sim.Sync());
+    EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1,ABC,XX"), 1);
+    EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1,"), 1);  // "a,b" never left the program
+  }
+  Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok"});
+  CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+  kyWStr_C user, password;
+  dlg.GetCredentials(user, password);
+  EXPECT_EQ(apptest::U8(user.GetBuffer()), "ABC");
+  EXPECT_EQ(apptest::U8(password.GetBuffer()), "PW");
+  EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1,ABC,PW"), 1);
+}
+
+TEST_F(DevDialogs, LogFileDialogsOverRemovableRoots)
+{
+  testenv::TempDir dir;
+  namespace fs = std::filesystem;
+  const std::string a = dir.file("A"), b = dir.file("B");
+  for (const std::string& f : {a + "/one.nma", a + "/two.NMA", a + "/GPS_DATA/x.txt", b + "/Gps_Data/y.TXT",
+                               b + "/three.nma", b + "/Tracker/GPS/t.txt"}) {
+    fs::create_directories(fs::path(f).parent_path());
+    std::ofstream(f) << "x";
+  }
+  testenv::ScopedEnv roots("MIRELTA_REMOVABLE_ROOTS", (a + ":" + dir.file("gone") + ":" + b).c_str());
+  {
+    CVardelLogFile dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.GetFiles(), (std::vector<std::string>{a + "/one.nma", a + "/two.NMA", b + "/three.nma"}));
+    EXPECT_EQ(dlg.GetFoundFolder(), a);
+    EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1371))->text().toStdString(), a);
+  }
+  struct Case {
+    const char* what;
+    std::vector<const char*> steps;
+    int result;
+    std::vector<std::string> checked;
+  } cases[] = {
+      {"OK at once takes every file", {"ok"}, QDialog::Accepted, {a + "/GPS_DATA/x.txt", b + "/Gps_Data/y.TXT"}},
+      {"one row unticked", {"ctl_1372[0]=0", "ok"}, QDialog::Accepted, {b + "/Gps_Data/y.TXT"}},
+      {"cancelled", {"cancel"}, QDialog::Rejected, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Queue(IDD_READ_LOG_FILES, c.steps);
+    CPendraxLogFile dlg;
+    EXPECT_EQ(dlg.DoModal(), c.result);
+    std::vector<std::string> checked;
+    dlg.GetCheckedFiles(checked);
+    EXPECT_EQ(checked, c.checked);
+  }
+  {
+    // The header box clears and ticks every row.
+    CKQReadLogFromFile dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.GetFiles(), std::vector<std::string>{b + "/Tracker/GPS/t.txt"});
+    dlg.Grid()->SetHeaderChecked(false);
+    std::vector<std::string> checked;
+    dlg.Grid()->GetCheckedFiles(checked);
+    EXPECT_TRUE(checked.empty());
+    dlg.Grid()->SetHeaderChecked(true);
+    dlg.Grid()->GetCheckedFiles(checked);
+    EXPECT_EQ(checked.size(), 1u);
+    // The folder button lists a folder of the user's choice.
+    dlg.ShowFolder(a);
+    checked.clear();
+    dlg.Grid()->GetCheckedFiles(checked);
+    EXPECT_TRUE(checked.empty());  // no ".txt" directly in A
+  }
+  {
+    CPendraxClearLogFile dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Clear Log Files"));
+    EXPECT_TRUE(dlg.findChild<QWidget*>(uiCtlName(1273))->isHidden());
+    EXPECT_TRUE(dlg.findChild<QWidget*>(uiCtlName(1371))->isHidden());
+  }
+}
+
+TEST_F(DevDialogs, AgpsTexts)
+{
+  CAGPSDlg dlg(nullptr);
+  constexpr uint64_t kDay = 864000000000ull, kHour = 36000000000ull, kMinute = 600000000ull;
+  // 2024-03-05 07:09 UTC.
+  const uint64_t start = (19787ull * 86400 + 7 * 3600 + 9 * 60) * 10000000ull + 116444736000000000ull;
+  struct Case {
+    uint64_t end, now;
+    const char* expires;
+  } cases[] = {
+      {start + 2 * kDay, start + 2 * kDay, "AGPS Data Expired!"},
+      {start + 2 * kDay, start + 2 * kDay - (kDay + 23 * kHour + 59 * kMinute), "Expired in 1 day 23 hour"},
+  };
+  for (const Case& c : cases) {
+    dlg.ShowAgpsInfo(start, c.end, true, c.now);
+    EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1354))->text().toStdString(), c.expires);
+  }
+  EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1353))->text(), QStringLiteral("Start Time: 2024/3/5 07:09"));
+  dlg.ShowAgpsInfo(0, 0, false);
+  EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1353))->text(), QStringLiteral("Start Time: --"));
+  EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1355))->text(), QStringLiteral("End Time: --"));
+  EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1354))->text(), QStringLiteral("No AGPS Data"));
+}
+
+TEST_F(DevDialogs, AgpsDialogOpensOnlyWhenTheLoggerAnswersAndClears)
+{
+  {
+    // A model without AGPS: the message, and the dialog never shows.
+    devops::SimOnCom on(Model("ZEV_PelmarG"));
+    CAGPSDlg dlg(nullptr);
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"This device does not support AGPS"});
+  }
+  ui.ClearShown();
+  LoggerSimSettings set;
+  set.epoSets = 28;
+  set.epoFirstWeek = 2300;
+  set.epoLastWeek = 2301;
+  devops::SimOnCom on(set);
+  Queue(IDD_AGPS, {"ctl_3", "cancel"});
+  CAGPSDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Successfully clear AGPS"});
+  EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1354))->text(), QStringLiteral("No AGPS Data"));
+  EXPECT_EQ(dlg.findChild<QPushButton*>(uiCtlName(2))->text(), QStringLiteral("Close"));
+}
+
+TEST_F(DevDialogs, AgpsDownloadFromTheLocalServerIntoTheLogger)
+{
+  if (!loopback::FtpServer::Available())
+    MIRELTA_MISSING_TOOL("/usr/bin/python3 cannot import pyftpdlib");
+  testenv::TempDir served;
+  ASSERT_TRUE(testenv::WriteBytes(served.file("MTK7d.EPO"), agpstest::EpoData(128 + 32)));
+  loopback::FtpServer ftp(served.path(), "", "");
+  ASSERT_TRUE(ftp.ok());
+  optSetAGPSFtpUrl(apptest::U16(ftp.Url()).c_str());
+  optSetAGPSFtpUser(u"anonymous");
+  optSetAGPSFtpPassword(u"");
+  devops::SimOnCom on;
+  Queue(IDD_AGPS, {"ctl_1", "cancel"});
+  CAGPSDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Successfully download AGPS"});
+  EXPECT_FALSE(on.sim.EpoPackets().empty());
+  EXPECT_TRUE(dlg.findChild<QLabel*>(uiCtlName(1353))->text().startsWith(QStringLiteral("Start Time: 20")));
+}
+
+TEST_F(DevDialogs, SourceChooser)
+{
+  CDialogReadFrom dlg(nullptr);
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Read from device/Read from file"));
+  // From a file: the file choice cancelled keeps the chooser open; a file
+  // named without an extension goes to the read, which says it cannot read
+  // such files.
+  Queue(IDD_READ_FROM, {"ctl_1267=1", "ok", "ok"});
+  ui.QueueCancel();
+  ui.QueuePaths({kyWStr_C(u"/media/log")});
+  EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+  int files = 0;
+  for (const auto& s : ui.GetShown())
+    files += s.kind == ScriptedUi_C::PromptFiles;
+  EXPECT_EQ(files, 2);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("not supported"), std::string::npos);
+}
+
+TEST_F(DevDialogs, FileMenuDeviceItemsAreEnabled)
+{
+  InstallDeviceCfgUi();
+  CMainFrame frame(false);
+  ASSERT_TRUE(frame.OnCreate());
+  for (unsigned id : {ID_READ_DEVICE_LOG, ID_TB_READ_DEVICE_LOG, ID_CLEAR_DEVICE_LOG, ID_CONFIG_GPS, ID_RESET_DEVICE,
+                      ID_DOWNLOAD_AGPS})
+    EXPECT_TRUE(frame.GetActions()->Query(id).m_enabled) << id;
+}
+
+TEST_F(DevDialogs, ThinFrameHostsAWidgetInsideItsBorder)
+{
+  QWidget page;
+  auto* hosted = new QWidget(&page);
+  hosted->setObjectName(QStringLiteral("ctl_1300"));
+  auto* frame = new CThinFrame;
+  ASSERT_TRUE(frame->ReplaceControl(hosted));
+  EXPECT_EQ(frame->parentWidget(), &page);
+  EXPECT_EQ(hosted->parentWidget(), frame);
+  EXPECT_EQ(frame->objectName(), QStringLiteral("ctl_1300"));
+  page.show();
+  frame->resize(304, 204);
+  EXPECT_EQ(hosted->geometry(), QRect(2, 2, 300, 200));
+  // Without a parent there is no place to take.
+  QWidget orphan;
+  CThinFrame spare;
+  EXPECT_FALSE(spare.ReplaceControl(&orphan));
+  spare.resize(100, 50);  // no child: nothing to size
+  EXPECT_EQ(spare.contentsRect().size(), QSize(96, 46));
+}

@@ -1,0 +1,262 @@
+// The mirelta program reading a simulated logger found by the port search,
+// run whole on the offscreen platform with scripted answers: what lands in
+// the project (checked against gpsbabel's own decode of the memory), the
+// prompts, the recorded commands and the stored connection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "../../app/ui/e2eProcess.h"
+#include "../../project/prjTestUtil.h"
+#include "prjZip.h"
+#include "kyUnicode.h"
+#include "loggerSim.h"
+#include "missingTool.h"
+#include "platRegistry.h"
+#include "toolRunner.h"
+
+using namespace loggersim;
+using e2e::Narrow;
+using e2e::Utf16;
+
+namespace {
+
+constexpr uint32_t kStart = 1700000000;
+
+// Two runs 61 minutes apart, one point marked with the button.
+LogMemoryBuilder TwoRuns()
+{
+  LogMemoryBuilder b;
+  for (int run = 0; run < 2; ++run)
+    for (int i = 0; i < 6; ++i) {
+      LogMemPoint p;
+      p.utc = kStart + static_cast<uint32_t>(run * 61 * 60 + i * 5);
+      p.latitude = 48.1 + run * 0.01 + i * 1e-4;
+      p.longitude = 11.5 + i * 1e-4;
+      p.height = 500 + i;
+      p.speed = 10;
+      if (run == 1 && i == 3)
+        p.rcr = 0x0008;
+      b.AddPoint(p);
+    }
+  return b;
+}
+
+class ReadLogE2E : public e2e::ProgramTest {
+protected:
+  void SetUp() override
+  {
+    e2e::ProgramTest::SetUp();
+    ASSERT_TRUE(sim_.IsOpen());
+    ports_ = std::make_unique<testenv::ScopedEnv>(
+        "MIRELTA_PORTS", ("5=" + sim_.SlavePath() + "|CP210x USB to UART Bridge").c_str());
+    archive_ = dir_.file("Out.obm");
+    configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
+    plat::CloseRegistryStores();
+  }
+  void TearDown() override
+  {
+    plat::CloseRegistryStores();
+    configEnv_.reset();
+    plat::CloseRegistryStores();
+  }
+
+  // The options store keeps numbers as text or as dwords.
+  int StoredInt(const char16_t* name)
+  {
+    plat::CloseRegistryStores();
+    plat::RegValue v;
+    if (!plat::Registry(plat::RegRoot::CurrentUser)
+             ->GetValue(u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting", name, v))
+      return -1;
+    if (v.type == plat::kRegDword && v.data.size() == 4)
+      return v.data[0] | v.data[1] << 8 | v.data[2] << 16 | v.data[3] << 24;
+    std::string text;
+    for (size_t i = 0; i + 1 < v.data.size() && v.data[i]; i += 2)
+      text.push_back(static_cast<char>(v.data[i]));
+    return text.empty() ? -1 : std::stoi(text);
+  }
+
+  // Plays the commands, then writes the project to an archive and unpacks it.
+  int Play(const std::string& commands)
+  {
+    const std::string play = dir_.file("play.cmd");
+    const std::string exportLine =
+        "exportProject( { \"exportFileName\" : \"" + archive_ + "\" , \"projectName\" : \"New Project\" } );\r\r\n";
+    testenv::WriteBytes(play, Utf16(commands + "saveProject();\r\r\n" + exportLine + "exitProg();\r\r\n"));
+    plat::CloseRegistryStores();
+    const int rc = Run({"-play:" + play});
+    plat::CloseRegistryStores();
+    project_ = dir_.file("project");
+    std::filesystem::create_directories(project_);
+    std::filesystem::remove_all(project_);
+    std::filesystem::create_directories(project_);
+    prjZipReader_C zip;
+    if (zip.Open(kyUtf8ToWcs(archive_.c_str()).c_str()))
+      for (int i = 0; i < zip.GetCount(); ++i)
+        if (zip.GoTo(i) && !zip.IsFolder())
+          zip.ExtractCurrent(kyUtf8ToWcs(project_.c_str()).c_str());
+    std::filesystem::remove(archive_);
+    return rc;
+  }
+
+  std::string Db() const { return project_ + "/obuser.poi"; }
+  long long Tracks() const { return prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM Line WHERE fZero=0;"); }
+  std::string Record() const { return Narrow(testenv::ReadBytes(State("cmdLog.cmd"))); }
+
+  std::string BinFile() const
+  {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(project_, ec))
+      if (e.path().extension() == ".bin")
+        return e.path().string();
+    return std::string();
+  }
+
+  LoggerSim sim_;
+  std::unique_ptr<testenv::ScopedEnv> ports_, configEnv_;
+  std::string archive_, project_;
+};
+
+}  // namespace
+
+TEST_F(ReadLogE2E, TwoRunsAndTheMarkLandInTheProject)
+{
+  const LogMemoryBuilder runs = TwoRuns();
+  sim_.LoadMemory(runs);
+  testenv::WriteText(answers_, "ok\ndialog 287: ok\n");
+  ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
+  EXPECT_NE(Record().find("gpsReadLog();\r\r\n"), std::string::npos) << Record();
+  EXPECT_NE(Shown().find("xmessage\t4000040\tPlease connect to data logger"), std::string::npos) << Shown();
+  EXPECT_NE(Shown().find("dialog\t287\t"), std::string::npos) << Shown();
+
+  // The raw copy holds the memory as read.
+  const std::string bin = BinFile();
+  ASSERT_FALSE(bin.empty());
+  const std::vector<unsigned char> copy = testenv::ReadBytes(bin);
+  const std::vector<uint8_t> used = runs.UsedImage();
+  ASSERT_GE(copy.size(), used.size());
+  EXPECT_TRUE(std::equal(used.begin(), used.end(), copy.begin()));
+
+  ASSERT_EQ(Tracks(), 2);
+  EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 1);
+  const std::string ours = prjtest::QueryText(
+      Db(), "SELECT group_concat(printf('%.6f,%.6f', fLatitude, fLongitude), ';') FROM "
+            "(SELECT fLatitude, fLongitude FROM WP WHERE fZero=0 ORDER BY fID);");
+
+  // gpsbabel's decode of the same memory.
+  const std::string gpsbabel = testenv::FindProgram("gpsbabel");
+  if (gpsbabel.empty())
+    MIRELTA_MISSING_TOOL("gpsbabel is not installed");
+  ASSERT_TRUE(runs.SaveFile(dir_.file("image.bin")));
+  ASSERT_EQ(testenv::RunTool({gpsbabel, "-t", "-i", "mtk-bin", "-f", dir_.file("image.bin"), "-o", "unicsv", "-F",
+                              dir_.file("babel.csv")},
+                             dir_.file("out.txt"), dir_.file("err.txt")),
+            0);
+  const std::vector<unsigned char> babel = testenv::ReadBytes(dir_.file("babel.csv"));
+  std::istringstream csv(std::string(babel.begin(), babel.end()));
+  std::string line, theirs;
+  std::getline(csv, line);
+  const std::vector<std::string> head = testenv::SplitCsv(line);
+  const auto lat = std::find(head.begin(), head.end(), "Latitude") - head.begin();
+  const auto lon = std::find(head.begin(), head.end(), "Longitude") - head.begin();
+  while (std::getline(csv, line)) {
+    const std::vector<std::string> f = testenv::SplitCsv(line);
+    if (f.size() <= static_cast<size_t>(std::max(lat, lon)))
+      continue;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f,%.6f", std::stod(f[static_cast<size_t>(lat)]),
+                  std::stod(f[static_cast<size_t>(lon)]));
+    theirs += (theirs.empty() ? "" : ";") + std::string(text);
+  }
+  EXPECT_EQ(ours, theirs);
+
+  // The port the logger answered on and the link speed are stored.
+  EXPECT_EQ(StoredInt(u"GPSComPort"), 5);
+  EXPECT_EQ(StoredInt(u"GPSBaudRate"), 115200);
+}
+
+TEST_F(ReadLogE2E, CancelledSelectionAndEmptyLogLeaveNoTracks)
+{
+  sim_.LoadMemory(TwoRuns());
+  testenv::WriteText(answers_, "ok\ndialog 287: cancel\n");
+  ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
+  EXPECT_EQ(Tracks(), 0);
+
+  LoggerSim empty;
+  testenv::ScopedEnv ports("MIRELTA_PORTS", ("5=" + empty.SlavePath() + "|CP210x USB to UART Bridge").c_str());
+  testenv::WriteText(answers_, "ok\n");
+  ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
+  EXPECT_NE(Shown().find("message\t30\tNo data in device."), std::string::npos) << Shown();
+  EXPECT_EQ(Shown().find("dialog\t287"), std::string::npos);
+  EXPECT_EQ(Tracks(), 0);
+}
+
+TEST_F(ReadLogE2E, NearlyFullLoggerAsksToClear)
+{
+  const LogMemoryBuilder runs = TwoRuns();
+  struct Case {
+    const char* what;
+    int percent;
+    const char* answer;
+    bool asked, erased;
+  } cases[] = {
+      {"81 % answered OK", 81, "ok", true, true},
+      {"81 % answered with the box ticked", 81, "ok+check", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::CloseRegistryStores();
+    std::filesystem::remove_all(config_);
+    std::filesystem::create_directories(config_);
+    sim_.ClearRecord();
+    sim_.LoadMemory(runs.Image(), static_cast<uint32_t>(0x400000ull * c.percent / 100 + 1), runs.RecordCount());
+    testenv::WriteText(answers_, std::string("ok\ndialog 287: ok\n") + c.answer + "\nok\n");
+    ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
+    EXPECT_EQ(Shown().find("almost full (" + std::to_string(c.percent) + "% used)") != std::string::npos, c.asked)
+        << Shown();
+    EXPECT_EQ(Record().find("gpsClearLog();") != std::string::npos, c.erased) << Record();
+    EXPECT_EQ(sim_.CountReceived("PMTK182,6") > 0, c.erased);
+  }
+}
+
+TEST_F(ReadLogE2E, ProtectedLoggerTakesTheLoginInUpperCase)
+{
+  sim_.Update([](LoggerSimSettings& s) {
+    s.modelName = "ZEV_ZorindPROs";
+    s.firmware = "M-core_1.94,001B,ZEV_ZorindPROs,1.0";
+    s.protection = true;
+    s.user = "ABC";
+    s.password = "PW";
+  });
+  sim_.LoadMemory(TwoRuns());
+  testenv::WriteText(answers_, "ok\ndialog 365: ctl_1194=abc; ctl_1227=pw; ok\ndialog 287: ok\n");
+  ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
+  EXPECT_EQ(sim_.CountReceived("PZEV182,10,1,ABC,PW"), 1);
+  EXPECT_EQ(Tracks(), 2);
+}
+
+TEST_F(ReadLogE2E, RecordedConfigurationReplaysTheSameLineAndSentences)
+{
+  const std::string line =
+      "gpsConfigGPS( { \"autoHotStart\" : \"false\" , \"autoScan\" : \"true\" , \"logFullMode\" : \"overwrite\" , "
+      "\"logMode\" : \"Cycling\" , \"minDist\" : \"25\" , \"minTime\" : \"3\" , \"supportDeviceName\" : "
+      "\"false\" } );\r\r\n";
+  std::vector<std::string> sent[2];
+  const LoggerSimSettings fresh = sim_.Settings();
+  for (auto& run : sent) {
+    // The same logger each time: the replay must say what the first run said.
+    sim_.Update([&fresh](LoggerSimSettings& s) { s = fresh; });
+    sim_.ClearRecord();
+    ASSERT_EQ(Play(line), 0);
+    EXPECT_EQ(Record().substr(0, line.size()), line);
+    for (const SimReceived& r : sim_.Received())
+      if (r.body.rfind("PMTK182,1,", 0) == 0 || r.body.rfind("PZEV", 0) == 0)
+        run.push_back(r.body);
+  }
+  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_EQ(sim_.Settings().period, 30);
+  EXPECT_EQ(sim_.Settings().distance, 250);
+}
