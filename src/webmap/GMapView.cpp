@@ -93,8 +93,13 @@ struct Tokens {
 
 bool ParseCoord(const kyWChar* text, GeoCoordKind kind, double* value)
 {
-  CGeoCoord c(Utf8(text).c_str(), kind);
-  if (c.GetKind() == GeoCoordInvalid)
+  // A page's number: digits are required, and the value must be a place.
+  const std::string narrow = Utf8(text);
+  if (narrow.find_first_of("0123456789") == std::string::npos)
+    return false;
+  CGeoCoord c(narrow.c_str(), kind);
+  const double limit = kind == GeoCoordLatitude ? 90.0 : 180.0;
+  if (c.GetKind() == GeoCoordInvalid || !(c.GetValue() >= -limit && c.GetValue() <= limit))
     return false;
   *value = c.GetValue();
   return true;
