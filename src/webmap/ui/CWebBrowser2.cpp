@@ -1,5 +1,6 @@
 #include "CWebBrowser2.h"
 
+#include <QDir>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -25,7 +26,7 @@ QString SourceKey(const QUrl& url)
     return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
            QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
   if (url.isLocalFile())
-    return url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery).toString();
+    return QStringLiteral("file:") + QDir::cleanPath(url.toLocalFile());
   return QString();
 }
 
