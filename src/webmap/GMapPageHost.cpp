@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "GMapView.h"
+
+const char kGMapWebAppPath[] = "/QEL/webApp/RQ_V1.2.2/Quorvel/";
 
 namespace {
 
@@ -225,6 +226,14 @@ void GMapPageHost::i_Serve(int fd)
     if (data.size() >= need)
       break;
   }
+  SendAll(fd, HandleRequest(data));
+}
+
+std::string GMapPageHost::HandleRequest(const std::string& data)
+{
+  const size_t headerEnd = data.find("\r\n\r\n");
+  if (headerEnd == std::string::npos)
+    return Reply(400, "Bad Request", "text/plain", "bad request\n");
   // Request line and the two headers that matter.
   const std::string head = data.substr(0, headerEnd);
   std::istringstream in(head);
@@ -246,7 +255,7 @@ void GMapPageHost::i_Serve(int fd)
     else if (name == "content-type")
       contentType = value;
   }
-  SendAll(fd, i_Answer(method, target, host, contentType, data.substr(headerEnd + 4)));
+  return i_Answer(method, target, host, contentType, data.substr(headerEnd + 4));
 }
 
 bool GMapPageHost::ParseMultipart(const std::string& body, const std::string& boundary,

@@ -15,6 +15,9 @@
 #include <string>
 #include <thread>
 
+// The web application's path on its host.
+extern const char kGMapWebAppPath[];
+
 class GMapPageHost {
 public:
   GMapPageHost();
@@ -43,6 +46,9 @@ public:
   static constexpr size_t kMaxUpload = 64u << 20;
   static constexpr size_t kKeptPages = 5;
 
+  // The reply to one whole request (head and body); exposed for the fuzz
+  // target.
+  std::string HandleRequest(const std::string& request);
   // Parses a multipart/form-data body; false when malformed. Exposed for
   // the fuzz target.
   static bool ParseMultipart(const std::string& body, const std::string& boundary,

@@ -25,8 +25,6 @@
 #include "resStrings.h"
 #include "shareOptions.h"
 
-const char kGMapWebAppPath[] = "/QEL/webApp/RQ_V1.2.2/Quorvel/";
-
 namespace {
 
 constexpr uint8_t kPoiType = 9;

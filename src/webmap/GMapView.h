@@ -69,9 +69,6 @@ bool gmapIsWebAddress(const std::string& url);
 // The map API's script address for a server id (2: the regional host).
 std::string gmapApiAddress(const GMapSettings_S& s, int serverId);
 
-// The web application's path on its host.
-extern const char kGMapWebAppPath[];
-
 class GMapViewCore {
 public:
   explicit GMapViewCore(GMapViewHost_I* host);

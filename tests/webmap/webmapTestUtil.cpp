@@ -37,7 +37,13 @@ Project::~Project()
   CProjectMgr::g_PrjMgr().SetDocument(nullptr);
 }
 
-std::string Project::Folder() const { return A(CProjectMgr::g_PrjMgr().GetActivePrjFolder()); }
+std::string Project::Folder() const
+{
+  std::string f = A(CProjectMgr::g_PrjMgr().GetActivePrjFolder());
+  while (!f.empty() && f.back() == '/')
+    f.pop_back();
+  return f;
+}
 
 qelPOI_C* Project::Poi(const std::string& name, double lat, double lon)
 {

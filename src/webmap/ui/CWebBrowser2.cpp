@@ -116,7 +116,9 @@ CWebBrowser2::CWebBrowser2(int engine, QWidget* parent) : QWebEngineView(parent)
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
       i_LoadFailed(info.url(), info.errorString(), info.errorCode());
   });
-  connect(m_enginePage, &QWebEnginePage::loadFinished, this, [this](bool) {
+  connect(m_enginePage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok)
+      m_bLoaded = true;
     if (m_nEngine == 1)
       OnNavigateComplete(reinterpret_cast<const kyWChar*>(m_enginePage->url().toString().utf16()));
   });
@@ -125,6 +127,11 @@ CWebBrowser2::CWebBrowser2(int engine, QWidget* parent) : QWebEngineView(parent)
 CWebBrowser2::~CWebBrowser2()
 {
   m_queue.clear();
+  // The page goes before its view: the engine may still be answering it.
+  if (QWebEnginePage* page = m_enginePage.data()) {
+    m_enginePage = nullptr;
+    delete page;
+  }
 }
 
 bool CWebBrowser2::IsCommandRunning() { return g_commandRunning; }

@@ -99,7 +99,7 @@ protected:
 
   int m_nEngine;
   QPointer<obWebEnginePage> m_enginePage;
-  bool m_bLoaded = false;
+  bool m_bLoaded = false;  // a page has loaded
   std::set<QString> m_trusted;  // origins and file addresses it loaded itself
   QUrl m_passOnce;              // an engine-1 command address let through
   struct Pending {
