@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "kyGeo.h"
+#include "loopbackServers.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 
@@ -89,6 +91,73 @@ bool Host::RunDestinationDialog(qelPOI_C*, bool isNew)
   dialogs.push_back(isNew ? "311 new" : "311");
   return okAnswer;
 }
+
+UploadHost::UploadHost()
+{
+  listen_ = loopback::ListenLoopback(port_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+UploadHost::~UploadHost()
+{
+  stop_ = true;
+  thread_.join();
+  ::close(listen_);
+}
+
+void UploadHost::Run()
+{
+  while (!stop_) {
+    pollfd p{listen_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0)
+      continue;
+    const int c = ::accept(listen_, nullptr, nullptr);
+    if (c >= 0) {
+      Serve(c);
+      ::close(c);
+    }
+  }
+}
+void UploadHost::Serve(int c)
+{
+  std::string req;
+  char buf[65536];
+  size_t need = std::string::npos;
+  while (req.size() < need) {
+    pollfd p{c, POLLIN, 0};
+    if (::poll(&p, 1, testenv::kWaitMs) <= 0)
+      return;
+    const ssize_t n = ::read(c, buf, sizeof buf);
+    if (n <= 0)
+      break;
+    req.append(buf, size_t(n));
+    const size_t end = req.find("\r\n\r\n");
+    if (end != std::string::npos && need == std::string::npos) {
+      const size_t cl = req.find("Content-Length: ");
+      need = end + 4 + (cl != std::string::npos && cl < end ? std::stoul(req.substr(cl + 16)) : 0);
+    }
+  }
+  std::string body = "0";
+  if (req.rfind("GET /userData/", 0) == 0) {
+    std::lock_guard<std::mutex> g(lock_);
+    body = page_;
+  } else if (req.rfind("POST ", 0) == 0) {
+    const size_t at = req.find("filename=");
+    const size_t start = at == std::string::npos ? at : req.find("\r\n\r\n", at);
+    const size_t end = start == std::string::npos ? start : req.find("\r\n--", start + 4);
+    std::lock_guard<std::mutex> g(lock_);
+    if (end != std::string::npos)
+      page_ = req.substr(start + 4, end - start - 4);
+  }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    requests_.push_back(req);
+  }
+  const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  (void)!::write(c, reply.data(), reply.size());
+}
+
 
 std::string HttpGet(uint16_t port, const std::string& target, const std::string& host)
 {

@@ -4,7 +4,10 @@
 // asks of its window.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CProjectMgr.h"
@@ -77,6 +80,31 @@ public:
   bool document = true;
   bool okAnswer = true;
   std::vector<double> moved;
+};
+
+// Takes uploads and serves them back; records every request whole.
+class UploadHost {
+public:
+  UploadHost();
+  ~UploadHost();
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> Requests()
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    return requests_;
+  }
+
+private:
+  void Run();
+  void Serve(int c);
+
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex lock_;
+  std::vector<std::string> requests_;
+  std::string page_;
 };
 
 // Fetches http://127.0.0.1:port + target with the Host header given (empty:

@@ -109,7 +109,10 @@ QWebEngineView* MakeMapView(QWidget* parent)
   QWidget* ctrl = view->Create(0, parent);
   g_view = view;
   // The view lives as long as its control: the frame owns the control.
-  QObject::connect(ctrl, &QObject::destroyed, [view] { delete view; });
+  QObject::connect(ctrl, &QObject::destroyed, [view] {
+    view->ReleaseCtrl();
+    delete view;
+  });
   return static_cast<QWebEngineView*>(ctrl);
 }
 

@@ -37,6 +37,8 @@ public:
   bool LoadHtml(const kyWStr_C& html, const kyWChar* path);
 
   int GetEngine() const { return m_nEngine; }
+  // The control's parent is destroying it: the facade no longer owns it.
+  void ReleaseCtrl() { m_pCtrl = nullptr; }
   CWebBrowser2* GetCtrl() const { return m_pCtrl.data(); }
 
   class CCefWebCtrl : public CCefWebBrowserV2 {

@@ -102,6 +102,22 @@ TEST(GoogleMapView, PageDrawsTheProjectAndAnswersTheUser)
                   .contains(QString("[\"onSelectPOI\",\"9\",\"%1\"]").arg(alpha->GetID())));
 }
 
+TEST(GoogleMapView, PageComesFromTheUploadHost)
+{
+  MapFixture f;
+  UploadHost upload;
+  optSetSharingText(u"WebMapUploadUrl", W(upload.Url()).c_str());
+  f.prj.Poi("Alpha", 47.5, 8.5);
+  const bool ready = f.Ready();
+  optSetSharingText(u"WebMapUploadUrl", u"");
+  ASSERT_TRUE(ready);
+  const std::vector<std::string> requests = upload.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].rfind("POST /api/QEL/uploadHtmlFile.php ", 0), 0u);
+  EXPECT_EQ(requests[1].rfind("GET /userData/QEL/Mirelta/", 0), 0u);
+  EXPECT_TRUE(f.Summary().contains("[\"Alpha\",47.5,8.5]"));
+}
+
 TEST(GoogleMapView, UserAddPOIKeepsThePlacemarkOnOKOnly)
 {
   MapFixture f;
