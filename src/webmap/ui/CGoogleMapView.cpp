@@ -101,6 +101,7 @@ void CGoogleMapView::SetWaitCursor(bool on)
 
 CGoogleMapView* gmapGetView() { return g_view; }
 
+
 namespace {
 
 QWebEngineView* MakeMapView(QWidget* parent)

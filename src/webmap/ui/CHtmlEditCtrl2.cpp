@@ -36,11 +36,11 @@ bool CHtmlEditCtrl2::SetDesignMode(bool on)
 {
   if (!GetDHtmlDocument())
     return false;
-  QPointer<CHtmlEditCtrl2> self(this);
+  QPointer<CWebBrowser2> self(this);
   page()->runJavaScript(QStringLiteral("document.designMode = '%1'; document.designMode").arg(on ? "on" : "off"),
                         QWebEngineScript::ApplicationWorld, [self](const QVariant& v) {
-                          if (self)
-                            self->m_designMode = v.toString();
+                          if (self && !self->IsClosing())
+                            static_cast<CHtmlEditCtrl2*>(self.data())->m_lastDesignMode = v.toString();
                         });
   return true;
 }

@@ -26,7 +26,7 @@ public:
   // selection's HTML and text on the clipboard when that fails.
   bool CopySelectionToClipboard(bool cut);
   // The last design mode the page reported ("on"/"off"); for the tests.
-  QString LastDesignMode() const { return m_designMode; }
+  QString LastDesignMode() const { return m_lastDesignMode; }
 
   // Its pages send no commands: a "cmd" address is simply stopped.
   bool OnPageCommand(const kyWChar*, bool* cancel) override
@@ -34,9 +34,6 @@ public:
     *cancel = true;
     return false;
   }
-
-protected:
-  QString m_designMode;
 };
 
 // The info form's browser: the control under a name of its own.

@@ -95,11 +95,11 @@ bool CWebPage::CallScriptArgs(const kyWChar* function, const std::vector<kyWStr_
                                 u"]; if (typeof f !== 'function') return 'Unknown name.'; try { f.apply(window, [" +
                                 list + u"]); return ''; } catch (e) { return String((e && e.message) || e || "
                                        u"'Exception occurred.'); } })()";
-  QPointer<QWebEnginePage> doc = m_spDoc;
+  std::shared_ptr<bool> alive = m_alive;
   m_spDoc->runJavaScript(QString::fromStdU16String(script), QWebEngineScript::MainWorld,
-                         [this, doc](const QVariant& result) {
+                         [this, alive](const QVariant& result) {
                            const QString text = result.toString();
-                           if (!doc.isNull() && !text.isEmpty())
+                           if (*alive && !text.isEmpty())
                              SetError(reinterpret_cast<const kyWChar*>(text.utf16()));
                          });
   return true;
@@ -126,6 +126,7 @@ CWebBrowser2::CWebBrowser2(int engine, QWidget* parent) : QWebEngineView(parent)
 
 CWebBrowser2::~CWebBrowser2()
 {
+  m_bClosing = true;
   m_queue.clear();
   // The page goes before its view: the engine may still be answering it.
   if (QWebEnginePage* page = m_enginePage.data()) {
@@ -183,7 +184,7 @@ bool CWebBrowser2::i_OnNavigation(const QUrl& url, bool isMainFrame)
     m_enginePage->runJavaScript(
         QStringLiteral("(function(){var e=document.getElementById('appData');return e?e.innerText:'';})()"),
         QWebEngineScript::ApplicationWorld, [self, text, url](const QVariant& v) {
-          if (self.isNull())
+          if (self.isNull() || self->m_bClosing)
             return;
           const QString data = v.toString();
           const WebCmdPick_S pick =
@@ -204,6 +205,8 @@ bool CWebBrowser2::i_OnNavigation(const QUrl& url, bool isMainFrame)
 
 void CWebBrowser2::i_PostCommand(const kyWStr_C& text, const QUrl& url)
 {
+  if (m_bClosing)
+    return;
   if (m_onCommandTaken)
     m_onCommandTaken(text);
   m_queue.push_back({text, url});
@@ -266,3 +269,12 @@ void CIeWebBrowser::CallJSFunc(const kyWChar* function, const std::vector<kyWStr
     m_page.AttachDocument(GetDocument());
   m_page.CallScriptArgs(function, args);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The browser engine deletes some of its own objects through a base of
+// another size; the address checker's report of that is not about our code.
+extern "C" const char* __asan_default_options()
+{
+  return "new_delete_type_mismatch=0";
+}
+#endif

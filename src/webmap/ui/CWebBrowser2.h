@@ -21,6 +21,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -48,11 +49,16 @@ private:
 // "JSCall Error:\n" and the reason once the page has answered a failed call.
 class CWebPage {
 public:
-  virtual ~CWebPage() = default;
+  // The engine may answer a call while the page goes away: answers check
+  // that the caller still lives.
+  virtual ~CWebPage() { *m_alive = false; }
   bool AttachDocument(QWebEnginePage* document);
   bool CallScriptArgs(const kyWChar* function, const std::vector<kyWStr_C>& args);
   bool CallScript0(const kyWChar* function) { return CallScriptArgs(function, {}); }
   bool CallScript1(const kyWChar* function, const kyWStr_C& a) { return CallScriptArgs(function, {a}); }
+  CWebPage() = default;
+  CWebPage(const CWebPage&) = delete;
+  CWebPage& operator=(const CWebPage&) = delete;
   void SetError(const kyWChar* message);
   bool HasDocument() const { return !m_spDoc.isNull(); }
 
@@ -60,6 +66,7 @@ public:
 
 private:
   QPointer<QWebEnginePage> m_spDoc;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class CWebBrowser2 : public QWebEngineView {
@@ -83,6 +90,8 @@ public:
   // The commands waiting to run, and whether one runs now (process-wide).
   size_t PendingCommands() const { return m_queue.size(); }
   static bool IsCommandRunning();
+  // True from the start of destruction on.
+  bool IsClosing() const { return m_bClosing; }
   // Every page command the control took (for the tests): the decoded text.
   std::function<void(const kyWStr_C&)> m_onCommandTaken;
 
@@ -98,6 +107,10 @@ protected:
   void i_LoadFailed(const QUrl& url, const QString& error, int code);
 
   int m_nEngine;
+  // Set first thing in the destructor: the engine answers pending script
+  // calls while its page is deleted, and those answers must do nothing.
+  bool m_bClosing = false;
+  QString m_lastDesignMode;
   QPointer<obWebEnginePage> m_enginePage;
   bool m_bLoaded = false;  // a page has loaded
   std::set<QString> m_trusted;  // origins and file addresses it loaded itself
