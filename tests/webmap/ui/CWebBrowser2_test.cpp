@@ -75,6 +75,8 @@ TEST(WebBrowser, EngineZeroTakesCommandsOnlyFromItsOwnMainFrame)
              "document.body.appendChild(i);");
   ASSERT_TRUE(WaitTrue(page, "window.frameDone === true"));
   Eval(page, "window.open('cmd:fromPopup')");
+  // A text over 64 KiB is dropped.
+  Eval(page, "location.href = 'cmd:big:' + 'a'.repeat(70000)");
   Eval(page, "location.href='cmd:last'");
   ASSERT_TRUE(uitest::PumpUntil([&] { return r.commands.size() == 2; }));
   EXPECT_EQ(r.commands[1], "cmd:last");
