@@ -221,6 +221,9 @@ void GMapPageHost::i_Serve(int fd)
         SendAll(fd, Reply(413, "Payload Too Large", "text/plain", "too large\n"));
         return;
       }
+      // A client that asks first (curl does for large bodies) is told to go on.
+      if (head.find("\r\nexpect: 100-continue") != std::string::npos && data.size() < headerEnd + 4 + length)
+        SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
       need = headerEnd + 4 + length;
     }
     if (data.size() >= need)
