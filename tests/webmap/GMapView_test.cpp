@@ -167,6 +167,21 @@ TEST(GMapPageHost, AnswersOnlyItsOwnRequests)
   };
   for (const Case& c : cases)
     EXPECT_EQ(HttpGet(port, c.target, c.host).substr(9, 3), c.status) << c.target;
+  // Uploads: only numeric ids of the type "Mirelta" are taken.
+  auto upload = [&](const std::string& id, const std::string& type) {
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"proj_id\"\r\n\r\n" + id +
+                             "\r\n--b\r\nContent-Disposition: form-data; name=\"proj_type\"\r\n\r\n" + type +
+                             "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u.html\"\r\n\r\n"
+                             "<p>x</p>\r\n--b--\r\n";
+    return h.HandleRequest("POST /api/QEL/uploadHtmlFile.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n" + body)
+        .substr(9, 3);
+  };
+  EXPECT_EQ(upload("1234", "Mirelta"), "200");
+  EXPECT_EQ(upload("12/34", "Mirelta"), "400");
+  EXPECT_EQ(upload("../x", "Mirelta"), "400");
+  EXPECT_EQ(upload("1234", "Other"), "400");
+  EXPECT_NE(HttpGet(port, "/userData/QEL/Mirelta/1234.html").find("<p>x</p>"), std::string::npos);
   std::map<std::string, std::string> f;
   EXPECT_TRUE(GMapPageHost::ParseMultipart("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--b--\r\n", "b", &f));
   EXPECT_EQ(f["a"], "x");

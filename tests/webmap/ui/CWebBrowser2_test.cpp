@@ -10,6 +10,8 @@
 
 #include "kyUnicode.h"
 #include "obWebBrowser.h"
+#include "webSchemes.h"
+#include "webmapTestUtil.h"
 #include "testEnv.h"
 #include "webUiTestUtil.h"
 
@@ -145,4 +147,19 @@ TEST(WebBrowser, LoadHtmlAndTheErrorPage)
   EXPECT_TRUE(Eval(page, "document.body.innerText").contains("http://127.0.0.1:9/x?a=1&b=2 with error"));
   // A file that cannot be written is not shown.
   EXPECT_FALSE(r.LoadHtml(kyWStr_C(u"x"), u"/nonexistent-dir/x.htm"));
+}
+
+TEST(WebBrowser, MediaSchemeServesOnlyTheProjectsFiles)
+{
+  webtest::Project p;
+  const std::string inside = p.Folder() + "/photo.jpg";
+  std::ofstream(inside) << "x";
+  testenv::TempDir other;
+  std::ofstream(other.file("secret.txt")) << "x";
+  std::filesystem::create_symlink(other.file("secret.txt"), p.Folder() + "/link.txt");
+  EXPECT_TRUE(webMediaPathAllowed(inside));
+  EXPECT_FALSE(webMediaPathAllowed(other.file("secret.txt")));
+  EXPECT_FALSE(webMediaPathAllowed(p.Folder() + "/../../" + "ws/p/photo.jpg/../../../x"));
+  EXPECT_FALSE(webMediaPathAllowed(p.Folder() + "/link.txt"));
+  EXPECT_FALSE(webMediaPathAllowed("/etc/passwd"));
 }
