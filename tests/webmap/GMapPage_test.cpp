@@ -1,6 +1,7 @@
 // The map page text, its start values, state and language tables.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -93,4 +94,19 @@ TEST(GMapPage, PageTextIsByteExact)
   // Without a toolbar the member is left out.
   in.options.toolbar = 0;
   EXPECT_EQ(A(gmapInitOptionJson(in.options)).find("tBar"), std::string::npos);
+}
+
+TEST(GMapPage, GermanLocaleKeepsTheDecimalPoint)
+{
+  const char* old = setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  GMapPageOption_S o;
+  o.startLat = 25.125;
+  o.startLon = -121.5;
+  const std::string json = A(gmapInitOptionJson(o));
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_NE(json.find("\"startLat\" : 25.125 ,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"startLon\" : -121.5 ,"), std::string::npos) << json;
 }
