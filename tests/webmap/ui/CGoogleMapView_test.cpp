@@ -11,6 +11,7 @@
 #include "CEventTrigger.h"
 #include "CGoogleMapView.h"
 #include "gmapApiStub.h"
+#include "kyCmdRegistry.h"
 #include "kyPtrList.h"
 #include "loopbackServers.h"
 #include "objectProps.h"
@@ -172,4 +173,26 @@ TEST(GoogleMapView, CommandsNeverNest)
   ASSERT_TRUE(uitest::PumpUntil([&] { return order.size() == 3 && depth == 0; }));
   EXPECT_EQ(deepest, 1);
   EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(GoogleMapView, PageCommandsWaitForTheProgramsCommand)
+{
+  MapFixture f;
+  std::vector<std::string> order;
+  gmapViewServices().placemarkDialog = [&](qelPOI_C*) {
+    order.push_back("dialog");
+    return true;
+  };
+  ASSERT_TRUE(f.Ready());
+  g_CmdRegistry()->RunOrQueue([&] {
+    // A long command pumps events while the page sends a command.
+    f.taken.clear();
+    Eval(f.Page(), "commSendCmd('UserAddPOI:1:1:waits')");
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !f.taken.empty(); }));
+    for (int i = 0; i < 50; ++i)
+      QCoreApplication::processEvents();
+    order.push_back("command done");
+  });
+  ASSERT_TRUE(uitest::PumpUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"command done", "dialog"}));
 }
