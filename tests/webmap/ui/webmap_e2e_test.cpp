@@ -69,6 +69,10 @@ TEST_F(WebMapProgram, OpeningAnArchivePublishesTheMapPage)
   for (size_t at = page.find("'pathAry':"); at != std::string::npos; at = page.find("'pathAry':", at + 1))
     ++lines;
   EXPECT_EQ(lines, 2u);
+  // The opened project reached the view through the change-event bus.
+  EXPECT_NE(e2e::Narrow(testenv::ReadBytes(State("debug.log")))
+                .find(">>CEventTrigger::ProjectChange/LogChange/DestinationFileImport => CGoogleMapView\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
