@@ -163,6 +163,8 @@ int Geotag(const std::string& dir, const std::string& folder, bool exiftool)
     CPhotoManager lib;
     lib.AddPhotosFromFolder(W(folder).c_str(), false, nullptr, nullptr);
     lib.AutoBind();
+    // As the geotag run does: the folder is synced once, at the end.
+    plat::FolderSyncBatch batch;
     for (CPhoto* p = lib.GetFirstPhoto(); p; p = p->m_pNext, ++count)
       written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
   }
