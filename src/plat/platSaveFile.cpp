@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platFileOps.h"
@@ -230,6 +233,66 @@ void SyncFolderNow(const std::string& dir)
 
 thread_local FolderSyncBatch* t_batch = nullptr;
 
+// A replaced file's blocks are freed when its last descriptor closes, inside
+// the rename when none is open: milliseconds for a photo. A descriptor held
+// across the rename and closed here moves that work off the saving thread.
+class LateCloser {
+public:
+  // Never destroyed: saves may come from other objects' destructors at exit,
+  // and descriptors still queued then are closed by the exit itself.
+  static LateCloser& Instance()
+  {
+    static LateCloser* closer = new LateCloser;
+    return *closer;
+  }
+  void Close(int fd)
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    // A few at a time: an unlinked file keeps its space until closed.
+    if (fds_.size() >= kMaxPending || !Started()) {
+      hold.unlock();
+      ::close(fd);
+      return;
+    }
+    fds_.push_back(fd);
+    wake_.notify_one();
+  }
+
+private:
+  static constexpr size_t kMaxPending = 16;
+  bool Started()
+  {
+    if (!started_) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        started_ = true;
+      } catch (...) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void Run()
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return !fds_.empty(); });
+      const int fd = fds_.front();
+      fds_.pop_front();
+      hold.unlock();
+      ::close(fd);
+      hold.lock();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<int> fds_;
+  bool started_ = false;
+};
+
+// Large enough for the freeing to count.
+constexpr off_t kLateCloseSize = off_t(1) << 20;
+
 }  // namespace
 
 FolderSyncBatch::FolderSyncBatch() : outer_(t_batch)
@@ -267,6 +330,7 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
 {
   Abort();
   mode_ = -1;
+  large_ = false;
   durable_ = durable;
   if (target.empty() || target.back() == '/') return Fail(EINVAL);
   std::string real;
@@ -295,6 +359,7 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
     // A replaced file keeps its mode; a new one has the umask's default,
     // which the temporary file got when it was made.
     mode_ = exists ? int(st.st_mode & 0777) : -1;
+    large_ = exists && st.st_size >= kLateCloseSize;
   }
   if (fd_ < 0 && folder_.empty()) {
     int err = errno;
@@ -344,7 +409,9 @@ bool FileSaver::Commit()
   if (!err && durable_ && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
+  const int replaced = !err && large_ ? ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (!err && !Files().Rename(temp_, target_)) err = int(LastError());
+  if (replaced >= 0) LateCloser::Instance().Close(replaced);
   if (err) {
     Abort();
     return Fail(err);

@@ -58,6 +58,7 @@ private:
   int fd_ = -1;
   std::string folder_;  // the private folder of BeginForWriter
   int mode_ = -1;  // the replaced file's mode
+  bool large_ = false;  // the replaced file is large
   bool durable_ = true;
   std::string target_;  // the path finally written (a link's file)
   std::string temp_;
