@@ -10,12 +10,14 @@
 # PAIRS (default 5) interleaved A/B pairs, the order swapped every pair; each
 # run gets a fresh copy of the photos (untimed). Prints the medians of both
 # sides and the median of the per-pair ratios (ours / peer); on a loaded
-# machine the ratios are what count. PHOTOS sets the number of photos (500).
+# machine the ratios are what count. PHOTOS sets the number of photos (500),
+# PATHS the paths compared ("inprocess exiftool").
 set -euo pipefail
 
 BUILD=${1:-build}
 PAIRS=${PAIRS:-5}
 PHOTOS=${PHOTOS:-500}
+PATHS=${PATHS:-inprocess exiftool}
 CLI=$(realpath "$BUILD/bench/benchcli")
 PHOTO=$(realpath "$BUILD/bench/photocli")
 GPSC=$(command -v gpscorrelate || true)
@@ -57,10 +59,17 @@ pair() {
   tb=$(cut -d' ' -f1 "$name.b" | median)
   ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
   printf '%-22s %9.2f s %9.2f s %7.2f\n' "$name" "$ta" "$tb" "$ratio"
+  printf '%-22s %s\n' "  pairs (ours/peer s)" "$(paste -d' ' "$name.a" "$name.b" | awk '{printf "%s/%s ", $1, $4}')"
 }
 
 printf '%-22s %11s %11s %7s\n' "work" "ours" "peer" "ratio"
-pair geotag_inprocess -- "$PHOTO" geotag "$WORK" "$WORK/a" inprocess \
-  ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC"
-pair geotag_exiftool -- "$PHOTO" geotag "$WORK" "$WORK/a" exiftool \
-  ++ "$EXIFTOOL" -q -overwrite_original -geotag track.gpx '-geotime<${DateTimeOriginal}+00:00' b
+for path in $PATHS; do
+  case $path in
+  inprocess)
+    pair geotag_inprocess -- "$PHOTO" geotag "$WORK" "$WORK/a" inprocess \
+      ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC" ;;
+  exiftool)
+    pair geotag_exiftool -- "$PHOTO" geotag "$WORK" "$WORK/a" exiftool \
+      ++ "$EXIFTOOL" -q -overwrite_original -geotag track.gpx '-geotime<${DateTimeOriginal}+00:00' b ;;
+  esac
+done
