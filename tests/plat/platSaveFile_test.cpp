@@ -1,6 +1,7 @@
 #include "platFileOps.h"
 #include "platSaveFile.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -242,4 +243,23 @@ TEST(FileSaver, WriterMakesTheFileInAPrivateFolderBesideTheTarget)
   plat::FileSaver saver;
   EXPECT_FALSE(saver.BeginForWriter(dir.file("pipe")));
   EXPECT_EQ(plat::LastError(), uint32_t(EINVAL));
+}
+
+TEST(FileSaver, LargeReplacedFilesAreAllClosed)
+{
+  // A replaced large file is closed after the rename by a worker (more at
+  // once than it queues, too): every descriptor goes, every save lands.
+  testenv::TempDir dir;
+  auto openFds = [] {
+    size_t n = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, n++;
+    return n;
+  };
+  const std::string big(size_t(1) << 20, 'x');
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Save(dir.file(std::to_string(i)), big + "old"));
+  const size_t before = openFds();
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Save(dir.file(std::to_string(i)), big + "new"));
+  EXPECT_TRUE(testenv::WaitUntil([&] { return openFds() <= before; })) << openFds() << " > " << before;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(Text(dir.file(std::to_string(i))).substr(big.size()), "new");
+  EXPECT_EQ(Names(dir.path()).size(), 40u);
 }
