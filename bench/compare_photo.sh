@@ -11,7 +11,8 @@
 # run gets a fresh copy of the photos (untimed). Prints the medians of both
 # sides and the median of the per-pair ratios (ours / peer); on a loaded
 # machine the ratios are what count. PHOTOS sets the number of photos (500),
-# PATHS the paths compared ("inprocess exiftool").
+# PATHS the paths compared ("inprocess exiftool"; "inprocess_each" is the
+# in-process path with the folder synced after every photo).
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -67,6 +68,9 @@ for path in $PATHS; do
   case $path in
   inprocess)
     pair geotag_inprocess -- "$PHOTO" geotag "$WORK" "$WORK/a" inprocess \
+      ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC" ;;
+  inprocess_each)
+    pair geotag_inprocess_each -- "$PHOTO" geotag "$WORK" "$WORK/a" inprocess each \
       ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC" ;;
   exiftool)
     pair geotag_exiftool -- "$PHOTO" geotag "$WORK" "$WORK/a" exiftool \

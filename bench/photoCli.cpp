@@ -7,10 +7,13 @@
 //                              DIR/track.gpx: that track; DIR/photos: N photos
 //                              of 4000 x 3000 with EXIF thumbnails and shot
 //                              times along the track
-//   photocli geotag DIR FOLDER inprocess|exiftool
+//   photocli geotag DIR FOLDER inprocess|exiftool [each]
 //                              opens that project, adds the folder's photos,
 //                              matches them and writes the position into
-//                              every file; fails unless all were written
+//                              every file; fails unless all were written.
+//                              The folder is synced once, at the end of the
+//                              run (plat::FolderSyncBatch); "each": after
+//                              every photo
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,7 +153,7 @@ int Setup(const std::string& dir, int count)
   return 0;
 }
 
-int Geotag(const std::string& dir, const std::string& folder, bool exiftool)
+int Geotag(const std::string& dir, const std::string& folder, bool exiftool, bool syncEach)
 {
   Document doc;
   CProjectMgr mgr;
@@ -163,8 +166,9 @@ int Geotag(const std::string& dir, const std::string& folder, bool exiftool)
     CPhotoManager lib;
     lib.AddPhotosFromFolder(W(folder).c_str(), false, nullptr, nullptr);
     lib.AutoBind();
-    // As the geotag run does: the folder is synced once, at the end.
-    plat::FolderSyncBatch batch;
+    std::unique_ptr<plat::FolderSyncBatch> batch;
+    if (!syncEach)
+      batch = std::make_unique<plat::FolderSyncBatch>();
     for (CPhoto* p = lib.GetFirstPhoto(); p; p = p->m_pNext, ++count)
       written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
   }
@@ -175,7 +179,7 @@ int Geotag(const std::string& dir, const std::string& folder, bool exiftool)
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: photocli setup DIR N | geotag DIR FOLDER inprocess|exiftool\n");
+  std::fprintf(stderr, "usage: photocli setup DIR N | geotag DIR FOLDER inprocess|exiftool [each]\n");
   return 2;
 }
 
@@ -188,7 +192,8 @@ int main(int argc, char** argv)
   const std::string cmd = argv[1];
   if (cmd == "setup" && argc == 4)
     return Setup(argv[2], std::atoi(argv[3]));
-  if (cmd == "geotag" && argc == 5 && (std::string(argv[4]) == "inprocess" || std::string(argv[4]) == "exiftool"))
-    return Geotag(argv[2], argv[3], std::string(argv[4]) == "exiftool");
+  if (cmd == "geotag" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "each")) &&
+      (std::string(argv[4]) == "inprocess" || std::string(argv[4]) == "exiftool"))
+    return Geotag(argv[2], argv[3], std::string(argv[4]) == "exiftool", argc == 6);
   return Usage();
 }

@@ -187,7 +187,7 @@ void BM_GeotagOurs(benchmark::State& state, bool exiftool)
     auto lib = AddAndMatch(folder);
     int written = 0;
     {
-      // As the geotag run does: the folder is synced once, at the end.
+      // The folder is synced once, at the end of the run.
       plat::FolderSyncBatch batch;
       for (CPhoto* p = lib->GetFirstPhoto(); p; p = p->m_pNext)
         written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
