@@ -20,6 +20,7 @@
 #include "photoProject.h"
 #include "platExif.h"
 #include "platImage.h"
+#include "platSaveFile.h"
 #include "qelExportDrivers.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -185,8 +186,12 @@ void BM_GeotagOurs(benchmark::State& state, bool exiftool)
     state.ResumeTiming();
     auto lib = AddAndMatch(folder);
     int written = 0;
-    for (CPhoto* p = lib->GetFirstPhoto(); p; p = p->m_pNext)
-      written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
+    {
+      // The folder is synced once, at the end of the run.
+      plat::FolderSyncBatch batch;
+      for (CPhoto* p = lib->GetFirstPhoto(); p; p = p->m_pNext)
+        written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
+    }
     state.counters["written"] = written;
     state.PauseTiming();
     lib.reset();

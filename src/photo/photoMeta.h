@@ -9,9 +9,10 @@
 //
 // Tags are read in process from the EXIF block first (plat/platExif.h) and by
 // the resident exiftool second; metadata is written by exiftool first and in
-// process second. exiftool works on a temporary copy in the library's
-// temporary folder; the result is saved over the photo through a temporary
-// file beside it and a rename, so the photo is never half written.
+// process second. Either writer puts its result in a temporary file beside
+// the photo (exiftool with -o), which is synced and renamed over the photo,
+// so the photo is never half written; exiftool's reading and the tag copy of
+// a turned working copy use a copy in the library's temporary folder.
 #pragma once
 
 #include <cstdint>

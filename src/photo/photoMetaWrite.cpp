@@ -1,7 +1,8 @@
 // Writing GPS position and shot time into a photo file, rotated working
 // copies and resized copies. exiftool writes first; when it cannot, the EXIF
 // block is rewritten in process. Either way only the metadata changes and the
-// photo is replaced by a rename, never left half written.
+// photo is replaced by a rename, never left half written: exiftool writes its
+// result straight into the temporary file beside the photo.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "kyFormat.h"
 #include "photoMeta.h"
 #include "photoMetaInternal.h"
+#include "platProcess.h"
 #include "platSaveFile.h"
 
 using namespace photometa;
@@ -84,6 +86,41 @@ bool IsTiffLayoutTag(uint16_t id)
   }
 }
 
+// Whether exiftool made its output file with every value given: an output
+// file is made (with -o) even when a value is refused, which exiftool reports
+// only as a warning.
+bool ExifToolCreated(const std::string& out, const std::string& err)
+{
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = std::min(err.find('\n', at), err.size());
+    const size_t text = err.find_first_not_of(" \t", at);
+    if (text < end && (err.compare(text, 8, "Warning:") == 0 || err.compare(text, 6, "Error:") == 0)) return false;
+    at = end + 1;
+  }
+  bool created = false;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    std::string line = out.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos && line.compare(text, std::string::npos, "1 image files created") == 0) created = true;
+    at = end + 1;
+  }
+  return created;
+}
+
+// exiftool writes the photo with the tag arguments into the temporary file
+// beside it (-o), which then takes its place.
+bool ExifToolWriteOver(const std::string& photo, std::vector<std::string> args)
+{
+  plat::FileSaver saver;
+  if (!saver.BeginForWriter(photo)) return false;
+  args.insert(args.end(), {"-o", saver.Path(), photo});
+  std::string out, err;
+  if (!plat::ExifTool::Instance().Run(args, &out, &err) || !ExifToolCreated(out, err)) return false;
+  return saver.Commit();
+}
+
 }  // namespace
 
 namespace photometa {
@@ -135,9 +172,6 @@ bool CPhotoMeta::WriteGpsExifTool()
 {
   if (!m_bHasPos || !m_bPosChanged) return true;
   ReleaseDisplayImage();
-  kyWStr_C temp, folder;
-  if (!exiftoolCopyToTemp(m_strOrgPath.GetBuffer(), &temp, &folder)) return false;
-  const std::string t = Utf8(temp.GetBuffer());
   // The altitude reference goes as a number: exiftool reads the text "1" as
   // "above sea level".
   const std::vector<std::string> args = {
@@ -148,15 +182,8 @@ bool CPhotoMeta::WriteGpsExifTool()
     kyFmtA("-GPSLongitude=%f", std::fabs(m_dLon)),
     kyFmtA("-GPSAltitudeRef#=%s", m_dAlt >= 0 ? "0" : "1"),
     kyFmtA("-GPSAltitude=%f", std::fabs(m_dAlt)),
-    t,
   };
-  const bool ran = exiftoolRun(args, folder.GetBuffer());
-  const bool wrote = ran && IsFile(t + "_original");
-  RemoveFile(t + "_original");
-  if (!wrote || !exiftoolCopyBack(temp.GetBuffer(), m_strOrgPath.GetBuffer())) {
-    RemoveFile(t);
-    return false;
-  }
+  if (!ExifToolWriteOver(Utf8(m_strOrgPath.GetBuffer()), args)) return false;
   m_bHasExifGps = true;
   m_bPosChanged = false;
   return true;
@@ -204,16 +231,7 @@ bool CPhotoMeta::WriteDateExifTool(int64_t span)
   const uint64_t shot = m_ftShot + uint64_t(span);
   const std::string text = ExifDateText(shot);
   if (text.empty()) return false;
-  kyWStr_C temp, folder;
-  if (!exiftoolCopyToTemp(m_strOrgPath.GetBuffer(), &temp, &folder)) return false;
-  const std::string t = Utf8(temp.GetBuffer());
-  const bool ran = exiftoolRun({"-DateTimeOriginal=" + text, t}, folder.GetBuffer());
-  const bool wrote = ran && IsFile(t + "_original");
-  RemoveFile(t + "_original");
-  if (!wrote || !exiftoolCopyBack(temp.GetBuffer(), m_strOrgPath.GetBuffer())) {
-    RemoveFile(t);
-    return false;
-  }
+  if (!ExifToolWriteOver(Utf8(m_strOrgPath.GetBuffer()), {"-DateTimeOriginal=" + text})) return false;
   m_ftShot = shot;
   return true;
 }

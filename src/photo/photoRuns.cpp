@@ -10,6 +10,7 @@
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "kyPtrList.h"
+#include "platSaveFile.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ bool ShiftPhotos(const std::vector<CPhoto*>& photos, bool spanOk, int64_t span, 
 {
   const int count = static_cast<int>(photos.size());
   int i = 0;
+  // Each photo is synced before it is renamed; the folders once at the end.
+  plat::FolderSyncBatch folderSync;
   for (CPhoto* photo : photos) {
     uint64_t shifted = 0;
     const bool ok = spanOk && photoAddSpan(photo->GetShotTime(), span, &shifted) && photo->WriteDateTime(span);
@@ -87,6 +90,7 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
 {
   const int count = GetPhotoCount();
   int i = 0;
+  plat::FolderSyncBatch folderSync;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
     if (!photo->WriteGps() && photoRunHooks().errorBox)
       photoRunHooks().errorBox(FailText(u"Can not save GPS data to %s", photo->GetFileName()).GetBuffer());
@@ -102,6 +106,7 @@ void CPhotoManager::StampPhotos(bool withTime, bool withPosition, PhotoProgressF
 {
   const int count = GetPhotoCount();
   int i = 0;
+  plat::FolderSyncBatch folderSync;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
     // A failed stamp is not reported.
     photo->StampGps(withTime, withPosition);

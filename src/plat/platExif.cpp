@@ -4,6 +4,7 @@
 // value) that other directories point at through the tags below.
 #include "platExif.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -472,21 +473,29 @@ ExifStatus ReadExif(const uint8_t* data, size_t size, ExifBlock& out)
   return ExifStatus::Ok;
 }
 
-ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
+// Reads fd from its start until the walk of a JPEG reaches the frame header
+// inside what is held, else (no JPEG, or none found) to the end; *all tells
+// whether the end was reached.
+static bool ReadHead(int fd, std::vector<uint8_t>& buf, bool* all)
 {
-  out = ExifBlock();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return ExifStatus::OpenFailed;
-  std::vector<uint8_t> buf;
+  buf.clear();
+  *all = false;
   size_t want = 64 * 1024;
-  bool eof = false;
   for (;;) {
-    const size_t have = buf.size();
+    size_t have = buf.size();
     buf.resize(want);
-    const size_t got = std::fread(buf.data() + have, 1, want - have, f);
-    buf.resize(have + got);
-    if (got < want - have) eof = true;
-    if (eof) break;
+    while (have < want) {
+      const ssize_t r = ::read(fd, buf.data() + have, want - have);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return false;
+      if (r == 0) {
+        *all = true;
+        break;
+      }
+      have += size_t(r);
+    }
+    buf.resize(have);
+    if (*all) return true;
     if (buf.size() >= 2 && buf[0] == 0xFF && buf[1] == 0xD8) {
       // Enough once the walk reaches the frame header inside what we hold.
       bool sof = false;
@@ -494,13 +503,22 @@ ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
         if (IsSof(m)) sof = true;
         return !sof;
       });
-      if (sof) break;
+      if (sof) return true;
     }
     want = buf.size() * 2;
   }
-  const bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) return ExifStatus::OpenFailed;
+}
+
+ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
+{
+  out = ExifBlock();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ExifStatus::OpenFailed;
+  std::vector<uint8_t> buf;
+  bool all;
+  const bool read = ReadHead(fd, buf, &all);
+  ::close(fd);
+  if (!read) return ExifStatus::OpenFailed;
   return ReadExif(buf.data(), buf.size(), out);
 }
 
@@ -614,32 +632,68 @@ static bool WriteAll(int fd, const uint8_t* p, size_t n)
   return true;
 }
 
+// Copies from offset on to the end of in onto the end of out, in the kernel
+// where it can.
+static bool CopyRest(int in, off_t offset, int out)
+{
+  bool kernel = true;
+  for (;;) {
+    if (kernel) {
+      const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, size_t(1) << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+      kernel = false;
+    }
+    uint8_t buf[1 << 16];
+    const ssize_t n = ::pread(in, buf, sizeof buf, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buf, size_t(n))) return false;
+    offset += n;
+  }
+}
+
 ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const std::string& outPath)
 {
-  std::vector<uint8_t> in;
-  if (!ReadWholeFile(path, in, size_t(1) << 31)) return ExifStatus::OpenFailed;
+  // Of a JPEG only what stands before the picture data is read; the rest
+  // goes from file to file. Photos are large and only their metadata
+  // segment changes.
+  struct Fd {
+    int fd;
+    ~Fd()
+    {
+      if (fd >= 0) ::close(fd);
+    }
+  } in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return ExifStatus::OpenFailed;
+  std::vector<uint8_t> head;
+  bool all;
+  if (!ReadHead(in.fd, head, &all)) return ExifStatus::OpenFailed;
   ExifBlock src;
-  const ExifStatus rs = ReadExif(in.data(), in.size(), src);
+  const ExifStatus rs = ReadExif(head.data(), head.size(), src);
   if (rs != ExifStatus::Ok) return rs;
   if (src.container != ExifContainer::Jpeg) {
+    // No JPEG: read to its end.
     std::vector<uint8_t> out;
-    const ExifStatus s = WriteExif(in.data(), in.size(), block, out);
+    const ExifStatus s = WriteExif(head.data(), head.size(), block, out);
     if (s != ExifStatus::Ok) return s;
     return SaveFileBytes(outPath, out.data(), out.size()) ? ExifStatus::Ok : ExifStatus::WriteFailed;
   }
-  // A JPEG is written in three pieces straight from what was read: photos
-  // are large and only their metadata segment changes.
   ExifBlock b = block;
   if (!src.items.empty() || !src.thumbnail.empty()) b.bigEndian = src.bigEndian;
   std::vector<uint8_t> seg;
   const ExifStatus s = BuildExifSegment(b, seg);
   if (s != ExifStatus::Ok) return s;
   size_t cut, resume;
-  if (!ExifSpan(in.data(), in.size(), &cut, &resume)) return ExifStatus::NotPicture;
+  if (!ExifSpan(head.data(), head.size(), &cut, &resume)) return ExifStatus::NotPicture;
   FileSaver saver;
   if (!saver.Begin(outPath)) return ExifStatus::WriteFailed;
-  if (!WriteAll(saver.Fd(), in.data(), cut) || !WriteAll(saver.Fd(), seg.data(), seg.size()) ||
-      !WriteAll(saver.Fd(), in.data() + resume, in.size() - resume) || !saver.Commit()) {
+  if (!WriteAll(saver.Fd(), head.data(), cut) || !WriteAll(saver.Fd(), seg.data(), seg.size()) ||
+      !WriteAll(saver.Fd(), head.data() + resume, head.size() - resume) ||
+      (!all && !CopyRest(in.fd, off_t(head.size()), saver.Fd())) || !saver.Commit()) {
     saver.Abort();
     return ExifStatus::WriteFailed;
   }

@@ -150,6 +150,16 @@ bool ChildProcess::ReadUntil(const std::string& marker, int timeoutMs, std::stri
       out.assign(outBuf_, 0, at + marker.size());
       outBuf_.erase(0, at + marker.size());
       found = true;
+      // What the program wrote to standard error before the marker is in
+      // its pipe by now, though poll may have shown the output first.
+      while (err_ >= 0) {
+        const size_t had = errBuf_.size();
+        if (!ReadSome(err_, errBuf_, maxOutput_)) {
+          CloseFd(err_);
+          break;
+        }
+        if (errBuf_.size() == had) break;  // nothing more now
+      }
       break;
     }
     if (out_ < 0) break;

@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platFileOps.h"
@@ -91,28 +95,47 @@ char TagChar(uint8_t r)
   return kChars[r % 62];
 }
 
+// prefix and a random tag.
+std::string TempName(const std::string& prefix, int attempt)
+{
+  uint8_t r[kTagLength];
+  if (getrandom(r, sizeof r, 0) != ssize_t(sizeof r)) {
+    unsigned long long x = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)std::clock() +
+                           (unsigned long long)attempt * 40503ull + (unsigned long long)std::time(nullptr);
+    for (uint8_t& b : r) {
+      b = uint8_t(x);
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      b ^= uint8_t(x >> 33);
+    }
+  }
+  std::string path = prefix;
+  for (uint8_t b : r) path += TagChar(b);
+  return path;
+}
+
 // A new empty file from prefix and a random tag, made with the umask's
 // default mode.
 int MakeTempFile(const std::string& prefix, std::string& path)
 {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint8_t r[kTagLength];
-    if (getrandom(r, sizeof r, 0) != ssize_t(sizeof r)) {
-      unsigned long long x = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)std::clock() +
-                             (unsigned long long)attempt * 40503ull + (unsigned long long)std::time(nullptr);
-      for (uint8_t& b : r) {
-        b = uint8_t(x);
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        b ^= uint8_t(x >> 33);
-      }
-    }
-    path = prefix;
-    for (uint8_t b : r) path += TagChar(b);
+    path = TempName(prefix, attempt);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// A new private folder from prefix and a random tag.
+bool MakeTempFolder(const std::string& prefix, std::string& path)
+{
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = TempName(prefix, attempt);
+    if (::mkdir(path.c_str(), 0700) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  path.clear();
+  return false;
 }
 
 // When this process started (the library is loaded with it): a temporary file
@@ -132,22 +155,25 @@ bool IsTag(const char* p)
   return *p == 0;
 }
 
-// A regular file of this user older than this process.
-bool IsOldOwnFile(int dirFd, const char* name)
+// A regular file (or, with folders, a folder) of this user older than this
+// process.
+bool IsOldOwn(int dirFd, const char* name, bool folders, bool* isFolder = nullptr)
 {
   struct stat st;
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-    return false;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) return false;
+  if (!S_ISREG(st.st_mode) && !(folders && S_ISDIR(st.st_mode))) return false;
+  if (isFolder) *isFolder = S_ISDIR(st.st_mode);
   const timespec& m = st.st_mtim;
   return m.tv_sec < kProcessStart.tv_sec || (m.tv_sec == kProcessStart.tv_sec && m.tv_nsec < kProcessStart.tv_nsec);
 }
 
 // Removes our own temporary files of the target that runs which were killed
 // left: regular files of this user under the writer's name pattern, older
-// than this process. Each folder is read once per process (nothing older
-// than the process can appear later), so writing thousands of files into
-// one folder stays linear.
-void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
+// than this process, and private folders of BeginForWriter holding nothing
+// but a file of the target's name. Each folder is read once per process
+// (nothing older than the process can appear later), so writing thousands
+// of files into one folder stays linear.
+void RemoveStaleTemps(const std::string& dir, const std::string& prefix, const std::string& name)
 {
   static std::mutex lock;
   static std::map<std::string, std::vector<std::string>> leftovers;
@@ -161,7 +187,7 @@ void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
         if (e->d_name[0] != '.' || n < kTagLength + 3 || e->d_name[n - kTagLength - 1] != '.' ||
             !IsTag(e->d_name + n - kTagLength))
           continue;
-        if (IsOldOwnFile(::dirfd(d), e->d_name)) found.emplace_back(e->d_name);
+        if (IsOldOwn(::dirfd(d), e->d_name, true)) found.emplace_back(e->d_name);
       }
       ::closedir(d);
     }
@@ -169,22 +195,35 @@ void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
   }
   std::vector<std::string>& names = it->second;
   for (size_t i = 0; i < names.size();) {
-    const std::string& name = names[i];
-    if (name.size() != prefix.size() + kTagLength || name.compare(0, prefix.size(), prefix) != 0) {
+    const std::string& stale = names[i];
+    if (stale.size() != prefix.size() + kTagLength || stale.compare(0, prefix.size(), prefix) != 0) {
       ++i;
       continue;
     }
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      if (IsOldOwnFile(dirFd, name.c_str())) ::unlinkat(dirFd, name.c_str(), 0);
-      ::close(dirFd);
+    bool folder = false;
+    if (dirFd >= 0 && IsOldOwn(dirFd, stale.c_str(), true, &folder)) {
+      if (!folder) {
+        ::unlinkat(dirFd, stale.c_str(), 0);
+      } else {
+        // rmdir leaves a folder that holds anything else.
+        int inner = ::openat(dirFd, stale.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner >= 0) {
+          struct stat st;
+          if (::fstatat(inner, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(inner, name.c_str(), 0);
+          ::close(inner);
+        }
+        ::unlinkat(dirFd, stale.c_str(), AT_REMOVEDIR);
+      }
     }
+    if (dirFd >= 0) ::close(dirFd);
     names.erase(names.begin() + long(i));
   }
 }
 
 // Makes a rename in the folder lasting.
-void SyncFolder(const std::string& dir)
+void SyncFolderNow(const std::string& dir)
 {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -192,12 +231,106 @@ void SyncFolder(const std::string& dir)
   ::close(fd);
 }
 
+thread_local FolderSyncBatch* t_batch = nullptr;
+
+// A replaced file's blocks are freed when its last descriptor closes, inside
+// the rename when none is open: milliseconds for a photo. A descriptor held
+// across the rename and closed here moves that work off the saving thread.
+class LateCloser {
+public:
+  // Never destroyed: saves may come from other objects' destructors at exit,
+  // and descriptors still queued then are closed by the exit itself.
+  static LateCloser& Instance()
+  {
+    static LateCloser* closer = new LateCloser;
+    return *closer;
+  }
+  void Close(int fd)
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    // A few at a time: an unlinked file keeps its space until closed.
+    if (fds_.size() >= kMaxPending || !Started()) {
+      hold.unlock();
+      ::close(fd);
+      return;
+    }
+    fds_.push_back(fd);
+    wake_.notify_one();
+  }
+
+private:
+  static constexpr size_t kMaxPending = 16;
+  bool Started()
+  {
+    if (!started_) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        started_ = true;
+      } catch (...) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void Run()
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return !fds_.empty(); });
+      const int fd = fds_.front();
+      fds_.pop_front();
+      hold.unlock();
+      ::close(fd);
+      hold.lock();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<int> fds_;
+  bool started_ = false;
+};
+
+// Large enough for the freeing to count.
+constexpr off_t kLateCloseSize = off_t(1) << 20;
+
 }  // namespace
+
+FolderSyncBatch::FolderSyncBatch() : outer_(t_batch)
+{
+  t_batch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch()
+{
+  t_batch = outer_;
+  for (const std::string& dir : folders_) SyncFolder(dir);
+}
+
+void FolderSyncBatch::SyncFolder(const std::string& dir)
+{
+  if (!t_batch) {
+    SyncFolderNow(dir);
+    return;
+  }
+  std::vector<std::string>& f = t_batch->folders_;
+  if (std::find(f.begin(), f.end(), dir) == f.end()) f.push_back(dir);
+}
 
 bool FileSaver::Begin(const std::string& target, bool durable)
 {
+  return i_Begin(target, durable, false);
+}
+
+bool FileSaver::BeginForWriter(const std::string& target, bool durable)
+{
+  return i_Begin(target, durable, true);
+}
+
+bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
+{
   Abort();
   mode_ = -1;
+  large_ = false;
   durable_ = durable;
   if (target.empty() || target.back() == '/') return Fail(EINVAL);
   std::string real;
@@ -206,6 +339,7 @@ bool FileSaver::Begin(const std::string& target, bool durable)
   bool exists = ::stat(real.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
   direct_ = exists && !S_ISREG(st.st_mode);
+  if (direct_ && forWriter) return Fail(EINVAL);
   if (direct_) {
     // A device or a FIFO cannot take a rename; the bytes are collected in
     // the system's temporary folder and written into it on success.
@@ -215,13 +349,19 @@ bool FileSaver::Begin(const std::string& target, bool durable)
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   } else {
     const std::string prefix = TempPrefix(NameOf(real));
-    RemoveStaleTemps(DirOf(real), prefix);
-    fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
+    RemoveStaleTemps(DirOf(real), prefix, NameOf(real));
+    if (!forWriter) {
+      fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
+    } else if (MakeTempFolder(DirOf(real) + "/" + prefix, folder_)) {
+      // The target's own name, so the writer sees the same kind of file.
+      temp_ = folder_ + "/" + NameOf(real);
+    }
     // A replaced file keeps its mode; a new one has the umask's default,
     // which the temporary file got when it was made.
     mode_ = exists ? int(st.st_mode & 0777) : -1;
+    large_ = exists && st.st_size >= kLateCloseSize;
   }
-  if (fd_ < 0) {
+  if (fd_ < 0 && folder_.empty()) {
     int err = errno;
     temp_.clear();
     return Fail(err);
@@ -232,6 +372,16 @@ bool FileSaver::Begin(const std::string& target, bool durable)
 
 bool FileSaver::Commit()
 {
+  if (fd_ < 0 && !folder_.empty()) {
+    // What the writer made, a regular file of its own.
+    fd_ = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    const int err = fd_ < 0 ? errno : ::fstat(fd_, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (err) {
+      Abort();
+      return Fail(err);
+    }
+  }
   if (fd_ < 0) return Fail(EBADF);
   int err = 0;
   if (direct_) {
@@ -259,14 +409,17 @@ bool FileSaver::Commit()
   if (!err && durable_ && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
+  const int replaced = !err && large_ ? ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (!err && !Files().Rename(temp_, target_)) err = int(LastError());
-  if (!err && durable_) SyncFolder(DirOf(target_));
+  if (replaced >= 0) LateCloser::Instance().Close(replaced);
   if (err) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
+    Abort();
     return Fail(err);
   }
   temp_.clear();
+  if (!folder_.empty()) ::rmdir(folder_.c_str());
+  folder_.clear();
+  if (durable_) FolderSyncBatch::SyncFolder(DirOf(target_));
   return true;
 }
 
@@ -276,6 +429,8 @@ void FileSaver::Abort()
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  if (!folder_.empty()) ::rmdir(folder_.c_str());
+  folder_.clear();
 }
 
 bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable)

@@ -9,7 +9,8 @@
 // - a device or a FIFO is never renamed over: the finished bytes are written
 //   into it.
 // The new file has the mode of the file it replaces, or the umask's default.
-// It is synced before it takes the target's name, and the folder after.
+// It is synced before it takes the target's name, and the folder after (at
+// the end of a FolderSyncBatch when one is open on the thread).
 // Temporary files beside the target that an earlier run left (killed while
 // writing) are removed when the target is written again.
 // Writers that need a path (minizip, stdio) open Path(); the others may use
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -33,6 +35,12 @@ public:
   // Without durable the syncs are left out: for working copies that are
   // written by the thousand (image tiles) and whose lasting form is elsewhere.
   bool Begin(const std::string& target, bool durable = true);
+  // For a writer that makes its output file itself and refuses an existing
+  // one (exiftool -o): Path() names a file not made yet, in a private folder
+  // beside the target (mode 0700, so nobody else can put anything there),
+  // and Fd() is -1. Commit opens what the writer made; a regular target
+  // only (false with EINVAL for a device or a FIFO).
+  bool BeginForWriter(const std::string& target, bool durable = true);
   // The temporary file to write into (exists, empty) and a descriptor of it
   // open for reading and writing.
   const std::string& Path() const { return temp_; }
@@ -44,12 +52,38 @@ public:
   void Abort();
 
 private:
+  bool i_Begin(const std::string& target, bool durable, bool forWriter);
+
   bool direct_ = false;  // the target is a device or a FIFO
   int fd_ = -1;
+  std::string folder_;  // the private folder of BeginForWriter
   int mode_ = -1;  // the replaced file's mode
+  bool large_ = false;  // the replaced file is large
   bool durable_ = true;
   std::string target_;  // the path finally written (a link's file)
   std::string temp_;
+};
+
+// Saves made on this thread while one is alive (the outermost counts) leave
+// the folder sync that makes their rename last to its end: each folder is
+// synced once there. Every file is still synced before its rename, so a
+// crash before the end brings back a replaced file as it was before or
+// leaves it as saved, never damaged. For runs that save many files into one
+// folder (a geotag run over a folder of photos).
+class FolderSyncBatch {
+public:
+  FolderSyncBatch();
+  ~FolderSyncBatch();
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+private:
+  friend class FileSaver;
+  // Syncs the folder now, or records it for the end of the open batch.
+  static void SyncFolder(const std::string& dir);
+
+  FolderSyncBatch* outer_;
+  std::vector<std::string> folders_;
 };
 
 // Saves size bytes over path through a FileSaver.

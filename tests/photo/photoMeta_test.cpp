@@ -559,10 +559,23 @@ TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
   EXPECT_EQ(info.width, 160);
 }
 
+// A resident exiftool that runs body at each -execute with $out the -o
+// file and $in the photo, then reports one file made.
+static std::string FakeWriter(const std::string& body)
+{
+  return "while read -r l; do\n"
+         "  case $l in\n"
+         "    -execute*) " + body + "echo '    1 image files created'; echo \"{ready${l#-execute}}\";;\n"
+         "    *) [ \"$prev\" = -o ] && out=$l; in=$l;;\n"
+         "  esac\n"
+         "  prev=$l\n"
+         "done\n";
+}
+
 TEST_F(PhotoMeta, BrokenExiftoolFallsBackToWritingInProcess)
 {
   testenv::TempDir scripts;
-  auto script = [&](const char* name, const char* body) {
+  auto script = [&](const char* name, const std::string& body) {
     const std::string path = scripts.file(name);
     testenv::WriteText(path, std::string("#!/bin/sh\n") + body);
     ::chmod(path.c_str(), 0755);
@@ -576,6 +589,13 @@ TEST_F(PhotoMeta, BrokenExiftoolFallsBackToWritingInProcess)
     {"exits without writing", script("quits", "exit 0\n")},
     {"answers without writing", script("idle", "while read -r l; do case $l in -execute*) echo \"{ready${l#-execute}}\";; esac; done\n")},
     {"hangs", script("hangs", "exec sleep 1000\n")},
+    // With -o exiftool makes its output even when it refuses a value, and
+    // says so only in a warning; a report of a file it never made is no
+    // file either.
+    {"writes but refuses a value", script("warns", FakeWriter("cp \"$in\" \"$out\"; "
+                                                               "echo 'Warning: Error converting value for "
+                                                               "GPS:GPSLatitude (ValueConvInv)' >&2; "))},
+    {"reports a file it never made", script("claims", FakeWriter(""))},
   };
   plat::ExifTool::Instance().SetTimeoutMs(300);
   for (const Case& c : cases) {
@@ -592,11 +612,15 @@ TEST_F(PhotoMeta, BrokenExiftoolFallsBackToWritingInProcess)
     ASSERT_TRUE(photo.WriteDateTime(600000000LL));
     ExifBlock b;
     ASSERT_EQ(plat::ReadExifFile(p, b), plat::ExifStatus::Ok);
+    ASSERT_NE(b.Find(1, plat::kExifAscii), nullptr);
     EXPECT_EQ(b.Find(1, plat::kExifAscii)->Text(), "N");
     EXPECT_EQ(b.Find(3, plat::kExifAscii)->Text(), "W");
     EXPECT_EQ(b.Find(36867, plat::kExifAscii)->Text(), "2012:07:14 09:06:33");
     EXPECT_EQ(Frame(Bytes(p)), Frame(before));
     EXPECT_EQ(FilesIn(tmp_), 0u);
+    // Nothing of the runs stays beside the photo.
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_NE(e.path().filename().string().rfind(".fallback.jpg.", 0), 0u) << e.path();
   }
   plat::ExifTool::Instance().SetTimeoutMs(60000);
 }

@@ -317,3 +317,53 @@ TEST(PlatImageProbe, SizesFromHeadersAndReducedJpegDecode)
     EXPECT_EQ(img.Height(), c.h) << c.minW;
   }
 }
+
+TEST(PlatExif, FileWriterGivesTheBytesOfTheWriterInMemory)
+{
+  // The file writer reads a JPEG only up to its frame header and copies the
+  // rest file to file: pictures whose data runs far past what it reads, a
+  // header longer than its first read, one read whole, and a TIFF.
+  testenv::TempDir dir;
+  plat::Image noise;
+  ASSERT_TRUE(noise.Create(640, 480, 3));
+  uint32_t x = 12345;
+  for (int y = 0; y < noise.Height(); y++)
+    for (int c = 0; c < noise.Width() * 3; c++) noise.Row(y)[c] = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> big, tiff;
+  plat::EncodeOptions q100;
+  q100.jpegQuality = 100;
+  ASSERT_TRUE(plat::EncodeImage(noise, plat::ImageFormat::Jpeg, big, q100).ok());
+  ASSERT_GT(big.size(), size_t(300) << 10);
+  ASSERT_TRUE(plat::EncodeImage(Picture(30, 20), plat::ImageFormat::Tiff, tiff).ok());
+  ExifBlock bigThumb = CameraBlock("2012:07:14 09:05:33");
+  bigThumb.thumbnail = big;
+  bigThumb.thumbnail.resize(60000);  // the segment holds 64 KiB at most
+  std::vector<uint8_t> longHead;
+  ASSERT_EQ(plat::WriteExif(big.data(), big.size(), bigThumb, longHead), ExifStatus::Ok);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+    {"large picture", big},
+    {"long header", longHead},
+    {"small picture", Jpeg(64, 48, CameraBlock("2001:01:01 00:00:00"))},
+    {"TIFF", tiff},
+  };
+  ExifBlock block = CameraBlock("2012:07:14 09:05:33");
+  const uint8_t ver[4] = {2, 2, 0, 0};
+  block.Set(ExifIfd::Gps, 0, plat::kExifByte, 4, ver, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> want;
+    ASSERT_EQ(plat::WriteExif(c.bytes.data(), c.bytes.size(), block, want), ExifStatus::Ok);
+    const std::string src = dir.file("src"), copy = dir.file("copy"), same = dir.file("same");
+    ASSERT_TRUE(testenv::WriteBytes(src, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end())));
+    ASSERT_TRUE(testenv::WriteBytes(same, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end())));
+    ASSERT_EQ(plat::WriteExifFile(src, block, copy), ExifStatus::Ok);
+    ASSERT_EQ(plat::WriteExifFile(same, block, same), ExifStatus::Ok);
+    EXPECT_TRUE(testenv::ReadBytes(copy) == std::vector<unsigned char>(want.begin(), want.end()));
+    EXPECT_TRUE(testenv::ReadBytes(same) == std::vector<unsigned char>(want.begin(), want.end()));
+    EXPECT_TRUE(testenv::ReadBytes(src) == std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
+  }
+  EXPECT_EQ(plat::WriteExifFile(dir.file("none"), block, dir.file("out")), ExifStatus::OpenFailed);
+}

@@ -1,6 +1,7 @@
 #include "platFileOps.h"
 #include "platSaveFile.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,11 +162,104 @@ TEST(FileSaver, KeepsTheModeAndClearsWhatKilledRunsLeft)
   for (const char* n : {".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"})
     ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
   fs::create_directory(at(".a.txt.Dir123"));
+  // A writer's private folder left by a killed run goes with the file of the
+  // target's name in it; one holding anything else stays.
+  for (const char* d : {".a.txt.Old123", ".a.txt.Oth123"}) fs::create_directory(at(d));
+  ASSERT_TRUE(testenv::WriteText(at(".a.txt.Old123/a.txt"), "partial"));
+  ASSERT_TRUE(testenv::WriteText(at(".a.txt.Oth123/notes"), "mine"));
+  for (const char* d : {".a.txt.Old123", ".a.txt.Oth123"}) ASSERT_EQ(::utimensat(AT_FDCWD, at(d).c_str(), old, 0), 0);
   EXPECT_TRUE(Save(at("a.txt"), "again"));
   for (const char* n : stale) EXPECT_FALSE(fs::exists(at(n))) << n;
   for (const char* n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
   EXPECT_TRUE(fs::is_directory(at(".a.txt.Dir123")));
+  EXPECT_FALSE(fs::exists(at(".a.txt.Old123")));
+  EXPECT_TRUE(fs::exists(at(".a.txt.Oth123/notes")));
   // The other target's leftover goes when that target is written.
   EXPECT_TRUE(Save(at("b.txt"), "b"));
   EXPECT_FALSE(fs::exists(at(".b.txt.Ab3xYz")));
+}
+
+TEST(FileSaver, WriterMakesTheFileInAPrivateFolderBesideTheTarget)
+{
+  testenv::TempDir dir;
+  const std::string target = dir.file("photo.jpg");
+  ASSERT_TRUE(testenv::WriteText(target, "old"));
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  auto leavesOnly = [&](const std::vector<std::string>& names) { EXPECT_EQ(Names(dir.path()), names); };
+
+  // The writer makes the file (mode of its own); it takes the target's place
+  // and mode, and the private folder goes.
+  {
+    plat::FileSaver saver;
+    ASSERT_TRUE(saver.BeginForWriter(target));
+    EXPECT_EQ(saver.Fd(), -1);
+    EXPECT_FALSE(fs::exists(saver.Path()));
+    EXPECT_EQ(fs::path(saver.Path()).filename(), "photo.jpg");
+    const std::string folder = fs::path(saver.Path()).parent_path().string();
+    EXPECT_EQ(fs::path(folder).parent_path(), fs::path(dir.path()));
+    struct stat st;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(testenv::WriteText(saver.Path(), "new"));
+    ASSERT_EQ(::chmod(saver.Path().c_str(), 0600), 0);
+    ASSERT_TRUE(saver.Commit());
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  EXPECT_EQ(Text(target), "new");
+  leavesOnly({"photo.jpg"});
+
+  // Nothing made, a link in place of the file, a writer that gives up: the
+  // target stays and nothing is left.
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    plat::FileSaver saver;
+    ASSERT_TRUE(saver.BeginForWriter(target));
+    if (c == 1) fs::create_symlink(dir.file("elsewhere"), saver.Path());
+    if (c == 2) {
+      ASSERT_TRUE(testenv::WriteText(saver.Path(), "half"));
+    } else {
+      EXPECT_FALSE(saver.Commit());
+    }
+  }
+  EXPECT_EQ(Text(target), "new");
+  leavesOnly({"photo.jpg"});
+
+  // Inside a batch (nested too) the saves land as they do without one.
+  {
+    plat::FolderSyncBatch outer;
+    {
+      plat::FolderSyncBatch inner;
+      EXPECT_TRUE(Save(dir.file("a.txt"), "a"));
+    }
+    EXPECT_TRUE(Save(target, "batched"));
+  }
+  EXPECT_EQ(Text(dir.file("a.txt")), "a");
+  EXPECT_EQ(Text(target), "batched");
+  leavesOnly({"a.txt", "photo.jpg"});
+
+  // A device or a FIFO takes no rename, so no writer's file either.
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  plat::FileSaver saver;
+  EXPECT_FALSE(saver.BeginForWriter(dir.file("pipe")));
+  EXPECT_EQ(plat::LastError(), uint32_t(EINVAL));
+}
+
+TEST(FileSaver, LargeReplacedFilesAreAllClosed)
+{
+  // A replaced large file is closed after the rename by a worker (more at
+  // once than it queues, too): every descriptor goes, every save lands.
+  testenv::TempDir dir;
+  auto openFds = [] {
+    size_t n = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, n++;
+    return n;
+  };
+  const std::string big(size_t(1) << 20, 'x');
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Save(dir.file(std::to_string(i)), big + "old"));
+  const size_t before = openFds();
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Save(dir.file(std::to_string(i)), big + "new"));
+  EXPECT_TRUE(testenv::WaitUntil([&] { return openFds() <= before; })) << openFds() << " > " << before;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(Text(dir.file(std::to_string(i))).substr(big.size()), "new");
+  EXPECT_EQ(Names(dir.path()).size(), 40u);
 }

@@ -115,6 +115,15 @@ private:
 
 }  // namespace
 
+namespace {
+CMainFrame::MapViewFactory g_mapViewFactory = nullptr;
+}  // namespace
+
+void CMainFrame::SetMapViewFactory(MapViewFactory factory)
+{
+  g_mapViewFactory = factory;
+}
+
 CMainFrame* GetMainFrame()
 {
   return g_mainFrame;
@@ -235,7 +244,7 @@ bool CMainFrame::i_CreateLeftWndTabs()
   WriteDebugLog(u">>m_wndGoogleMapView.Create\n");
   QWidget* mapPage;
   if (m_withBrowser) {
-    m_wndGoogleMapView = new QWebEngineView(m_wndLeftTabs);
+    m_wndGoogleMapView = g_mapViewFactory ? g_mapViewFactory(m_wndLeftTabs) : new QWebEngineView(m_wndLeftTabs);
     mapPage = m_wndGoogleMapView;
   } else {
     mapPage = new QWidget(m_wndLeftTabs);

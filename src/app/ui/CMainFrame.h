@@ -54,6 +54,10 @@ public:
   QTabWidget* GetRightTabs() const { return m_wndRightTabs; }
   QTabWidget* GetLeftTabs() const { return m_wndLeftTabs; }
   QWebEngineView* GetWebMapView() const { return m_wndGoogleMapView; }
+  // Makes the browser window of the "Google Map" page (the web map's
+  // installer sets it); without one the page is a plain browser.
+  typedef QWebEngineView* (*MapViewFactory)(QWidget* parent);
+  static void SetMapViewFactory(MapViewFactory factory);
   // The raster map view (a stand-in until the map view exists).
   QWidget* GetActiveView() const { return m_view; }
   // Makes the raster map view for a new frame; empty (or a null result)

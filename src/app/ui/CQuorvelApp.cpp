@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QStyleFactory>
-#include <QWebEngineUrlScheme>
 
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +35,7 @@
 #include "uiShellHooks.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
+#include "uiWebEngine.h"
 
 const kyWChar kFrameworkRegistryKey[] = u"Software\\Vantoria - MireltaApp: 1.2.8";
 
@@ -99,19 +99,7 @@ CQuorvelApp::~CQuorvelApp()
 
 void CQuorvelApp::PrepareProcess()
 {
-  QWebEngineUrlScheme scheme("cmd");
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
-  QWebEngineUrlScheme::registerScheme(scheme);
-  // The browser engine's sandbox refuses to run as root.
-  if (geteuid() == 0) {
-    const char* set = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    std::string flags = set ? set : "";
-    if (flags.find("--no-sandbox") == std::string::npos) {
-      flags += flags.empty() ? "--no-sandbox" : " --no-sandbox";
-      setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-    }
-  }
+  uiPrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -1,6 +1,7 @@
 // The program's project shell is in place before main() starts the run.
 #include "photoUiInstall.h"
 #include "devCfgUi.h"
+#include "CGoogleMapView.h"
 #include "prjShellWiring.h"
 #include "rmapUiInstall.h"
 #include "sharingUiInstall.h"
@@ -11,4 +12,5 @@ const bool g_sharingUi = (InstallSharingUi(), true);
 const bool g_photoInstalled = (InstallPhotoUi(), true);
 const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
 const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
+const bool g_webMap = (InstallWebMap(), true);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "testWait.h"
+#include "uiWebEngine.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ public:
   void SetUp() override
   {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    uiPrepareWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app_ = new QApplication(argc_, argv_);
   }

@@ -1,0 +1,2 @@
+// English texts of the web map page.
+var gvoLangText = { 'Reload': 'Reload', 'Add POI': 'Add POI', 'Edit': 'Edit' };

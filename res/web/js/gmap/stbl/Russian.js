@@ -1,0 +1,2 @@
+// Texts of the web map page (English until translated).
+var gvoLangText = { 'Reload': 'Reload', 'Add POI': 'Add POI', 'Edit': 'Edit' };

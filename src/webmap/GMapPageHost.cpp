@@ -1,0 +1,367 @@
+#include "GMapPageHost.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+
+const char kGMapWebAppPath[] = "/QEL/webApp/RQ_V1.2.2/Quorvel/";
+
+namespace {
+
+constexpr size_t kMaxHeader = 16 * 1024;
+constexpr int kIoTimeoutMs = 10000;
+
+const char kUploadPath[] = "/api/QEL/uploadHtmlFile.php";
+const char kPagePrefix[] = "/userData/QEL/Mirelta/";
+
+std::string Lower(std::string s)
+{
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z')
+      c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::string Reply(int status, const char* reason, const std::string& type, const std::string& body)
+{
+  std::ostringstream o;
+  o << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type << "\r\nContent-Length: " << body.size()
+    << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
+    << body;
+  return o.str();
+}
+
+std::string NotFound() { return Reply(404, "Not Found", "text/plain", "not found\n"); }
+
+const char* MimeOf(const std::string& path)
+{
+  const size_t dot = path.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : Lower(path.substr(dot + 1));
+  if (ext == "js")
+    return "text/javascript; charset=utf-8";
+  if (ext == "css")
+    return "text/css; charset=utf-8";
+  if (ext == "png")
+    return "image/png";
+  if (ext == "gif")
+    return "image/gif";
+  if (ext == "jpg" || ext == "jpeg")
+    return "image/jpeg";
+  if (ext == "html" || ext == "htm")
+    return "text/html; charset=utf-8";
+  return "application/octet-stream";
+}
+
+bool AllDigits(const std::string& s)
+{
+  if (s.empty() || s.size() > 10)
+    return false;
+  for (char c : s)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+// Only plain names made of safe characters, joined by single slashes.
+bool SafeRelativePath(const std::string& p)
+{
+  if (p.empty() || p.front() == '/')
+    return false;
+  std::string part;
+  std::istringstream in(p);
+  while (std::getline(in, part, '/')) {
+    if (part.empty() || part == "." || part == "..")
+      return false;
+    for (char c : part)
+      if (!(std::isalnum((unsigned char)c) || c == '.' || c == '_' || c == '-'))
+        return false;
+  }
+  return true;
+}
+
+bool SendAll(int fd, const std::string& data)
+{
+  size_t off = 0;
+  while (off < data.size()) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, kIoTimeoutMs) <= 0)
+      return false;
+    const ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+    if (n <= 0)
+      return false;
+    off += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+GMapPageHost::GMapPageHost() = default;
+
+GMapPageHost::~GMapPageHost() { Stop(); }
+
+GMapPageHost& GMapPageHost::g_Host()
+{
+  static GMapPageHost host;
+  return host;
+}
+
+bool GMapPageHost::Start(const std::string& webRoot)
+{
+  if (m_listen >= 0)
+    return true;
+  m_root = webRoot;
+  if (!m_root.empty() && m_root.back() != '/')
+    m_root += '/';
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
+    close(fd);
+    return false;
+  }
+  m_port = ntohs(addr.sin_port);
+  m_listen = fd;
+  m_thread = std::thread([this] { i_Run(); });
+  return true;
+}
+
+void GMapPageHost::Stop()
+{
+  if (m_listen < 0)
+    return;
+  const char b = 1;
+  (void)!write(m_wake[1], &b, 1);
+  if (m_thread.joinable())
+    m_thread.join();
+  close(m_listen);
+  close(m_wake[0]);
+  close(m_wake[1]);
+  m_listen = -1;
+  m_wake[0] = m_wake[1] = -1;
+  m_port = 0;
+}
+
+std::string GMapPageHost::BaseUrl() const
+{
+  return m_listen < 0 ? std::string() : "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+void GMapPageHost::SetApiAddress(const std::string& url)
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  m_apiAddress = url;
+}
+
+size_t GMapPageHost::PageCount() const
+{
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_pages.size();
+}
+
+void GMapPageHost::i_Run()
+{
+  for (;;) {
+    pollfd p[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0)
+      continue;
+    if (p[1].revents)
+      return;
+    if (p[0].revents & POLLIN) {
+      const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c >= 0) {
+        i_Serve(c);
+        close(c);
+      }
+    }
+  }
+}
+
+void GMapPageHost::i_Serve(int fd)
+{
+  std::string data;
+  char buf[16384];
+  size_t headerEnd = std::string::npos;
+  size_t need = 0;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, kIoTimeoutMs) <= 0)
+      return;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+      return;
+    data.append(buf, size_t(n));
+    if (headerEnd == std::string::npos) {
+      headerEnd = data.find("\r\n\r\n");
+      if (headerEnd == std::string::npos) {
+        if (data.size() > kMaxHeader)
+          return;
+        continue;
+      }
+      const std::string head = Lower(data.substr(0, headerEnd));
+      const size_t cl = head.find("\r\ncontent-length:");
+      size_t length = 0;
+      if (cl != std::string::npos)
+        length = std::strtoull(head.c_str() + cl + 17, nullptr, 10);
+      if (length > kMaxUpload) {
+        SendAll(fd, Reply(413, "Payload Too Large", "text/plain", "too large\n"));
+        return;
+      }
+      // A client that asks first (curl does for large bodies) is told to go on.
+      if (head.find("\r\nexpect: 100-continue") != std::string::npos && data.size() < headerEnd + 4 + length)
+        SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+      need = headerEnd + 4 + length;
+    }
+    if (data.size() >= need)
+      break;
+  }
+  SendAll(fd, HandleRequest(data));
+}
+
+std::string GMapPageHost::HandleRequest(const std::string& data)
+{
+  const size_t headerEnd = data.find("\r\n\r\n");
+  if (headerEnd == std::string::npos)
+    return Reply(400, "Bad Request", "text/plain", "bad request\n");
+  // Request line and the two headers that matter.
+  const std::string head = data.substr(0, headerEnd);
+  std::istringstream in(head);
+  std::string method, target, version, line, host, contentType;
+  in >> method >> target >> version;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      continue;
+    const std::string name = Lower(line.substr(0, colon));
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ')
+      value.erase(0, 1);
+    if (name == "host")
+      host = value;
+    else if (name == "content-type")
+      contentType = value;
+  }
+  return i_Answer(method, target, host, contentType, data.substr(headerEnd + 4));
+}
+
+bool GMapPageHost::ParseMultipart(const std::string& body, const std::string& boundary,
+                                  std::map<std::string, std::string>* fields)
+{
+  if (boundary.empty())
+    return false;
+  const std::string delim = "--" + boundary;
+  size_t pos = body.find(delim);
+  if (pos == std::string::npos)
+    return false;
+  for (;;) {
+    pos += delim.size();
+    if (body.compare(pos, 2, "--") == 0)
+      return true;
+    if (body.compare(pos, 2, "\r\n") != 0)
+      return false;
+    pos += 2;
+    const size_t headEnd = body.find("\r\n\r\n", pos);
+    if (headEnd == std::string::npos)
+      return false;
+    const std::string partHead = body.substr(pos, headEnd - pos);
+    const size_t next = body.find("\r\n" + delim, headEnd + 4);
+    if (next == std::string::npos)
+      return false;
+    const size_t n = partHead.find("name=\"");
+    if (n != std::string::npos) {
+      const size_t e = partHead.find('"', n + 6);
+      if (e == std::string::npos)
+        return false;
+      (*fields)[partHead.substr(n + 6, e - n - 6)] = body.substr(headEnd + 4, next - headEnd - 4);
+    }
+    pos = next + 2;
+  }
+}
+
+std::string GMapPageHost::i_Answer(const std::string& method, const std::string& target, const std::string& host,
+                                   const std::string& contentType, const std::string& body)
+{
+  // Pages of other sites must not reach the host through a name that
+  // points at this machine.
+  if (host != "127.0.0.1:" + std::to_string(m_port))
+    return Reply(400, "Bad Request", "text/plain", "bad host\n");
+  std::string path = target.substr(0, target.find('?'));
+  if (method == "POST" && path == kUploadPath) {
+    const size_t b = contentType.find("boundary=");
+    std::string boundary = b == std::string::npos ? "" : contentType.substr(b + 9);
+    if (!boundary.empty() && boundary.front() == '"')
+      boundary = boundary.substr(1, boundary.find('"', 1) - 1);
+    std::map<std::string, std::string> f;
+    if (!ParseMultipart(body, boundary, &f) || !AllDigits(f["proj_id"]) || f["proj_type"] != "Mirelta" ||
+        !f.count("file"))
+      return Reply(400, "Bad Request", "text/plain", "bad upload\n");
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
+      if (it->first == f["proj_id"]) {
+        m_pages.erase(it);
+        break;
+      }
+    m_pages.emplace_back(f["proj_id"], f["file"]);
+    while (m_pages.size() > kKeptPages)
+      m_pages.pop_front();
+    return Reply(200, "OK", "text/plain", "0");
+  }
+  if (method != "GET")
+    return Reply(405, "Method Not Allowed", "text/plain", "no\n");
+  if (path.rfind(kPagePrefix, 0) == 0) {
+    std::string name = path.substr(sizeof kPagePrefix - 1);
+    if (name.size() < 6 || name.compare(name.size() - 5, 5, ".html") != 0)
+      return NotFound();
+    name.resize(name.size() - 5);
+    if (!AllDigits(name))
+      return NotFound();
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const auto& page : m_pages)
+      if (page.first == name)
+        return Reply(200, "OK", "text/html; charset=utf-8", page.second);
+    return NotFound();
+  }
+  if (path.rfind(kGMapWebAppPath, 0) == 0) {
+    const std::string rel = path.substr(std::strlen(kGMapWebAppPath));
+    if (!SafeRelativePath(rel) || rel.rfind("web/", 0) != 0)
+      return NotFound();
+    std::ifstream file(m_root + rel, std::ios::binary);
+    if (!file)
+      return NotFound();
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    std::string out = bytes.str();
+    // The map script learns where the map API is.
+    if (rel == "web/js/gmapV3/gmapviewV3_1.js") {
+      std::string api;
+      {
+        std::lock_guard<std::mutex> g(m_lock);
+        api = m_apiAddress;
+      }
+      std::string quoted;
+      for (char c : api)
+        if (c != '\'' && c != '\\' && c != '<' && c != '\n' && c != '\r')
+          quoted += c;
+      out = "var gvsMapApiUrl = '" + quoted + "';\n" + out;
+    }
+    return Reply(200, "OK", MimeOf(rel), out);
+  }
+  return NotFound();
+}

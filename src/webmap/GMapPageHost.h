@@ -1,0 +1,71 @@
+// The built-in web host of the map pages: a small HTTP server on 127.0.0.1
+// (a free port, a thread of its own, POSIX sockets) that serves the web
+// application's files under "/QEL/webApp/RQ_V1.2.2/Quorvel/", takes page
+// uploads at "/api/QEL/uploadHtmlFile.php" (multipart: proj_id, proj_type
+// "Mirelta", file) and serves them as "/userData/QEL/Mirelta/<id>.html".
+// It answers only requests whose Host names its own address, keeps the last
+// five pages, and refuses uploads over 64 MiB.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The web application's path on its host.
+extern const char kGMapWebAppPath[];
+
+class GMapPageHost {
+public:
+  GMapPageHost();
+  ~GMapPageHost();
+  GMapPageHost(const GMapPageHost&) = delete;
+  GMapPageHost& operator=(const GMapPageHost&) = delete;
+
+  // The process's host, started on first use with the data folder's "web".
+  static GMapPageHost& g_Host();
+
+  // Serves the folder (which holds "web/..."); false when no port could be
+  // had. A started host keeps running.
+  bool Start(const std::string& webRoot);
+  void Stop();
+  // "http://127.0.0.1:<port>"; empty until started.
+  std::string BaseUrl() const;
+  uint16_t Port() const { return m_port; }
+
+  // The map API's script address the map script loads (served to it as
+  // the global gvsMapApiUrl).
+  void SetApiAddress(const std::string& url);
+
+  // How many pages it holds (at most five).
+  size_t PageCount() const;
+
+  static constexpr size_t kMaxUpload = 64u << 20;
+  static constexpr size_t kKeptPages = 5;
+
+  // The reply to one whole request (head and body); exposed for the fuzz
+  // target.
+  std::string HandleRequest(const std::string& request);
+  // Parses a multipart/form-data body; false when malformed. Exposed for
+  // the fuzz target.
+  static bool ParseMultipart(const std::string& body, const std::string& boundary,
+                             std::map<std::string, std::string>* fields);
+
+private:
+  void i_Run();
+  void i_Serve(int fd);
+  std::string i_Answer(const std::string& method, const std::string& target, const std::string& host,
+                       const std::string& contentType, const std::string& body);
+
+  int m_listen = -1;
+  int m_wake[2] = {-1, -1};
+  uint16_t m_port = 0;
+  std::string m_root;
+  std::thread m_thread;
+  mutable std::mutex m_lock;
+  std::string m_apiAddress;
+  std::deque<std::pair<std::string, std::string>> m_pages;  // id, bytes
+};

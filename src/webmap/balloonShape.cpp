@@ -1,0 +1,54 @@
+#include "balloonShape.h"
+
+#include <algorithm>
+
+BalloonShape_S balloonCalcRegion(int contentCx, int contentCy, int iconCx, int iconCy, BalloonPt_S p,
+                                 const BalloonRect_S& monitor)
+{
+  BalloonShape_S s;
+  int w = contentCx + 2 * kBalloonRadiusX;
+  int h = contentCy + 2 * kBalloonRadiusY;
+  if (iconCx > 0 && iconCy > 0) {
+    w += iconCx + kBalloonIconGap;
+    h = std::max(h, iconCy);
+  }
+  s.body = {0, 0, w, h};
+  s.tail[0] = {w - kBalloonRadiusX, h - kBalloonRadiusY};
+  s.tail[1] = {w - kBalloonRadiusX, h - kBalloonRadiusY + kBalloonTailHeight};
+  s.tail[2] = {w - kBalloonRadiusX - kBalloonTailWidth, h - kBalloonRadiusY};
+  s.cx = w;
+  s.cy = h + kBalloonTailHeight;
+  if (p.x - w < monitor.left) {
+    s.placedLeft = true;
+    for (int i = 0; i < 3; ++i)
+      s.tail[i].x = i == 2 ? kBalloonRadiusX + kBalloonTailWidth : kBalloonRadiusX;
+  }
+  if (p.y - h - 2 * kBalloonRadiusY < monitor.top) {
+    s.placedBelow = true;
+    s.tail[0].y = kBalloonRadiusY;
+    s.tail[1].y = kBalloonRadiusY - kBalloonTailHeight;
+    s.tail[2].y = kBalloonRadiusY;
+    for (BalloonPt_S& t : s.tail)
+      t.y += kBalloonTailHeight;
+    s.body.top += kBalloonTailHeight;
+    s.body.bottom += kBalloonTailHeight;
+  }
+  return s;
+}
+
+BalloonPt_S balloonTipPoint(const BalloonRect_S& a)
+{
+  return {std::min(a.left, a.right) + 6, std::min(a.top, a.bottom) + 6};
+}
+
+BalloonPt_S balloonWindowPos(const BalloonRect_S& a, const BalloonShape_S& s)
+{
+  BalloonPt_S p = balloonTipPoint(a);
+  const int aw = a.right > a.left ? a.right - a.left : a.left - a.right;
+  const int ah = a.bottom > a.top ? a.bottom - a.top : a.top - a.bottom;
+  if (s.placedLeft)
+    p.x += aw + s.cx - 36;
+  if (s.placedBelow)
+    p.y += ah + s.cy - 36;
+  return {p.x + 12 - s.cx, p.y + 10 - s.cy};
+}

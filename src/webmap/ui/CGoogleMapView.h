@@ -1,0 +1,64 @@
+// CGoogleMapView: the web map pane of the main frame ("Google Map"). An
+// obWebBrowser that always runs on engine 0; its logic (page writing and
+// publishing, events, page commands) is GMapViewCore's, for which it is the
+// host. The services of other parts of the program (the placemark dialog,
+// the destination dialog and manager, the raster map) come in through
+// gmapViewServices(); without them a new placemark is kept as made and
+// destination commands are declined.
+#pragma once
+
+#include <functional>
+
+#include "GMapView.h"
+#include "obWebBrowser.h"
+
+class qelPOI_C;
+
+struct GMapViewServices_S {
+  // Dialog 264 for the POI, modal; true on OK.
+  std::function<bool(qelPOI_C*)> placemarkDialog;
+  // Dialog 311 for the POI, modal; true on OK.
+  std::function<bool(qelPOI_C*, bool isNew)> destinationDialog;
+  // The document's raster map to the position; false without a document.
+  std::function<bool(double lon, double lat, int zoom)> moveRasterMap;
+  GMapDestMgr_I* destMgr = nullptr;
+};
+GMapViewServices_S& gmapViewServices();
+
+class CGoogleMapView : public obWebBrowser, public GMapViewHost_I {
+public:
+  CGoogleMapView();
+  ~CGoogleMapView() override;
+
+  QWidget* Create(int engine, QWidget* parent) override;
+  bool OnPageCommand(const kyWChar* text, bool* cancel) override;
+  bool ReloadPage() override { return m_core.ReloadPage(); }
+
+  void WriteMapPage(const kyWChar* state, bool refreshChina) { m_core.WriteMapPage(state, refreshChina); }
+  GMapViewCore& Core() { return m_core; }
+
+  // GMapViewHost_I
+  void CallJS(const kyWChar* function, const std::vector<kyWStr_C>& args) override
+  {
+    obWebBrowser::CallJS(function, args);
+  }
+  void Navigate(const kyWChar* url) override { obWebBrowser::Navigate(url); }
+  bool HasWindow() const override { return !m_pCtrl.isNull(); }
+  void GetClientSize(int* width, int* height) const override;
+  bool SetLocationText(const kyWStr_C& text) override;
+  bool MoveRasterMap(double lon, double lat, int zoom) override;
+  bool RunPlacemarkDialog(qelPOI_C* poi) override;
+  bool RunDestinationDialog(qelPOI_C* poi, bool isNew) override;
+  void ShowMessage(const kyWStr_C& text) override;
+  void SetWaitCursor(bool on) override;
+
+private:
+  GMapViewCore m_core;
+};
+
+// The program's web map view (made by the frame through the installer's
+// factory); null before and after the frame.
+CGoogleMapView* gmapGetView();
+// Puts the web map view into the main frame's "Google Map" page and lets
+// the program's commands rewrite its page.
+void InstallWebMap();

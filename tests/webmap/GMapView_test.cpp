@@ -1,0 +1,374 @@
+// The web map view's logic on a real project: start values of the page,
+// publishing through the built-in host, the page command dispatcher and
+// the change events that reach the page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CEventTrigger.h"
+#include "CProjectMgr.h"
+#include "GMapPageHost.h"
+#include "GMapView.h"
+#include "MapCoordSys.h"
+#include "kyPtrList.h"
+#include "optStore.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "webmapTestUtil.h"
+
+namespace fs = std::filesystem;
+using namespace webtest;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+
+struct Listener {
+  Listener() { id = CEventTrigger::g_EventTrigger().Subscribe(&Listener::On, this); }
+  ~Listener() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
+  static void On(int32_t sender, int32_t event, void* data, void* self)
+  {
+    auto* l = static_cast<Listener*>(self);
+    l->events.push_back({sender, event});
+    if (event == POISelect)
+      l->poi = EventData<POISelect>(data)->poi;
+  }
+  int32_t id;
+  std::vector<std::pair<int32_t, int32_t>> events;
+  qelObjKey_S poi;
+};
+
+class FakeDest : public GMapDestMgr_I {
+public:
+  explicit FakeDest(Project& p) : prj(p) {}
+  kyWStr_C GetCategoryName(int) override { return kyWStr_C(u"Default"); }
+  void* CreateDest(const kyWChar* name, const kyWChar* category, const kyWChar*, int, const kyWChar*,
+                   const kyWChar* description, double lat, double lon) override
+  {
+    created.push_back(A(name) + "|" + A(category) + "|" + A(description));
+    poi = prj.Poi(A(name), lat, lon);
+    return poi;
+  }
+  qelPOI_C* GetPOI(void* item) override { return static_cast<qelPOI_C*>(item); }
+  void DeleteDest(void* item) override
+  {
+    static_cast<qelPOI_C*>(item)->Delete();
+    ++deleted;
+  }
+  Project& prj;
+  qelPOI_C* poi = nullptr;
+  std::vector<std::string> created;
+  int deleted = 0;
+};
+
+}  // namespace
+
+TEST(GMapView, StartValuesOfThePage)
+{
+  Project p;
+  Host host;
+  GMapViewCore view(&host);
+  g_MapCoordSys().SetView(121.5, 25.1, 12, 640, 480);
+  // An empty project without photos and state starts on the default place.
+  std::string page = A(view.BuildPageText(nullptr));
+  EXPECT_TRUE(Has(page, "\"startLat\" : 45 ,") && Has(page, "\"startLon\" : 10 ,") && Has(page, "\"zoomLevel\" : 2 "));
+  // A state takes zoom (at most 15) and centre; the page keeps mapType 0.
+  page = A(view.BuildPageText(u"1:18:25.1:121.5:0:true"));
+  EXPECT_TRUE(Has(page, "\"zoomLevel\" : 15 ") && Has(page, "\"startLat\" : 25.1 ,") && Has(page, "\"startLon\" : 121.5 ,"));
+  EXPECT_TRUE(Has(page, "\"mapType\" : 0 ") && Has(page, "\"callByReload\" : false "));
+  // A state of five fields is ignored: the shared view decides.
+  p.Poi("A", 1, 2);
+  page = A(view.BuildPageText(u"1:18:25.1:121.5:0"));
+  EXPECT_TRUE(Has(page, "\"zoomLevel\" : 12 ") && Has(page, "\"startLat\" : 25.1 ,"));
+  EXPECT_TRUE(Has(page, "\tgvoaMarkers = [\n{"));
+}
+
+TEST(GMapView, PublishesThroughTheBuiltInHost)
+{
+  Project p;
+  p.Poi("Alpha", 47.5, 8.5);
+  p.Track("T1", {{47.0, 8.0}, {47.1, 8.1}, {47.2, 8.2}});
+  Host host;
+  GMapViewCore view(&host);
+  gmapPageFileCounter() = 0;
+  view.WriteMapPage(nullptr, false);
+  ASSERT_EQ(host.urls.size(), 1u);
+  EXPECT_TRUE(view.IsPageWritten());
+  const std::string local = ReadFile(p.Folder() + "/GMapV3TmpFile0.htm");
+  ASSERT_GE(local.size(), 3u);
+  EXPECT_EQ(local.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_TRUE(Has(local, "Alpha"));
+  // The hosted page is the file's bytes, at the address the view went to.
+  const std::string base = GMapPageHost::g_Host().BaseUrl();
+  ASSERT_EQ(host.urls[0].rfind(base + "/userData/QEL/Mirelta/", 0), 0u);
+  const std::string reply = HttpGet(GMapPageHost::g_Host().Port(), host.urls[0].substr(base.size()));
+  EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), local);
+  // The scratch copies are gone once the upload answered.
+  size_t scratch = 0;
+  for (const auto& e : fs::recursive_directory_iterator(p.dir.path()))
+    scratch += e.path().filename() == "upload.html";
+  EXPECT_EQ(scratch, 0u);
+  // Six writes: the sixth reuses the first name; the host keeps five pages.
+  for (int i = 0; i < 5; ++i)
+    view.WriteMapPage(nullptr, false);
+  EXPECT_EQ(gmapPageFileCounter(), 1);
+  EXPECT_EQ(GMapPageHost::g_Host().PageCount(), 5u);
+  EXPECT_EQ(HttpGet(GMapPageHost::g_Host().Port(), host.urls[0].substr(base.size())).substr(9, 3), "404");
+}
+
+TEST(GMapView, DeadUploadHostShowsNothing)
+{
+  Project p;
+  Host host;
+  GMapViewCore view(&host);
+  optSetSharingText(u"WebMapUploadUrl", u"http://127.0.0.1:9");
+  view.WriteMapPage(nullptr, false);
+  optSetSharingText(u"WebMapUploadUrl", u"");
+  EXPECT_TRUE(host.urls.empty());
+  EXPECT_TRUE(view.IsPageWritten());
+}
+
+TEST(GMapView, SettingsRefuseOtherSchemes)
+{
+  optSetSharingText(u"WebMapAppUrl", u"file:///etc");
+  optSetSharingText(u"WebMapUploadUrl", u"https://up.example");
+  const GMapSettings_S s = gmapReadSettings();
+  EXPECT_EQ(s.webAppUrl, "");
+  EXPECT_EQ(s.uploadUrl, "https://up.example");
+  optSetSharingText(u"WebMapAppUrl", u"");
+  optSetSharingText(u"WebMapUploadUrl", u"");
+}
+
+TEST(GMapPageHost, AnswersOnlyItsOwnRequests)
+{
+  GMapPageHost h;
+  ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
+  const uint16_t port = h.Port();
+  EXPECT_EQ(HttpGet(port, "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png").substr(9, 3), "200");
+  struct Case {
+    std::string target, host, status;
+  };
+  const Case cases[] = {
+      {"/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "evil.example", "400"},
+      {"/QEL/webApp/RQ_V1.2.2/Quorvel/web/../icon/user_create.png", "", "404"},
+      {"/QEL/webApp/RQ_V1.2.2/Quorvel/icon/user_create.png", "", "404"},
+      {"/userData/QEL/Mirelta/12ab.html", "", "404"},
+      {"/userData/QEL/Mirelta/123.html", "", "404"},
+      {"/etc/passwd", "", "404"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HttpGet(port, c.target, c.host).substr(9, 3), c.status) << c.target;
+  // Uploads: only numeric ids of the type "Mirelta" are taken.
+  auto upload = [&](const std::string& id, const std::string& type) {
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"proj_id\"\r\n\r\n" + id +
+                             "\r\n--b\r\nContent-Disposition: form-data; name=\"proj_type\"\r\n\r\n" + type +
+                             "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u.html\"\r\n\r\n"
+                             "<p>x</p>\r\n--b--\r\n";
+    return h.HandleRequest("POST /api/QEL/uploadHtmlFile.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n" + body)
+        .substr(9, 3);
+  };
+  EXPECT_EQ(upload("1234", "Mirelta"), "200");
+  EXPECT_EQ(upload("12/34", "Mirelta"), "400");
+  EXPECT_EQ(upload("../x", "Mirelta"), "400");
+  EXPECT_EQ(upload("1234", "Other"), "400");
+  EXPECT_NE(HttpGet(port, "/userData/QEL/Mirelta/1234.html").find("<p>x</p>"), std::string::npos);
+  std::map<std::string, std::string> f;
+  EXPECT_TRUE(GMapPageHost::ParseMultipart("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--b--\r\n", "b", &f));
+  EXPECT_EQ(f["a"], "x");
+  EXPECT_FALSE(GMapPageHost::ParseMultipart("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx", "b", &f));
+}
+
+TEST(GMapView, CommandTable)
+{
+  Project p;
+  qelPOI_C* poi = p.Poi("P", 10, 20);
+  Host host;
+  GMapViewCore view(&host);
+  struct Case {
+    const char16_t* text;
+    bool answer, handled;
+  };
+  const Case cases[] = {
+      {u"cmd:onInitGMap", true, true},        {u"cmd:handleScriptError:boom", false, true},
+      {u"cmd:mapMouseMove:1:2:3", false, true}, {u"Cmd:onInitGMap", false, false},
+      {u"cmd", false, true},                  {u"cmd:POISaveAsTarget:99999", true, true},
+      {u"cmd:UserAddPOI:1", false, true},       {u"cmd:UserAddDest:1:2", false, true},
+      {u"cmd:UserAddPOI:abc:def", false, true}, {u"cmd:UserAddPOI:95:1", false, true}, {u"cmd:onSelectPOI:9:77777", true, true},
+      {u"cmd:onSelectPOI:x:y", true, true},     {u"cmd:nothing", false, true},
+  };
+  for (const Case& c : cases) {
+    bool handled = false;
+    EXPECT_EQ(view.OnPageCommand(c.text, &handled), c.answer) << A(c.text);
+    EXPECT_EQ(handled, c.handled) << A(c.text);
+  }
+  EXPECT_TRUE(host.dialogs.empty());
+  // onInitLayout answers on the page.
+  bool handled = false;
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:onInitLayout", &handled));
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.back().fn, "enableDestinationNormal");
+  // Property commands open their dialogs for known POIs only.
+  kyWStr_C cmd;
+  cmd.Format(u"cmd:POIProperyEdit:%d", poi->GetID());
+  EXPECT_TRUE(view.OnPageCommand(cmd.GetBuffer(), &handled));
+  cmd.Format(u"cmd:DestProperyEdit:%d", poi->GetID());
+  EXPECT_TRUE(view.OnPageCommand(cmd.GetBuffer(), &handled));
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:POIProperyEdit:424242", &handled));
+  EXPECT_EQ(host.dialogs, (std::vector<std::string>{"264", "311"}));
+  // wndZoomTo moves the raster map unchanged; without a document it declines.
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:wndZoomTo:30.5:114.25:9", &handled));
+  EXPECT_EQ(host.moved, (std::vector<double>{114.25, 30.5, 9}));
+  host.document = false;
+  EXPECT_FALSE(view.OnPageCommand(u"cmd:wndZoomTo:30.5:114.25:9", &handled));
+}
+
+TEST(GMapView, CommandsThatNeedAProjectDeclineWithout)
+{
+  Project p(false);
+  Host host;
+  GMapViewCore view(&host);
+  for (const char16_t* text : {u"cmd:onSelectPOI:9:1", u"cmd:POIProperyEdit:1", u"cmd:UserAddPOI:1:2",
+                               u"cmd:POISaveAsTarget:1", u"cmd:DestProperyEdit:1"}) {
+    bool handled = false;
+    EXPECT_FALSE(view.OnPageCommand(text, &handled)) << A(text);
+    EXPECT_TRUE(handled);
+  }
+  EXPECT_TRUE(host.dialogs.empty());
+}
+
+TEST(GMapView, SelectFromThePageFiresWithTheViewAsSender)
+{
+  Project p;
+  qelPOI_C* poi = p.Poi("P", 10, 20);
+  Host host;
+  GMapViewCore view(&host);
+  Listener l;
+  kyWStr_C cmd;
+  cmd.Format(u"cmd:onSelectPOI:9:%d", poi->GetID());
+  bool handled = false;
+  EXPECT_TRUE(view.OnPageCommand(cmd.GetBuffer(), &handled));
+  ASSERT_EQ(l.events.size(), 1u);
+  EXPECT_EQ(l.events[0], std::make_pair(view.GetEventId(), int32_t(POISelect)));
+  EXPECT_EQ(l.poi, poi->GetKey());
+  // The view does not hear its own event back.
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST(GMapView, UserAddPOIKeepsOrDropsThePOI)
+{
+  Project p;
+  Host host;
+  GMapViewCore view(&host);
+  bool handled = false;
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:UserAddPOI:47.5:8.25:Hut:true:first <b>line</b>:second", &handled));
+  EXPECT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(view.GetSaveAsDestCalls(), 1);
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.back().fn, "onAddPOI");
+  EXPECT_TRUE(Has(host.calls.back().args[0], "Hut"));
+  kyPtrList_C pois;
+  p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+  ASSERT_EQ(pois.GetCount(), 1);
+  qelPOI_C* made = static_cast<qelPOI_C*>(pois.GetHead());
+  EXPECT_EQ(A(made->GetName()), "Hut");
+  EXPECT_DOUBLE_EQ(made->fRealLati, 47.5);
+  EXPECT_DOUBLE_EQ(made->fRealLong, 8.25);
+
+  // Cancel removes it again and tells the page nothing.
+  host.okAnswer = false;
+  host.calls.clear();
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:UserAddPOI:1:2", &handled));
+  EXPECT_TRUE(host.calls.empty());
+  kyPtrList_C after;
+  p.proj->QueryPOIs(&after, nullptr, kyGeoQuad_C());
+  EXPECT_EQ(after.GetCount(), 1);
+}
+
+TEST(GMapView, UserAddDestGoesThroughTheDestinationManager)
+{
+  Project p;
+  Host host;
+  FakeDest dest(p);
+  GMapViewCore view(&host);
+  view.SetDestMgr(&dest);
+  bool handled = false;
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:UserAddDestStar:10:20:a <i>b</i>:c", &handled));
+  ASSERT_EQ(dest.created.size(), 1u);
+  EXPECT_EQ(dest.created[0].substr(0, 23), "My Destination|Default|");
+  EXPECT_EQ(host.dialogs, (std::vector<std::string>{"311 new"}));
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.back().fn, "onAddDest");
+  host.okAnswer = false;
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:UserAddDest:10:20", &handled));
+  EXPECT_EQ(dest.deleted, 1);
+}
+
+TEST(GMapView, EventsReachThePage)
+{
+  Project p;
+  qelPOI_C* poi = p.Poi("P", 10, 20);
+  Host host;
+  GMapViewCore view(&host);
+  CEventTrigger& bus = CEventTrigger::g_EventTrigger();
+  bus.Fire<POISelect>(0, evPOISelect_S{poi->GetKey(), 1});
+  bus.Fire<POISelect>(0, evPOISelect_S{poi->GetKey(), 0});
+  bus.Fire<DBModified>(0, evDBModified_S{DBModPOIDeleted, qelObjKey_S(), 4711});
+  bus.Fire<DBModified>(0, evDBModified_S{DBModRecord, qelObjKey_S(), 0});
+  bus.Fire<LiveGpsUpdate>(0, evLiveGpsUpdate_S{1.5, 2.5, 359});
+  bus.Fire<PositionSelect>(0, evPositionSelect_S{qelObjKey_S(), 8.5, 47.25});
+  ASSERT_EQ(host.calls.size(), 5u);
+  EXPECT_EQ(host.calls[0].fn, "onSelectPOI");
+  EXPECT_EQ(host.calls[0].args, (std::vector<std::string>{"9", std::to_string(poi->GetID())}));
+  EXPECT_EQ(host.calls[1].fn, "onDelPOI");
+  EXPECT_EQ(host.calls[1].args, (std::vector<std::string>{"4711"}));
+  EXPECT_EQ(host.calls[2].fn, "appReload");
+  EXPECT_EQ(host.calls[3].args, (std::vector<std::string>{"1.50000000", "2.50000000", "0"}));
+  EXPECT_EQ(host.calls[4].args, (std::vector<std::string>{"47.25000000", "8.50000000"}));
+  // A photo list change before any page was written rewrites the page.
+  host.calls.clear();
+  bus.Fire<PhotoChange>(0, 0);
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.urls.size(), 1u);
+  bus.Fire<PhotoChange>(0, 0);
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].fn, "appReload");
+}
+
+TEST(GMapView, HeadingSectorsAndZoomCall)
+{
+  struct Case {
+    double heading;
+    int sector;
+  };
+  for (const Case& c : {Case{0, 0}, Case{22.5, 1}, Case{67.4, 1}, Case{180, 4}, Case{337.4, 7}, Case{337.5, 0},
+                        Case{359, 0}, Case{-10, 0}})
+    EXPECT_EQ(GMapViewCore::HeadingSector(c.heading), c.sector) << c.heading;
+  Host host;
+  GMapViewCore view(&host);
+  view.CallWndZoomTo(0, 0, 0);
+  EXPECT_TRUE(host.calls.empty());
+  view.CallWndZoomTo(8.5, 47.25, 30);
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].args, (std::vector<std::string>{"47.25000000", "8.50000000", "20"}));
+}
+
+TEST(GMapView, MouseMoveWritesTheLocationPane)
+{
+  Project p;
+  Host host;
+  GMapViewCore view(&host);
+  optSetLatLongUnit(0);
+  bool handled = false;
+  EXPECT_TRUE(view.OnPageCommand(u"cmd:mapMouseMove:47.5:-8.25", &handled));
+  EXPECT_EQ(host.location, "Latitude: 47°30'0\"N \t Longitude: 8°15'0\"W            ");
+}

@@ -1,0 +1,198 @@
+// The web map view in the engine: the published page drawn with a stand-in
+// of the map API (markers and lines of the project, no script error), page
+// commands played as the user (marker click, adding a placemark), change
+// events reaching the page, and commands that never nest.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include "CEventTrigger.h"
+#include "CGoogleMapView.h"
+#include "gmapApiStub.h"
+#include "kyCmdRegistry.h"
+#include "kyPtrList.h"
+#include "loopbackServers.h"
+#include "objectProps.h"
+#include "optStore.h"
+#include "qelPageText.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "webUiTestUtil.h"
+#include "webmapTestUtil.h"
+
+using namespace webtest;
+using webuitest::Eval;
+using webuitest::WaitTrue;
+
+namespace {
+
+const char kApiPath[] = "/maps/api/js?v=3&sensor=false&key=TESTKEY&callback=gmapApiReady";
+
+struct MapFixture {
+  MapFixture() : server({{kApiPath, gmapstub::Script()}})
+  {
+    optSetSharingText(u"GoogleMapApiUrl", W(server.Url() + "/maps/api/js?v=3&sensor=false&key=").c_str());
+    optSetSharingText(u"GoogleMapApiKey", u"TESTKEY");
+    ctrl = static_cast<CWebBrowser2*>(view.Create(0, nullptr));
+    ctrl->resize(640, 480);
+    ctrl->m_onCommandTaken = [this](const kyWStr_C& t) { taken.push_back(A(t)); };
+  }
+  ~MapFixture()
+  {
+    gmapViewServices() = GMapViewServices_S();
+    optSetSharingText(u"GoogleMapApiUrl", u"");
+    optSetSharingText(u"GoogleMapApiKey", u"");
+  }
+  QWebEnginePage* Page() { return ctrl->page(); }
+  bool Ready()
+  {
+    view.WriteMapPage(nullptr, false);
+    return WaitTrue(Page(), "window.gvMapReady === true && !!window.__gm && window.__gm.calls.some("
+                            "function(c){return c[0]==='enableDestinationNormal';})");
+  }
+  QString Summary() { return Eval(Page(), "window.__gm.summary()"); }
+
+  Project prj;
+  loopback::HttpServer server;
+  CGoogleMapView view;
+  CWebBrowser2* ctrl = nullptr;
+  std::vector<std::string> taken;
+};
+
+struct SelectListener {
+  SelectListener() { id = CEventTrigger::g_EventTrigger().Subscribe(&SelectListener::On, this); }
+  ~SelectListener() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
+  static void On(int32_t sender, int32_t event, void* data, void* self)
+  {
+    if (event == POISelect)
+      static_cast<SelectListener*>(self)->got.push_back({sender, EventData<POISelect>(data)->flag});
+  }
+  int32_t id;
+  std::vector<std::pair<int32_t, int32_t>> got;
+};
+
+}  // namespace
+
+TEST(GoogleMapView, PageDrawsTheProjectAndAnswersTheUser)
+{
+  MapFixture f;
+  qelPOI_C* alpha = f.prj.Poi("Alpha", 47.5, 8.5);
+  f.prj.Poi("Beta", 46.25, 7.75);
+  f.prj.Track("T1", {{47.0, 8.0}, {47.1, 8.1}, {47.2, 8.2}});
+  ASSERT_TRUE(f.Ready());
+  const QString summary = f.Summary();
+  EXPECT_TRUE(summary.contains("[\"Alpha\",47.5,8.5]")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("[\"Beta\",46.25,7.75]"));
+  EXPECT_TRUE(summary.contains("\"lines\":[3]"));
+  for (const std::string& t : f.taken)
+    EXPECT_EQ(t.find("handleScriptError"), std::string::npos) << t;
+
+  // A marker click selects the POI, with the view as the sender.
+  SelectListener l;
+  Eval(f.Page(), "window.__gm.clickMarker('Alpha')");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !l.got.empty(); }));
+  EXPECT_EQ(l.got[0], std::make_pair(f.view.Core().GetEventId(), 1));
+
+  // Bus events reach the page.
+  CEventTrigger::g_EventTrigger().Fire<POISelect>(0, evPOISelect_S{alpha->GetKey(), 1});
+  CEventTrigger::g_EventTrigger().Fire<DBModified>(0, evDBModified_S{DBModPOIDeleted, qelObjKey_S(), 4711});
+  EXPECT_TRUE(WaitTrue(f.Page(), "window.__gm.calls.some(function(c){return c[0]==='onDelPOI' && c[1]==='4711';})"));
+  EXPECT_TRUE(Eval(f.Page(), "JSON.stringify(window.__gm.calls)")
+                  .contains(QString("[\"onSelectPOI\",\"9\",\"%1\"]").arg(alpha->GetID())));
+}
+
+TEST(GoogleMapView, PageComesFromTheUploadHost)
+{
+  MapFixture f;
+  UploadHost upload;
+  optSetSharingText(u"WebMapUploadUrl", W(upload.Url()).c_str());
+  f.prj.Poi("Alpha", 47.5, 8.5);
+  const bool ready = f.Ready();
+  optSetSharingText(u"WebMapUploadUrl", u"");
+  ASSERT_TRUE(ready);
+  const std::vector<std::string> requests = upload.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].rfind("POST /api/QEL/uploadHtmlFile.php ", 0), 0u);
+  EXPECT_EQ(requests[1].rfind("GET /userData/QEL/Mirelta/", 0), 0u);
+  EXPECT_TRUE(f.Summary().contains("[\"Alpha\",47.5,8.5]"));
+}
+
+TEST(GoogleMapView, UserAddPOIKeepsThePlacemarkOnOKOnly)
+{
+  MapFixture f;
+  bool answer = false;
+  int dialogs = 0;
+  gmapViewServices().placemarkDialog = [&](qelPOI_C*) {
+    ++dialogs;
+    return answer;
+  };
+  ASSERT_TRUE(f.Ready());
+  Eval(f.Page(), "commSendCmd('UserAddPOI:47.25:8.5:Cancelled:false:x')");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dialogs == 1; }));
+  answer = true;
+  Eval(f.Page(), "commSendCmd('UserAddPOI:47.5:8.25:Hut:false:first line:more')");
+  ASSERT_TRUE(WaitTrue(f.Page(), "window.__gm.calls.some(function(c){return c[0]==='onAddPOI';})"));
+  EXPECT_EQ(dialogs, 2);
+  kyPtrList_C pois;
+  f.prj.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+  ASSERT_EQ(pois.GetCount(), 1);
+  auto* poi = static_cast<qelPOI_C*>(pois.GetHead());
+  EXPECT_EQ(A(poi->GetName()), "Hut");
+  EXPECT_EQ(A(poi->GetType()->GetName()), "Place Mark");
+  qelVStyle_C* style = f.prj.proj->FindObjStyle(poi);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(A(style->GetIconName()), "user_create.png");
+  EXPECT_TRUE(f.Summary().contains("[\"Hut\",47.5,8.25]"));
+  // The description went into the POI's values.
+  kyWStr_C values;
+  qelPOIGetValuesHtml(poi, &values);
+  EXPECT_NE(A(values).find("first line:more"), std::string::npos) << A(values);
+}
+
+TEST(GoogleMapView, CommandsNeverNest)
+{
+  MapFixture f;
+  int depth = 0, deepest = 0;
+  std::vector<std::string> order;
+  gmapViewServices().placemarkDialog = [&](qelPOI_C* poi) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    order.push_back(A(poi->GetName()));
+    // A modal dialog pumps events while it is open.
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+    --depth;
+    return true;
+  };
+  ASSERT_TRUE(f.Ready());
+  Eval(f.Page(), "commSendCmd('UserAddPOI:1:1:one'); commSendCmd('UserAddPOI:2:2:two'); "
+                 "commSendCmd('UserAddPOI:3:3:three');");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return order.size() == 3 && depth == 0; }));
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(GoogleMapView, PageCommandsWaitForTheProgramsCommand)
+{
+  MapFixture f;
+  std::vector<std::string> order;
+  gmapViewServices().placemarkDialog = [&](qelPOI_C*) {
+    order.push_back("dialog");
+    return true;
+  };
+  ASSERT_TRUE(f.Ready());
+  g_CmdRegistry()->RunOrQueue([&] {
+    // A long command pumps events while the page sends a command.
+    f.taken.clear();
+    Eval(f.Page(), "commSendCmd('UserAddPOI:1:1:waits')");
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !f.taken.empty(); }));
+    for (int i = 0; i < 50; ++i)
+      QCoreApplication::processEvents();
+    order.push_back("command done");
+  });
+  ASSERT_TRUE(uitest::PumpUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"command done", "dialog"}));
+}
