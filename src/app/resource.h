@@ -104,6 +104,15 @@
 #define IDS_PREFERRED_LANGUAGE 61193
 #define IDS_OPTIONS 61194
 
+// Track selection dialog (287).
+#define IDS_SELECT_TRACK 173
+#define IDS_TRACK_NAME 232
+#define IDS_START_TIME 233
+#define IDS_END_TIME 234
+#define IDS_TOTAL_DISTANCE 235
+#define IDS_SELECT_ADD_TRACKS 236
+#define IDS_SELECT_ADD_TRACKS2 254
+
 // Labels of the menu bar (menu 121).
 #define IDS_MENU_FILE 46000
 #define IDS_MENU_PHOTO 46001
