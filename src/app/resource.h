@@ -113,6 +113,39 @@
 #define IDS_SELECT_ADD_TRACKS 236
 #define IDS_SELECT_ADD_TRACKS2 254
 
+// Track list, playback and the speed and altitude chart.
+#define IDS_TIME 12
+#define IDS_COLOR 246
+#define IDS_DURATION 247
+#define IDS_LINE_WIDTH 251
+#define IDS_UNIT_KMH 266
+#define IDS_TRACK_PROPERTIES 270
+#define IDS_UNIT_MPH 304
+#define IDS_UNIT_M 305
+#define IDS_UNIT_FT 306
+#define IDS_ASK_DELETE_SELECTION 308
+#define IDS_REMOVE_SELECTED 334
+#define IDS_PLAY 349
+#define IDS_STOP 350
+#define IDS_TIME_LABEL 351
+#define IDS_PHOTO_SLIDE_SHOW 352
+#define IDS_PLAY_VERY_FAST 353
+#define IDS_PLAY_FAST 354
+#define IDS_PLAY_NORMAL 355
+#define IDS_PLAY_SLOW 356
+#define IDS_PLAY_VERY_SLOW 357
+#define IDS_SPEED 358
+#define IDS_ALTITUDE 359
+#define IDS_DISTANCE 381
+#define IDS_STOPPED_TIME 382
+#define IDS_MAX_SPEED 383
+#define IDS_AVERAGE_SPEED 384
+#define IDS_TOTAL_ASCENT 385
+#define IDS_TOTAL_DESCENT 386
+#define IDS_UNIT_KM 387
+#define IDS_UNIT_MI 388
+#define IDS_MOVING_TIME 59394
+
 // Labels of the menu bar (menu 121).
 #define IDS_MENU_FILE 46000
 #define IDS_MENU_PHOTO 46001

@@ -114,6 +114,19 @@ CMainFrame* GetMainFrame()
   return g_mainFrame;
 }
 
+namespace {
+std::vector<std::function<void(CMainFrame*)>>& FrameInstallers()
+{
+  static std::vector<std::function<void(CMainFrame*)>> installers;
+  return installers;
+}
+}  // namespace
+
+void AddMainFrameInstaller(std::function<void(CMainFrame*)> installer)
+{
+  FrameInstallers().push_back(std::move(installer));
+}
+
 CMainFrame::CMainFrame(bool withBrowser)
     : m_withBrowser(withBrowser), m_actions(new CActionRegistry(this))
 {
@@ -169,6 +182,8 @@ bool CMainFrame::OnCreate()
   WriteDebugLog(u">>CExtControlBar::ProfileBarStateLoad\n");
   i_RegisterCommands();
   i_RelabelPanes();
+  for (const auto& installer : FrameInstallers())
+    installer(this);
   m_actions->UpdateAll();
   UpdateControls();
   // The toolbar's buttons and the daylight-saving box follow the program's

@@ -114,3 +114,7 @@ private:
 
 // The main window of the running program, or nullptr.
 CMainFrame* GetMainFrame();
+
+// Subsystems above the shell put their panes and commands into each new
+// frame: the installers run, in the order added, at the end of OnCreate.
+void AddMainFrameInstaller(std::function<void(CMainFrame*)> installer);
