@@ -40,6 +40,15 @@ struct TrackFixture : ::testing::Test {
   qelType_C* poiType = nullptr;
   int32_t listener = 0;
   std::vector<Event> events;
+  // The events of one id, in order.
+  std::vector<Event> Of(int32_t id) const
+  {
+    std::vector<Event> v;
+    for (const Event& e : events)
+      if (e.id == id)
+        v.push_back(e);
+    return v;
+  }
 
   void SetUp() override
   {
@@ -67,6 +76,13 @@ struct TrackFixture : ::testing::Test {
       e.recId = d->line.id;
     } else if (id == PhotoChange) {
       e.kind = *EventData<PhotoChange>(data);
+    } else if (id == WayPointSelect) {
+      e.recId = EventData<WayPointSelect>(data)->point.id;
+    } else if (id == PositionSelect) {
+      e.recId = EventData<PositionSelect>(data)->point.id;
+    } else if (id == PlaybackMove) {
+      e.kind = EventData<PlaybackMove>(data)->show;
+    } else if (id == PhotoSelect) {
     } else {
       return;
     }

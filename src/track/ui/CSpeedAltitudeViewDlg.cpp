@@ -38,8 +38,6 @@ CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)
   m_zoomOut->setToolTip(QStringLiteral("Zoom Out"));
   m_byDistance = Make<QRadioButton>(this, 1337);
   m_byTime = Make<QRadioButton>(this, 1267);
-  m_byDistance->setAutoExclusive(false);
-  m_byTime->setAutoExclusive(false);
   m_tracks = Make<QComboBox>(this, 1318);
   m_series = Make<QComboBox>(this, 1232);
   connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) { m_chart->OnScroll(v); });
