@@ -429,8 +429,12 @@ void trackCmdObj_C::i_RemoveWayPoint(qelWayPoint_C* point, RemoveRun_S& run)
   point->Delete();
   PushUndo(record);
   ++run.records;
-  kyPtrList_C visible;
-  if (line->QueryPointsOfMap(&visible, false, g_MapCoordSys().zoom) > 1) {
+  // The first and last points are visible at every level, so the track
+  // shows more than one point exactly when it still has two (listing the
+  // visible points of a long track for every removed point would cost the
+  // whole track each time).
+  qelWayPoint_C* first = line->GetFirstPoint();
+  if (first && first != line->GetLastPoint()) {
     run.Touch(line);
   } else {
     run.Untouch(line);

@@ -310,6 +310,15 @@ TEST_F(TrackCmd, BadReplayArgumentsChangeNothing)
     EXPECT_DOUBLE_EQ(pm->GetCoord().lat, 24.0) << j;
     EXPECT_FALSE(CanUndo()) << j;
   }
+  // An object named twice is removed once: one record, no group.
+  const std::string twice = "{\"objectAry\":[{\"objectType\":\"waypoint\",\"objectId\":" + std::to_string(wp) +
+                            "},{\"objectType\":\"waypoint\",\"objectId\":" + std::to_string(wp) + "}]}";
+  Dispatch(u"removeObject", twice.c_str());
+  EXPECT_EQ(Points(line).size(), 3u);
+  EXPECT_EQ(GetUndoCount(), 1);
+  Undo();
+  EXPECT_EQ(Points(line).size(), 4u);
+  ClearUndoHistory();
   // A whole track is recorded but not moved.
   EXPECT_EQ(cmd->MoveObject(line, kyGeoPoint_S(1, 2, 3)).status, CmdFailed);
   EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3}));

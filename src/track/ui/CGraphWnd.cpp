@@ -257,6 +257,15 @@ void CGraphWnd::Render(QImage& image)
     m_plot = plot;
     m_layoutDirty = true;
   }
+  if (m_extentDirty) {
+    // Keep the view when the extent stayed; else show the whole track.
+    m_extentDirty = false;
+    const GraphView_S old = m_view;
+    ResetView();
+    if (old.extent == m_view.extent)
+      m_view = old;
+    UpdateScrollBar();
+  }
   BuildSeries();
   if (m_layoutDirty)
     i_Layout();
@@ -675,14 +684,10 @@ void CGraphWnd::OnEvent(int32_t, int32_t eventId, void* data, void* self)
         g->FillTrackCombo(line);
         break;
       }
-      // The points changed: rebuild at the next paint, keeping the view
-      // inside the new extent.
-      const GraphView_S old = g->m_view;
-      g->ResetView();
-      if (old.extent == g->m_view.extent) {
-        g->m_view = old;
-      }
-      g->UpdateScrollBar();
+      // The points changed: rebuild at the next paint (a large undo fires
+      // an event per point).
+      g->m_seriesDirty = true;
+      g->m_extentDirty = true;
       g->update();
       break;
     }

@@ -108,6 +108,7 @@ private:
   bool m_seriesDirty = false;
   bool m_layoutDirty = false;
   bool m_viewDirty = false;
+  bool m_extentDirty = false;
   QRect m_plot;
   int32_t m_listenerId = 0;
   QScrollBar* m_scroll = nullptr;

@@ -141,6 +141,41 @@ TEST_F(Chart, FollowsTheProjectAndDropsAVanishedTrack)
   EXPECT_EQ(g.GetTrack(), nullptr);
 }
 
+TEST_F(Chart, OddTracksDrawWithoutPoints)
+{
+  // One point; zero duration; times out of order; no times at all.
+  qelLine_C* one = Track(u"One", 1);
+  qelLine_C* still = p.proj->CreateLine(u"Still", lineType, nullptr, nullptr);
+  qelLine_C* back = p.proj->CreateLine(u"Back", lineType, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t u = kT0 + (3 - i) * 100 * kSecond;
+    qelLine_C::AddLoggedPoint(p.proj, still, kyIntPoint_S(0, 0), kyGeoPoint_S(121 + i * 0.01, 24, 5), nullptr,
+                              uint32_t(kT0 >> 32), uint32_t(kT0), 3, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+    qelLine_C::AddLoggedPoint(p.proj, back, kyIntPoint_S(0, 0), kyGeoPoint_S(121 + i * 0.01, 24, 5), nullptr,
+                              uint32_t(u >> 32), uint32_t(u), 3, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  back->SetTime(uint32_t((kT0 + 300 * kSecond) >> 32), uint32_t(kT0 + 300 * kSecond));
+  qelLine_C* untimed = p.proj->CreateLine(u"Untimed", lineType, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i)
+    qelLine_C::InsertPointAfter(p.proj, untimed, kyIntPoint_S(0, 0), kyGeoPoint_S(121 + i * 0.01, 24, 5), nullptr,
+                                nullptr, 0, 0, 0, 0, 0);
+  CGraphWnd g(0);
+  QImage img(400, 300, QImage::Format_RGB32);
+  for (bool byTime : {false, true})
+    for (qelLine_C* line : {one, still, back, untimed}) {
+      byTime ? g.SetByTime() : g.SetByDistance();
+      g.SetTrack(line, false);
+      g.Render(img);
+      g.ZoomIn();
+      g.ZoomOut();
+      g.OnScroll(999);
+      g.Render(img);
+      for (const GraphPoint_S& pt : g.GetPoints())
+        EXPECT_GE(pt.timeMs, 0);
+    }
+  EXPECT_EQ(g.SummaryText(0, 0).toStdString(), "Time: 0min");
+}
+
 TEST_F(Chart, PaneLayoutAndControls)
 {
   Track(u"A", 50);
