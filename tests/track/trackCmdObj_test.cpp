@@ -68,7 +68,9 @@ TEST_F(TrackCmd, SplitAtTheLastPointFails)
   qelLine_C* line = Track(u"Walk", 3);
   CmdResult_S r = cmd->SplitTrack(Points(line).back());
   EXPECT_EQ(r.status, CmdFailed);
-  EXPECT_EQ(A(r.result.GetMember(u"return")->ToString()), "false");
+  kyWChar* ret = r.result.GetMember(u"return")->ToString();
+  EXPECT_EQ(A(ret), "false");
+  kyFree(ret);
   EXPECT_FALSE(CanUndo());
   EXPECT_EQ(events, (std::vector<Event>{{DBModified, DBModRecord, 0}, {LineSelect, 1, 0}}));
   EXPECT_EQ(cmd->SplitTrack(nullptr).status, CmdNotRun);
