@@ -12,6 +12,7 @@
 #include "UnitConv.h"
 #include "optStore.h"
 #include "trackTestUtil.h"
+#include "uiTestApp.h"
 
 using namespace tracktest;
 
@@ -49,6 +50,7 @@ TEST_F(SelectTrack, TicksAndOkButton)
   dlg.m_nPromptId = 343;
   dlg.OnInitDialog();
   dlg.show();
+  uitest::Pump();  // laid out, so the header box has its place
   CSelTrackGridListWnd& grid = dlg.GetGrid();
   ASSERT_EQ(grid.GetRowCount(), 2);
   EXPECT_EQ(grid.GetRowCheck(0) + grid.GetRowCheck(1), 2);
