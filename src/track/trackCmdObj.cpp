@@ -81,6 +81,22 @@ bool TargetOnGlobe(const kyGeoPoint_S& t)
          std::fabs(t.lon) <= 180.0;
 }
 
+// The pixel of a position in the shared map view; the unset (-1, -1) while
+// the view has no scale yet or the position lies beyond what a pixel index
+// can hold (a far position at a fine level).
+kyIntPoint_S MapPixel(const kyGeoPoint_S& t)
+{
+  const MapCoordSys_C& m = g_MapCoordSys();
+  const int zoom = m.zoom >= 0 && m.zoom < MapCoordSys_C::kLevels ? m.zoom : 0;
+  const double fx = (t.lon - m.leftLon) / m.degX[zoom];
+  const double fy = (m.topLat - t.lat) / m.degY[zoom];
+  if (!(std::fabs(fx) < 2e9) || !(std::fabs(fy) < 2e9))
+    return kyIntPoint_S(-1, -1);
+  int x = 0, y = 0;
+  m.GeoToPixel(t.lon, t.lat, x, y);
+  return kyIntPoint_S(x, y);
+}
+
 void FireLineSelect(int32_t sender, const qelLine_C* line)
 {
   evLineSelect_S ev{line ? line->GetKey() : qelObjKey_S(), 1};
@@ -310,9 +326,7 @@ CmdResult_S trackCmdObj_C::MoveObject(qelObj_C* obj, const kyGeoPoint_S& target)
 void trackCmdObj_C::i_MovePlaceMark(qelPOI_C* placemark, const kyGeoPoint_S& target)
 {
   PushUndo(new MovePlaceMarkUndo_C(placemark));
-  int x = 0, y = 0;
-  g_MapCoordSys().GeoToPixel(target.lon, target.lat, x, y);
-  placemark->SetMapPos(kyIntPoint_S(x, y));
+  placemark->SetMapPos(MapPixel(target));
   placemark->SetCoord(target);
   if (CPhoto* photo = CPhoto::FromObject(placemark))
     photo->SetPosition(target.lat, target.lon, target.alt);
@@ -352,16 +366,15 @@ void TakeHiddenNeighbours(qelWayPoint_C* point, PointUndoBase_C* record)
 void trackCmdObj_C::i_MoveWayPoint(qelWayPoint_C* point, const kyGeoPoint_S& target)
 {
   auto* record = new MoveWayPointUndo_C(point);
-  int x = 0, y = 0;
-  g_MapCoordSys().GeoToPixel(target.lon, target.lat, x, y);
-  point->SetMapPos(kyIntPoint_S(x, y));
+  const kyIntPoint_S pixel = MapPixel(target);
+  point->SetMapPos(pixel);
   kyGeoPoint_S to = target;
   point->MoveTo(&to);
   TakeHiddenNeighbours(point, record);
   PushUndo(record);
   if (qelVP_C* vp = point->GetVP())
     if (qelPOI_C* poi = vp->GetPOI()) {
-      poi->SetMapPos(kyIntPoint_S(x, y));
+      poi->SetMapPos(pixel);
       poi->SetCoord(point->GetCoord());
     }
   qelLine_C* line = point->GetLine();

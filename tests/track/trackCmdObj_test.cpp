@@ -210,6 +210,21 @@ TEST_F(TrackCmd, RemovingADestinationGoesThroughTheManager)
   EXPECT_EQ(dests.GetTagNames(tags), 0);
 }
 
+TEST_F(TrackCmd, MoveWithoutAMapScaleLeavesTheMapPositionUnset)
+{
+  // Before any map window set the shared view up, a pixel has no meaning.
+  const MapCoordSys_C saved = g_MapCoordSys();
+  g_MapCoordSys() = MapCoordSys_C();
+  qelPOI_C* pm = Placemark(u"P", 121.0, 24.0);
+  qelLine_C* line = Track(u"L", 3);
+  EXPECT_EQ(cmd->MoveObject(pm, kyGeoPoint_S(121.5, 24.5, 3)).status, CmdDone);
+  EXPECT_EQ(cmd->MoveObject(Points(line)[1], kyGeoPoint_S(121.5, 24.5, 3)).status, CmdDone);
+  g_MapCoordSys() = saved;
+  EXPECT_DOUBLE_EQ(pm->GetCoord().lat, 24.5);
+  EXPECT_EQ(pm->GetMapPos().x, -1);
+  EXPECT_EQ(Points(line)[1]->GetMapPos().y, -1);
+}
+
 TEST_F(TrackCmd, MergeKeepsTheEarliestNameAndClearsTheHistory)
 {
   qelLine_C* late = Track(u"Late", 2, kT0 + 100 * kSecond, 121.1);
