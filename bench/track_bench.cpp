@@ -4,7 +4,8 @@
 //   file to an 800 x 400 PNG;
 // - removing 100,000 of its points with one "removeObject", beside gpsbabel
 //   reading the track as GPX, thinning it to 900,000 points and writing it;
-// - undoing that removal (the goal: at most twice the removal).
+// - undoing that removal (the goal: at most twice the removal);
+// - rebuilding the track's level of detail, which every removal does once.
 // The outside programs are skipped when they are not installed.
 #include <benchmark/benchmark.h>
 
@@ -201,6 +202,19 @@ void BM_UndoRemoval(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kRemoved);
 }
 
+// The part of a removal that the track's level of detail takes: the removal
+// rebuilds it once for the touched track.
+void BM_BuildZoomLevels(benchmark::State& state)
+{
+  if (!TheTrack().ok) {
+    state.SkipWithError("the track could not be built");
+    return;
+  }
+  for (auto _ : state)
+    TheTrack().line->BuildZoomLevels();
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 void BM_GpsbabelSimplify(benchmark::State& state)
 {
   const std::string babel = testenv::FindProgram("gpsbabel");
@@ -214,7 +228,7 @@ void BM_GpsbabelSimplify(benchmark::State& state)
   for (auto _ : state)
     if (Run({babel, "-t", "-i", "gpx", "-f", Out("input.gpx"), "-x", "simplify,count=900000", "-o", "gpx", "-F",
              Out("thinned.gpx")}) != 0)
-      state.SkipWithError("gpsbabel failed");
+      state.SkipWithError("gpsbabel failed or ran past its 15 minutes");
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
@@ -224,4 +238,5 @@ BENCHMARK(BM_OpenTrackPanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_GnuplotSpeeds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveObject)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoRemoval)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildZoomLevels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpsbabelSimplify)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
