@@ -2,7 +2,13 @@
 // at each speed, the photo pause, the hidden pane, and Remove.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -81,6 +87,46 @@ TEST_F(TrackPane, GridShowsAndStoresEdits)
   grid->SelectTrack(line);
   kyPtrList_C sel;
   EXPECT_EQ(grid->GetSelectedTracks(&sel), 1);
+}
+
+TEST_F(TrackPane, RenameAndRowSelection)
+{
+  qelLine_C* line = Track(u"Old", 3);
+  Track(u"Other", 3);
+  CTrackListDlg* p = Open();
+  p->show();
+  uitest::Pump();
+  CTrackObjGridListWnd* grid = p->GetGrid();
+  // Renamed through the dialog; the same name again changes nothing, yet
+  // both announce the edit.
+  for (const char* name : {"New", "New"}) {
+    QTimer::singleShot(0, [name] {
+      QWidget* dlg = uitest::TopLevel("dlg_296");
+      ASSERT_NE(dlg, nullptr);
+      dlg->findChild<QLineEdit*>("ctl_1226")->setText(QString::fromUtf8(name));
+      static_cast<QDialog*>(dlg)->accept();
+    });
+    events.clear();
+    grid->OnRenamePressed(0);
+    EXPECT_EQ(A(line->GetName()), "New");
+    EXPECT_EQ(Of(DBModified), (std::vector<Event>{{DBModified, DBModRecord, line->GetID()}}));
+  }
+  // A click announces the row once, on the release; a key release again.
+  events.clear();
+  const QPoint at = grid->visualRect(grid->GetModel()->index(1, 1)).center();
+  auto mouse = [&](QEvent::Type type) {
+    QMouseEvent e(type, QPointF(at), grid->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress);
+  EXPECT_TRUE(Of(LineSelect).empty());
+  mouse(QEvent::MouseButtonRelease);
+  ASSERT_EQ(Of(LineSelect).size(), 1u);
+  EXPECT_EQ(Of(LineSelect)[0].recId, grid->GetRowTrack(1)->GetID());
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+  QApplication::sendEvent(grid, &up);
+  EXPECT_EQ(Of(LineSelect).size(), 2u);
 }
 
 TEST_F(TrackPane, NoProjectTracksGivesColumnsOnly)
