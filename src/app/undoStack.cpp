@@ -9,6 +9,14 @@ namespace {
 UndoObj_V* g_undoTop = nullptr;
 UndoObj_V* g_redoTop = nullptr;
 bool g_undone = false;
+// Steps inside a group's undo or redo: the group's own step is the one that
+// is recorded, so a replay takes the same steps again.
+int g_nested = 0;
+
+struct NestScope_S {
+  NestScope_S() { ++g_nested; }
+  ~NestScope_S() { --g_nested; }
+};
 
 UndoObj_V* Pop(UndoObj_V*& top)
 {
@@ -71,10 +79,14 @@ CmdResult_S Undo()
   if (!run.Entered() || !g_undoTop)
     return CmdResult_S();
   CWaitCursor wait;
-  g_CmdRegistry()->LogCall(u"undo", nullptr);
+  if (g_nested == 0)
+    g_CmdRegistry()->LogCall(u"undo", nullptr);
   // Off the stack before it runs, so a group undoes the records below it.
   UndoObj_V* r = Pop(g_undoTop);
-  r->Undo();
+  {
+    NestScope_S nest;
+    r->Undo();
+  }
   Push(g_redoTop, r);
   g_undone = true;
   return cmdResult(true, false);
@@ -86,8 +98,13 @@ CmdResult_S Redo()
   if (!run.Entered() || !g_redoTop)
     return CmdResult_S();
   CWaitCursor wait;
+  if (g_nested == 0)
+    g_CmdRegistry()->LogCall(u"redo", nullptr);
   UndoObj_V* r = Pop(g_redoTop);
-  r->Redo();
+  {
+    NestScope_S nest;
+    r->Redo();
+  }
   Push(g_undoTop, r);
   return cmdResult(true, false);
 }

@@ -45,10 +45,11 @@ private:
 // an undo, the next new edit discards the whole history first.
 void PushUndo(UndoObj_V* record);
 // Records "undo" and undoes the top record; status 0 when there is none or
-// another command is running. Not reported to the registry.
+// another command is running. Not reported to the registry. A group's inner
+// steps are not recorded: one user step is one record.
 CmdResult_S Undo();
-// Redoes the top record of the redo stack; status 0 when there is none or
-// another command is running. Neither recorded nor reported.
+// Records "redo" and redoes the top record of the redo stack; status 0 when
+// there is none or another command is running. Not reported.
 CmdResult_S Redo();
 // Deletes every record of both stacks and clears the undone flag.
 void ClearUndoHistory();

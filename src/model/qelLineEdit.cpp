@@ -323,10 +323,22 @@ void qelLine_C::i_DropFromIndex(bool markRoot) {
   segRoot = nullptr;
 }
 
+namespace {
+
+// The start time belongs to the line: a later line that takes the freed id
+// must not inherit it.
+void i_DropTimeProps(qelStore_C* store, qelLine_C* line) {
+  for (const kyWChar* name : {qelfac::kTimeHigh, qelfac::kTimeLow})
+    if (qelProp_C* prop = store->FindProp(qelUT_PropInt, line, name)) store->DeleteObject(prop);
+}
+
+}  // namespace
+
 void qelLine_C::Delete(qelLine_C* line, bool deletePOIs) {
   qelStore_C* store = line ? line->GetStore() : nullptr;
   if (!store) return;
   i_DropStyle(line);
+  i_DropTimeProps(store, line);
   std::vector<int32_t> pois;
   kyPtrList_C vps;
   line->QueryVPs(&vps);
@@ -366,6 +378,7 @@ void qelLine_C::DeleteEmptied(qelLine_C* line) {
   qelStore_C* store = line ? line->GetStore() : nullptr;
   if (!store) return;
   i_DropStyle(line);
+  i_DropTimeProps(store, line);
   kyPtrList_C vps;
   line->QueryVPs(&vps);
   for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {

@@ -118,11 +118,9 @@ TEST_F(UndoStack, GroupUndoesAndRedoesItsRecordsAsOne)
   EXPECT_EQ(g_log, (std::vector<std::string>{"undo C", "undo B", "undo A"}));
   g_CmdRegistry()->CloseRecordFiles();
 
-  // Four "undo" records per group undo (one for the group, one for each
-  // record), and never a "redo".
-  std::u16string rec;
-  for (int i = 0; i < 8; ++i)
-    rec += u"undo();\r\r\n";
+  // One record per user step: the group's inner steps are not recorded, so a
+  // replay takes exactly these steps again.
+  const std::u16string rec = u"undo();\r\r\nredo();\r\r\nundo();\r\r\n";
   EXPECT_EQ(testenv::ReadBytes(path), apptest::Utf16Le(rec));
 }
 

@@ -171,6 +171,34 @@ TEST_F(LineEdit, MergeOrdersByStartTime) {
   EXPECT_EQ(PointIds(merged), expect);
 }
 
+TEST_F(LineEdit, ALineTakingAFreedIdHasNoStartTimeOfTheOldOne) {
+  // Deleted outright and merged away: neither leaves its start time behind
+  // for the next line under the same id.
+  for (int merge = 0; merge < 2; ++merge) {
+    qelLine_C* keep = Timed(2, 8.0, 0, u"Keep");
+    qelLine_C* gone = Timed(3, 9.0, 100, u"Gone");
+    const int32_t id = gone->fID;
+    if (merge) {
+      kyPtrList_C list;
+      list.AddTail(keep);
+      list.AddTail(gone);
+      ASSERT_EQ(qelLine_C::MergeLines(&list), keep);
+    } else {
+      qelLine_C::Delete(gone, false);
+    }
+    qelLine_C* next = NewLine(u"Next");
+    ASSERT_EQ(next->fID, id) << merge;
+    uint32_t h = 0, l = 0;
+    EXPECT_FALSE(next->GetTime(&h, &l)) << merge;
+    int props = 0;
+    for (qelObj_C* r = store()->GetFirst(qelUT_PropInt); r; r = store()->GetNext(r))
+      props += r->IsFree() ? 0 : 1;
+    EXPECT_EQ(props, 2) << merge;  // the kept line's two
+    qelLine_C::Delete(next, false);
+    qelLine_C::Delete(keep, false);
+  }
+}
+
 TEST_F(LineEdit, UntimedLinesCompareEqualAndSortStably) {
   qelLine_C* t1 = Timed(2, 8.0, 10, u"t1");
   qelLine_C* t0 = Timed(2, 8.0, 0, u"t0");

@@ -144,11 +144,24 @@ std::vector<FrameCommandInstaller_T>& FrameCommandInstallers()
 }
 }  // namespace
 
+namespace {
+std::vector<std::function<void(CMainFrame*)>>& MainFrameInstallers()
+{
+  static std::vector<std::function<void(CMainFrame*)>> installers;
+  return installers;
+}
+}  // namespace
+
 void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer)
 {
   auto& all = FrameCommandInstallers();
   if (installer && std::find(all.begin(), all.end(), installer) == all.end())
     all.push_back(installer);
+}
+
+void AddMainFrameInstaller(std::function<void(CMainFrame*)> installer)
+{
+  MainFrameInstallers().push_back(std::move(installer));
 }
 
 CMainFrame::CMainFrame(bool withBrowser)
@@ -219,6 +232,8 @@ bool CMainFrame::OnCreate()
   for (FrameCommandInstaller_T installer : FrameCommandInstallers())
     installer(*this, m_frameTarget);
   i_RelabelPanes();
+  for (const auto& installer : MainFrameInstallers())
+    installer(this);
   m_actions->UpdateAll();
   UpdateControls();
   // The toolbar's buttons and the daylight-saving box follow the program's

@@ -142,3 +142,7 @@ CMainFrame* GetMainFrame();
 // (before the frame exists), which OnCreate calls after its own commands.
 typedef void (*FrameCommandInstaller_T)(CMainFrame& frame, CCmdTarget& target);
 void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer);
+
+// Subsystems above the shell put their panes and commands into each new
+// frame: the installers run, in the order added, at the end of OnCreate.
+void AddMainFrameInstaller(std::function<void(CMainFrame*)> installer);

@@ -1,10 +1,11 @@
 // The program's project shell is in place before main() starts the run.
-#include "photoUiInstall.h"
-#include "devCfgUi.h"
 #include "CGoogleMapView.h"
+#include "devCfgUi.h"
+#include "photoUiInstall.h"
 #include "prjShellWiring.h"
 #include "rmapUiInstall.h"
 #include "sharingUiInstall.h"
+#include "trackUiInstall.h"
 
 namespace {
 const bool g_installed = (InstallProjectShell(), true);
@@ -13,4 +14,5 @@ const bool g_photoInstalled = (InstallPhotoUi(), true);
 const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
 const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
 const bool g_webMap = (InstallWebMap(), true);
+const bool g_trackInstalled = (InstallTrackUi(), true);
 }

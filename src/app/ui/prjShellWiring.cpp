@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "CActionRegistry.h"
+#include "CDestMgr.h"
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
 #include "CPrjMgrDlg.h"
@@ -17,6 +18,7 @@
 #include "NameList.h"
 #include "appServices.h"
 #include "kyUnicode.h"
+#include "optStore.h"
 #include "platDirs.h"
 #include "prjCmdObj.h"
 #include "resource.h"
@@ -93,6 +95,10 @@ void AttachFrame()
   v.resetFrame = [] {
     if (CMainFrame* f = theApp().GetMainWnd())
       f->Reset();
+  };
+  // Every project the document shows carries the destination schema.
+  v.updateContents = [](bool preload) {
+    CDestMgr::g_DestMgr().RegisterSchema(optGetDefaultCategory(), preload && optGetPreloadDestFile());
   };
   v.selectFirstDataPage = [] {
     if (CMainFrame* f = theApp().GetMainWnd())

@@ -38,7 +38,7 @@ struct Column_S {
 };
 const Column_S kMediaColumns[5] = {
     {IDS_NAME, 100}, {IDS_DATE, 130}, {IDS_PLACE_MARK, 100}, {IDS_LATITUDE, 100}, {IDS_LONGITUDE, 100}};
-const unsigned kPropRows[4] = {IDS_NAME, IDS_DATE_TIME, IDS_VIDEO_SIZE, IDS_DURATION};
+const unsigned kPropRows[4] = {IDS_NAME, IDS_DATE_TIME, IDS_VIDEO_SIZE, IDS_MEDIA_DURATION};
 
 kyWStr_C g_lastPropPath;
 

@@ -1,0 +1,242 @@
+// Track editing and the track windows on a one-million-point track:
+// - opening the track pane and the speed and altitude chart (first paint at
+//   800 x 600), beside gnuplot plotting the same million speeds from a text
+//   file to an 800 x 400 PNG;
+// - removing 100,000 of its points with one "removeObject", beside gpsbabel
+//   reading the track as GPX, thinning it to 900,000 points and writing it;
+// - undoing that removal (the goal: at most twice the removal);
+// - rebuilding the track's level of detail, which every removal does once.
+// The outside programs are skipped when they are not installed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CGraphWnd.h"
+#include "CProjectMgr.h"
+#include "CSpeedAltitudeViewDlg.h"
+#include "CTrackListDlg.h"
+#include "MapCoordSys.h"
+#include "benchDir.h"
+#include "kyFileTime.h"
+#include "kyPtrList.h"
+#include "kyUnicode.h"
+#include "prjServices.h"
+#include "qelExportDrivers.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "toolRunner.h"
+#include "trackCmdObj.h"
+#include "undoStack.h"
+
+namespace {
+
+constexpr int kPoints = 1000000;
+constexpr int kRemoved = 100000;
+
+std::string Out(const std::string& name) { return BenchDir() + "/" + name; }
+std::u16string WOut(const std::string& name) { return kyUtf8ToWcs(Out(name).c_str()); }
+
+class Doc : public prjDocument_I {
+public:
+  bool IsModified() const override { return false; }
+  void SetModifiedFlag(bool) override {}
+};
+
+QApplication& App()
+{
+  static int argc = 1;
+  static char name[] = "track_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// The active project with one logged track of kPoints fixes, built on first use.
+struct Track {
+  Doc doc;
+  qelLine_C* line = nullptr;
+  qelObjKey_S key;
+  bool ok = false;
+
+  Track()
+  {
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    mgr.SetWorkspaceFolder(WOut("ws").c_str());
+    mgr.SetAppFolder(WOut("app").c_str());
+    mgr.SetDocument(&doc);
+    kyWStr_C name(u"Bench");
+    int code = 0;
+    if (!mgr.CreateNewProject(name, code, true))
+      return;
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelType_C* type = proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, false);
+    line = proj->CreateLine(u"Long track", type, nullptr, nullptr);
+    std::vector<qelLoggedFix_S> fixes(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+      qelLoggedFix_S& f = fixes[i];
+      kyFileTime_S t;
+      t.Set(1236236709LL + i, 0);
+      f.pos = kyIntPoint_S(i % 4096, i / 4096);
+      f.coord = kyGeoPoint_S(8.0 + i * 1e-6, 47.0 + (i % 1000) * 1e-5, 400.0 + (i % 300));
+      f.timeHigh = t.high;
+      f.timeLow = t.low;
+      f.speed = 30.0 + (i % 50);
+    }
+    if (qelLine_C::AppendLoggedPoints(proj, line, fixes.data(), kPoints, nullptr) != kPoints)
+      return;
+    kyFileTime_S t0;
+    t0.Set(1236236709LL, 0);
+    line->SetTime(t0.high, t0.low);
+    line->BuildZoomLevels();
+    key = line->GetKey();
+    ok = true;
+  }
+};
+
+Track& TheTrack()
+{
+  static Track track;
+  return track;
+}
+
+int Run(const std::vector<std::string>& argv)
+{
+  return testenv::RunTool(argv, "/dev/null", "/dev/null", 900);
+}
+
+void BM_OpenTrackPanes(benchmark::State& state)
+{
+  App();
+  if (!TheTrack().ok) {
+    state.SkipWithError("the track could not be built");
+    return;
+  }
+  for (auto _ : state) {
+    CTrackListDlg list;
+    list.OnInitDialog();
+    list.UpdateContents(true);
+    list.SelectTrack(TheTrack().line);
+    CSpeedAltitudeViewDlg pane;
+    pane.OnInitDialog();
+    pane.resize(800, 600 + 49 + 18);
+    pane.GetChart()->SetTrack(TheTrack().line, true);
+    QImage first(800, 600, QImage::Format_RGB32);
+    pane.GetChart()->Render(first);
+    benchmark::DoNotOptimize(first.bits());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_GnuplotSpeeds(benchmark::State& state)
+{
+  const std::string gnuplot = testenv::FindProgram("gnuplot");
+  if (gnuplot.empty()) {
+    state.SkipWithError("gnuplot is not installed");
+    return;
+  }
+  const std::string data = Out("speeds.txt");
+  {
+    std::ofstream out(data);
+    for (int i = 0; i < kPoints; ++i)
+      out << i << ' ' << 30 + (i % 50) << '\n';
+  }
+  const std::string script = "set terminal png size 800,400; set output '" + Out("speeds.png") +
+                             "'; plot '" + data + "' using 1:2 with lines";
+  for (auto _ : state)
+    if (Run({gnuplot, "-e", script}) != 0)
+      state.SkipWithError("gnuplot failed");
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// Every tenth point from the second on: 100,000 points, none of them the
+// track's first or last.
+void RemoveTenth()
+{
+  qelObjList_C list;
+  int i = 0;
+  for (qelWayPoint_C* p = TheTrack().line->GetFirstPoint(); p && list.GetCount() < kRemoved; p = p->GetNext(-1))
+    if (i++ % 10 == 1)
+      list.AddTail(p);
+  g_TrackCmdObj()->RemoveObject(&list);
+}
+
+void BM_RemoveObject(benchmark::State& state)
+{
+  if (!TheTrack().ok) {
+    state.SkipWithError("the track could not be built");
+    return;
+  }
+  g_MapCoordSys().SetView(8.5, 47.0, 20, 800, 600);  // only the points themselves go
+  for (auto _ : state) {
+    RemoveTenth();
+    state.PauseTiming();
+    Undo();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRemoved);
+}
+
+void BM_UndoRemoval(benchmark::State& state)
+{
+  if (!TheTrack().ok) {
+    state.SkipWithError("the track could not be built");
+    return;
+  }
+  g_MapCoordSys().SetView(8.5, 47.0, 20, 800, 600);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveTenth();
+    state.ResumeTiming();
+    Undo();
+  }
+  state.SetItemsProcessed(state.iterations() * kRemoved);
+}
+
+// The part of a removal that the track's level of detail takes: the removal
+// rebuilds it once for the touched track.
+void BM_BuildZoomLevels(benchmark::State& state)
+{
+  if (!TheTrack().ok) {
+    state.SkipWithError("the track could not be built");
+    return;
+  }
+  for (auto _ : state)
+    TheTrack().line->BuildZoomLevels();
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_GpsbabelSimplify(benchmark::State& state)
+{
+  const std::string babel = testenv::FindProgram("gpsbabel");
+  if (babel.empty() || !TheTrack().ok) {
+    state.SkipWithError("gpsbabel is not installed");
+    return;
+  }
+  kyPtrList_C lines;
+  lines.AddTail(TheTrack().line);
+  qelProj_ExportGpx(CProjectMgr::g_PrjMgr().GetActiveProj(), WOut("input.gpx").c_str(), &lines, 0);
+  for (auto _ : state)
+    if (Run({babel, "-t", "-i", "gpx", "-f", Out("input.gpx"), "-x", "simplify,count=900000", "-o", "gpx", "-F",
+             Out("thinned.gpx")}) != 0)
+      state.SkipWithError("gpsbabel failed or ran past its 15 minutes");
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenTrackPanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GnuplotSpeeds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemoveObject)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoRemoval)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildZoomLevels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpsbabelSimplify)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,80 @@
+// CDestMgr: the process-wide owner of the open project's destinations. It
+// declares the destination schema, wraps every placemark of the "Dest" type
+// in a CDestItem, keeps the process-wide table of tag names with reference
+// counts, reads and renames the categories (the project's tag records) and
+// creates and deletes destinations. Routes and destination files come later.
+// User-interface thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "CDestItem.h"
+#include "kyWStr.h"
+#include "qelObj.h"
+
+class qelPOI_C;
+class qelType_C;
+
+struct DestTag_S {
+  int id = 0;
+  int refCount = 0;
+  kyWStr_C name;
+};
+
+class CDestMgr {
+public:
+  static constexpr uint8_t kDestUserType = 9;
+
+  static CDestMgr& g_DestMgr();
+
+  CDestMgr();
+  ~CDestMgr();
+  CDestMgr(const CDestMgr&) = delete;
+  CDestMgr& operator=(const CDestMgr&) = delete;
+
+  void RegisterSchema(const DestStrList_T& categories, bool preload);
+  void Load(bool preload);
+  bool IsLoaded() const { return m_loaded; }
+  static bool IsValidText(const kyWChar* text);
+
+  int GetAllDests(std::vector<CDestItem*>& out);
+  int FilterDests(std::vector<CDestItem*>& out, const kyWChar* tag, const kyWChar* text, int categoryId);
+  bool IsDestObject(const qelPOI_C* poi) const;
+  CDestItem* FindByPOI(const qelPOI_C* poi);
+  CDestItem* FindByName(const kyWChar* name);
+  void AddDest(CDestItem* item);
+  // Null when no destination placemark could be made (no project, no name):
+  // the manager keeps only items that stand for a placemark.
+  CDestItem* CreateDest(const kyWChar* name, const kyWChar* category, const kyWChar* tags, int rating,
+                        const kyWChar* brief, const kyWChar* description, double latitude, double longitude);
+  void DeleteDest(CDestItem* item);
+
+  int AddTagRef(const kyWChar* name);
+  void ReleaseTag(int id);
+  void ReleaseTagByName(const kyWChar* name);
+  int FindTagId(const kyWChar* name) const;
+  kyWStr_C GetTagName(int id) const;
+  int GetTagNames(DestStrList_T& out) const;
+  const DestTag_S* GetTag(int id) const;
+
+  int GetCategoryCount() const;
+  kyWStr_C GetCategoryName(int id) const;
+  int FindCategoryId(const kyWChar* displayName) const;
+  void SetCategoryName(const kyWChar* displayName, int id);
+  void WriteDefaultCategories(const DestStrList_T& names);
+
+  qelType_C* GetDestType() const;
+  int32_t GetListenerId() const { return m_listenerId; }
+
+private:
+  void i_ClearItems();
+
+  std::vector<std::unique_ptr<CDestItem>> m_items;
+  bool m_loaded = false;
+  qelObjKey_S m_destType;
+  std::vector<DestTag_S> m_tags;
+  int m_nextTagId = 1;
+  std::vector<qelObjKey_S> m_categories;
+  int32_t m_listenerId = 0;
+};

@@ -1,0 +1,185 @@
+// Undo records of the track commands: moving and removing track points and
+// placemarks, removing and splitting tracks.
+//
+// An object that a removal deleted and an undo re-creates comes back under
+// whatever id the store hands out then, while other records still name it by
+// the id it had when they were made. So every record keeps the recorded id
+// and resolves it, each time it acts, through one of three maps from recorded
+// id to the object that stands for it now. The maps hold record keys, not
+// pointers: an entry whose object was deleted (its slot perhaps taken by an
+// unrelated record) resolves to nothing, and the step that needs it does
+// nothing. Code that deletes objects without a record calls
+// trackForgetHistory, which clears the history and the maps.
+//
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "kyGeo.h"
+#include "kyWStr.h"
+#include "qelObj.h"
+#include "undoStack.h"
+
+class qelLine_C;
+class qelPOI_C;
+class qelWayPoint_C;
+
+// Recorded id -> the object that stands for it now.
+class trackIdMap_C {
+public:
+  explicit trackIdMap_C(uint8_t userType) : m_type(userType) {}
+  void Put(int32_t recordedId, const qelObj_C* obj);
+  qelObj_C* Get(int32_t recordedId) const;
+  void Clear() { m_map.clear(); }
+  size_t Size() const { return m_map.size(); }
+
+private:
+  uint8_t m_type;
+  std::unordered_map<int32_t, qelObjKey_S> m_map;
+};
+
+trackIdMap_C& g_UndoLineMap();
+trackIdMap_C& g_UndoPlaceMarkMap();
+trackIdMap_C& g_UndoWayPointMap();
+
+// After a deletion that leaves no undo record: the records and maps may name
+// what is gone, so both stacks and the three maps are emptied.
+void trackForgetHistory();
+
+struct WayPointSnapshot_S {
+  kyGeoPoint_S before;
+  kyGeoPoint_S after;
+  int32_t minZoom = -1;
+  bool hasLogTime = false;
+  uint32_t timeHigh = 0;
+  uint32_t timeLow = 0;
+  double speed = 0;
+  int32_t pointId = -1;
+  int32_t lineId = -1;
+
+  explicit WayPointSnapshot_S(qelWayPoint_C* point = nullptr);
+  qelWayPoint_C* GetCurrent() const;
+  void RestoreBefore();
+  void RestoreAfter();
+  void DeleteCurrent();
+  qelWayPoint_C* Recreate(qelWayPoint_C* anchor);
+};
+
+struct PlaceMarkSnapshot_S {
+  int32_t placemarkId = -1;
+  kyGeoPoint_S before;
+  kyGeoPoint_S after;
+  kyWStr_C name;
+  qelObjKey_S type;
+  kyWStr_C iconName;
+  std::vector<kyWStr_C> photoPaths;
+
+  explicit PlaceMarkSnapshot_S(qelPOI_C* placemark = nullptr);
+  qelPOI_C* GetCurrent() const;
+  void RestoreBefore();
+  void RestoreAfter();
+  void DeleteCurrent();
+  qelPOI_C* Recreate();
+};
+
+// Deletes a placemark as the removal command does: its photos leave the
+// library (event PhotoChange 1 once), a destination goes through the
+// destination manager, any other placemark is deleted unless removing its
+// last photo already did. Returns nothing; the caller fires its own event.
+void trackDeletePlaceMark(qelPOI_C* placemark, int32_t sender);
+
+// Shared part of the two point records: the anchor and the hidden points
+// around the edited one.
+class PointUndoBase_C : public UndoObj_V {
+public:
+  void SetAnchor(qelWayPoint_C* point) { m_anchor = WayPointSnapshot_S(point); }
+  void AddHiddenBefore(qelWayPoint_C* point) { m_hiddenBefore.emplace_back(point); }
+  void AddHiddenAfter(qelWayPoint_C* point) { m_hiddenAfter.emplace_back(point); }
+  size_t GetHiddenCount() const { return m_hiddenBefore.size() + m_hiddenAfter.size(); }
+
+protected:
+  WayPointSnapshot_S m_anchor;
+  std::vector<WayPointSnapshot_S> m_hiddenBefore;
+  std::vector<WayPointSnapshot_S> m_hiddenAfter;
+};
+
+class MoveWayPointUndo_C : public PointUndoBase_C {
+public:
+  explicit MoveWayPointUndo_C(qelWayPoint_C* point) : m_moved(point) {}
+  void Undo() override;
+  void Redo() override;
+
+private:
+  WayPointSnapshot_S m_moved;
+};
+
+class RemoveWayPointUndo_C : public PointUndoBase_C {
+public:
+  explicit RemoveWayPointUndo_C(qelWayPoint_C* point) : m_removed(point) {}
+  void Undo() override;
+  void Redo() override;
+
+private:
+  WayPointSnapshot_S m_removed;
+};
+
+class MovePlaceMarkUndo_C : public UndoObj_V {
+public:
+  explicit MovePlaceMarkUndo_C(qelPOI_C* placemark) : m_snapshot(placemark) {}
+  void Undo() override;
+  void Redo() override;
+
+private:
+  PlaceMarkSnapshot_S m_snapshot;
+};
+
+class RemovePlaceMarkUndo_C : public UndoObj_V {
+public:
+  explicit RemovePlaceMarkUndo_C(qelPOI_C* placemark) : m_snapshot(placemark) {}
+  void Undo() override;
+  void Redo() override;
+
+private:
+  PlaceMarkSnapshot_S m_snapshot;
+};
+
+class RemoveTrackUndo_C : public UndoObj_V {
+public:
+  explicit RemoveTrackUndo_C(qelLine_C* line);
+  void Undo() override;
+  void Redo() override;
+
+private:
+  int32_t m_lineId = -1;
+  kyWStr_C m_name;
+  qelObjKey_S m_type;
+  std::vector<WayPointSnapshot_S> m_points;
+  bool m_hasTime = false;
+  uint32_t m_timeHigh = 0;
+  uint32_t m_timeLow = 0;
+  // A track without a style of its own draws black, width 1; its record
+  // restores no style then.
+  bool m_hasStyle = false;
+  uint8_t m_colour[4] = {0, 0, 0, 255};
+  int32_t m_width = 1;
+  int32_t m_pattern = 0;
+};
+
+class SplitTrackUndo_C : public UndoObj_V {
+public:
+  SplitTrackUndo_C(qelLine_C* line, qelLine_C* newLine, std::unique_ptr<WayPointSnapshot_S> splitPoint);
+  void Undo() override;
+  void Redo() override;
+
+private:
+  int32_t m_lineId = -1;
+  int32_t m_newLineId = -1;
+  std::unique_ptr<WayPointSnapshot_S> m_splitPoint;
+};
+
+// Fires DBModified with sender 0 (every listener hears it).
+void trackFireModified(int32_t sender, int32_t kind, const qelObj_C* record, int32_t id = 0);

@@ -1,0 +1,780 @@
+#include "CTrackListDlg.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "CEventTrigger.h"
+#include "CPhoto.h"
+#include "CPhotoManager.h"
+#include "CProjectMgr.h"
+#include "CRenameDlg.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "kyPtrList.h"
+#include "optStore.h"
+#include "prjTripStats.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "resource.h"
+#include "trackUiText.h"
+#include "trackUndo.h"
+#include "UnitConv.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+void NoEvent(int32_t, int32_t, void*, void*) {}
+
+qelProj_C* ActiveProj()
+{
+  return CProjectMgr::g_PrjMgr().GetActiveProj();
+}
+
+uint64_t Join(uint32_t high, uint32_t low)
+{
+  return (uint64_t(high) << 32) | low;
+}
+
+// Picks the colour with the system's colour dialog; the choice ends in the
+// grid's input-complete handling.
+class ColorDelegate : public QStyledItemDelegate {
+public:
+  explicit ColorDelegate(CTrackObjGridListWnd* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+  QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex& index) const override
+  {
+    const QColor old = index.data(Qt::DecorationRole).value<QColor>();
+    const QColor chosen = QColorDialog::getColor(old, m_grid);
+    if (chosen.isValid())
+      m_grid->OnCellInputComplete(index.row(), index.column(), chosen);
+    return nullptr;
+  }
+
+private:
+  CTrackObjGridListWnd* m_grid;
+};
+
+// The items "1" to "8".
+class WidthDelegate : public QStyledItemDelegate {
+public:
+  explicit WidthDelegate(CTrackObjGridListWnd* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+  {
+    auto* combo = new QComboBox(parent);
+    for (int i = 1; i <= 8; ++i)
+      combo->addItem(QString::number(i));
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override
+  {
+    static_cast<QComboBox*>(editor)->setCurrentIndex(index.data().toInt() - 1);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+  {
+    m_grid->OnCellInputComplete(index.row(), index.column(), static_cast<QComboBox*>(editor)->currentText());
+  }
+
+private:
+  CTrackObjGridListWnd* m_grid;
+};
+
+}  // namespace
+
+// ---- Track grid ---------------------------------------------------------------------
+
+CTrackObjGridListWnd::CTrackObjGridListWnd(QWidget* parent) : QTableView(parent)
+{
+  uiSetCtlId(this, 1233);
+  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(NoEvent, this);
+  m_model = new QStandardItemModel(this);
+  setModel(m_model);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+  verticalHeader()->hide();
+  setItemDelegateForColumn(ColColor, new ColorDelegate(this));
+  setItemDelegateForColumn(ColWidth, new WidthDelegate(this));
+}
+
+CTrackObjGridListWnd::~CTrackObjGridListWnd()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+}
+
+void CTrackObjGridListWnd::Clear()
+{
+  m_model->clear();
+  m_tracks.clear();
+}
+
+void CTrackObjGridListWnd::Fill()
+{
+  CWaitCursor wait;
+  const qelObjKey_S focused = GetFocusedTrack() ? GetFocusedTrack()->GetKey() : qelObjKey_S();
+  Clear();
+  m_model->setColumnCount(3);
+  m_model->setHorizontalHeaderLabels(
+      {uiLoadString(IDS_TRACK_NAME), uiLoadString(IDS_COLOR), uiLoadString(IDS_LINE_WIDTH)});
+  horizontalHeader()->resizeSection(ColName, 150);
+  horizontalHeader()->resizeSection(ColColor, 60);
+  horizontalHeader()->resizeSection(ColWidth, 80);
+  qelProj_C* proj = ActiveProj();
+  if (!proj)
+    return;
+  kyPtrList_C lines;
+  proj->QueryLines(&lines, nullptr, true);
+  int row = 0;
+  for (kyPtrNode_S* pos = lines.GetHeadPosition(); pos; ++row) {
+    qelLine_C* line = static_cast<qelLine_C*>(lines.GetNext(pos));
+    // Control characters would break the grid's single-line cells.
+    kyWStr_C name(line->GetName());
+    bool cleaned = false;
+    std::u16string clean = name.GetBuffer();
+    for (char16_t& c : clean)
+      if (c < 32) {
+        c = u' ';
+        cleaned = true;
+      }
+    if (cleaned)
+      line->SetName(clean.c_str());
+    qelVStyle_C* style = line->GetStyle();
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    if (style)
+      style->GetFColorRGBA(&r, &g, &b, &a);
+    const int width = style ? style->GetWidth() : 1;
+    auto* nameItem = new QStandardItem(QString::fromUtf16(clean.c_str()));
+    nameItem->setEditable(false);
+    auto* colorItem = new QStandardItem;
+    colorItem->setData(QColor(r, g, b), Qt::DecorationRole);
+    auto* widthItem = new QStandardItem(width >= 1 && width <= 8 ? QString::number(width) : QString());
+    m_model->appendRow({nameItem, colorItem, widthItem});
+    m_tracks.push_back(line->GetKey());
+    auto* rename = new QToolButton(this);
+    rename->setText(QStringLiteral("..."));
+    connect(rename, &QToolButton::clicked, this, [this, row] { OnRenamePressed(row); });
+    QWidget* cell = new QWidget(this);
+    auto* lay = new QHBoxLayout(cell);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addStretch();
+    lay->addWidget(rename);
+    setIndexWidget(m_model->index(row, ColName), cell);
+    if (line->GetKey() == focused)
+      setCurrentIndex(m_model->index(row, 0));
+  }
+}
+
+int CTrackObjGridListWnd::GetRowCount() const
+{
+  return m_model->rowCount();
+}
+
+qelLine_C* CTrackObjGridListWnd::GetRowTrack(int row) const
+{
+  if (row < 0 || row >= static_cast<int>(m_tracks.size()))
+    return nullptr;
+  return qelResolveAs<qelLine_C>(m_tracks[row], qelUT_Line);
+}
+
+void CTrackObjGridListWnd::SelectTrack(const qelLine_C* track)
+{
+  if (!track)
+    return;
+  for (int r = 0; r < GetRowCount(); ++r)
+    if (m_tracks[r] == track->GetKey()) {
+      setCurrentIndex(m_model->index(r, 0));
+      selectRow(r);
+      return;
+    }
+}
+
+int CTrackObjGridListWnd::GetSelectedTracks(kyPtrList_C* list) const
+{
+  list->RemoveAll();
+  if (!selectionModel())
+    return 0;
+  QModelIndexList rows = selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  for (const QModelIndex& i : rows)
+    if (qelLine_C* line = GetRowTrack(i.row()))
+      list->AddTail(line);
+  return list->GetCount();
+}
+
+qelLine_C* CTrackObjGridListWnd::GetFocusedTrack() const
+{
+  const QModelIndex i = currentIndex();
+  return i.isValid() ? GetRowTrack(i.row()) : nullptr;
+}
+
+void CTrackObjGridListWnd::OnCellInputComplete(int row, int column, const QVariant& value)
+{
+  qelLine_C* line = GetRowTrack(row);
+  if (!line)
+    return;
+  qelProj_C* proj = ActiveProj();
+  // A track without a style of its own gets one on its first edit.
+  qelVStyle_C* style = line->GetStyle();
+  if (!style && proj && column != ColName)
+    style = proj->CreateObjStyle(line);
+  if (column == ColColor && style) {
+    const QColor c = value.value<QColor>();
+    style->SetFColorRGBA(c.red(), c.green(), c.blue(), 255);
+    if (QStandardItem* item = m_model->item(row, column))
+      item->setData(QColor(c.red(), c.green(), c.blue()), Qt::DecorationRole);
+  } else if (column == ColWidth && style) {
+    const int width = value.toString().toInt();
+    if (width >= 1 && width <= 8) {
+      style->SetWidth(width);
+      if (QStandardItem* item = m_model->item(row, column))
+        item->setText(QString::number(width));
+    }
+  } else if (column != ColName) {
+    return;
+  }
+  trackFireModified(m_listenerId, DBModRecord, line);
+}
+
+void CTrackObjGridListWnd::OnRenamePressed(int row)
+{
+  qelLine_C* line = GetRowTrack(row);
+  if (!line)
+    return;
+  const kyWStr_C old(line->GetName());
+  CRenameDlg dlg(old.GetBuffer(), this);
+  if (dlg.exec() != QDialog::Accepted)
+    return;
+  line = GetRowTrack(row);  // the dialog ran the event loop
+  if (!line)
+    return;
+  const kyWStr_C& name = dlg.GetNewName();
+  if (!name.IsEmpty() && !(name == line->GetName())) {
+    line->SetName(name.GetBuffer());
+    if (QStandardItem* item = m_model->item(row, ColName))
+      item->setText(uiQStr(name));
+  }
+  OnCellInputComplete(row, ColName, QVariant());
+}
+
+void CTrackObjGridListWnd::i_AnnounceFocused()
+{
+  qelLine_C* line = GetFocusedTrack();
+  if (!line)
+    return;
+  evLineSelect_S ev{line->GetKey(), 1};
+  CEventTrigger::g_EventTrigger().Fire<LineSelect>(m_listenerId, ev);
+}
+
+void CTrackObjGridListWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+  QTableView::mouseReleaseEvent(event);
+  i_AnnounceFocused();
+}
+
+void CTrackObjGridListWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+  QTableView::mouseDoubleClickEvent(event);
+  i_AnnounceFocused();
+}
+
+void CTrackObjGridListWnd::keyReleaseEvent(QKeyEvent* event)
+{
+  QTableView::keyReleaseEvent(event);
+  if (!event->isAutoRepeat())
+    i_AnnounceFocused();
+}
+
+// ---- Property grid -----------------------------------------------------------------
+
+CTrackPropGridWnd::CTrackPropGridWnd(QWidget* parent) : QTableWidget(parent)
+{
+  uiSetCtlId(this, 1287);
+  horizontalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  verticalHeader()->setMinimumWidth(100);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ResetRows();
+}
+
+void CTrackPropGridWnd::ResetRows()
+{
+  clear();
+  setColumnCount(1);
+  setRowCount(5);
+  RelabelRows();
+}
+
+void CTrackPropGridWnd::RelabelRows()
+{
+  setVerticalHeaderLabels({uiLoadString(IDS_TRACK_NAME), uiLoadString(IDS_START_TIME), uiLoadString(IDS_END_TIME),
+                           uiLoadString(IDS_DURATION), uiLoadString(IDS_TOTAL_DISTANCE)});
+}
+
+QString CTrackPropGridWnd::GetValue(int row) const
+{
+  QTableWidgetItem* i = item(row, 0);
+  return i ? i->text() : QString();
+}
+
+void CTrackPropGridWnd::ShowTrack(qelLine_C* track)
+{
+  ResetRows();
+  if (!track)
+    return;
+  auto set = [this](int row, const QString& text) { setItem(row, 0, new QTableWidgetItem(text)); };
+  set(0, uiQStr(track->GetName()));
+  uint32_t hi = 0, lo = 0;
+  const bool hasStart = track->GetTime(&hi, &lo);
+  const uint64_t start = Join(hi, lo);
+  set(1, hasStart ? trackTimeText(start) : QString());
+  const bool hasEnd = track->GetEndTime(&hi, &lo);
+  const uint64_t end = Join(hi, lo);
+  set(2, hasEnd ? trackTimeText(end) : QString());
+  // Signed: times out of order give 0, not a span of thousands of years.
+  int64_t seconds = 0;
+  if (hasStart && hasEnd && start && end && end > start)
+    seconds = static_cast<int64_t>(end - start) / 10000000;
+  set(3, QStringLiteral("%1:%2:%3")
+             .arg(seconds / 3600)
+             .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+             .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+  g_UnitConv().SetUnitSystem(optGetDistanceUnit());
+  set(4, trackDistanceText(track->GetLength()));
+}
+
+// ---- Slider ----------------------------------------------------------------------------
+
+CTrackSlider::CTrackSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+  uiSetCtlId(this, 6042);
+  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
+}
+
+CTrackSlider::~CTrackSlider()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+}
+
+void CTrackSlider::SetTrack(qelLine_C* track)
+{
+  m_track = track ? track->GetKey() : qelObjKey_S();
+  m_span.SetTrack(track);
+}
+
+qelLine_C* CTrackSlider::GetTrack() const
+{
+  return qelResolveAs<qelLine_C>(m_track, qelUT_Line);
+}
+
+qelWayPoint_C* CTrackSlider::GetPointAtPos() const
+{
+  qelLine_C* line = GetTrack();
+  if (!line)
+    return nullptr;
+  const uint64_t t = m_span.start + static_cast<uint64_t>(GetOffset());
+  return qelResolveAs<qelWayPoint_C>(trackPointAtTime(line, t), qelUT_WP);
+}
+
+bool CTrackSlider::Step(int n)
+{
+  const int pos = value();
+  if (pos == maximum()) {
+    setValue(0);
+    return false;
+  }
+  setValue(std::min(pos + n, maximum()));
+  return true;
+}
+
+void CTrackSlider::AnnouncePoint()
+{
+  qelWayPoint_C* p = GetPointAtPos();
+  if (!p)
+    return;
+  CEventTrigger& hub = CEventTrigger::g_EventTrigger();
+  evWayPointSelect_S sel{p->GetKey()};
+  hub.Fire<WayPointSelect>(m_listenerId, sel);
+  evPositionSelect_S at{p->GetKey(), p->GetLongitude(), p->GetLatitude()};
+  hub.Fire<PositionSelect>(m_listenerId, at);
+}
+
+void CTrackSlider::UpdateTimeText()
+{
+  if (!m_pTimeLabel)
+    return;
+  kyWStr_C text;
+  FormatDuration(GetTrack() ? GetOffset() : 0, text);
+  m_pTimeLabel->setText(uiQStr(text));
+}
+
+void CTrackSlider::SetPosFromPoint(const qelWayPoint_C* point)
+{
+  uint32_t hi = 0, lo = 0;
+  double speed = 0;
+  if (!point || !GetTrack() || !point->GetLogTime(&hi, &lo, &speed) || m_span.duration <= 0)
+    return;
+  const uint64_t t = Join(hi, lo);
+  if (t < m_span.start || t > m_span.end)
+    return;
+  setValue(static_cast<int>(static_cast<int64_t>(t - m_span.start) * 1000 / m_span.duration));
+  UpdateTimeText();
+}
+
+void CTrackSlider::OnEvent(int32_t, int32_t eventId, void* data, void* self)
+{
+  if (eventId != WayPointSelect)
+    return;
+  auto* d = EventData<WayPointSelect>(data);
+  static_cast<CTrackSlider*>(self)->SetPosFromPoint(qelResolveAs<qelWayPoint_C>(d->point, qelUT_WP));
+}
+
+// ---- Pane --------------------------------------------------------------------------------
+
+CTrackListDlg::CTrackListDlg(QWidget* parent) : QWidget(parent)
+{
+  uiSetDlgId(this, IDD);
+  m_grid = new CTrackObjGridListWnd(this);
+  m_remove = new QPushButton(this);
+  uiSetCtlId(m_remove, 1333);
+  m_remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  m_drift = new QPushButton(QStringLiteral("Drift Correction"), this);
+  uiSetCtlId(m_drift, 1365);
+  m_play = new QPushButton(this);
+  uiSetCtlId(m_play, 1273);
+  m_speed = new QComboBox(this);
+  uiSetCtlId(m_speed, 1232);
+  m_slider = new CTrackSlider(this);
+  m_time = new QLabel(this);
+  uiSetCtlId(m_time, 1294);
+  m_slideShow = new QCheckBox(this);
+  uiSetCtlId(m_slideShow, 1274);
+  m_propLabel = new QLabel(this);
+  uiSetCtlId(m_propLabel, 1286);
+  m_props = new CTrackPropGridWnd(this);
+  m_props->setMaximumHeight(170);
+  m_timer = new QTimer(this);
+  m_timer->setInterval(kTickMs);
+  connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+  connect(m_play, &QPushButton::clicked, this, [this] { OnPlay(); });
+  connect(m_remove, &QPushButton::clicked, this, [this] { OnRemoveTracks(); });
+  connect(m_slider, &QSlider::sliderMoved, this, [this](int) {
+    m_slider->UpdateTimeText();
+    m_slider->AnnouncePoint();
+  });
+  connect(m_grid, &QTableView::clicked, this, [this] { UpdateRemoveButton(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(m_drift);
+  buttons->addWidget(m_remove);
+  auto* play = new QHBoxLayout;
+  play->addWidget(m_play);
+  play->addWidget(m_speed);
+  play->addWidget(m_slider, 1);
+  auto* play2 = new QHBoxLayout;
+  play2->addWidget(m_time, 1);
+  play2->addWidget(m_slideShow);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_grid, 1);
+  layout->addLayout(buttons);
+  layout->addLayout(play);
+  layout->addLayout(play2);
+  layout->addWidget(m_propLabel);
+  layout->addWidget(m_props);
+  m_nListenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
+}
+
+CTrackListDlg::~CTrackListDlg()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+}
+
+void CTrackListDlg::OnInitDialog()
+{
+  m_slider->setRange(0, 1000);
+  m_slider->setTickInterval(250);
+  m_slider->setTickPosition(QSlider::TicksBelow);
+  m_slider->m_pTimeLabel = m_time;
+  ResetLocalizedResources();
+  m_speed->setCurrentIndex(2);  // "Normal"
+  m_grid->Fill();
+  m_props->ShowTrack(m_grid->GetFocusedTrack());
+  UpdateRemoveButton();
+  m_drift->hide();
+}
+
+void CTrackListDlg::ResetLocalizedResources()
+{
+  m_props->RelabelRows();
+  m_propLabel->setText(uiLoadString(IDS_TRACK_PROPERTIES));
+  m_remove->setToolTip(uiLoadString(IDS_REMOVE_SELECTED));
+  m_play->setText(uiLoadString(m_playing ? IDS_STOP : IDS_PLAY));
+  m_time->setText(uiLoadString(IDS_TIME_LABEL));
+  m_slideShow->setText(uiLoadString(IDS_PHOTO_SLIDE_SHOW));
+  const int index = m_speed->currentIndex();
+  m_speed->clear();
+  for (unsigned id : {IDS_PLAY_VERY_FAST, IDS_PLAY_FAST, IDS_PLAY_NORMAL, IDS_PLAY_SLOW, IDS_PLAY_VERY_SLOW})
+    m_speed->addItem(uiLoadString(id));
+  m_speed->setCurrentIndex(index);
+}
+
+bool CTrackListDlg::IsActiveTab() const
+{
+  if (!m_pTabContainer)
+    return true;
+  return m_pTabContainer->currentWidget() == this;
+}
+
+void CTrackListDlg::UpdateContents(bool force)
+{
+  if (!force && m_pTabContainer && !IsActiveTab()) {
+    m_bDirty = true;
+    return;
+  }
+  if (force) {
+    i_Refresh();
+    return;
+  }
+  // Many events in one turn (an undo of a large removal) refresh once.
+  m_bDirty = true;
+  if (m_refreshQueued)
+    return;
+  m_refreshQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    m_refreshQueued = false;
+    if (m_bDirty && IsActiveTab())
+      i_Refresh();
+  });
+}
+
+void CTrackListDlg::i_Refresh()
+{
+  m_grid->Fill();
+  qelLine_C* focused = m_grid->GetFocusedTrack();
+  if (!focused)
+    focused = m_slider->GetTrack();
+  if (focused)
+    m_grid->SelectTrack(focused);
+  m_props->ShowTrack(focused);
+  m_slider->SetTrack(focused);  // the track's times may have changed
+  EnablePlayback();
+  UpdateRemoveButton();
+  m_bDirty = false;
+}
+
+void CTrackListDlg::showEvent(QShowEvent* event)
+{
+  QWidget::showEvent(event);
+  if (m_bDirty)
+    UpdateContents(true);
+}
+
+void CTrackListDlg::SelectTrack(qelLine_C* track)
+{
+  m_slider->SetTrack(track);
+  m_grid->SelectTrack(track);
+  m_props->ShowTrack(track);
+  EnablePlayback();
+  UpdateRemoveButton();
+}
+
+void CTrackListDlg::EnablePlayback()
+{
+  const bool on = m_slider->GetTrack() != nullptr;
+  for (QWidget* w : std::initializer_list<QWidget*>{m_play, m_slider, m_speed, m_time, m_slideShow})
+    w->setEnabled(on);
+}
+
+void CTrackListDlg::UpdateRemoveButton()
+{
+  kyPtrList_C sel;
+  m_remove->setEnabled(m_grid->GetSelectedTracks(&sel) > 0);
+}
+
+void CTrackListDlg::i_StopPlayback()
+{
+  m_timer->stop();
+  m_playing = false;
+  m_play->setText(uiLoadString(IDS_PLAY));
+}
+
+void CTrackListDlg::i_DropTrack()
+{
+  i_StopPlayback();
+  m_slider->SetTrack(nullptr);
+  m_pNextPhoto = nullptr;
+  m_bPausing = false;
+  m_nPauseTicks = 0;
+  EnablePlayback();
+}
+
+void CTrackListDlg::i_TakeNextPhoto(bool fromStart)
+{
+  m_pNextPhoto = CPhotoManager::g_PhotoMgr().GetFirstPhoto();
+  if (fromStart)
+    return;
+  // After the library changed: the first photo not yet passed.
+  while (m_pNextPhoto && m_slider->TimeToPos(m_pNextPhoto->GetUtcTime()) < m_slider->value())
+    m_pNextPhoto = m_pNextPhoto->m_pNext;
+}
+
+void CTrackListDlg::OnPlay()
+{
+  if (m_playing) {
+    i_StopPlayback();
+    return;
+  }
+  m_timer->start();
+  m_playing = true;
+  m_play->setText(uiLoadString(IDS_STOP));
+  i_TakeNextPhoto(true);
+  m_bPausing = false;
+  m_nPauseTicks = 0;
+}
+
+void CTrackListDlg::OnTimer()
+{
+  if (!m_slider->GetTrack()) {
+    i_DropTrack();
+    return;
+  }
+  static const int kSteps[] = {40, 20, 8, 5, 1};
+  const int index = m_speed->currentIndex();
+  int step = index >= 0 && index < 5 ? kSteps[index] : 10;
+  CEventTrigger& hub = CEventTrigger::g_EventTrigger();
+  if (m_slideShow->isChecked() && m_pNextPhoto && !m_bPausing) {
+    const int64_t target = m_slider->TimeToPos(m_pNextPhoto->GetUtcTime());
+    const int pos = m_slider->value();
+    if (pos >= target) {
+      m_bPausing = true;
+      m_nPauseTicks = 36;
+      evPhotoSelect_S sel{m_pNextPhoto};
+      hub.Fire<PhotoSelect>(m_nListenerId, sel);
+    }
+    if (target > pos && pos + step >= target)
+      step = static_cast<int>(target - pos);
+  }
+  if (m_bPausing) {
+    --m_nPauseTicks;
+    if (m_nPauseTicks == 30) {
+      evPlaybackMove_S show{1, m_pNextPhoto};
+      hub.Fire<PlaybackMove>(m_nListenerId, show);
+    } else if (m_nPauseTicks == 6) {
+      evPlaybackMove_S hide{0, nullptr};
+      hub.Fire<PlaybackMove>(m_nListenerId, hide);
+    }
+    if (m_nPauseTicks <= 0) {
+      m_bPausing = false;
+      m_pNextPhoto = m_pNextPhoto ? m_pNextPhoto->m_pNext : nullptr;
+    }
+    return;
+  }
+  if (!m_slider->Step(step) && m_playing)
+    i_StopPlayback();
+  m_slider->UpdateTimeText();
+  m_slider->AnnouncePoint();
+}
+
+void CTrackListDlg::OnRemoveTracks()
+{
+  kyPtrList_C sel;
+  if (m_grid->GetSelectedTracks(&sel) == 0)
+    return;
+  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_SELECTION).GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  std::vector<qelObjKey_S> keys;
+  for (kyPtrNode_S* pos = sel.GetHeadPosition(); pos;)
+    keys.push_back(static_cast<qelLine_C*>(sel.GetNext(pos))->GetKey());
+  CEventTrigger& hub = CEventTrigger::g_EventTrigger();
+  evLineSelect_S none{qelObjKey_S(), 1};
+  hub.Fire<LineSelect>(m_nListenerId, none);
+  for (const qelObjKey_S& key : keys) {
+    qelLine_C* line = qelResolveAs<qelLine_C>(key, qelUT_Line);
+    if (!line)
+      continue;
+    const int32_t id = line->GetID();
+    qelLine_C::Delete(line, false);
+    trackFireModified(m_nListenerId, DBModLineDeleted, nullptr, id);
+  }
+  // These deletions leave no undo record, so no record may name them.
+  trackForgetHistory();
+  if (!m_slider->GetTrack())
+    i_DropTrack();
+  UpdateContents(false);
+}
+
+void CTrackListDlg::OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+{
+  auto* pane = static_cast<CTrackListDlg*>(self);
+  if (sender == pane->m_nListenerId)
+    return;
+  switch (eventId) {
+    case ProjectChange:
+    case LogChange: {
+      WriteDebugLog(u">>CEventTrigger::ProjectChange/LogChange => CTrackListDlg\n");
+      if (eventId == ProjectChange)
+        pane->i_DropTrack();
+      pane->UpdateContents(false);
+      if (qelProj_C* proj = ActiveProj()) {
+        kyPtrList_C lines;
+        if (proj->QueryLines(&lines, nullptr, true) > 0)
+          pane->SelectTrack(static_cast<qelLine_C*>(lines.GetHead()));
+      }
+      break;
+    }
+    case ProjectClose:
+      pane->i_DropTrack();
+      pane->m_grid->Clear();
+      pane->m_props->ShowTrack(nullptr);
+      break;
+    case PhotoChange: {
+      // The photo held may have left the library: take the next one anew.
+      if (pane->m_bPausing && pane->m_nPauseTicks > 6 && pane->m_nPauseTicks <= 30) {
+        evPlaybackMove_S hide{0, nullptr};
+        CEventTrigger::g_EventTrigger().Fire<PlaybackMove>(pane->m_nListenerId, hide);
+      }
+      pane->m_bPausing = false;
+      pane->m_nPauseTicks = 0;
+      if (pane->m_playing)
+        pane->i_TakeNextPhoto(false);
+      else
+        pane->m_pNextPhoto = nullptr;
+      break;
+    }
+    case LineSelect: {
+      auto* d = EventData<LineSelect>(data);
+      if (qelLine_C* line = qelResolveAs<qelLine_C>(d->line, qelUT_Line))
+        pane->SelectTrack(line);
+      break;
+    }
+    case DBModified: {
+      auto* d = EventData<DBModified>(data);
+      if (!pane->m_slider->GetTrack())
+        pane->i_DropTrack();
+      if (d->kind == DBModRecord || d->kind == DBModLineAdded || d->kind == DBModPointsRemoved ||
+          d->kind == DBModPointMoved || d->kind == DBModLineDeleted) {
+        pane->UpdateContents(false);
+        if (d->kind != DBModLineDeleted)
+          if (qelLine_C* line = qelResolveAs<qelLine_C>(d->record, qelUT_Line))
+            pane->SelectTrack(line);
+      }
+      break;
+    }
+    case UnitChange:
+    case DisplayTimeChange: pane->UpdateContents(false); break;
+    default: break;
+  }
+}

@@ -1,0 +1,89 @@
+#include "trackUiInstall.h"
+
+#include "CMainFrame.h"
+#include "CProjectMgr.h"
+#include "CSelectTrackDlg.h"
+#include "appUi.h"
+#include "cmdObj.h"
+#include "kyPtrList.h"
+#include "prjCmdObj.h"
+#include "qelProj.h"
+#include "resource.h"
+#include "trackCmdObj.h"
+#include "trackPanes.h"
+#include "uiStrings.h"
+
+namespace {
+
+int QueryAllLines(kyPtrList_C* lines)
+{
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  return proj ? proj->QueryLines(lines, nullptr, true) : 0;
+}
+
+void OnExportTracks()
+{
+  kyPtrList_C lines;
+  if (QueryAllLines(&lines) == 0)
+    return;
+  CSelectTrackDlg dlg(&lines);
+  dlg.m_nPromptId = IDS_SELECT_EXPORT_TRACKS;
+  if (dlg.DoModal() != 1)
+    return;
+  kyPtrList_C checked;
+  dlg.GetCheckedTracks(&checked);
+  FileDialog_S fd;
+  fd.save = true;
+  fd.confirmOverwrite = true;
+  fd.filter = u"GPX File(*.gpx)|*.gpx|NMEA0183 File(*.nmea)|*.nmea|KML File(*.kml)|*.kml|Excel File(*.csv)|*.csv||";
+  fd.defaultExt = u"gpx nmea kml csv";
+  std::vector<kyWStr_C> chosen;
+  if (!GetAppUi()->ChooseFiles(fd, chosen) || chosen.empty() || chosen[0].IsEmpty())
+    return;
+  const std::u16string path = chosen[0].GetBuffer();
+  const size_t dot = path.find_last_of(u'.');
+  const size_t slash = path.find_last_of(u'/');
+  const std::u16string ext =
+      dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? path.substr(dot + 1) : u"";
+  g_PrjCmdObj()->ExportTrack(ext.c_str(), path.c_str(), &checked);
+}
+
+void OnMergeTracks(CMainFrame* frame)
+{
+  kyPtrList_C lines;
+  if (QueryAllLines(&lines) < 2)
+    return;
+  CSelectTrackDlg dlg(&lines, frame);
+  dlg.m_nPromptId = IDS_SELECT_MERGE_TRACKS;
+  if (dlg.DoModal() != 1)
+    return;
+  kyPtrList_C checked;
+  bool ok = false;
+  if (dlg.GetCheckedTracks(&checked) > 1)
+    ok = g_TrackCmdObj()->MergeTrack(&checked).status == CmdDone;
+  if (!ok)
+    AppMessageBox(uiLoadKyString(IDS_MERGE_FAILED).GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+void InstallTrackUi()
+{
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  SetCmdObjGetter(cmdSlotTrack, []() -> cmdObj_V* { return g_TrackCmdObj(); });
+  AddMainFrameInstaller([](CMainFrame* frame) {
+    CCmdTarget* t = frame->FrameTarget();
+    t->On(ID_EXPORT_TRACKS, [] { OnExportTracks(); }, [](CCmdUI& ui) {
+      kyPtrList_C lines;
+      ui.Enable(QueryAllLines(&lines) > 0);
+    });
+    t->On(ID_MERGE_TRACKS, [frame] { OnMergeTracks(frame); }, [](CCmdUI& ui) {
+      kyPtrList_C lines;
+      ui.Enable(QueryAllLines(&lines) > 1);
+    });
+    trackInstallPanes(frame);
+  });
+}

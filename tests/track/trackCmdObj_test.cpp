@@ -1,0 +1,347 @@
+// The track commands and their undo records on a real project: split, merge,
+// move and removal with undo and redo, the id maps across re-created objects,
+// and the replayed entries with bad arguments.
+#include <gtest/gtest.h>
+
+#include "CDestMgr.h"
+#include "kyCmdRegistry.h"
+#include "objectProps.h"
+#include "qelProj.h"
+#include "trackCmdObj.h"
+#include "trackTestUtil.h"
+
+using namespace tracktest;
+
+namespace {
+
+struct TrackCmd : TrackFixture {
+  trackCmdObj_C* cmd = g_TrackCmdObj();
+  void SetUp() override
+  {
+    TrackFixture::SetUp();
+    cmd->RegisterCommands();
+  }
+  CmdResult_S Remove(std::initializer_list<qelObj_C*> objs)
+  {
+    qelObjList_C list;
+    for (qelObj_C* o : objs)
+      list.AddTail(o);
+    CmdResult_S r = cmd->RemoveObject(&list);
+    EXPECT_TRUE(list.IsEmpty());
+    return r;
+  }
+  bool Dispatch(const char16_t* name, const char* json)
+  {
+    auto args = Json(json);
+    return g_CmdRegistry()->Dispatch(name, args.get());
+  }
+};
+
+}  // namespace
+
+TEST_F(TrackCmd, SplitInTheMiddleUndoRedo)
+{
+  qelLine_C* line = Track(u"Walk", 5);
+  qelWayPoint_C* at = Points(line)[1];
+  CmdResult_S r = cmd->SplitTrack(at);
+  EXPECT_EQ(r.status, CmdDone);
+  qelLine_C* second = LineNamed("Walk-2");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Lons(second), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(events, (std::vector<Event>{{DBModified, DBModRecord, 0}, {LineSelect, 1, second->GetID()}}));
+  EXPECT_EQ(GetUndoCount(), 1);
+
+  Undo();
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lons(Lines()[0]), (std::vector<int>{0, 1, 2, 3, 4}));
+  Redo();
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lons(LineNamed("Walk-2")), (std::vector<int>{2, 3, 4}));
+  // The redone split's new track is found again by the next undo.
+  Undo();
+  EXPECT_EQ(Lines().size(), 1u);
+}
+
+TEST_F(TrackCmd, SplitAtTheLastPointFails)
+{
+  qelLine_C* line = Track(u"Walk", 3);
+  CmdResult_S r = cmd->SplitTrack(Points(line).back());
+  EXPECT_EQ(r.status, CmdFailed);
+  kyWChar* ret = r.result.GetMember(u"return")->ToString();
+  EXPECT_EQ(A(ret), "false");
+  kyFree(ret);
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(events, (std::vector<Event>{{DBModified, DBModRecord, 0}, {LineSelect, 1, 0}}));
+  EXPECT_EQ(cmd->SplitTrack(nullptr).status, CmdNotRun);
+}
+
+TEST_F(TrackCmd, RemovingAPointOfATwoPointTrackTakesTheTrackAndOneUndoBringsBoth)
+{
+  qelLine_C* line = Track(u"Short", 2);
+  qelVStyle_C* style = p.proj->CreateObjStyle(line);
+  ASSERT_NE(style, nullptr);
+  style->SetWidth(4);
+  style->SetFColorRGBA(10, 20, 30, 255);
+  const int32_t lineId = line->GetID();
+  std::vector<qelWayPoint_C*> pts = Points(line);
+  EXPECT_EQ(Remove({pts[1]}).status, CmdDone);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(GetUndoCount(), 3);  // point, track, group
+  // No "points removed" event for a track that went in the same call.
+  for (const Event& e : events)
+    EXPECT_FALSE(e.id == DBModified && e.kind == DBModPointsRemoved);
+
+  Undo();
+  ASSERT_EQ(Lines().size(), 1u);
+  qelLine_C* back = Lines()[0];
+  EXPECT_EQ(A(back->GetName()), "Short");
+  EXPECT_EQ(Lons(back), (std::vector<int>{0, 1}));
+  uint32_t hi = 0, lo = 0;
+  double speed = 0;
+  ASSERT_TRUE(Points(back)[1]->GetLogTime(&hi, &lo, &speed));
+  EXPECT_EQ((uint64_t(hi) << 32) | lo, kT0 + kSecond);
+  EXPECT_DOUBLE_EQ(speed, 6.0);
+  ASSERT_TRUE(back->GetTime(&hi, &lo));
+  EXPECT_EQ((uint64_t(hi) << 32) | lo, kT0);
+  ASSERT_NE(back->GetStyle(), nullptr);
+  EXPECT_EQ(back->GetStyle()->GetWidth(), 4);
+  uint8_t rgba[4];
+  back->GetStyle()->GetFColorRGBA(&rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+  EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 60);
+  EXPECT_EQ(g_UndoLineMap().Get(lineId), back);
+
+  Redo();
+  EXPECT_TRUE(Lines().empty());
+  Undo();
+  EXPECT_EQ(Lons(Lines()[0]), (std::vector<int>{0, 1}));
+}
+
+TEST_F(TrackCmd, MoveAtACoarseLevelTakesTheHiddenNeighboursAndUndoBringsThemBack)
+{
+  qelLine_C* line = Track(u"Line", 5);
+  Zoom(3);
+  std::vector<qelWayPoint_C*> pts = Points(line);
+  EXPECT_EQ(cmd->MoveObject(pts[2], kyGeoPoint_S(121.5, 24.5, 30.0)).status, CmdDone);
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 500, 4}));
+  Undo();
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_DOUBLE_EQ(Points(line)[2]->GetCoord().lat, 24.0);
+  Redo();
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 500, 4}));
+
+  // At the finest levels only the point moves.
+  qelLine_C* fine = Track(u"Fine", 5);
+  for (int level : {18, 20}) {
+    Zoom(level);
+    EXPECT_EQ(cmd->MoveObject(Points(fine)[2], kyGeoPoint_S(121.0 + level / 1000.0, 24.0, 10.0)).status, CmdDone);
+    EXPECT_EQ(Lons(fine), (std::vector<int>{0, 1, level, 3, 4}));
+  }
+}
+
+TEST_F(TrackCmd, MoveThenRemoveThenUndoTwiceFindsTheRecreatedPoint)
+{
+  qelLine_C* line = Track(u"Line", 4);
+  qelWayPoint_C* pt = Points(line)[1];
+  const int32_t recordedId = pt->GetID();
+  cmd->MoveObject(pt, kyGeoPoint_S(121.2, 24.0, 10.0));
+  Remove({pt});
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 2, 3}));
+  Undo();  // the removal: a new point under the recorded id
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 200, 2, 3}));
+  EXPECT_EQ(g_UndoWayPointMap().Get(recordedId), Points(line)[1]);
+  Undo();  // the move, on the re-created point
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(TrackCmd, AStaleMapEntryNeverReachesAnUnrelatedObject)
+{
+  qelLine_C* line = Track(u"Line", 4);
+  qelWayPoint_C* pt = Points(line)[1];
+  cmd->MoveObject(pt, kyGeoPoint_S(121.2, 24.0, 10.0));
+  // A deletion outside the records; the store reuses the slot for a new point.
+  pt->Delete();
+  qelLine_C* other = Track(u"Other", 2, kT0, 122.0);
+  Undo();
+  EXPECT_EQ(Lons(other), (std::vector<int>{1000, 1001}));
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 2, 3}));
+  // Whoever deletes without a record forgets the history and the maps.
+  trackForgetHistory();
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(g_UndoWayPointMap().Size(), 0u);
+}
+
+TEST_F(TrackCmd, PlacemarkMoveAndRemoval)
+{
+  qelPOI_C* pm = Placemark(u"Cafe", 121.0, 24.0);
+  const int32_t id = pm->GetID();
+  EXPECT_EQ(cmd->MoveObject(pm, kyGeoPoint_S(121.5, 24.5, 30.0)).status, CmdDone);
+  EXPECT_DOUBLE_EQ(pm->GetCoord().lon, 121.5);
+
+  events.clear();
+  Remove({pm});
+  EXPECT_EQ(p.proj->GetObject(qelUT_POI, id), nullptr);
+  EXPECT_EQ(events, (std::vector<Event>{{DBModified, DBModPOIDeleted, id}}));
+  Undo();
+  qelPOI_C* back = static_cast<qelPOI_C*>(g_UndoPlaceMarkMap().Get(id));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(A(back->GetName()), "Cafe");
+  EXPECT_EQ(A(back->GetStyle()->GetIconName()), "pin.png");
+  EXPECT_DOUBLE_EQ(back->GetCoord().lat, 24.5);
+  // The move's undo reaches the re-created placemark; redo moves it again.
+  Undo();
+  EXPECT_DOUBLE_EQ(back->GetCoord().lat, 24.0);
+  Redo();
+  EXPECT_DOUBLE_EQ(back->GetCoord().lon, 121.5);
+  Redo();
+  EXPECT_EQ(g_UndoPlaceMarkMap().Get(id), nullptr);
+}
+
+TEST_F(TrackCmd, RemovingADestinationGoesThroughTheManager)
+{
+  CDestMgr& dests = CDestMgr::g_DestMgr();
+  dests.RegisterSchema({u"default"}, false);
+  CDestItem* d = dests.CreateDest(u"Home", u"default", u"food", 3, u"", u"", 24.0, 121.0);
+  ASSERT_NE(d, nullptr);
+  Remove({d->GetPOI()});
+  std::vector<CDestItem*> all;
+  EXPECT_EQ(dests.GetAllDests(all), 0);
+  DestStrList_T tags;
+  EXPECT_EQ(dests.GetTagNames(tags), 0);
+}
+
+TEST_F(TrackCmd, MoveWithoutAMapScaleLeavesTheMapPositionUnset)
+{
+  // Before any map window set the shared view up, a pixel has no meaning.
+  const MapCoordSys_C saved = g_MapCoordSys();
+  g_MapCoordSys() = MapCoordSys_C();
+  qelPOI_C* pm = Placemark(u"P", 121.0, 24.0);
+  qelLine_C* line = Track(u"L", 3);
+  EXPECT_EQ(cmd->MoveObject(pm, kyGeoPoint_S(121.5, 24.5, 3)).status, CmdDone);
+  EXPECT_EQ(cmd->MoveObject(Points(line)[1], kyGeoPoint_S(121.5, 24.5, 3)).status, CmdDone);
+  g_MapCoordSys() = saved;
+  EXPECT_DOUBLE_EQ(pm->GetCoord().lat, 24.5);
+  EXPECT_EQ(pm->GetMapPos().x, -1);
+  EXPECT_EQ(Points(line)[1]->GetMapPos().y, -1);
+}
+
+TEST_F(TrackCmd, MergeKeepsTheEarliestNameAndClearsTheHistory)
+{
+  qelLine_C* late = Track(u"Late", 2, kT0 + 100 * kSecond, 121.1);
+  qelLine_C* early = Track(u"Early", 2);
+  cmd->MoveObject(Points(early)[0], kyGeoPoint_S(121.0, 24.0, 10.0));
+  ASSERT_TRUE(CanUndo());
+  kyPtrList_C list;
+  list.AddTail(late);
+  list.AddTail(early);
+  list.AddTail(late);  // twice: merged once
+  EXPECT_EQ(cmd->MergeTrack(&list).status, CmdDone);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(A(Lines()[0]->GetName()), "Early");
+  EXPECT_EQ(Lons(Lines()[0]), (std::vector<int>{0, 1, 100, 101}));
+  EXPECT_FALSE(CanUndo());
+  EXPECT_FALSE(CanRedo());
+
+  // One distinct track is no merge.
+  kyPtrList_C one;
+  one.AddTail(Lines()[0]);
+  one.AddTail(Lines()[0]);
+  EXPECT_EQ(cmd->MergeTrack(&one).status, CmdFailed);
+}
+
+TEST_F(TrackCmd, PropertyOnlyForPlacemarks)
+{
+  testenv::TempDir dir;
+  const std::string rec = dir.file("cmdLog.cmd");
+  g_CmdRegistry()->OpenRecordFiles(W(rec).c_str(), nullptr);
+  qelLine_C* line = Track(u"Line", 2);
+  ObjectProperty_S props;
+  props.name = u"New";
+  EXPECT_EQ(cmd->ObjectProperty(Points(line)[0], props).status, CmdNotRun);
+  qelPOI_C* pm = Placemark(u"Old", 1, 2);
+  props.description = u"d";
+  props.iconName = u"x.png";
+  EXPECT_EQ(cmd->ObjectProperty(pm, props).status, CmdDone);
+  EXPECT_EQ(A(pm->GetName()), "New");
+  EXPECT_FALSE(CanUndo());
+  g_CmdRegistry()->CloseRecordFiles();
+  std::vector<unsigned char> bytes = testenv::ReadBytes(rec);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text.push_back(char16_t(bytes[i] | bytes[i + 1] << 8));
+  EXPECT_EQ(A(text.c_str()).find("objectProperty("), 0u);
+  EXPECT_EQ(A(text.c_str()).find("objectProperty(", 1), std::string::npos);
+}
+
+TEST_F(TrackCmd, ReplayedEntries)
+{
+  qelLine_C* line = Track(u"Line", 6);
+  std::vector<qelWayPoint_C*> pts = Points(line);
+  char json[200];
+  // Three objects are removed in the reverse of their order.
+  snprintf(json, sizeof json,
+           "{\"objectAry\":[{\"objectType\":\"waypoint\",\"objectId\":%d},{\"objectType\":\"waypoint\","
+           "\"objectId\":%d},{\"objectType\":\"waypoint\",\"objectId\":%d}]}",
+           pts[1]->GetID(), pts[2]->GetID(), pts[3]->GetID());
+  ASSERT_TRUE(Dispatch(u"removeObject", json));
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 4, 5}));
+  ASSERT_TRUE(Dispatch(u"undo", ""));
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  ASSERT_TRUE(Dispatch(u"redo", ""));
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 4, 5}));
+
+  pts = Points(line);
+  snprintf(json, sizeof json, "{\"objectType\":\"waypoint\",\"objectId\":%d,\"coord\":{\"lat\":24.5,\"lng\":121.0,"
+           "\"alt\":30.0}}", pts[1]->GetID());
+  ASSERT_TRUE(Dispatch(u"moveObject", json));
+  EXPECT_DOUBLE_EQ(pts[1]->GetCoord().lat, 24.5);
+  EXPECT_DOUBLE_EQ(pts[1]->GetCoord().lon, 121.0);
+  EXPECT_DOUBLE_EQ(pts[1]->GetCoord().alt, 30.0);
+}
+
+TEST_F(TrackCmd, BadReplayArgumentsChangeNothing)
+{
+  qelLine_C* line = Track(u"Line", 4);
+  qelPOI_C* pm = Placemark(u"P", 121.0, 24.0);
+  const int wp = Points(line)[1]->GetID();
+  const std::vector<std::string> bad = {
+      "",
+      "[1,2]",
+      "{\"objectAry\":5}",
+      "{\"objectAry\":[{\"objectType\":\"photo\",\"objectId\":1}]}",
+      "{\"objectAry\":[{\"objectType\":\"waypoint\",\"objectId\":" + std::to_string(wp) +
+          "},{\"objectType\":\"bogus\",\"objectId\":1}]}",
+      "{\"objectAry\":[{\"objectType\":\"track\",\"objectId\":999}]}",
+      "{\"objectAry\":[{\"objectType\":\"placemark\",\"objectId\":" + std::to_string(wp) + "}]}",
+  };
+  for (const std::string& j : bad) {
+    Dispatch(u"removeObject", j.c_str());
+    EXPECT_EQ(Points(line).size(), 4u) << j;
+    EXPECT_FALSE(CanUndo()) << j;
+  }
+  const std::string pid = std::to_string(pm->GetID());
+  for (const char* coord : {"{\"lat\":91,\"lng\":0,\"alt\":0}", "{\"lat\":0,\"lng\":-180.5,\"alt\":0}",
+                            "{\"lat\":1e999,\"lng\":0,\"alt\":0}"}) {
+    const std::string j = "{\"objectType\":\"placemark\",\"objectId\":" + pid + ",\"coord\":" + coord + "}";
+    Dispatch(u"moveObject", j.c_str());
+    EXPECT_DOUBLE_EQ(pm->GetCoord().lat, 24.0) << j;
+    EXPECT_FALSE(CanUndo()) << j;
+  }
+  // An object named twice is removed once: one record, no group.
+  const std::string twice = "{\"objectAry\":[{\"objectType\":\"waypoint\",\"objectId\":" + std::to_string(wp) +
+                            "},{\"objectType\":\"waypoint\",\"objectId\":" + std::to_string(wp) + "}]}";
+  Dispatch(u"removeObject", twice.c_str());
+  EXPECT_EQ(Points(line).size(), 3u);
+  EXPECT_EQ(GetUndoCount(), 1);
+  Undo();
+  EXPECT_EQ(Points(line).size(), 4u);
+  ClearUndoHistory();
+  // A whole track is recorded but not moved.
+  EXPECT_EQ(cmd->MoveObject(line, kyGeoPoint_S(1, 2, 3)).status, CmdFailed);
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3}));
+  Dispatch(u"mergeTrack", "{\"trackIdList\":\"1\"}");
+  Dispatch(u"splitTrack", "{\"wayPointId\":-3}");
+  Dispatch(u"objectProperty", "{\"objectType\":\"waypoint\",\"objectId\":1,\"objectInfo\":{\"name\":\"x\"}}");
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(A(pm->GetName()), "P");
+}

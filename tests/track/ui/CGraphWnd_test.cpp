@@ -1,0 +1,211 @@
+// The chart offscreen: its series and summary for a track, the pixels of the
+// plot, a click on a vertex (WayPointSelect then PositionSelect), the pane's
+// layout, and dropping a track that went.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "CGraphWnd.h"
+#include "CSpeedAltitudeViewDlg.h"
+#include "appUi.h"
+#include "trackTestUtil.h"
+#include "uiTestApp.h"
+
+using namespace tracktest;
+
+namespace {
+
+struct Chart : TrackFixture {
+  ScriptedUi_C ui;
+  void SetUp() override
+  {
+    TrackFixture::SetUp();
+    SetAppUi(&ui);
+  }
+  void TearDown() override
+  {
+    SetAppUi(nullptr);
+    TrackFixture::TearDown();
+  }
+  static void Mouse(QWidget* w, QEvent::Type type, QPoint at)
+  {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  static int CountColour(const QImage& img, QColor c)
+  {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        n += img.pixelColor(x, y) == c;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(Chart, SeriesSummaryAndPixels)
+{
+  qelLine_C* line = Track(u"Ride", 200);
+  CGraphWnd g(0);
+  g.resize(800, 600);
+  g.SetTrack(line, false);
+  QImage img(800, 600, QImage::Format_RGB32);
+  g.Render(img);
+  ASSERT_EQ(g.GetPoints().size(), 200u);
+  EXPECT_EQ(g.GetStats().maxSpeed, 204);
+  // Speeds 5..204: five steps of 50 from 0; altitudes 10..209: 50 from 0.
+  EXPECT_EQ(g.GetYStep(0), 50);
+  EXPECT_EQ(g.GetYStep(1), 50);
+  EXPECT_EQ(g.SummaryText(0, 0).toStdString(), "Time: 3min");
+  EXPECT_EQ(g.SummaryText(3, 0).toStdString(), "Total Ascent: 199 m");
+  // Both series are drawn in their colours; the plot is 710 wide.
+  EXPECT_EQ(g.PlotRect().width(), 710);
+  EXPECT_GT(CountColour(img, QColor(0, 150, 0)), 300);
+  EXPECT_GT(CountColour(img, QColor(150, 150, 0)), 300);
+  // A point every pixel or so: fewer vertices than points after decimation.
+  EXPECT_LE(g.GetPolyline(0).size(), 200u);
+  EXPECT_GE(g.GetPolyline(0).size(), 2u);
+
+  g.SetByTime();
+  g.Render(img);
+  EXPECT_EQ(g.GetView().extent, 199000);
+  g.SetSeriesKind(1, SeriesNone);
+  g.Render(img);
+  // Only its axis line at the plot's right edge is left.
+  EXPECT_EQ(CountColour(img.copy(0, 0, g.PlotRect().right() - 2, 600), QColor(150, 150, 0)), 0);
+}
+
+TEST_F(Chart, ClickOnAVertexSelectsItsPoint)
+{
+  qelLine_C* line = Track(u"Ride", 20);
+  CGraphWnd g(0);
+  g.resize(800, 600);
+  g.SetTrack(line, false);
+  g.SetSeriesKind(1, SeriesNone);
+  QImage img(800, 600, QImage::Format_RGB32);
+  g.Render(img);
+  const QPoint at = g.GetPolyline(0)[5];
+  Mouse(&g, QEvent::MouseMove, at);
+  EXPECT_EQ(g.GetHover(0), 5);
+  events.clear();
+  Mouse(&g, QEvent::MouseButtonPress, at);
+  Mouse(&g, QEvent::MouseButtonRelease, at);
+  const int32_t id = Points(line)[5]->GetID();
+  std::vector<Event> sel;
+  for (const Event& e : events)
+    if (e.id == WayPointSelect || e.id == PositionSelect)
+      sel.push_back(e);
+  EXPECT_EQ(sel, (std::vector<Event>{{WayPointSelect, 0, id}, {PositionSelect, 0, id}}));
+
+  // A drag of more than two pixels zooms instead.
+  const GraphView_S before = g.GetView();
+  Mouse(&g, QEvent::MouseButtonPress, at);
+  Mouse(&g, QEvent::MouseMove, at + QPoint(100, 0));
+  Mouse(&g, QEvent::MouseButtonRelease, at + QPoint(100, 0));
+  EXPECT_LT(g.GetView().span, before.span);
+}
+
+TEST_F(Chart, FollowsTheProjectAndDropsAVanishedTrack)
+{
+  qelLine_C* a = Track(u"A", 5);
+  Track(u"B", 5);
+  CGraphWnd g(0);
+  evLineSelect_S sel{a->GetKey(), 1};
+  CEventTrigger::g_EventTrigger().Fire<LineSelect>(0, sel);
+  EXPECT_EQ(g.GetTrack(), a);
+  // Points removed: the series is rebuilt at the next paint.
+  QImage img(400, 300, QImage::Format_RGB32);
+  g.Render(img);
+  EXPECT_EQ(g.GetPoints().size(), 5u);
+  Points(a)[2]->Delete();
+  trackFireModified(0, DBModPointsRemoved, a);
+  g.Render(img);
+  EXPECT_EQ(g.GetPoints().size(), 4u);
+  // The shown track deleted: dropped.
+  const int32_t id = a->GetID();
+  qelLine_C::Delete(a, false);
+  trackFireModified(0, DBModLineDeleted, nullptr, id);
+  EXPECT_EQ(g.GetTrack(), nullptr);
+  g.Render(img);
+  EXPECT_TRUE(g.GetPoints().empty());
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  EXPECT_EQ(A(g.GetTrack()->GetName()), "B");
+  CEventTrigger::g_EventTrigger().Fire<ProjectClose>(0);
+  EXPECT_EQ(g.GetTrack(), nullptr);
+}
+
+TEST_F(Chart, OddTracksDrawWithoutPoints)
+{
+  // One point; zero duration; times out of order; no times at all.
+  qelLine_C* one = Track(u"One", 1);
+  qelLine_C* still = p.proj->CreateLine(u"Still", lineType, nullptr, nullptr);
+  qelLine_C* back = p.proj->CreateLine(u"Back", lineType, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t u = kT0 + (3 - i) * 100 * kSecond;
+    qelLine_C::AddLoggedPoint(p.proj, still, kyIntPoint_S(0, 0), kyGeoPoint_S(121 + i * 0.01, 24, 5), nullptr,
+                              uint32_t(kT0 >> 32), uint32_t(kT0), 3, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+    qelLine_C::AddLoggedPoint(p.proj, back, kyIntPoint_S(0, 0), kyGeoPoint_S(121 + i * 0.01, 24, 5), nullptr,
+                              uint32_t(u >> 32), uint32_t(u), 3, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  back->SetTime(uint32_t((kT0 + 300 * kSecond) >> 32), uint32_t(kT0 + 300 * kSecond));
+  qelLine_C* untimed = p.proj->CreateLine(u"Untimed", lineType, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i)
+    qelLine_C::InsertPointAfter(p.proj, untimed, kyIntPoint_S(0, 0), kyGeoPoint_S(121 + i * 0.01, 24, 5), nullptr,
+                                nullptr, 0, 0, 0, 0, 0);
+  CGraphWnd g(0);
+  QImage img(400, 300, QImage::Format_RGB32);
+  for (bool byTime : {false, true})
+    for (qelLine_C* line : {one, still, back, untimed}) {
+      byTime ? g.SetByTime() : g.SetByDistance();
+      g.SetTrack(line, false);
+      g.Render(img);
+      g.ZoomIn();
+      g.ZoomOut();
+      g.OnScroll(999);
+      g.Render(img);
+      for (const GraphPoint_S& pt : g.GetPoints())
+        EXPECT_GE(pt.timeMs, 0);
+    }
+  EXPECT_EQ(g.SummaryText(0, 0).toStdString(), "Time: 0min");
+}
+
+TEST_F(Chart, PaneLayoutAndControls)
+{
+  Track(u"A", 50);
+  CSpeedAltitudeViewDlg pane;
+  pane.OnInitDialog();
+  pane.resize(300, 99);
+  pane.show();
+  uitest::Pump();
+  const QRect before = pane.GetTrackCombo()->geometry();
+  pane.resize(300, 400);
+  uitest::Pump();
+  EXPECT_NE(pane.GetTrackCombo()->geometry(), before);
+  EXPECT_EQ(pane.GetTrackCombo()->geometry().left(), 3);
+  EXPECT_EQ(pane.GetTrackCombo()->geometry().right() + 1, 174);
+  EXPECT_EQ(pane.GetSeriesCombo()->geometry().left(), 174);
+  EXPECT_EQ(pane.GetSeriesCombo()->geometry().right() + 1, 297);
+  EXPECT_EQ(pane.GetChart()->geometry().top(), 49);
+  EXPECT_TRUE(pane.GetDistanceRadio()->isChecked());
+
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  EXPECT_EQ(pane.GetTrackCombo()->count(), 1);
+  pane.GetTimeRadio()->click();
+  EXPECT_TRUE(pane.GetChart()->IsByTime());
+  EXPECT_FALSE(pane.GetDistanceRadio()->isChecked());
+  pane.GetTimeRadio()->click();  // already on: stays by time
+  EXPECT_TRUE(pane.GetChart()->IsByTime());
+  EXPECT_TRUE(pane.GetTimeRadio()->isChecked());
+  pane.OnSeriesSelChange(1);
+  EXPECT_EQ(pane.GetChart()->GetSeriesKind(1), SeriesNone);
+  EXPECT_FALSE(pane.GetZoomOut()->isEnabled());
+  pane.GetZoomIn()->click();
+  EXPECT_TRUE(pane.GetZoomOut()->isEnabled());
+}

@@ -1,0 +1,250 @@
+// The track pane offscreen: grid edits stored and announced, playback ticks
+// at each speed, the photo pause, the hidden pane, and Remove.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QComboBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+#include "CPhotoManager.h"
+#include "CTrackListDlg.h"
+#include "appUi.h"
+#include "photoTestUtil.h"
+#include "trackTestUtil.h"
+#include "uiTestApp.h"
+
+using namespace tracktest;
+
+namespace {
+
+struct TrackPane : TrackFixture {
+  ScriptedUi_C ui;
+  std::unique_ptr<CTrackListDlg> pane;
+  void SetUp() override
+  {
+    TrackFixture::SetUp();
+    SetAppUi(&ui);
+  }
+  void TearDown() override
+  {
+    pane.reset();
+    CPhotoManager::g_PhotoMgr().Clear();
+    SetAppUi(nullptr);
+    TrackFixture::TearDown();
+  }
+  CTrackListDlg* Open()
+  {
+    pane = std::make_unique<CTrackListDlg>();
+    pane->OnInitDialog();
+    pane->UpdateContents(true);
+    return pane.get();
+  }
+  // Ticks until the slider stops; the count.
+  int PlayThrough(CTrackListDlg* p)
+  {
+    p->OnPlay();
+    int ticks = 0;
+    while (p->IsPlaying() && ticks < 5000) {
+      p->OnTimer();
+      ++ticks;
+    }
+    return ticks;
+  }
+};
+
+}  // namespace
+
+TEST_F(TrackPane, GridShowsAndStoresEdits)
+{
+  qelLine_C* line = Track(u"Two\tLines\nhere", 3);
+  CTrackListDlg* p = Open();
+  CTrackObjGridListWnd* grid = p->GetGrid();
+  ASSERT_EQ(grid->GetRowCount(), 1);
+  EXPECT_EQ(A(line->GetName()), "Two Lines here");  // cleaned in the project too
+  EXPECT_EQ(grid->GetModel()->item(0, 0)->text().toStdString(), "Two Lines here");
+  // No style of its own: black, width 1; the first edit gives it one.
+  EXPECT_EQ(grid->GetModel()->item(0, 2)->text().toStdString(), "1");
+  EXPECT_EQ(line->GetStyle(), nullptr);
+  events.clear();
+  grid->OnCellInputComplete(0, CTrackObjGridListWnd::ColWidth, QStringLiteral("8"));
+  ASSERT_NE(line->GetStyle(), nullptr);
+  EXPECT_EQ(line->GetStyle()->GetWidth(), 8);
+  grid->OnCellInputComplete(0, CTrackObjGridListWnd::ColColor, QColor(1, 2, 3));
+  uint8_t r, g, b, a;
+  line->GetStyle()->GetFColorRGBA(&r, &g, &b, &a);
+  EXPECT_EQ(r + g * 10 + b * 100, 321);
+  EXPECT_EQ(Of(DBModified), (std::vector<Event>{{DBModified, DBModRecord, line->GetID()},
+                                                 {DBModified, DBModRecord, line->GetID()}}));
+  // The chart and map follow the focused row.
+  grid->SelectTrack(line);
+  kyPtrList_C sel;
+  EXPECT_EQ(grid->GetSelectedTracks(&sel), 1);
+}
+
+TEST_F(TrackPane, RenameAndRowSelection)
+{
+  qelLine_C* line = Track(u"Old", 3);
+  Track(u"Other", 3);
+  CTrackListDlg* p = Open();
+  p->show();
+  uitest::Pump();
+  CTrackObjGridListWnd* grid = p->GetGrid();
+  // Renamed through the dialog; the same name again changes nothing, yet
+  // both announce the edit.
+  for (const char* name : {"New", "New"}) {
+    QTimer::singleShot(0, [name] {
+      QWidget* dlg = uitest::TopLevel("dlg_296");
+      ASSERT_NE(dlg, nullptr);
+      dlg->findChild<QLineEdit*>("ctl_1226")->setText(QString::fromUtf8(name));
+      static_cast<QDialog*>(dlg)->accept();
+    });
+    events.clear();
+    grid->OnRenamePressed(0);
+    EXPECT_EQ(A(line->GetName()), "New");
+    EXPECT_EQ(Of(DBModified), (std::vector<Event>{{DBModified, DBModRecord, line->GetID()}}));
+  }
+  // A click announces the row once, on the release; a key release again.
+  events.clear();
+  const QPoint at = grid->visualRect(grid->GetModel()->index(1, 1)).center();
+  auto mouse = [&](QEvent::Type type) {
+    QMouseEvent e(type, QPointF(at), grid->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress);
+  EXPECT_TRUE(Of(LineSelect).empty());
+  mouse(QEvent::MouseButtonRelease);
+  ASSERT_EQ(Of(LineSelect).size(), 1u);
+  EXPECT_EQ(Of(LineSelect)[0].recId, grid->GetRowTrack(1)->GetID());
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+  QApplication::sendEvent(grid, &up);
+  EXPECT_EQ(Of(LineSelect).size(), 2u);
+}
+
+TEST_F(TrackPane, NoProjectTracksGivesColumnsOnly)
+{
+  CTrackListDlg* p = Open();
+  EXPECT_EQ(p->GetGrid()->GetModel()->columnCount(), 3);
+  EXPECT_EQ(p->GetGrid()->GetRowCount(), 0);
+  kyPtrList_C sel;
+  EXPECT_EQ(p->GetGrid()->GetSelectedTracks(&sel), 0);
+  EXPECT_FALSE(p->GetPlayButton()->isEnabled());
+}
+
+TEST_F(TrackPane, PlaybackTicksBySpeed)
+{
+  qelLine_C* line = Track(u"Run", 101);
+  CTrackListDlg* p = Open();
+  p->SelectTrack(line);
+  ASSERT_TRUE(p->GetPlayButton()->isEnabled());
+  const struct {
+    int index;
+    int ticks;
+  } cases[] = {{2, 125}, {4, 1000}, {0, 25}, {-1, 100}};
+  for (const auto& c : cases) {
+    p->GetSpeedList()->setCurrentIndex(c.index);
+    p->GetSlider()->setValue(0);
+    // The tick after the slider stood at 1000 rewinds and stops.
+    EXPECT_EQ(PlayThrough(p), c.ticks + 1) << c.index;
+    EXPECT_EQ(p->GetSlider()->value(), 0);
+    EXPECT_EQ(p->GetPlayButton()->text().toStdString(), "Play");
+  }
+  // Each step announces the point there, and the slider follows selections.
+  p->GetSpeedList()->setCurrentIndex(2);
+  events.clear();
+  p->OnPlay();
+  p->OnTimer();
+  ASSERT_EQ(Of(WayPointSelect).size(), 1u);
+  EXPECT_EQ(Of(PositionSelect).size(), 1u);
+  p->OnPlay();
+  evWayPointSelect_S sel{Points(line)[50]->GetKey()};
+  CEventTrigger::g_EventTrigger().Fire<WayPointSelect>(0, sel);
+  EXPECT_EQ(p->GetSlider()->value(), 500);
+}
+
+TEST_F(TrackPane, SlideShowPausesOnAPhoto)
+{
+  phototest::JpegTags tags;
+  tags.shot = "2000:01:01 00:00:00";  // before the track: position 0
+  const std::string jpg = p.dir.file("early.jpg");
+  ASSERT_TRUE(phototest::MakeJpeg(jpg, tags));
+  ASSERT_NE(CPhotoManager::g_PhotoMgr().AddPhoto(W(jpg).c_str()), nullptr);
+  qelLine_C* line = Track(u"Run", 101);
+  CTrackListDlg* pn = Open();
+  pn->SelectTrack(line);
+  pn->GetSlideShowBox()->setChecked(true);
+  events.clear();
+  pn->OnPlay();
+  std::vector<int> photoSelect, show, hide;
+  int firstMove = 0;
+  for (int tick = 1; tick <= 40; ++tick) {
+    const size_t before = events.size();
+    const int pos = pn->GetSlider()->value();
+    pn->OnTimer();
+    for (size_t i = before; i < events.size(); ++i) {
+      if (events[i].id == PhotoSelect)
+        photoSelect.push_back(tick);
+      if (events[i].id == PlaybackMove)
+        (events[i].kind ? show : hide).push_back(tick);
+    }
+    if (!firstMove && pn->GetSlider()->value() != pos)
+      firstMove = tick;
+  }
+  EXPECT_EQ(photoSelect, std::vector<int>{1});
+  EXPECT_EQ(show, std::vector<int>{6});
+  EXPECT_EQ(hide, std::vector<int>{30});
+  EXPECT_EQ(firstMove, 37);
+}
+
+TEST_F(TrackPane, HiddenPaneMarksDirtyButDropsAVanishedTrack)
+{
+  qelLine_C* line = Track(u"Run", 11);
+  QTabWidget tabs;
+  CTrackListDlg* p = new CTrackListDlg(&tabs);
+  p->OnInitDialog();
+  tabs.addTab(new QWidget, QStringLiteral("other"));
+  tabs.addTab(p, QStringLiteral("tracks"));
+  p->SetTabContainer(&tabs);
+  tabs.setCurrentIndex(0);
+  p->SelectTrack(line);
+  p->OnPlay();
+  ASSERT_TRUE(p->IsPlaying());
+  const int32_t id = line->GetID();
+  qelLine_C::Delete(line, false);
+  trackFireModified(0, DBModLineDeleted, nullptr, id);
+  uitest::Pump();
+  EXPECT_TRUE(p->IsDirty());
+  EXPECT_FALSE(p->IsPlaying());
+  EXPECT_EQ(p->GetSlider()->GetTrack(), nullptr);
+  p->OnTimer();  // a tick that was due does nothing
+  EXPECT_EQ(p->GetSlider()->value(), 0);
+}
+
+TEST_F(TrackPane, RemoveAsksOnceAndClearsTheHistory)
+{
+  Track(u"A", 3);
+  Track(u"B", 3);
+  Track(u"C", 3);
+  CTrackListDlg* p = Open();
+  PushUndo(new MultiUndoObj_C(0));
+  p->GetGrid()->selectAll();
+  ui.QueueButton(IDNO);
+  p->OnRemoveTracks();
+  EXPECT_EQ(Lines().size(), 3u);
+  events.clear();
+  ui.QueueButton(IDYES);
+  p->OnRemoveTracks();
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(Of(LineSelect), (std::vector<Event>{{LineSelect, 1, 0}}));
+  EXPECT_EQ(Of(DBModified).size(), 3u);
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(ui.GetShown().size(), 2u);
+}

@@ -1,0 +1,115 @@
+// The speed and compass gauges drawn offscreen: needle angles and limits,
+// scales, unit texts, pictures read once and a missing picture reported once,
+// after the paint.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "UnitConv.h"
+#include "appUi.h"
+#include "testEnv.h"
+#include "trackGauges.h"
+#include "uiTestApp.h"
+
+namespace {
+
+struct Gauges : ::testing::Test {
+  ScriptedUi_C ui;
+  void SetUp() override { SetAppUi(&ui); }
+  void TearDown() override
+  {
+    SetAppUi(nullptr);
+    g_UnitConv().SetUnitSystem(UnitMetric);
+  }
+  static QRgb At(QImage& img, int x, int y) { return img.pixel(x, y); }
+  static bool IsRed(QRgb c) { return qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) < 60; }
+};
+
+}  // namespace
+
+TEST_F(Gauges, SpeedNeedle)
+{
+  CMireltaSpeedWnd w;
+  const struct {
+    double kmh;
+    double angle;
+  } cases[] = {{0, 220}, {65, 90}, {130, 320}, {500, 320}, {-5, 220}};
+  for (const auto& c : cases) {
+    w.SetSpeed(c.kmh);
+    EXPECT_NEAR(w.NeedleAngle(), c.angle, 1e-9) << c.kmh;
+  }
+  w.SetScaleFor(50);
+  EXPECT_EQ(w.GetMaximum(), 65.0);
+  w.SetScaleFor(65.1);
+  EXPECT_EQ(w.GetMaximum(), 130.0);
+
+  // Straight up at half the maximum: red above the centre, not below.
+  w.SetSpeed(65);
+  QImage img(240, 240, QImage::Format_ARGB32_Premultiplied);
+  w.Render(img);
+  EXPECT_TRUE(IsRed(At(img, 119, 119 - 60)));
+  EXPECT_FALSE(IsRed(At(img, 119, 119 + 60)));
+}
+
+TEST_F(Gauges, UnitsFollowTheUnitSystem)
+{
+  const struct {
+    int system;
+    const char* unit;
+  } cases[] = {{UnitMetric, "km/h"}, {UnitImperial, "MPH"}, {UnitNautical, "knot"}};
+  for (const auto& c : cases) {
+    g_UnitConv().SetUnitSystem(c.system);
+    EXPECT_EQ(CMireltaSpeedWnd::UnitText().toStdString(), c.unit);
+  }
+  // Imperial converts the needle's value; the maximum stays 130.
+  g_UnitConv().SetUnitSystem(UnitImperial);
+  CMireltaSpeedWnd w;
+  w.SetSpeed(130);
+  EXPECT_NEAR(w.NeedleAngle(), 220 - 260 * g_UnitConv().ConvSpeed(130) / 130, 1e-9);
+  EXPECT_EQ(w.GetMaximum(), 130.0);
+}
+
+TEST_F(Gauges, Compass)
+{
+  CMireltaCompassWnd w;
+  w.SetHeading(359.6);
+  EXPECT_EQ(w.HeadingText().toStdString(), "360");
+  const struct {
+    double heading;
+    int dx, dy;  // a point on the needle, from the centre
+  } cases[] = {{0, 0, -50}, {90, 50, 0}, {180, 0, 50}};
+  for (const auto& c : cases) {
+    w.SetHeading(c.heading);
+    QImage img(240, 240, QImage::Format_ARGB32_Premultiplied);
+    w.Render(img);
+    EXPECT_TRUE(IsRed(At(img, 119 + c.dx, 119 + c.dy))) << c.heading;
+    EXPECT_FALSE(IsRed(At(img, 119 - c.dx, 119 - c.dy))) << c.heading;
+  }
+  // Smaller than the picture: drawn from a negative corner, no crash.
+  QImage small(40, 30, QImage::Format_ARGB32_Premultiplied);
+  w.Render(small);
+}
+
+TEST_F(Gauges, PicturesLoadOnceAndAMissingOneIsReportedOnceAfterThePaint)
+{
+  {
+    CMireltaSpeedWnd w;
+    QImage img(206, 206, QImage::Format_ARGB32_Premultiplied);
+    w.Render(img);
+    uitest::Pump();
+    EXPECT_TRUE(ui.GetShown().empty());  // the source tree's pictures
+    // The dial is drawn: the pixel at the rim is not the window colour.
+    EXPECT_NE(img.pixel(103, 2), w.palette().color(QPalette::Window).rgb());
+  }
+  testenv::TempDir empty;
+  testenv::ScopedEnv data("MIRELTA_DATA_DIR", empty.path().c_str());
+  CMireltaCompassWnd w;
+  QImage img(202, 202, QImage::Format_ARGB32_Premultiplied);
+  w.Render(img);
+  EXPECT_TRUE(ui.GetShown().empty());  // not inside the paint
+  w.Render(img);
+  uitest::Pump();
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_NE(std::u16string(ui.GetShown()[0].text.GetBuffer()).find(u"Fail to load "), std::u16string::npos);
+}

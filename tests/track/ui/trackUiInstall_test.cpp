@@ -1,0 +1,98 @@
+// The track installer in a real main frame: the two panes in the tab bar,
+// Export Track(s) and Merge Tracks enabled by the number of tracks, Merge
+// Tracks through the selection dialog, and the track commands in the table.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "CMainFrame.h"
+#include "CSelectTrackDlg.h"
+#include "appUi.h"
+#include "kyCmdRegistry.h"
+#include "resource.h"
+#include "trackTestUtil.h"
+#include "trackUiInstall.h"
+#include "uiTestApp.h"
+
+using namespace tracktest;
+
+namespace {
+
+struct TrackFrame : TrackFixture {
+  ScriptedUi_C ui;
+  std::unique_ptr<CMainFrame> frame;
+  void SetUp() override
+  {
+    TrackFixture::SetUp();
+    SetAppUi(&ui);
+    InstallTrackUi();
+    RegisterCmdTable();
+    frame = std::make_unique<CMainFrame>(false);
+    ASSERT_TRUE(frame->OnCreate());
+  }
+  void TearDown() override
+  {
+    frame.reset();
+    SetAppUi(nullptr);
+    TrackFixture::TearDown();
+  }
+  bool Enabled(unsigned id)
+  {
+    frame->GetActions()->UpdateAll();
+    return frame->GetActions()->Action(id)->isEnabled();
+  }
+};
+
+}  // namespace
+
+TEST_F(TrackFrame, PanesCommandsAndTable)
+{
+  QTabWidget* tabs = frame->GetRightTabs();
+  bool list = false, chart = false;
+  for (int i = 0; i < tabs->count(); ++i) {
+    list |= tabs->widget(i)->objectName() == "dlg_300";
+    chart |= tabs->widget(i)->objectName() == "dlg_321";
+  }
+  EXPECT_TRUE(list);
+  EXPECT_TRUE(chart);
+  EXPECT_TRUE(g_CmdRegistry()->IsRegistered(u"splitTrack"));
+  EXPECT_TRUE(g_CmdRegistry()->IsRegistered(u"redo"));
+
+  EXPECT_FALSE(Enabled(ID_EXPORT_TRACKS));
+  EXPECT_FALSE(Enabled(ID_MERGE_TRACKS));
+  Track(u"A", 3);
+  EXPECT_TRUE(Enabled(ID_EXPORT_TRACKS));
+  EXPECT_FALSE(Enabled(ID_MERGE_TRACKS));
+  Track(u"B", 3, kT0 + 100 * kSecond);
+  EXPECT_TRUE(Enabled(ID_MERGE_TRACKS));
+}
+
+TEST_F(TrackFrame, MergeTracksThroughTheDialog)
+{
+  Track(u"A", 3);
+  Track(u"B", 3, kT0 + 100 * kSecond);
+  // One tick cleared: fewer than two is a failed merge.
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QDialog*>(uitest::TopLevel("dlg_287"));
+    ASSERT_NE(dlg, nullptr);
+    static_cast<CSelectTrackDlg*>(dlg)->GetGrid().SetRowCheck(1, false);
+    dlg->accept();
+  });
+  frame->GetActions()->Route(ID_MERGE_TRACKS);
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(A(ui.GetShown()[0].text), "Failed to merge tracks!");
+  EXPECT_EQ(Lines().size(), 2u);
+
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QDialog*>(uitest::TopLevel("dlg_287"));
+    ASSERT_NE(dlg, nullptr);
+    dlg->accept();
+  });
+  frame->GetActions()->Route(ID_MERGE_TRACKS);
+  EXPECT_EQ(ui.GetShown().size(), 1u);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(A(Lines()[0]->GetName()), "A");
+}

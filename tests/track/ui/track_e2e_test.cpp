@@ -1,0 +1,230 @@
+// The mirelta program run whole with a play file that opens an archive,
+// removes points (once leaving a track under two points), splits, undoes,
+// redoes, merges, removes, undoes, redoes, saves and exits. The saved
+// project's rows are read back with sqlite3; the command record holds each
+// step as it was recorded, and replaying that record on the same archive
+// gives the same tracks, points and times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CProjectMgr.h"
+#include "e2eProcess.h"
+#include "kyFileTime.h"
+#include "kyUnicode.h"
+#include "missingTool.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "testEnv.h"
+#include "toolRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Narrow;
+using e2e::Utf16;
+
+std::u16string W(const std::string& s)
+{
+  return kyUtf8ToWcs(s.c_str());
+}
+
+struct Built {
+  std::vector<std::vector<int>> points;  // point ids per track
+  std::vector<int> lines;
+};
+
+// Three tracks of 10, 3 and 4 logged points on circles 40 degrees wide, 36
+// degrees of arc apart, so that every point stays visible at every zoom level
+// (no removal takes hidden neighbours with it); starting 0, 1000 and 2000 s
+// after the base.
+Built MakeArchive(const std::string& ws, const std::string& archive)
+{
+  Built b;
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  mgr.SetWorkspaceFolder(W(ws).c_str());
+  kyWStr_C name(u"Trips");
+  int code = 0;
+  if (!mgr.CreateNewProject(name, code, true))
+    return b;
+  qelProj_C* proj = mgr.GetActiveProj();
+  qelType_C* type = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
+  const struct {
+    const char16_t* name;
+    int n;
+    int start;
+    double centreLon;
+  } tracks[] = {{u"One", 10, 0, 0.0}, {u"Two", 3, 1000, 100.0}, {u"Three", 4, 2000, -100.0}};
+  int t = 0;
+  for (const auto& tr : tracks) {
+    qelLine_C* line = proj->CreateLine(tr.name, type, nullptr, nullptr);
+    b.lines.push_back(line->GetID());
+    b.points.emplace_back();
+    qelWayPoint_C* after = nullptr;
+    for (int i = 0; i < tr.n; ++i) {
+      kyFileTime_S time;
+      time.Set(1236236709 + tr.start + i, 0);
+      const double a = i * 36.0 * 3.141592653589793 / 180.0;
+      const double lon = tr.centreLon + 40.0 * std::cos(a), lat = 40.0 * std::sin(a);
+      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, t), kyGeoPoint_S(lon, lat, 400 + i), nullptr,
+                                        time.high, time.low, 5.0 + i, after, 0, 0, 0, 0, 0, 0, 0, 0);
+      b.points.back().push_back(after->GetID());
+      if (i == 0)
+        line->SetTime(time.high, time.low);
+    }
+    ++t;
+  }
+  mgr.SaveProject();
+  mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer());
+  mgr.CloseActiveProject();
+  return b;
+}
+
+std::string Obj(const char* type, int id)
+{
+  return " { \"objectId\" : " + std::to_string(id) + " , \"objectType\" : \"" + type + "\" } ";
+}
+
+// In the record's own layout, so the record can be compared byte for byte.
+std::string Remove(std::vector<int> ids)
+{
+  std::string s = "removeObject( { \"objectAry\" :  [ ";
+  for (size_t i = 0; i < ids.size(); ++i)
+    s += (i ? " , " : "") + Obj("waypoint", ids[i]);
+  return s + " ]  } );\r\r\n";
+}
+
+// The output of sqlite3 on the file; "!" when it failed.
+std::string Sql(const std::string& db, const std::string& query)
+{
+  static int n = 0;
+  const std::string out = db + ".q" + std::to_string(++n);
+  const int rc = testenv::RunTool({testenv::FindProgram("sqlite3"), "-readonly", db, query}, out, out + ".err");
+  std::string text;
+  for (unsigned char c : testenv::ReadBytes(out))
+    text.push_back(static_cast<char>(c));
+  fs::remove(out);
+  fs::remove(out + ".err");
+  return rc == 0 ? text : "!";
+}
+
+std::string FindDb(const std::string& root);
+
+// The project database inside an archive, unpacked by the project manager
+// into the workspace.
+std::string Unpack(const std::string& ws, const std::string& archive)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  mgr.SetWorkspaceFolder(W(ws).c_str());
+  int code = 0;
+  const kyWStr_C name = mgr.ImportProjectArchive(W(archive).c_str(), code, false, nullptr, nullptr, nullptr);
+  mgr.CloseActiveProject();
+  return FindDb(ws);
+}
+
+std::string FindDb(const std::string& root)
+{
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(root, ec))
+    if (e.path().filename() == "obuser.poi")
+      return e.path().string();
+  return std::string();
+}
+
+class TrackE2e : public e2e::ProgramTest {
+protected:
+  std::string Record() const { return Narrow(testenv::ReadBytes(State("cmdLog.cmd"))); }
+  // Tracks with their points' positions and times, for comparing two runs.
+  std::string Content(const std::string& db)
+  {
+    return Sql(db,
+               "SELECT l.fName, w.fLongitude, w.fLatitude, g.fGPSTime1, g.fGPSTime2 FROM Line l JOIN WP w ON "
+               "w.fParentID = l.fID AND w.fZero = 0 LEFT JOIN GPSLog g ON g.fID = w.fGPSLogID WHERE l.fZero = 0 "
+               "ORDER BY l.fName, g.fGPSTime1, g.fGPSTime2, w.fLongitude;");
+  }
+};
+
+}  // namespace
+
+TEST_F(TrackE2e, EditsUndoRedoSaveAndReplay)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const std::string archive = dir_.file("Trips.obm");
+  Built b;
+  {
+    testenv::TempDir ws;
+    b = MakeArchive(ws.path(), archive);
+  }
+  ASSERT_TRUE(testenv::FileExists(archive));
+  const std::vector<int>& one = b.points[0];
+  const std::vector<int>& two = b.points[1];
+  const std::vector<int>& three = b.points[2];
+
+  std::string play;
+  play += Remove({one[5], one[6]});
+  play += Remove({two[0], two[1]});  // leaves "Two" a single point: it goes
+  play += "splitTrack( { \"wayPointId\" : " + std::to_string(one[2]) + " } );\r\r\n";
+  play += "undo();\r\r\nredo();\r\r\n";
+  play += "mergeTrack( { \"trackIdList\" :  [ " + std::to_string(b.lines[2]) + " , " + std::to_string(b.lines[0]) +
+          " ]  } );\r\r\n";
+  play += Remove({three[1]});
+  play += "undo();\r\r\nredo();\r\r\n";
+  const std::string out = dir_.file("Out.obm");
+  play += "saveProject();\r\r\n";
+  play += "exportProject( { \"exportFileName\" : \"" + out + "\" , \"projectName\" : \"Trips\" } );\r\r\n";
+  play += "exitProg();\r\r\n";
+  const std::string playFile = dir_.file("play.cmd");
+  testenv::WriteBytes(playFile, Utf16(play));
+  ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+  EXPECT_EQ(Shown(), "");
+
+  // The record: the opening, then every step as recorded; a replayed removal
+  // takes its objects in reverse, and records them in that order.
+  const std::string open = "openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\n";
+  std::string expected = open;
+  expected += Remove({one[6], one[5]});
+  expected += Remove({two[1], two[0]});
+  expected += play.substr(play.find("splitTrack("));
+  EXPECT_EQ(Record(), expected);
+
+  testenv::TempDir unpacked;
+  const std::string db = Unpack(unpacked.path() + "/a", out);
+  ASSERT_FALSE(db.empty());
+  auto live = [&](const char* table) { return Sql(db, std::string("SELECT COUNT(*) FROM ") + table + " WHERE fZero=0;"); };
+  // "One" (its first three points and the merged "Three" less one point) and
+  // "One-2" (the rest of "One" after the split).
+  EXPECT_EQ(Sql(db, "SELECT fName FROM Line WHERE fZero=0 ORDER BY fName;"), "One\nOne-2\n");
+  EXPECT_EQ(live("Line"), "2\n");
+  EXPECT_EQ(live("WP"), "11\n");
+  EXPECT_EQ(live("GPSLog"), "11\n");
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM WP w JOIN Line l ON l.fID = w.fParentID AND l.fName = 'One' "
+                    "WHERE w.fZero = 0;"),
+            "6\n");
+  // Nothing left behind by the deleted and merged tracks.
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM PropInt p WHERE p.fZero=0 AND p.fObjType=11 AND NOT EXISTS "
+                    "(SELECT 1 FROM Line l WHERE l.fID = p.fObjID AND l.fZero = 0);"),
+            "0\n");
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM VStyle v WHERE v.fZero=0 AND v.fVSDefineType=11 AND v.fName NOT IN "
+                    "(SELECT 'Line_' || fID FROM Line WHERE fZero=0);"),
+            "0\n");
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM WP w WHERE w.fZero=0 AND NOT EXISTS "
+                    "(SELECT 1 FROM Line l WHERE l.fID = w.fParentID AND l.fZero = 0);"),
+            "0\n");
+  const std::string first = Content(db);
+  ASSERT_FALSE(first.empty());
+
+  // The record replayed on the same archive gives the same project.
+  fs::remove(out);
+  const std::string replay = dir_.file("replay.cmd");
+  testenv::WriteBytes(replay, testenv::ReadBytes(State("cmdLog.cmd")));
+  ASSERT_EQ(Run({"-play:" + replay}), 0);
+  const std::string db2 = Unpack(unpacked.path() + "/b", out);
+  ASSERT_FALSE(db2.empty());
+  EXPECT_EQ(Content(db2), first);
+}
