@@ -15,6 +15,8 @@
 #include "CDeviceSession.h"
 #include "CGPSConfigDlg.h"
 #include "CMainFrame.h"
+#include "trackGauges.h"
+#include "CSelectTrackDlg.h"
 #include "CPDlg.h"
 #include "DeviceModel.h"
 #include "DeviceSessionOps.h"
@@ -165,6 +167,36 @@ void InstallFrameCommands(CMainFrame& frame, CCmdTarget& t)
        enabled);
 }
 
+// The track selection dialog of the track list, with every row ticked at
+// first.
+bool SelectTracksInDialog(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)
+{
+  kyPtrList_C list;
+  for (qelLine_C* line : tracks)
+    list.AddTail(line);
+  CSelectTrackDlg dlg(&list, GetMainFrame());
+  dlg.m_nPromptId = static_cast<int>(promptId);
+  if (dlg.DoModal() != 1)
+    return false;
+  checks.assign(tracks.size(), 0);
+  CSelTrackGridListWnd& grid = dlg.GetGrid();
+  for (int row = 0; row < grid.GetRowCount() && row < static_cast<int>(checks.size()); ++row)
+    checks[row] = grid.GetRowCheck(row);
+  return true;
+}
+
+DevGauges_S MakeTrackGauges(QWidget* parent)
+{
+  auto* speed = new CMireltaSpeedWnd(parent);
+  auto* compass = new CMireltaCompassWnd(parent);
+  DevGauges_S g;
+  g.speed = speed;
+  g.compass = compass;
+  g.setSpeed = [speed](double kmh) { speed->SetSpeed(kmh); };
+  g.setHeading = [compass](double deg) { compass->SetHeading(deg); };
+  return g;
+}
+
 }  // namespace
 
 void devSetTrackSelector(TrackSelector_T selector)
@@ -245,6 +277,8 @@ void InstallDeviceCfgUi()
   h.makeProgress = devMakeRunnerProgress;
   h.login = LoginDialog;
   h.selectTracks = devSelectTracks;
+  devSetTrackSelector(SelectTracksInDialog);
+  devSetGaugeFactory(MakeTrackGauges);
   h.showTrackList = [] {
     if (CMainFrame* f = GetMainFrame())
       if (f->GetRightTabs())

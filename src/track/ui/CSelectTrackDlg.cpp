@@ -18,6 +18,7 @@
 #include "resource.h"
 #include "UnitConv.h"
 #include "trackUiText.h"
+#include "uiAppUi.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
@@ -214,7 +215,8 @@ void CSelectTrackDlg::OnInitDialog()
 int CSelectTrackDlg::DoModal()
 {
   OnInitDialog();
-  return exec() == QDialog::Accepted ? 1 : 2;
+  // Through the program's dialog runner, so that scripted answers reach it.
+  return uiExecDialog(*this) == QDialog::Accepted ? 1 : 2;
 }
 
 void CSelectTrackDlg::i_SetTexts()

@@ -1,5 +1,9 @@
 #include "trackUiInstall.h"
 
+#include "mapTrackCmds.h"
+#include "qelObjList.h"
+#include "qelRecords.h"
+
 #include "CMainFrame.h"
 #include "CProjectMgr.h"
 #include "CSelectTrackDlg.h"
@@ -67,6 +71,26 @@ void OnMergeTracks(CMainFrame* frame)
 
 }  // namespace
 
+namespace {
+
+// The raster map window's edits go through the track commands, so that they
+// are recorded and can be undone.
+class MapTrackCmds_C : public MapTrackCmds_I {
+public:
+  bool MoveObject(qelObj_C* obj, const kyGeoPoint_S& pos) override
+  {
+    return g_TrackCmdObj()->MoveObject(obj, pos).status == CmdDone;
+  }
+  bool RemoveObject(qelObjList_C& objs) override { return g_TrackCmdObj()->RemoveObject(&objs).status == CmdDone; }
+  bool SplitTrack(qelWayPoint_C* point) override { return g_TrackCmdObj()->SplitTrack(point).status == CmdDone; }
+  bool ObjectProperty(qelPOI_C* poi, const ObjectProperty_S& props) override
+  {
+    return g_TrackCmdObj()->ObjectProperty(poi, props).status == CmdDone;
+  }
+};
+
+}  // namespace
+
 void InstallTrackUi()
 {
   static bool installed = false;
@@ -74,6 +98,8 @@ void InstallTrackUi()
     return;
   installed = true;
   SetCmdObjGetter(cmdSlotTrack, []() -> cmdObj_V* { return g_TrackCmdObj(); });
+  static MapTrackCmds_C mapCmds;
+  rmapSetTrackCmds(&mapCmds);
   AddMainFrameInstaller([](CMainFrame* frame) {
     CCmdTarget* t = frame->FrameTarget();
     t->On(ID_EXPORT_TRACKS, [] { OnExportTracks(); }, [](CCmdUI& ui) {

@@ -12,6 +12,9 @@
 #include "CSelectTrackDlg.h"
 #include "appUi.h"
 #include "kyCmdRegistry.h"
+#include "mapTrackCmds.h"
+#include "qelObjList.h"
+#include "undoStack.h"
 #include "resource.h"
 #include "trackTestUtil.h"
 #include "trackUiInstall.h"
@@ -95,4 +98,24 @@ TEST_F(TrackFrame, MergeTracksThroughTheDialog)
   EXPECT_EQ(ui.GetShown().size(), 1u);
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_EQ(A(Lines()[0]->GetName()), "A");
+}
+
+// The raster map window's edits reach the track commands once the installer
+// ran: a removal and a split from the map are undone like any other step.
+TEST_F(TrackFrame, MapEditsGoThroughTheTrackCommands)
+{
+  MapTrackCmds_I* cmds = rmapTrackCmds();
+  ASSERT_NE(cmds, nullptr);
+  qelLine_C* line = Track(u"A", 5);
+  qelObjList_C sel;
+  sel.Add(Points(line)[1], false);
+  ASSERT_TRUE(cmds->RemoveObject(sel));
+  EXPECT_EQ(Lons(line), (std::vector<int>{0, 2, 3, 4}));
+  ASSERT_TRUE(cmds->SplitTrack(Points(line)[1]));
+  EXPECT_EQ(Lines().size(), 2u);
+  ASSERT_TRUE(CanUndo());
+  Undo();
+  Undo();
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lons(Lines()[0]), (std::vector<int>{0, 1, 2, 3, 4}));
 }
