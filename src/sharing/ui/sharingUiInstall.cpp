@@ -37,5 +37,5 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
 
 void InstallSharingUi()
 {
-  uiAddFrameCmdInstaller(&InstallFrameCommands);
+  uiAddFrameCommandInstaller(&InstallFrameCommands);
 }
