@@ -3,6 +3,7 @@
 #include "devCfgUi.h"
 #include "CGoogleMapView.h"
 #include "prjShellWiring.h"
+#include "rmapLinks.h"
 #include "rmapUiInstall.h"
 #include "sharingUiInstall.h"
 
@@ -13,4 +14,5 @@ const bool g_photoInstalled = (InstallPhotoUi(), true);
 const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
 const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
 const bool g_webMap = (InstallWebMap(), true);
+const bool g_rasterMapLinks = (InstallRasterMapLinks(), true);
 }
