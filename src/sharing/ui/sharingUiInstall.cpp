@@ -45,7 +45,7 @@ void InstallSharingUi()
   if (installed)
     return;
   installed = true;
-  uiAddFrameCmdInstaller(&InstallFrameCommands);
+  uiAddFrameCommandInstaller(&InstallFrameCommands);
   // The browser pages of the Facebook wizard and the manager, on the web
   // map's browser classes, and the trip page's map language.
   fbWebPageFactory() = &fbMakeWebPage;
