@@ -59,12 +59,6 @@ constexpr int kRefreshMs = 300;
 constexpr int kDownloadPaneIndex = 1;
 constexpr int kDownloadPaneWidth = 16;
 
-std::vector<CMainFrame::FrameInstaller_T>& FrameInstallers()
-{
-  static std::vector<CMainFrame::FrameInstaller_T> installers;
-  return installers;
-}
-
 // Whether the download animation's pane is shown, for the whole process.
 bool g_bDownloadAnimShown = false;
 
@@ -115,25 +109,9 @@ private:
 
 }  // namespace
 
-namespace {
-CMainFrame::MapViewFactory g_mapViewFactory = nullptr;
-}  // namespace
-
-void CMainFrame::SetMapViewFactory(MapViewFactory factory)
-{
-  g_mapViewFactory = factory;
-}
-
 CMainFrame* GetMainFrame()
 {
   return g_mainFrame;
-}
-
-void CMainFrame::AddFrameInstaller(FrameInstaller_T fn)
-{
-  auto& list = FrameInstallers();
-  if (std::find(list.begin(), list.end(), fn) == list.end())
-    list.push_back(fn);
 }
 
 namespace {
@@ -144,24 +122,11 @@ std::vector<FrameCommandInstaller_T>& FrameCommandInstallers()
 }
 }  // namespace
 
-namespace {
-std::vector<std::function<void(CMainFrame*)>>& MainFrameInstallers()
-{
-  static std::vector<std::function<void(CMainFrame*)>> installers;
-  return installers;
-}
-}  // namespace
-
 void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer)
 {
   auto& all = FrameCommandInstallers();
   if (installer && std::find(all.begin(), all.end(), installer) == all.end())
     all.push_back(installer);
-}
-
-void AddMainFrameInstaller(std::function<void(CMainFrame*)> installer)
-{
-  MainFrameInstallers().push_back(std::move(installer));
 }
 
 CMainFrame::CMainFrame(bool withBrowser)
@@ -175,17 +140,29 @@ CMainFrame::CMainFrame(bool withBrowser)
   m_actions->SetTarget(CActionRegistry::RouteFrame, &m_frameTarget);
   // The raster map view takes the framework's first pane id until Reset puts
   // it on the "Track Editor" page.
-  if (RasterViewFactory())
-    m_view = RasterViewFactory()(this);
-  if (!m_view)
-    m_view = new QWidget;
+  m_view = new QWidget;
   uiSetCtlId(m_view, IDW_LEFT_TABS);
 }
 
-std::function<QWidget*(CMainFrame*)>& CMainFrame::RasterViewFactory()
+void CMainFrame::SetActiveView(QWidget* view)
 {
-  static std::function<QWidget*(CMainFrame*)> factory;
-  return factory;
+  if (!view || view == m_view)
+    return;
+  QWidget* former = m_view;
+  view->setObjectName(former->objectName());
+  const int page = m_wndLeftTabs ? m_wndLeftTabs->indexOf(former) : -1;
+  m_view = view;
+  if (page >= 0)
+    m_wndLeftTabs->insertTab(page, view, uiLoadString(IDS_TRACK_EDITOR));
+  delete former;
+}
+
+void CMainFrame::SetWebMapView(QWebEngineView* view)
+{
+  if (!m_withBrowser || !view || view == m_wndGoogleMapView)
+    return;
+  delete m_wndGoogleMapView;
+  m_wndGoogleMapView = view;
 }
 
 CMainFrame::~CMainFrame()
@@ -227,13 +204,10 @@ bool CMainFrame::OnCreate()
   // No bar layout is loaded: the layout is built anew at every start.
   WriteDebugLog(u">>CExtControlBar::ProfileBarStateLoad\n");
   i_RegisterCommands();
-  for (FrameInstaller_T install : FrameInstallers())
-    install(this);
   for (FrameCommandInstaller_T installer : FrameCommandInstallers())
     installer(*this, m_frameTarget);
+  i_CreateMapPage();
   i_RelabelPanes();
-  for (const auto& installer : MainFrameInstallers())
-    installer(this);
   m_actions->UpdateAll();
   UpdateControls();
   // The toolbar's buttons and the daylight-saving box follow the program's
@@ -255,18 +229,24 @@ bool CMainFrame::i_CreateLeftWndTabs()
   m_wndLeftTabs->setTabPosition(QTabWidget::North);
   m_wndLeftTabs->setDocumentMode(true);
   setCentralWidget(m_wndLeftTabs);
+  return true;
+}
 
+// The "Google Map" page, first of the left tabs: the installers have had
+// their chance to give its browser.
+void CMainFrame::i_CreateMapPage()
+{
   WriteDebugLog(u">>m_wndGoogleMapView.Create\n");
   QWidget* mapPage;
   if (m_withBrowser) {
-    m_wndGoogleMapView = g_mapViewFactory ? g_mapViewFactory(m_wndLeftTabs) : new QWebEngineView(m_wndLeftTabs);
+    if (!m_wndGoogleMapView)
+      m_wndGoogleMapView = new QWebEngineView(m_wndLeftTabs);
     mapPage = m_wndGoogleMapView;
   } else {
     mapPage = new QWidget(m_wndLeftTabs);
   }
   mapPage->setObjectName(QStringLiteral("googleMapView"));
-  m_wndLeftTabs->addTab(mapPage, uiLoadString(IDS_GOOGLE_MAP));
-  return true;
+  m_wndLeftTabs->insertTab(0, mapPage, uiLoadString(IDS_GOOGLE_MAP));
 }
 
 bool CMainFrame::i_CreateMenuAndToolBar()

@@ -26,13 +26,6 @@ class QTabWidget;
 class QToolBar;
 class QWebEngineView;
 
-class CMainFrame;
-// Subsystems above the shell put their commands into the frame's link of
-// the route: installers registered (once each) before frames are made run
-// at the end of every frame's own registration.
-using FrameCmdInstaller_T = void (*)(CMainFrame& frame, CCmdTarget& target);
-void uiAddFrameCmdInstaller(FrameCmdInstaller_T installer);
-
 class CMainFrame : public QMainWindow {
 public:
   // withBrowser false leaves the "Google Map" page without its browser (for
@@ -54,15 +47,18 @@ public:
   QTabWidget* GetRightTabs() const { return m_wndRightTabs; }
   QTabWidget* GetLeftTabs() const { return m_wndLeftTabs; }
   QWebEngineView* GetWebMapView() const { return m_wndGoogleMapView; }
-  // Makes the browser window of the "Google Map" page (the web map's
-  // installer sets it); without one the page is a plain browser.
-  typedef QWebEngineView* (*MapViewFactory)(QWidget* parent);
-  static void SetMapViewFactory(MapViewFactory factory);
-  // The raster map view (a stand-in until the map view exists).
+  // Whether the "Google Map" page gets a browser (false for frames made
+  // without one).
+  bool WantsBrowser() const { return m_withBrowser; }
+  // The browser window of the "Google Map" page, made by an installer (child
+  // of the left tabs); without one the page is a plain browser. The page is
+  // built once the installers have run.
+  void SetWebMapView(QWebEngineView* view);
+  // The raster map view (a stand-in until an installer puts the map view in).
   QWidget* GetActiveView() const { return m_view; }
-  // Makes the raster map view for a new frame; empty (or a null result)
-  // leaves the stand-in. The raster map's installer sets it.
-  static std::function<QWidget*(CMainFrame*)>& RasterViewFactory();
+  // Takes the raster map view in place of the one the frame has; the frame
+  // owns it.
+  void SetActiveView(QWidget* view);
   // Puts a data pane in place of the page of its dialog id (300, 321, 253,
   // 256, 301); false for another id.
   bool SetPane(int dialogId, QWidget* pane);
@@ -82,11 +78,6 @@ public:
   // flag for the whole process.
   void UpdateDownloadAnimateStatusBarCtrlStatus(bool show);
 
-  // Subsystems above the frame put in their panes and commands once it is
-  // built; their install functions add one each.
-  typedef void (*FrameInstaller_T)(CMainFrame* frame);
-  static void AddFrameInstaller(FrameInstaller_T fn);
-
   int GetEventId() const { return m_nEventId; }
   // Called when the window has been closed by the user or the Exit command.
   void SetOnClosed(std::function<void()> fn) { m_onClosed = std::move(fn); }
@@ -99,9 +90,8 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  friend void uiAddFrameCmdInstaller(FrameCmdInstaller_T installer);
-  static std::vector<FrameCmdInstaller_T>& i_FrameCmdInstallers();
   bool i_CreateLeftWndTabs();
+  void i_CreateMapPage();
   bool i_CreateMenuAndToolBar();
   void i_LoadButtonPictures();
   bool i_CreateDispTimeZoneCtrl();
@@ -137,12 +127,10 @@ private:
 // The main window of the running program, or nullptr.
 CMainFrame* GetMainFrame();
 
-// Subsystems above the shell put their command handlers into the frame's
-// link of the route when the frame is created: each installs a function here
-// (before the frame exists), which OnCreate calls after its own commands.
+// Subsystems above the shell put their windows, panes and command handlers
+// into a frame as it is created: each registers its installer here once,
+// before frames are made, and OnCreate calls them in that order after its
+// own commands, with the frame's link of the route.
 typedef void (*FrameCommandInstaller_T)(CMainFrame& frame, CCmdTarget& target);
 void uiAddFrameCommandInstaller(FrameCommandInstaller_T installer);
 
-// Subsystems above the shell put their panes and commands into each new
-// frame: the installers run, in the order added, at the end of OnCreate.
-void AddMainFrameInstaller(std::function<void(CMainFrame*)> installer);

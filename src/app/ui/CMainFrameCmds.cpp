@@ -86,21 +86,4 @@ void CMainFrame::i_RegisterCommands()
   t.On(ID_EXPORT_DEST_FILE, DoNothing, LeaveAsItIs);
   t.On(ID_DOWNLOAD_HOT_START, DoNothing, LeaveAsItIs);
   t.On(ID_SAVE_AS_TEMPLATE, DoNothing, EnableWithProject);
-
-  for (FrameCmdInstaller_T install : i_FrameCmdInstallers())
-    install(*this, t);
-}
-
-std::vector<FrameCmdInstaller_T>& CMainFrame::i_FrameCmdInstallers()
-{
-  static std::vector<FrameCmdInstaller_T> installers;
-  return installers;
-}
-
-void uiAddFrameCmdInstaller(FrameCmdInstaller_T installer)
-{
-  for (FrameCmdInstaller_T known : CMainFrame::i_FrameCmdInstallers())
-    if (known == installer)
-      return;
-  CMainFrame::i_FrameCmdInstallers().push_back(installer);
 }

@@ -3,6 +3,7 @@
 #include "devCfgUi.h"
 #include "photoUiInstall.h"
 #include "prjShellWiring.h"
+#include "rmapLinks.h"
 #include "rmapUiInstall.h"
 #include "sharingUiInstall.h"
 #include "trackUiInstall.h"
@@ -15,4 +16,5 @@ const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
 const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
 const bool g_webMap = (InstallWebMap(), true);
 const bool g_trackInstalled = (InstallTrackUi(), true);
+const bool g_rasterMapLinks = (InstallRasterMapLinks(), true);
 }

@@ -172,15 +172,15 @@ CMediaListDlg* photoUiMediaPane()
   return g_media;
 }
 
-void photoUiInstallFrame(CMainFrame* frame)
+void photoUiInstallFrame(CMainFrame& frame, CCmdTarget& target)
 {
-  QTabWidget* tabs = frame->GetRightTabs();
+  QTabWidget* tabs = frame.GetRightTabs();
   auto* viewer = new CPhotoMgrDlg(tabs);
   auto* list = new CPhotoListDlg(tabs);
   auto* media = new CMediaListDlg(tabs);
-  frame->SetPane(IDD_PHOTO_MGR, viewer);
-  frame->SetPane(IDD_PHOTO_LIST_DLG, list);
-  frame->SetPane(IDD_MEDIA_LIST_DLG, media);
+  frame.SetPane(IDD_PHOTO_MGR, viewer);
+  frame.SetPane(IDD_PHOTO_LIST_DLG, list);
+  frame.SetPane(IDD_MEDIA_LIST_DLG, media);
   viewer->SetTabContainer(tabs);
   list->SetTabContainer(tabs);
   media->SetTabContainer(tabs);
@@ -188,7 +188,7 @@ void photoUiInstallFrame(CMainFrame* frame)
   g_list = list;
   g_media = media;
   photoUiSetSelectionFn(SelectedInListPane);
-  RegisterHandlers(*frame->FrameTarget());
+  RegisterHandlers(target);
   // After a change of the interface language the panes relabel themselves
   // once the frame has.
   static bool chained = false;
@@ -228,5 +228,5 @@ void InstallPhotoUi()
   runs.openFile = [](const kyWChar* path) { return ShellOpen(path); };
   runs.pause = PumpFor;
 
-  CMainFrame::AddFrameInstaller(photoUiInstallFrame);
+  uiAddFrameCommandInstaller(photoUiInstallFrame);
 }

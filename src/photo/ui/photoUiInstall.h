@@ -4,6 +4,7 @@
 // photo and media panes and the handlers of the photo menus and toolbar.
 #pragma once
 
+class CCmdTarget;
 class CMainFrame;
 class CMediaListDlg;
 class CPhotoListDlg;
@@ -12,7 +13,7 @@ class CPhotoMgrDlg;
 // Once per process; later calls change nothing.
 void InstallPhotoUi();
 // The frame's part; InstallPhotoUi registers it with the frame.
-void photoUiInstallFrame(CMainFrame* frame);
+void photoUiInstallFrame(CMainFrame& frame, CCmdTarget& target);
 
 // The panes the frame got, or null.
 CPhotoMgrDlg* photoUiViewerPane();

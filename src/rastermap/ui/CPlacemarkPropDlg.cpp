@@ -25,6 +25,7 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "uiAppUi.h"
 
 PlacemarkPhotoCmds_S& rmapPhotoCmds()
 {
@@ -159,6 +160,8 @@ CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(p
 }
 
 CPlacemarkPropDlg::~CPlacemarkPropDlg() { CEventTrigger::g_EventTrigger().Unsubscribe(m_listener); }
+
+int CPlacemarkPropDlg::DoModal() { return uiExecDialog(*this); }
 
 qelPOI_C* CPlacemarkPropDlg::Object() const { return qelResolveAs<qelPOI_C>(m_object, qelUT_POI); }
 

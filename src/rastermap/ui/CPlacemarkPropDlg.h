@@ -36,7 +36,8 @@ class CPlacemarkPropDlg : public QDialog {
 public:
   explicit CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent = nullptr);
   ~CPlacemarkPropDlg() override;
-  int DoModal() { return exec(); }
+  // Through the program's dialog runner, so a script may answer it.
+  int DoModal();
 
   void i_ShowObject(qelPOI_C* obj);
   void i_FillPhotoList();

@@ -39,6 +39,41 @@ void OnProjectEvent(int32_t, int32_t eventId, void*, void*)
   }
 }
 
+// The frame's raster map view, which answers its commands first on the route.
+void InstallFrameView(CMainFrame& frame, CCmdTarget&)
+{
+  auto* wnd = new CMainAreaMapWnd;
+  g_wnd = wnd;
+  static CCmdTarget target;
+  for (unsigned id : kForwarded) {
+    target.On(
+        id, [id] { if (g_wnd) g_wnd->OnCommand(int(id == 32811 ? 144 : id)); },
+        [id](CCmdUI& ui) {
+          const CMainAreaMapWnd::CmdState_S s =
+              g_wnd ? g_wnd->GetCmdState(int(id == 32811 ? 144 : id)) : CMainAreaMapWnd::CmdState_S();
+          ui.Enable(s.enabled);
+          if (id == 32800 || id == 32841)
+            ui.SetCheck(s.checked);
+        });
+  }
+  // The icon pool: import first (32861) or the Icon Manager alone (32863).
+  for (unsigned id : {32861u, 32863u}) {
+    target.OnCommand(id, [id] {
+      CIconMgrDlg dlg(GetMainFrame());
+      dlg.m_bImportFirst = id == 32861u;
+      dlg.DoModal();
+    });
+  }
+  // Print and print preview of the map.
+  for (unsigned id : {57607u, 57608u, 57609u})
+    target.OnCommand(id, [id] {
+      if (g_wnd)
+        g_wnd->OnPrintCommand(int(id));
+    });
+  frame.GetActions()->SetTarget(CActionRegistry::RouteView, &target);
+  frame.SetActiveView(wnd);
+}
+
 }  // namespace
 
 CMainAreaMapWnd* GetRasterMapWnd() { return g_wnd; }
@@ -76,37 +111,5 @@ void InstallRasterMapUi()
       g_wnd->update();
   });
   CEventTrigger::g_EventTrigger().Subscribe(&OnProjectEvent, nullptr);
-  CMainFrame::RasterViewFactory() = [](CMainFrame* frame) -> QWidget* {
-    auto* wnd = new CMainAreaMapWnd;
-    g_wnd = wnd;
-    // The window answers its commands first on the route.
-    static CCmdTarget target;
-    for (unsigned id : kForwarded) {
-      target.On(
-          id, [id] { if (g_wnd) g_wnd->OnCommand(int(id == 32811 ? 144 : id)); },
-          [id](CCmdUI& ui) {
-            const CMainAreaMapWnd::CmdState_S s =
-                g_wnd ? g_wnd->GetCmdState(int(id == 32811 ? 144 : id)) : CMainAreaMapWnd::CmdState_S();
-            ui.Enable(s.enabled);
-            if (id == 32800 || id == 32841)
-              ui.SetCheck(s.checked);
-          });
-    }
-    // The icon pool: import first (32861) or the Icon Manager alone (32863).
-    for (unsigned id : {32861u, 32863u}) {
-      target.OnCommand(id, [id] {
-        CIconMgrDlg dlg(GetMainFrame());
-        dlg.m_bImportFirst = id == 32861u;
-        dlg.DoModal();
-      });
-    }
-    // Print and print preview of the map.
-    for (unsigned id : {57607u, 57608u, 57609u})
-      target.OnCommand(id, [id] {
-        if (g_wnd)
-          g_wnd->OnPrintCommand(int(id));
-      });
-    frame->GetActions()->SetTarget(CActionRegistry::RouteView, &target);
-    return wnd;
-  };
+  uiAddFrameCommandInstaller(&InstallFrameView);
 }

@@ -3,10 +3,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "CProjectMgr.h"
+#include "CTabPageWnds.h"
 #include "appUi.h"
 #include "uiUtil.h"
 
@@ -20,7 +20,7 @@ CManageFacebookPrjDlg::CManageFacebookPrjDlg(CProjectMgr& projects, QWidget* par
 {
   uiSetDlgId(this, 366);
   setWindowTitle(QStringLiteral("Manage Uploaded Projects"));
-  m_TabPages = new QTabWidget(this);
+  m_TabPages = new CTabPageWnds(this);
   uiSetCtlId(m_TabPages, 1462);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
@@ -56,7 +56,7 @@ void CManageFacebookPrjDlg::OnInitDialog()
   if (fbManageViewFactory())
     m_pView = fbManageViewFactory()(*this);
   if (m_pView && m_pView->GetWidget())
-    m_TabPages->addTab(m_pView->GetWidget(), QStringLiteral("Web"));
+    m_TabPages->InsertPage(m_pView->GetWidget(), QStringLiteral("Web"));
   m_web.BuildPage();
 }
 

@@ -13,7 +13,7 @@
 
 class CManageFacebookPrjDlg;
 class CProjectMgr;
-class QTabWidget;
+class CTabPageWnds;
 
 class ManagePrjWebView_I {
 public:
@@ -38,7 +38,7 @@ public:
 
 private:
   CManageFacebookPrjWeb m_web;
-  QTabWidget* m_TabPages;
+  CTabPageWnds* m_TabPages;
   std::unique_ptr<ManagePrjWebView_I> m_pView;
 };
 

@@ -1,10 +1,10 @@
 #include "facebookWizard.h"
 
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "CPhotoManager.h"
+#include "CTabPageWnds.h"
 #include "CProjectMgr.h"
 #include "appUi.h"
 #include "debugLog.h"
@@ -51,7 +51,7 @@ CUpload2FacebookDlg::~CUpload2FacebookDlg() = default;
 
 bool CUpload2FacebookDlg::OnInitDialog()
 {
-  m_TabPages = new QTabWidget(this);
+  m_TabPages = new CTabPageWnds(this);
   uiSetCtlId(m_TabPages, 1462);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +62,7 @@ bool CUpload2FacebookDlg::OnInitDialog()
   if (fbWebPageFactory())
     m_pWeb = fbWebPageFactory()(*this);
   if (m_pWeb && m_pWeb->GetWidget())
-    m_TabPages->addTab(m_pWeb->GetWidget(), QStringLiteral("Web"));
+    m_TabPages->InsertPage(m_pWeb->GetWidget(), QStringLiteral("Web"));
   return false;
 }
 

@@ -19,7 +19,7 @@ class CPhotoManager;
 class CProjectMgr;
 class CUpload2FacebookDlg;
 class CUpload2FacebookWizard;
-class QTabWidget;
+class CTabPageWnds;
 
 // The browser side of page 370.
 class FacebookWebPage_I {
@@ -53,10 +53,11 @@ public:
 
   CFacebookPublisher m_Web;
   FacebookWebPage_I* GetWeb() const { return m_pWeb.get(); }
+  CUpload2FacebookWizard& GetWizard() const { return m_wizard; }
 
 private:
   CUpload2FacebookWizard& m_wizard;
-  QTabWidget* m_TabPages = nullptr;
+  CTabPageWnds* m_TabPages = nullptr;
   std::unique_ptr<FacebookWebPage_I> m_pWeb;
   bool m_bQueued = false;
 };

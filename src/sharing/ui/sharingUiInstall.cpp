@@ -4,8 +4,12 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "CManageFacebookPrjDlg.h"
+#include "CManageFacebookPrjWebView.h"
+#include "CUpload2FacebookWeb.h"
+#include "GMapPage.h"
 #include "facebookWizard.h"
 #include "resource.h"
+#include "tripPage.h"
 #include "uiShellHooks.h"
 #include "uploadWizards.h"
 
@@ -23,7 +27,7 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
   target.On(ID_UPLOAD_FLICKR, [] { uiUploadToFlickr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
   target.On(ID_UPLOAD_LOCR, [] { uiUploadToLocr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
   // Reached through the action registry only (not in a menu); it needs the
-  // browser page the web map provides.
+  // browser page (set by the installer).
   target.On(ID_UPLOAD_FACEBOOK, [] { uiUploadToFacebook(CProjectMgr::g_PrjMgr(), CPhotoManager::g_PhotoMgr()); },
             [](CCmdUI& ui) {
               const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
@@ -37,5 +41,14 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
 
 void InstallSharingUi()
 {
-  uiAddFrameCmdInstaller(&InstallFrameCommands);
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  uiAddFrameCommandInstaller(&InstallFrameCommands);
+  // The browser pages of the Facebook wizard and the manager, on the web
+  // map's browser classes, and the trip page's map language.
+  fbWebPageFactory() = &fbMakeWebPage;
+  fbManageViewFactory() = &fbMakeManageView;
+  fbMapLanguageIndex() = &gmapGetLanguageIndex;
 }

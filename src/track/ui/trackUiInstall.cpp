@@ -100,8 +100,9 @@ void InstallTrackUi()
   SetCmdObjGetter(cmdSlotTrack, []() -> cmdObj_V* { return g_TrackCmdObj(); });
   static MapTrackCmds_C mapCmds;
   rmapSetTrackCmds(&mapCmds);
-  AddMainFrameInstaller([](CMainFrame* frame) {
-    CCmdTarget* t = frame->FrameTarget();
+  uiAddFrameCommandInstaller([](CMainFrame& f, CCmdTarget& target) {
+    CMainFrame* frame = &f;
+    CCmdTarget* t = &target;
     t->On(ID_EXPORT_TRACKS, [] { OnExportTracks(); }, [](CCmdUI& ui) {
       kyPtrList_C lines;
       ui.Enable(QueryAllLines(&lines) > 0);

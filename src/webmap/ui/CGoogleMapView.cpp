@@ -104,24 +104,27 @@ CGoogleMapView* gmapGetView() { return g_view; }
 
 namespace {
 
-QWebEngineView* MakeMapView(QWidget* parent)
+// The frame's "Google Map" page gets the view's browser.
+void InstallFrameView(CMainFrame& frame, CCmdTarget&)
 {
+  if (!frame.WantsBrowser())
+    return;
   auto* view = new CGoogleMapView();
-  QWidget* ctrl = view->Create(0, parent);
+  QWidget* ctrl = view->Create(0, frame.GetLeftTabs());
   g_view = view;
   // The view lives as long as its control: the frame owns the control.
   QObject::connect(ctrl, &QObject::destroyed, [view] {
     view->ReleaseCtrl();
     delete view;
   });
-  return static_cast<QWebEngineView*>(ctrl);
+  frame.SetWebMapView(static_cast<QWebEngineView*>(ctrl));
 }
 
 }  // namespace
 
 void InstallWebMap()
 {
-  CMainFrame::SetMapViewFactory(&MakeMapView);
+  uiAddFrameCommandInstaller(&InstallFrameView);
   appServices().writeMapPage = [](int, const int* offsetOption) {
     if (g_view)
       g_view->WriteMapPage(nullptr, offsetOption ? *offsetOption != 0 : false);

@@ -56,8 +56,8 @@ private:
   GMapViewCore m_core;
 };
 
-// The program's web map view (made by the frame through the installer's
-// factory); null before and after the frame.
+// The program's web map view (made for the frame by the installer); null
+// before and after the frame.
 CGoogleMapView* gmapGetView();
 // Puts the web map view into the main frame's "Google Map" page and lets
 // the program's commands rewrite its page.

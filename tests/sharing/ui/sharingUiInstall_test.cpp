@@ -63,9 +63,19 @@ TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
   EXPECT_TRUE(signInShown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-  // Facebook and the manager need the browser pages of the web map.
+  // Facebook and the manager need the browser pages, which the installer
+  // put in.
+  EXPECT_TRUE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
+  EXPECT_TRUE(actions->Query(ID_MANAGE_UPLOADED).m_enabled);
+  const FacebookWebFactory_T installedPage = fbWebPageFactory();
+  fbWebPageFactory() = nullptr;
+  fbManageViewFactory() = nullptr;
   EXPECT_FALSE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
   EXPECT_FALSE(actions->Query(ID_MANAGE_UPLOADED).m_enabled);
+  fbWebPageFactory() = installedPage;
+  open = false;
+  EXPECT_FALSE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
+  open = true;
   struct View : ManagePrjWebView_I {
     QWidget* GetWidget() override { return &widget; }
     void Navigate(const kyWStr_C& url) override { urls.push_back(kyWcsToUtf8(url.GetBuffer())); }
