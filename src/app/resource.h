@@ -411,6 +411,8 @@
 #define IDS_DEV_VIBRATION 490
 #define IDS_DEV_BUZZER 491
 #define IDS_LOGIN_EMPTY 505
+#define IDS_DEV_MEMORY_FULL_CONFIG 510
+#define IDS_DEV_AGPS_SETTING 694
 
 // ---- Commands -----------------------------------------------------------------
 
@@ -503,5 +505,11 @@
 #define IDD_TRACKER 355
 #define IDD_READ_LOG_FILES 356
 #define IDD_CHECK_PASSWORD 365
+#define IDD_SET_PASSWORD 396
+#define IDD_CFG_JOMIRA 511
+#define IDD_CFG_ZORINDPRO 576
+#define IDD_CFG_HARLEXLITE 582
+#define IDD_CFG_VARDELC 588
+#define IDD_CFG_SUVANO 592
 // First raster map view window; each further view adds the document's view count.
 #define IDW_MAP_VIEW_FIRST 59649
