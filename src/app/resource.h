@@ -500,8 +500,10 @@
 // Dialogs of the device configuration and log windows (also their scripted ids).
 #define IDD_SELECT_TRACK 287
 #define IDD_GPS_CONFIG 297
+#define IDD_KESTORA_CONFIG 347
 #define IDD_READ_FROM 348
 #define IDD_AGPS 350
+#define IDD_SIMPLE_CONFIG 351
 #define IDD_TRACKER 355
 #define IDD_READ_LOG_FILES 356
 #define IDD_CHECK_PASSWORD 365

@@ -14,7 +14,11 @@
 
 #include "../../app/appTestUtil.h"
 #include "../../device/deviceOpsTestUtil.h"
+#include "CConnectionConfigDlg.h"
 #include "CGPSConfigDlg.h"
+#include "kestoraSim.h"
+#include "kyCmdRegistry.h"
+#include "gpsCmdObj.h"
 #include "CLogModePage.h"
 #include "CPerModelConfigDlg.h"
 #include "CSetPasswordDlg.h"
@@ -380,4 +384,40 @@ TEST_F(PerModel, ConfigCommandOpensEachModelsDialogAndWritesIt)
       EXPECT_GE(on.sim.CountReceived(c.sent), 1) << c.sent;
     }
   }
+}
+
+TEST_F(PerModel, KestoraDialogShowsTheMemoryAndHandsTheChoiceToConfigGps)
+{
+  testenv::KestoraSim sim;
+  ASSERT_TRUE(sim.ok());
+  sim.Config()->image.assign(64 * 1024, 0xFF);
+  sim.Config()->reportedUsed = 1048576;  // a quarter of its memory
+  testenv::ScopedEnv ports("MIRELTA_PORTS", sim.PortEntry(6).c_str());
+  optSetGPSComPort(6);
+  optSetGPSBaudRate(9600);
+  testenv::TempDir dir;
+  const std::string record = dir.file("cmdLog.cmd");
+  g_GpsCmdObj()->RegisterCommands();
+  g_CmdRegistry()->OpenRecordFiles(apptest::U16(record).c_str(), nullptr);
+  // Manual Setting on COM7, then OK.
+  Queue(IDD_KESTORA_CONFIG, {"ctl_1177=1", "ctl_1178=6", "ok"});
+  {
+    // The write of OK goes to the logger line, which this device does not speak.
+    devScopedClockSpeed_C fast(50);
+    CKestoraGPSConfigDlg dlg(nullptr);
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.m_bConnected);
+    EXPECT_EQ(Find<QLabel>(&dlg, 1283)->text(), QStringLiteral("25 % Memory Used"));
+    EXPECT_EQ(Find<QProgressBar>(&dlg, 1282)->value(), 25);
+  }
+  g_CmdRegistry()->CloseRecordFiles();
+  EXPECT_EQ(optGetGPSBaudRate(), 115200);
+  EXPECT_FALSE(optGetGPSAutoScan());
+  EXPECT_EQ(optGetGPSComPort(), 7);
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(record);
+  std::string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i + 1] == 0)
+      text += static_cast<char>(bytes[i]);
+  EXPECT_NE(text.find("gpsConfigGPS"), std::string::npos) << text;
 }
