@@ -195,3 +195,19 @@ TEST_F(TrackerDlg, GeoFenceCommandsMoveOnlyTheFencesTheyName)
   EXPECT_EQ(rec.GetInt(kq::kFence2 + 16), 0);  // status word of a changed fence
   EXPECT_EQ(rec.GetInt(kq::kFence1), 12153190);
 }
+
+TEST_F(TrackerDlg, PasswordPromptTakesOnlyTheExactText)
+{
+  std::vector<kyWStr_C> steps = {u"ctl_1227=Secret", u"ok", u"ctl_1227=secre", u"ok", u"ctl_1227=secret", u"ok"};
+  ui.QueueDialog(IDD_KQ_PASSWORD, steps);
+  CConfigDeviceKQ_CheckPassword dlg(QStringLiteral("secret"), nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Incorrect Password!", "Incorrect Password!"}));
+  // An empty expected password takes an empty entry; Cancel ends whatever was typed.
+  ui.QueueDialog(IDD_KQ_PASSWORD, {u"ok"});
+  CConfigDeviceKQ_CheckPassword empty(QString(), nullptr);
+  EXPECT_EQ(empty.DoModal(), QDialog::Accepted);
+  ui.QueueDialog(IDD_KQ_PASSWORD, {u"ctl_1227=secret", u"cancel"});
+  CConfigDeviceKQ_CheckPassword cancelled(QStringLiteral("secret"), nullptr);
+  EXPECT_EQ(cancelled.DoModal(), QDialog::Rejected);
+}
