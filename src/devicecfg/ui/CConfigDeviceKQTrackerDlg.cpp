@@ -13,6 +13,9 @@
 #include <filesystem>
 
 #include "CGeoCoord.h"
+#include "CProjectMgr.h"
+#include "kyTextBuf.h"
+#include "platDirs.h"
 #include "CThinFrame.h"
 #include "appUi.h"
 #include "optStore.h"
@@ -281,6 +284,54 @@ bool CConfigDeviceKQ_GeoFenceDlg::OnPageCommand(const QString& url)
     return true;
   }
   return true;  // an unknown command is dropped
+}
+
+// ---- The map page -------------------------------------------------------------------
+
+std::string kqWriteGeoFenceMapPage()
+{
+  std::string base = plat::DataDir();
+  if (base.empty() || base.back() != '/')
+    base += '/';
+  const QString b = QString::fromStdString(base).toHtmlEscaped();
+  QString api = uiQStr(optGetSharingText(u"GoogleMapApiUrl", u"https://maps.googleapis.com/maps/api/js?v=3"));
+  const QString key = uiQStr(optGetSharingText(u"GoogleMapApiKey", u""));
+  if (!key.isEmpty())
+    api += (api.contains(QLatin1Char('?')) ? QStringLiteral("&key=") : QStringLiteral("?key=")) + key;
+  QString page;
+  page += QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n");
+  page += QStringLiteral(" <html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:v=\"urn:schemas-microsoft-com:vml\">\n");
+  page += QStringLiteral(" <head>\n <style type=\"text/css\"></style>\n");
+  page += QStringLiteral(" <link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1web/css/geoFenceGMap.css\" />\n").arg(b);
+  page += QStringLiteral(" <script src=\"%1\" type=\"text/javascript\"></script>\n").arg(api.toHtmlEscaped());
+  page += QStringLiteral(" <script type=\"text/javascript\" src=\"file://%1web/js/gmap/stbl/EN.js\"></script>\n").arg(b);
+  page += QStringLiteral(" <script type=\"text/javascript\" src=\"file://%1web/js/gmap/geoFenceGMap.js\"></script>\n").arg(b);
+  QString quoted = QString::fromStdString(base);
+  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  page += QStringLiteral(" <script type=\"text/javascript\">\n //<![CDATA[\n");
+  page += QStringLiteral("\tgvsProductPath = \"%1\";\n").arg(quoted);
+  page += QStringLiteral("\tgvoInitOption = { 'mapType':0,'mapLargeControl':false,'mapOverview':true,'callByReload':false,"
+                         "'zoomLevel':1,'startLat':45.000000,'startLon':10.000000,'minLat':-5000.000000,"
+                         "'minLon':-5000.000000,'maxLat':-5000.000000,'maxLon':-5000.000000 };\n");
+  page += QStringLiteral("\twindow.onload = mapMain;\n\tif (typeof(GMap2) != 'undefined') window.onunload = GUnload;\n");
+  page += QStringLiteral(" //]]>\n </script>\n </head>\n <body>\n <script type=\"text/javascript\">\n //<![CDATA[\n"
+                         " initLayout();\n //]]>\n </script>\n </body>\n </html>\n");
+
+  static int s_counter = 0;
+  const int n = s_counter;
+  s_counter = s_counter >= 4 ? 0 : s_counter + 1;
+  std::string folder = uiQStr(CProjectMgr::g_PrjMgr().GetActivePrjFolder()).toStdString();
+  if (folder.empty())
+    folder = plat::StateDir();
+  plat::MakeDirs(folder);
+  if (!folder.empty() && folder.back() != '/')
+    folder += '/';
+  const std::string path = folder + "GeoFenceMapTempFile" + std::to_string(n) + ".htm";
+  kyTextBuf_C buf;
+  const kyWStr_C text = uiKyStr(page);
+  buf.Append(text.GetBuffer(), text.GetLength());
+  return buf.SaveToFile(uiKyStr(QString::fromStdString(path)).GetBuffer(), 3) ? path : std::string();
 }
 
 // ---- The dialog ---------------------------------------------------------------------

@@ -63,6 +63,12 @@ private:
   QWidget* m_map;
 };
 
+// Writes the geo-fence map page, UTF-16LE with its byte-order mark, as
+// "GeoFenceMapTempFile<n>.htm" (n cycling 0 to 4 in a run) into the open
+// project's folder, else the state folder; its scripts and style come from
+// the data folder. Returns the file's path, empty when it could not be written.
+std::string kqWriteGeoFenceMapPage();
+
 class CConfigDeviceKQTrackerDlg : public QDialog {
 public:
   explicit CConfigDeviceKQTrackerDlg(QWidget* parent);

@@ -15,6 +15,7 @@
 #include "nmeaTalker.h"
 #include "prjZip.h"
 #include "toolRunner.h"
+#include "trackerCfgFixture.h"
 
 using e2e::Narrow;
 using e2e::Utf16;
@@ -125,4 +126,19 @@ TEST_F(HostTest, SourceChooserFromFileSaysItCannotReadThem)
   EXPECT_NE(shown.find("files\t\tSBN File (*.sbn)|*.sbn|SBP File(*.sbp)|*.sbp||"), std::string::npos) << shown;
   EXPECT_NE(shown.find("not supported"), std::string::npos) << shown;
   EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM Line WHERE fZero=0;"), 0);
+}
+
+TEST_F(HostTest, TrackerSettingsDialogRewritesTheFileOnItsDrive)
+{
+  const std::string folder = drive_ + "/Tracker/Setting/Config";
+  std::filesystem::create_directories(folder);
+  trackerfix::File f = trackerfix::Typical();
+  ASSERT_TRUE(testenv::WriteBytes(folder + "/Tracker.cfg", f.b));
+  testenv::WriteText(answers_, "dialog 357: ok\n");
+  ASSERT_EQ(Play("hostOpenWindow( { \"id\" : \"357\" } );\r\r\n"), 0);
+  EXPECT_NE(Shown().find("dialog\t357\t"), std::string::npos) << Shown();
+  f.Int(332, 80000);
+  f.Int(2548, 73000);
+  f.Int(2536, 120);
+  EXPECT_EQ(testenv::ReadBytes(folder + "/Tracker.cfg"), f.b);
 }

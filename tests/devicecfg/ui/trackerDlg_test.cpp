@@ -18,6 +18,9 @@
 #include "resource.h"
 #include "testEnv.h"
 #include "trackerCfgFixture.h"
+#include "missingTool.h"
+#include "toolRunner.h"
+#include <set>
 #include "uiAppUi.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -210,4 +213,38 @@ TEST_F(TrackerDlg, PasswordPromptTakesOnlyTheExactText)
   ui.QueueDialog(IDD_KQ_PASSWORD, {u"ctl_1227=secret", u"cancel"});
   CConfigDeviceKQ_CheckPassword cancelled(QStringLiteral("secret"), nullptr);
   EXPECT_EQ(cancelled.DoModal(), QDialog::Rejected);
+}
+
+TEST_F(TrackerDlg, GeoFenceMapPageIsWellFormedUtf16AndCyclesItsNames)
+{
+  std::vector<std::string> names;
+  std::string last;
+  for (int i = 0; i < 6; ++i) {
+    last = kqWriteGeoFenceMapPage();
+    ASSERT_FALSE(last.empty());
+    names.push_back(std::filesystem::path(last).filename().string());
+  }
+  // The counter is the process's: the sixth page takes the first one's name.
+  EXPECT_EQ(names[5], names[0]);
+  std::set<std::string> distinct(names.begin(), names.begin() + 5);
+  EXPECT_EQ(distinct.size(), 5u);
+  for (const std::string& n : names)
+    EXPECT_EQ(n.rfind("GeoFenceMapTempFile", 0), 0u) << n;
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(last);
+  ASSERT_GT(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+  std::string ascii;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    ascii += static_cast<char>(bytes[i]);
+  EXPECT_NE(ascii.find("web/js/gmap/geoFenceGMap.js"), std::string::npos);
+  EXPECT_NE(ascii.find("window.onload = mapMain;"), std::string::npos);
+  const std::string xmllint = testenv::FindProgram("xmllint");
+  if (xmllint.empty())
+    MIRELTA_MISSING_TOOL("xmllint is not installed");
+  EXPECT_EQ(testenv::RunTool({xmllint, "--noout", "--nonet", last}, dir.file("out.txt"), dir.file("err.txt")), 0)
+      << [&] {
+           const std::vector<unsigned char> e = testenv::ReadBytes(dir.file("err.txt"));
+           return std::string(e.begin(), e.end());
+         }();
 }
