@@ -1,5 +1,5 @@
-// The NMEA text log import and the log source chooser run whole in the test
-// host: the ".nma" files found on a removable drive, ticked in the file
+// The NMEA text log import, the log source chooser and the GSM tracker's
+// settings dialog run whole in the test host: the ".nma" files found on a removable drive, ticked in the file
 // dialog, imported into the project, which is then compared with gpsbabel's
 // reading of the same files.
 #include <gtest/gtest.h>
