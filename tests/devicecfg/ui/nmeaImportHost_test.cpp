@@ -1,7 +1,8 @@
 // The NMEA text log import, the log source chooser and the GSM tracker's
-// settings dialog run whole in the test host: the ".nma" files found on a removable drive, ticked in the file
-// dialog, imported into the project, which is then compared with gpsbabel's
-// reading of the same files.
+// settings dialog run whole in the test host: the ".nma" files found on a
+// removable drive, ticked in the file dialog, imported into the project, which
+// is then compared with gpsbabel's reading of the same files; the tracker's
+// file rewritten on its drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
