@@ -1,11 +1,13 @@
 // A test-only program started like mirelta (offscreen, answers file, -log:,
 // -play:) that also knows the command "hostOpenWindow", which opens one of
 // the device windows no command of the program opens: 348 (the log source
-// chooser) or 356 (the NMEA text log import with its file dialog). A play
+// chooser), 356 (the NMEA text log import with its file dialog) or 357 (the
+// GSM tracker's settings). A play
 // script then saves the project and exits as in the program.
 #include <QApplication>
 #include <QTimer>
 
+#include "CConfigDeviceKQTrackerDlg.h"
 #include "CDialogReadFrom.h"
 #include "CDlgReadLogFromFile.h"
 #include "CQuorvelApp.h"
@@ -24,6 +26,10 @@ CmdResult_S OpenWindow(kyJson_C* args)
   const int id = cmdArgInt(args, u"id");
   if (id == IDD_READ_FROM) {
     CDialogReadFrom dlg(nullptr);
+    return cmdResult(dlg.DoModal() == QDialog::Accepted);
+  }
+  if (id == IDD_KQ_TRACKER) {
+    CConfigDeviceKQTrackerDlg dlg(nullptr);
     return cmdResult(dlg.DoModal() == QDialog::Accepted);
   }
   if (id == IDD_READ_LOG_FILES) {

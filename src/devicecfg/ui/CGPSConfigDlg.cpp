@@ -13,6 +13,7 @@
 #include <QSlider>
 
 #include "CCheckPasswordDlg.h"
+#include "CSetPasswordDlg.h"
 #include "CDeviceSession.h"
 #include "DeviceSessionOps.h"
 #include "appUi.h"
@@ -242,9 +243,7 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   connect(reconnect, &QPushButton::clicked, this, [this] { OnReconnect(); });
   connect(reset, &QPushButton::clicked, this, [this] { OnResetDevice(); });
   connect(m_checkPassword, &QCheckBox::clicked, this, [this] { OnCheckPassword(); });
-  // The set-password dialog belongs to the per-model configuration; until it
-  // is part of the program the button stays disabled.
-  setPassword->setEnabled(false);
+  connect(setPassword, &QPushButton::clicked, this, [this] { devRunSetPassword(m_user, m_password); });
 }
 
 QWidget* CGPSConfigDlg::Ctl(int id) const

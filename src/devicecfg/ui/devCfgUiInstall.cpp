@@ -14,6 +14,7 @@
 #include "CCheckPasswordDlg.h"
 #include "CDeviceSession.h"
 #include "CGPSConfigDlg.h"
+#include "CPerModelConfigDlg.h"
 #include "CMainFrame.h"
 #include "trackGauges.h"
 #include "CSelectTrackDlg.h"
@@ -256,8 +257,13 @@ void devRunConfigCommand()
       return;
     }
     progress.Hide();
-    // The per-model dialogs are not part of the program yet: every model
-    // opens the generic one.
+    const int kind = devModelDialogFor(snapshot.settings.modelId);
+    if (kind >= 0) {
+      CPerModelConfigDlg dlg(static_cast<ModelDialogKind>(kind), &snapshot.settings, 0, passwordKnown && protectedOn,
+                             user, password, nullptr);
+      dlg.DoModal();
+      return;
+    }
     CGPSConfigDlg dlg(&snapshot, 0, passwordKnown && protectedOn, passwordKnown, user, password, nullptr);
     dlg.m_fixedConnection = true;
     dlg.DoModal();

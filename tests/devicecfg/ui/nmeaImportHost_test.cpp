@@ -1,7 +1,8 @@
-// The NMEA text log import and the log source chooser run whole in the test
-// host: the ".nma" files found on a removable drive, ticked in the file
-// dialog, imported into the project, which is then compared with gpsbabel's
-// reading of the same files.
+// The NMEA text log import, the log source chooser and the GSM tracker's
+// settings dialog run whole in the test host: the ".nma" files found on a
+// removable drive, ticked in the file dialog, imported into the project, which
+// is then compared with gpsbabel's reading of the same files; the tracker's
+// file rewritten on its drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "nmeaTalker.h"
 #include "prjZip.h"
 #include "toolRunner.h"
+#include "trackerCfgFixture.h"
 
 using e2e::Narrow;
 using e2e::Utf16;
@@ -125,4 +127,19 @@ TEST_F(HostTest, SourceChooserFromFileSaysItCannotReadThem)
   EXPECT_NE(shown.find("files\t\tSBN File (*.sbn)|*.sbn|SBP File(*.sbp)|*.sbp||"), std::string::npos) << shown;
   EXPECT_NE(shown.find("not supported"), std::string::npos) << shown;
   EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM Line WHERE fZero=0;"), 0);
+}
+
+TEST_F(HostTest, TrackerSettingsDialogRewritesTheFileOnItsDrive)
+{
+  const std::string folder = drive_ + "/Tracker/Setting/Config";
+  std::filesystem::create_directories(folder);
+  trackerfix::File f = trackerfix::Typical();
+  ASSERT_TRUE(testenv::WriteBytes(folder + "/Tracker.cfg", f.b));
+  testenv::WriteText(answers_, "dialog 357: ok\n");
+  ASSERT_EQ(Play("hostOpenWindow( { \"id\" : \"357\" } );\r\r\n"), 0);
+  EXPECT_NE(Shown().find("dialog\t357\t"), std::string::npos) << Shown();
+  f.Int(332, 80000);
+  f.Int(2548, 73000);
+  f.Int(2536, 120);
+  EXPECT_EQ(testenv::ReadBytes(folder + "/Tracker.cfg"), f.b);
 }

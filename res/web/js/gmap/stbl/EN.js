@@ -1,2 +1,2 @@
-// English texts of the web map page.
-var gvoLangText = { 'Reload': 'Reload', 'Add POI': 'Add POI', 'Edit': 'Edit' };
+// English texts of the geo-fence map.
+var gsFenceTitle = ['1st Geo Fence', '2nd Geo Fence'];

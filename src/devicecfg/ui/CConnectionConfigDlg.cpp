@@ -1,0 +1,225 @@
+#include "CConnectionConfigDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "CKestoraSession.h"
+#include "DeviceModel.h"
+#include "appUi.h"
+#include "devCfgHooks.h"
+#include "devCfgLogic.h"
+#include "devMessages.h"
+#include "gpsCmdObj.h"
+#include "optStore.h"
+#include "resource.h"
+#include "shellHelpers.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+template <typename W>
+W* Make(QWidget* parent, int id, const QString& text = QString())
+{
+  W* w = new W(parent);
+  uiSetCtlId(w, id);
+  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
+    w->setText(text);
+  return w;
+}
+
+QString MemoryText(int percent, bool unknown)
+{
+  kyWStr_C text;
+  text.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), percent, u"%");
+  if (unknown)
+    text.Replace(u"0", u"??");
+  return uiQStr(text);
+}
+
+}  // namespace
+
+CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDialog(parent), m_kestora(kestora)
+{
+  uiSetDialogId(this, kestora ? IDD_KESTORA_CONFIG : IDD_SIMPLE_CONFIG);
+  setWindowTitle(uiLoadString(IDS_DEV_CONFIG_TITLE));
+  auto* grid = new QGridLayout(this);
+  auto* box = Make<QGroupBox>(this, 1175);
+  box->setTitle(uiLoadString(IDS_DEV_CONNECTION_SETTING));
+  auto* g = new QGridLayout(box);
+  m_autoScan = Make<QRadioButton>(box, 1176, uiLoadString(IDS_DEV_AUTO_SCAN_MODULE));
+  m_manual = Make<QRadioButton>(box, 1177, uiLoadString(IDS_DEV_MANUAL_SETTING));
+  auto* group = new QButtonGroup(this);
+  group->addButton(m_autoScan);
+  group->addButton(m_manual);
+  m_port = Make<QComboBox>(box, 1178);
+  g->addWidget(m_autoScan, 0, 0, 1, 2);
+  g->addWidget(m_manual, 1, 0, 1, 2);
+  g->addWidget(Make<QLabel>(box, 1182, uiLoadString(IDS_DEV_COM_PORT)), 2, 0);
+  g->addWidget(m_port, 2, 1);
+  grid->addWidget(box, 0, 0);
+  auto* buttons = new QHBoxLayout;
+  if (kestora) {
+    auto* connectButton = Make<QPushButton>(box, 1221, uiLoadString(IDS_DEV_CONNECT));
+    g->addWidget(connectButton, 3, 1);
+    auto* mem = Make<QGroupBox>(this, 1281);
+    mem->setTitle(uiLoadString(IDS_DEV_LOG_MEMORY));
+    auto* mg = new QVBoxLayout(mem);
+    m_memText = Make<QLabel>(mem, 1283);
+    m_memory = Make<QProgressBar>(mem, 1282);
+    m_memory->setTextVisible(false);
+    mg->addWidget(m_memText);
+    mg->addWidget(m_memory);
+    grid->addWidget(mem, 1, 0);
+    connect(connectButton, &QPushButton::clicked, this, [this] { static_cast<CKestoraGPSConfigDlg*>(this)->OnConnect(); });
+  }
+  buttons->addStretch();
+  auto* ok = Make<QPushButton>(this, 1, uiLoadString(IDS_BUTTON_OK));
+  auto* cancel = Make<QPushButton>(this, 2, uiLoadString(IDS_BUTTON_CANCEL));
+  ok->setDefault(true);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  if (kestora) {
+    auto* apply = Make<QPushButton>(this, 1299, uiLoadString(IDS_DEV_APPLY));
+    buttons->addWidget(apply);
+    connect(apply, &QPushButton::clicked, this, [this] { static_cast<CKestoraGPSConfigDlg*>(this)->OnApply(); });
+  }
+  grid->addLayout(buttons, 2, 0);
+  connect(m_autoScan, &QRadioButton::clicked, this, [this] { OnAutoScan(); });
+  connect(m_manual, &QRadioButton::clicked, this, [this] { OnManual(); });
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CConnectionConfigDlg::DoModal()
+{
+  OnInitDialog();
+  return uiExecDialog(*this);
+}
+
+void CConnectionConfigDlg::OnInitDialog()
+{
+  RedrawMapView();
+  m_bAutoScan = optGetGPSAutoScan();
+  m_port->clear();
+  for (int i = 1; i <= 255; ++i)
+    m_port->addItem(QStringLiteral("COM%1").arg(i));
+  m_port->setCurrentIndex(optGetGPSComPort() - 1);
+  UpdateControls();
+}
+
+void CConnectionConfigDlg::UpdateControls()
+{
+  m_autoScan->setChecked(m_bAutoScan);
+  m_manual->setChecked(!m_bAutoScan);
+  for (int id : {1182, 1178})
+    if (QWidget* w = findChild<QWidget*>(uiCtlName(id)))
+      w->setEnabled(!m_bAutoScan);
+}
+
+void CConnectionConfigDlg::OnAutoScan()
+{
+  if (m_autoScan->isChecked())
+    m_bAutoScan = true;
+  UpdateControls();
+}
+
+void CConnectionConfigDlg::OnManual()
+{
+  if (m_manual->isChecked())
+    m_bAutoScan = false;
+  UpdateControls();
+}
+
+void CConnectionConfigDlg::i_Submit()
+{
+  LoggerConfig_S req;
+  req.autoScan = m_bAutoScan;
+  req.comPort = m_port->currentIndex() + 1;
+  req.logMode = 0;
+  req.logFullMode = 0;
+  req.logOptions = &optGetGPSLogOptions();
+  req.writeToDevice = m_kestora && m_bConnected;
+  LoggerSnapshot_S fresh;
+  g_GpsCmdObj()->ConfigGPS(req, fresh, u"", u"");
+}
+
+void CConnectionConfigDlg::OnOK()
+{
+  i_Submit();
+  accept();
+}
+
+CKestoraGPSConfigDlg::CKestoraGPSConfigDlg(QWidget* parent) : CConnectionConfigDlg(true, parent) {}
+
+void CKestoraGPSConfigDlg::OnInitDialog()
+{
+  RedrawMapView();
+  m_bAutoScan = optGetGPSAutoScan();
+  ConnectDevice();
+  m_port->clear();
+  for (int i = 1; i <= 255; ++i)
+    m_port->addItem(QStringLiteral("COM%1").arg(i));
+  m_port->setCurrentIndex(optGetGPSComPort() - 1);
+  m_memory->setRange(0, 100);
+  UpdateControls();
+}
+
+void CKestoraGPSConfigDlg::ConnectDevice()
+{
+  std::unique_ptr<DevProgress_V> progress = devMakeProgress();
+  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
+  progress->SetTitle(connecting.GetBuffer());
+  progress->SetText(1, connecting.GetBuffer());
+  progress->SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+  progress->SetPosRange(0, 100);
+  progress->Start();
+  CKestoraSession session;
+  session.Init(VENDOR_ZEV, optGetGPSAutoScan(), optGetGPSComPort(), OnDeviceProgress, progress.get());
+  DeviceSettings_S settings;
+  const DeviceResult res = session.ReadSettings(settings);
+  progress->Hide();
+  if (res != DEVRES_OK) {
+    m_bConnected = false;
+    ShowDeviceError(res);
+    UpdateControls();
+    m_memText->setText(MemoryText(0, true));
+    progress->Close();
+    return;
+  }
+  const int used = settings.memoryUsedPercent < 0 ? 0 : settings.memoryUsedPercent;
+  m_memory->setValue(used > 100 ? 100 : used);
+  m_memText->setText(MemoryText(used, false));
+  int port = 0, baud = 0;
+  if (session.GetConnection(port, baud, false)) {
+    optSetGPSComPort(port);
+    optSetGPSBaudRate(baud);
+  }
+  m_bConnected = true;
+  UpdateControls();
+  progress->Close();
+}
+
+void CKestoraGPSConfigDlg::OnConnect()
+{
+  optSetGPSAutoScan(m_bAutoScan);
+  if (!m_bAutoScan)
+    optSetGPSComPort(m_port->currentIndex() + 1);
+  g_GpsCmdObj()->Reconnect();
+  ConnectDevice();
+}
+
+void CKestoraGPSConfigDlg::OnApply()
+{
+  i_Submit();
+  UpdateControls();
+}

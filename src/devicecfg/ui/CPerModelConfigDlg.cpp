@@ -1,0 +1,401 @@
+#include "CPerModelConfigDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "CAGPSDlg.h"
+#include "CCheckPasswordDlg.h"
+#include "CDeviceSession.h"
+#include "CLogModePage.h"
+#include "CSetPasswordDlg.h"
+#include "CThinFrame.h"
+#include "DeviceModel.h"
+#include "DeviceSessionOps.h"
+#include "appUi.h"
+#include "devCfgHooks.h"
+#include "devCfgLogic.h"
+#include "devMessages.h"
+#include "gpsCmdObj.h"
+#include "optStore.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+const ModelDialogRow_S kModelDialogs[kModelDialogKinds] = {
+    {"CGPSConfigDlgZorindPro", 1, IDD_CFG_ZORINDPRO,
+     {{"Smart", kPageZorindProSmart, 0}, {"Car", kPageZorindProCar, 0}}, 2, {0, 1},
+     true, false, false, false, false, false, false},
+    {"CGPSConfigDlgSuvano", 16, IDD_CFG_SUVANO,
+     {{nullptr, kPageSuvanoNormal, 0}, {"Smart", kPageSuvanoSmart, 0}, {"Car", kPageSuvanoCar, 0}}, 3, {0, 1, 2},
+     true, false, true, true, true, false, false},
+    {"GPSConfigDlgJomira", 21, IDD_CFG_JOMIRA, {{nullptr, -1, 0}}, 1, {0},
+     false, false, true, false, true, false, true},
+    {"CGPSConfigDlgVardelC", 20, IDD_CFG_VARDELC,
+     {{"Smart Mode", kPageVardelCSmart, 0},
+      {"Walk Mode", kPageVardelC1Hz, 1},
+      {"Bike Mode", kPageVardelC1Hz, 2},
+      {"Car Mode", kPageVardelC1Hz, 3},
+      {"5Hz log Mode", kPageVardelC1Hz, 4}},
+     5, {0, 1, 2, 3, 4},
+     true, true, false, true, true, true, false},
+    {"CGPSConfigDlgHarlexLite", 12, IDD_CFG_HARLEXLITE,
+     {{"1Hz Mode", kPageHarlexLite1Hz, 0}, {"Smart Mode", kPageHarlexLiteSmart, 0}}, 2, {1, 0},
+     true, true, false, true, true, false, false},
+};
+
+int devModelDialogFor(int modelId)
+{
+  const DeviceModel_S* row = FindDeviceModel(VENDOR_ZEV, modelId);
+  if (modelId == 21)
+    return kDlgJomira;
+  if (!row || !row->hasModeRecords)
+    return -1;
+  for (int k = 0; k < kModelDialogKinds; ++k)
+    if (kModelDialogs[k].modelId == modelId)
+      return k;
+  return -1;
+}
+
+namespace {
+
+template <typename W>
+W* Make(QWidget* parent, int id, const QString& text = QString())
+{
+  W* w = new W(parent);
+  uiSetCtlId(w, id);
+  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
+    w->setText(text);
+  return w;
+}
+
+QString MemoryText(int percent, bool unknown)
+{
+  kyWStr_C text;
+  text.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), percent, u"%");
+  if (unknown)
+    text.Replace(u"0", u"??");
+  return uiQStr(text);
+}
+
+}  // namespace
+
+CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* settings, int readResult,
+                                       bool passwordProtected, const kyWStr_C& user, const kyWStr_C& password,
+                                       QWidget* parent)
+    : QDialog(parent),
+      m_row(kModelDialogs[kind]),
+      m_pSettings(settings),
+      m_nReadResult(readResult),
+      m_bPasswordProtected(passwordProtected),
+      m_strUser(user),
+      m_strPassword(password)
+{
+  uiSetDialogId(this, m_row.dialogId);
+  setWindowTitle(QStringLiteral("Configure GPS module"));
+  auto* grid = new QGridLayout(this);
+  m_tabs = Make<QTabWidget>(this, 1375);
+  grid->addWidget(m_tabs, 0, 0, 1, 4);
+  m_nameLabel = Make<QLabel>(this, 1207, QStringLiteral("GPS Device Name:"));
+  m_name = Make<QLineEdit>(this, 1206);
+  grid->addWidget(m_nameLabel, 1, 0);
+  grid->addWidget(m_name, 1, 1, 1, 2);
+
+  auto* memBox = Make<QGroupBox>(this, 1281);
+  memBox->setTitle(QStringLiteral("Data Log Memory"));
+  auto* mgrid = new QGridLayout(memBox);
+  m_memText = Make<QLabel>(memBox, 1283, QStringLiteral("?? % Used"));
+  m_memory = Make<QProgressBar>(memBox, 1282);
+  m_memory->setRange(0, 100);
+  m_memory->setTextVisible(false);
+  m_overwrite = Make<QRadioButton>(memBox, 1295, QStringLiteral("Overwrite"));
+  m_stopLog = Make<QRadioButton>(memBox, 1298, QStringLiteral("Stop log"));
+  auto* fullGroup = new QButtonGroup(this);
+  fullGroup->addButton(m_overwrite);
+  fullGroup->addButton(m_stopLog);
+  mgrid->addWidget(m_memText, 0, 0, 1, 2);
+  mgrid->addWidget(m_memory, 1, 0, 1, 2);
+  mgrid->addWidget(Make<QLabel>(memBox, 1296, QStringLiteral("When data logger memory is full:")), 2, 0, 1, 2);
+  mgrid->addWidget(m_overwrite, 3, 0);
+  mgrid->addWidget(m_stopLog, 3, 1);
+  grid->addWidget(memBox, 2, 0, 1, 4);
+
+  int row = 3;
+  if (m_row.vibrationBox) {
+    // Nothing loads this box from the settings: it stays hidden and the
+    // logger's vibration sensor is left as it is.
+    m_vibration = Make<QCheckBox>(this, 1425, QStringLiteral("Trun on vibration sensor"));
+    grid->addWidget(m_vibration, row++, 0, 1, 2);
+  }
+  m_checkPassword = Make<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
+  grid->addWidget(m_checkPassword, row, 0, 1, 2);
+  if (m_row.agps) {
+    auto* agps = Make<QPushButton>(this, 1009, QStringLiteral("Download AGPS..."));
+    grid->addWidget(agps, row, 2, 1, 2);
+    connect(agps, &QPushButton::clicked, this, [this] { OnDownloadAgps(); });
+  }
+  ++row;
+  auto* buttons = new QHBoxLayout;
+  auto* setPassword = Make<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
+  buttons->addWidget(setPassword);
+  if (m_row.reset) {
+    m_reset = Make<QPushButton>(this, 1223, QStringLiteral("Reset Device"));
+    buttons->addWidget(m_reset);
+    connect(m_reset, &QPushButton::clicked, this, [this] { OnResetDevice(); });
+  }
+  buttons->addStretch();
+  m_ok = Make<QPushButton>(this, 1, QStringLiteral("OK"));
+  auto* cancel = Make<QPushButton>(this, 2, QStringLiteral("Cancel"));
+  m_ok->setDefault(true);
+  buttons->addWidget(m_ok);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, row, 0, 1, 4);
+
+  connect(m_overwrite, &QRadioButton::clicked, this, [this] { OnOverwrite(); });
+  connect(m_stopLog, &QRadioButton::clicked, this, [this] { OnStopLog(); });
+  connect(m_checkPassword, &QCheckBox::clicked, this, [this] { OnCheckPassword(); });
+  connect(setPassword, &QPushButton::clicked, this, [this] { OnSetPassword(); });
+  connect(m_ok, &QPushButton::clicked, this, [this] { OnClickedOK(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CPerModelConfigDlg::~CPerModelConfigDlg() = default;
+
+int CPerModelConfigDlg::DoModal()
+{
+  OnInitDialog();
+  return uiExecDialog(*this);
+}
+
+CLogModePage* CPerModelConfigDlg::Page(int tab) const
+{
+  return tab >= 0 && tab < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(tab)] : nullptr;
+}
+
+bool CPerModelConfigDlg::OnInitDialog()
+{
+  for (int t = 0; t < m_row.tabCount; ++t) {
+    const ModelDialogTab_S& tab = m_row.tabs[t];
+    QWidget* page;
+    if (tab.page < 0) {
+      m_jomira = new GPSConfigDlgJomiraNormal(m_tabs);
+      m_jomira->OnInitDialog();
+      page = m_jomira;
+      m_pages.push_back(nullptr);
+    } else {
+      auto* p = new CLogModePage(static_cast<LogModePageKind>(tab.page), tab.mode, m_tabs);
+      p->OnInitDialog();
+      page = p;
+      m_pages.push_back(p);
+    }
+    auto* frame = new CThinFrame;
+    if (!frame->ReplaceControl(page)) {
+      delete frame;
+      return false;
+    }
+    m_tabs->addTab(frame, tab.caption ? QString::fromLatin1(tab.caption) : uiLoadString(IDS_DEV_MODE_GENERAL));
+  }
+  if (m_row.memoryFullCheck && m_pSettings && m_pSettings->memoryUsedPercent > 99) {
+    AppMessageBox(uiLoadKyString(IDS_DEV_MEMORY_FULL_CONFIG).GetBuffer(), MB_OK);
+    m_ok->setEnabled(false);
+  }
+  i_FillFromSettings();
+  i_SetTexts();
+  return true;
+}
+
+void CPerModelConfigDlg::i_FillFromSettings()
+{
+  if (m_vibration)
+    m_vibration->hide();
+  if (m_nReadResult != 0 || !m_pSettings) {
+    static_cast<QLabel*>(m_memText)->setText(MemoryText(0, true));
+    m_nameLabel->hide();
+    m_name->hide();
+    m_bNameShown = false;
+    if (m_reset)
+      m_reset->setEnabled(false);
+    return;
+  }
+  const DeviceSettings_S& s = *m_pSettings;
+  if (!s.modelName.IsEmpty())
+    setWindowTitle(uiLoadString(IDS_DEV_CONFIG_TITLE) + QStringLiteral(": ") + uiQStr(s.modelName));
+  m_bNameShown = s.deviceNameRead == 1;
+  m_nameLabel->setVisible(m_bNameShown);
+  m_name->setVisible(m_bNameShown);
+  if (m_bNameShown)
+    m_name->setText(QString::fromLatin1(s.deviceName.GetBuffer()));
+  m_memory->setValue(s.memoryUsedPercent < 0 ? 0 : s.memoryUsedPercent > 100 ? 100 : s.memoryUsedPercent);
+  static_cast<QLabel*>(m_memText)->setText(MemoryText(s.memoryUsedPercent, false));
+  m_nFullMode = s.overwriteWhenFull == 1 ? 0 : 1;
+  m_overwrite->setChecked(m_nFullMode == 0);
+  m_stopLog->setChecked(m_nFullMode == 1);
+  m_checkPassword->setChecked(m_bPasswordProtected);
+  if (s.modeRecords.valid == 1 || m_row.alwaysPages)
+    i_ForEachPage(false);
+}
+
+void CPerModelConfigDlg::i_ForEachPage(bool save)
+{
+  for (int i = 0; i < m_row.tabCount; ++i) {
+    const int t = m_row.loadOrder[i];
+    if (CLogModePage* p = Page(t)) {
+      if (save)
+        p->SaveToSettings(m_pSettings);
+      else
+        p->LoadFromSettings(m_pSettings);
+    } else if (m_jomira) {
+      if (save)
+        m_jomira->SaveToSettings(m_pSettings);
+      else
+        m_jomira->LoadFromSettings(m_pSettings);
+    }
+  }
+}
+
+void CPerModelConfigDlg::i_SetTexts()
+{
+  m_nameLabel->setProperty("text", uiLoadString(IDS_DEV_NAME_LABEL));
+  findChild<QGroupBox*>(uiCtlName(1281))->setTitle(uiLoadString(IDS_DEV_LOG_MEMORY));
+  findChild<QLabel*>(uiCtlName(1296))->setText(uiLoadString(IDS_DEV_WHEN_FULL));
+  m_overwrite->setText(uiLoadString(IDS_DEV_OVERWRITE));
+  m_stopLog->setText(uiLoadString(IDS_DEV_STOP_LOG));
+  if (auto* agps = findChild<QPushButton*>(uiCtlName(1009)))
+    agps->setText(uiLoadString(IDS_DEV_AGPS_SETTING));
+  m_ok->setText(uiLoadString(IDS_BUTTON_OK));
+  findChild<QPushButton*>(uiCtlName(2))->setText(uiLoadString(IDS_BUTTON_CANCEL));
+  if (m_reset)
+    m_reset->setText(uiLoadString(IDS_DEV_RESET_BUTTON));
+  if (m_vibration)
+    m_vibration->setText(uiLoadString(IDS_DEV_VIBRATION));
+}
+
+bool CPerModelConfigDlg::IsValidDeviceName(const kyWChar* name) const
+{
+  int n = 0;
+  for (const kyWChar* p = name; p && *p; ++p, ++n) {
+    const kyWChar c = *p;
+    // Control characters and the sentence marks would break the logger's
+    // sentence; the device layer cannot send them.
+    if (c < 0x20 || c == 0x7F || c == u',' || c == u'*' || c == u'$')
+      return false;
+    if (m_row.nameTest && c > 0xFF)
+      return false;
+    if (m_row.nameRejectsSpace && c == u' ')
+      return false;
+  }
+  return !m_row.nameTest || n <= kDeviceNameMax;
+}
+
+bool CPerModelConfigDlg::i_ApplyToDevice()
+{
+  DeviceSettings_S scratch;
+  DeviceSettings_S& s = m_pSettings ? *m_pSettings : scratch;
+  kyWStr_C name;
+  if (m_bNameShown) {
+    name = uiKyStr(m_name->text());
+    if (!IsValidDeviceName(name.GetBuffer())) {
+      kyWStr_C msg;
+      msg.Format(uiLoadKyString(IDS_DEV_NAME_INVALID).GetBuffer(), kDeviceNameMax);
+      AppMessageBox(msg.GetBuffer(), MB_OK);
+      m_name->selectAll();
+      m_name->setFocus();
+      return false;
+    }
+    // The member without a name test still never hands the narrowing more
+    // than the logger keeps.
+    if (name.GetLength() > kDeviceNameMax)
+      name = name.Mid(0, kDeviceNameMax);
+  }
+  s.overwriteWhenFull = m_nFullMode == 0 ? 1 : 0;
+  if (m_bNameShown) {
+    s.deviceName = kyAStr_C(name.GetBuffer());
+    s.deviceNameRead = 1;
+  }
+  if (s.modeRecords.valid == 1 || m_row.alwaysPages)
+    i_ForEachPage(true);
+  std::unique_ptr<DevProgress_V> progress = devMakeProgress();
+  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
+  progress->SetTitle(connecting.GetBuffer());
+  progress->SetText(1, connecting.GetBuffer());
+  progress->SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+  progress->SetPosRange(0, 100);
+  progress->Start();
+  CDeviceSession session;
+  devInitSession(session, OnDeviceProgress, progress.get());
+  if (m_checkPassword->isChecked())
+    (void)Login(session, m_strUser.GetBuffer(), m_strPassword.GetBuffer());
+  const DeviceResult res = WriteSettings(session, s);
+  if (res != DEVRES_OK) {
+    progress->Hide();
+    ShowDeviceError(res);
+  }
+  progress->Close();
+  return true;
+}
+
+void CPerModelConfigDlg::OnClickedOK()
+{
+  if (i_ApplyToDevice())
+    accept();
+}
+
+void CPerModelConfigDlg::OnOverwrite()
+{
+  m_nFullMode = 0;
+  m_overwrite->setChecked(true);
+  m_stopLog->setChecked(false);
+}
+
+void CPerModelConfigDlg::OnStopLog()
+{
+  m_nFullMode = 1;
+  m_overwrite->setChecked(false);
+  m_stopLog->setChecked(true);
+}
+
+void CPerModelConfigDlg::OnCheckPassword()
+{
+  const bool want = m_checkPassword->isChecked();
+  DevSilentProgress_C holder;
+  CDeviceSession session;
+  devInitSession(session, OnDeviceProgress, &holder);
+  bool on = false;
+  if (QueryPasswordProtection(session, on) != DEVRES_OK)
+    return;
+  CCheckPasswordDlg dlg(session, CheckPwdSetProtection, want, nullptr);
+  if (dlg.DoModal() != QDialog::Accepted) {
+    m_checkPassword->setChecked(!want);
+    return;
+  }
+  dlg.GetCredentials(m_strUser, m_strPassword);
+}
+
+void CPerModelConfigDlg::OnSetPassword()
+{
+  devRunSetPassword(m_strUser, m_strPassword);
+}
+
+void CPerModelConfigDlg::OnDownloadAgps()
+{
+  CAGPSDlg dlg(nullptr);
+  dlg.DoModal();
+}
+
+void CPerModelConfigDlg::OnResetDevice()
+{
+  if (AppMessageBox(uiLoadKyString(IDS_ASK_RESET_DEVICE).GetBuffer(), MB_YESNO) != IDYES)
+    return;
+  bool ok = false;
+  g_GpsCmdObj()->ResetDevice(optGetGPSAutoScan(), optGetGPSComPort(), ok);
+  accept();
+}

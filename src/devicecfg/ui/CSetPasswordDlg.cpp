@@ -1,0 +1,118 @@
+#include "CSetPasswordDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DeviceSessionOps.h"
+#include "appUi.h"
+#include "devCfgHooks.h"
+#include "devCfgLogic.h"
+#include "devMessages.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+CSetPasswordDlg::CSetPasswordDlg(const CDeviceSession& session, QWidget* parent)
+    : QDialog(parent), m_Session(session)
+{
+  uiSetDialogId(this, IDD_SET_PASSWORD);
+  setWindowTitle(QStringLiteral("Password"));
+  auto* grid = new QGridLayout(this);
+  struct Row {
+    int labelId;
+    const char* label;
+    int editId;
+    bool secret;
+    QLineEdit** edit;
+  } rows[] = {{1193, "Old User Name:", 1194, false, &m_oldUser},
+              {1339, "Old Password:", 1227, true, &m_oldPassword},
+              {1195, "New User Name:", 1196, false, &m_newUser},
+              {1340, "New Password:", 1228, true, &m_newPassword},
+              {1341, "Confirm New Password:", 1229, true, &m_confirm}};
+  int r = 0;
+  for (const Row& row : rows) {
+    auto* label = new QLabel(QString::fromLatin1(row.label), this);
+    uiSetCtlId(label, row.labelId);
+    auto* edit = new QLineEdit(this);
+    uiSetCtlId(edit, row.editId);
+    if (row.secret)
+      edit->setEchoMode(QLineEdit::Password);
+    *row.edit = edit;
+    grid->addWidget(label, r, 0);
+    grid->addWidget(edit, r++, 1);
+  }
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
+  uiSetCtlId(ok, 1);
+  uiSetCtlId(cancel, 2);
+  ok->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, r, 0, 1, 2);
+  connect(ok, &QPushButton::clicked, this, [this] { OnClickedOK(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CSetPasswordDlg::DoModal()
+{
+  return uiExecDialog(*this);
+}
+
+bool CSetPasswordDlg::CheckAndChange()
+{
+  kyWStr_C oldUser = uiKyStr(m_oldUser->text()), oldPassword = uiKyStr(m_oldPassword->text());
+  kyWStr_C newUser = uiKyStr(m_newUser->text()), newPassword = uiKyStr(m_newPassword->text());
+  kyWStr_C confirm = uiKyStr(m_confirm->text());
+  if (oldUser.IsEmpty() || oldPassword.IsEmpty() || newUser.IsEmpty() || newPassword.IsEmpty() ||
+      confirm.IsEmpty()) {
+    AppMessageBox(uiLoadKyString(IDS_LOGIN_EMPTY).GetBuffer(), MB_OK);
+    return false;
+  }
+  oldUser = devLoginUpper(oldUser.GetBuffer());
+  oldPassword = devLoginUpper(oldPassword.GetBuffer());
+  newUser = devLoginUpper(newUser.GetBuffer());
+  newPassword = devLoginUpper(newPassword.GetBuffer());
+  confirm = devLoginUpper(confirm.GetBuffer());
+  if (!(newPassword == confirm)) {
+    AppMessageBox(u"New Password and Confirm New Password are different", MB_OK);
+    return false;
+  }
+  // The device layer refuses characters the logger's sentences cannot carry
+  // before anything is sent; that failure reads like any other.
+  const DeviceResult res = ChangeLogin(m_Session, oldUser.GetBuffer(), oldPassword.GetBuffer(),
+                                       newUser.GetBuffer(), newPassword.GetBuffer());
+  if (res != DEVRES_OK) {
+    AppMessageBox(u"The username or password you entered is incorrect.", MB_OK);
+    return false;
+  }
+  return true;
+}
+
+void CSetPasswordDlg::OnClickedOK()
+{
+  if (!CheckAndChange())
+    return;
+  m_strNewUser = devLoginUpper(uiKyStr(m_newUser->text()).GetBuffer());
+  m_strNewPassword = devLoginUpper(uiKyStr(m_newPassword->text()).GetBuffer());
+  accept();
+}
+
+bool devRunSetPassword(kyWStr_C& user, kyWStr_C& password)
+{
+  // A progress target that is never shown.
+  DevSilentProgress_C holder;
+  CDeviceSession session;
+  devInitSession(session, OnDeviceProgress, &holder);
+  CSetPasswordDlg dlg(session, nullptr);
+  if (dlg.DoModal() != QDialog::Accepted)
+    return false;
+  user = dlg.m_strNewUser;
+  password = dlg.m_strNewPassword;
+  return true;
+}
