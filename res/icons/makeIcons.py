@@ -191,7 +191,8 @@ ICONS = {
             (circle(22, 21, 4.5), BLUE), (polygon([(20, 18.5), (23, 18), (22, 21), (19.5, 22)]), LAND)],
 }
 
-# Icons of the icon pool, by icon name: the placemarks the photo matching makes.
+# Icons of the icon pool, by icon name: the placemarks the photo matching and
+# the destinations make.
 POOL_ICONS = {
     # A camera: body, lens and flash.
     "camera": [(rect(3, 9, 29, 26, 3), DARK), (rect(10, 5, 19, 10, 1.5), DARK),
@@ -202,6 +203,10 @@ POOL_ICONS = {
     + [(rect(5, y, 7.5, y + 2.5), PAPER) for y in (7, 12, 17, 22)]
     + [(rect(24.5, y, 27, y + 2.5), PAPER) for y in (7, 12, 17, 22)]
     + [(rect(9.5, 7, 22.5, 25, 1), SKY), (polygon([(13, 11), (21, 16), (13, 21)]), GREEN)],
+    # A destination: a flag planted on a target.
+    "destination": [(circle(16, 26, 5.5), DARK), (circle(16, 26, 4.2), WHITE), (circle(16, 26, 2.4), RED),
+                    (line(16, 26, 16, 3, 2), DARK),
+                    (polygon([(17, 3.5), (28, 7.5), (17, 12.5)]), RED)],
 }
 
 
