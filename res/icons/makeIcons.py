@@ -191,7 +191,8 @@ ICONS = {
             (circle(22, 21, 4.5), BLUE), (polygon([(20, 18.5), (23, 18), (22, 21), (19.5, 22)]), LAND)],
 }
 
-# Icons of the icon pool, by icon name: the placemarks the photo matching makes.
+# Icons of the icon pool, by icon name: the placemarks the photo matching and
+# the destinations make.
 POOL_ICONS = {
     # A camera: body, lens and flash.
     "camera": [(rect(3, 9, 29, 26, 3), DARK), (rect(10, 5, 19, 10, 1.5), DARK),
@@ -202,6 +203,28 @@ POOL_ICONS = {
     + [(rect(5, y, 7.5, y + 2.5), PAPER) for y in (7, 12, 17, 22)]
     + [(rect(24.5, y, 27, y + 2.5), PAPER) for y in (7, 12, 17, 22)]
     + [(rect(9.5, 7, 22.5, 25, 1), SKY), (polygon([(13, 11), (21, 16), (13, 21)]), GREEN)],
+    # A destination: a flag planted on a target.
+    "destination": [(circle(16, 26, 5.5), DARK), (circle(16, 26, 4.2), WHITE), (circle(16, 26, 2.4), RED),
+                    (line(16, 26, 16, 3, 2), DARK),
+                    (polygon([(17, 3.5), (28, 7.5), (17, 12.5)]), RED)],
+}
+
+# Pointer shapes of the raster map window (res/icons/cursor_<name>.png), white
+# with a dark rim so that they show on any map; the window sets the hot spots.
+_FINGERS = [rect(x, 5 + abs(i - 1.5) * 1.5, x + 4, 20, 2) for i, x in enumerate((8, 12.2, 16.4, 20.6))]
+_OPEN_HAND = union(rect(8, 14, 24.6, 28, 4), polygon([(8, 18), (3, 12.5), (5.5, 10.5), (10, 15)]), *_FINGERS)
+_CLOSED_HAND = union(rect(8, 12, 24.6, 27, 4), *[rect(x, 10, x + 4, 16, 2) for x in (8, 12.2, 16.4, 20.6)],
+                     polygon([(8, 17), (5, 14), (7, 12), (11, 15)]))
+CURSORS = {
+    "hand_open": outlined(_OPEN_HAND, WHITE, 1.2),
+    "hand_closed": outlined(_CLOSED_HAND, WHITE, 1.2),
+    # A cross with a gap at the hot spot (16, 16).
+    "cross": [(union(rect(15, 2, 17, 12), rect(15, 20, 17, 30), rect(2, 15, 12, 17), rect(20, 15, 30, 17)), DARK),
+              (circle(16, 16, 1), RED)],
+    # A pointing hand: one finger up, hot spot at its tip (12, 2).
+    "point": outlined(union(rect(10, 2, 14.2, 18, 2), rect(10, 14, 26, 29, 4),
+                            *[rect(x, 11, x + 4, 18, 2) for x in (14.2, 18.4, 22)],
+                            polygon([(10, 19), (5, 14.5), (7.5, 12.5), (12, 17)])), WHITE, 1.2),
 }
 
 
@@ -241,6 +264,8 @@ def main():
     os.makedirs(pool, exist_ok=True)
     for name, layers in POOL_ICONS.items():
         png(os.path.join(pool, name + ".png"), render(layers))
+    for name, layers in CURSORS.items():
+        png(os.path.join(here, "cursor_%s.png" % name), render(layers))
 
 
 if __name__ == "__main__":

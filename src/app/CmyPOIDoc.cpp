@@ -152,6 +152,105 @@ void CmyPOIDoc::UpdateContents(bool preload)
 {
   if (m_views.updateContents)
     m_views.updateContents(preload);
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  if (!proj || !m_mapViewFns.create)
+    return;
+  qelMap_C* world = proj->FindWorldMap();
+  if (world && world->IsGeoRef())
+    OpenMapView(world, true);
+  kyPtrList_C maps;
+  proj->QueryMaps(&maps, nullptr, false, false);
+  std::vector<qelObjKey_S> keys;
+  for (kyPtrNode_S* pos = maps.GetHeadPosition(); pos;)
+    keys.push_back(static_cast<qelMap_C*>(maps.GetNext(pos))->GetKey());
+  for (const qelObjKey_S& key : keys)
+    if (qelMap_C* map = qelResolveAs<qelMap_C>(key, qelUT_Map))
+      OpenMapView(map, false);
+}
+
+// ---- Map windows ------------------------------------------------------------------
+
+void* CmyPOIDoc::FindMapView(const qelMap_C* map) const
+{
+  if (!map)
+    return nullptr;
+  const qelObjKey_S key = map->GetKey();
+  for (const MapViewEntry_S& e : m_mapViews)
+    if (e.map == key)
+      return e.view;
+  return nullptr;
+}
+
+void CmyPOIDoc::i_LoadMapView(void* view, qelMap_C* map)
+{
+  if (!m_mapViewFns.load || !map)
+    return;
+  if (map->IsGlobal()) {
+    m_mapViewFns.load(view, map, u"");
+    return;
+  }
+  const kyPath_C path = CProjectMgr::g_PrjMgr().GetMapImagePath(map);
+  m_mapViewFns.load(view, map, path.GetBuffer());
+}
+
+void* CmyPOIDoc::OpenMapView(qelMap_C* map, bool load)
+{
+  if (!map || !m_mapViewFns.create)
+    return nullptr;
+  // A second window for the same record would be left behind unseen.
+  void* view = FindMapView(map);
+  if (!view) {
+    const kyWStr_C caption = map->IsGlobal() ? ResText(IDS_GLOBAL_MAP) : kyWStr_C(map->GetName());
+    view = m_mapViewFns.create(map, caption.GetBuffer());
+    if (!view)
+      return nullptr;
+    m_mapViews.push_back({map->GetKey(), view});
+  }
+  if (view != m_activeMapView) {
+    if (m_mapViewFns.place)
+      m_mapViewFns.place(view, m_activeMapView);
+    m_activeMapView = view;
+  }
+  if (m_mapViewFns.setUp)
+    m_mapViewFns.setUp(view, map);
+  if (load) {
+    i_LoadMapView(view, map);
+    ShowMapView(view);
+    if (m_mapViewFns.fitToWindow)
+      m_mapViewFns.fitToWindow(view);
+    UpdateMapView();
+  }
+  return view;
+}
+
+void CmyPOIDoc::ShowMapView(void* view)
+{
+  if (!view)
+    return;
+  if (!(m_mapViewFns.hasImage && m_mapViewFns.hasImage(view))) {
+    for (const MapViewEntry_S& e : m_mapViews)
+      if (e.view == view)
+        i_LoadMapView(view, qelResolveAs<qelMap_C>(e.map, qelUT_Map));
+  }
+  if (m_mapViewFns.show)
+    m_mapViewFns.show(view);
+}
+
+void CmyPOIDoc::UpdateMapView()
+{
+  if (m_activeMapView && m_mapViewFns.update)
+    m_mapViewFns.update(m_activeMapView);
+}
+
+void CmyPOIDoc::CloseMapViews()
+{
+  for (const MapViewEntry_S& e : m_mapViews) {
+    const bool keep = e.view == m_activeMapView;
+    if (m_mapViewFns.close)
+      m_mapViewFns.close(e.view, keep);
+  }
+  // The records go with the project; the kept window shows nothing now.
+  m_mapViews.clear();
 }
 
 // ---- Project operations ---------------------------------------------------------
@@ -434,7 +533,10 @@ bool CmyPOIDoc::OnNewDocument()
 void CmyPOIDoc::DeleteContents()
 {
   // The panes are reset only when the user lets the project go.
-  if (SaveModified() && m_views.resetFrame)
+  if (!SaveModified())
+    return;
+  CloseMapViews();
+  if (m_views.resetFrame)
     m_views.resetFrame();
 }
 

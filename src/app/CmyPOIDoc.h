@@ -6,10 +6,13 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "kyWStr.h"
 #include "prjServices.h"
+#include "qelObj.h"
 
+class qelMap_C;
 class qelProj_C;
 
 class CmyPOIDoc : public prjDocument_I {
@@ -33,6 +36,31 @@ public:
     std::function<void()> projectLoaded;
   };
 
+  // The raster map windows, one per map record, as opaque handles: what the
+  // window side does for the document's table; every entry may be empty.
+  struct MapViews_S {
+    // A new window for the map with the caption, its page not shown yet; null
+    // when none can be made.
+    std::function<void*(qelMap_C* map, const kyWChar* caption)> create;
+    // The window takes the "Track Editor" page from the previous one (null at
+    // first), which is hidden and kept; the selected page stays.
+    std::function<void(void* view, void* previous)> place;
+    // Resets the window and shows the map on it, without a picture.
+    std::function<void(void* view, qelMap_C* map)> setUp;
+    // The map's picture: the world map fits itself to the project on a blank
+    // picture, any other map loads its image file (the path; empty when the
+    // project holds none).
+    std::function<bool(void* view, qelMap_C* map, const kyWChar* imagePath)> load;
+    std::function<bool(void* view)> hasImage;
+    // Shows the window laid out on its page and repaints it.
+    std::function<void(void* view)> show;
+    std::function<void(void* view)> fitToWindow;
+    std::function<void(void* view)> update;
+    // Keep: the window is reset and stays; else its page goes too (the window
+    // is hidden, not destroyed).
+    std::function<void(void* view, bool keep)> close;
+  };
+
   CmyPOIDoc();
   ~CmyPOIDoc() override;
   CmyPOIDoc(const CmyPOIDoc&) = delete;
@@ -40,6 +68,7 @@ public:
 
   Views_S& Views() { return m_views; }
   Hooks_S& Hooks() { return m_hooks; }
+  MapViews_S& MapViews() { return m_mapViewFns; }
 
   // prjDocument_I. Setting the flag also sets the title: the active project's
   // name with "*" while modified, or "Untitled" without a project.
@@ -65,6 +94,22 @@ public:
   kyWStr_C ImportProjectArchive(const kyWChar* archive, bool askReplace);
   bool ExportProjectArchive(const kyWChar* projectName, const kyWChar* archive);
   void UpdateContents(bool preload);
+
+  // ---- Map windows ------------------------------------------------------------
+  // A window for the map record on the "Track Editor" page (with load: its
+  // picture loaded, fitted and shown); the window the table already holds for
+  // the record is reused. Null without a map or a window.
+  void* OpenMapView(qelMap_C* map, bool load);
+  // Loads the window's picture when it has none yet, then shows it.
+  void ShowMapView(void* view);
+  // The active map window (the one opened last), or null.
+  void* GetMapView() const { return m_activeMapView; }
+  // The window of the map record, or null.
+  void* FindMapView(const qelMap_C* map) const;
+  void UpdateMapView();
+  // Drops every window but the last one, which is reset and kept.
+  void CloseMapViews();
+  int GetMapViewCount() const { return static_cast<int>(m_mapViews.size()); }
 
   // ---- Framework steps ------------------------------------------------------
   bool OnNewDocument();
@@ -100,8 +145,18 @@ private:
   void i_FireProjectChange();
   kyWStr_C i_ActiveName() const;
 
+  void i_LoadMapView(void* view, qelMap_C* map);
+
   Views_S m_views;
   Hooks_S m_hooks;
+  MapViews_S m_mapViewFns;
+  // The map record each window shows, in the order they were opened.
+  struct MapViewEntry_S {
+    qelObjKey_S map;
+    void* view;
+  };
+  std::vector<MapViewEntry_S> m_mapViews;
+  void* m_activeMapView = nullptr;
   bool m_modified = false;
   kyWStr_C m_title;
   kyWStr_C m_archivePath;

@@ -2,10 +2,12 @@
 // properties, categories, the tag table's counts, creation and deletion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "CDestItem.h"
 #include "CDestMgr.h"
+#include "IconMgr.h"
 #include "destTestUtil.h"
 #include "kyPtrList.h"
 #include "qelRecords.h"
@@ -242,4 +244,25 @@ TEST(DestNoProject, ManagerAnswersEmpty)
   CDestItem loose(static_cast<qelPOI_C*>(nullptr));
   EXPECT_EQ(loose.GetRating(), -1);
   EXPECT_EQ(A(loose.GetName()), "");
+}
+
+// The program's own "destination" icon goes from the icon pool into the
+// project once; a pool without it leaves the project without it.
+TEST(DestIcon, ImportedFromThePoolOnce)
+{
+  for (bool inPool : {true, false}) {
+    desttest::ActiveProject p;
+    std::filesystem::create_directories(p.app + "/icon");
+    if (inPool)
+      std::filesystem::copy_file(std::string(MIRELTA_SOURCE_DATA_DIR) + "/icon/destination.png",
+                                 p.app + "/icon/destination.png");
+    CDestMgr::g_DestMgr().RegisterSchema(kBuiltIn, false);
+    CDestMgr::g_DestMgr().RegisterSchema(kBuiltIn, false);
+    ProjectIconMgr& icons = ProjectIconMgr::g_IconMgr();
+    EXPECT_EQ(icons.GetIconPath(u"destination").IsEmpty(), !inPool);
+    EXPECT_TRUE(icons.GetIconPath(u"destination1").IsEmpty());
+    if (inPool) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(A(icons.GetIconPath(u"destination"))));
+    }
+  }
 }

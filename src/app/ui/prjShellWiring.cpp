@@ -124,7 +124,7 @@ void WirePhotoLibrary()
   SystemPoolIconMgr& pool = SystemPoolIconMgr::g_IconMgr();
   std::error_code ec;
   std::filesystem::create_directories(kyWcsToUtf8(pool.GetFolder()), ec);
-  for (const char* icon : {"camera.png", "media.png"}) {
+  for (const char* icon : {"camera.png", "media.png", "destination.png"}) {
     const std::u16string name = kyUtf8ToWcs(icon);
     if (!pool.HasFileName(name.c_str()))
       pool.AddIcon(kyUtf8ToWcs((plat::DataDir() + "/icon/" + icon).c_str()).c_str());

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include "mapObjHdl.h"
 #include "mapTrackCmds.h"
 #include "mapView.h"
+#include "platDirs.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resStrings.h"
@@ -149,7 +151,32 @@ unsigned TipOf(int id)
   }
 }
 
-QCursor HandCursor(bool closed) { return QCursor(closed ? Qt::ClosedHandCursor : Qt::OpenHandCursor); }
+// Our own pointer pictures from the data folder; Qt's shape when one cannot
+// be read.
+enum MapCursor_E { kCurHandOpen, kCurHandClosed, kCurCross, kCurPoint, kCurCount };
+
+QCursor MapCursor(MapCursor_E kind)
+{
+  static const struct {
+    const char* file;
+    int hotX, hotY;
+    Qt::CursorShape fallback;
+  } kCursors[kCurCount] = {{"cursor_hand_open.png", 16, 16, Qt::OpenHandCursor},
+                           {"cursor_hand_closed.png", 16, 16, Qt::ClosedHandCursor},
+                           {"cursor_cross.png", 16, 16, Qt::CrossCursor},
+                           {"cursor_point.png", 12, 2, Qt::PointingHandCursor}};
+  static QPixmap pictures[kCurCount];
+  static bool loaded[kCurCount] = {};
+  if (!loaded[kind]) {
+    loaded[kind] = true;
+    pictures[kind].load(QString::fromStdString(plat::DataDir() + "/icons/" + kCursors[kind].file));
+  }
+  if (pictures[kind].isNull())
+    return QCursor(kCursors[kind].fallback);
+  return QCursor(pictures[kind], kCursors[kind].hotX, kCursors[kind].hotY);
+}
+
+QCursor HandCursor(bool closed) { return MapCursor(closed ? kCurHandClosed : kCurHandOpen); }
 
 }  // namespace
 
@@ -690,10 +717,10 @@ void CMainAreaMapWnd::UpdateCursor()
   case kAreaSelect:
   case kAdd:
   case kLineDrawing:
-    setCursor(Qt::CrossCursor);
+    setCursor(MapCursor(kCurCross));
     break;
   case kOverObject:
-    setCursor(Qt::PointingHandCursor);
+    setCursor(MapCursor(kCurPoint));
     break;
   default:
     setCursor(Qt::ArrowCursor);

@@ -16,6 +16,7 @@
 #include "optStore.h"
 #include "qelRecords.h"
 #include "resource.h"
+#include "shellHelpers.h"
 #include "UnitConv.h"
 #include "trackUiText.h"
 #include "uiAppUi.h"
@@ -207,6 +208,7 @@ CSelectTrackDlg::CSelectTrackDlg(kyPtrList_C* tracks, QWidget* parent) : QDialog
 
 void CSelectTrackDlg::OnInitDialog()
 {
+  RedrawMapView();
   m_wndGrid->Populate(m_pTracks);
   i_SetTexts();
   UpdateOkButton();

@@ -1,5 +1,6 @@
 #include "CTrackListDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -26,10 +27,12 @@
 #include "debugLog.h"
 #include "kyPtrList.h"
 #include "optStore.h"
+#include "prjDrift.h"
 #include "prjTripStats.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resource.h"
+#include "shellHelpers.h"
 #include "trackUiText.h"
 #include "trackUndo.h"
 #include "UnitConv.h"
@@ -253,6 +256,7 @@ void CTrackObjGridListWnd::OnRenamePressed(int row)
   qelLine_C* line = GetRowTrack(row);
   if (!line)
     return;
+  RedrawMapView();
   const kyWStr_C old(line->GetName());
   CRenameDlg dlg(old.GetBuffer(), this);
   if (dlg.exec() != QDialog::Accepted)
@@ -470,6 +474,7 @@ CTrackListDlg::CTrackListDlg(QWidget* parent) : QWidget(parent)
   connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(m_play, &QPushButton::clicked, this, [this] { OnPlay(); });
   connect(m_remove, &QPushButton::clicked, this, [this] { OnRemoveTracks(); });
+  connect(m_drift, &QPushButton::clicked, this, [this] { OnDriftCorrection(); });
   connect(m_slider, &QSlider::sliderMoved, this, [this](int) {
     m_slider->UpdateTimeText();
     m_slider->AnnouncePoint();
@@ -714,6 +719,33 @@ void CTrackListDlg::OnRemoveTracks()
   if (!m_slider->GetTrack())
     i_DropTrack();
   UpdateContents(false);
+}
+
+void CTrackListDlg::OnDriftCorrection()
+{
+  kyPtrList_C sel;
+  if (m_grid->GetSelectedTracks(&sel) == 0)
+    return;
+  std::vector<qelObjKey_S> keys;
+  for (kyPtrNode_S* pos = sel.GetHeadPosition(); pos;)
+    keys.push_back(static_cast<qelLine_C*>(sel.GetNext(pos))->GetKey());
+  for (const qelObjKey_S& key : keys) {
+    qelLine_C* line = qelResolveAs<qelLine_C>(key, qelUT_Line);
+    if (!line)
+      continue;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int n = CorrectDriftPoints(line);
+    // The removed points leave no undo record, so no record may name them.
+    if (n > 0)
+      trackForgetHistory();
+    QApplication::restoreOverrideCursor();
+    kyWStr_C text;
+    text.Format(u"%d drift points corrected", n);
+    AppMessageBox(text.GetBuffer(), MB_OK);
+    // The box ran the event loop.
+    if ((line = qelResolveAs<qelLine_C>(key, qelUT_Line)))
+      trackFireModified(m_nListenerId, DBModPointsRemoved, line);
+  }
 }
 
 void CTrackListDlg::OnEvent(int32_t sender, int32_t eventId, void* data, void* self)

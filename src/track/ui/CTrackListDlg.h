@@ -123,6 +123,9 @@ public:
   // One playback tick (timer 20).
   void OnTimer();
   void OnRemoveTracks();
+  // Removes the drift points of the selected tracks (the button stays hidden).
+  void OnDriftCorrection();
+  QPushButton* GetDriftButton() const { return m_drift; }
   void EnablePlayback();
   void UpdateRemoveButton();
   bool IsDirty() const { return m_bDirty; }

@@ -1,10 +1,19 @@
 #include "trackPanes.h"
 
+#include <QPointer>
 #include <QTabWidget>
 
 #include "CMainFrame.h"
 #include "CSpeedAltitudeViewDlg.h"
 #include "CTrackListDlg.h"
+#include "appServices.h"
+
+namespace {
+
+QPointer<CTrackListDlg> g_list;
+QPointer<CSpeedAltitudeViewDlg> g_chart;
+
+}  // namespace
 
 void trackInstallPanes(CMainFrame* frame)
 {
@@ -17,4 +26,21 @@ void trackInstallPanes(CMainFrame* frame)
   chart->OnInitDialog();
   chart->SetTabContainer(tabs);
   frame->SetPane(CSpeedAltitudeViewDlg::IDD, chart);
+  g_list = list;
+  g_chart = chart;
+  // After a change of the interface language the panes relabel themselves
+  // once the frame has.
+  static bool chained = false;
+  if (!chained) {
+    chained = true;
+    auto previous = appServices().resetLocalizedResources;
+    appServices().resetLocalizedResources = [previous] {
+      if (previous)
+        previous();
+      if (g_list)
+        g_list->ResetLocalizedResources();
+      if (g_chart)
+        g_chart->ResetLocalizedResources();
+    };
+  }
 }

@@ -230,6 +230,7 @@ TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
 {
   EXPECT_TRUE(testenv::FileExists(dir_.file("app/icon/camera.png")));
   EXPECT_TRUE(testenv::FileExists(dir_.file("app/icon/media.png")));
+  EXPECT_TRUE(testenv::FileExists(dir_.file("app/icon/destination.png")));
 
   CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
   ASSERT_TRUE(appServices().setMaxTimeDiff);

@@ -371,3 +371,32 @@ TEST_F(MapWindow, ContextMenuAndTrackMenuStates)
 }
 
 }  // namespace
+
+// The pointer shows our own pictures (res/icons/cursor_*.png) with their hot
+// spots: the pointing hand over an object, the closed hand while pressed,
+// the open hand after, the cross in area zoom.
+TEST_F(MapWindow, PointerPicturesAreOurOwn)
+{
+  ASSERT_TRUE(wnd->HasMapImage());
+  POI(u"A", {200, 200});
+  auto expect = [&](const char* file, QPoint hot) {
+    const QCursor c = wnd->cursor();
+    EXPECT_EQ(c.shape(), Qt::BitmapCursor) << file;
+    EXPECT_EQ(c.hotSpot(), hot) << file;
+    const QImage want(QString(MIRELTA_SOURCE_DATA_DIR "/icons/") + file);
+    ASSERT_FALSE(want.isNull()) << file;
+    EXPECT_EQ(c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              want.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << file;
+  };
+  Mouse(QEvent::MouseMove, {200, 200});
+  expect("cursor_point.png", {12, 2});
+  Mouse(QEvent::MouseMove, {500, 300});
+  Mouse(QEvent::MouseButtonPress, {500, 300});
+  expect("cursor_hand_closed.png", {16, 16});
+  Mouse(QEvent::MouseButtonRelease, {500, 300});
+  expect("cursor_hand_open.png", {16, 16});
+  wnd->OnAreaZoom();
+  Mouse(QEvent::MouseMove, {510, 310});
+  expect("cursor_cross.png", {16, 16});
+}

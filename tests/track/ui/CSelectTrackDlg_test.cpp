@@ -11,6 +11,7 @@
 #include "CSelectTrackDlg.h"
 #include "UnitConv.h"
 #include "optStore.h"
+#include "shellHelpers.h"
 #include "trackTestUtil.h"
 #include "uiTestApp.h"
 
@@ -48,7 +49,12 @@ TEST_F(SelectTrack, TicksAndOkButton)
   tracks.AddTail(Track(u"Two", 3));
   CSelectTrackDlg dlg(&tracks);
   dlg.m_nPromptId = 343;
+  static int redraws;
+  redraws = 0;
+  SetRedrawMapViewFn([] { ++redraws; });
   dlg.OnInitDialog();
+  SetRedrawMapViewFn(nullptr);
+  EXPECT_EQ(redraws, 1);  // the map is redrawn as the dialog opens
   dlg.show();
   uitest::Pump();  // laid out, so the header box has its place
   CSelTrackGridListWnd& grid = dlg.GetGrid();

@@ -2,6 +2,8 @@
 // at each speed, the photo pause, the hidden pane, and Remove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -247,4 +249,46 @@ TEST_F(TrackPane, RemoveAsksOnceAndClearsTheHistory)
   EXPECT_EQ(Of(DBModified).size(), 3u);
   EXPECT_FALSE(CanUndo());
   EXPECT_EQ(ui.GetShown().size(), 2u);
+}
+
+TEST_F(TrackPane, DriftCorrectionReportsEachSelectedTrack)
+{
+  // 150 points at 40 km/h one second apart, a jump of 0.35 km the speed cannot
+  // explain, then on from there; and a track without drift.
+  constexpr double kKmPerDegree = 60 * 1.1515 * 1.609344;
+  qelLine_C* drifting = p.proj->CreateLine(u"Drift", lineType, nullptr, nullptr);
+  double km = 0;
+  const double step = 40.0 / 3600.0;
+  for (int i = 0; i < 155; ++i) {
+    km += i == 150 ? 0.35 : step;
+    const uint64_t t = kT0 + i * kSecond;
+    qelLine_C::AddLoggedPoint(p.proj, drifting, kyIntPoint_S(i, 0), kyGeoPoint_S(km / kKmPerDegree, 0, 100), nullptr,
+                              uint32_t(t >> 32), uint32_t(t), 40.0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  drifting->SetTime(uint32_t(kT0 >> 32), uint32_t(kT0));
+  qelLine_C* clean = Track(u"Clean", 3);
+  CTrackListDlg* pane = Open();
+  EXPECT_TRUE(pane->GetDriftButton()->isHidden());
+
+  pane->OnDriftCorrection();  // nothing selected
+  EXPECT_TRUE(ui.GetShown().empty());
+
+  PushUndo(new MultiUndoObj_C(0));
+  pane->GetGrid()->selectAll();
+  events.clear();
+  pane->OnDriftCorrection();
+  EXPECT_EQ(Points(drifting).size(), 154u);
+  EXPECT_EQ(Points(clean).size(), 3u);
+  ASSERT_EQ(ui.GetShown().size(), 2u);
+  std::vector<std::string> texts{A(ui.GetShown()[0].text), A(ui.GetShown()[1].text)};
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"0 drift points corrected", "1 drift points corrected"}));
+  std::vector<Event> modified = Of(DBModified);
+  std::sort(modified.begin(), modified.end(), [](const Event& a, const Event& b) { return a.recId < b.recId; });
+  std::vector<Event> want{{DBModified, DBModPointsRemoved, drifting->GetID()},
+                          {DBModified, DBModPointsRemoved, clean->GetID()}};
+  std::sort(want.begin(), want.end(), [](const Event& a, const Event& b) { return a.recId < b.recId; });
+  EXPECT_EQ(modified, want);
+  // Removed points leave no record, so the history that could name them goes.
+  EXPECT_FALSE(CanUndo());
 }

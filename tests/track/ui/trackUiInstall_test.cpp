@@ -3,6 +3,7 @@
 // Tracks through the selection dialog, and the track commands in the table.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
@@ -10,6 +11,7 @@
 
 #include "CMainFrame.h"
 #include "CSelectTrackDlg.h"
+#include "appServices.h"
 #include "appUi.h"
 #include "kyCmdRegistry.h"
 #include "mapTrackCmds.h"
@@ -71,6 +73,25 @@ TEST_F(TrackFrame, PanesCommandsAndTable)
   EXPECT_FALSE(Enabled(ID_MERGE_TRACKS));
   Track(u"B", 3, kT0 + 100 * kSecond);
   EXPECT_TRUE(Enabled(ID_MERGE_TRACKS));
+}
+
+TEST_F(TrackFrame, LanguageChangeRelabelsBothPanes)
+{
+  QTabWidget* tabs = frame->GetRightTabs();
+  QWidget* list = tabs->findChild<QWidget*>("dlg_300");
+  QWidget* chart = tabs->findChild<QWidget*>("dlg_321");
+  ASSERT_TRUE(list && chart);
+  auto* play = list->findChild<QPushButton*>("ctl_1273");
+  auto* byTime = chart->findChild<QAbstractButton*>("ctl_1267");
+  ASSERT_NE(play, nullptr);
+  ASSERT_NE(byTime, nullptr);
+  const QString playText = play->text(), timeText = byTime->text();
+  play->setText("stale");
+  byTime->setText("stale");
+  ASSERT_TRUE(appServices().resetLocalizedResources);
+  appServices().resetLocalizedResources();
+  EXPECT_EQ(play->text(), playText);
+  EXPECT_EQ(byTime->text(), timeText);
 }
 
 TEST_F(TrackFrame, MergeTracksThroughTheDialog)

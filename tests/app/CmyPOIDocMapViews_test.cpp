@@ -1,0 +1,143 @@
+// The document's table of raster map windows over a recording window side:
+// one window per map record, the world map's loaded at once and the others
+// on first show, reuse on a second update, and closing all but the last.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CProjectMgr.h"
+#include "CmyPOIDoc.h"
+#include "appTestUtil.h"
+#include "appUi.h"
+#include "prjCmdObj.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "testEnv.h"
+
+namespace {
+
+struct FakeView {
+  std::string caption;
+  bool image = false;
+};
+
+class DocMapViews : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetAppUi(&ui);
+    InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
+    InstallPrjServices();
+    CProjectMgr::g_PrjMgr().SetDocument(&doc);
+  }
+  // The recording window side, once the project is set up.
+  void Hook()
+  {
+    CmyPOIDoc::MapViews_S& v = doc.MapViews();
+    v.create = [this](qelMap_C*, const kyWChar* caption) -> void* {
+      views.push_back(std::make_unique<FakeView>());
+      views.back()->caption = apptest::U8(caption);
+      Log("create " + views.back()->caption);
+      return views.back().get();
+    };
+    v.place = [this](void* view, void* previous) {
+      Log("place " + Name(view) + " over " + (previous ? Name(previous) : "-"));
+    };
+    v.setUp = [this](void* view, qelMap_C*) { Log("setUp " + Name(view)); };
+    v.load = [this](void* view, qelMap_C* map, const kyWChar*) {
+      Log("load " + Name(view) + (map->IsGlobal() ? " world" : " file"));
+      static_cast<FakeView*>(view)->image = true;
+      return true;
+    };
+    v.hasImage = [](void* view) { return static_cast<FakeView*>(view)->image; };
+    v.show = [this](void* view) { Log("show " + Name(view)); };
+    v.fitToWindow = [this](void* view) { Log("fit " + Name(view)); };
+    v.update = [this](void* view) { Log("update " + Name(view)); };
+    v.close = [this](void* view, bool keep) {
+      Log("close " + Name(view) + (keep ? " keep" : ""));
+      static_cast<FakeView*>(view)->image = false;
+    };
+  }
+  void TearDown() override
+  {
+    CProjectMgr::g_PrjMgr().CloseActiveProject();
+    CProjectMgr::g_PrjMgr().SetDocument(nullptr);
+    SetAppUi(nullptr);
+  }
+  static kyWStr_C W(const std::string& s) { return kyWStr_C(apptest::U16(s).c_str()); }
+  static std::string Name(void* view) { return static_cast<FakeView*>(view)->caption; }
+  void Log(const std::string& s) { log.push_back(s); }
+
+  testenv::TempDir dir;
+  ScriptedUi_C ui;
+  CmyPOIDoc doc;
+  std::vector<std::unique_ptr<FakeView>> views;
+  std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(DocMapViews, OneWindowPerMapRecord)
+{
+  ASSERT_EQ(g_PrjCmdObj()->NewProject(u"Maps").status, CmdDone);
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  qelMap_C* world = proj->FindWorldMap();
+  ASSERT_NE(world, nullptr);
+  qelMap_C* north = proj->CreateMap(u"North", u"north.png", world, nullptr);
+  qelMap_C* south = proj->CreateMap(u"South", u"south.png", world, nullptr);
+  ASSERT_TRUE(north && south);
+  Hook();
+
+  doc.UpdateContents(false);
+  // The world map is loaded, fitted and shown at once; the others only get
+  // their window and their page, the last one opened being the active one.
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "create Global Map", "place Global Map over -", "setUp Global Map", "load Global Map world",
+                     "show Global Map", "fit Global Map", "update Global Map", "create North",
+                     "place North over Global Map", "setUp North", "create South", "place South over North",
+                     "setUp South"}));
+  EXPECT_EQ(doc.GetMapViewCount(), 3);
+  EXPECT_EQ(doc.GetMapView(), doc.FindMapView(south));
+  EXPECT_NE(doc.FindMapView(north), doc.FindMapView(south));
+
+  // A window without a picture loads the map's image file when shown.
+  log.clear();
+  doc.ShowMapView(doc.FindMapView(north));
+  doc.ShowMapView(doc.FindMapView(north));
+  EXPECT_EQ(log, (std::vector<std::string>{"load North file", "show North", "show North"}));
+
+  // Another update reuses the windows it has.
+  doc.UpdateContents(false);
+  EXPECT_EQ(views.size(), 3u);
+  EXPECT_EQ(doc.GetMapViewCount(), 3);
+
+  // Closing keeps the active window, reset, and forgets the records.
+  void* kept = doc.GetMapView();
+  log.clear();
+  doc.CloseMapViews();
+  EXPECT_EQ(log, (std::vector<std::string>{"close Global Map", "close North", "close South keep"}));
+  EXPECT_EQ(doc.GetMapViewCount(), 0);
+  EXPECT_EQ(doc.FindMapView(south), nullptr);
+  EXPECT_EQ(doc.GetMapView(), kept);
+  log.clear();
+  EXPECT_NE(doc.OpenMapView(north, false), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"create North", "place North over South", "setUp North"}));
+}
+
+TEST_F(DocMapViews, NoWindowSideOrNoMap)
+{
+  ASSERT_EQ(g_PrjCmdObj()->NewProject(u"Bare").status, CmdDone);
+  Hook();
+  EXPECT_EQ(doc.OpenMapView(nullptr, true), nullptr);
+  EXPECT_TRUE(log.empty());
+  doc.MapViews() = CmyPOIDoc::MapViews_S();
+  qelMap_C* world = CProjectMgr::g_PrjMgr().GetActiveProj()->FindWorldMap();
+  EXPECT_EQ(doc.OpenMapView(world, true), nullptr);
+  doc.UpdateContents(false);
+  doc.UpdateMapView();
+  doc.CloseMapViews();
+  EXPECT_EQ(doc.GetMapView(), nullptr);
+}
