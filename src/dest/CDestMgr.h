@@ -18,6 +18,7 @@ class qelPOI_C;
 class qelProj_C;
 class qelType_C;
 class qelValDef_C;
+class destGlyphRaster_V;
 
 struct DestTag_S {
   int id = 0;
@@ -91,11 +92,22 @@ public:
   static qelValDef_C* FindOrCreatePropDef(qelProj_C* proj, const kyWChar* name, qelType_C* type, uint8_t kind);
   static void CopyProp(qelProj_C* target, qelPOI_C* poi, uint8_t kind, const kyWChar* name, const kyWChar* text);
 
+  // Device glyph fonts: encode the category names (ids 0 to 4, or 1 to 5 for
+  // the 32-byte font) and each item's local name or name (and, 22-byte font
+  // only, local brief or brief), storing the encoded texts; glyphs receives
+  // record 0 and one record per code. Returns the number of glyphs made.
+  int BuildDeviceFont22(const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs, destGlyphRaster_V& raster);
+  int BuildDeviceFont32(const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs, destGlyphRaster_V& raster);
+  void SetEncodedCategory(int id, const kyWStr_C& text);
+  kyWStr_C GetEncodedCategory(int id) const;
+
   qelType_C* GetDestType() const;
   int32_t GetListenerId() const { return m_listenerId; }
 
 private:
   void i_ClearItems();
+  int i_BuildDeviceFont(bool font22, const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs,
+                        destGlyphRaster_V& raster);
   static kyWStr_C i_TakeGroup(const kyWChar* text, int len, int& pos);
   void i_ParseRouteAt(const kyWChar* text, int len);
 
@@ -106,5 +118,6 @@ private:
   int m_nextTagId = 1;
   std::vector<qelObjKey_S> m_categories;
   std::vector<std::unique_ptr<CDestRoute>> m_routes;
+  kyWStr_C m_encodedCategories[10];
   int32_t m_listenerId = 0;
 };

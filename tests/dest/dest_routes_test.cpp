@@ -10,6 +10,7 @@
 
 #include "CDestMgr.h"
 #include "CDestRoute.h"
+#include "destGlyphFont.h"
 #include "destTestUtil.h"
 #include "missingTool.h"
 #include "qelRecords.h"
@@ -244,6 +245,54 @@ TEST_F(DestRoutes, PreloadFileOnlyForNewProjects)
   mgr.RegisterSchema(kBuiltIn, false);
   all.clear();
   EXPECT_EQ(mgr.GetAllDests(all), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Ink in the top-left pixel only for 'x': enough to see which record a
+// character was drawn into.
+struct FakeRaster : destGlyphRaster_V {
+  kyWChar last = 0;
+  int draws = 0;
+  void DrawChar(kyWChar ch, int, int, int, int) override
+  {
+    last = ch;
+    ++draws;
+  }
+  bool IsInk(int x, int y) const override { return last == u'x' && x <= 2 && y == 0; }
+};
+
+TEST_F(DestRoutes, DeviceFontsEncodeCategoriesNamesAndBriefs)
+{
+  mgr.SetCategoryName(u"ab", 0);
+  mgr.SetCategoryName(u"b", 1);
+  mgr.SetCategoryName(u"", 2);
+  mgr.SetCategoryName(u"", 3);
+  mgr.SetCategoryName(u"", 4);
+  mgr.SetCategoryName(u"", 5);
+  CDestItem* d = mgr.CreateDest(u"bx", u"", u"", 0, u"xa", u"", 0, 0);
+  CDestItem* local = mgr.CreateDest(u"zzz", u"", u"", 0, u"", u"", 0, 0);
+  local->SetLocalName(u"a");
+  FakeRaster raster;
+  std::vector<uint8_t> glyphs;
+  ASSERT_EQ(mgr.BuildDeviceFont22({d, local}, glyphs, raster), 3);  // a, b, x, each drawn once
+  EXPECT_EQ(raster.draws, 3);
+  EXPECT_EQ(glyphs.size(), 4u * 22u);
+  EXPECT_EQ(mgr.GetEncodedCategory(0), kyWStr_C(u"\x01\x02"));
+  EXPECT_EQ(mgr.GetEncodedCategory(1), kyWStr_C(u"\x02"));
+  EXPECT_EQ(d->GetEncodedName(), kyWStr_C(u"\x02\x03"));
+  EXPECT_EQ(d->GetEncodedBrief(), kyWStr_C(u"\x03\x01"));
+  EXPECT_EQ(local->GetEncodedName(), kyWStr_C(u"\x01"));
+  EXPECT_NE(glyphs[3 * 22], 0);  // 'x' has ink in its record
+  EXPECT_EQ(glyphs[1 * 22], 0);
+
+  // The 32-byte font starts again at code 1 and takes ids 1 to 5.
+  ASSERT_EQ(mgr.BuildDeviceFont32({d}, glyphs, raster), 2);
+  EXPECT_EQ(mgr.GetEncodedCategory(1), kyWStr_C(u"\x01"));
+  EXPECT_EQ(d->GetEncodedName(), kyWStr_C(u"\x01\x02"));
+  EXPECT_EQ(glyphs.size(), 3u * 32u);
 }
 
 }  // namespace
