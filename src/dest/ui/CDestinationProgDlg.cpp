@@ -304,3 +304,8 @@ void CDestinationProgDlg::i_ShowTagSelector()
   m_tagSelector->show();
   m_tags->setFocus();
 }
+
+CTagSelectorDlg* CDestinationProgDlg::TagSelector() const
+{
+  return m_tagSelector.data();
+}

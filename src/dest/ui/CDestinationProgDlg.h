@@ -31,7 +31,7 @@ public:
   static QString FormatCoord(double value, int kind);
   // An icon name for the placemark's own style, applied at OK.
   void SetIconName(const QString& name) { m_iconName = name; }
-  CTagSelectorDlg* TagSelector() const { return m_tagSelector; }
+  CTagSelectorDlg* TagSelector() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -11,6 +11,7 @@
 #include "../destTestUtil.h"
 #include "CDestMgr.h"
 #include "CDestinationProgDlg.h"
+#include "CPendraxDestinationProgDlg.h"
 #include "CEventTrigger.h"
 #include "CTagSelectorDlg.h"
 #include "appUi.h"
@@ -181,4 +182,34 @@ TEST_F(DestPropDlg, EventsScheduleAndTags)
     uint64_t when = 0;
     EXPECT_FALSE(dest->GetSchedule(&when));
   }
+}
+
+TEST_F(DestPropDlg, ReducedEditorAllowsSevenCharacters)
+{
+  optSetLatLongUnit(0);
+  dest->SetPosition(-33.5, 10.0);
+  struct Case {
+    const char16_t* name;
+    bool accepted;
+  } cases[] = {{u"Harbour", true}, {u"ABCDEFG", true}, {u"ABCDEFGH", false}, {u"", false}, {u"\u4e2d", false},
+               {u"Caf\u00e9", true}};
+  for (const Case& c : cases) {
+    ui.ClearShown();
+    const int before = modified.count;
+    const std::string old = A(dest->GetName());
+    CPendraxDestinationProgDlg dlg(poi, false);
+    EXPECT_EQ(Ctl<QLineEdit>(&dlg, 1194)->text(), QString::fromStdString(old));
+    EXPECT_EQ(Ctl<QLabel>(&dlg, 1198)->text(), QString::fromUtf8("33\u00b030'0\"S"));
+    Ctl<QLineEdit>(&dlg, 1194)->setText(QString::fromUtf16(c.name));
+    dlg.accept();
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << A(c.name);
+    EXPECT_EQ(ui.GetShown().size(), c.accepted ? 0u : 1u);
+    EXPECT_EQ(A(dest->GetName()), c.accepted ? A(c.name) : old);
+    // Unchanged name on an existing destination: no announcement.
+    EXPECT_EQ(modified.count, before + (c.accepted && A(c.name) != old ? 1 : 0)) << A(c.name);
+  }
+  CPendraxDestinationProgDlg fresh(poi, true);
+  const int before = modified.count;
+  fresh.accept();
+  EXPECT_EQ(modified.count, before + 1);
 }
