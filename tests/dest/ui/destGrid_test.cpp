@@ -10,6 +10,10 @@
 #include "../destTestUtil.h"
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
+#include "CSelectDestItemDlg.h"
+#include "uiResource.h"
+#include "uiUtil.h"
+#include <QPushButton>
 #include "CEventTrigger.h"
 #include "appUi.h"
 #include "optStore.h"
@@ -148,4 +152,23 @@ TEST_F(DestGrid, PicksAndCoordinates)
   qelPOI_C* stranger = mgr.CreateDest(u"x", u"", u"", 0, u"", u"", 0, 0)->GetPOI();
   grid.SelectByPOI(stranger);
   EXPECT_EQ(grid.GetFocusedItem(), items[7]);
+}
+
+TEST_F(DestGrid, SelectionDialogStartsTicked)
+{
+  {
+    CSelectDestItemDlg dlg({});
+    EXPECT_EQ(dlg.windowTitle(), "Select Destination Items");
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(uiCtlName(IDC_BUTTON_OK))->isEnabled());
+  }
+  CSelectDestItemDlg dlg({items[0], items[1], items[2]});
+  QPushButton* ok = dlg.findChild<QPushButton*>(uiCtlName(IDC_BUTTON_OK));
+  EXPECT_TRUE(ok->isEnabled());
+  dlg.Grid()->SetHeaderChecked(false);
+  EXPECT_TRUE(ok->isEnabled());  // decided once, at the start
+  std::vector<CDestItem*> checked;
+  EXPECT_EQ(dlg.GetCheckedItems(checked), 0);
+  dlg.Grid()->Model()->item(1, 0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(dlg.GetCheckedItems(checked), 1);
+  EXPECT_EQ(checked[0], items[1]);
 }
