@@ -11,6 +11,9 @@
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
 #include "CSelectDestItemDlg.h"
+#include "CDestListSimpleDlg.h"
+#include <QToolButton>
+#include <QItemSelectionModel>
 #include "uiResource.h"
 #include "uiUtil.h"
 #include <QPushButton>
@@ -171,4 +174,50 @@ TEST_F(DestGrid, SelectionDialogStartsTicked)
   dlg.Grid()->Model()->item(1, 0)->setCheckState(Qt::Checked);
   EXPECT_EQ(dlg.GetCheckedItems(checked), 1);
   EXPECT_EQ(checked[0], items[1]);
+}
+
+TEST_F(DestGrid, ListPanelFollowsTheManager)
+{
+  CDestListSimpleDlg panel;
+  CDestGridListWnd* grid = panel.Grid();
+  ASSERT_EQ(grid->Model()->rowCount(), 5);
+  QToolButton* remove = panel.findChild<QToolButton*>(uiCtlName(1306));
+  EXPECT_FALSE(remove->isEnabled());
+
+  // A destination picked elsewhere (flag 1) is focused; flag 0 is ignored.
+  evPOISelect_S pick{items[3]->GetPOIKey(), 0};
+  CEventTrigger::g_EventTrigger().Fire<POISelect>(0, pick);
+  EXPECT_NE(grid->GetFocusedItem(), items[3]);
+  pick.flag = 1;
+  CEventTrigger::g_EventTrigger().Fire<POISelect>(0, pick);
+  EXPECT_EQ(grid->GetFocusedItem(), items[3]);
+  EXPECT_TRUE(remove->isEnabled());
+
+  // A reload frees the items: the grid is refilled with the new ones.
+  mgr.RegisterSchema(kBuiltIn, false);
+  std::vector<CDestItem*> all;
+  mgr.GetAllDests(all);
+  std::vector<CDestItem*> shown;
+  grid->selectAll();
+  ASSERT_EQ(grid->GetSelectedItems(shown), 5);
+  EXPECT_EQ(shown, all);
+
+  // Removing three asks once and announces each.
+  grid->clearSelection();
+  for (int row : {0, 2, 4})
+    grid->selectionModel()->select(grid->Model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Events ev;
+  ui.QueueButton(IDYES);
+  panel.OnRemove();
+  EXPECT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(ev.modified, 3);
+  ASSERT_EQ(grid->Model()->rowCount(), 2);
+  EXPECT_EQ(grid->Model()->item(0, 0)->text(), "D1");
+  EXPECT_EQ(grid->Model()->item(1, 0)->text(), "D3");
+  // Answering No deletes nothing.
+  grid->selectAll();
+  ui.QueueButton(IDNO);
+  panel.OnRemove();
+  EXPECT_EQ(grid->Model()->rowCount(), 2);
 }
