@@ -88,6 +88,10 @@ public:
   void SetSchedule(uint64_t time);
   void ClearSchedule() { m_hasSchedule = false; }
 
+  // Index of the item's waypoint in a device; memory only, 0 until set.
+  void SetDeviceIndex(int index) { m_deviceIndex = index; }
+  int GetDeviceIndex() const { return m_deviceIndex; }
+
   void SetEncodedName(const kyWStr_C& text) { m_encodedName = text; }
   void SetEncodedBrief(const kyWStr_C& text) { m_encodedBrief = text; }
   const kyWStr_C& GetEncodedName() const { return m_encodedName; }
@@ -103,4 +107,5 @@ private:
   kyWStr_C m_encodedBrief;
   bool m_hasSchedule = false;
   uint64_t m_schedule = 0;
+  int m_deviceIndex = 0;
 };

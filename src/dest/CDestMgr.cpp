@@ -7,6 +7,8 @@
 #include "IconMgr.h"
 #include "kyGeo.h"
 #include "kyPtrList.h"
+#include "kyUnicode.h"
+#include "platDirs.h"
 #include "platCaseFold.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -85,11 +87,13 @@ void CDestMgr::i_ClearItems()
   m_items.clear();
 }
 
-void CDestMgr::Load(bool /*preload*/)
+void CDestMgr::Load(bool preload)
 {
   qelProj_C* proj = ActiveProj();
   if (!proj || m_loaded)
     return;
+  // Routes point at the items: they go first.
+  m_routes.clear();
   i_ClearItems();
   for (DestTag_S& t : m_tags)
     t.refCount = 0;
@@ -100,9 +104,15 @@ void CDestMgr::Load(bool /*preload*/)
     if (IsDestObject(poi))
       m_items.push_back(std::make_unique<CDestItem>(poi));
   }
-  // Routes and the preloaded destination file are read by their own code,
-  // which this manager does not hold yet.
+  if (!m_items.empty())
+    ParseRouteInfo(m_items.front()->GetRouteInfo().GetBuffer());
   m_loaded = true;
+  // The import marks the items stale, so the next call that loads wraps the
+  // copied destinations too. A missing file fails quietly.
+  if (preload) {
+    const std::string path = plat::DataDir() + "/preload.dst";
+    ImportDstFile(kyUtf8ToWcs(path.c_str()).c_str());
+  }
   CEventTrigger::g_EventTrigger().Fire<DestinationUpdate>(m_listenerId);
 }
 
@@ -198,6 +208,14 @@ CDestItem* CDestMgr::CreateDest(const kyWChar* name, const kyWChar* category, co
 
 void CDestMgr::DeleteDest(CDestItem* item)
 {
+  // Every occurrence goes: a route keeping one would point at a freed item.
+  for (size_t i = 0; i < m_routes.size();) {
+    CDestRoute* r = m_routes[i].get();
+    if (r->RemoveAllOf(item) && r->Points().empty())
+      m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
   auto it = std::find_if(m_items.begin(), m_items.end(), [item](const auto& p) { return p.get() == item; });
   if (it == m_items.end())
     return;

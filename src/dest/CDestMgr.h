@@ -2,19 +2,23 @@
 // declares the destination schema, wraps every placemark of the "Dest" type
 // in a CDestItem, keeps the process-wide table of tag names with reference
 // counts, reads and renames the categories (the project's tag records) and
-// creates and deletes destinations. Routes and destination files come later.
-// User-interface thread only.
+// creates and deletes destinations, keeps the routes (stored as the route
+// text) and reads and writes destination files. User-interface thread only.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "CDestItem.h"
+#include "CDestRoute.h"
 #include "kyWStr.h"
 #include "qelObj.h"
 
 class qelPOI_C;
+class qelProj_C;
 class qelType_C;
+class qelValDef_C;
+class destGlyphRaster_V;
 
 struct DestTag_S {
   int id = 0;
@@ -64,11 +68,48 @@ public:
   void SetCategoryName(const kyWChar* displayName, int id);
   void WriteDefaultCategories(const DestStrList_T& names);
 
+  // Routes. Pointers stay valid until the next load that runs or DeleteRoute.
+  int GetRoutes(std::vector<CDestRoute*>& out) const;
+  CDestRoute* NewRoute();
+  void DeleteRoute(CDestRoute* route);
+  CDestRoute* FindRouteByName(const kyWChar* name) const;
+  kyWStr_C BuildRouteInfo() const;
+  // Appends the routes the text describes (the caller empties the list).
+  void ParseRouteInfo(const kyWChar* text);
+  // One route group's inner text; always makes a route.
+  bool ParseRoute(const kyWChar* text);
+  // Takes one "(...)" group from the front of text and returns its inner
+  // text; empty and text unchanged when text does not start with "(". An
+  // unclosed group ends at the end of the text with what was read.
+  static kyWStr_C TakeGroup(kyWStr_C& text);
+
+  // Destination files: a project archive holding a small project with only
+  // destinations. Import marks the items stale when it ran.
+  bool ExportDstFile(const kyWChar* path, const std::vector<CDestItem*>& items);
+  bool ImportDstFile(const kyWChar* path);
+  static void CopyDestPOI(qelProj_C* source, qelProj_C* target, qelPOI_C* poi);
+  static qelType_C* GetDestTypeOf(qelProj_C* proj);
+  static qelValDef_C* FindOrCreatePropDef(qelProj_C* proj, const kyWChar* name, qelType_C* type, uint8_t kind);
+  static void CopyProp(qelProj_C* target, qelPOI_C* poi, uint8_t kind, const kyWChar* name, const kyWChar* text);
+
+  // Device glyph fonts: encode the category names (ids 0 to 4, or 1 to 5 for
+  // the 32-byte font) and each item's local name or name (and, 22-byte font
+  // only, local brief or brief), storing the encoded texts; glyphs receives
+  // record 0 and one record per code. Returns the number of glyphs made.
+  int BuildDeviceFont22(const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs, destGlyphRaster_V& raster);
+  int BuildDeviceFont32(const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs, destGlyphRaster_V& raster);
+  void SetEncodedCategory(int id, const kyWStr_C& text);
+  kyWStr_C GetEncodedCategory(int id) const;
+
   qelType_C* GetDestType() const;
   int32_t GetListenerId() const { return m_listenerId; }
 
 private:
   void i_ClearItems();
+  int i_BuildDeviceFont(bool font22, const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs,
+                        destGlyphRaster_V& raster);
+  static kyWStr_C i_TakeGroup(const kyWChar* text, int len, int& pos);
+  void i_ParseRouteAt(const kyWChar* text, int len);
 
   std::vector<std::unique_ptr<CDestItem>> m_items;
   bool m_loaded = false;
@@ -76,5 +117,7 @@ private:
   std::vector<DestTag_S> m_tags;
   int m_nextTagId = 1;
   std::vector<qelObjKey_S> m_categories;
+  std::vector<std::unique_ptr<CDestRoute>> m_routes;
+  kyWStr_C m_encodedCategories[10];
   int32_t m_listenerId = 0;
 };

@@ -1,10 +1,8 @@
 #include "destUiModel.h"
 
+#include "CDestMgr.h"
+
 bool destIsDeviceText(const kyWChar* text)
 {
-  for (const kyWChar* p = text; p && *p; ++p) {
-    if (*p >= 256)
-      return false;
-  }
-  return true;
+  return CDestMgr::IsValidText(text);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CDeviceLineSession.h"
 #include "CVoskarinLink.h"
@@ -16,6 +17,8 @@
 #include "kyPtrList.h"
 #include "kyWStr.h"
 
+class CDestItem;
+class CDestMgr;
 class qelProj_C;
 struct LogImportTarget_S;
 
@@ -54,6 +57,13 @@ public:
                            kyPtrList_C& created, int gapMinutes);
   DeviceResult ImportTrack(const LogImportTarget_S& target, const VoskarinBytes& records, const kyAStr_C& prefix,
                            kyPtrList_C& created, int gapMinutes);
+
+  // Destinations and routes (VoskarinDestTransfer.cpp). Upload replaces the
+  // device's lists by the first 1000 items and 20 routes; download adds
+  // destinations and routes; delete empties both lists of the device.
+  DeviceResult UploadDestinations(CDestMgr& mgr, const std::vector<CDestItem*>& items);
+  DeviceResult DownloadDestinations(CDestMgr& mgr);
+  DeviceResult DeleteDestinations();
 
 private:
   // The records a capture or track file held, into the project (the second

@@ -1,0 +1,483 @@
+#include "CDestListDlg.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "CDestGridListWnd.h"
+#include "CDestMgr.h"
+#include "CDestinationProgDlg.h"
+#include "CEditCategoryDlg.h"
+#include "CEventTrigger.h"
+#include "CPDlg.h"
+#include "CSelectDestItemDlg.h"
+#include "CTagSelectorDlg.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "destMgrSource.h"
+#include "qelRecords.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+constexpr const kyWChar* kFilter = u"Destination File (*.dst)|*.dst|All Files|*.*||";
+
+QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
+{
+  auto* b = new QToolButton(parent);
+  uiSetCtlId(b, id);
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setToolTip(uiLoadString(tip));
+  return b;
+}
+
+QLabel* Label(QWidget* parent, int id, unsigned text)
+{
+  auto* l = new QLabel(uiLoadString(text), parent);
+  uiSetCtlId(l, id);
+  return l;
+}
+
+qelPOI_C* POI(const qelObjKey_S& key)
+{
+  return qelResolveAs<qelPOI_C>(key, qelUT_POI);
+}
+
+}  // namespace
+
+CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
+{
+  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CDestListDlg::OnEvent, this);
+  uiSetDlgId(this, 310);
+  m_search = new QLineEdit(this);
+  uiSetCtlId(m_search, 1226);
+  QToolButton* clearSearch = Tool(this, 1323, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_SEARCH);
+  auto* tagBox = new QGroupBox(uiLoadString(IDS_DESTLIST_TAG_FILTER), this);
+  uiSetCtlId(tagBox, 1311);
+  m_tags = new QListWidget(tagBox);
+  uiSetCtlId(m_tags, 1312);
+  m_tags->setViewMode(QListView::ListMode);
+  m_tags->setFlow(QListView::LeftToRight);
+  m_tags->setWrapping(true);
+  m_tags->setSelectionMode(QAbstractItemView::SingleSelection);
+  QToolButton* clearTag = Tool(tagBox, 1324, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_TAG);
+  auto* tagRow = new QHBoxLayout(tagBox);
+  tagRow->addWidget(m_tags, 1);
+  tagRow->addWidget(clearTag, 0, Qt::AlignTop);
+  QToolButton* import = Tool(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
+  m_export = Tool(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
+  m_write = Tool(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  QToolButton* read = Tool(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  QToolButton* category = Tool(this, 1308, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_EDIT_CATEGORY);
+  m_properties = Tool(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
+  m_remove = Tool(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  m_grid = new CDestGridListWnd(false, true, true, false, this);
+  m_info = new QGroupBox(uiLoadString(IDS_DESTLIST_ITEM_INFO), this);
+  uiSetCtlId(m_info, 1313);
+  m_brief = new QLineEdit(m_info);
+  uiSetCtlId(m_brief, 1227);
+  m_description = new QPlainTextEdit(m_info);
+  uiSetCtlId(m_description, 1205);
+  m_tagText = new QLineEdit(m_info);
+  uiSetCtlId(m_tagText, 1228);
+  m_tagSelector = new QPushButton(QStringLiteral("..."), m_info);
+  uiSetCtlId(m_tagSelector, 1310);
+  m_tagSelector->setToolTip(uiLoadString(IDS_TAG_SELECTOR));
+  auto* info = new QGridLayout(m_info);
+  info->addWidget(Label(m_info, 1314, IDS_DESTPROP_BRIEF), 0, 0, 1, 2);
+  info->addWidget(m_brief, 1, 0, 1, 2);
+  info->addWidget(Label(m_info, 1204, IDS_DESCRIPTION_LABEL), 2, 0, 1, 2);
+  info->addWidget(m_description, 3, 0, 1, 2);
+  info->addWidget(Label(m_info, 1241, IDS_DESTPROP_TAGS), 4, 0, 1, 2);
+  info->addWidget(m_tagText, 5, 0);
+  info->addWidget(m_tagSelector, 5, 1);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(Label(this, 1309, IDS_DESTLIST_SEARCH));
+  searchRow->addWidget(m_search, 1);
+  searchRow->addWidget(clearSearch);
+  auto* tools = new QHBoxLayout;
+  for (QToolButton* b : {import, m_export, m_write, read, category})
+    tools->addWidget(b);
+  tools->addStretch();
+  tools->addWidget(m_properties);
+  tools->addWidget(m_remove);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(searchRow);
+  layout->addWidget(tagBox);
+  layout->addLayout(tools);
+  layout->addWidget(m_grid, 1);
+  layout->addWidget(m_info);
+
+  for (int i = 0; i < 3; ++i) {
+    m_timers[i] = new QTimer(this);
+    m_timers[i]->setSingleShot(true);
+    m_timers[i]->setInterval(kEditDelayMs);
+    connect(m_timers[i], &QTimer::timeout, this, [this, i] { OnTimer(kBriefTimer + i); });
+  }
+  // Only the user's edits start the timers: text put into the boxes by the
+  // panel itself (showing another destination, emptying) is never written.
+  connect(m_brief, &QLineEdit::textEdited, this, [this] { i_UserEdited(kBriefTimer); });
+  connect(m_tagText, &QLineEdit::textEdited, this, [this] { i_UserEdited(kTagsTimer); });
+  connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+    if (!m_description->signalsBlocked())
+      i_UserEdited(kDescriptionTimer);
+  });
+  connect(m_search, &QLineEdit::textChanged, this, [this] { OnSearchChange(); });
+  connect(m_tags, &QListWidget::itemClicked, this, [this] { OnTagListClick(); });
+  connect(clearSearch, &QToolButton::clicked, this, [this] { OnClearSearch(); });
+  connect(clearTag, &QToolButton::clicked, this, [this] { OnClearTagFilter(); });
+  connect(import, &QToolButton::clicked, this, [this] { OnImport(); });
+  connect(m_export, &QToolButton::clicked, this, [this] { OnExport(); });
+  connect(m_write, &QToolButton::clicked, this, [this] { OnWriteToDevice(); });
+  connect(read, &QToolButton::clicked, this, [this] { OnReadFromDevice(); });
+  connect(category, &QToolButton::clicked, this, [this] { OnEditCategory(); });
+  connect(m_properties, &QToolButton::clicked, this, [this] { OnProperties(); });
+  connect(m_remove, &QToolButton::clicked, this, [this] { OnRemove(); });
+  connect(m_tagSelector, &QPushButton::clicked, this, [this] { OnTagSelector(); });
+  Refresh();
+  UpdateButtons();
+}
+
+CDestListDlg::~CDestListDlg()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+}
+
+void CDestListDlg::i_FillGrid(const std::vector<CDestItem*>& items)
+{
+  m_grid->Fill(items);
+  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); },
+          Qt::UniqueConnection);
+}
+
+void CDestListDlg::Refresh()
+{
+  // Loading may announce a reload, which would refresh again.
+  if (m_inRefresh)
+    return;
+  m_inRefresh = true;
+  m_search->clear();
+  FillTagList();
+  std::vector<CDestItem*> all;
+  CDestMgr::g_DestMgr().GetAllDests(all);
+  i_FillGrid(all);
+  m_inRefresh = false;
+  SelectPOI(m_current);
+}
+
+void CDestListDlg::FillTagList()
+{
+  std::vector<kyWStr_C> names;
+  CDestMgr::g_DestMgr().GetTagNames(names);
+  m_tags->clear();
+  for (const kyWStr_C& n : names)
+    m_tags->addItem(uiQStr(n));
+}
+
+int CDestListDlg::GetFilteredDests(std::vector<CDestItem*>& out) const
+{
+  QStringList tags;
+  for (QListWidgetItem* item : m_tags->selectedItems())
+    tags << item->text();
+  return CDestMgr::g_DestMgr().FilterDests(out, uiKyStr(tags.join(' ')).GetBuffer(),
+                                           uiKyStr(m_search->text()).GetBuffer(), -1);
+}
+
+void CDestListDlg::SelectPOI(const qelObjKey_S& poi)
+{
+  m_current = poi;
+  m_grid->SelectByPOI(POI(poi));
+  ShowItemInfo(poi);
+  UpdateButtons();
+}
+
+void CDestListDlg::i_SetInfo(const QString& brief, const QString& description, const QString& tags)
+{
+  m_brief->setText(brief);
+  m_description->blockSignals(true);
+  m_description->setPlainText(description);
+  m_description->blockSignals(false);
+  m_tagText->setText(tags);
+}
+
+void CDestListDlg::ShowItemInfo(const qelObjKey_S& poi)
+{
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  qelPOI_C* p = POI(poi);
+  if (!mgr.IsDestObject(p))
+    return;
+  if (CDestItem* item = mgr.FindByPOI(p))
+    i_SetInfo(uiQStr(item->GetBrief()), uiQStr(item->GetDescription()), uiQStr(item->GetTagText()));
+}
+
+void CDestListDlg::UpdateButtons()
+{
+  const bool rows = m_grid->Model()->rowCount() > 0;
+  m_export->setEnabled(rows);
+  m_write->setEnabled(rows);
+  std::vector<CDestItem*> selected;
+  const int n = m_grid->GetSelectedItems(selected);
+  m_remove->setEnabled(n > 0);
+  const bool one = n == 1;
+  if (!one)
+    i_SetInfo(QString(), QString(), QString());
+  m_info->setEnabled(one);
+  m_properties->setEnabled(one);
+  m_tagSelector->setEnabled(one);
+}
+
+void CDestListDlg::OnSearchChange()
+{
+  if (m_inRefresh)
+    return;
+  if (!m_tagClickInProgress)
+    m_tags->clearSelection();
+  std::vector<CDestItem*> items;
+  GetFilteredDests(items);
+  i_FillGrid(items);
+  SelectPOI(m_current);
+}
+
+void CDestListDlg::OnTagListClick()
+{
+  m_tagClickInProgress = true;
+  m_search->clear();
+  std::vector<CDestItem*> items;
+  GetFilteredDests(items);
+  i_FillGrid(items);
+  SelectPOI(m_current);
+  m_tagClickInProgress = false;
+}
+
+void CDestListDlg::OnClearSearch()
+{
+  m_search->clear();
+}
+
+void CDestListDlg::OnClearTagFilter()
+{
+  m_tags->clearSelection();
+  std::vector<CDestItem*> items;
+  GetFilteredDests(items);
+  i_FillGrid(items);
+  SelectPOI(m_current);
+}
+
+void CDestListDlg::i_UserEdited(int id)
+{
+  const int i = id - kBriefTimer;
+  if (!m_timers[i]->isActive()) {
+    CDestItem* item = m_grid->GetFocusedItem();
+    m_editTarget[i] = item ? item->GetPOIKey() : qelObjKey_S();
+  }
+  m_timers[i]->start();
+}
+
+bool CDestListDlg::IsTimerActive(int id) const
+{
+  return id >= kBriefTimer && id <= kTagsTimer && m_timers[id - kBriefTimer]->isActive();
+}
+
+CDestItem* CDestListDlg::i_EditTarget(int id) const
+{
+  qelPOI_C* poi = POI(m_editTarget[id - kBriefTimer]);
+  return poi ? CDestMgr::g_DestMgr().FindByPOI(poi) : nullptr;
+}
+
+void CDestListDlg::OnTimer(int id)
+{
+  if (id < kBriefTimer || id > kTagsTimer)
+    return;
+  m_timers[id - kBriefTimer]->stop();
+  CDestItem* item = i_EditTarget(id);
+  if (!item)
+    return;
+  bool written = false;
+  if (id == kBriefTimer) {
+    const kyWStr_C brief = uiKyStr(m_brief->text());
+    if (!CDestMgr::IsValidText(brief.GetBuffer())) {
+      AppMessageBox(uiLoadKyString(IDS_DEST_INVALID_NAME).GetBuffer(), MB_OK);
+      m_brief->selectAll();
+      m_brief->setFocus();
+      return;
+    }
+    if (!(brief == item->GetBrief())) {
+      item->SetBrief(brief.GetBuffer());
+      m_brief->setFocus();
+      written = true;
+    }
+  } else if (id == kDescriptionTimer) {
+    const kyWStr_C text = uiKyStr(m_description->toPlainText());
+    if (!(text == item->GetDescription())) {
+      item->SetDescription(text.GetBuffer());
+      written = true;
+    }
+  } else {
+    const kyWStr_C text = uiKyStr(m_tagText->text());
+    if (!(text == item->GetTagText())) {
+      item->SetTags(text.GetBuffer());
+      FillTagList();
+      written = true;
+    }
+  }
+  if (written) {
+    evDBModified_S ev{DBModRecord, item->GetPOIKey(), 0};
+    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
+  }
+}
+
+void CDestListDlg::OnImport()
+{
+  FileDialog_S dialog;
+  dialog.multiSelect = true;
+  dialog.filter = kFilter;
+  std::vector<kyWStr_C> paths;
+  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty())
+    return;
+  {
+    CWaitCursor wait;
+    for (const kyWStr_C& path : paths)
+      CDestMgr::g_DestMgr().ImportDstFile(path.GetBuffer());
+  }
+  Refresh();
+  CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
+}
+
+int CDestListDlg::i_SelectedDests(const char*, std::vector<CDestItem*>& out)
+{
+  std::vector<CDestItem*> shown;
+  GetFilteredDests(shown);
+  CSelectDestItemDlg dlg(shown);
+  if (uiExecDialog(dlg) != QDialog::Accepted)
+    return -1;
+  return dlg.GetCheckedItems(out);
+}
+
+void CDestListDlg::OnExport()
+{
+  std::vector<CDestItem*> chosen;
+  if (i_SelectedDests("export", chosen) < 0)
+    return;
+  FileDialog_S dialog;
+  dialog.save = true;
+  dialog.confirmOverwrite = true;
+  dialog.filter = kFilter;
+  dialog.defaultExt = u"dst";
+  std::vector<kyWStr_C> paths;
+  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty() || paths[0].IsEmpty())
+    return;
+  if (!CDestMgr::g_DestMgr().ExportDstFile(paths[0].GetBuffer(), chosen))
+    AppMessageBox(uiLoadKyString(IDS_DESTLIST_EXPORT_FAILED).GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
+void CDestListDlg::OnWriteToDevice()
+{
+  std::vector<CDestItem*> chosen;
+  if (i_SelectedDests("write", chosen) <= 0)
+    return;
+  // The panel prepares the connection's progress window and stops there.
+  CPDlgRunner progress;
+  progress.SetTitle(uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
+  progress.SetText(0, uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
+  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+  progress.SetPosRange(0, 100);
+  progress.Start();
+  progress.Close();
+}
+
+void CDestListDlg::OnRemove()
+{
+  std::vector<CDestItem*> selected;
+  if (m_grid->GetSelectedItems(selected) == 0)
+    return;
+  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_SELECTION).GetBuffer(), MB_YESNO) != IDYES)
+    return;
+  for (CDestItem* item : selected) {
+    const int32_t id = item->GetPOIKey().id;
+    CDestMgr::g_DestMgr().DeleteDest(item);
+    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), id};
+    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
+  }
+  Refresh();
+}
+
+void CDestListDlg::OnProperties()
+{
+  CDestItem* item = m_grid->GetFocusedItem();
+  if (!item || !item->GetPOI())
+    return;
+  CDestinationProgDlg dlg(item->GetPOI(), false);
+  uiExecDialog(dlg);
+}
+
+void CDestListDlg::OnEditCategory()
+{
+  CEditCategoryDlg dlg(destMgrSource_C::Instance());
+  if (uiExecDialog(dlg) == QDialog::Accepted)
+    Refresh();
+}
+
+void CDestListDlg::OnTagSelector()
+{
+  CTagSelectorDlg dlg(m_tagText, destMgrSource_C::Instance(), this);
+  uiExecDialog(dlg);
+}
+
+void CDestListDlg::OnEvent(int32_t sender, int32_t event, void* data, void* user)
+{
+  static_cast<CDestListDlg*>(user)->i_OnEvent(sender, event, data);
+}
+
+void CDestListDlg::i_OnEvent(int32_t sender, int32_t event, void* data)
+{
+  if (sender == m_listenerId)
+    return;
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  switch (event) {
+  case ProjectChange:
+    WriteDebugLog(u">>CEventTrigger::ProjectChange => CDestListDlg\n");
+    Refresh();
+    break;
+  case DestinationUpdate:
+    // The manager rebuilt its items: the grid's rows point at freed ones.
+    Refresh();
+    break;
+  case POISelect: {
+    const auto* ev = static_cast<const evPOISelect_S*>(data);
+    if (ev && ev->flag == 1 && mgr.IsDestObject(POI(ev->poi)))
+      SelectPOI(ev->poi);
+    break;
+  }
+  case DBModified: {
+    const auto* ev = static_cast<const evDBModified_S*>(data);
+    if (!ev)
+      break;
+    if (ev->kind == DBModRecord || ev->kind == DBModPOIAdded) {
+      if (mgr.IsDestObject(POI(ev->record))) {
+        Refresh();
+        SelectPOI(ev->record);
+      }
+    } else if (ev->kind == DBModPOIDeleted) {
+      Refresh();
+    }
+    break;
+  }
+  default:
+    break;
+  }
+}

@@ -1,0 +1,162 @@
+#include "CDestListSimpleDlg.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "CDestGridListWnd.h"
+#include "CDestMgr.h"
+#include "CEventTrigger.h"
+#include "CPDlg.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "qelRecords.h"
+#include "resource.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
+{
+  auto* b = new QToolButton(parent);
+  uiSetCtlId(b, id);
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setToolTip(uiLoadString(tip));
+  return b;
+}
+
+}  // namespace
+
+CDestListSimpleDlg::CDestListSimpleDlg(QWidget* parent) : QWidget(parent)
+{
+  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CDestListSimpleDlg::OnEvent, this);
+  uiSetDlgId(this, 575);
+  m_grid = new CDestGridListWnd(false, false, false, true, this);
+  m_write = Tool(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  m_read = Tool(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  m_remove = Tool(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  auto* tools = new QHBoxLayout;
+  tools->addWidget(m_write);
+  tools->addWidget(m_read);
+  tools->addStretch();
+  tools->addWidget(m_remove);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(tools);
+  layout->addWidget(m_grid, 1);
+  connect(m_write, &QToolButton::clicked, this, [this] { OnWriteToDevice(); });
+  connect(m_read, &QToolButton::clicked, this, [this] { OnReadFromDevice(); });
+  connect(m_remove, &QToolButton::clicked, this, [this] { OnRemove(); });
+  Refresh();
+  UpdateButtons();
+}
+
+CDestListSimpleDlg::~CDestListSimpleDlg()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+}
+
+void CDestListSimpleDlg::Refresh()
+{
+  // Loading may announce a reload, which would refresh again.
+  if (m_inRefresh)
+    return;
+  m_inRefresh = true;
+  std::vector<CDestItem*> all;
+  CDestMgr::g_DestMgr().GetAllDests(all);
+  m_grid->Fill(all);
+  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); },
+          Qt::UniqueConnection);
+  m_inRefresh = false;
+  SelectPOI(m_current);
+}
+
+void CDestListSimpleDlg::SelectPOI(const qelObjKey_S& poi)
+{
+  m_current = poi;
+  m_grid->SelectByPOI(qelResolveAs<qelPOI_C>(poi, qelUT_POI));
+  UpdateButtons();
+}
+
+void CDestListSimpleDlg::UpdateButtons()
+{
+  std::vector<CDestItem*> selected;
+  m_remove->setEnabled(m_grid->GetSelectedItems(selected) > 0);
+}
+
+void CDestListSimpleDlg::OnWriteToDevice()
+{
+  std::vector<CDestItem*> all;
+  if (CDestMgr::g_DestMgr().GetAllDests(all) == 0)
+    return;
+  // The panel prepares the connection's progress window and stops there.
+  CPDlgRunner progress;
+  progress.SetTitle(uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
+  progress.SetText(0, uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
+  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+  progress.SetPosRange(0, 100);
+  progress.Start();
+  progress.Close();
+}
+
+void CDestListSimpleDlg::OnRemove()
+{
+  std::vector<CDestItem*> selected;
+  if (m_grid->GetSelectedItems(selected) == 0)
+    return;
+  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_SELECTION).GetBuffer(), MB_YESNO) != IDYES)
+    return;
+  for (CDestItem* item : selected) {
+    const int32_t id = item->GetPOIKey().id;
+    CDestMgr::g_DestMgr().DeleteDest(item);
+    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), id};
+    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
+  }
+  Refresh();
+}
+
+void CDestListSimpleDlg::OnEvent(int32_t sender, int32_t event, void* data, void* user)
+{
+  static_cast<CDestListSimpleDlg*>(user)->i_OnEvent(sender, event, data);
+}
+
+void CDestListSimpleDlg::i_OnEvent(int32_t sender, int32_t event, void* data)
+{
+  if (sender == m_listenerId)
+    return;
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  switch (event) {
+  case ProjectChange:
+    WriteDebugLog(u">>CEventTrigger::ProjectChange => CDestListSimpleDlg\n");
+    Refresh();
+    break;
+  case DestinationUpdate:
+    // The manager rebuilt its items: the grid's rows point at freed ones.
+    Refresh();
+    break;
+  case POISelect: {
+    const auto* ev = static_cast<const evPOISelect_S*>(data);
+    if (ev && ev->flag == 1 && mgr.IsDestObject(qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI)))
+      SelectPOI(ev->poi);
+    break;
+  }
+  case DBModified: {
+    const auto* ev = static_cast<const evDBModified_S*>(data);
+    if (!ev)
+      break;
+    if (ev->kind == DBModRecord || ev->kind == DBModPOIAdded) {
+      if (mgr.IsDestObject(qelResolveAs<qelPOI_C>(ev->record, qelUT_POI))) {
+        Refresh();
+        SelectPOI(ev->record);
+      }
+    } else if (ev->kind == DBModPOIDeleted) {
+      Refresh();
+    }
+    break;
+  }
+  default:
+    break;
+  }
+}

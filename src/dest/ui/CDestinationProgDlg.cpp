@@ -1,0 +1,311 @@
+#include "CDestinationProgDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include "CDestMgr.h"
+#include "CEventTrigger.h"
+#include "CGeoCoord.h"
+#include "CProjectMgr.h"
+#include "CTagSelectorDlg.h"
+#include "appUi.h"
+#include "destMgrSource.h"
+#include "kyFileTime.h"
+#include "optStore.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "resource.h"
+#include "uiResource.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+constexpr int kDialogId = 311;
+constexpr int kRatings = 6;
+
+void OnEvent(int32_t, int32_t, void*, void*) {}
+
+qelPOI_C* ResolvePOI(const qelObjKey_S& key)
+{
+  return qelResolveAs<qelPOI_C>(key, qelUT_POI);
+}
+
+QLabel* Label(QWidget* parent, int id, unsigned text)
+{
+  auto* l = new QLabel(uiLoadString(text), parent);
+  uiSetCtlId(l, id);
+  return l;
+}
+
+// The schedule is a wall-clock time kept as a FILETIME count without any
+// zone conversion: the fields are read as if they were UTC.
+uint64_t ToFileTime(const QDateTime& shown)
+{
+  const QDateTime utc(shown.date(), shown.time(), QTimeZone::utc());
+  return kyFileTimeEpoch1970 + uint64_t(utc.toMSecsSinceEpoch()) * 10000ULL;
+}
+
+QDateTime FromFileTime(uint64_t value)
+{
+  const qint64 ms = qint64((value - kyFileTimeEpoch1970) / 10000ULL);
+  const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+  return QDateTime(utc.date(), utc.time());
+}
+
+}  // namespace
+
+CDestinationProgDlg::CDestinationProgDlg(qelPOI_C* poi, bool isNew, QWidget* parent)
+    : QDialog(parent), m_poi(poi ? poi->GetKey() : qelObjKey_S()), m_isNew(isNew)
+{
+  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
+  uiSetDlgId(this, kDialogId);
+  setWindowTitle(uiLoadString(IDS_DESTPROP_CAPTION));
+
+  m_name = new QLineEdit(this);
+  uiSetCtlId(m_name, 1194);
+  m_category = new QComboBox(this);
+  uiSetCtlId(m_category, 1232);
+  m_rating = new QComboBox(this);
+  uiSetCtlId(m_rating, 1233);
+  m_brief = new QLineEdit(this);
+  uiSetCtlId(m_brief, 1227);
+  m_description = new QPlainTextEdit(this);
+  uiSetCtlId(m_description, 1205);
+  m_tags = new QLineEdit(this);
+  uiSetCtlId(m_tags, 1228);
+  m_tags->installEventFilter(this);
+  m_schedule = new QCheckBox(uiLoadString(IDS_DESTPROP_SCHEDULE), this);
+  uiSetCtlId(m_schedule, 1274);
+  m_when = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+  uiSetCtlId(m_when, 1364);
+  m_when->setCalendarPopup(true);
+  m_latitude = new QLabel(this);
+  uiSetCtlId(m_latitude, 1198);
+  m_longitude = new QLabel(this);
+  uiSetCtlId(m_longitude, 1199);
+
+  auto* top = new QGridLayout;
+  top->addWidget(Label(this, 1193, IDS_NAME_LABEL), 0, 0);
+  top->addWidget(m_name, 0, 1, 1, 4);
+  top->addWidget(Label(this, 1307, IDS_DESTPROP_CATEGORY), 1, 0);
+  top->addWidget(m_category, 1, 1);
+  top->addWidget(Label(this, 1319, IDS_DESTPROP_RATING), 1, 2);
+  top->addWidget(m_rating, 1, 3);
+  top->setColumnStretch(1, 1);
+  auto* gps = new QGroupBox(uiLoadString(IDS_PM_GPS_INFO), this);
+  uiSetCtlId(gps, 1220);
+  auto* gpsGrid = new QGridLayout(gps);
+  gpsGrid->addWidget(Label(gps, 1098, IDS_LATITUDE_LABEL), 0, 0);
+  gpsGrid->addWidget(m_latitude, 0, 1);
+  gpsGrid->addWidget(Label(gps, 1097, IDS_LONGITUDE_LABEL), 1, 0);
+  gpsGrid->addWidget(m_longitude, 1, 1);
+  gpsGrid->setColumnStretch(1, 1);
+  auto* when = new QHBoxLayout;
+  when->addWidget(m_schedule);
+  when->addWidget(m_when, 1);
+  auto* line = new QFrame(this);
+  uiSetCtlId(line, 1079);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  uiSetCtlId(ok, IDC_BUTTON_OK);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
+  uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(Label(this, 1314, IDS_DESTPROP_BRIEF));
+  layout->addWidget(m_brief);
+  layout->addWidget(Label(this, 1204, IDS_DESCRIPTION_LABEL));
+  layout->addWidget(m_description, 1);
+  layout->addWidget(Label(this, 1241, IDS_DESTPROP_TAGS));
+  layout->addWidget(m_tags);
+  layout->addLayout(when);
+  layout->addWidget(gps);
+  layout->addWidget(line);
+  layout->addLayout(buttons);
+
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_schedule, &QCheckBox::toggled, this, [this](bool on) {
+    if (ResolvePOI(m_poi))
+      m_when->setEnabled(on);
+  });
+  i_Fill();
+  m_name->selectAll();
+  m_name->setFocus();
+}
+
+CDestinationProgDlg::~CDestinationProgDlg()
+{
+  delete m_tagSelector.data();
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+}
+
+QString CDestinationProgDlg::FormatCoord(double value, int kind)
+{
+  CGeoCoord coord(value, GeoCoordKind(kind), nullptr);
+  QString text;
+  if (optGetLatLongUnit() == 0) {
+    text = QString::fromUtf8(coord.Format("%D").GetBuffer()) + QChar(0x00B0) +
+           QString::fromUtf8(coord.Format("%M'%S\"%H").GetBuffer());
+  } else {
+    text = QString::fromUtf8(coord.Format("%c").GetBuffer()) + QChar(0x00B0);
+  }
+  return text;
+}
+
+void CDestinationProgDlg::i_Fill()
+{
+  qelPOI_C* poi = ResolvePOI(m_poi);
+  if (!poi) {
+    m_name->clear();
+    m_latitude->clear();
+    m_longitude->clear();
+    return;
+  }
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  CDestItem* item = mgr.FindByPOI(poi);
+  for (int i = 0; i < mgr.GetCategoryCount(); ++i)
+    m_category->addItem(uiQStr(mgr.GetCategoryName(i)));
+  for (int i = 0; i < kRatings; ++i)
+    m_rating->addItem(QString::number(i));
+  m_rating->setCurrentIndex(-1);
+  if (item) {
+    m_name->setText(uiQStr(item->GetName()));
+    m_category->setCurrentIndex(m_category->findText(uiQStr(item->GetCategoryName()), Qt::MatchStartsWith));
+    const int rating = item->GetRating();
+    m_rating->setCurrentIndex(rating >= 0 && rating < kRatings ? rating : -1);
+    m_brief->setText(uiQStr(item->GetBrief()));
+    m_description->setPlainText(uiQStr(item->GetDescription()));
+    m_tags->setText(uiQStr(item->GetTagText()));
+    uint64_t when = 0;
+    const bool scheduled = item->GetSchedule(&when);
+    m_schedule->setChecked(scheduled);
+    m_when->setEnabled(scheduled);
+    if (scheduled)
+      m_when->setDateTime(FromFileTime(when));
+  }
+  const kyGeoPoint_S at = poi->GetCoord();
+  m_latitude->setText(FormatCoord(at.lat, GeoCoordLatitude));
+  m_longitude->setText(FormatCoord(at.lon, GeoCoordLongitude));
+}
+
+void CDestinationProgDlg::i_Refuse(QLineEdit* edit)
+{
+  AppMessageBox(uiLoadKyString(IDS_DEST_INVALID_NAME).GetBuffer(), MB_OK);
+  edit->selectAll();
+  edit->setFocus();
+}
+
+void CDestinationProgDlg::accept()
+{
+  qelPOI_C* poi = ResolvePOI(m_poi);
+  CDestItem* item = poi ? CDestMgr::g_DestMgr().FindByPOI(poi) : nullptr;
+  if (!item) {
+    QDialog::accept();
+    return;
+  }
+  // Check every field before writing any: a refused brief must not leave
+  // the name, category and rating written without an announcement.
+  const kyWStr_C name = uiKyStr(m_name->text());
+  if (name.IsEmpty() || name.GetLength() > kMaxNameLength || !CDestMgr::IsValidText(name.GetBuffer()) ||
+      !CDestRoute::IsBalanced(name.GetBuffer())) {
+    i_Refuse(m_name);
+    return;
+  }
+  const kyWStr_C brief = uiKyStr(m_brief->text());
+  if (!CDestMgr::IsValidText(brief.GetBuffer())) {
+    i_Refuse(m_brief);
+    return;
+  }
+  bool changed = false;
+  if (!(name == poi->GetName())) {
+    item->SetName(name.GetBuffer());
+    changed = true;
+  }
+  const kyWStr_C category = uiKyStr(m_category->currentText());
+  if (m_category->currentIndex() >= 0 && !(category == item->GetCategoryName())) {
+    item->SetCategoryByName(category.GetBuffer());
+    changed = true;
+  }
+  if (m_rating->currentIndex() != item->GetRating()) {
+    item->SetRating(m_rating->currentIndex());
+    changed = true;
+  }
+  if (!(brief == item->GetBrief())) {
+    item->SetBrief(brief.GetBuffer());
+    changed = true;
+  }
+  const kyWStr_C description = uiKyStr(m_description->toPlainText());
+  if (!(description == item->GetDescription())) {
+    item->SetDescription(description.GetBuffer());
+    changed = true;
+  }
+  const kyWStr_C tags = uiKyStr(m_tags->text());
+  if (!(tags == item->GetTagText())) {
+    item->SetTags(tags.GetBuffer());
+    changed = true;
+  }
+  if (m_schedule->isChecked())
+    item->SetSchedule(ToFileTime(m_when->dateTime()));
+  else
+    item->ClearSchedule();
+  if (!m_iconName.isEmpty()) {
+    if (qelVStyle_C* style = poi->GetStyle())
+      style->SetIconName(uiKyStr(m_iconName).GetBuffer());
+    changed = true;
+  }
+  if (changed || m_isNew) {
+    evDBModified_S ev{DBModRecord, poi->GetKey(), 0};
+    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
+  }
+  QDialog::accept();
+}
+
+bool CDestinationProgDlg::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_tags && event->type() == QEvent::FocusIn) {
+    std::vector<kyWStr_C> names;
+    CDestMgr::g_DestMgr().GetTagNames(names);
+    if (!names.empty())
+      i_ShowTagSelector();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void CDestinationProgDlg::i_ShowTagSelector()
+{
+  if (!m_tagSelector) {
+    m_tagSelector = new CTagSelectorDlg(m_tags, destMgrSource_C::Instance(), this);
+    m_tagSelector->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_tagSelector->setModal(false);
+  }
+  const QRect frame = frameGeometry();
+  m_tagSelector->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), m_tagSelector->height());
+  m_tagSelector->show();
+  m_tags->setFocus();
+}
+
+CTagSelectorDlg* CDestinationProgDlg::TagSelector() const
+{
+  return m_tagSelector.data();
+}

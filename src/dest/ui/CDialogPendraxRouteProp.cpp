@@ -1,0 +1,234 @@
+#include "CDialogPendraxRouteProp.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "CDestMgr.h"
+#include "appUi.h"
+#include "resource.h"
+#include "uiResource.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+constexpr int kDialogId = 346;
+
+QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
+{
+  auto* b = new QPushButton(parent);
+  uiSetCtlId(b, id);
+  b->setIcon(parent->style()->standardIcon(icon));
+  return b;
+}
+
+// Selection after a refill, as the list box's own select-by-text does.
+void Reselect(QListWidget* list, const QString& text, int oldIndex, const QString& oldText)
+{
+  if (list->count() == 0)
+    return;
+  auto startsWith = [list](const QString& t) {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().startsWith(t, Qt::CaseInsensitive))
+        return i;
+    return -1;
+  };
+  int row = -1;
+  if (!text.isEmpty()) {
+    row = startsWith(text);
+  } else if (oldIndex < 0) {
+    row = 0;
+  } else {
+    row = startsWith(oldText);
+    if (row < 0)
+      row = oldIndex < list->count() ? oldIndex : list->count() - 1;
+  }
+  list->setCurrentRow(row);
+}
+
+}  // namespace
+
+CDialogPendraxRouteProp::CDialogPendraxRouteProp(CDestRoute* route, QWidget* parent)
+    : QDialog(parent), m_route(route)
+{
+  uiSetDlgId(this, kDialogId);
+  setWindowTitle(QStringLiteral("Dialog"));
+  if (route)
+    route->GetPoints(m_points);
+  m_available = new QListWidget(this);
+  uiSetCtlId(m_available, 1344);
+  m_inRoute = new QListWidget(this);
+  uiSetCtlId(m_inRoute, 1345);
+  QPushButton* add = IconButton(this, 1346, QStyle::SP_ArrowRight);
+  QPushButton* remove = IconButton(this, 1306, QStyle::SP_ArrowLeft);
+  QPushButton* up = IconButton(this, 1327, QStyle::SP_ArrowUp);
+  QPushButton* down = IconButton(this, 1328, QStyle::SP_ArrowDown);
+  auto* label = new QLabel(QStringLiteral("Route:"), this);
+  uiSetCtlId(label, 1347);
+  m_name = new QLineEdit(this);
+  uiSetCtlId(m_name, 1226);
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  uiSetCtlId(ok, IDC_BUTTON_OK);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
+  uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
+
+  auto* grid = new QGridLayout;
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(label);
+  nameRow->addWidget(m_name, 1);
+  grid->addLayout(nameRow, 0, 2);
+  grid->addWidget(m_available, 1, 0);
+  auto* middle = new QVBoxLayout;
+  middle->addStretch();
+  middle->addWidget(add);
+  middle->addWidget(remove);
+  middle->addStretch();
+  grid->addLayout(middle, 1, 1);
+  grid->addWidget(m_inRoute, 1, 2);
+  auto* right = new QVBoxLayout;
+  right->addStretch();
+  right->addWidget(up);
+  right->addWidget(down);
+  right->addStretch();
+  grid->addLayout(right, 1, 3);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid, 1);
+  layout->addLayout(buttons);
+
+  connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
+  connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
+  connect(up, &QPushButton::clicked, this, [this] { OnMoveUp(); });
+  connect(down, &QPushButton::clicked, this, [this] { OnMoveDown(); });
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  if (route) {
+    m_name->setText(uiQStr(route->GetName()));
+  } else {
+    kyWStr_C name;
+    for (int n = 1;; ++n) {
+      name.Format(u"Route%.2d", n);
+      if (!mgr.FindRouteByName(name.GetBuffer()))
+        break;
+    }
+    m_name->setText(uiQStr(name));
+  }
+  FillLists(QString(), QString());
+}
+
+void CDialogPendraxRouteProp::FillLists(const QString& available, const QString& inRoute)
+{
+  const int oldAvail = m_available->currentRow();
+  const QString oldAvailText = oldAvail >= 0 ? m_available->item(oldAvail)->text() : QString();
+  const int oldRoute = m_inRoute->currentRow();
+  const QString oldRouteText = oldRoute >= 0 ? m_inRoute->item(oldRoute)->text() : QString();
+  m_available->clear();
+  m_inRoute->clear();
+  auto add = [](QListWidget* list, CDestItem* item) {
+    auto* entry = new QListWidgetItem(uiQStr(item->GetName()), list);
+    entry->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+  };
+  std::vector<CDestItem*> all;
+  CDestMgr::g_DestMgr().GetAllDests(all);
+  for (CDestItem* item : all)
+    if (std::find(m_points.begin(), m_points.end(), item) == m_points.end())
+      add(m_available, item);
+  for (CDestItem* item : m_points)
+    add(m_inRoute, item);
+  Reselect(m_available, available, oldAvail, oldAvailText);
+  Reselect(m_inRoute, inRoute, oldRoute, oldRouteText);
+}
+
+CDestItem* CDialogPendraxRouteProp::i_Selected(QListWidget* list) const
+{
+  QListWidgetItem* entry = list->currentItem();
+  if (!entry || !entry->isSelected())
+    return nullptr;
+  return reinterpret_cast<CDestItem*>(entry->data(Qt::UserRole).value<quintptr>());
+}
+
+void CDialogPendraxRouteProp::OnAdd()
+{
+  CDestItem* item = i_Selected(m_available);
+  if (!item)
+    return;
+  m_points.push_back(item);
+  FillLists(QString(), uiQStr(item->GetName()));
+}
+
+void CDialogPendraxRouteProp::OnRemove()
+{
+  CDestItem* item = i_Selected(m_inRoute);
+  if (!item)
+    return;
+  m_points.erase(std::find(m_points.begin(), m_points.end(), item));
+  FillLists(uiQStr(item->GetName()), QString());
+}
+
+void CDialogPendraxRouteProp::i_Move(int by)
+{
+  CDestItem* item = i_Selected(m_inRoute);
+  const int s = m_inRoute->currentRow();
+  const int target = s + by;
+  if (!item || target < 0 || target >= int(m_points.size()))
+    return;
+  // The first occurrence moves (a route read from a device may hold a
+  // destination twice).
+  m_points.erase(std::find(m_points.begin(), m_points.end(), item));
+  m_points.insert(m_points.begin() + target, item);
+  FillLists(QString(), uiQStr(item->GetName()));
+}
+
+void CDialogPendraxRouteProp::OnMoveUp()
+{
+  i_Move(-1);
+}
+
+void CDialogPendraxRouteProp::OnMoveDown()
+{
+  i_Move(1);
+}
+
+void CDialogPendraxRouteProp::accept()
+{
+  if (m_points.empty())
+    return;
+  const kyWStr_C name = uiKyStr(m_name->text());
+  kyWStr_C message;
+  // A name with an unbalanced parenthesis could not be read back from the
+  // stored route text.
+  if (name.IsEmpty() || !CDestMgr::IsValidText(name.GetBuffer()) || !CDestRoute::IsBalanced(name.GetBuffer()))
+    message = uiLoadKyString(IDS_DEST_INVALID_NAME);
+  if (name.GetLength() > kMaxNameLength)
+    message.Format(u"Max name length is %d", kMaxNameLength);
+  if (m_inRoute->count() < 2)
+    message = u"Less than 2 points in route";
+  if (!message.IsEmpty()) {
+    AppMessageBox(message.GetBuffer(), MB_OK);
+    m_name->selectAll();
+    m_name->setFocus();
+    return;
+  }
+  if (m_route)
+    m_route->RemoveAllPoints();
+  else
+    m_route = CDestMgr::g_DestMgr().NewRoute();
+  m_route->SetName(name.GetBuffer());
+  for (CDestItem* item : m_points)
+    m_route->AddPoint(item);
+  QDialog::accept();
+}
