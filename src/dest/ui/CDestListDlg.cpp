@@ -17,6 +17,7 @@
 
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
+#include "destListActions.h"
 #include "CDestinationProgDlg.h"
 #include "CEditCategoryDlg.h"
 #include "CEventTrigger.h"
@@ -390,30 +391,13 @@ void CDestListDlg::OnWriteToDevice()
   std::vector<CDestItem*> chosen;
   if (i_SelectedDests("write", chosen) <= 0)
     return;
-  // The panel prepares the connection's progress window and stops there.
-  CPDlgRunner progress;
-  progress.SetTitle(uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
-  progress.SetText(0, uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
-  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-  progress.SetPosRange(0, 100);
-  progress.Start();
-  progress.Close();
+  destShowConnectingProgress();
 }
 
 void CDestListDlg::OnRemove()
 {
-  std::vector<CDestItem*> selected;
-  if (m_grid->GetSelectedItems(selected) == 0)
-    return;
-  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_SELECTION).GetBuffer(), MB_YESNO) != IDYES)
-    return;
-  for (CDestItem* item : selected) {
-    const int32_t id = item->GetPOIKey().id;
-    CDestMgr::g_DestMgr().DeleteDest(item);
-    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), id};
-    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
-  }
-  Refresh();
+  if (destDeleteSelected(*m_grid, m_listenerId))
+    Refresh();
 }
 
 void CDestListDlg::OnProperties()

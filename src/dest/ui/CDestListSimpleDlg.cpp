@@ -8,6 +8,7 @@
 
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
+#include "destListActions.h"
 #include "CEventTrigger.h"
 #include "CPDlg.h"
 #include "appUi.h"
@@ -91,30 +92,13 @@ void CDestListSimpleDlg::OnWriteToDevice()
   std::vector<CDestItem*> all;
   if (CDestMgr::g_DestMgr().GetAllDests(all) == 0)
     return;
-  // The panel prepares the connection's progress window and stops there.
-  CPDlgRunner progress;
-  progress.SetTitle(uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
-  progress.SetText(0, uiLoadKyString(IDS_CONNECTING_GPS).GetBuffer());
-  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-  progress.SetPosRange(0, 100);
-  progress.Start();
-  progress.Close();
+  destShowConnectingProgress();
 }
 
 void CDestListSimpleDlg::OnRemove()
 {
-  std::vector<CDestItem*> selected;
-  if (m_grid->GetSelectedItems(selected) == 0)
-    return;
-  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_SELECTION).GetBuffer(), MB_YESNO) != IDYES)
-    return;
-  for (CDestItem* item : selected) {
-    const int32_t id = item->GetPOIKey().id;
-    CDestMgr::g_DestMgr().DeleteDest(item);
-    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), id};
-    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
-  }
-  Refresh();
+  if (destDeleteSelected(*m_grid, m_listenerId))
+    Refresh();
 }
 
 void CDestListSimpleDlg::OnEvent(int32_t sender, int32_t event, void* data, void* user)
