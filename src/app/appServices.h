@@ -37,5 +37,9 @@ struct AppServices_S {
 
 AppServices_S& appServices();
 
+// Adds a step to resetLocalizedResources, run after those already there (a
+// subsystem's panes relabel themselves once the frame has).
+void appAddLocalizedReset(std::function<void()> step);
+
 // Change events of the bus that this layer fires.
 enum { kEventUnitChange = 13 };

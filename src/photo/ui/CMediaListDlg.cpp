@@ -284,22 +284,7 @@ CMediaListDlg::~CMediaListDlg()
 
 void CMediaListDlg::SetTabContainer(QTabWidget* tabs)
 {
-  m_pTabContainer = tabs;
-  m_page = -1;
-  if (tabs)
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
-      if (IsActiveTab())
-        OnSetFocus();
-    });
-}
-
-bool CMediaListDlg::IsActiveTab()
-{
-  if (!m_pTabContainer)
-    return false;
-  if (m_page < 0)
-    m_page = m_pTabContainer->indexOf(this);
-  return m_pTabContainer->currentIndex() == m_page;
+  m_tab.Attach(this, tabs, [this] { OnSetFocus(); });
 }
 
 void CMediaListDlg::ResetLocalizedResources()
@@ -343,7 +328,7 @@ void CMediaListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void*
 
 void CMediaListDlg::Refresh(bool force)
 {
-  if (!force && m_pTabContainer && !IsActiveTab()) {
+  if (!force && !m_tab.IsFront()) {
     m_bRefreshPending = true;
     return;
   }
@@ -357,7 +342,7 @@ void CMediaListDlg::ShowMedia(CMedia* media, bool force)
 {
   CWaitCursor wait;
   photoUiLib().SetCurMedia(media);
-  if (!force && m_pTabContainer && !IsActiveTab()) {
+  if (!force && !m_tab.IsFront()) {
     m_bShowPending = true;
     return;
   }

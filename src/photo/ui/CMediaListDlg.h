@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kyWStr.h"
+#include "uiTabPane.h"
 
 class CMedia;
 class CMediaPlayerHtmlCtrl;
@@ -75,7 +76,6 @@ public:
   void OnSetFocus();
   void OnFullScreen();
   void OnRemove();
-  bool IsActiveTab();
 
   bool m_bRefreshPending = true;
   bool m_bShowPending = true;
@@ -99,7 +99,6 @@ private:
   CMediaPropGridWnd* m_props;
   QPushButton* m_fullScreen;
   QPushButton* m_remove;
-  QTabWidget* m_pTabContainer = nullptr;
-  int m_page = -1;
+  TabPaneLink_C m_tab;
   int32_t m_nListenerId = 0;
 };

@@ -55,17 +55,6 @@ QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
   return b;
 }
 
-// A pane docked in a tab container is visible only as its active page; the
-// page index is looked up once.
-bool PaneVisible(QWidget* pane, QTabWidget* tabs, int& page)
-{
-  if (!tabs)
-    return true;
-  if (page < 0)
-    page = tabs->indexOf(pane);
-  return tabs->currentIndex() == page;
-}
-
 void SetDocumentModified()
 {
   if (CProjectMgr* mgr = photoPrjMgr())
@@ -283,18 +272,7 @@ CPhotoMgrDlg::~CPhotoMgrDlg()
 
 void CPhotoMgrDlg::SetTabContainer(QTabWidget* tabs)
 {
-  m_tabs = tabs;
-  m_page = -1;
-  if (tabs)
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
-      if (IsVisiblePane())
-        OnSetFocus();
-    });
-}
-
-bool CPhotoMgrDlg::IsVisiblePane()
-{
-  return PaneVisible(this, m_tabs, m_page);
+  m_tab.Attach(this, tabs, [this] { OnSetFocus(); });
 }
 
 void CPhotoMgrDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
@@ -506,18 +484,7 @@ CPhotoListDlg::~CPhotoListDlg()
 
 void CPhotoListDlg::SetTabContainer(QTabWidget* tabs)
 {
-  m_tabs = tabs;
-  m_page = -1;
-  if (tabs)
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
-      if (IsVisiblePane())
-        OnSetFocus();
-    });
-}
-
-bool CPhotoListDlg::IsVisiblePane()
-{
-  return PaneVisible(this, m_tabs, m_page);
+  m_tab.Attach(this, tabs, [this] { OnSetFocus(); });
 }
 
 void CPhotoListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "uiTabPane.h"
+
 class CImgViewer;
 class CPhoto;
 class CPhotoGridListWnd;
@@ -69,7 +71,7 @@ public:
   void SaveComment();
   // The pane's handling of the input focus (WM_SETFOCUS).
   void OnSetFocus();
-  bool IsVisiblePane();
+  bool IsVisiblePane() const { return m_tab.IsFront(); }
   int32_t GetListenerId() const { return m_nListenerId; }
   bool IsDirty() const { return m_bDirty; }
   bool IsPending() const { return m_bPending; }
@@ -99,8 +101,7 @@ private:
   QLabel* m_commentLabel;
   QPlainTextEdit* m_comment;
   QTimer* m_timer;
-  QTabWidget* m_tabs = nullptr;
-  int m_page = -1;
+  TabPaneLink_C m_tab;
   int32_t m_nListenerId = 0;
   bool m_bDirty = true;
   bool m_bPending = true;
@@ -118,7 +119,7 @@ public:
   void ShowPhoto(CPhoto* photo, bool force);
   void OnRemove();
   void OnSetFocus();
-  bool IsVisiblePane();
+  bool IsVisiblePane() const { return m_tab.IsFront(); }
   int32_t GetListenerId() const { return m_nListenerId; }
   bool IsDirty() const { return m_bDirty; }
 
@@ -136,8 +137,7 @@ private:
   CImgViewer* m_viewer;
   CPhotoPropGridWnd* m_props;
   QPushButton* m_remove;
-  QTabWidget* m_tabs = nullptr;
-  int m_page = -1;
+  TabPaneLink_C m_tab;
   int32_t m_nListenerId = 0;
   bool m_bDirty = true;
   bool m_bPending = true;

@@ -194,17 +194,14 @@ void photoUiInstallFrame(CMainFrame& frame, CCmdTarget& target)
   static bool chained = false;
   if (!chained) {
     chained = true;
-    auto previous = appServices().resetLocalizedResources;
-    appServices().resetLocalizedResources = [previous] {
-      if (previous)
-        previous();
+    appAddLocalizedReset([] {
       if (g_viewer)
         g_viewer->ResetLocalizedResources();
       if (g_list)
         g_list->ResetLocalizedResources();
       if (g_media)
         g_media->ResetLocalizedResources();
-    };
+    });
   }
 }
 

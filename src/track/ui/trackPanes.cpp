@@ -33,14 +33,11 @@ void trackInstallPanes(CMainFrame* frame)
   static bool chained = false;
   if (!chained) {
     chained = true;
-    auto previous = appServices().resetLocalizedResources;
-    appServices().resetLocalizedResources = [previous] {
-      if (previous)
-        previous();
+    appAddLocalizedReset([] {
       if (g_list)
         g_list->ResetLocalizedResources();
       if (g_chart)
         g_chart->ResetLocalizedResources();
-    };
+    });
   }
 }
