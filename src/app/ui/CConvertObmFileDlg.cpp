@@ -24,6 +24,7 @@
 #include "shellHelpers.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -39,16 +40,6 @@ constexpr int kCtlBrowseTarget = 1365;
 
 constexpr const kyWChar* kProgressText = u"Convert obm files...";
 
-template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if (!text.isEmpty())
-    w->setText(text);
-  return w;
-}
-
 }  // namespace
 
 CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
@@ -59,12 +50,12 @@ CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
 
   auto* group = new QGroupBox(QStringLiteral("Convert obm files"), this);
   uiSetCtlId(group, kCtlGroup);
-  auto* sourceLabel = Make<QLabel>(group, kCtlSourceLabel, QStringLiteral("Obm file folder:"));
-  m_source = Make<QLineEdit>(group, kCtlSource);
-  auto* browseSource = Make<QPushButton>(group, kCtlBrowseSource, QStringLiteral("Browse"));
-  auto* targetLabel = Make<QLabel>(group, kCtlTargetLabel, QStringLiteral("Csv file output folder:"));
-  m_target = Make<QLineEdit>(group, kCtlTarget);
-  auto* browseTarget = Make<QPushButton>(group, kCtlBrowseTarget, QStringLiteral("Browse"));
+  auto* sourceLabel = uiMakeCtl<QLabel>(group, kCtlSourceLabel, QStringLiteral("Obm file folder:"));
+  m_source = uiMakeCtl<QLineEdit>(group, kCtlSource);
+  auto* browseSource = uiMakeCtl<QPushButton>(group, kCtlBrowseSource, QStringLiteral("Browse"));
+  auto* targetLabel = uiMakeCtl<QLabel>(group, kCtlTargetLabel, QStringLiteral("Csv file output folder:"));
+  m_target = uiMakeCtl<QLineEdit>(group, kCtlTarget);
+  auto* browseTarget = uiMakeCtl<QPushButton>(group, kCtlBrowseTarget, QStringLiteral("Browse"));
   auto* grid = new QGridLayout(group);
   grid->addWidget(sourceLabel, 0, 0);
   grid->addWidget(m_source, 0, 1);
@@ -74,9 +65,9 @@ CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
   grid->addWidget(browseTarget, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK, QStringLiteral("OK"));
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK, QStringLiteral("OK"));
   m_ok->setDefault(true);
-  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL, QStringLiteral("Cancel"));
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL, QStringLiteral("Cancel"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_ok);

@@ -19,6 +19,7 @@
 #include "shellHelpers.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -70,14 +71,6 @@ uint16_t LanguageOfPrimary(int primary)
   }
 }
 
-template <typename W>
-W* Make(QWidget* parent, int id)
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  return w;
-}
-
 QString Number(int n)
 {
   return QString::number(n);
@@ -105,12 +98,12 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
     m_bSubscribed = true;
   }
 
-  m_unitGroup = Make<QGroupBox>(this, 1141);
-  m_distanceLabel = Make<QLabel>(m_unitGroup, 1142);
-  m_distance = Make<QComboBox>(m_unitGroup, 1138);
-  m_latLongLabel = Make<QLabel>(m_unitGroup, 1143);
-  m_dms = Make<QRadioButton>(m_unitGroup, 1139);
-  m_degrees = Make<QRadioButton>(m_unitGroup, 1140);
+  m_unitGroup = uiMakeCtl<QGroupBox>(this, 1141);
+  m_distanceLabel = uiMakeCtl<QLabel>(m_unitGroup, 1142);
+  m_distance = uiMakeCtl<QComboBox>(m_unitGroup, 1138);
+  m_latLongLabel = uiMakeCtl<QLabel>(m_unitGroup, 1143);
+  m_dms = uiMakeCtl<QRadioButton>(m_unitGroup, 1139);
+  m_degrees = uiMakeCtl<QRadioButton>(m_unitGroup, 1140);
   auto* unitGrid = new QGridLayout(m_unitGroup);
   unitGrid->addWidget(m_distanceLabel, 0, 0);
   unitGrid->addWidget(m_distance, 0, 1, 1, 2);
@@ -118,12 +111,12 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   unitGrid->addWidget(m_dms, 1, 1);
   unitGrid->addWidget(m_degrees, 1, 2);
 
-  m_trackGroup = Make<QGroupBox>(this, 1147);
-  m_separateLabel = Make<QLabel>(m_trackGroup, 1176);
+  m_trackGroup = uiMakeCtl<QGroupBox>(this, 1147);
+  m_separateLabel = uiMakeCtl<QLabel>(m_trackGroup, 1176);
   m_separateLabel->setWordWrap(true);
-  m_separate = Make<QLineEdit>(m_trackGroup, 1175);
-  m_separateUnit = Make<QComboBox>(m_trackGroup, 1233);
-  m_separateMinutes = Make<QLabel>(m_trackGroup, 1177);
+  m_separate = uiMakeCtl<QLineEdit>(m_trackGroup, 1175);
+  m_separateUnit = uiMakeCtl<QComboBox>(m_trackGroup, 1233);
+  m_separateMinutes = uiMakeCtl<QLabel>(m_trackGroup, 1177);
   m_separateMinutes->setText(QStringLiteral("minutes"));
   auto* trackGrid = new QGridLayout(m_trackGroup);
   trackGrid->addWidget(m_separateLabel, 0, 0, 1, 3);
@@ -131,17 +124,17 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   trackGrid->addWidget(m_separateUnit, 1, 1);
   trackGrid->addWidget(m_separateMinutes, 1, 2);
 
-  m_photoGroup = Make<QGroupBox>(this, 1144);
-  m_zoneLabel = Make<QLabel>(m_photoGroup, 1168);
-  m_zone = Make<QComboBox>(m_photoGroup, 1145);
+  m_photoGroup = uiMakeCtl<QGroupBox>(this, 1144);
+  m_zoneLabel = uiMakeCtl<QLabel>(m_photoGroup, 1168);
+  m_zone = uiMakeCtl<QComboBox>(m_photoGroup, 1145);
   m_zone->setMinimumContentsLength(24);
-  m_photoDst = Make<QCheckBox>(m_photoGroup, 1373);
-  m_diffLabel = Make<QLabel>(m_photoGroup, 1174);
-  m_diff = Make<QLineEdit>(m_photoGroup, 1172);
-  m_diffMinutes = Make<QLabel>(m_photoGroup, 1173);
-  m_groupLabel = Make<QLabel>(m_photoGroup, 1178);
-  m_group = Make<QLineEdit>(m_photoGroup, 1179);
-  m_groupMeters = Make<QLabel>(m_photoGroup, 1180);
+  m_photoDst = uiMakeCtl<QCheckBox>(m_photoGroup, 1373);
+  m_diffLabel = uiMakeCtl<QLabel>(m_photoGroup, 1174);
+  m_diff = uiMakeCtl<QLineEdit>(m_photoGroup, 1172);
+  m_diffMinutes = uiMakeCtl<QLabel>(m_photoGroup, 1173);
+  m_groupLabel = uiMakeCtl<QLabel>(m_photoGroup, 1178);
+  m_group = uiMakeCtl<QLineEdit>(m_photoGroup, 1179);
+  m_groupMeters = uiMakeCtl<QLabel>(m_photoGroup, 1180);
   auto* photoGrid = new QGridLayout(m_photoGroup);
   photoGrid->addWidget(m_zoneLabel, 0, 0);
   photoGrid->addWidget(m_zone, 0, 1, 1, 2);
@@ -154,15 +147,15 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   photoGrid->addWidget(m_groupMeters, 3, 2);
   photoGrid->setColumnStretch(1, 1);
 
-  m_mapGroup = Make<QGroupBox>(this, 1146);
-  m_kmzLabel = Make<QLabel>(m_mapGroup, 1170);
-  m_kmz = Make<QLineEdit>(m_mapGroup, 1169);
+  m_mapGroup = uiMakeCtl<QGroupBox>(this, 1146);
+  m_kmzLabel = uiMakeCtl<QLabel>(m_mapGroup, 1170);
+  m_kmz = uiMakeCtl<QLineEdit>(m_mapGroup, 1169);
   m_kmz->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_kmz));
-  m_kmzPixels = Make<QLabel>(m_mapGroup, 1171);
-  m_serverLabel = Make<QLabel>(m_mapGroup, 1374);
+  m_kmzPixels = uiMakeCtl<QLabel>(m_mapGroup, 1171);
+  m_serverLabel = uiMakeCtl<QLabel>(m_mapGroup, 1374);
   m_serverLabel->setText(QStringLiteral("Map Server:"));
-  m_server = Make<QComboBox>(m_mapGroup, 1318);
-  m_china = Make<QCheckBox>(m_mapGroup, 1259);
+  m_server = uiMakeCtl<QComboBox>(m_mapGroup, 1318);
+  m_china = uiMakeCtl<QCheckBox>(m_mapGroup, 1259);
   auto* mapGrid = new QGridLayout(m_mapGroup);
   mapGrid->addWidget(m_kmzLabel, 0, 0);
   mapGrid->addWidget(m_kmz, 0, 1);
@@ -171,23 +164,23 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   mapGrid->addWidget(m_server, 1, 1, 1, 2);
   mapGrid->addWidget(m_china, 2, 0, 1, 3);
 
-  m_langGroup = Make<QGroupBox>(this, 1230);
-  m_langLabel = Make<QLabel>(m_langGroup, 1231);
-  m_lang = Make<QComboBox>(m_langGroup, 1232);
+  m_langGroup = uiMakeCtl<QGroupBox>(this, 1230);
+  m_langLabel = uiMakeCtl<QLabel>(m_langGroup, 1231);
+  m_lang = uiMakeCtl<QComboBox>(m_langGroup, 1232);
   auto* langGrid = new QGridLayout(m_langGroup);
   langGrid->addWidget(m_langLabel, 0, 0);
   langGrid->addWidget(m_lang, 0, 1);
   langGrid->setColumnStretch(1, 1);
 
-  m_preload = Make<QCheckBox>(this, 1274);
+  m_preload = uiMakeCtl<QCheckBox>(this, 1274);
   m_preload->setText(QStringLiteral("Preload destination file(preload.dst) for new project"));
 
-  auto* line = Make<QFrame>(this, 1002);
+  auto* line = uiMakeCtl<QFrame>(this, 1002);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK);
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
-  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL);
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL);
 
   auto* left = new QVBoxLayout;
   left->addWidget(m_unitGroup);

@@ -15,17 +15,10 @@
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
-
-template <typename W>
-W* Make(QWidget* parent, int id)
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  return w;
-}
 
 QHBoxLayout* Buttons(QPushButton* ok, QPushButton* cancel)
 {
@@ -68,14 +61,14 @@ bool uiIsGivenName(const QString& text)
 CRenameDlg::CRenameDlg(const kyWChar* oldName, QWidget* parent) : QDialog(parent), m_oldName(oldName)
 {
   uiSetDlgId(this, IDD_RENAME);
-  m_oldLabel = Make<QLabel>(this, 1263);
-  m_oldValue = Make<QLabel>(this, 1265);
-  m_newLabel = Make<QLabel>(this, 1264);
-  m_edit = Make<QLineEdit>(this, 1226);
+  m_oldLabel = uiMakeCtl<QLabel>(this, 1263);
+  m_oldValue = uiMakeCtl<QLabel>(this, 1265);
+  m_newLabel = uiMakeCtl<QLabel>(this, 1264);
+  m_edit = uiMakeCtl<QLineEdit>(this, 1226);
   m_edit->setMinimumWidth(190);
-  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK);
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
-  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL);
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL);
   auto* grid = new QGridLayout;
   grid->addWidget(m_oldLabel, 0, 0);
   grid->addWidget(m_oldValue, 0, 1);
@@ -119,12 +112,12 @@ CSaveAsDlg::CSaveAsDlg(QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_SAVE_AS);
   setFocusPolicy(Qt::StrongFocus);
-  m_label = Make<QLabel>(this, 1003);
-  m_edit = Make<QLineEdit>(this, 1004);
+  m_label = uiMakeCtl<QLabel>(this, 1003);
+  m_edit = uiMakeCtl<QLineEdit>(this, 1004);
   m_edit->setMinimumWidth(175);
-  m_ok = Make<QPushButton>(this, IDC_BUTTON_OK);
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
-  m_cancel = Make<QPushButton>(this, IDC_BUTTON_CANCEL);
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL);
   auto* row = new QHBoxLayout;
   row->addWidget(m_label);
   row->addWidget(m_edit, 1);

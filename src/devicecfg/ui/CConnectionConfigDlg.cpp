@@ -23,59 +23,38 @@
 #include "shellHelpers.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "devCfgUi.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
-
-namespace {
-
-template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-    w->setText(text);
-  return w;
-}
-
-QString MemoryText(int percent, bool unknown)
-{
-  kyWStr_C text;
-  text.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), percent, u"%");
-  if (unknown)
-    text.Replace(u"0", u"??");
-  return uiQStr(text);
-}
-
-}  // namespace
 
 CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDialog(parent), m_kestora(kestora)
 {
   uiSetDialogId(this, kestora ? IDD_KESTORA_CONFIG : IDD_SIMPLE_CONFIG);
   setWindowTitle(uiLoadString(IDS_DEV_CONFIG_TITLE));
   auto* grid = new QGridLayout(this);
-  auto* box = Make<QGroupBox>(this, 1175);
+  auto* box = uiMakeCtl<QGroupBox>(this, 1175);
   box->setTitle(uiLoadString(IDS_DEV_CONNECTION_SETTING));
   auto* g = new QGridLayout(box);
-  m_autoScan = Make<QRadioButton>(box, 1176, uiLoadString(IDS_DEV_AUTO_SCAN_MODULE));
-  m_manual = Make<QRadioButton>(box, 1177, uiLoadString(IDS_DEV_MANUAL_SETTING));
+  m_autoScan = uiMakeCtl<QRadioButton>(box, 1176, uiLoadString(IDS_DEV_AUTO_SCAN_MODULE));
+  m_manual = uiMakeCtl<QRadioButton>(box, 1177, uiLoadString(IDS_DEV_MANUAL_SETTING));
   auto* group = new QButtonGroup(this);
   group->addButton(m_autoScan);
   group->addButton(m_manual);
-  m_port = Make<QComboBox>(box, 1178);
+  m_port = uiMakeCtl<QComboBox>(box, 1178);
   g->addWidget(m_autoScan, 0, 0, 1, 2);
   g->addWidget(m_manual, 1, 0, 1, 2);
-  g->addWidget(Make<QLabel>(box, 1182, uiLoadString(IDS_DEV_COM_PORT)), 2, 0);
+  g->addWidget(uiMakeCtl<QLabel>(box, 1182, uiLoadString(IDS_DEV_COM_PORT)), 2, 0);
   g->addWidget(m_port, 2, 1);
   grid->addWidget(box, 0, 0);
   auto* buttons = new QHBoxLayout;
   if (kestora) {
-    auto* connectButton = Make<QPushButton>(box, 1221, uiLoadString(IDS_DEV_CONNECT));
+    auto* connectButton = uiMakeCtl<QPushButton>(box, 1221, uiLoadString(IDS_DEV_CONNECT));
     g->addWidget(connectButton, 3, 1);
-    auto* mem = Make<QGroupBox>(this, 1281);
+    auto* mem = uiMakeCtl<QGroupBox>(this, 1281);
     mem->setTitle(uiLoadString(IDS_DEV_LOG_MEMORY));
     auto* mg = new QVBoxLayout(mem);
-    m_memText = Make<QLabel>(mem, 1283);
-    m_memory = Make<QProgressBar>(mem, 1282);
+    m_memText = uiMakeCtl<QLabel>(mem, 1283);
+    m_memory = uiMakeCtl<QProgressBar>(mem, 1282);
     m_memory->setTextVisible(false);
     mg->addWidget(m_memText);
     mg->addWidget(m_memory);
@@ -83,13 +62,13 @@ CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDia
     connect(connectButton, &QPushButton::clicked, this, [this] { static_cast<CKestoraGPSConfigDlg*>(this)->OnConnect(); });
   }
   buttons->addStretch();
-  auto* ok = Make<QPushButton>(this, 1, uiLoadString(IDS_BUTTON_OK));
-  auto* cancel = Make<QPushButton>(this, 2, uiLoadString(IDS_BUTTON_CANCEL));
+  auto* ok = uiMakeCtl<QPushButton>(this, 1, uiLoadString(IDS_BUTTON_OK));
+  auto* cancel = uiMakeCtl<QPushButton>(this, 2, uiLoadString(IDS_BUTTON_CANCEL));
   ok->setDefault(true);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   if (kestora) {
-    auto* apply = Make<QPushButton>(this, 1299, uiLoadString(IDS_DEV_APPLY));
+    auto* apply = uiMakeCtl<QPushButton>(this, 1299, uiLoadString(IDS_DEV_APPLY));
     buttons->addWidget(apply);
     connect(apply, &QPushButton::clicked, this, [this] { static_cast<CKestoraGPSConfigDlg*>(this)->OnApply(); });
   }
@@ -192,13 +171,13 @@ void CKestoraGPSConfigDlg::ConnectDevice()
     m_bConnected = false;
     ShowDeviceError(res);
     UpdateControls();
-    m_memText->setText(MemoryText(0, true));
+    m_memText->setText(devMemoryUsedText(0, true));
     progress->Close();
     return;
   }
   const int used = settings.memoryUsedPercent < 0 ? 0 : settings.memoryUsedPercent;
   m_memory->setValue(used > 100 ? 100 : used);
-  m_memText->setText(MemoryText(used, false));
+  m_memText->setText(devMemoryUsedText(used, false));
   int port = 0, baud = 0;
   if (session.GetConnection(port, baud, false)) {
     optSetGPSComPort(port);
@@ -222,4 +201,13 @@ void CKestoraGPSConfigDlg::OnApply()
 {
   i_Submit();
   UpdateControls();
+}
+
+QString devMemoryUsedText(int percent, bool unknown)
+{
+  kyWStr_C text;
+  text.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), percent, u"%");
+  if (unknown)
+    text.Replace(u"0", u"??");
+  return uiQStr(text);
 }

@@ -24,6 +24,7 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -38,30 +39,6 @@ constexpr int kModeIds[] = {1269, 1266, 1267, 1268};
 QString Res(unsigned id)
 {
   return uiLoadString(id);
-}
-
-QString Fmt(unsigned id, int a)
-{
-  kyWStr_C s;
-  s.Format(uiLoadKyString(id).GetBuffer(), a);
-  return uiQStr(s);
-}
-
-QString Fmt(unsigned id, int a, int b)
-{
-  kyWStr_C s;
-  s.Format(uiLoadKyString(id).GetBuffer(), a, b);
-  return uiQStr(s);
-}
-
-template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-    w->setText(text);
-  return w;
 }
 
 }  // namespace
@@ -87,17 +64,17 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   int row = 0;
 
   // Connection.
-  auto* connection = Make<QGroupBox>(this, 1175);
+  auto* connection = uiMakeCtl<QGroupBox>(this, 1175);
   connection->setTitle(Res(IDS_DEV_CONNECTION_SETTING));
   auto* cgrid = new QGridLayout(connection);
-  m_autoScanRadio = Make<QRadioButton>(connection, 1176, Res(IDS_DEV_AUTO_SCAN_MODULE));
-  m_manualRadio = Make<QRadioButton>(connection, 1177, Res(IDS_DEV_MANUAL_SETTING));
-  auto* portLabel = Make<QLabel>(connection, 1182, Res(IDS_DEV_COM_PORT));
-  m_port = Make<QComboBox>(connection, 1178);
-  auto* reconnect = Make<QPushButton>(connection, 1221, Res(IDS_DEV_CONNECT));
-  auto* reset = Make<QPushButton>(connection, 1223, Res(IDS_DEV_RESET_BUTTON));
-  auto* nameLabel = Make<QLabel>(connection, 1207, Res(IDS_DEV_NAME_LABEL));
-  m_name = Make<QLineEdit>(connection, 1206);
+  m_autoScanRadio = uiMakeCtl<QRadioButton>(connection, 1176, Res(IDS_DEV_AUTO_SCAN_MODULE));
+  m_manualRadio = uiMakeCtl<QRadioButton>(connection, 1177, Res(IDS_DEV_MANUAL_SETTING));
+  auto* portLabel = uiMakeCtl<QLabel>(connection, 1182, Res(IDS_DEV_COM_PORT));
+  m_port = uiMakeCtl<QComboBox>(connection, 1178);
+  auto* reconnect = uiMakeCtl<QPushButton>(connection, 1221, Res(IDS_DEV_CONNECT));
+  auto* reset = uiMakeCtl<QPushButton>(connection, 1223, Res(IDS_DEV_RESET_BUTTON));
+  auto* nameLabel = uiMakeCtl<QLabel>(connection, 1207, Res(IDS_DEV_NAME_LABEL));
+  m_name = uiMakeCtl<QLineEdit>(connection, 1206);
   cgrid->addWidget(m_autoScanRadio, 0, 0);
   cgrid->addWidget(m_manualRadio, 0, 1);
   cgrid->addWidget(portLabel, 0, 2);
@@ -112,28 +89,28 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   grid->addWidget(connection, row++, 0, 1, 4);
 
   // Log setting.
-  auto* logBox = Make<QGroupBox>(this, 1184);
+  auto* logBox = uiMakeCtl<QGroupBox>(this, 1184);
   logBox->setTitle(Res(IDS_DEV_LOG_SETTING));
   auto* lgrid = new QGridLayout(logBox);
   auto* modes = new QButtonGroup(this);
   for (int i = 0; i < 4; ++i) {
-    m_modeRadios[i] = Make<QRadioButton>(logBox, kModeIds[i], i == 0 ? Res(IDS_DEV_MODE_GENERAL) : QString());
+    m_modeRadios[i] = uiMakeCtl<QRadioButton>(logBox, kModeIds[i], i == 0 ? Res(IDS_DEV_MODE_GENERAL) : QString());
     modes->addButton(m_modeRadios[i]);
     lgrid->addWidget(m_modeRadios[i], 0, i * 2);
     if (i > 0) {
       static const char* const kPictures[] = {"", "Car", "Cycling", "Hiking"};
-      auto* picture = Make<QLabel>(logBox, 1269 + i, QString::fromLatin1(kPictures[i]));
+      auto* picture = uiMakeCtl<QLabel>(logBox, 1269 + i, QString::fromLatin1(kPictures[i]));
       lgrid->addWidget(picture, 0, i * 2 + 1);
     }
   }
-  lgrid->addWidget(Make<QLabel>(logBox, 1285, Res(IDS_DEV_LOG_CRITERIA)), 1, 0);
-  lgrid->addWidget(Make<QLabel>(logBox, 1301, Res(IDS_DEV_STATUS)), 1, 4);
-  m_periodCheck = Make<QCheckBox>(logBox, 1185, Res(IDS_DEV_LOG_EVERY));
-  m_period = Make<QLineEdit>(logBox, 1180);
-  m_distanceCheck = Make<QCheckBox>(logBox, 1275, Res(IDS_DEV_LOG_EVERY_DIST));
-  m_distance = Make<QLineEdit>(logBox, 1181);
-  m_speedCheck = Make<QCheckBox>(logBox, 1277, Res(IDS_DEV_LOG_OVER));
-  m_speed = Make<QLineEdit>(logBox, 1278);
+  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1285, Res(IDS_DEV_LOG_CRITERIA)), 1, 0);
+  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1301, Res(IDS_DEV_STATUS)), 1, 4);
+  m_periodCheck = uiMakeCtl<QCheckBox>(logBox, 1185, Res(IDS_DEV_LOG_EVERY));
+  m_period = uiMakeCtl<QLineEdit>(logBox, 1180);
+  m_distanceCheck = uiMakeCtl<QCheckBox>(logBox, 1275, Res(IDS_DEV_LOG_EVERY_DIST));
+  m_distance = uiMakeCtl<QLineEdit>(logBox, 1181);
+  m_speedCheck = uiMakeCtl<QCheckBox>(logBox, 1277, Res(IDS_DEV_LOG_OVER));
+  m_speed = uiMakeCtl<QLineEdit>(logBox, 1278);
   const QString seconds = uiLoadString(158), meters = uiLoadString(160), kmh = Res(IDS_DEV_KMH);
   struct CriteriaRow {
     QCheckBox* check;
@@ -147,17 +124,17 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   for (const CriteriaRow& c : rows) {
     lgrid->addWidget(c.check, r, 0);
     lgrid->addWidget(c.edit, r, 1);
-    lgrid->addWidget(Make<QLabel>(logBox, c.unitId, c.unit), r, 2);
-    auto* status = Make<QLabel>(logBox, c.statusId, QStringLiteral("??"));
+    lgrid->addWidget(uiMakeCtl<QLabel>(logBox, c.unitId, c.unit), r, 2);
+    auto* status = uiMakeCtl<QLabel>(logBox, c.statusId, QStringLiteral("??"));
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lgrid->addWidget(status, r, 4);
-    lgrid->addWidget(Make<QLabel>(logBox, c.statusUnitId, c.unit), r, 5);
+    lgrid->addWidget(uiMakeCtl<QLabel>(logBox, c.statusUnitId, c.unit), r, 5);
     ++r;
   }
   for (int id : {1356, 1357, 1358})
-    lgrid->addWidget(Make<QLabel>(logBox, id), r++, 0, 1, 6);
-  m_low = Make<QSlider>(logBox, 1355);
-  m_high = Make<QSlider>(logBox, 1354);
+    lgrid->addWidget(uiMakeCtl<QLabel>(logBox, id), r++, 0, 1, 6);
+  m_low = uiMakeCtl<QSlider>(logBox, 1355);
+  m_high = uiMakeCtl<QSlider>(logBox, 1354);
   for (QSlider* s : {m_low, m_high}) {
     s->setOrientation(Qt::Horizontal);
     s->setTickInterval(1);
@@ -165,50 +142,50 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   }
   m_low->setRange(3, 14);
   m_high->setRange(20, 119);
-  lgrid->addWidget(Make<QLabel>(logBox, 1360, Res(IDS_DEV_LOW_SPEED)), r, 0);
+  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1360, Res(IDS_DEV_LOW_SPEED)), r, 0);
   lgrid->addWidget(m_low, r, 1, 1, 3);
-  lgrid->addWidget(Make<QLabel>(logBox, 1362), r++, 4);
-  lgrid->addWidget(Make<QLabel>(logBox, 1361, Res(IDS_DEV_HIGH_SPEED)), r, 0);
+  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1362), r++, 4);
+  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1361, Res(IDS_DEV_HIGH_SPEED)), r, 0);
   lgrid->addWidget(m_high, r, 1, 1, 3);
-  lgrid->addWidget(Make<QLabel>(logBox, 1363), r++, 4);
-  m_fiveHz = Make<QCheckBox>(logBox, 1284, QStringLiteral("Turn on 5Hz"));
+  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1363), r++, 4);
+  m_fiveHz = uiMakeCtl<QCheckBox>(logBox, 1284, QStringLiteral("Turn on 5Hz"));
   lgrid->addWidget(m_fiveHz, r++, 0, 1, 2);
   grid->addWidget(logBox, row++, 0, 1, 4);
 
   // Memory.
-  auto* memBox = Make<QGroupBox>(this, 1281);
+  auto* memBox = uiMakeCtl<QGroupBox>(this, 1281);
   memBox->setTitle(Res(IDS_DEV_LOG_MEMORY));
   auto* mgrid = new QGridLayout(memBox);
-  auto* memText = Make<QLabel>(memBox, 1283);
+  auto* memText = uiMakeCtl<QLabel>(memBox, 1283);
   memText->setAlignment(Qt::AlignCenter);
-  m_memory = Make<QProgressBar>(memBox, 1282);
+  m_memory = uiMakeCtl<QProgressBar>(memBox, 1282);
   m_memory->setRange(0, 100);
   m_memory->setTextVisible(false);
-  m_overwrite = Make<QRadioButton>(memBox, 1295, Res(IDS_DEV_OVERWRITE));
-  m_stopLog = Make<QRadioButton>(memBox, 1298, Res(IDS_DEV_STOP_LOG));
+  m_overwrite = uiMakeCtl<QRadioButton>(memBox, 1295, Res(IDS_DEV_OVERWRITE));
+  m_stopLog = uiMakeCtl<QRadioButton>(memBox, 1298, Res(IDS_DEV_STOP_LOG));
   auto* fullGroup = new QButtonGroup(this);
   fullGroup->addButton(m_overwrite);
   fullGroup->addButton(m_stopLog);
   mgrid->addWidget(memText, 0, 0, 1, 3);
   mgrid->addWidget(m_memory, 1, 0, 1, 3);
-  mgrid->addWidget(Make<QLabel>(memBox, 1296, Res(IDS_DEV_WHEN_FULL)), 2, 0);
+  mgrid->addWidget(uiMakeCtl<QLabel>(memBox, 1296, Res(IDS_DEV_WHEN_FULL)), 2, 0);
   mgrid->addWidget(m_overwrite, 2, 1);
   mgrid->addWidget(m_stopLog, 2, 2);
   grid->addWidget(memBox, row++, 0, 1, 4);
 
-  m_checkPassword = Make<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
-  m_vibration = Make<QCheckBox>(this, 1425, Res(IDS_DEV_VIBRATION));
-  m_buzzer = Make<QCheckBox>(this, 1455, Res(IDS_DEV_BUZZER));
-  m_hotStart = Make<QCheckBox>(this, 1276, QStringLiteral("Automatically download \"Always Hot Start\" data."));
-  auto* setPassword = Make<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
+  m_checkPassword = uiMakeCtl<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
+  m_vibration = uiMakeCtl<QCheckBox>(this, 1425, Res(IDS_DEV_VIBRATION));
+  m_buzzer = uiMakeCtl<QCheckBox>(this, 1455, Res(IDS_DEV_BUZZER));
+  m_hotStart = uiMakeCtl<QCheckBox>(this, 1276, QStringLiteral("Automatically download \"Always Hot Start\" data."));
+  auto* setPassword = uiMakeCtl<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
   grid->addWidget(m_checkPassword, row, 0);
   grid->addWidget(setPassword, row++, 1);
   grid->addWidget(m_vibration, row, 0);
   grid->addWidget(m_buzzer, row++, 1);
   grid->addWidget(m_hotStart, row++, 0);
-  auto* ok = Make<QPushButton>(this, 1, Res(IDS_BUTTON_OK));
-  auto* cancel = Make<QPushButton>(this, 2, Res(IDS_BUTTON_CANCEL));
-  auto* apply = Make<QPushButton>(this, 1299, Res(IDS_DEV_APPLY));
+  auto* ok = uiMakeCtl<QPushButton>(this, 1, Res(IDS_BUTTON_OK));
+  auto* cancel = uiMakeCtl<QPushButton>(this, 2, Res(IDS_BUTTON_CANCEL));
+  auto* apply = uiMakeCtl<QPushButton>(this, 1299, Res(IDS_DEV_APPLY));
   ok->setDefault(true);
   grid->addWidget(ok, row, 1);
   grid->addWidget(cancel, row, 2);
@@ -437,11 +414,11 @@ void CGPSConfigDlg::UpdateSmartTexts()
   const int low = m_low->value(), high = m_high->value();
   i_SetText(1360, Res(IDS_DEV_LOW_SPEED));
   i_SetText(1361, Res(IDS_DEV_HIGH_SPEED));
-  i_SetText(1362, Fmt(IDS_DEV_SPEED_VALUE, low));
-  i_SetText(1363, Fmt(IDS_DEV_SPEED_VALUE, high));
-  i_SetText(1356, Fmt(IDS_DEV_SMART_LOW, low));
-  i_SetText(1357, Fmt(IDS_DEV_SMART_MID, low, high));
-  i_SetText(1358, Fmt(IDS_DEV_SMART_HIGH, high));
+  i_SetText(1362, uiFormatString(IDS_DEV_SPEED_VALUE, low));
+  i_SetText(1363, uiFormatString(IDS_DEV_SPEED_VALUE, high));
+  i_SetText(1356, uiFormatString(IDS_DEV_SMART_LOW, low));
+  i_SetText(1357, uiFormatString(IDS_DEV_SMART_MID, low, high));
+  i_SetText(1358, uiFormatString(IDS_DEV_SMART_HIGH, high));
 }
 
 void CGPSConfigDlg::UpdateControlStates()
@@ -485,7 +462,7 @@ bool CGPSConfigDlg::BuildRequest(LoggerConfig_S& req)
   if (m_nameEditable) {
     name = uiKyStr(m_name->text());
     if (!IsValidDeviceName(name.GetBuffer())) {
-      AppMessageBox(uiKyStr(Fmt(IDS_DEV_NAME_INVALID, kDeviceNameMax)).GetBuffer(), MB_OK);
+      AppMessageBox(uiKyStr(uiFormatString(IDS_DEV_NAME_INVALID, kDeviceNameMax)).GetBuffer(), MB_OK);
       m_name->selectAll();
       m_name->setFocus();
       return false;

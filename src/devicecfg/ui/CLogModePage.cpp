@@ -15,6 +15,7 @@
 #include "kyMem.h"
 #include "resource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 // Record positions count from 0; the period page's comes from its mode.
@@ -47,33 +48,9 @@ constexpr int kCriteriaIds[] = {1185, 1275, 1277, 1180, 1186, 1181, 1188, 1278,
                                 1279, 1301, 1302, 1187, 1303, 1189, 1304, 1280};
 constexpr int kSmartIds[] = {1356, 1357, 1358, 1360, 1361, 1355, 1354, 1362, 1363};
 
-QString Fmt(unsigned id, int a)
-{
-  kyWStr_C s;
-  s.Format(uiLoadKyString(id).GetBuffer(), a);
-  return uiQStr(s);
-}
-
-QString Fmt(unsigned id, int a, int b)
-{
-  kyWStr_C s;
-  s.Format(uiLoadKyString(id).GetBuffer(), a, b);
-  return uiQStr(s);
-}
-
-template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-    w->setText(text);
-  return w;
-}
-
 QLineEdit* DigitsEdit(QWidget* parent, int id)
 {
-  auto* e = Make<QLineEdit>(parent, id);
+  auto* e = uiMakeCtl<QLineEdit>(parent, id);
   e->setValidator(new QIntValidator(0, INT_MAX, e));
   return e;
 }
@@ -90,22 +67,22 @@ constexpr CriteriaRow_S kRows[3] = {{1185, 1180, 1186, 1302, 1187, IDS_DEV_LOG_E
 // The criteria rows onto grid rows 2.. of a group; returns the next row.
 int AddCriteria(QWidget* box, QGridLayout* g, int rows, QCheckBox** checks, QLineEdit** edits, QWidget** statuses)
 {
-  g->addWidget(Make<QLabel>(box, 1285, uiLoadString(IDS_DEV_LOG_CRITERIA)), 1, 0);
-  g->addWidget(Make<QLabel>(box, 1301, uiLoadString(IDS_DEV_STATUS)), 1, 3, 1, 2);
+  g->addWidget(uiMakeCtl<QLabel>(box, 1285, uiLoadString(IDS_DEV_LOG_CRITERIA)), 1, 0);
+  g->addWidget(uiMakeCtl<QLabel>(box, 1301, uiLoadString(IDS_DEV_STATUS)), 1, 3, 1, 2);
   int r = 2;
   for (int i = 0; i < rows; ++i, ++r) {
     const CriteriaRow_S& c = kRows[i];
-    checks[i] = Make<QCheckBox>(box, c.check, uiLoadString(c.checkText));
+    checks[i] = uiMakeCtl<QCheckBox>(box, c.check, uiLoadString(c.checkText));
     edits[i] = DigitsEdit(box, c.edit);
-    auto* status = Make<QLabel>(box, c.status, QStringLiteral("??"));
+    auto* status = uiMakeCtl<QLabel>(box, c.status, QStringLiteral("??"));
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (statuses)
       statuses[i] = status;
     g->addWidget(checks[i], r, 0);
     g->addWidget(edits[i], r, 1);
-    g->addWidget(Make<QLabel>(box, c.unit, uiLoadString(c.unitText)), r, 2);
+    g->addWidget(uiMakeCtl<QLabel>(box, c.unit, uiLoadString(c.unitText)), r, 2);
     g->addWidget(status, r, 3);
-    g->addWidget(Make<QLabel>(box, c.statusUnit, uiLoadString(c.unitText)), r, 4);
+    g->addWidget(uiMakeCtl<QLabel>(box, c.statusUnit, uiLoadString(c.unitText)), r, 4);
   }
   return r;
 }
@@ -141,7 +118,7 @@ CLogModePage::CLogModePage(LogModePageKind kind, int mode, QWidget* parent)
 {
   setObjectName(QStringLiteral("dlg_%1").arg(m_row.dialogId));
   auto* outer = new QGridLayout(this);
-  auto* box = Make<QGroupBox>(this, 1184);
+  auto* box = uiMakeCtl<QGroupBox>(this, 1184);
   box->setTitle(uiLoadString(IDS_DEV_LOG_SETTING));
   outer->addWidget(box, 0, 0);
   auto* g = new QGridLayout(box);
@@ -149,7 +126,7 @@ CLogModePage::CLogModePage(LogModePageKind kind, int mode, QWidget* parent)
   const bool full = lay == kLayoutFull || lay == kLayoutFullNoBuzzer;
   int r = 0;
   if (full || lay == kLayoutSpeedBand) {
-    m_gear = Make<QCheckBox>(box, 1056, uiLoadString(IDS_DEV_SMART_LOG));
+    m_gear = uiMakeCtl<QCheckBox>(box, 1056, uiLoadString(IDS_DEV_SMART_LOG));
     g->addWidget(m_gear, r++, 0);
   }
   if (full)
@@ -159,30 +136,30 @@ CLogModePage::CLogModePage(LogModePageKind kind, int mode, QWidget* parent)
   if (lay != kLayoutPeriod) {
     int sr = full ? 1 : r;
     for (int id : {1356, 1357, 1358})
-      g->addWidget(Make<QLabel>(box, id), sr++, 0, 1, 5);
-    m_low = Make<QSlider>(box, 1355);
-    m_high = Make<QSlider>(box, 1354);
+      g->addWidget(uiMakeCtl<QLabel>(box, id), sr++, 0, 1, 5);
+    m_low = uiMakeCtl<QSlider>(box, 1355);
+    m_high = uiMakeCtl<QSlider>(box, 1354);
     for (QSlider* s : {m_low, m_high}) {
       s->setOrientation(Qt::Horizontal);
       s->setTickInterval(1);
     }
     m_low->setRange(3, 14);
     m_high->setRange(20, 119);
-    g->addWidget(Make<QLabel>(box, 1360, uiLoadString(IDS_DEV_LOW_SPEED)), sr, 0);
+    g->addWidget(uiMakeCtl<QLabel>(box, 1360, uiLoadString(IDS_DEV_LOW_SPEED)), sr, 0);
     g->addWidget(m_low, sr, 1, 1, 3);
-    g->addWidget(Make<QLabel>(box, 1362), sr++, 4);
-    g->addWidget(Make<QLabel>(box, 1361, uiLoadString(IDS_DEV_HIGH_SPEED)), sr, 0);
+    g->addWidget(uiMakeCtl<QLabel>(box, 1362), sr++, 4);
+    g->addWidget(uiMakeCtl<QLabel>(box, 1361, uiLoadString(IDS_DEV_HIGH_SPEED)), sr, 0);
     g->addWidget(m_high, sr, 1, 1, 3);
-    g->addWidget(Make<QLabel>(box, 1363), sr++, 4);
+    g->addWidget(uiMakeCtl<QLabel>(box, 1363), sr++, 4);
     connect(m_low, &QSlider::valueChanged, this, [this] { i_UpdateSpeedTexts(); });
     connect(m_high, &QSlider::valueChanged, this, [this] { i_UpdateSpeedTexts(); });
   }
   if (lay == kLayoutFull) {
-    m_buzzer = Make<QCheckBox>(this, 1455, uiLoadString(IDS_DEV_BUZZER));
+    m_buzzer = uiMakeCtl<QCheckBox>(this, 1455, uiLoadString(IDS_DEV_BUZZER));
     outer->addWidget(m_buzzer, 1, 0);
   }
   if (full || lay == kLayoutSpeedBand) {
-    m_vibration = Make<QCheckBox>(this, 1425, uiLoadString(IDS_DEV_VIBRATION));
+    m_vibration = uiMakeCtl<QCheckBox>(this, 1425, uiLoadString(IDS_DEV_VIBRATION));
     outer->addWidget(m_vibration, 2, 0);
   }
   outer->setRowStretch(3, 1);
@@ -241,11 +218,11 @@ void CLogModePage::i_UpdateSpeedTexts()
   };
   set(1360, uiLoadString(IDS_DEV_LOW_SPEED));
   set(1361, uiLoadString(IDS_DEV_HIGH_SPEED));
-  set(1362, Fmt(IDS_DEV_SPEED_VALUE, low));
-  set(1363, Fmt(IDS_DEV_SPEED_VALUE, high));
-  set(1356, Fmt(IDS_DEV_SMART_LOW, low));
-  set(1357, Fmt(IDS_DEV_SMART_MID, low, high));
-  set(1358, Fmt(IDS_DEV_SMART_HIGH, high));
+  set(1362, uiFormatString(IDS_DEV_SPEED_VALUE, low));
+  set(1363, uiFormatString(IDS_DEV_SPEED_VALUE, high));
+  set(1356, uiFormatString(IDS_DEV_SMART_LOW, low));
+  set(1357, uiFormatString(IDS_DEV_SMART_MID, low, high));
+  set(1358, uiFormatString(IDS_DEV_SMART_HIGH, high));
 }
 
 void CLogModePage::OnAutoGear()
@@ -353,14 +330,14 @@ GPSConfigDlgJomiraNormal::GPSConfigDlgJomiraNormal(QWidget* parent) : QWidget(pa
 {
   setObjectName(QStringLiteral("dlg_593"));
   auto* outer = new QGridLayout(this);
-  auto* box = Make<QGroupBox>(this, 1184);
+  auto* box = uiMakeCtl<QGroupBox>(this, 1184);
   box->setTitle(uiLoadString(IDS_DEV_LOG_SETTING));
   outer->addWidget(box, 0, 0);
   auto* g = new QGridLayout(box);
   AddCriteria(box, g, 3, m_checks, m_edits, m_status);
-  m_vibration = Make<QCheckBox>(this, 1425, uiLoadString(IDS_DEV_VIBRATION));
-  m_buzzer = Make<QCheckBox>(this, 1455, uiLoadString(IDS_DEV_BUZZER));
-  m_fiveHz = Make<QCheckBox>(this, 1426, QStringLiteral("Turn on 5hz"));
+  m_vibration = uiMakeCtl<QCheckBox>(this, 1425, uiLoadString(IDS_DEV_VIBRATION));
+  m_buzzer = uiMakeCtl<QCheckBox>(this, 1455, uiLoadString(IDS_DEV_BUZZER));
+  m_fiveHz = uiMakeCtl<QCheckBox>(this, 1426, QStringLiteral("Turn on 5hz"));
   outer->addWidget(m_vibration, 1, 0);
   outer->addWidget(m_buzzer, 2, 0);
   outer->addWidget(m_fiveHz, 3, 0);

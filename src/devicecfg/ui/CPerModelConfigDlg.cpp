@@ -29,6 +29,8 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "devCfgUi.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 const ModelDialogRow_S kModelDialogs[kModelDialogKinds] = {
@@ -66,29 +68,6 @@ int devModelDialogFor(int modelId)
   return -1;
 }
 
-namespace {
-
-template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-    w->setText(text);
-  return w;
-}
-
-QString MemoryText(int percent, bool unknown)
-{
-  kyWStr_C text;
-  text.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), percent, u"%");
-  if (unknown)
-    text.Replace(u"0", u"??");
-  return uiQStr(text);
-}
-
-}  // namespace
-
 CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* settings, int readResult,
                                        bool passwordProtected, const kyWStr_C& user, const kyWStr_C& password,
                                        QWidget* parent)
@@ -103,28 +82,28 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
   uiSetDialogId(this, m_row.dialogId);
   setWindowTitle(QStringLiteral("Configure GPS module"));
   auto* grid = new QGridLayout(this);
-  m_tabs = Make<QTabWidget>(this, 1375);
+  m_tabs = uiMakeCtl<QTabWidget>(this, 1375);
   grid->addWidget(m_tabs, 0, 0, 1, 4);
-  m_nameLabel = Make<QLabel>(this, 1207, QStringLiteral("GPS Device Name:"));
-  m_name = Make<QLineEdit>(this, 1206);
+  m_nameLabel = uiMakeCtl<QLabel>(this, 1207, QStringLiteral("GPS Device Name:"));
+  m_name = uiMakeCtl<QLineEdit>(this, 1206);
   grid->addWidget(m_nameLabel, 1, 0);
   grid->addWidget(m_name, 1, 1, 1, 2);
 
-  auto* memBox = Make<QGroupBox>(this, 1281);
+  auto* memBox = uiMakeCtl<QGroupBox>(this, 1281);
   memBox->setTitle(QStringLiteral("Data Log Memory"));
   auto* mgrid = new QGridLayout(memBox);
-  m_memText = Make<QLabel>(memBox, 1283, QStringLiteral("?? % Used"));
-  m_memory = Make<QProgressBar>(memBox, 1282);
+  m_memText = uiMakeCtl<QLabel>(memBox, 1283, QStringLiteral("?? % Used"));
+  m_memory = uiMakeCtl<QProgressBar>(memBox, 1282);
   m_memory->setRange(0, 100);
   m_memory->setTextVisible(false);
-  m_overwrite = Make<QRadioButton>(memBox, 1295, QStringLiteral("Overwrite"));
-  m_stopLog = Make<QRadioButton>(memBox, 1298, QStringLiteral("Stop log"));
+  m_overwrite = uiMakeCtl<QRadioButton>(memBox, 1295, QStringLiteral("Overwrite"));
+  m_stopLog = uiMakeCtl<QRadioButton>(memBox, 1298, QStringLiteral("Stop log"));
   auto* fullGroup = new QButtonGroup(this);
   fullGroup->addButton(m_overwrite);
   fullGroup->addButton(m_stopLog);
   mgrid->addWidget(m_memText, 0, 0, 1, 2);
   mgrid->addWidget(m_memory, 1, 0, 1, 2);
-  mgrid->addWidget(Make<QLabel>(memBox, 1296, QStringLiteral("When data logger memory is full:")), 2, 0, 1, 2);
+  mgrid->addWidget(uiMakeCtl<QLabel>(memBox, 1296, QStringLiteral("When data logger memory is full:")), 2, 0, 1, 2);
   mgrid->addWidget(m_overwrite, 3, 0);
   mgrid->addWidget(m_stopLog, 3, 1);
   grid->addWidget(memBox, 2, 0, 1, 4);
@@ -133,28 +112,28 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
   if (m_row.vibrationBox) {
     // Nothing loads this box from the settings: it stays hidden and the
     // logger's vibration sensor is left as it is.
-    m_vibration = Make<QCheckBox>(this, 1425, QStringLiteral("Trun on vibration sensor"));
+    m_vibration = uiMakeCtl<QCheckBox>(this, 1425, QStringLiteral("Trun on vibration sensor"));
     grid->addWidget(m_vibration, row++, 0, 1, 2);
   }
-  m_checkPassword = Make<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
+  m_checkPassword = uiMakeCtl<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
   grid->addWidget(m_checkPassword, row, 0, 1, 2);
   if (m_row.agps) {
-    auto* agps = Make<QPushButton>(this, 1009, QStringLiteral("Download AGPS..."));
+    auto* agps = uiMakeCtl<QPushButton>(this, 1009, QStringLiteral("Download AGPS..."));
     grid->addWidget(agps, row, 2, 1, 2);
     connect(agps, &QPushButton::clicked, this, [this] { OnDownloadAgps(); });
   }
   ++row;
   auto* buttons = new QHBoxLayout;
-  auto* setPassword = Make<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
+  auto* setPassword = uiMakeCtl<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
   buttons->addWidget(setPassword);
   if (m_row.reset) {
-    m_reset = Make<QPushButton>(this, 1223, QStringLiteral("Reset Device"));
+    m_reset = uiMakeCtl<QPushButton>(this, 1223, QStringLiteral("Reset Device"));
     buttons->addWidget(m_reset);
     connect(m_reset, &QPushButton::clicked, this, [this] { OnResetDevice(); });
   }
   buttons->addStretch();
-  m_ok = Make<QPushButton>(this, 1, QStringLiteral("OK"));
-  auto* cancel = Make<QPushButton>(this, 2, QStringLiteral("Cancel"));
+  m_ok = uiMakeCtl<QPushButton>(this, 1, QStringLiteral("OK"));
+  auto* cancel = uiMakeCtl<QPushButton>(this, 2, QStringLiteral("Cancel"));
   m_ok->setDefault(true);
   buttons->addWidget(m_ok);
   buttons->addWidget(cancel);
@@ -218,7 +197,7 @@ void CPerModelConfigDlg::i_FillFromSettings()
   if (m_vibration)
     m_vibration->hide();
   if (m_nReadResult != 0 || !m_pSettings) {
-    static_cast<QLabel*>(m_memText)->setText(MemoryText(0, true));
+    static_cast<QLabel*>(m_memText)->setText(devMemoryUsedText(0, true));
     m_nameLabel->hide();
     m_name->hide();
     m_bNameShown = false;
@@ -235,7 +214,7 @@ void CPerModelConfigDlg::i_FillFromSettings()
   if (m_bNameShown)
     m_name->setText(QString::fromLatin1(s.deviceName.GetBuffer()));
   m_memory->setValue(s.memoryUsedPercent < 0 ? 0 : s.memoryUsedPercent > 100 ? 100 : s.memoryUsedPercent);
-  static_cast<QLabel*>(m_memText)->setText(MemoryText(s.memoryUsedPercent, false));
+  static_cast<QLabel*>(m_memText)->setText(devMemoryUsedText(s.memoryUsedPercent, false));
   m_nFullMode = s.overwriteWhenFull == 1 ? 0 : 1;
   m_overwrite->setChecked(m_nFullMode == 0);
   m_stopLog->setChecked(m_nFullMode == 1);

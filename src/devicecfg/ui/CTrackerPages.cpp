@@ -17,6 +17,7 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -42,16 +43,6 @@ std::vector<QStringList> ReadTable(const char* name, int columns)
 }
 
 template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-    w->setText(text);
-  return w;
-}
-
-template <typename W>
 W* Ctl(const QWidget* page, int id)
 {
   return page->findChild<W*>(uiCtlName(id));
@@ -59,7 +50,7 @@ W* Ctl(const QWidget* page, int id)
 
 QLineEdit* Edit(QWidget* parent, int id, int width, bool secret = false)
 {
-  auto* e = Make<QLineEdit>(parent, id);
+  auto* e = uiMakeCtl<QLineEdit>(parent, id);
   e->setMaxLength(width - 1);
   if (secret)
     e->setEchoMode(QLineEdit::Password);
@@ -182,15 +173,15 @@ CConfigDeviceKQ_PersonalDlg::CConfigDeviceKQ_PersonalDlg(QWidget* parent) : QWid
   for (const PersonalRow& row : kPersonal) {
     if (row.kind == 3) {
       // The tone row: a group label and two boxes.
-      g->addWidget(Make<QLabel>(this, 1389), r, 0);
+      g->addWidget(uiMakeCtl<QLabel>(this, 1389), r, 0);
       auto* tones = new QHBoxLayout;
-      tones->addWidget(Make<QCheckBox>(this, 1274));
-      tones->addWidget(Make<QCheckBox>(this, 1378));
+      tones->addWidget(uiMakeCtl<QCheckBox>(this, 1274));
+      tones->addWidget(uiMakeCtl<QCheckBox>(this, 1378));
       g->addLayout(tones, r++, 1);
       continue;
     }
-    g->addWidget(Make<QLabel>(this, row.labelId), r, 0);
-    QWidget* w = row.kind == 1 ? static_cast<QWidget*>(Make<QComboBox>(this, row.ctlId))
+    g->addWidget(uiMakeCtl<QLabel>(this, row.labelId), r, 0);
+    QWidget* w = row.kind == 1 ? static_cast<QWidget*>(uiMakeCtl<QComboBox>(this, row.ctlId))
                                : Edit(this, row.ctlId, row.width, row.kind == 2);
     g->addWidget(w, r++, 1);
   }
@@ -349,10 +340,10 @@ CConfigDeviceKQ_PhoneDlg::CConfigDeviceKQ_PhoneDlg(QWidget* parent) : QWidget(pa
   auto* g = new QGridLayout(this);
   for (int i = 0; i < 20; ++i) {
     const int col = i < 10 ? 0 : 2, row = i % 10;
-    g->addWidget(Make<QLabel>(this, 1400 + i, QStringLiteral("%1.").arg(i + 1, 2, 10, QLatin1Char('0'))), row, col);
+    g->addWidget(uiMakeCtl<QLabel>(this, 1400 + i, QStringLiteral("%1.").arg(i + 1, 2, 10, QLatin1Char('0'))), row, col);
     g->addWidget(Edit(this, kEditIds[i], kq::kPhoneWidth), row, col + 1);
   }
-  g->addWidget(Make<QCheckBox>(this, 1274), 10, 0, 1, 4);
+  g->addWidget(uiMakeCtl<QCheckBox>(this, 1274), 10, 0, 1, 4);
   g->setRowStretch(11, 1);
 }
 
@@ -406,20 +397,20 @@ CConfigDeviceKQ_ReportDlg::CConfigDeviceKQ_ReportDlg(QWidget* parent) : QWidget(
 {
   setObjectName(QStringLiteral("dlg_361"));
   auto* g = new QGridLayout(this);
-  g->addWidget(Make<QLabel>(this, 1453), 0, 0);
-  g->addWidget(Make<QComboBox>(this, 1454), 0, 1);
+  g->addWidget(uiMakeCtl<QLabel>(this, 1453), 0, 0);
+  g->addWidget(uiMakeCtl<QComboBox>(this, 1454), 0, 1);
   for (int t = 0; t < 3; ++t) {
     const TimedIds& ids = kTimed[t];
-    auto* box = Make<QGroupBox>(this, ids.group);
+    auto* box = uiMakeCtl<QGroupBox>(this, ids.group);
     auto* bg = new QGridLayout(box);
-    bg->addWidget(Make<QCheckBox>(box, ids.enable), 0, 0, 1, 8);
-    bg->addWidget(Make<QLabel>(box, ids.dateLabel), 1, 0);
+    bg->addWidget(uiMakeCtl<QCheckBox>(box, ids.enable), 0, 0, 1, 8);
+    bg->addWidget(uiMakeCtl<QLabel>(box, ids.dateLabel), 1, 0);
     for (int d = 0; d < 7; ++d)
-      bg->addWidget(Make<QCheckBox>(box, ids.days[d]), 1, 1 + d);
-    bg->addWidget(Make<QLabel>(box, ids.timeLabel), 2, 0);
-    bg->addWidget(Make<QComboBox>(box, ids.hour), 2, 1, 1, 2);
-    bg->addWidget(Make<QLabel>(box, ids.colon, QStringLiteral(":")), 2, 3);
-    bg->addWidget(Make<QComboBox>(box, ids.minute), 2, 4, 1, 2);
+      bg->addWidget(uiMakeCtl<QCheckBox>(box, ids.days[d]), 1, 1 + d);
+    bg->addWidget(uiMakeCtl<QLabel>(box, ids.timeLabel), 2, 0);
+    bg->addWidget(uiMakeCtl<QComboBox>(box, ids.hour), 2, 1, 1, 2);
+    bg->addWidget(uiMakeCtl<QLabel>(box, ids.colon, QStringLiteral(":")), 2, 3);
+    bg->addWidget(uiMakeCtl<QComboBox>(box, ids.minute), 2, 4, 1, 2);
     g->addWidget(box, 1 + t, 0, 1, 2);
   }
   g->setRowStretch(4, 1);
@@ -525,12 +516,12 @@ CConfigDeviceKQ_ServiceCenterDlg::CConfigDeviceKQ_ServiceCenterDlg(QWidget* pare
   auto* g = new QGridLayout(this);
   int r = 0;
   for (const ServiceRow& row : kService) {
-    g->addWidget(Make<QLabel>(this, row.labelId), r, 0);
-    QWidget* w = row.kind == 1 ? static_cast<QWidget*>(Make<QComboBox>(this, row.ctlId))
+    g->addWidget(uiMakeCtl<QLabel>(this, row.labelId), r, 0);
+    QWidget* w = row.kind == 1 ? static_cast<QWidget*>(uiMakeCtl<QComboBox>(this, row.ctlId))
                                : Edit(this, row.ctlId, row.width, row.kind == 2);
     g->addWidget(w, r++, 1);
   }
-  g->addWidget(Make<QCheckBox>(this, 1274), r++, 0, 1, 2);
+  g->addWidget(uiMakeCtl<QCheckBox>(this, 1274), r++, 0, 1, 2);
   g->setRowStretch(r, 1);
 }
 
@@ -583,12 +574,12 @@ CConfigDeviceKQ_CheckPassword::CConfigDeviceKQ_CheckPassword(const QString& expe
   uiSetDialogId(this, IDD_KQ_PASSWORD);
   setWindowTitle(uiLoadString(IDS_KQ_INPUT_PASSWORD));
   auto* g = new QGridLayout(this);
-  g->addWidget(Make<QLabel>(this, 1481, uiLoadString(IDS_KQ_PLEASE_PASSWORD)), 0, 0);
-  m_edit = Make<QLineEdit>(this, 1227);
+  g->addWidget(uiMakeCtl<QLabel>(this, 1481, uiLoadString(IDS_KQ_PLEASE_PASSWORD)), 0, 0);
+  m_edit = uiMakeCtl<QLineEdit>(this, 1227);
   m_edit->setEchoMode(QLineEdit::Password);
   g->addWidget(m_edit, 0, 1);
-  auto* ok = Make<QPushButton>(this, 1, uiLoadString(IDS_BUTTON_OK));
-  auto* cancel = Make<QPushButton>(this, 2, uiLoadString(IDS_BUTTON_CANCEL));
+  auto* ok = uiMakeCtl<QPushButton>(this, 1, uiLoadString(IDS_BUTTON_OK));
+  auto* cancel = uiMakeCtl<QPushButton>(this, 2, uiLoadString(IDS_BUTTON_CANCEL));
   ok->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

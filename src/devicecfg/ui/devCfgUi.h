@@ -14,6 +14,9 @@
 
 class qelLine_C;
 
+// The configuration windows' memory line ("??" in place of an unknown figure).
+QString devMemoryUsedText(int percent, bool unknown);
+
 // Once per process, before the main frame is made: the logger command object
 // in its command slot, the hooks of the commands (progress dialog, login
 // dialog, track selection, track list page) and the File menu's device

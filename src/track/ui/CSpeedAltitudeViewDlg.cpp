@@ -10,19 +10,8 @@
 #include "optStore.h"
 #include "resource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
-
-namespace {
-
-template <class W>
-W* Make(QWidget* parent, int id)
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  return w;
-}
-
-}  // namespace
 
 CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)
 {
@@ -30,16 +19,16 @@ CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)
   m_chart = new CGraphWnd(optGetDistanceUnit(), this);
   m_scroll = new QScrollBar(Qt::Horizontal, this);
   uiSetCtlId(m_scroll, 1341);
-  m_zoomIn = Make<QPushButton>(this, 1273);
+  m_zoomIn = uiMakeCtl<QPushButton>(this, 1273);
   m_zoomIn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   m_zoomIn->setToolTip(QStringLiteral("Zoom In"));
-  m_zoomOut = Make<QPushButton>(this, 1340);
+  m_zoomOut = uiMakeCtl<QPushButton>(this, 1340);
   m_zoomOut->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   m_zoomOut->setToolTip(QStringLiteral("Zoom Out"));
-  m_byDistance = Make<QRadioButton>(this, 1337);
-  m_byTime = Make<QRadioButton>(this, 1267);
-  m_tracks = Make<QComboBox>(this, 1318);
-  m_series = Make<QComboBox>(this, 1232);
+  m_byDistance = uiMakeCtl<QRadioButton>(this, 1337);
+  m_byTime = uiMakeCtl<QRadioButton>(this, 1267);
+  m_tracks = uiMakeCtl<QComboBox>(this, 1318);
+  m_series = uiMakeCtl<QComboBox>(this, 1232);
   connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) { m_chart->OnScroll(v); });
   connect(m_zoomIn, &QPushButton::clicked, this, [this] { m_chart->ZoomIn(); });
   connect(m_zoomOut, &QPushButton::clicked, this, [this] { m_chart->ZoomOut(); });
