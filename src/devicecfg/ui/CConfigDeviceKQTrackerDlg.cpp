@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "CGeoCoord.h"
+#include "CGeoFenceMapView.h"
 #include "CProjectMgr.h"
 #include "kyTextBuf.h"
 #include "platDirs.h"
@@ -82,9 +83,21 @@ CConfigDeviceKQ_GeoFenceDlg::CConfigDeviceKQ_GeoFenceDlg(QWidget* parent) : QWid
 {
   setObjectName(QStringLiteral("dlg_360"));
   auto* g = new QGridLayout(this);
-  m_map = new QWidget(this);
+  m_map = new CGeoFenceMapView(this, this);
   uiSetCtlId(m_map, 1069);
   m_map->setMinimumHeight(200);
+  showFence = [this](int fence, double lat, double lon, int radius, bool enabled) {
+    if (fence == 2)
+      m_map->ShowFence2(lat, lon, radius, enabled);
+    else
+      m_map->ShowFence1(lat, lon, radius, enabled);
+  };
+  zoomToFence = [this](int fence) {
+    if (fence == 2)
+      m_map->ZoomToFence2();
+    else
+      m_map->ZoomToFence1();
+  };
   g->addWidget(m_map, 0, 0, 1, 2);
   g->setRowStretch(0, 1);
   for (int f = 0; f < 2; ++f) {
@@ -109,6 +122,7 @@ CConfigDeviceKQ_GeoFenceDlg::CConfigDeviceKQ_GeoFenceDlg(QWidget* parent) : QWid
 void CConfigDeviceKQ_GeoFenceDlg::OnInitDialog()
 {
   InitTexts();
+  m_map->LoadMapPage();
   UpdateFenceControls();
 }
 
@@ -288,7 +302,38 @@ bool CConfigDeviceKQ_GeoFenceDlg::OnPageCommand(const QString& url)
 
 // ---- The map page -------------------------------------------------------------------
 
-std::string kqWriteGeoFenceMapPage()
+namespace {
+
+const QString kXhtmlHead = QStringLiteral(
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+    " <html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:v=\"urn:schemas-microsoft-com:vml\">\n");
+
+// Writes a page of the geo-fence map, UTF-16LE with its byte-order mark, as
+// "<prefix><n>.htm" (n from the counter, cycling 0 to 4) into the open
+// project's folder, else the state folder (the data folder is read-only).
+std::string WriteTempPage(const QString& page, const char* prefix, int& counter, std::string* attempted)
+{
+  const int n = counter;
+  counter = counter >= 4 ? 0 : counter + 1;
+  std::string folder = uiQStr(CProjectMgr::g_PrjMgr().GetActivePrjFolder()).toStdString();
+  if (folder.empty())
+    folder = plat::StateDir();
+  plat::MakeDirs(folder);
+  if (!folder.empty() && folder.back() != '/')
+    folder += '/';
+  const std::string path = folder + prefix + std::to_string(n) + ".htm";
+  if (attempted)
+    *attempted = path;
+  kyTextBuf_C buf;
+  const kyWStr_C text = uiKyStr(page);
+  buf.Append(text.GetBuffer(), text.GetLength());
+  return buf.SaveToFile(uiKyStr(QString::fromStdString(path)).GetBuffer(), 3) ? path : std::string();
+}
+
+}  // namespace
+
+std::string kqWriteGeoFenceMapPage(std::string* attempted)
 {
   std::string base = plat::DataDir();
   if (base.empty() || base.back() != '/')
@@ -298,15 +343,17 @@ std::string kqWriteGeoFenceMapPage()
   const QString key = uiQStr(optGetSharingText(u"GoogleMapApiKey", u""));
   if (!key.isEmpty())
     api += (api.contains(QLatin1Char('?')) ? QStringLiteral("&key=") : QStringLiteral("?key=")) + key;
-  QString page;
-  page += QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-                         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n");
-  page += QStringLiteral(" <html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:v=\"urn:schemas-microsoft-com:vml\">\n");
+  QString page = kXhtmlHead;
   page += QStringLiteral(" <head>\n <style type=\"text/css\"></style>\n");
   page += QStringLiteral(" <link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1web/css/geoFenceGMap.css\" />\n").arg(b);
-  page += QStringLiteral(" <script src=\"%1\" type=\"text/javascript\"></script>\n").arg(api.toHtmlEscaped());
-  page += QStringLiteral(" <script type=\"text/javascript\" src=\"file://%1web/js/gmap/stbl/EN.js\"></script>\n").arg(b);
-  page += QStringLiteral(" <script type=\"text/javascript\" src=\"file://%1web/js/gmap/geoFenceGMap.js\"></script>\n").arg(b);
+  // The page is UTF-16; its scripts are UTF-8 and would otherwise be read
+  // in the page's encoding (the style sheet says so itself).
+  page += QStringLiteral(" <script src=\"%1\" type=\"text/javascript\" charset=\"UTF-8\"></script>\n")
+              .arg(api.toHtmlEscaped());
+  page += QStringLiteral(" <script type=\"text/javascript\" charset=\"UTF-8\" src=\"file://%1web/js/gmap/stbl/EN.js\"></script>\n")
+              .arg(b);
+  page += QStringLiteral(" <script type=\"text/javascript\" charset=\"UTF-8\" src=\"file://%1web/js/gmap/geoFenceGMap.js\"></script>\n")
+              .arg(b);
   QString quoted = QString::fromStdString(base);
   quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
   page += QStringLiteral(" <script type=\"text/javascript\">\n //<![CDATA[\n");
@@ -317,21 +364,25 @@ std::string kqWriteGeoFenceMapPage()
   page += QStringLiteral("\twindow.onload = mapMain;\n\tif (typeof(GMap2) != 'undefined') window.onunload = GUnload;\n");
   page += QStringLiteral(" //]]>\n </script>\n </head>\n <body>\n <script type=\"text/javascript\">\n //<![CDATA[\n"
                          " initLayout();\n //]]>\n </script>\n </body>\n </html>\n");
-
   static int s_counter = 0;
-  const int n = s_counter;
-  s_counter = s_counter >= 4 ? 0 : s_counter + 1;
-  std::string folder = uiQStr(CProjectMgr::g_PrjMgr().GetActivePrjFolder()).toStdString();
-  if (folder.empty())
-    folder = plat::StateDir();
-  plat::MakeDirs(folder);
-  if (!folder.empty() && folder.back() != '/')
-    folder += '/';
-  const std::string path = folder + "GeoFenceMapTempFile" + std::to_string(n) + ".htm";
-  kyTextBuf_C buf;
-  const kyWStr_C text = uiKyStr(page);
-  buf.Append(text.GetBuffer(), text.GetLength());
-  return buf.SaveToFile(uiKyStr(QString::fromStdString(path)).GetBuffer(), 3) ? path : std::string();
+  return WriteTempPage(page, "GeoFenceMapTempFile", s_counter, attempted);
+}
+
+std::string kqWriteGeoFenceErrorPage(std::string* attempted)
+{
+  QString page = kXhtmlHead;
+  page += QStringLiteral(" <body>\n <table cellpadding=\"3\" cellspacing=\"5\">\n <tr>\n");
+  page += QStringLiteral(" <td><img id=\"pagerrorImg\" SRC=\"res://shdoclc.dll/pagerror.gif\"></td>\n");
+  page += QStringLiteral(" <td width=\"360\"><h2>%1</h2></td>\n").arg(uiLoadString(IDS_KQ_MAP_LOAD_FAILED).toHtmlEscaped());
+  page += QStringLiteral(" </tr>\n </table>\n");
+  // The button's own navigation is the only one: submitting the form would
+  // reload this page over the command.
+  page += QStringLiteral(" <form onsubmit=\"return false;\">\n <input type=\"submit\" value=\"%1\" "
+                         "onClick=\"location.href='CMD:ReloadGoogleMapPage'\" />\n </form>\n")
+              .arg(uiLoadString(IDS_KQ_MAP_RELOAD).toHtmlEscaped());
+  page += QStringLiteral(" </body>\n </html>\n");
+  static int s_counter = 0;
+  return WriteTempPage(page, "FailCntGeoFenceMapTemp", s_counter, attempted);
 }
 
 // ---- The dialog ---------------------------------------------------------------------

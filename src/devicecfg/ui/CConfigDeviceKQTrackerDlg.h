@@ -12,6 +12,7 @@
 #include "CKQTrackerCfgFile.h"
 #include "CTrackerPages.h"
 
+class CGeoFenceMapView;
 class QTabWidget;
 class QLabel;
 class QCheckBox;
@@ -26,10 +27,10 @@ struct KQFenceState_S {
   bool changed = false;
 };
 
-// The geo-fence page (dialog 360). The map above the fence controls is
-// reached through two hooks: showFence (fence 1 or 2, latitude, longitude,
-// radius, enabled) and zoomToFence; the page's own commands come in through
-// OnPageCommand.
+// The geo-fence page (dialog 360). The map above the fence controls (the
+// view, control 1069) is reached through two hooks that the page sets to
+// the view: showFence (fence 1 or 2, latitude, longitude, radius, enabled)
+// and zoomToFence; the map page's commands come in through OnPageCommand.
 class CConfigDeviceKQ_GeoFenceDlg : public QWidget {
 public:
   explicit CConfigDeviceKQ_GeoFenceDlg(QWidget* parent = nullptr);
@@ -53,21 +54,26 @@ public:
   bool OnPageCommand(const QString& url);
 
   const KQFenceState_S& Fence(int fence) const { return m_fence[fence == 2 ? 1 : 0]; }
-  QWidget* MapHolder() const { return m_map; }
+  CGeoFenceMapView* MapView() const { return m_map; }
 
   std::function<void(int fence, double lat, double lon, int radius, bool enabled)> showFence;
   std::function<void(int fence)> zoomToFence;
 
 private:
+  CGeoFenceMapView* m_map;
   KQFenceState_S m_fence[2];
-  QWidget* m_map;
 };
 
 // Writes the geo-fence map page, UTF-16LE with its byte-order mark, as
 // "GeoFenceMapTempFile<n>.htm" (n cycling 0 to 4 in a run) into the open
 // project's folder, else the state folder; its scripts and style come from
-// the data folder. Returns the file's path, empty when it could not be written.
-std::string kqWriteGeoFenceMapPage();
+// the data folder. Returns the file's path, empty when it could not be
+// written; *attempted gets the path either way.
+std::string kqWriteGeoFenceMapPage(std::string* attempted = nullptr);
+// The same for the page that says the map could not be loaded
+// ("FailCntGeoFenceMapTemp<n>.htm", its own counter); its Reload button
+// sends cmd:ReloadGoogleMapPage.
+std::string kqWriteGeoFenceErrorPage(std::string* attempted = nullptr);
 
 class CConfigDeviceKQTrackerDlg : public QDialog {
 public:

@@ -38,9 +38,12 @@ protected:
     std::filesystem::create_directories(dir.file("other"));
     ASSERT_TRUE(testenv::WriteBytes(folder + "/Tracker.cfg", fixture.b));
     roots = std::make_unique<testenv::ScopedEnv>("MIRELTA_REMOVABLE_ROOTS", (dir.file("other") + ":" + drive).c_str());
+    // The geo-fence map loads no map API here (its engine tests serve one).
+    optSetSharingText(u"GoogleMapApiUrl", apptest::U16("file://" + dir.file("no-map-api.js")).c_str());
   }
   void TearDown() override
   {
+    optSetSharingText(u"GoogleMapApiUrl", u"");
     SetAppUi(nullptr);
     uitest::Pump();
   }
@@ -136,7 +139,8 @@ TEST_F(TrackerDlg, AFileOfAnotherSizeGivesTheMessage)
 TEST_F(TrackerDlg, AFailingSaveKeepsTheOldFileAndTheDialogOpen)
 {
   plat::FailingFileOps fail;
-  fail.FailOn(plat::FailingFileOps::kRename);
+  // Only the tracker's file: the map page beside the dialog is written as usual.
+  fail.FailOn(plat::FailingFileOps::kRename, "Tracker.cfg");
   plat::ScopedFiles scoped(fail);
   Queue({"ctl_1382=http://mms.x/", "ok", "cancel"});
   CConfigDeviceKQTrackerDlg dlg(nullptr);
