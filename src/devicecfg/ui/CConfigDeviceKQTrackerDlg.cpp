@@ -24,19 +24,10 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
-
-template <typename W>
-W* Make(QWidget* parent, int id, const QString& text = QString())
-{
-  W* w = new W(parent);
-  uiSetCtlId(w, id);
-  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-    w->setText(text);
-  return w;
-}
 
 template <typename W>
 W* Ctl(const QWidget* page, int id)
@@ -102,14 +93,14 @@ CConfigDeviceKQ_GeoFenceDlg::CConfigDeviceKQ_GeoFenceDlg(QWidget* parent) : QWid
   g->setRowStretch(0, 1);
   for (int f = 0; f < 2; ++f) {
     const FenceIds& ids = kFenceIds[f];
-    auto* box = Make<QGroupBox>(this, ids.group);
+    auto* box = uiMakeCtl<QGroupBox>(this, ids.group);
     auto* bg = new QGridLayout(box);
-    bg->addWidget(Make<QLabel>(box, ids.lonLabel, QStringLiteral("Longitude:  XXXXXXXXXX")), 0, 0, 1, 3);
-    bg->addWidget(Make<QLabel>(box, ids.latLabel, QStringLiteral("Latitude:     XXXXXXXXXX")), 1, 0, 1, 3);
-    bg->addWidget(Make<QCheckBox>(box, ids.enable), 2, 0);
-    bg->addWidget(Make<QLabel>(box, ids.radiusLabel), 2, 1);
-    bg->addWidget(Make<QComboBox>(box, ids.radius), 2, 2);
-    bg->addWidget(Make<QPushButton>(box, ids.zoom), 3, 2);
+    bg->addWidget(uiMakeCtl<QLabel>(box, ids.lonLabel, QStringLiteral("Longitude:  XXXXXXXXXX")), 0, 0, 1, 3);
+    bg->addWidget(uiMakeCtl<QLabel>(box, ids.latLabel, QStringLiteral("Latitude:     XXXXXXXXXX")), 1, 0, 1, 3);
+    bg->addWidget(uiMakeCtl<QCheckBox>(box, ids.enable), 2, 0);
+    bg->addWidget(uiMakeCtl<QLabel>(box, ids.radiusLabel), 2, 1);
+    bg->addWidget(uiMakeCtl<QComboBox>(box, ids.radius), 2, 2);
+    bg->addWidget(uiMakeCtl<QPushButton>(box, ids.zoom), 3, 2);
     g->addWidget(box, 1, f);
     const int fence = f + 1;
     connect(Ctl<QPushButton>(this, ids.zoom), &QPushButton::clicked, this, [this, fence] { OnZoomTo(fence); });
@@ -392,10 +383,10 @@ CConfigDeviceKQTrackerDlg::CConfigDeviceKQTrackerDlg(QWidget* parent) : QDialog(
   uiSetDialogId(this, IDD_KQ_TRACKER);
   setWindowTitle(QStringLiteral("Config Device"));
   auto* g = new QGridLayout(this);
-  m_tabs = Make<QTabWidget>(this, 1375);
+  m_tabs = uiMakeCtl<QTabWidget>(this, 1375);
   g->addWidget(m_tabs, 0, 0, 1, 3);
-  auto* ok = Make<QPushButton>(this, 1, QStringLiteral("OK"));
-  auto* cancel = Make<QPushButton>(this, 2, QStringLiteral("Cancel"));
+  auto* ok = uiMakeCtl<QPushButton>(this, 1, QStringLiteral("OK"));
+  auto* cancel = uiMakeCtl<QPushButton>(this, 2, QStringLiteral("Cancel"));
   ok->setDefault(true);
   g->setColumnStretch(0, 1);
   g->addWidget(ok, 1, 1);
