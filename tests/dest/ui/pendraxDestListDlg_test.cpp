@@ -126,9 +126,36 @@ Bytes DeviceRoute(const kyWChar* name, const std::vector<uint16_t>& points)
   return r;
 }
 
-std::string Text8(const Bytes& record, size_t at, size_t n)
+// The records the device should receive, laid out by hand: a waypoint
+// without its time stamp and device index (see Unstamped), a route.
+Bytes HandWaypoint(const char* name8, int32_t lat, int32_t lon)
 {
-  return std::string(reinterpret_cast<const char*>(record.data() + at), n);
+  Bytes r(32, 0);
+  std::memcpy(r.data() + 4, name8, std::strlen(name8));
+  PutLe32(r.data() + 12, uint32_t(lat));
+  PutLe32(r.data() + 16, uint32_t(lon));
+  r[28] = 2;
+  return r;
+}
+
+Bytes Unstamped(Bytes r)
+{
+  std::fill(r.begin() + 22, r.begin() + 28, 0);
+  r[2] = r[3] = 0;
+  return r;
+}
+
+Bytes HandRoute(const char* name, const std::vector<uint16_t>& points)
+{
+  Bytes r(320, 0xFF);
+  PutLe16(r.data(), 0x2000);
+  std::memcpy(r.data() + 4, name, std::strlen(name) + 1);
+  for (size_t i = 0; i < points.size(); ++i) {
+    PutLe16(r.data() + 32, 0x2010);
+    PutLe16(r.data() + 32 + 2 + 2 * i, points[i]);
+  }
+  r[32 + 30] = 0x7F;  // one block: it holds the last point
+  return r;
 }
 
 class PendraxDestList : public ::testing::Test {
@@ -223,11 +250,9 @@ TEST_F(PendraxDestList, WriteSendsEveryDestinationAndRouteUnderTheProgressWindow
   std::vector<Bytes> wps = sim.Config()->waypointStore;
   std::vector<Bytes> routes = sim.Config()->routeStore;
   ASSERT_EQ(wps.size(), 2u);
-  EXPECT_EQ(Text8(wps[0], 4, 8), std::string("Rivers\0\0", 8));
-  EXPECT_EQ(int32_t(Le32(wps[0].data() + 12)), 245000000);
-  EXPECT_EQ(int32_t(Le32(wps[1].data() + 16)), -5000000);
-  ASSERT_EQ(routes.size(), 1u);
-  EXPECT_EQ(routes[0], DeviceRoute(u"Coast", {0, 1, 0}));
+  EXPECT_EQ(Unstamped(wps[0]), HandWaypoint("Rivers", 245000000, 1212500000));
+  EXPECT_EQ(Unstamped(wps[1]), HandWaypoint("Cap", -337500000, -5000000));
+  EXPECT_EQ(routes, std::vector<Bytes>{HandRoute("Coast", {0, 1, 0})});
   EXPECT_EQ(river->GetDeviceIndex(), 0);
   EXPECT_EQ(cap->GetDeviceIndex(), 1);
 
