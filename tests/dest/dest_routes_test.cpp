@@ -14,11 +14,18 @@
 #include "destTestUtil.h"
 #include "missingTool.h"
 #include "qelRecords.h"
+#include "toolRunner.h"
 
 using desttest::A;
 using desttest::W;
 
 namespace {
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 const DestStrList_T kBuiltIn = {u"default", u"Venues", u"Restaurants", u"Hotels", u"Transportation", u"Others"};
 
@@ -198,6 +205,49 @@ TEST_F(DestRoutes, ExportAndImportCarryTheValues)
     EXPECT_EQ(A(r->GetPOI()->GetStyle()->GetIconName()), "destination.png");
   }
   EXPECT_EQ(Scratch(), std::vector<std::string>{});
+
+  // The small project inside, read by outside tools: a well-formed UTF-16
+  // description naming its database, and a database holding both
+  // destinations under "Dest" with their values and icons.
+  const std::string inside = p.dir.file("inside");
+  const std::string out = p.dir.file("tool.out"), err = p.dir.file("tool.err");
+  std::filesystem::create_directories(inside);
+  ASSERT_EQ(testenv::RunTool({testenv::FindProgram("unzip"), "-o", "-q", file, "obuser.obx", "obuser.poi", "-d", inside},
+                             out, err),
+            0)
+      << ReadFile(err);
+  const std::string obx = inside + "/obuser.obx";
+  EXPECT_EQ(ReadFile(obx).substr(0, 2), "\xFF\xFE");
+  const std::string xmllint = testenv::FindProgram("xmllint");
+  const std::string sqlite3 = testenv::FindProgram("sqlite3");
+  if (xmllint.empty())
+    MIRELTA_MISSING_TOOL("xmllint is not installed");
+  if (sqlite3.empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  EXPECT_EQ(testenv::RunTool({xmllint, "--noout", obx}, out, err), 0) << ReadFile(err);
+  EXPECT_EQ(ReadFile(err), "");
+  ASSERT_EQ(testenv::RunTool({xmllint, "--xpath", "concat(name(/*),'|',/*/@name,'|',/*/@poi)", obx}, out, err), 0);
+  std::string root = ReadFile(out);
+  if (!root.empty() && root.back() == '\n')  // some versions end the result with a line feed
+    root.pop_back();
+  EXPECT_EQ(root, "obPROJECT|obuser|obuser.poi");
+
+  auto query = [&](const std::string& sql) {
+    EXPECT_EQ(testenv::RunTool({sqlite3, "-batch", "-readonly", inside + "/obuser.poi", sql}, out, err), 0)
+        << sql << "\n" << ReadFile(err);
+    return ReadFile(out);
+  };
+  EXPECT_EQ(query("SELECT p.fName, p.fRealLati, p.fRealLong FROM POI p JOIN TypeD t ON t.fID = p.fTypeID "
+                  "WHERE p.fZero = 0 AND t.fName = 'Dest' ORDER BY p.fID;"),
+            "Riverside|24.5|121.25\nHarbour|-33.75|121.25\n");
+  EXPECT_EQ(query("SELECT p.fName, d.fName, v.fValue FROM Val v JOIN ValD d ON d.fID = v.fEndID "
+                  "JOIN POI p ON p.fID = v.fStartID WHERE v.fZero = 0 AND v.fStartType = 9 "
+                  "AND d.fName IN ('rating', 'catid', 'tag', 'localbrief') ORDER BY p.fID, d.fName;"),
+            "Riverside|catid|3\nRiverside|localbrief|local words\nRiverside|rating|3\nRiverside|tag|food view\n"
+            "Harbour|catid|4\nHarbour|rating|1\nHarbour|tag|food view\n");
+  EXPECT_EQ(query("SELECT p.fName, s.fVSIconName FROM VSTag r JOIN POI p ON p.fID = r.fStartID "
+                  "JOIN VStyle s ON s.fID = r.fEndID WHERE r.fZero = 0 AND r.fStartType = 9 ORDER BY p.fID;"),
+            "Riverside|destination.png\nHarbour|destination.png\n");
 }
 
 TEST_F(DestRoutes, EmptyAndHostileFiles)

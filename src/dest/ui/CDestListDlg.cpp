@@ -150,6 +150,8 @@ CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
   connect(m_properties, &QToolButton::clicked, this, [this] { OnProperties(); });
   connect(m_remove, &QToolButton::clicked, this, [this] { OnRemove(); });
   connect(m_tagSelector, &QPushButton::clicked, this, [this] { OnTagSelector(); });
+  // The grid keeps its selection model across fills.
+  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
   Refresh();
   UpdateButtons();
 }
@@ -162,8 +164,6 @@ CDestListDlg::~CDestListDlg()
 void CDestListDlg::i_FillGrid(const std::vector<CDestItem*>& items)
 {
   m_grid->Fill(items);
-  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); },
-          Qt::UniqueConnection);
 }
 
 void CDestListDlg::Refresh()

@@ -50,6 +50,8 @@ CDestListSimpleDlg::CDestListSimpleDlg(QWidget* parent) : QWidget(parent)
   connect(m_write, &QToolButton::clicked, this, [this] { OnWriteToDevice(); });
   connect(m_read, &QToolButton::clicked, this, [this] { OnReadFromDevice(); });
   connect(m_remove, &QToolButton::clicked, this, [this] { OnRemove(); });
+  // The grid keeps its selection model across fills.
+  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
   Refresh();
   UpdateButtons();
 }
@@ -68,8 +70,6 @@ void CDestListSimpleDlg::Refresh()
   std::vector<CDestItem*> all;
   CDestMgr::g_DestMgr().GetAllDests(all);
   m_grid->Fill(all);
-  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); },
-          Qt::UniqueConnection);
   m_inRefresh = false;
   SelectPOI(m_current);
 }

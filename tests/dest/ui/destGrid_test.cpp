@@ -204,9 +204,11 @@ TEST_F(DestGrid, ListPanelFollowsTheManager)
 
   // Removing three asks once and announces each.
   grid->clearSelection();
+  EXPECT_FALSE(remove->isEnabled());  // the buttons follow the selection
   for (int row : {0, 2, 4})
     grid->selectionModel()->select(grid->Model()->index(row, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(remove->isEnabled());
   Events ev;
   ui.QueueButton(IDYES);
   panel.OnRemove();

@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolButton>
 
 #include "../destTestUtil.h"
 #include "CDestGridListWnd.h"
@@ -162,6 +163,7 @@ TEST_F(DestListDlg, RemoveImportExportAndReloads)
   ASSERT_TRUE(std::filesystem::exists(file));
 
   SelectRows(dlg, {0, 2});
+  EXPECT_TRUE(Ctl<QToolButton>(&dlg, 1306)->isEnabled());  // the buttons follow the selection
   dlg.OnRemove();
   EXPECT_EQ(counts.deleted, 2);
   EXPECT_EQ(Names(dlg), QStringList({"Museum"}));

@@ -1,0 +1,424 @@
+#include "CPendraxDestListDlg.h"
+
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QResizeEvent>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QToolButton>
+
+#include <vector>
+
+#include "CDestGridListWnd.h"
+#include "CDestMgr.h"
+#include "CDialogPendraxRouteProp.h"
+#include "CEventTrigger.h"
+#include "CPDlg.h"
+#include "CPendraxDestinationProgDlg.h"
+#include "CVoskarinSession.h"
+#include "appUi.h"
+#include "debugLog.h"
+#include "destListActions.h"
+#include "devCfgHooks.h"
+#include "devMessages.h"
+#include "optStore.h"
+#include "qelRecords.h"
+#include "resource.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
+#include "uiUtil.h"
+
+namespace {
+
+constexpr int kDialogId = 343;
+constexpr int kVendorType = 3;
+constexpr const kyWChar* kFilter = u"Destination File (*.dst)|*.dst|All Files|*.*||";
+
+QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
+{
+  auto* b = new QToolButton(parent);
+  uiSetCtlId(b, id);
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setToolTip(uiLoadString(tip));
+  return b;
+}
+
+qelPOI_C* POI(const qelObjKey_S& key)
+{
+  return qelResolveAs<qelPOI_C>(key, qelUT_POI);
+}
+
+CDestRoute* RouteOf(const QListWidgetItem* entry)
+{
+  return entry ? reinterpret_cast<CDestRoute*>(entry->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QString RouteEntryText(const CDestRoute& route)
+{
+  QStringList names;
+  for (const CDestItem* item : route.Points())
+    names << uiQStr(item->GetName());
+  return uiQStr(route.GetName()) + QStringLiteral("   (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The progress window of a transfer: what the device progress handler
+// writes into.
+class RunnerProgress_C : public DevProgress_V {
+public:
+  void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
+  void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
+  void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
+  void SetPos(int pos) override { m_runner.SetPos(pos); }
+  void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
+  void Start() override { m_runner.Start(); }
+  void Hide() override { m_runner.Hide(); }
+  void Close() override { m_runner.Close(); }
+  bool IsCancelled() override { return m_runner.IsCancelled(); }
+
+private:
+  CPDlgRunner m_runner;
+};
+
+}  // namespace
+
+CPendraxDestListDlg::CPendraxDestListDlg(QWidget* parent) : QWidget(parent)
+{
+  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CPendraxDestListDlg::OnProjectEvent, this);
+  uiSetDlgId(this, kDialogId);
+  // Group boxes first: the buttons, grid and list drawn inside them are
+  // siblings placed over them.
+  m_waypointBox = new QGroupBox(uiLoadString(IDS_DESTLIST_WAYPOINT_LIST), this);
+  uiSetCtlId(m_waypointBox, 1350);
+  m_routeBox = new QGroupBox(uiLoadString(IDS_DESTLIST_ROUTE_LIST), this);
+  uiSetCtlId(m_routeBox, 1351);
+  m_import = Tool(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
+  m_export = Tool(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
+  m_write = Tool(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  m_read = Tool(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  m_properties = Tool(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
+  m_remove = Tool(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  m_addRoute = Tool(this, 1326, QStyle::SP_FileDialogNewFolder, IDS_DESTLIST_ADD_ROUTE);
+  m_routeProperties = Tool(this, 1328, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_ROUTE_PROPERTIES);
+  m_removeRoute = Tool(this, 1329, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE_ROUTE);
+  m_grid = new CDestGridListWnd(false, false, false, true, this);
+  m_routes = new QListWidget(this);
+  uiSetCtlId(m_routes, 1343);
+  m_routes->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  connect(m_import, &QToolButton::clicked, this, [this] { OnImport(); });
+  connect(m_export, &QToolButton::clicked, this, [this] { OnExport(); });
+  connect(m_write, &QToolButton::clicked, this, [this] { OnWriteToDevice(); });
+  connect(m_read, &QToolButton::clicked, this, [this] { OnReadFromDevice(); });
+  connect(m_properties, &QToolButton::clicked, this, [this] { OnProperties(); });
+  connect(m_remove, &QToolButton::clicked, this, [this] { OnRemove(); });
+  connect(m_addRoute, &QToolButton::clicked, this, [this] { OnAddRoute(); });
+  connect(m_routeProperties, &QToolButton::clicked, this, [this] { OnRouteProperties(); });
+  connect(m_removeRoute, &QToolButton::clicked, this, [this] { OnRemoveRoute(); });
+  connect(m_routes, &QListWidget::itemSelectionChanged, this, [this] { OnRouteSelChange(); });
+  // The grid keeps its selection model across fills.
+  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+
+  Refresh();
+  UpdateButtons();
+  resize(540, 470);
+}
+
+CPendraxDestListDlg::~CPendraxDestListDlg()
+{
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+}
+
+CDestRoute* CPendraxDestListDlg::SelectedRoute() const
+{
+  QListWidgetItem* entry = m_routes->currentItem();
+  return entry && entry->isSelected() ? RouteOf(entry) : nullptr;
+}
+
+void CPendraxDestListDlg::Refresh(const CDestRoute* select)
+{
+  // Loading may announce a reload, which would refresh again.
+  if (m_inRefresh)
+    return;
+  m_inRefresh = true;
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  std::vector<CDestItem*> all;
+  mgr.GetAllDests(all);
+  m_grid->Fill(all);
+  SelectPOI(m_selectedPOI);
+
+  const int oldIndex = SelectedRoute() ? m_routes->currentRow() : -1;
+  const QString oldText = oldIndex >= 0 ? m_routes->item(oldIndex)->text() : QString();
+  std::vector<CDestRoute*> routes;
+  mgr.GetRoutes(routes);
+  int wanted = -1;
+  {
+    const QSignalBlocker quiet(m_routes);
+    m_routes->clear();
+    for (CDestRoute* route : routes) {
+      if (route == select)
+        wanted = m_routes->count();
+      auto* entry = new QListWidgetItem(RouteEntryText(*route), m_routes);
+      entry->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(route)));
+    }
+    if (m_routes->count() > 0) {
+      int row = wanted;
+      if (row < 0 && oldIndex < 0)
+        row = 0;
+      for (int i = 0; row < 0 && i < m_routes->count(); ++i)
+        if (m_routes->item(i)->text().startsWith(oldText, Qt::CaseInsensitive))
+          row = i;
+      if (row < 0)
+        row = oldIndex < m_routes->count() ? oldIndex : m_routes->count() - 1;
+      m_routes->setCurrentRow(row);
+    }
+  }
+  m_addRoute->setEnabled(!all.empty());
+  OnRouteSelChange();
+
+  // The route text lives in every destination; this is where route edits
+  // are written.
+  if (!all.empty()) {
+    const kyWStr_C info = mgr.BuildRouteInfo();
+    for (CDestItem* item : all)
+      item->SetRouteInfo(info.GetBuffer());
+  }
+  m_inRefresh = false;
+}
+
+void CPendraxDestListDlg::SelectPOI(const qelObjKey_S& poi)
+{
+  m_selectedPOI = poi;
+  m_grid->SelectByPOI(POI(poi));
+  UpdateButtons();
+}
+
+void CPendraxDestListDlg::UpdateButtons()
+{
+  const bool rows = m_grid->Model()->rowCount() > 0;
+  m_export->setEnabled(rows);
+  m_write->setEnabled(rows);
+  std::vector<CDestItem*> selected;
+  const int n = m_grid->GetSelectedItems(selected);
+  m_remove->setEnabled(n > 0);
+  m_properties->setEnabled(n == 1);
+}
+
+void CPendraxDestListDlg::OnRouteSelChange()
+{
+  const bool selected = SelectedRoute() != nullptr;
+  m_routeProperties->setEnabled(selected);
+  m_removeRoute->setEnabled(selected);
+}
+
+template <typename Transfer>
+int CPendraxDestListDlg::i_RunDeviceOperation(Transfer transfer)
+{
+  RunnerProgress_C progress;
+  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
+  progress.SetTitle(connecting.GetBuffer());
+  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
+  progress.SetText(1, connecting.GetBuffer());
+  progress.SetPosRange(0, 100);
+  progress.Start();
+  CVoskarinSession session;
+  session.Init(kVendorType, optGetGPSAutoScan(), optGetGPSComPort(), OnDeviceProgress, &progress);
+  // The transfer waits pump events: nothing on this page may change the
+  // destinations under it meanwhile.
+  const bool enabled = !testAttribute(Qt::WA_ForceDisabled);
+  m_deviceBusy = true;
+  setEnabled(false);
+  const int result = transfer(session);
+  setEnabled(enabled);
+  m_deviceBusy = false;
+  progress.Hide();
+  return result;
+}
+
+void CPendraxDestListDlg::OnWriteToDevice()
+{
+  if (m_deviceBusy)
+    return;
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  const DeviceResult result = i_RunDeviceOperation([&mgr](CVoskarinSession& session) {
+    std::vector<CDestItem*> all;
+    mgr.GetAllDests(all);
+    return session.UploadDestinations(mgr, all);
+  });
+  if (result != DEVRES_OK)
+    ShowDeviceError(result);
+}
+
+void CPendraxDestListDlg::OnReadFromDevice()
+{
+  if (m_deviceBusy)
+    return;
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  const DeviceResult result =
+      i_RunDeviceOperation([&mgr](CVoskarinSession& session) { return session.DownloadDestinations(mgr); });
+  if (result != DEVRES_OK) {
+    ShowDeviceError(result);
+    return;
+  }
+  Refresh();
+  CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
+}
+
+void CPendraxDestListDlg::OnRemove()
+{
+  if (destDeleteSelected(*m_grid, m_listenerId))
+    Refresh();
+}
+
+void CPendraxDestListDlg::OnProperties()
+{
+  CDestItem* item = m_grid->GetFocusedItem();
+  if (!item || !item->GetPOI())
+    return;
+  // A change comes back as a record event, which refreshes this page.
+  CPendraxDestinationProgDlg dlg(item->GetPOI(), false, nullptr);
+  uiExecDialog(dlg);
+}
+
+void CPendraxDestListDlg::OnImport()
+{
+  FileDialog_S dialog;
+  dialog.multiSelect = true;
+  dialog.filter = kFilter;
+  std::vector<kyWStr_C> paths;
+  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty())
+    return;
+  {
+    CWaitCursor wait;
+    for (const kyWStr_C& path : paths)
+      CDestMgr::g_DestMgr().ImportDstFile(path.GetBuffer());
+  }
+  Refresh();
+  CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
+}
+
+void CPendraxDestListDlg::OnExport()
+{
+  std::vector<CDestItem*> all;
+  CDestMgr::g_DestMgr().GetAllDests(all);
+  FileDialog_S dialog;
+  dialog.save = true;
+  dialog.confirmOverwrite = true;
+  dialog.filter = kFilter;
+  dialog.defaultExt = u"dst";
+  std::vector<kyWStr_C> paths;
+  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty() || paths[0].IsEmpty())
+    return;
+  if (!CDestMgr::g_DestMgr().ExportDstFile(paths[0].GetBuffer(), all))
+    AppMessageBox(uiLoadKyString(IDS_DESTLIST_EXPORT_FAILED).GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
+void CPendraxDestListDlg::OnAddRoute()
+{
+  CDialogPendraxRouteProp dlg(nullptr);
+  uiExecDialog(dlg);
+  Refresh(dlg.GetRoute());
+}
+
+void CPendraxDestListDlg::OnRouteProperties()
+{
+  CDestRoute* route = SelectedRoute();
+  if (!route)
+    return;
+  CDialogPendraxRouteProp dlg(route);
+  uiExecDialog(dlg);
+  Refresh(route);
+}
+
+void CPendraxDestListDlg::OnRemoveRoute()
+{
+  CDestRoute* route = SelectedRoute();
+  if (!route)
+    return;
+  if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_SELECTION).GetBuffer(), MB_YESNO) != IDYES)
+    return;
+  CDestMgr::g_DestMgr().DeleteRoute(route);
+  Refresh();
+}
+
+void CPendraxDestListDlg::resizeEvent(QResizeEvent* event)
+{
+  QWidget::resizeEvent(event);
+  i_Layout();
+}
+
+void CPendraxDestListDlg::i_Layout()
+{
+  const QRect client = rect();
+  if (client.width() < 100 || client.height() < 200)
+    return;
+  const int m = kMargin, b = kButtonSize;
+  const int left = client.left(), top = client.top();
+  const int right = left + client.width(), bottom = top + client.height();
+  const int r = client.height() < 300 ? client.height() / 2 : kRoutePartHeight;
+  // Corners as (left, top) to (right, bottom), the way the page is drawn.
+  auto place = [](QWidget* w, int x0, int y0, int x1, int y1) { w->setGeometry(x0, y0, x1 - x0, y1 - y0); };
+
+  QToolButton* top4[] = {m_import, m_export, m_write, m_read};
+  for (int k = 0; k < 4; ++k)
+    top4[k]->setGeometry(left + m + k * (m + b), top + m, b, b);
+
+  place(m_waypointBox, left + m, top + m + b + m, right - m, bottom - r - m);
+  const QRect wp = m_waypointBox->geometry();
+  QToolButton* wpButtons[] = {m_properties, m_remove};
+  for (int k = 0; k < 2; ++k)
+    wpButtons[k]->setGeometry(wp.left() + 2 * m + k * (m + b), wp.top() + 5 * m, b, b);
+  const int wpButtonBottom = wp.top() + 5 * m + b;
+  place(m_grid, wp.left() + 2 * m, wpButtonBottom + 2 * m, wp.left() + wp.width() - 2 * m,
+        wp.top() + wp.height() - 2 * m);
+
+  place(m_routeBox, left + m, wp.top() + wp.height() + m, right - m, bottom - m);
+  const QRect rt = m_routeBox->geometry();
+  QToolButton* rtButtons[] = {m_addRoute, m_routeProperties, m_removeRoute};
+  for (int k = 0; k < 3; ++k)
+    rtButtons[k]->setGeometry(rt.left() + 2 * m + k * (m + b), rt.top() + 5 * m, b, b);
+  const int rtButtonBottom = rt.top() + 5 * m + b;
+  place(m_routes, rt.left() + 2 * m, rtButtonBottom + 2 * m, rt.left() + rt.width() - 2 * m,
+        rt.top() + rt.height() - 2 * m);
+}
+
+void CPendraxDestListDlg::OnProjectEvent(int32_t sender, int32_t event, void* data, void* user)
+{
+  static_cast<CPendraxDestListDlg*>(user)->i_OnProjectEvent(sender, event, data);
+}
+
+void CPendraxDestListDlg::i_OnProjectEvent(int32_t sender, int32_t event, void* data)
+{
+  if (sender == m_listenerId)
+    return;
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  switch (event) {
+  case ProjectChange:
+  case DestinationUpdate:
+    WriteDebugLog(u">>CEventTrigger::ProjectChange/DestinationUpdate => CPendraxDestListDlg\n");
+    Refresh();
+    break;
+  case POISelect: {
+    const auto* ev = static_cast<const evPOISelect_S*>(data);
+    if (ev && ev->flag == 1 && mgr.IsDestObject(POI(ev->poi)))
+      SelectPOI(ev->poi);
+    break;
+  }
+  case DBModified: {
+    const auto* ev = static_cast<const evDBModified_S*>(data);
+    if (!ev)
+      break;
+    if (ev->kind == DBModPOIAdded || ev->kind == DBModRecord) {
+      if (mgr.IsDestObject(POI(ev->record))) {
+        Refresh();
+        SelectPOI(ev->record);
+      }
+    } else if (ev->kind == DBModPOIDeleted) {
+      Refresh();
+    }
+    break;
+  }
+  default:
+    break;
+  }
+}
