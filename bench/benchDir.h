@@ -6,15 +6,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 inline const std::string& BenchDir()
 {
-  static std::string dir = [] {
+  // The name is never destroyed: the removal is registered while it is being
+  // made, so it runs after the destructor a static string would get.
+  static const std::string* dir = [] {
     std::string templ = std::filesystem::temp_directory_path().string() + "/mirelta-bench-XXXXXX";
     if (!mkdtemp(templ.data()))
       std::abort();
-    std::atexit([] { std::filesystem::remove_all(BenchDir()); });
-    return templ;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(BenchDir(), ec);
+    });
+    return new std::string(templ);
   }();
-  return dir;
+  return *dir;
 }

@@ -95,7 +95,7 @@ bool MakeJpeg(const std::string& path, const JpegTags& tags)
 {
   plat::Image img;
   if (!img.Create(tags.width, tags.height, 3)) return false;
-  img.Fill(120, 130, 140);
+  img.Fill(tags.colour[0], tags.colour[1], tags.colour[2]);
   std::vector<uint8_t> jpeg;
   if (!plat::EncodeImage(img, plat::ImageFormat::Jpeg, jpeg).ok()) return false;
   plat::ExifBlock block;

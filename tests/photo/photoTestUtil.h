@@ -40,8 +40,9 @@ struct JpegTags {
   double lon = 0;
   int orientation = 0;  // 0: no tag
   std::string model;
+  uint8_t colour[3] = {120, 130, 140};  // R, G, B of every pixel
 };
-// A grey JPEG carrying the given EXIF tags.
+// A JPEG of one colour (grey unless told) carrying the given EXIF tags.
 bool MakeJpeg(const std::string& path, const JpegTags& tags);
 
 // A track point: time offset from T0 in milliseconds (kNoTime: no motion

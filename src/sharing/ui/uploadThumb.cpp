@@ -27,7 +27,10 @@ ThumbFit_S uiFitImageRect(int w, int h, int W, int H)
 
 QImage FitImageToBitmap(const plat::Image* image, int W, int H)
 {
-  QImage tile(W, H, QImage::Format_RGB888);
+  // RGB32 is the painter's own opaque format: a tile in it is drawn without
+  // converting every span and becomes a pixmap as it stands, which is most
+  // of the cost of a fill whose thumbnails are cached.
+  QImage tile(W, H, QImage::Format_RGB32);
   tile.fill(Qt::white);
   if (!image || image->IsEmpty())
     return tile;
@@ -36,7 +39,9 @@ QImage FitImageToBitmap(const plat::Image* image, int W, int H)
   const ThumbFit_S fit = uiFitImageRect(image->Width(), image->Height(), W, H);
   QPainter painter(&tile);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(QRect(fit.x0, fit.y0, fit.width, fit.height), source);
+  painter.drawImage(QRect(fit.x0, fit.y0, fit.width, fit.height),
+                    source.convertToFormat(image->Channels() == 4 ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32));
   return tile;
 }
 

@@ -15,13 +15,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CPhoto.h"
+#include "CPhotoManager.h"
 #include "appUi.h"
 #include "optStore.h"
 #include "photoTestUtil.h"
+#include "platImage.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "sharingUiUtil.h"
@@ -118,6 +121,43 @@ TEST_F(UploadPages, SelectionChecksEveryPhotoAndMakesItemsInRowOrder)
   EXPECT_EQ(Q8(wizard.m_PhotoSettingPage.CountLabel()->text()), "0 / 0 selected");
   EXPECT_TRUE(wizard.m_PhotoSettingPage.TitleEdit()->isEnabled());
   EXPECT_TRUE(wizard.m_PhotoSettingPage.TitleCheck()->isHidden());
+}
+
+// A library that could not make its folder writes no thumbnail files, so
+// none of its photos has made its thumbnail when the page shows them: the
+// tile makes it, shows the picture in its own colours, and the photo keeps
+// it (made at the page's height, as the first request's height wins).
+TEST_F(UploadPages, TileMakesTheThumbnailAPhotoDoesNotHoldYet)
+{
+  const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", f.dir.file("no-such-folder").c_str(), 1);
+  CPhotoManager lib;
+  setenv("TMPDIR", saved.c_str(), 1);
+  ASSERT_TRUE(lib.GetTempFolder().IsEmpty());
+  JpegTags tags;
+  tags.width = 400;
+  tags.height = 300;
+  tags.shot = ExifDate(T0());
+  tags.colour[0] = 200, tags.colour[1] = 40, tags.colour[2] = 90;
+  CPhoto* photo = lib.AddPhoto(W(f.Photo("red.jpg", tags)).c_str());
+  ASSERT_NE(photo, nullptr);
+
+  CUploadPhotoList items;
+  uploadMakeItems(items, {photo});
+  CUploadPhotoSettingDlg page(items);
+  page.OnInitDialog();
+  ASSERT_EQ(page.PhotoList()->count(), 1);
+  const QImage tile = page.PhotoList()->item(0)->icon().pixmap(QSize(120, 90)).toImage();
+  ASSERT_EQ(tile.size(), QSize(120, 90));
+  const QColor centre = tile.pixelColor(60, 45);
+  EXPECT_NEAR(centre.red(), 200, 6);
+  EXPECT_NEAR(centre.green(), 40, 6);
+  EXPECT_NEAR(centre.blue(), 90, 6);
+
+  const plat::Image* kept = photo->GetThumbnail(120);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Height(), 100);
+  EXPECT_EQ(kept->Width(), 133);
 }
 
 TEST_F(UploadPages, SettingsShowSharedValuesAndSaveToTheHighlightedItems)
