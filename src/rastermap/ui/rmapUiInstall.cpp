@@ -29,16 +29,22 @@ namespace {
 // which are checked against this list before use.
 std::vector<QPointer<CMainAreaMapWnd>>& Windows()
 {
-  static std::vector<QPointer<CMainAreaMapWnd>> windows;
-  windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.isNull(); }),
-                windows.end());
-  return windows;
+  // Never destroyed: the project manager closes its project at exit and
+  // the event reaches this file after its statics are gone.
+  static auto* windows = new std::vector<QPointer<CMainAreaMapWnd>>;
+  windows->erase(std::remove_if(windows->begin(), windows->end(), [](const auto& w) { return w.isNull(); }),
+                 windows->end());
+  return *windows;
 }
 
 // A window that shows no map and is the frame's active view (the frame's
 // first one, or the one the document kept when it closed its windows): the
 // document's next map takes it instead of a new one.
-QPointer<CMainAreaMapWnd> g_spare;
+QPointer<CMainAreaMapWnd>& Spare()
+{
+  static auto* spare = new QPointer<CMainAreaMapWnd>;
+  return *spare;
+}
 
 CMainAreaMapWnd* Live(void* handle)
 {
@@ -141,7 +147,7 @@ const unsigned kForwarded[] = {ID_REMOVE_SELECTED, ID_OBJECT_PROPERTIES, ID_SPLI
 void InstallFrameView(CMainFrame& frame, CCmdTarget&)
 {
   CMainAreaMapWnd* wnd = NewWindow(nullptr);
-  g_spare = wnd;
+  Spare() = wnd;
   static CCmdTarget target;
   static bool targetMade = false;
   if (!targetMade) {
@@ -203,8 +209,8 @@ void rmapInstallMapViews(CmyPOIDoc& doc)
 {
   CmyPOIDoc::MapViews_S& v = doc.MapViews();
   v.create = [](qelMap_C*, const kyWChar* caption) -> void* {
-    CMainAreaMapWnd* wnd = g_spare.data();
-    g_spare = nullptr;
+    CMainAreaMapWnd* wnd = Spare().data();
+    Spare() = nullptr;
     if (!wnd) {
       wnd = NewWindow(LeftTabs());
       wnd->hide();
@@ -257,7 +263,7 @@ void rmapInstallMapViews(CmyPOIDoc& doc)
     CMainFrame* frame = GetMainFrame();
     // The page's window stays, reset, for the next project's first map.
     if (keep || (frame && frame->GetActiveView() == wnd)) {
-      g_spare = wnd;
+      Spare() = wnd;
       wnd->update();
       return;
     }
@@ -269,8 +275,8 @@ void rmapInstallMapViews(CmyPOIDoc& doc)
         tabs->removeTab(page);
     }
     wnd->hide();
-    if (g_spare == wnd)
-      g_spare = nullptr;
+    if (Spare() == wnd)
+      Spare() = nullptr;
     delete wnd;
   };
 }
