@@ -227,11 +227,18 @@ void CmyPOIDoc::ShowMapView(void* view)
 {
   if (!view)
     return;
-  if (!(m_mapViewFns.hasImage && m_mapViewFns.hasImage(view))) {
-    for (const MapViewEntry_S& e : m_mapViews)
-      if (e.view == view)
-        i_LoadMapView(view, qelResolveAs<qelMap_C>(e.map, qelUT_Map));
+  const MapViewEntry_S* entry = nullptr;
+  for (const MapViewEntry_S& e : m_mapViews)
+    if (e.view == view)
+      entry = &e;
+  // The window shown takes the page and is the one the commands reach.
+  if (entry && view != m_activeMapView) {
+    if (m_mapViewFns.place)
+      m_mapViewFns.place(view, m_activeMapView);
+    m_activeMapView = view;
   }
+  if (entry && !(m_mapViewFns.hasImage && m_mapViewFns.hasImage(view)))
+    i_LoadMapView(view, qelResolveAs<qelMap_C>(entry->map, qelUT_Map));
   if (m_mapViewFns.show)
     m_mapViewFns.show(view);
 }

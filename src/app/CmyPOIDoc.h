@@ -100,9 +100,10 @@ public:
   // picture loaded, fitted and shown); the window the table already holds for
   // the record is reused. Null without a map or a window.
   void* OpenMapView(qelMap_C* map, bool load);
-  // Loads the window's picture when it has none yet, then shows it.
+  // Makes the window the active one on the "Track Editor" page, loads its
+  // picture when it has none yet, then shows it.
   void ShowMapView(void* view);
-  // The active map window (the one opened last), or null.
+  // The active map window (the one opened or shown last), or null.
   void* GetMapView() const { return m_activeMapView; }
   // The window of the map record, or null.
   void* FindMapView(const qelMap_C* map) const;

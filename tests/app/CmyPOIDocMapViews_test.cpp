@@ -103,11 +103,13 @@ TEST_F(DocMapViews, OneWindowPerMapRecord)
   EXPECT_EQ(doc.GetMapView(), doc.FindMapView(south));
   EXPECT_NE(doc.FindMapView(north), doc.FindMapView(south));
 
-  // A window without a picture loads the map's image file when shown.
+  // A window shown takes the page; without a picture it loads the map's
+  // image file first.
   log.clear();
   doc.ShowMapView(doc.FindMapView(north));
   doc.ShowMapView(doc.FindMapView(north));
-  EXPECT_EQ(log, (std::vector<std::string>{"load North file", "show North", "show North"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"place North over South", "load North file", "show North", "show North"}));
+  EXPECT_EQ(doc.GetMapView(), doc.FindMapView(north));
 
   // Another update reuses the windows it has.
   doc.UpdateContents(false);

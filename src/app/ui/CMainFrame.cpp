@@ -149,12 +149,24 @@ void CMainFrame::SetActiveView(QWidget* view)
   if (!view || view == m_view)
     return;
   QWidget* former = m_view;
-  view->setObjectName(former->objectName());
+  const bool standIn = m_ownsView;
+  // The first view takes the stand-in's id, which Reset looks for.
+  if (standIn)
+    view->setObjectName(former->objectName());
   const int page = m_wndLeftTabs ? m_wndLeftTabs->indexOf(former) : -1;
   m_view = view;
-  if (page >= 0)
+  m_ownsView = false;
+  if (page >= 0) {
+    // The page changes its window; the selected page stays the same.
+    const int current = m_wndLeftTabs->currentIndex();
     m_wndLeftTabs->insertTab(page, view, uiLoadString(IDS_TRACK_EDITOR));
-  delete former;
+    m_wndLeftTabs->removeTab(page + 1);
+    m_wndLeftTabs->setCurrentIndex(current);
+  }
+  if (standIn)
+    delete former;
+  else
+    former->hide();
 }
 
 void CMainFrame::SetWebMapView(QWebEngineView* view)

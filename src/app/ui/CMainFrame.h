@@ -56,8 +56,9 @@ public:
   void SetWebMapView(QWebEngineView* view);
   // The raster map view (a stand-in until an installer puts the map view in).
   QWidget* GetActiveView() const { return m_view; }
-  // Takes the raster map view in place of the one the frame has; the frame
-  // owns it.
+  // Makes the raster map view the active one, on the "Track Editor" page in
+  // place of the former. The frame's own stand-in is deleted; a former map
+  // view is hidden and stays with the left tabs (its maker may delete it).
   void SetActiveView(QWidget* view);
   // Puts a data pane in place of the page of its dialog id (300, 321, 253,
   // 256, 301); false for another id.
@@ -112,6 +113,8 @@ private:
   QWebEngineView* m_wndGoogleMapView = nullptr;
   QWidget* m_panes[5] = {};
   QWidget* m_view = nullptr;
+  // The view is still the frame's own stand-in.
+  bool m_ownsView = true;
   QLabel* m_wndIdlePane = nullptr;
   QLabel* m_wndLocationPane = nullptr;
   QWidget* m_wndDownloadAnim = nullptr;

@@ -59,6 +59,10 @@ public:
   bool CreateBlankMapImage();
   bool FitToProject();
 
+  // Refreshes the window's own buttons (after an area zoom, and by the
+  // document once the window is set up).
+  virtual void UpdateButtons() {}
+
   // ---- commands ----
   void OnFitToWindow();
   void ZoomIn();
@@ -115,7 +119,6 @@ protected:
   virtual void DrawRasterLayers(QPainter&, const QRect&) {}
   virtual void DrawObjects(QPainter&, const QRect&) {}
   virtual void DrawEditStart(QPainter&, const QRect&) {}
-  virtual void UpdateButtons() {}
   virtual void HidePopups() {}
   virtual void OnViewChanged() {}
   virtual void BeforeZoomOut() {}

@@ -76,6 +76,8 @@ public:
   void OnObjectProperties();
   void OnSplitTrack();
   void UpdateButtonTips();
+  // Zoom In and Zoom Out follow whether a map picture is loaded.
+  void UpdateButtons() override;
   // The timer's work: enables the buttons, swaps the area selection icon.
   void UpdateButtonStates();
   // The context menu for a client point (the pick at the point selects);
@@ -110,7 +112,6 @@ protected:
   void DrawRasterLayers(QPainter& p, const QRect& r) override;
   void DrawObjects(QPainter& p, const QRect& r) override;
   void DrawEditStart(QPainter& p, const QRect& r) override;
-  void UpdateButtons() override;
   void HidePopups() override;
   void OnHover(int x, int y) override;
   void TrackEditPointer(int x, int y) override;

@@ -1,0 +1,214 @@
+// The document's raster map windows in a main frame made by the raster map
+// installer, over a real project with the world map and an image map: one
+// window per map, the one shown on the "Track Editor" page as the frame's
+// active view, the frame's commands reaching that one only, and closing and
+// reopening the project without piling up windows.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTabWidget>
+#include <filesystem>
+#include <memory>
+
+#include "CMainAreaMapWnd.h"
+#include "CMainFrame.h"
+#include "CProjectMgr.h"
+#include "CmyPOIDoc.h"
+#include "appUi.h"
+#include "kyUnicode.h"
+#include "prjCmdObj.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "rmapTestUtil.h"
+#include "rmapUiInstall.h"
+#include "testEnv.h"
+#include "uiTestApp.h"
+
+namespace {
+
+constexpr int kImageWidth = 64;
+constexpr int kImageHeight = 48;
+
+class MapWindows : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetAppUi(&ui);
+    std::filesystem::create_directories(dir.file("ws"));
+    std::filesystem::create_directories(dir.file("app"));
+    InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
+    InstallPrjServices();
+    CProjectMgr::g_PrjMgr().SetDocument(&doc);
+    // The frame's installer gives the document its window side.
+    InstallRasterMapUi();
+    frame = std::make_unique<CMainFrame>(false);
+    ASSERT_TRUE(frame->OnCreate());
+    frame->Reset();
+    frame->resize(1000, 700);
+    frame->show();
+    frame->GetLeftTabs()->setCurrentIndex(1);
+  }
+  void TearDown() override
+  {
+    frame.reset();
+    CProjectMgr::g_PrjMgr().CloseActiveProject();
+    CProjectMgr::g_PrjMgr().SetDocument(nullptr);
+    doc.MapViews() = CmyPOIDoc::MapViews_S();
+    SetAppUi(nullptr);
+  }
+  static kyWStr_C W(const std::string& s) { return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str()); }
+
+  // The project "Maps" with the world map and "valley", a small picture
+  // with its calibration beside it, written to an archive and opened from it.
+  void MakeProject()
+  {
+    ASSERT_EQ(g_PrjCmdObj()->NewProject(u"Draft").status, CmdDone);
+    const std::string picture = dir.file("valley.png");
+    ASSERT_TRUE(rmaptest::WritePng(picture, kImageWidth, kImageHeight));
+    ASSERT_TRUE(testenv::WriteText(dir.file("valley.gmi"),
+                                   rmaptest::GmiText("valley.png", kImageWidth, kImageHeight,
+                                                     {{0, 0, 8.48, 47.26}, {64, 0, 8.52, 47.26}, {0, 48, 8.48, 47.24}})));
+    int error = -1;
+    ASSERT_NE(CProjectMgr::g_PrjMgr().InsertRasterMap(W(picture).GetBuffer(), &error), nullptr);
+    ASSERT_EQ(error, 0);
+    archive = dir.file("Maps.obm");
+    ASSERT_EQ(g_PrjCmdObj()->ExportProject(u"Draft", W(archive).GetBuffer()).status, CmdDone);
+    Reopen();
+  }
+  void Reopen()
+  {
+    doc.SetModifiedFlag(false);
+    ASSERT_EQ(g_PrjCmdObj()->OpenProject(W(archive).GetBuffer()).status, CmdDone);
+    qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+    ASSERT_NE(proj, nullptr);
+    world = proj->FindWorldMap();
+    kyPtrList_C maps;
+    ASSERT_EQ(proj->QueryMaps(&maps, nullptr, false, false), 1);
+    image = static_cast<qelMap_C*>(maps.GetHead());
+    ASSERT_TRUE(world && image);
+  }
+  CMainAreaMapWnd* Of(qelMap_C* map) const { return static_cast<CMainAreaMapWnd*>(doc.FindMapView(map)); }
+  QWidget* Page() const { return frame->GetLeftTabs()->widget(1); }
+
+  testenv::TempDir dir;
+  ScriptedUi_C ui;
+  CmyPOIDoc doc;
+  std::unique_ptr<CMainFrame> frame;
+  qelMap_C* world = nullptr;
+  qelMap_C* image = nullptr;
+  std::string archive;
+};
+
+}  // namespace
+
+TEST_F(MapWindows, OneWindowPerMapTheShownOneOnThePage)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
+  ASSERT_EQ(doc.GetMapViewCount(), 2);
+  EXPECT_EQ(rmapMapWindowCount(), 2);
+  CMainAreaMapWnd* w = Of(world);
+  CMainAreaMapWnd* v = Of(image);
+  ASSERT_TRUE(w && v);
+  ASSERT_NE(w, v);
+  EXPECT_EQ(w->windowTitle(), "Global Map");
+  EXPECT_EQ(v->windowTitle(), QString::fromUtf16(image->GetName()));
+  EXPECT_EQ(w->GetMap(), world);
+  EXPECT_EQ(v->GetMap(), image);
+
+  // The world map is loaded at once; the image map, opened last, holds the
+  // page without its picture until it is shown.
+  EXPECT_TRUE(w->HasMapImage());
+  EXPECT_FALSE(v->HasMapImage());
+  QTabWidget* tabs = frame->GetLeftTabs();
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1), "Track Editor");
+  EXPECT_EQ(Page(), v);
+  EXPECT_EQ(frame->GetActiveView(), v);
+  EXPECT_EQ(GetRasterMapWnd(), v);
+  EXPECT_EQ(doc.GetMapView(), v);
+  EXPECT_EQ(tabs->indexOf(w), -1);
+  EXPECT_FALSE(w->isVisible());
+
+  // Showing the world map's window swaps the page's window; the selected
+  // page stays, whichever it is.
+  doc.ShowMapView(w);
+  EXPECT_EQ(Page(), w);
+  EXPECT_EQ(frame->GetActiveView(), w);
+  EXPECT_EQ(GetRasterMapWnd(), w);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(v->isVisible());
+  tabs->setCurrentIndex(0);
+  doc.ShowMapView(v);
+  EXPECT_EQ(Page(), v);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(tabs->count(), 2);
+  // Shown, the image map loads its picture from the project.
+  EXPECT_TRUE(v->HasMapImage());
+  EXPECT_EQ(v->MapImage().size(), QSize(kImageWidth, kImageHeight));
+}
+
+TEST_F(MapWindows, FrameCommandsReachTheShownWindowOnly)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
+  CMainAreaMapWnd* w = Of(world);
+  CMainAreaMapWnd* v = Of(image);
+  ASSERT_TRUE(w && v);
+  CActionRegistry* actions = frame->GetActions();
+
+  // Area zoom (32841) needs a picture: the image map has none yet.
+  EXPECT_FALSE(v->GetCmdState(32841).enabled);
+  doc.ShowMapView(w);
+  EXPECT_TRUE(actions->Route(32841));
+  EXPECT_TRUE(w->IsAreaZoom());
+  EXPECT_FALSE(v->IsAreaZoom());
+
+  doc.ShowMapView(v);
+  EXPECT_TRUE(actions->Route(32841));
+  EXPECT_TRUE(v->IsAreaZoom());
+  EXPECT_TRUE(w->IsAreaZoom());
+  EXPECT_TRUE(actions->Route(32841));
+  EXPECT_FALSE(v->IsAreaZoom());
+  EXPECT_TRUE(w->IsAreaZoom());
+}
+
+TEST_F(MapWindows, ClosingKeepsThePageWindowAndReopeningReusesIt)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
+  QPointer<CMainAreaMapWnd> w = Of(world);
+  QPointer<CMainAreaMapWnd> v = Of(image);
+  ASSERT_TRUE(w && v);
+
+  // A new project closes the windows: the page's one stays, reset; the
+  // other goes.
+  doc.SetModifiedFlag(false);
+  ASSERT_EQ(g_PrjCmdObj()->NewProject(u"Other").status, CmdDone);
+  EXPECT_TRUE(w.isNull());
+  ASSERT_FALSE(v.isNull());
+  EXPECT_EQ(rmapMapWindowCount(), 1);
+  // The new project's world map took the kept window.
+  EXPECT_EQ(Page(), v.data());
+  EXPECT_EQ(doc.GetMapViewCount(), 1);
+  EXPECT_EQ(v->GetMap(), CProjectMgr::g_PrjMgr().GetActiveProj()->FindWorldMap());
+  EXPECT_TRUE(v->HasMapImage());
+  EXPECT_TRUE(v->Selection().IsEmpty());
+
+  // Opening "Maps" again, twice: two windows, never more.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(rmapMapWindowCount(), 2) << round;
+    EXPECT_EQ(doc.GetMapViewCount(), 2) << round;
+    EXPECT_EQ(frame->GetLeftTabs()->count(), 2) << round;
+    EXPECT_EQ(Page(), Of(image)) << round;
+    EXPECT_EQ(Of(world)->GetMap(), world) << round;
+  }
+
+  // Closing the project without the document resets every window.
+  const QPointer<CMainAreaMapWnd> windows[] = {Of(world), Of(image)};
+  CProjectMgr::g_PrjMgr().CloseActiveProject();
+  for (const QPointer<CMainAreaMapWnd>& wnd : windows) {
+    ASSERT_FALSE(wnd.isNull());
+    EXPECT_EQ(wnd->GetMap(), nullptr);
+    EXPECT_FALSE(wnd->HasMapImage());
+  }
+}
