@@ -14,6 +14,7 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "shellHelpers.h"
 #include "undoStack.h"
 
 namespace {
@@ -166,6 +167,15 @@ void CmyPOIDoc::UpdateContents(bool preload)
   for (const qelObjKey_S& key : keys)
     if (qelMap_C* map = qelResolveAs<qelMap_C>(key, qelUT_Map))
       OpenMapView(map, false);
+  // The last raster map opened holds the page: it shows its picture rather
+  // than an empty window over the project.
+  void* shown = m_activeMapView;
+  if (shown && !(m_mapViewFns.hasImage && m_mapViewFns.hasImage(shown))) {
+    ShowMapView(shown);
+    if (m_mapViewFns.fitToWindow)
+      m_mapViewFns.fitToWindow(shown);
+    UpdateMapView();
+  }
 }
 
 // ---- Map windows ------------------------------------------------------------------
@@ -631,4 +641,34 @@ void CmyPOIDoc::OnFileSave()
 void CmyPOIDoc::OnFileSaveAs()
 {
   SaveFlow(i_ActiveName().GetBuffer(), false);
+}
+
+void CmyPOIDoc::OnInsertMap()
+{
+  if (!CProjectMgr::g_PrjMgr().GetActiveProj())
+    return;
+  RedrawMapView();
+  FileDialog_S dlg;
+  dlg.multiSelect = true;
+  dlg.filter =
+      u"Image File (BMP;JPEG;GIF;TIFF;PNG)|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG|"
+      u"BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
+      u"GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG||";
+  dlg.filterIndex = m_nLastImageFilter > 0 ? m_nLastImageFilter : 1;
+  std::vector<kyWStr_C> chosen;
+  if (!GetAppUi()->ChooseFiles(dlg, chosen) || chosen.empty())
+    return;
+  m_nLastImageFilter = dlg.filterIndex;
+  CWaitCursor wait;
+  for (const kyWStr_C& file : chosen) {
+    int error = 0;
+    qelMap_C* map = CProjectMgr::g_PrjMgr().InsertRasterMap(file.GetBuffer(), &error);
+    if (error || !map) {
+      // The maps inserted before this one stay.
+      ShowProjectError(error ? error : RasterMapImages_C::kErrCreateMap, file.GetBuffer());
+      return;
+    }
+    OpenMapView(map, true);
+    SetModifiedFlag(true);
+  }
 }

@@ -132,6 +132,9 @@ public:
   void OnFileOpen();
   void OnFileSave();
   void OnFileSaveAs();
+  // Insert Map: raster map pictures chosen by the user become map records,
+  // each opened in its own window; stops at the first that cannot be made.
+  void OnInsertMap();
 
   // Moves the POIs' values of description definitions that an older version
   // made (named descName, in the interface language) to a definition
@@ -158,6 +161,8 @@ private:
   };
   std::vector<MapViewEntry_S> m_mapViews;
   void* m_activeMapView = nullptr;
+  // The filter last chosen in the Insert Map dialog (0: none yet).
+  int m_nLastImageFilter = 0;
   bool m_modified = false;
   kyWStr_C m_title;
   kyWStr_C m_archivePath;

@@ -93,12 +93,13 @@ TEST_F(DocMapViews, OneWindowPerMapRecord)
 
   doc.UpdateContents(false);
   // The world map is loaded, fitted and shown at once; the others only get
-  // their window and their page, the last one opened being the active one.
+  // their window and their page, the last one opened being the active one,
+  // which then loads its picture so the page is not left empty.
   EXPECT_EQ(log, (std::vector<std::string>{
                      "create Global Map", "place Global Map over -", "setUp Global Map", "load Global Map world",
                      "show Global Map", "fit Global Map", "update Global Map", "create North",
                      "place North over Global Map", "setUp North", "create South", "place South over North",
-                     "setUp South"}));
+                     "setUp South", "load South file", "show South", "fit South", "update South"}));
   EXPECT_EQ(doc.GetMapViewCount(), 3);
   EXPECT_EQ(doc.GetMapView(), doc.FindMapView(south));
   EXPECT_NE(doc.FindMapView(north), doc.FindMapView(south));

@@ -85,6 +85,7 @@ void AttachFrame()
   target.On(ID_FILE_OPEN, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileOpen(); }, nullptr);
   target.On(ID_FILE_SAVE, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileSave(); }, withProject);
   target.On(ID_FILE_SAVE_AS, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnFileSaveAs(); }, withProject);
+  target.On(ID_INSERT_MAP, [] { if (CmyPOIDoc* d = GetShellDocument()) d->OnInsertMap(); }, withProject);
   frame->GetActions()->SetTarget(CActionRegistry::RouteDocument, &target);
 
   CmyPOIDoc::Views_S& v = doc->Views();

@@ -116,9 +116,10 @@ TEST_F(MapWindows, OneWindowPerMapTheShownOneOnThePage)
   EXPECT_EQ(v->GetMap(), image);
 
   // The world map is loaded at once; the image map, opened last, holds the
-  // page without its picture until it is shown.
+  // page and loads its picture from the project.
   EXPECT_TRUE(w->HasMapImage());
-  EXPECT_FALSE(v->HasMapImage());
+  EXPECT_TRUE(v->HasMapImage());
+  EXPECT_EQ(v->MapImage().size(), QSize(kImageWidth, kImageHeight));
   QTabWidget* tabs = frame->GetLeftTabs();
   ASSERT_EQ(tabs->count(), 2);
   EXPECT_EQ(tabs->tabText(1), "Track Editor");
@@ -143,9 +144,7 @@ TEST_F(MapWindows, OneWindowPerMapTheShownOneOnThePage)
   EXPECT_EQ(Page(), v);
   EXPECT_EQ(tabs->currentIndex(), 0);
   EXPECT_EQ(tabs->count(), 2);
-  // Shown, the image map loads its picture from the project.
   EXPECT_TRUE(v->HasMapImage());
-  EXPECT_EQ(v->MapImage().size(), QSize(kImageWidth, kImageHeight));
 }
 
 TEST_F(MapWindows, FrameCommandsReachTheShownWindowOnly)
@@ -156,7 +155,8 @@ TEST_F(MapWindows, FrameCommandsReachTheShownWindowOnly)
   ASSERT_TRUE(w && v);
   CActionRegistry* actions = frame->GetActions();
 
-  // Area zoom (32841) needs a picture: the image map has none yet.
+  // Area zoom (32841) needs a picture: a window reset has none.
+  v->ResetView();
   EXPECT_FALSE(v->GetCmdState(32841).enabled);
   doc.ShowMapView(w);
   EXPECT_TRUE(actions->Route(32841));
@@ -211,4 +211,44 @@ TEST_F(MapWindows, ClosingKeepsThePageWindowAndReopeningReusesIt)
     EXPECT_EQ(wnd->GetMap(), nullptr);
     EXPECT_FALSE(wnd->HasMapImage());
   }
+}
+
+TEST_F(MapWindows, InsertMapOpensEachPictureAndStopsAtTheFirstFailure)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
+  const std::string first = dir.file("ridge.png");
+  const std::string second = dir.file("lake.png");
+  ASSERT_TRUE(rmaptest::WritePng(first, 40, 30));
+  ASSERT_TRUE(rmaptest::WritePng(second, 20, 10));
+  const std::string broken = dir.file("broken.jpg");
+  ASSERT_TRUE(testenv::WriteText(broken, "not a picture"));
+  doc.SetModifiedFlag(false);
+  ui.ClearShown();
+
+  // Cancelled: nothing happens.
+  ui.QueueCancel();
+  doc.OnInsertMap();
+  EXPECT_EQ(doc.GetMapViewCount(), 2);
+  EXPECT_FALSE(doc.IsModified());
+
+  // The first picture becomes a map shown in its own window with its
+  // picture; the unreadable one shows the error and the last is left out.
+  ui.QueuePaths({W(first), W(broken), W(second)});
+  doc.OnInsertMap();
+  kyPtrList_C maps;
+  ASSERT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj()->QueryMaps(&maps, nullptr, false, false), 2);
+  EXPECT_EQ(doc.GetMapViewCount(), 3);
+  EXPECT_EQ(rmapMapWindowCount(), 3);
+  auto* shown = static_cast<CMainAreaMapWnd*>(doc.GetMapView());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(Page(), shown);
+  ASSERT_NE(shown->GetMap(), image);
+  EXPECT_TRUE(shown->HasMapImage());
+  EXPECT_EQ(shown->MapImage().size(), QSize(40, 30));
+  EXPECT_TRUE(doc.IsModified());
+  const auto& prompts = ui.GetShown();
+  ASSERT_GE(prompts.size(), 3u);
+  EXPECT_EQ(prompts.back().kind, ScriptedUi_C::PromptMessage);
+  EXPECT_NE(QString::fromUtf16(prompts.back().text.GetBuffer()).indexOf("broken.jpg"), -1)
+      << QString::fromUtf16(prompts.back().text.GetBuffer()).toStdString();
 }
