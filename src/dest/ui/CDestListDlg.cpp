@@ -431,7 +431,6 @@ void CDestListDlg::i_OnEvent(int32_t sender, int32_t event, void* data)
 {
   if (sender == m_listenerId)
     return;
-  CDestMgr& mgr = CDestMgr::g_DestMgr();
   switch (event) {
   case ProjectChange:
     WriteDebugLog(u">>CEventTrigger::ProjectChange => CDestListDlg\n");
@@ -441,27 +440,8 @@ void CDestListDlg::i_OnEvent(int32_t sender, int32_t event, void* data)
     // The manager rebuilt its items: the grid's rows point at freed ones.
     Refresh();
     break;
-  case POISelect: {
-    const auto* ev = static_cast<const evPOISelect_S*>(data);
-    if (ev && ev->flag == 1 && mgr.IsDestObject(POI(ev->poi)))
-      SelectPOI(ev->poi);
-    break;
-  }
-  case DBModified: {
-    const auto* ev = static_cast<const evDBModified_S*>(data);
-    if (!ev)
-      break;
-    if (ev->kind == DBModRecord || ev->kind == DBModPOIAdded) {
-      if (mgr.IsDestObject(POI(ev->record))) {
-        Refresh();
-        SelectPOI(ev->record);
-      }
-    } else if (ev->kind == DBModPOIDeleted) {
-      Refresh();
-    }
-    break;
-  }
   default:
+    destListFollowRecords(event, data, [this] { Refresh(); }, [this](const qelObjKey_S& poi) { SelectPOI(poi); });
     break;
   }
 }

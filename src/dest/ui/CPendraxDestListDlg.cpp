@@ -391,34 +391,14 @@ void CPendraxDestListDlg::i_OnProjectEvent(int32_t sender, int32_t event, void* 
 {
   if (sender == m_listenerId)
     return;
-  CDestMgr& mgr = CDestMgr::g_DestMgr();
   switch (event) {
   case ProjectChange:
   case DestinationUpdate:
     WriteDebugLog(u">>CEventTrigger::ProjectChange/DestinationUpdate => CPendraxDestListDlg\n");
     Refresh();
     break;
-  case POISelect: {
-    const auto* ev = static_cast<const evPOISelect_S*>(data);
-    if (ev && ev->flag == 1 && mgr.IsDestObject(POI(ev->poi)))
-      SelectPOI(ev->poi);
-    break;
-  }
-  case DBModified: {
-    const auto* ev = static_cast<const evDBModified_S*>(data);
-    if (!ev)
-      break;
-    if (ev->kind == DBModPOIAdded || ev->kind == DBModRecord) {
-      if (mgr.IsDestObject(POI(ev->record))) {
-        Refresh();
-        SelectPOI(ev->record);
-      }
-    } else if (ev->kind == DBModPOIDeleted) {
-      Refresh();
-    }
-    break;
-  }
   default:
+    destListFollowRecords(event, data, [this] { Refresh(); }, [this](const qelObjKey_S& poi) { SelectPOI(poi); });
     break;
   }
 }

@@ -7,6 +7,7 @@
 #include "CEventTrigger.h"
 #include "CPDlg.h"
 #include "appUi.h"
+#include "qelRecords.h"
 #include "resource.h"
 #include "uiStrings.h"
 
@@ -35,4 +36,27 @@ void destShowConnectingProgress()
   progress.SetPosRange(0, 100);
   progress.Start();
   progress.Close();
+}
+
+void destListFollowRecords(int32_t event, void* data, const std::function<void()>& refresh,
+                           const std::function<void(const qelObjKey_S& poi)>& select)
+{
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  if (event == POISelect) {
+    const auto* ev = static_cast<const evPOISelect_S*>(data);
+    if (ev && ev->flag == 1 && mgr.IsDestObject(qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI)))
+      select(ev->poi);
+  } else if (event == DBModified) {
+    const auto* ev = static_cast<const evDBModified_S*>(data);
+    if (!ev)
+      return;
+    if (ev->kind == DBModRecord || ev->kind == DBModPOIAdded) {
+      if (mgr.IsDestObject(qelResolveAs<qelPOI_C>(ev->record, qelUT_POI))) {
+        refresh();
+        select(ev->record);
+      }
+    } else if (ev->kind == DBModPOIDeleted) {
+      refresh();
+    }
+  }
 }
