@@ -28,21 +28,20 @@ void CGeoFenceMapView::i_ShowFile(const std::string& path)
 void CGeoFenceMapView::LoadMapPage()
 {
   CWaitCursor wait;
-  std::string attempted;
-  const std::string path = kqWriteGeoFenceMapPage(&attempted);
-  m_pagePath = attempted;
-  if (path.empty()) {
-    kyWStr_C msg;
-    msg.Format(uiLoadKyString(IDS_ERR_CREATE_FILE).GetBuffer(), uiKyStr(QString::fromStdString(attempted)).GetBuffer());
-    AppMessageBox(msg.GetBuffer(), MB_OK | MB_ICONWARNING);
-  }
-  i_ShowFile(attempted);
+  i_WriteAndShow(&kqWriteGeoFenceMapPage);
 }
 
 void CGeoFenceMapView::ShowLoadError()
 {
+  i_WriteAndShow(&kqWriteGeoFenceErrorPage);
+}
+
+void CGeoFenceMapView::i_WriteAndShow(std::string (*write)(std::string* attempted))
+{
+  // A page that could not be written is reported, and the view still goes
+  // to its address.
   std::string attempted;
-  const std::string path = kqWriteGeoFenceErrorPage(&attempted);
+  const std::string path = write(&attempted);
   m_pagePath = attempted;
   if (path.empty()) {
     kyWStr_C msg;

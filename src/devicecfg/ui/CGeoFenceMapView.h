@@ -37,6 +37,7 @@ private:
   void i_ShowFence(int fence, double lat, double lon, int radius, bool enabled);
   void i_ZoomToFence(int fence);
   void i_ShowFile(const std::string& path);
+  void i_WriteAndShow(std::string (*write)(std::string* attempted));
 
   CConfigDeviceKQ_GeoFenceDlg* m_pOwner;
   std::string m_pagePath;
