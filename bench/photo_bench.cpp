@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "benchExif.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
@@ -55,17 +56,6 @@ std::vector<uint8_t> Jpeg(int w, int h)
     plat::EncodeImage(img, plat::ImageFormat::Jpeg, out);
   }
   return out;
-}
-
-std::string ExifDate(int64_t unixSeconds)
-{
-  kyFileTime_S t;
-  t.Set(unixSeconds, 0);
-  int y, mo, d, h, mi, s;
-  t.ToUtc(&y, &mo, &d, &h, &mi, &s);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d:%02d:%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-  return buf;
 }
 
 // The photos (4000 x 3000 with an EXIF thumbnail, shot along the track) in

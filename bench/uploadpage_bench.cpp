@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "benchExif.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
@@ -47,17 +48,6 @@ constexpr int kHeight = 3000;
 constexpr int64_t kStart = 1342256733;  // 2012-07-14 09:05:33 UTC
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
-
-std::string ExifDate(int64_t unixSeconds)
-{
-  kyFileTime_S t;
-  t.Set(unixSeconds, 0);
-  int y, mo, d, h, mi, s;
-  t.ToUtc(&y, &mo, &d, &h, &mi, &s);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d:%02d:%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-  return buf;
-}
 
 // A picture with the mix of smooth areas and fine detail of a photo, so that
 // its JPEG has a camera file's size and decoding cost.
