@@ -13,8 +13,14 @@
 #include "devClock.h"
 #include "deviceProjectFixture.h"
 #include "kyEndian.h"
+#include "voskarinRecords.h"
 #include "voskarinSim.h"
 
+using testenv::DeviceRoute;
+using testenv::DeviceWaypoint;
+using testenv::HandRoute;
+using testenv::HandWaypoint;
+using testenv::Unstamped;
 using testenv::VoskarinSim;
 typedef std::vector<uint8_t> Bytes;
 
@@ -31,55 +37,6 @@ bool OnProgress(int, void* user, int code, ...)
 {
   auto* c = static_cast<Cancel*>(user);
   return !(code == DEVPROG_UPLOAD_DEST && c->cancelAt > 0 && ++c->steps == c->cancelAt + 1);
-}
-
-// A waypoint record as the device takes it, laid out by hand; the time
-// stamp bytes 22..27 are left 0 (compare with Unstamped).
-Bytes HandWaypoint(const char* name8, int32_t lat, int32_t lon)
-{
-  Bytes r(32, 0);
-  std::memcpy(r.data() + 4, name8, std::strlen(name8));
-  PutLe32(r.data() + 12, uint32_t(lat));
-  PutLe32(r.data() + 16, uint32_t(lon));
-  r[28] = 2;
-  return r;
-}
-
-Bytes Unstamped(Bytes r)
-{
-  std::fill(r.begin() + 22, r.begin() + 28, 0);
-  r[2] = r[3] = 0;
-  return r;
-}
-
-Bytes HandRoute(const char* name8, const std::vector<uint16_t>& points)
-{
-  Bytes r(320, 0xFF);
-  PutLe16(r.data(), 0x2000);
-  std::memcpy(r.data() + 4, name8, std::strlen(name8) + 1);
-  size_t block = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
-    block = i / 14;
-    PutLe16(r.data() + 32 + 32 * block, 0x2010);
-    PutLe16(r.data() + 32 + 32 * block + 2 + 2 * (i % 14), points[i]);
-  }
-  r[32 + 32 * block + 30] = 0x7F;
-  return r;
-}
-
-Bytes DeviceWaypoint(const kyWChar* name, double lat, double lon, uint16_t index)
-{
-  Bytes r(32);
-  VoskarinEncodeWaypoint(name, lat, lon, VoskarinStamp_S{}, r.data());
-  PutLe16(r.data() + 2, index);
-  return r;
-}
-
-Bytes DeviceRoute(const kyWChar* name, const std::vector<uint16_t>& points)
-{
-  Bytes r(320);
-  VoskarinEncodeRoute(name, points, r.data());
-  return r;
 }
 
 class VoskarinDestTest : public DeviceProjectTest {

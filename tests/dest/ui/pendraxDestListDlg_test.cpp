@@ -40,9 +40,15 @@
 #include "uiStrings.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
+#include "voskarinRecords.h"
 #include "voskarinSim.h"
 
 using desttest::A;
+using testenv::DeviceRoute;
+using testenv::DeviceWaypoint;
+using testenv::HandRoute;
+using testenv::HandWaypoint;
+using testenv::Unstamped;
 using testenv::VoskarinSim;
 typedef std::vector<uint8_t> Bytes;
 
@@ -110,53 +116,6 @@ struct Events {
   }
   ~Events() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
 };
-
-Bytes DeviceWaypoint(const kyWChar* name, double lat, double lon, uint16_t index)
-{
-  Bytes r(32);
-  VoskarinEncodeWaypoint(name, lat, lon, VoskarinStamp_S{}, r.data());
-  PutLe16(r.data() + 2, index);
-  return r;
-}
-
-Bytes DeviceRoute(const kyWChar* name, const std::vector<uint16_t>& points)
-{
-  Bytes r(320);
-  VoskarinEncodeRoute(name, points, r.data());
-  return r;
-}
-
-// The records the device should receive, laid out by hand: a waypoint
-// without its time stamp and device index (see Unstamped), a route.
-Bytes HandWaypoint(const char* name8, int32_t lat, int32_t lon)
-{
-  Bytes r(32, 0);
-  std::memcpy(r.data() + 4, name8, std::strlen(name8));
-  PutLe32(r.data() + 12, uint32_t(lat));
-  PutLe32(r.data() + 16, uint32_t(lon));
-  r[28] = 2;
-  return r;
-}
-
-Bytes Unstamped(Bytes r)
-{
-  std::fill(r.begin() + 22, r.begin() + 28, 0);
-  r[2] = r[3] = 0;
-  return r;
-}
-
-Bytes HandRoute(const char* name, const std::vector<uint16_t>& points)
-{
-  Bytes r(320, 0xFF);
-  PutLe16(r.data(), 0x2000);
-  std::memcpy(r.data() + 4, name, std::strlen(name) + 1);
-  for (size_t i = 0; i < points.size(); ++i) {
-    PutLe16(r.data() + 32, 0x2010);
-    PutLe16(r.data() + 32 + 2 + 2 * i, points[i]);
-  }
-  r[32 + 30] = 0x7F;  // one block: it holds the last point
-  return r;
-}
 
 class PendraxDestList : public ::testing::Test {
 protected:
