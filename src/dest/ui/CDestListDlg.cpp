@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr const kyWChar* kFilter = u"Destination File (*.dst)|*.dst|All Files|*.*||";
 
 QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
 {
@@ -344,17 +343,8 @@ void CDestListDlg::OnTimer(int id)
 
 void CDestListDlg::OnImport()
 {
-  FileDialog_S dialog;
-  dialog.multiSelect = true;
-  dialog.filter = kFilter;
-  std::vector<kyWStr_C> paths;
-  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty())
+  if (!destImportChosenFiles())
     return;
-  {
-    CWaitCursor wait;
-    for (const kyWStr_C& path : paths)
-      CDestMgr::g_DestMgr().ImportDstFile(path.GetBuffer());
-  }
   Refresh();
   CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
 }
@@ -374,16 +364,7 @@ void CDestListDlg::OnExport()
   std::vector<CDestItem*> chosen;
   if (i_SelectedDests("export", chosen) < 0)
     return;
-  FileDialog_S dialog;
-  dialog.save = true;
-  dialog.confirmOverwrite = true;
-  dialog.filter = kFilter;
-  dialog.defaultExt = u"dst";
-  std::vector<kyWStr_C> paths;
-  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty() || paths[0].IsEmpty())
-    return;
-  if (!CDestMgr::g_DestMgr().ExportDstFile(paths[0].GetBuffer(), chosen))
-    AppMessageBox(uiLoadKyString(IDS_DESTLIST_EXPORT_FAILED).GetBuffer(), MB_OK | MB_ICONERROR);
+  destExportToChosenFile(chosen);
 }
 
 void CDestListDlg::OnWriteToDevice()

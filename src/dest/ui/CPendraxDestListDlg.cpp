@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kDialogId = 343;
 constexpr int kVendorType = 3;
-constexpr const kyWChar* kFilter = u"Destination File (*.dst)|*.dst|All Files|*.*||";
 
 QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
 {
@@ -282,17 +281,8 @@ void CPendraxDestListDlg::OnProperties()
 
 void CPendraxDestListDlg::OnImport()
 {
-  FileDialog_S dialog;
-  dialog.multiSelect = true;
-  dialog.filter = kFilter;
-  std::vector<kyWStr_C> paths;
-  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty())
+  if (!destImportChosenFiles())
     return;
-  {
-    CWaitCursor wait;
-    for (const kyWStr_C& path : paths)
-      CDestMgr::g_DestMgr().ImportDstFile(path.GetBuffer());
-  }
   Refresh();
   CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
 }
@@ -301,16 +291,7 @@ void CPendraxDestListDlg::OnExport()
 {
   std::vector<CDestItem*> all;
   CDestMgr::g_DestMgr().GetAllDests(all);
-  FileDialog_S dialog;
-  dialog.save = true;
-  dialog.confirmOverwrite = true;
-  dialog.filter = kFilter;
-  dialog.defaultExt = u"dst";
-  std::vector<kyWStr_C> paths;
-  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty() || paths[0].IsEmpty())
-    return;
-  if (!CDestMgr::g_DestMgr().ExportDstFile(paths[0].GetBuffer(), all))
-    AppMessageBox(uiLoadKyString(IDS_DESTLIST_EXPORT_FAILED).GetBuffer(), MB_OK | MB_ICONERROR);
+  destExportToChosenFile(all);
 }
 
 void CPendraxDestListDlg::OnAddRoute()

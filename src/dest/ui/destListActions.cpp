@@ -60,3 +60,37 @@ void destListFollowRecords(int32_t event, void* data, const std::function<void()
     }
   }
 }
+
+namespace {
+
+constexpr const kyWChar* kDstFilter = u"Destination File (*.dst)|*.dst|All Files|*.*||";
+
+}  // namespace
+
+bool destImportChosenFiles()
+{
+  FileDialog_S dialog;
+  dialog.multiSelect = true;
+  dialog.filter = kDstFilter;
+  std::vector<kyWStr_C> paths;
+  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty())
+    return false;
+  CWaitCursor wait;
+  for (const kyWStr_C& path : paths)
+    CDestMgr::g_DestMgr().ImportDstFile(path.GetBuffer());
+  return true;
+}
+
+void destExportToChosenFile(const std::vector<CDestItem*>& dests)
+{
+  FileDialog_S dialog;
+  dialog.save = true;
+  dialog.confirmOverwrite = true;
+  dialog.filter = kDstFilter;
+  dialog.defaultExt = u"dst";
+  std::vector<kyWStr_C> paths;
+  if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty() || paths[0].IsEmpty())
+    return;
+  if (!CDestMgr::g_DestMgr().ExportDstFile(paths[0].GetBuffer(), dests))
+    AppMessageBox(uiLoadKyString(IDS_DESTLIST_EXPORT_FAILED).GetBuffer(), MB_OK | MB_ICONERROR);
+}

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 
+#include <vector>
+
 class CDestGridListWnd;
+class CDestItem;
 struct qelObjKey_S;
 
 // Asks string 308 and deletes the grid's selected destinations, announcing
@@ -22,3 +25,9 @@ void destShowConnectingProgress();
 // Other events are left alone.
 void destListFollowRecords(int32_t event, void* data, const std::function<void()>& refresh,
                            const std::function<void(const qelObjKey_S& poi)>& select);
+
+// Asks for destination files and imports each; false when cancelled.
+bool destImportChosenFiles();
+// Asks for a destination file and writes the destinations to it, saying so
+// when it cannot be written.
+void destExportToChosenFile(const std::vector<CDestItem*>& dests);
