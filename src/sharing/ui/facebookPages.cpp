@@ -43,33 +43,6 @@ QDateTime Shown(uint64_t fileTime, int bias)
   return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
 }
 
-QLabel* Label(QWidget* parent, int id, bool bold)
-{
-  auto* label = new QLabel(parent);
-  uiSetCtlId(label, id);
-  label->setTextFormat(Qt::PlainText);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
-
-QPushButton* Button(QWidget* parent, int id)
-{
-  auto* b = new QPushButton(parent);
-  uiSetCtlId(b, id);
-  b->setAutoDefault(false);
-  return b;
-}
-
-void SetButtons(CWizardPage* page, unsigned flags)
-{
-  if (CWizardSheet* sheet = page->GetSheet())
-    sheet->SetWizardButtons(flags);
-}
-
 constexpr int kEdges[] = {480, 640, 720, 800, 1024};
 
 }  // namespace
@@ -96,7 +69,7 @@ CFacebookSelPhotoDlg::CFacebookSelPhotoDlg(CProjectMgr& projects, CPhotoManager&
 
 bool CFacebookSelPhotoDlg::OnInitDialog()
 {
-  m_lblTracks = Label(this, 1260, true);
+  m_lblTracks = uiPageLabel(this, 1260, true);
   m_gridTracks = new QTableWidget(this);
   uiSetCtlId(m_gridTracks, 1233);
   m_gridTracks->verticalHeader()->hide();
@@ -105,7 +78,7 @@ bool CFacebookSelPhotoDlg::OnInitDialog()
   // The header's check box over column 0 ticks or unticks every row.
   m_pHeaderCheck = new QCheckBox(m_gridTracks->horizontalHeader());
   m_pHeaderCheck->setObjectName(QStringLiteral("ctl_1233_header"));
-  m_lblPhotos = Label(this, 1463, true);
+  m_lblPhotos = uiPageLabel(this, 1463, true);
   m_listPhotos = new QListWidget(this);
   uiSetCtlId(m_listPhotos, 1203);
   m_listPhotos->setViewMode(QListView::IconMode);
@@ -113,14 +86,14 @@ bool CFacebookSelPhotoDlg::OnInitDialog()
   m_listPhotos->setMovement(QListView::Static);
   m_listPhotos->setIconSize(QSize(kThumbTileW, kThumbTileH));
   m_listPhotos->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_lblCount = Label(this, 1250, true);
+  m_lblCount = uiPageLabel(this, 1250, true);
   m_lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_btnSelectAll = Button(this, 1253);
-  m_btnClearSel = Button(this, 1254);
-  m_lblEdge = Label(this, 1348, false);
+  m_btnSelectAll = uiPageButton(this, 1253);
+  m_btnClearSel = uiPageButton(this, 1254);
+  m_lblEdge = uiPageLabel(this, 1348, false);
   m_cmbEdge = new QComboBox(this);
   uiSetCtlId(m_cmbEdge, 1232);
-  m_lblPixels = Label(this, 1171, false);
+  m_lblPixels = uiPageLabel(this, 1171, false);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(m_btnSelectAll);
@@ -302,7 +275,7 @@ int CFacebookSelPhotoDlg::GetMaxPhotoEdge() const
 
 bool CFacebookSelPhotoDlg::OnSetActive()
 {
-  SetButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   RefreshPage();
   return true;
 }
@@ -317,7 +290,7 @@ bool CFacebookSelPhotoDlg::OnKillActive()
   for (int i = 0; i < m_listPhotos->count(); ++i)
     if (m_listPhotos->item(i)->checkState() == Qt::Checked)
       m_SelPhotoList.push_back(m_rowPhotos[i]);
-  SetButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
@@ -376,7 +349,7 @@ void CFacebookEditPhotoCommentDlg::RefreshGrid()
 
 bool CFacebookEditPhotoCommentDlg::OnSetActive()
 {
-  SetButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   if (m_selection.m_SelPhotoList.empty()) {
     GetSheet()->SetActivePage(&m_messagePage);
     return false;
@@ -393,7 +366,7 @@ bool CFacebookEditPhotoCommentDlg::OnKillActive()
     if (!(text == photo->GetComment()))
       photo->SetComment(text.GetBuffer());
   }
-  SetButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
@@ -403,10 +376,10 @@ CSendPrjMsg2FBDlg::CSendPrjMsg2FBDlg(CProjectMgr& projects) : CWizardPage(573), 
 
 bool CSendPrjMsg2FBDlg::OnInitDialog()
 {
-  QLabel* prompt = Label(this, 1466, true);
-  QLabel* lblMessage = Label(this, 1467, false);
-  QLabel* lblName = Label(this, 1193, false);
-  QLabel* lblDescription = Label(this, 1204, false);
+  QLabel* prompt = uiPageLabel(this, 1466, true);
+  QLabel* lblMessage = uiPageLabel(this, 1467, false);
+  QLabel* lblName = uiPageLabel(this, 1193, false);
+  QLabel* lblDescription = uiPageLabel(this, 1204, false);
   for (QLabel* l : {lblMessage, lblName, lblDescription})
     l->setAlignment(Qt::AlignRight | Qt::AlignTop);
   m_editMessage = new QPlainTextEdit(this);
@@ -438,14 +411,14 @@ bool CSendPrjMsg2FBDlg::OnInitDialog()
 
 bool CSendPrjMsg2FBDlg::OnSetActive()
 {
-  SetButtons(this, PSWIZB_BACK | PSWIZB_FINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_FINISH);
   m_editName->setText(uiQStr(m_projects.GetActivePrjName()));
   return true;
 }
 
 bool CSendPrjMsg2FBDlg::OnKillActive()
 {
-  SetButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 

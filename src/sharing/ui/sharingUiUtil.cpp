@@ -1,7 +1,11 @@
 #include "sharingUiUtil.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include "CFlickrAuthDlg.h"
 #include "CLocrAuthDlg.h"
+#include "CWizardSheet.h"
 #include "appUi.h"
 #include "uiUtil.h"
 
@@ -52,4 +56,31 @@ SignInRunner_T& uploadLocrSignIn()
     return dlg.exec();
   };
   return runner;
+}
+
+QLabel* uiPageLabel(QWidget* parent, int id, bool bold)
+{
+  auto* label = new QLabel(parent);
+  uiSetCtlId(label, id);
+  label->setTextFormat(Qt::PlainText);
+  if (bold) {
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+  }
+  return label;
+}
+
+QPushButton* uiPageButton(QWidget* parent, int id)
+{
+  auto* b = new QPushButton(parent);
+  uiSetCtlId(b, id);
+  b->setAutoDefault(false);
+  return b;
+}
+
+void uiSetPageButtons(CWizardPage* page, unsigned flags)
+{
+  if (CWizardSheet* sheet = page->GetSheet())
+    sheet->SetWizardButtons(flags);
 }

@@ -10,6 +10,9 @@
 
 #include "kyWStr.h"
 
+class CWizardPage;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 // Each "%s" or "%d" of the text, in turn, takes the next argument; "%%" is
@@ -17,6 +20,13 @@ class QWidget;
 QString uiSubst(const QString& text, const QStringList& args);
 // The product name put into the texts.
 inline QString uiProductName() { return QStringLiteral("Mirelta"); }
+
+// A wizard page's label (plain text, bold on request) and push button (never
+// the default one), with their control ids.
+QLabel* uiPageLabel(QWidget* parent, int id, bool bold);
+QPushButton* uiPageButton(QWidget* parent, int id);
+// The page's sheet shows the wizard buttons of the flags (PSWIZB_*).
+void uiSetPageButtons(CWizardPage* page, unsigned flags);
 
 // A message box through the user interface in use (AppMessageBox).
 int uiMessage(const QString& text, unsigned type);

@@ -40,27 +40,6 @@ QListWidget* MakeTileList(QWidget* parent, int id)
   return list;
 }
 
-QLabel* MakeLabel(QWidget* parent, int id, bool bold)
-{
-  auto* label = new QLabel(parent);
-  uiSetCtlId(label, id);
-  label->setTextFormat(Qt::PlainText);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, int id)
-{
-  auto* b = new QPushButton(parent);
-  uiSetCtlId(b, id);
-  b->setAutoDefault(false);
-  return b;
-}
-
 QString CountText(int selected, int total)
 {
   return uiSubst(uiLoadString(IDS_SELECTED_COUNT), {QString::number(selected), QString::number(total)});
@@ -71,12 +50,6 @@ QListWidgetItem* AddTile(QListWidget* list, CPhoto* photo)
   auto* row = new QListWidgetItem(QIcon(QPixmap::fromImage(MakeThumbTile(photo))),
                                   uiQStr(photo->GetFileName()), list);
   return row;
-}
-
-void PostButtons(CWizardPage* page, unsigned flags)
-{
-  if (CWizardSheet* sheet = page->GetSheet())
-    sheet->SetWizardButtons(flags);
 }
 
 }  // namespace
@@ -92,12 +65,12 @@ TUploadSelPhotoPage<List>::TUploadSelPhotoPage(List& items, CPhotoManager& photo
 template <class List>
 bool TUploadSelPhotoPage<List>::OnInitDialog()
 {
-  m_lblPrompt = MakeLabel(this, 1251, true);
+  m_lblPrompt = uiPageLabel(this, 1251, true);
   m_listPhotos = MakeTileList(this, 1203);
-  m_lblCount = MakeLabel(this, 1250, true);
+  m_lblCount = uiPageLabel(this, 1250, true);
   m_lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_btnSelectAll = MakeButton(this, 1253);
-  m_btnClearSel = MakeButton(this, 1254);
+  m_btnSelectAll = uiPageButton(this, 1253);
+  m_btnClearSel = uiPageButton(this, 1254);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(m_btnSelectAll);
   bottom->addWidget(m_btnClearSel);
@@ -193,14 +166,14 @@ void TUploadSelPhotoPage<List>::OnClearSelection()
 template <class List>
 bool TUploadSelPhotoPage<List>::OnSetActive()
 {
-  PostButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
 template <class List>
 bool TUploadSelPhotoPage<List>::OnKillActive()
 {
-  PostButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   std::vector<CPhoto*> checked;
   for (int i = 0; i < m_listPhotos->count(); ++i)
     if (m_listPhotos->item(i)->checkState() == Qt::Checked)
@@ -222,18 +195,18 @@ TUploadSettingPage<List>::TUploadSettingPage(List& items) : CWizardPage(290), m_
 template <class List>
 bool TUploadSettingPage<List>::OnInitDialog()
 {
-  m_lblPrompt = MakeLabel(this, 1252, true);
+  m_lblPrompt = uiPageLabel(this, 1252, true);
   m_listPhotos = MakeTileList(this, 1203);
   m_chkTitle = new QCheckBox(this);
-  m_lblTitle = MakeLabel(this, 1237, false);
+  m_lblTitle = uiPageLabel(this, 1237, false);
   m_editTitle = new QLineEdit(this);
   m_chkDescription = new QCheckBox(this);
-  m_lblDescription = MakeLabel(this, 1153, false);
+  m_lblDescription = uiPageLabel(this, 1153, false);
   m_editDescription = new QPlainTextEdit(this);
   m_chkTags = new QCheckBox(this);
-  m_lblTags = MakeLabel(this, 1241, false);
+  m_lblTags = uiPageLabel(this, 1241, false);
   m_editTags = new QPlainTextEdit(this);
-  m_lblCount = MakeLabel(this, 1250, true);
+  m_lblCount = uiPageLabel(this, 1250, true);
   m_lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   uiSetCtlId(m_chkTitle, 1236);
   uiSetCtlId(m_editTitle, 1226);
@@ -423,7 +396,7 @@ void TUploadSettingPage<List>::OnKillFocusTags()
 template <class List>
 bool TUploadSettingPage<List>::OnSetActive()
 {
-  PostButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   FillItemList();
   UpdateSelCount();
   ShowCommonValues();
@@ -433,7 +406,7 @@ bool TUploadSettingPage<List>::OnSetActive()
 template <class List>
 bool TUploadSettingPage<List>::OnKillActive()
 {
-  PostButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
@@ -449,9 +422,9 @@ CUploadAccountPage::CUploadAccountPage(int dialogId, bool exclusivePrivacy)
 
 bool CUploadAccountPage::OnInitDialog()
 {
-  m_lblAccount = MakeLabel(this, 1244, false);
+  m_lblAccount = uiPageLabel(this, 1244, false);
   m_cmbAccount = new QComboBox(this);
-  m_lblPrivacy = MakeLabel(this, 1245, false);
+  m_lblPrivacy = uiPageLabel(this, 1245, false);
   m_radPublic = new QRadioButton(this);
   m_radPrivate = new QRadioButton(this);
   if (m_bExclusive) {
@@ -465,10 +438,10 @@ bool CUploadAccountPage::OnInitDialog()
   for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_radPublic), static_cast<QAbstractButton*>(m_radPrivate),
                              m_btnFriends, m_btnFamily})
     b->setAutoExclusive(false);
-  m_lblSize = MakeLabel(this, 1246, false);
+  m_lblSize = uiPageLabel(this, 1246, false);
   m_cmbSize = new QComboBox(this);
-  m_btnDelete = MakeButton(this, 1273);
-  m_btnNew = MakeButton(this, 1338);
+  m_btnDelete = uiPageButton(this, 1273);
+  m_btnNew = uiPageButton(this, 1338);
   uiSetCtlId(m_cmbAccount, 1232);
   uiSetCtlId(m_radPublic, 1238);
   uiSetCtlId(m_radPrivate, 1239);
