@@ -16,6 +16,7 @@
 
 #include "../../app/appTestUtil.h"
 #include "../../device/deviceOpsTestUtil.h"
+#include "devCfgUiFixture.h"
 #include "CAGPSDlg.h"
 #include "CActionRegistry.h"
 #include "CCheckPasswordDlg.h"
@@ -40,50 +41,7 @@ using namespace loggersim;
 
 namespace {
 
-class DevDialogs : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    devInstallAppOptions();
-    optSetGPSAutoScan(false);
-    optSetGPSComPort(devops::kCom);
-    SetAppUi(&ui);
-    XMessageBoxForgetAll();
-  }
-  void TearDown() override
-  {
-    SetAppUi(nullptr);
-    devRemoveAppOptions();
-    uitest::Pump();
-  }
-
-  void Queue(int id, std::vector<const char*> steps)
-  {
-    std::vector<kyWStr_C> w;
-    for (const char* s : steps)
-      w.emplace_back(apptest::U16(s).c_str());
-    ui.QueueDialog(id, std::move(w));
-  }
-
-  std::vector<std::string> Messages() const
-  {
-    std::vector<std::string> out;
-    for (const auto& s : ui.GetShown())
-      if (s.kind == ScriptedUi_C::PromptMessage)
-        out.push_back(apptest::U8(s.text.GetBuffer()));
-    return out;
-  }
-
-  static LoggerSimSettings Model(const std::string& name)
-  {
-    LoggerSimSettings s;
-    s.modelName = name;
-    s.firmware = "M-core_1.94,001B," + name + ",1.0";
-    return s;
-  }
-
-  FileScriptedUi_C ui;
-};
+using DevDialogs = DevCfgUiTest;
 
 }  // namespace
 

@@ -96,14 +96,7 @@ protected:
     uitest::Pump();
   }
 
-  std::vector<std::string> Messages() const
-  {
-    std::vector<std::string> out;
-    for (const auto& s : ui.GetShown())
-      if (s.kind == ScriptedUi_C::PromptMessage)
-        out.push_back(apptest::U8(s.text.GetBuffer()));
-    return out;
-  }
+  std::vector<std::string> Messages() const { return apptest::ShownMessages(ui); }
 
   FileScriptedUi_C ui;
   testenv::TempDir dir;

@@ -14,6 +14,7 @@
 
 #include "../../app/appTestUtil.h"
 #include "../../device/deviceOpsTestUtil.h"
+#include "devCfgUiFixture.h"
 #include "CConnectionConfigDlg.h"
 #include "CGPSConfigDlg.h"
 #include "kestoraSim.h"
@@ -34,50 +35,7 @@ using namespace loggersim;
 
 namespace {
 
-class PerModel : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    devInstallAppOptions();
-    optSetGPSAutoScan(false);
-    optSetGPSComPort(devops::kCom);
-    SetAppUi(&ui);
-    XMessageBoxForgetAll();
-  }
-  void TearDown() override
-  {
-    SetAppUi(nullptr);
-    devRemoveAppOptions();
-    uitest::Pump();
-  }
-
-  void Queue(int id, std::vector<const char*> steps)
-  {
-    std::vector<kyWStr_C> w;
-    for (const char* s : steps)
-      w.emplace_back(apptest::U16(s).c_str());
-    ui.QueueDialog(id, std::move(w));
-  }
-
-  std::vector<std::string> Messages() const
-  {
-    std::vector<std::string> out;
-    for (const auto& s : ui.GetShown())
-      if (s.kind == ScriptedUi_C::PromptMessage)
-        out.push_back(apptest::U8(s.text.GetBuffer()));
-    return out;
-  }
-
-  static LoggerSimSettings Model(const std::string& name)
-  {
-    LoggerSimSettings s;
-    s.modelName = name;
-    s.firmware = "M-core_1.94,001B," + name + ",1.0";
-    return s;
-  }
-
-  FileScriptedUi_C ui;
-};
+using PerModel = DevCfgUiTest;
 
 }  // namespace
 

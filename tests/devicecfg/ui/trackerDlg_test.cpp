@@ -48,22 +48,9 @@ protected:
     uitest::Pump();
   }
 
-  void Queue(std::vector<const char*> steps)
-  {
-    std::vector<kyWStr_C> w;
-    for (const char* s : steps)
-      w.emplace_back(apptest::U16(s).c_str());
-    ui.QueueDialog(IDD_KQ_TRACKER, std::move(w));
-  }
+  void Queue(std::vector<const char*> steps) { apptest::QueueDialog(ui, IDD_KQ_TRACKER, steps); }
 
-  std::vector<std::string> Messages() const
-  {
-    std::vector<std::string> out;
-    for (const auto& s : ui.GetShown())
-      if (s.kind == ScriptedUi_C::PromptMessage)
-        out.push_back(apptest::U8(s.text.GetBuffer()));
-    return out;
-  }
+  std::vector<std::string> Messages() const { return apptest::ShownMessages(ui); }
 
   std::vector<unsigned char> File() const { return testenv::ReadBytes(folder + "/Tracker.cfg"); }
 
