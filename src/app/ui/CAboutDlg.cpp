@@ -14,6 +14,7 @@
 #include "CRegistry.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -44,8 +45,7 @@ QPixmap Painted(int w, int h, const QColor& top, const QColor& bottom, const QSt
 
 QLabel* Label(QWidget* parent, int id, const QRect& r)
 {
-  auto* l = new QLabel(parent);
-  uiSetCtlId(l, id);
+  auto* l = uiMakeCtl<QLabel>(parent, id);
   l->setGeometry(r);
   return l;
 }
@@ -63,8 +63,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
   m_logo->setPixmap(Painted(m_logo->width(), m_logo->height(), QColor(90, 90, 90), QColor(30, 30, 30),
                             QStringLiteral("V")));
   m_company = Label(this, IDC_ABOUT_COMPANY, Du(147, 7, 166, 8));
-  m_url = new QPushButton(this);
-  uiSetCtlId(m_url, IDC_ABOUT_URL);
+  m_url = uiMakeCtl<QPushButton>(this, IDC_ABOUT_URL);
   m_url->setGeometry(Du(147, 17, 166, 14));
   m_url->setFlat(true);
   m_url->setCursor(Qt::PointingHandCursor);
@@ -77,8 +76,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   line->setGeometry(Du(6, 101, 307, 1).adjusted(0, 0, 0, 1));
-  m_ok = new QPushButton(this);
-  uiSetCtlId(m_ok, IDC_BUTTON_OK);
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setGeometry(Du(130, 113, 50, 16));
   m_ok->setDefault(true);
   connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

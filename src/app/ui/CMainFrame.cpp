@@ -34,6 +34,7 @@
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -236,8 +237,7 @@ bool CMainFrame::OnCreate()
 bool CMainFrame::i_CreateLeftWndTabs()
 {
   WriteDebugLog(u">>CMainFrame::i_CreateLeftWndTabs\n");
-  m_wndLeftTabs = new QTabWidget(this);
-  uiSetCtlId(m_wndLeftTabs, IDW_LEFT_TABS_CREATED);
+  m_wndLeftTabs = uiMakeCtl<QTabWidget>(this, IDW_LEFT_TABS_CREATED);
   m_wndLeftTabs->setTabPosition(QTabWidget::North);
   m_wndLeftTabs->setDocumentMode(true);
   setCentralWidget(m_wndLeftTabs);
@@ -267,14 +267,12 @@ bool CMainFrame::i_CreateMenuAndToolBar()
   uiSetCtlId(menuBar(), IDW_MENUBAR);
   BuildMenuBar(menuBar(), m_actions);
 
-  m_wndToolBar = new QToolBar(this);
-  uiSetCtlId(m_wndToolBar, IDW_TOOLBAR);
+  m_wndToolBar = uiMakeCtl<QToolBar>(this, IDW_TOOLBAR);
   m_wndToolBar->setIconSize(QSize(32, 32));
   i_LoadButtonPictures();
   BuildToolBar(m_wndToolBar, m_actions);
 
-  m_wndThemeSwitcher = new QToolBar(this);
-  uiSetCtlId(m_wndThemeSwitcher, ID_VIEW_THEME_SWITCHER);
+  m_wndThemeSwitcher = uiMakeCtl<QToolBar>(this, ID_VIEW_THEME_SWITCHER);
 
   QStatusBar* status = statusBar();
   uiSetCtlId(status, IDW_STATUS_BAR);
@@ -282,8 +280,7 @@ bool CMainFrame::i_CreateMenuAndToolBar()
   m_wndIdlePane = new QLabel(status);
   m_wndIdlePane->setObjectName(QStringLiteral("pane_0"));
   status->addWidget(m_wndIdlePane, 1);
-  m_wndLocationPane = new QLabel(status);
-  uiSetCtlId(m_wndLocationPane, ID_INDICATOR_TIME_ZONE);
+  m_wndLocationPane = uiMakeCtl<QLabel>(status, ID_INDICATOR_TIME_ZONE);
   m_wndLocationPane->setText(uiLoadString(ID_INDICATOR_TIME_ZONE));
   status->addPermanentWidget(m_wndLocationPane);
   // Out of sight until its pane is shown.
@@ -309,16 +306,13 @@ void CMainFrame::i_LoadButtonPictures()
 bool CMainFrame::i_CreateDispTimeZoneCtrl()
 {
   WriteDebugLog(u">>CMainFrame::i_CreateDispTimeZoneCtrl\n");
-  m_wndTzLabel = new QLabel(m_wndToolBar);
-  uiSetCtlId(m_wndTzLabel, IDC_TZ_LABEL);
+  m_wndTzLabel = uiMakeCtl<QLabel>(m_wndToolBar, IDC_TZ_LABEL);
   m_wndTzLabel->setContentsMargins(5, 0, 5, 0);
-  m_wndTzCombo = new QComboBox(m_wndToolBar);
-  uiSetCtlId(m_wndTzCombo, IDC_TZ_COMBO);
+  m_wndTzCombo = uiMakeCtl<QComboBox>(m_wndToolBar, IDC_TZ_COMBO);
   m_wndTzCombo->setMinimumWidth(200);
   m_wndTzCombo->setMaximumWidth(200);
   m_wndTzCombo->view()->setMinimumWidth(450);
-  m_wndDstCheck = new QCheckBox(m_wndToolBar);
-  uiSetCtlId(m_wndDstCheck, IDC_DST_CHECK);
+  m_wndDstCheck = uiMakeCtl<QCheckBox>(m_wndToolBar, IDC_DST_CHECK);
   m_wndToolBar->addWidget(m_wndTzLabel);
   m_wndToolBar->addWidget(m_wndTzCombo);
   m_wndToolBar->addWidget(m_wndDstCheck);
@@ -345,12 +339,10 @@ bool CMainFrame::i_CreateDispTimeZoneCtrl()
 bool CMainFrame::i_CreateRightWndTabsBar()
 {
   WriteDebugLog(u">>CMainFrame::i_CreateRightWndTabsBar\n");
-  m_wndRightBar = new QDockWidget(this);
-  uiSetCtlId(m_wndRightBar, IDW_RIGHT_BAR);
+  m_wndRightBar = uiMakeCtl<QDockWidget>(this, IDW_RIGHT_BAR);
   m_wndRightBar->setWindowTitle(uiLoadString(IDS_WND_TABS));
   m_wndRightBar->setAllowedAreas(Qt::RightDockWidgetArea);
-  m_wndRightTabs = new QTabWidget(m_wndRightBar);
-  uiSetCtlId(m_wndRightTabs, IDW_RIGHT_TABS);
+  m_wndRightTabs = uiMakeCtl<QTabWidget>(m_wndRightBar, IDW_RIGHT_TABS);
   m_wndRightTabs->setDocumentMode(true);
   m_wndRightBar->setWidget(m_wndRightTabs);
   for (int i = 0; i < 5; ++i) {

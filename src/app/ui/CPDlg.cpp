@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "kyCmdRegistry.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -45,15 +46,12 @@ CPDlg::CPDlg(QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
 
-  m_line1 = new QLabel(this);
-  uiSetCtlId(m_line1, kCtlLine1);
-  m_line2 = new QLabel(this);
-  uiSetCtlId(m_line2, kCtlLine2);
+  m_line1 = uiMakeCtl<QLabel>(this, kCtlLine1);
+  m_line2 = uiMakeCtl<QLabel>(this, kCtlLine2);
   m_line2->setWordWrap(true);
   m_line2->setMinimumHeight(32);
   m_line2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_progress = new QProgressBar(this);
-  uiSetCtlId(m_progress, kCtlProgressBar);
+  m_progress = uiMakeCtl<QProgressBar>(this, kCtlProgressBar);
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
   m_progress->setTextVisible(false);

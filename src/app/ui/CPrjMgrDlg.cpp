@@ -12,6 +12,7 @@
 #include "shellHelpers.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -44,16 +45,14 @@ CPrjMgrDlg::CPrjMgrDlg(QWidget* parent) : QDialog(parent), m_backend(g_backend)
   setWindowTitle(uiLoadString(IDS_PRJMGR_CAPTION));
   auto* label = new QLabel(uiLoadString(IDS_PRJMGR_LIST), this);
   uiSetCtlId(label, 1034);
-  m_list = new QListWidget(this);
-  uiSetCtlId(m_list, 1033);
+  m_list = uiMakeCtl<QListWidget>(this, 1033);
   m_list->setSortingEnabled(true);
   m_open = Button(this, 1035, IDS_PRJMGR_OPEN);
   m_rename = Button(this, 1036, IDS_PRJMGR_RENAME);
   m_delete = Button(this, 1037, IDS_PRJMGR_DELETE);
   m_import = Button(this, 1038, IDS_PRJMGR_IMPORT);
   m_export = Button(this, 1039, IDS_PRJMGR_EXPORT);
-  auto* line = new QFrame(this);
-  uiSetCtlId(line, 1002);
+  auto* line = uiMakeCtl<QFrame>(this, 1002);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   m_close = Button(this, ResultClosed, IDS_PRJMGR_CLOSE);

@@ -9,6 +9,7 @@
 
 #include <type_traits>
 
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 template <typename W>
@@ -19,4 +20,10 @@ W* uiMakeCtl(QWidget* parent, int id, const QString& text = QString())
   if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
     w->setText(text);
   return w;
+}
+
+// A label with its control id showing the string table's text.
+inline QLabel* uiMakeLabel(QWidget* parent, int id, unsigned textId)
+{
+  return uiMakeCtl<QLabel>(parent, id, uiLoadString(textId));
 }

@@ -31,6 +31,7 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -38,18 +39,10 @@ namespace {
 
 QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
 {
-  auto* b = new QToolButton(parent);
-  uiSetCtlId(b, id);
+  auto* b = uiMakeCtl<QToolButton>(parent, id);
   b->setIcon(parent->style()->standardIcon(icon));
   b->setToolTip(uiLoadString(tip));
   return b;
-}
-
-QLabel* Label(QWidget* parent, int id, unsigned text)
-{
-  auto* l = new QLabel(uiLoadString(text), parent);
-  uiSetCtlId(l, id);
-  return l;
 }
 
 qelPOI_C* POI(const qelObjKey_S& key)
@@ -63,13 +56,11 @@ CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
 {
   m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CDestListDlg::OnEvent, this);
   uiSetDlgId(this, 310);
-  m_search = new QLineEdit(this);
-  uiSetCtlId(m_search, 1226);
+  m_search = uiMakeCtl<QLineEdit>(this, 1226);
   QToolButton* clearSearch = Tool(this, 1323, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_SEARCH);
   auto* tagBox = new QGroupBox(uiLoadString(IDS_DESTLIST_TAG_FILTER), this);
   uiSetCtlId(tagBox, 1311);
-  m_tags = new QListWidget(tagBox);
-  uiSetCtlId(m_tags, 1312);
+  m_tags = uiMakeCtl<QListWidget>(tagBox, 1312);
   m_tags->setViewMode(QListView::ListMode);
   m_tags->setFlow(QListView::LeftToRight);
   m_tags->setWrapping(true);
@@ -88,26 +79,23 @@ CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
   m_grid = new CDestGridListWnd(false, true, true, false, this);
   m_info = new QGroupBox(uiLoadString(IDS_DESTLIST_ITEM_INFO), this);
   uiSetCtlId(m_info, 1313);
-  m_brief = new QLineEdit(m_info);
-  uiSetCtlId(m_brief, 1227);
-  m_description = new QPlainTextEdit(m_info);
-  uiSetCtlId(m_description, 1205);
-  m_tagText = new QLineEdit(m_info);
-  uiSetCtlId(m_tagText, 1228);
+  m_brief = uiMakeCtl<QLineEdit>(m_info, 1227);
+  m_description = uiMakeCtl<QPlainTextEdit>(m_info, 1205);
+  m_tagText = uiMakeCtl<QLineEdit>(m_info, 1228);
   m_tagSelector = new QPushButton(QStringLiteral("..."), m_info);
   uiSetCtlId(m_tagSelector, 1310);
   m_tagSelector->setToolTip(uiLoadString(IDS_TAG_SELECTOR));
   auto* info = new QGridLayout(m_info);
-  info->addWidget(Label(m_info, 1314, IDS_DESTPROP_BRIEF), 0, 0, 1, 2);
+  info->addWidget(uiMakeLabel(m_info, 1314, IDS_DESTPROP_BRIEF), 0, 0, 1, 2);
   info->addWidget(m_brief, 1, 0, 1, 2);
-  info->addWidget(Label(m_info, 1204, IDS_DESCRIPTION_LABEL), 2, 0, 1, 2);
+  info->addWidget(uiMakeLabel(m_info, 1204, IDS_DESCRIPTION_LABEL), 2, 0, 1, 2);
   info->addWidget(m_description, 3, 0, 1, 2);
-  info->addWidget(Label(m_info, 1241, IDS_DESTPROP_TAGS), 4, 0, 1, 2);
+  info->addWidget(uiMakeLabel(m_info, 1241, IDS_DESTPROP_TAGS), 4, 0, 1, 2);
   info->addWidget(m_tagText, 5, 0);
   info->addWidget(m_tagSelector, 5, 1);
 
   auto* searchRow = new QHBoxLayout;
-  searchRow->addWidget(Label(this, 1309, IDS_DESTLIST_SEARCH));
+  searchRow->addWidget(uiMakeLabel(this, 1309, IDS_DESTLIST_SEARCH));
   searchRow->addWidget(m_search, 1);
   searchRow->addWidget(clearSearch);
   auto* tools = new QHBoxLayout;

@@ -16,14 +16,14 @@
 #include "qelRecords.h"
 #include "resource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
 
 QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
 {
-  auto* b = new QToolButton(parent);
-  uiSetCtlId(b, id);
+  auto* b = uiMakeCtl<QToolButton>(parent, id);
   b->setIcon(parent->style()->standardIcon(icon));
   b->setToolTip(uiLoadString(tip));
   return b;

@@ -29,6 +29,7 @@
 #include "resource.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -41,13 +42,6 @@ void OnEvent(int32_t, int32_t, void*, void*) {}
 qelPOI_C* ResolvePOI(const qelObjKey_S& key)
 {
   return qelResolveAs<qelPOI_C>(key, qelUT_POI);
-}
-
-QLabel* Label(QWidget* parent, int id, unsigned text)
-{
-  auto* l = new QLabel(uiLoadString(text), parent);
-  uiSetCtlId(l, id);
-  return l;
 }
 
 // The schedule is a wall-clock time kept as a FILETIME count without any
@@ -74,50 +68,41 @@ CDestinationProgDlg::CDestinationProgDlg(qelPOI_C* poi, bool isNew, QWidget* par
   uiSetDlgId(this, kDialogId);
   setWindowTitle(uiLoadString(IDS_DESTPROP_CAPTION));
 
-  m_name = new QLineEdit(this);
-  uiSetCtlId(m_name, 1194);
-  m_category = new QComboBox(this);
-  uiSetCtlId(m_category, 1232);
-  m_rating = new QComboBox(this);
-  uiSetCtlId(m_rating, 1233);
-  m_brief = new QLineEdit(this);
-  uiSetCtlId(m_brief, 1227);
-  m_description = new QPlainTextEdit(this);
-  uiSetCtlId(m_description, 1205);
-  m_tags = new QLineEdit(this);
-  uiSetCtlId(m_tags, 1228);
+  m_name = uiMakeCtl<QLineEdit>(this, 1194);
+  m_category = uiMakeCtl<QComboBox>(this, 1232);
+  m_rating = uiMakeCtl<QComboBox>(this, 1233);
+  m_brief = uiMakeCtl<QLineEdit>(this, 1227);
+  m_description = uiMakeCtl<QPlainTextEdit>(this, 1205);
+  m_tags = uiMakeCtl<QLineEdit>(this, 1228);
   m_tags->installEventFilter(this);
   m_schedule = new QCheckBox(uiLoadString(IDS_DESTPROP_SCHEDULE), this);
   uiSetCtlId(m_schedule, 1274);
   m_when = new QDateTimeEdit(QDateTime::currentDateTime(), this);
   uiSetCtlId(m_when, 1364);
   m_when->setCalendarPopup(true);
-  m_latitude = new QLabel(this);
-  uiSetCtlId(m_latitude, 1198);
-  m_longitude = new QLabel(this);
-  uiSetCtlId(m_longitude, 1199);
+  m_latitude = uiMakeCtl<QLabel>(this, 1198);
+  m_longitude = uiMakeCtl<QLabel>(this, 1199);
 
   auto* top = new QGridLayout;
-  top->addWidget(Label(this, 1193, IDS_NAME_LABEL), 0, 0);
+  top->addWidget(uiMakeLabel(this, 1193, IDS_NAME_LABEL), 0, 0);
   top->addWidget(m_name, 0, 1, 1, 4);
-  top->addWidget(Label(this, 1307, IDS_DESTPROP_CATEGORY), 1, 0);
+  top->addWidget(uiMakeLabel(this, 1307, IDS_DESTPROP_CATEGORY), 1, 0);
   top->addWidget(m_category, 1, 1);
-  top->addWidget(Label(this, 1319, IDS_DESTPROP_RATING), 1, 2);
+  top->addWidget(uiMakeLabel(this, 1319, IDS_DESTPROP_RATING), 1, 2);
   top->addWidget(m_rating, 1, 3);
   top->setColumnStretch(1, 1);
   auto* gps = new QGroupBox(uiLoadString(IDS_PM_GPS_INFO), this);
   uiSetCtlId(gps, 1220);
   auto* gpsGrid = new QGridLayout(gps);
-  gpsGrid->addWidget(Label(gps, 1098, IDS_LATITUDE_LABEL), 0, 0);
+  gpsGrid->addWidget(uiMakeLabel(gps, 1098, IDS_LATITUDE_LABEL), 0, 0);
   gpsGrid->addWidget(m_latitude, 0, 1);
-  gpsGrid->addWidget(Label(gps, 1097, IDS_LONGITUDE_LABEL), 1, 0);
+  gpsGrid->addWidget(uiMakeLabel(gps, 1097, IDS_LONGITUDE_LABEL), 1, 0);
   gpsGrid->addWidget(m_longitude, 1, 1);
   gpsGrid->setColumnStretch(1, 1);
   auto* when = new QHBoxLayout;
   when->addWidget(m_schedule);
   when->addWidget(m_when, 1);
-  auto* line = new QFrame(this);
-  uiSetCtlId(line, 1079);
+  auto* line = uiMakeCtl<QFrame>(this, 1079);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
@@ -132,11 +117,11 @@ CDestinationProgDlg::CDestinationProgDlg(qelPOI_C* poi, bool isNew, QWidget* par
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(Label(this, 1314, IDS_DESTPROP_BRIEF));
+  layout->addWidget(uiMakeLabel(this, 1314, IDS_DESTPROP_BRIEF));
   layout->addWidget(m_brief);
-  layout->addWidget(Label(this, 1204, IDS_DESCRIPTION_LABEL));
+  layout->addWidget(uiMakeLabel(this, 1204, IDS_DESCRIPTION_LABEL));
   layout->addWidget(m_description, 1);
-  layout->addWidget(Label(this, 1241, IDS_DESTPROP_TAGS));
+  layout->addWidget(uiMakeLabel(this, 1241, IDS_DESTPROP_TAGS));
   layout->addWidget(m_tags);
   layout->addLayout(when);
   layout->addWidget(gps);

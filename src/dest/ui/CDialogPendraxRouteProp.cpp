@@ -16,6 +16,7 @@
 #include "resource.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -24,8 +25,7 @@ constexpr int kDialogId = 346;
 
 QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
 {
-  auto* b = new QPushButton(parent);
-  uiSetCtlId(b, id);
+  auto* b = uiMakeCtl<QPushButton>(parent, id);
   b->setIcon(parent->style()->standardIcon(icon));
   return b;
 }
@@ -63,18 +63,15 @@ CDialogPendraxRouteProp::CDialogPendraxRouteProp(CDestRoute* route, QWidget* par
   setWindowTitle(QStringLiteral("Dialog"));
   if (route)
     route->GetPoints(m_points);
-  m_available = new QListWidget(this);
-  uiSetCtlId(m_available, 1344);
-  m_inRoute = new QListWidget(this);
-  uiSetCtlId(m_inRoute, 1345);
+  m_available = uiMakeCtl<QListWidget>(this, 1344);
+  m_inRoute = uiMakeCtl<QListWidget>(this, 1345);
   QPushButton* add = IconButton(this, 1346, QStyle::SP_ArrowRight);
   QPushButton* remove = IconButton(this, 1306, QStyle::SP_ArrowLeft);
   QPushButton* up = IconButton(this, 1327, QStyle::SP_ArrowUp);
   QPushButton* down = IconButton(this, 1328, QStyle::SP_ArrowDown);
   auto* label = new QLabel(QStringLiteral("Route:"), this);
   uiSetCtlId(label, 1347);
-  m_name = new QLineEdit(this);
-  uiSetCtlId(m_name, 1226);
+  m_name = uiMakeCtl<QLineEdit>(this, 1226);
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
   uiSetCtlId(ok, IDC_BUTTON_OK);
   ok->setDefault(true);

@@ -15,6 +15,7 @@
 #include "shellHelpers.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -43,17 +44,13 @@ CEditCategoryDlg::CEditCategoryDlg(destCategorySource_V& categories, QWidget* pa
     grid->addWidget(m_edits[i], i, 1);
   }
   grid->setColumnStretch(1, 1);
-  auto* line = new QFrame(this);
-  uiSetCtlId(line, kSeparatorId);
+  auto* line = uiMakeCtl<QFrame>(this, kSeparatorId);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  m_setDefault = new QPushButton(this);
-  uiSetCtlId(m_setDefault, kSetDefaultId);
-  m_ok = new QPushButton(this);
-  uiSetCtlId(m_ok, IDC_BUTTON_OK);
+  m_setDefault = uiMakeCtl<QPushButton>(this, kSetDefaultId);
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
-  m_cancel = new QPushButton(this);
-  uiSetCtlId(m_cancel, IDC_BUTTON_CANCEL);
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(m_setDefault);
   buttons->addStretch();

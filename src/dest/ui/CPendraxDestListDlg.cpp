@@ -27,6 +27,7 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -36,8 +37,7 @@ constexpr int kVendorType = 3;
 
 QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
 {
-  auto* b = new QToolButton(parent);
-  uiSetCtlId(b, id);
+  auto* b = uiMakeCtl<QToolButton>(parent, id);
   b->setIcon(parent->style()->standardIcon(icon));
   b->setToolTip(uiLoadString(tip));
   return b;
@@ -101,8 +101,7 @@ CPendraxDestListDlg::CPendraxDestListDlg(QWidget* parent) : QWidget(parent)
   m_routeProperties = Tool(this, 1328, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_ROUTE_PROPERTIES);
   m_removeRoute = Tool(this, 1329, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE_ROUTE);
   m_grid = new CDestGridListWnd(false, false, false, true, this);
-  m_routes = new QListWidget(this);
-  uiSetCtlId(m_routes, 1343);
+  m_routes = uiMakeCtl<QListWidget>(this, 1343);
   m_routes->setSelectionMode(QAbstractItemView::SingleSelection);
 
   connect(m_import, &QToolButton::clicked, this, [this] { OnImport(); });

@@ -17,6 +17,7 @@
 #include "resource.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -24,13 +25,6 @@ namespace {
 constexpr int kDialogId = 345;
 
 void OnEvent(int32_t, int32_t, void*, void*) {}
-
-QLabel* Label(QWidget* parent, int id, unsigned text)
-{
-  auto* l = new QLabel(uiLoadString(text), parent);
-  uiSetCtlId(l, id);
-  return l;
-}
 
 }  // namespace
 
@@ -40,21 +34,18 @@ CPendraxDestinationProgDlg::CPendraxDestinationProgDlg(qelPOI_C* poi, bool isNew
   m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
   uiSetDlgId(this, kDialogId);
   setWindowTitle(uiLoadString(IDS_DESTPROP_CAPTION));
-  m_name = new QLineEdit(this);
-  uiSetCtlId(m_name, 1194);
-  m_latitude = new QLabel(this);
-  uiSetCtlId(m_latitude, 1198);
-  m_longitude = new QLabel(this);
-  uiSetCtlId(m_longitude, 1199);
+  m_name = uiMakeCtl<QLineEdit>(this, 1194);
+  m_latitude = uiMakeCtl<QLabel>(this, 1198);
+  m_longitude = uiMakeCtl<QLabel>(this, 1199);
   auto* nameRow = new QHBoxLayout;
-  nameRow->addWidget(Label(this, 1193, IDS_NAME_LABEL));
+  nameRow->addWidget(uiMakeLabel(this, 1193, IDS_NAME_LABEL));
   nameRow->addWidget(m_name, 1);
   auto* gps = new QGroupBox(uiLoadString(IDS_PM_GPS_INFO), this);
   uiSetCtlId(gps, 1220);
   auto* grid = new QGridLayout(gps);
-  grid->addWidget(Label(gps, 1098, IDS_LATITUDE_LABEL), 0, 0);
+  grid->addWidget(uiMakeLabel(gps, 1098, IDS_LATITUDE_LABEL), 0, 0);
   grid->addWidget(m_latitude, 0, 1);
-  grid->addWidget(Label(gps, 1097, IDS_LONGITUDE_LABEL), 1, 0);
+  grid->addWidget(uiMakeLabel(gps, 1097, IDS_LONGITUDE_LABEL), 1, 0);
   grid->addWidget(m_longitude, 1, 1);
   grid->setColumnStretch(1, 1);
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);

@@ -12,6 +12,7 @@
 #include "shellHelpers.h"
 #include "uiResource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 CSelectDestItemDlg::CSelectDestItemDlg(const std::vector<CDestItem*>& items, QWidget* parent) : QDialog(parent)
@@ -21,8 +22,7 @@ CSelectDestItemDlg::CSelectDestItemDlg(const std::vector<CDestItem*>& items, QWi
   auto* prompt = new QLabel(uiLoadString(IDS_SELDEST_PROMPT), this);
   uiSetCtlId(prompt, 1321);
   m_grid = new CDestGridListWnd(true, true, true, false, this);
-  auto* line = new QFrame(this);
-  uiSetCtlId(line, 1079);
+  auto* line = uiMakeCtl<QFrame>(this, 1079);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   m_ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);

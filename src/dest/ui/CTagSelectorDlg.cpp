@@ -8,6 +8,7 @@
 
 #include "resource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -22,15 +23,13 @@ CTagSelectorDlg::CTagSelectorDlg(QLineEdit* owner, destTagSource_V& tags, QWidge
     : QDialog(parent), m_tags(tags), m_owner(owner)
 {
   uiSetDlgId(this, kDialogId);
-  m_list = new QListWidget(this);
-  uiSetCtlId(m_list, kTagListId);
+  m_list = uiMakeCtl<QListWidget>(this, kTagListId);
   // Names side by side in rows, as a small-icon list shows them.
   m_list->setFlow(QListView::LeftToRight);
   m_list->setWrapping(true);
   m_list->setResizeMode(QListView::Adjust);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_close = new QPushButton(this);
-  uiSetCtlId(m_close, kCloseId);
+  m_close = uiMakeCtl<QPushButton>(this, kCloseId);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_close);

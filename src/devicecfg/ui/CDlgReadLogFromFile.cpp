@@ -14,6 +14,7 @@
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -87,8 +88,7 @@ CDlgReadLogFromFile::CDlgReadLogFromFile(const char* extension, const char* fold
   auto* grid = new QGridLayout(this);
   auto* dir = new QPushButton(QStringLiteral("Dir..."), this);
   uiSetCtlId(dir, 1273);
-  m_label = new QLabel(this);
-  uiSetCtlId(m_label, 1371);
+  m_label = uiMakeCtl<QLabel>(this, 1371);
   m_grid = new CCheckFileListGridWnd(this);
   uiSetCtlId(m_grid, 1372);
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);

@@ -20,6 +20,7 @@
 #include "qelRecords.h"
 #include "resource.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -43,10 +44,8 @@ CDlgTracker::CDlgTracker(QWidget* parent, CNmeaReceiver* receiver)
     : QWidget(parent), m_receiver(receiver ? receiver : &g_NmeaReceiver())
 {
   setObjectName(uiDlgName(IDD_TRACKER));
-  m_button = new QPushButton(this);
-  uiSetCtlId(m_button, 1370);
-  m_ports = new QComboBox(this);
-  uiSetCtlId(m_ports, 1232);
+  m_button = uiMakeCtl<QPushButton>(this, 1370);
+  m_ports = uiMakeCtl<QComboBox>(this, 1232);
   m_text = new QPlainTextEdit(this);
   m_text->setReadOnly(true);
   uiSetCtlId(m_text, 1226);

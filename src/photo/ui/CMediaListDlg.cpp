@@ -26,6 +26,7 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -244,11 +245,9 @@ CMediaListDlg::CMediaListDlg(QWidget* parent) : QWidget(parent)
   m_grid = new CMediaGridListWnd(this);
   m_player = new CMediaPlayerHtmlCtrl(this, this);
   m_props = new CMediaPropGridWnd(this);
-  m_fullScreen = new QPushButton(this);
-  uiSetCtlId(m_fullScreen, IDC_MEDIA_FULL_SCREEN);
+  m_fullScreen = uiMakeCtl<QPushButton>(this, IDC_MEDIA_FULL_SCREEN);
   m_fullScreen->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-  m_remove = new QPushButton(this);
-  uiSetCtlId(m_remove, IDC_MEDIA_REMOVE);
+  m_remove = uiMakeCtl<QPushButton>(this, IDC_MEDIA_REMOVE);
   m_remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
 
   auto* top = new QVBoxLayout(this);

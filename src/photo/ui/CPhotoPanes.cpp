@@ -35,6 +35,7 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -49,8 +50,7 @@ CEventTrigger& Bus()
 
 QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
 {
-  auto* b = new QPushButton(parent);
-  uiSetCtlId(b, id);
+  auto* b = uiMakeCtl<QPushButton>(parent, id);
   b->setIcon(parent->style()->standardIcon(icon));
   return b;
 }
@@ -216,14 +216,10 @@ CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : QWidget(parent)
   m_rotateLeft = IconButton(this, IDC_PHOTO_ROTATE_LEFT, QStyle::SP_BrowserReload);
   m_rotateRight = IconButton(this, IDC_PHOTO_ROTATE_RIGHT, QStyle::SP_BrowserReload);
   m_remove = IconButton(this, IDC_PHOTO_REMOVE, QStyle::SP_TrashIcon);
-  m_name = new QLabel(this);
-  uiSetCtlId(m_name, IDC_PHOTO_NAME);
-  m_time = new QLabel(this);
-  uiSetCtlId(m_time, IDC_PHOTO_TIME);
-  m_commentLabel = new QLabel(this);
-  uiSetCtlId(m_commentLabel, IDC_PHOTO_COMMENT_LABEL);
-  m_comment = new QPlainTextEdit(this);
-  uiSetCtlId(m_comment, IDC_PHOTO_COMMENT);
+  m_name = uiMakeCtl<QLabel>(this, IDC_PHOTO_NAME);
+  m_time = uiMakeCtl<QLabel>(this, IDC_PHOTO_TIME);
+  m_commentLabel = uiMakeCtl<QLabel>(this, IDC_PHOTO_COMMENT_LABEL);
+  m_comment = uiMakeCtl<QPlainTextEdit>(this, IDC_PHOTO_COMMENT);
   m_comment->setFixedHeight(60);
   m_comment->installEventFilter(this);
   m_timer = new QTimer(this);

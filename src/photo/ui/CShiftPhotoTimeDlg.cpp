@@ -18,6 +18,7 @@
 #include "photoUiResource.h"
 #include "shellHelpers.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 CShiftPhotoTimeDlg::CShiftPhotoTimeDlg(QWidget* parent) : QDialog(parent)
@@ -72,8 +73,7 @@ CShiftPhotoTimeDlg::CShiftPhotoTimeDlg(QWidget* parent) : QDialog(parent)
     groupLayout->addWidget(m_rules[i], i, 0);
     connect(m_rules[i], &QRadioButton::clicked, this, [this, i] { i_SetRule(i); });
   }
-  m_camera = new QComboBox(group);
-  uiSetCtlId(m_camera, IDC_SHIFT_CAMERA);
+  m_camera = uiMakeCtl<QComboBox>(group, IDC_SHIFT_CAMERA);
   groupLayout->addWidget(m_camera, 2, 1);
   top->addWidget(group);
 

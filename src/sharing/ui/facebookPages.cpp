@@ -29,6 +29,7 @@
 #include "resource.h"
 #include "sharingUiUtil.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 #include "uploadThumb.h"
 
@@ -70,8 +71,7 @@ CFacebookSelPhotoDlg::CFacebookSelPhotoDlg(CProjectMgr& projects, CPhotoManager&
 bool CFacebookSelPhotoDlg::OnInitDialog()
 {
   m_lblTracks = uiPageLabel(this, 1260, true);
-  m_gridTracks = new QTableWidget(this);
-  uiSetCtlId(m_gridTracks, 1233);
+  m_gridTracks = uiMakeCtl<QTableWidget>(this, 1233);
   m_gridTracks->verticalHeader()->hide();
   m_gridTracks->setSelectionMode(QAbstractItemView::NoSelection);
   m_gridTracks->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -79,8 +79,7 @@ bool CFacebookSelPhotoDlg::OnInitDialog()
   m_pHeaderCheck = new QCheckBox(m_gridTracks->horizontalHeader());
   m_pHeaderCheck->setObjectName(QStringLiteral("ctl_1233_header"));
   m_lblPhotos = uiPageLabel(this, 1463, true);
-  m_listPhotos = new QListWidget(this);
-  uiSetCtlId(m_listPhotos, 1203);
+  m_listPhotos = uiMakeCtl<QListWidget>(this, 1203);
   m_listPhotos->setViewMode(QListView::IconMode);
   m_listPhotos->setResizeMode(QListView::Adjust);
   m_listPhotos->setMovement(QListView::Static);
@@ -91,8 +90,7 @@ bool CFacebookSelPhotoDlg::OnInitDialog()
   m_btnSelectAll = uiPageButton(this, 1253);
   m_btnClearSel = uiPageButton(this, 1254);
   m_lblEdge = uiPageLabel(this, 1348, false);
-  m_cmbEdge = new QComboBox(this);
-  uiSetCtlId(m_cmbEdge, 1232);
+  m_cmbEdge = uiMakeCtl<QComboBox>(this, 1232);
   m_lblPixels = uiPageLabel(this, 1171, false);
 
   auto* bottom = new QHBoxLayout;
@@ -312,8 +310,7 @@ CFacebookEditPhotoCommentDlg::CFacebookEditPhotoCommentDlg(CFacebookSelPhotoDlg&
 
 bool CFacebookEditPhotoCommentDlg::OnInitDialog()
 {
-  m_grid = new QTableWidget(this);
-  uiSetCtlId(m_grid, 1472);
+  m_grid = uiMakeCtl<QTableWidget>(this, 1472);
   m_grid->verticalHeader()->hide();
   m_grid->setIconSize(QSize(kThumbTileW, kThumbTileH));
   m_grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |

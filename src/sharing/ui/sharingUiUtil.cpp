@@ -7,6 +7,7 @@
 #include "CLocrAuthDlg.h"
 #include "CWizardSheet.h"
 #include "appUi.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 QString uiSubst(const QString& text, const QStringList& args)
@@ -60,8 +61,7 @@ SignInRunner_T& uploadLocrSignIn()
 
 QLabel* uiPageLabel(QWidget* parent, int id, bool bold)
 {
-  auto* label = new QLabel(parent);
-  uiSetCtlId(label, id);
+  auto* label = uiMakeCtl<QLabel>(parent, id);
   label->setTextFormat(Qt::PlainText);
   if (bold) {
     QFont f = label->font();
@@ -73,8 +73,7 @@ QLabel* uiPageLabel(QWidget* parent, int id, bool bold)
 
 QPushButton* uiPageButton(QWidget* parent, int id)
 {
-  auto* b = new QPushButton(parent);
-  uiSetCtlId(b, id);
+  auto* b = uiMakeCtl<QPushButton>(parent, id);
   b->setAutoDefault(false);
   return b;
 }

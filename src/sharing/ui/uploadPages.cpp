@@ -22,6 +22,7 @@
 #include "resource.h"
 #include "sharingUiUtil.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 #include "uploadThumb.h"
 
@@ -29,8 +30,7 @@ namespace {
 
 QListWidget* MakeTileList(QWidget* parent, int id)
 {
-  auto* list = new QListWidget(parent);
-  uiSetCtlId(list, id);
+  auto* list = uiMakeCtl<QListWidget>(parent, id);
   list->setViewMode(QListView::IconMode);
   list->setResizeMode(QListView::Adjust);
   list->setMovement(QListView::Static);

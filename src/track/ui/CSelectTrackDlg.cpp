@@ -21,6 +21,7 @@
 #include "trackUiText.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -180,18 +181,15 @@ QString CSelTrackGridListWnd::GetCellText(int row, int column) const
 CSelectTrackDlg::CSelectTrackDlg(kyPtrList_C* tracks, QWidget* parent) : QDialog(parent), m_pTracks(tracks)
 {
   uiSetDlgId(this, IDD);
-  m_prompt = new QLabel(this);
-  uiSetCtlId(m_prompt, kPromptId);
+  m_prompt = uiMakeCtl<QLabel>(this, kPromptId);
   m_wndGrid = new CSelTrackGridListWnd(this);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   uiSetCtlId(line, kLineId);
-  m_ok = new QPushButton(this);
-  uiSetCtlId(m_ok, kOkId);
+  m_ok = uiMakeCtl<QPushButton>(this, kOkId);
   m_ok->setDefault(true);
-  m_cancel = new QPushButton(this);
-  uiSetCtlId(m_cancel, kCancelId);
+  m_cancel = uiMakeCtl<QPushButton>(this, kCancelId);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_ok);

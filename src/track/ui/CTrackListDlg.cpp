@@ -37,6 +37,7 @@
 #include "trackUndo.h"
 #include "UnitConv.h"
 #include "uiStrings.h"
+#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
@@ -451,22 +452,16 @@ CTrackListDlg::CTrackListDlg(QWidget* parent) : QWidget(parent)
 {
   uiSetDlgId(this, IDD);
   m_grid = new CTrackObjGridListWnd(this);
-  m_remove = new QPushButton(this);
-  uiSetCtlId(m_remove, 1333);
+  m_remove = uiMakeCtl<QPushButton>(this, 1333);
   m_remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   m_drift = new QPushButton(QStringLiteral("Drift Correction"), this);
   uiSetCtlId(m_drift, 1365);
-  m_play = new QPushButton(this);
-  uiSetCtlId(m_play, 1273);
-  m_speed = new QComboBox(this);
-  uiSetCtlId(m_speed, 1232);
+  m_play = uiMakeCtl<QPushButton>(this, 1273);
+  m_speed = uiMakeCtl<QComboBox>(this, 1232);
   m_slider = new CTrackSlider(this);
-  m_time = new QLabel(this);
-  uiSetCtlId(m_time, 1294);
-  m_slideShow = new QCheckBox(this);
-  uiSetCtlId(m_slideShow, 1274);
-  m_propLabel = new QLabel(this);
-  uiSetCtlId(m_propLabel, 1286);
+  m_time = uiMakeCtl<QLabel>(this, 1294);
+  m_slideShow = uiMakeCtl<QCheckBox>(this, 1274);
+  m_propLabel = uiMakeCtl<QLabel>(this, 1286);
   m_props = new CTrackPropGridWnd(this);
   m_props->setMaximumHeight(170);
   m_timer = new QTimer(this);
