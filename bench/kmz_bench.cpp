@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "benchPhotos.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "benchDir.h"
@@ -37,21 +38,6 @@ int PhotoCount()
 }
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
-
-std::vector<uint8_t> Jpeg(int w, int h)
-{
-  plat::Image img;
-  std::vector<uint8_t> out;
-  if (img.Create(w, h, 3)) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        uint8_t* p = img.Pixel(x, y);
-        p[0] = uint8_t(x * 7 + y), p[1] = uint8_t(y * 3), p[2] = uint8_t(x ^ y);
-      }
-    plat::EncodeImage(img, plat::ImageFormat::Jpeg, out);
-  }
-  return out;
-}
 
 // The photos, a project and a library holding them; made once.
 struct Setup {

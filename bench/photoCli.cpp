@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "benchExif.h"
+#include "benchPhotos.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
@@ -54,21 +54,6 @@ int Fail(const char* what)
   return 1;
 }
 
-std::vector<uint8_t> Jpeg(int w, int h)
-{
-  plat::Image img;
-  std::vector<uint8_t> out;
-  if (img.Create(w, h, 3)) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        uint8_t* p = img.Pixel(x, y);
-        p[0] = uint8_t(x * 7 + y), p[1] = uint8_t(y * 3), p[2] = uint8_t(x ^ y);
-      }
-    plat::EncodeImage(img, plat::ImageFormat::Jpeg, out);
-  }
-  return out;
-}
-
 struct Document : prjDocument_I {
   bool IsModified() const override { return true; }
   void SetModifiedFlag(bool) override {}
@@ -95,18 +80,7 @@ int Setup(const std::string& dir, int count)
   qelProj_C* proj = mgr.GetActiveProj();
   if (!proj)
     return Fail("cannot create the project");
-  qelType_C* type = proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, false);
-  qelLine_C* line = proj->CreateLine(u"Track", type, nullptr, nullptr);
-  qelWayPoint_C* after = nullptr;
-  for (int i = 0; i < kTrackPoints; ++i) {
-    kyFileTime_S t;
-    t.Set(kStart + i, 0);
-    after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(0, 0),
-                                      kyGeoPoint_S(151.2 + i * 1e-5, -33.85 - i * 1e-5, 10), nullptr, t.high,
-                                      t.low, 20, after, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (i == 0)
-      line->SetTime(t.high, t.low);
-  }
+  qelLine_C* line = AddBenchTrack(proj, kTrackPoints, kStart);
   kyPtrList_C lines;
   lines.AddTail(line);
   if (!qelProj_ExportGpx(proj, W(dir + "/track.gpx").c_str(), &lines, 0))

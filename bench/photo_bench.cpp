@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "benchExif.h"
+#include "benchPhotos.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
@@ -43,21 +43,6 @@ int PhotoCount()
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 
-std::vector<uint8_t> Jpeg(int w, int h)
-{
-  plat::Image img;
-  std::vector<uint8_t> out;
-  if (img.Create(w, h, 3)) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        uint8_t* p = img.Pixel(x, y);
-        p[0] = uint8_t(x * 7 + y), p[1] = uint8_t(y * 3), p[2] = uint8_t(x ^ y);
-      }
-    plat::EncodeImage(img, plat::ImageFormat::Jpeg, out);
-  }
-  return out;
-}
-
 // The photos (4000 x 3000 with an EXIF thumbnail, shot along the track) in
 // one folder per run, a project with the 10,000-point track, and the track as
 // GPX. Made once.
@@ -85,18 +70,7 @@ struct Setup {
     qelProj_C* proj = mgr->GetActiveProj();
     if (!proj)
       return;
-    qelType_C* type = proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, false);
-    qelLine_C* line = proj->CreateLine(u"Track", type, nullptr, nullptr);
-    qelWayPoint_C* after = nullptr;
-    for (int i = 0; i < kTrackPoints; ++i) {
-      kyFileTime_S t;
-      t.Set(kStart + i, 0);
-      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(0, 0),
-                                        kyGeoPoint_S(151.2 + i * 1e-5, -33.85 - i * 1e-5, 10), nullptr, t.high,
-                                        t.low, 20, after, 0, 0, 0, 0, 0, 0, 0, 0);
-      if (i == 0)
-        line->SetTime(t.high, t.low);
-    }
+    qelLine_C* line = AddBenchTrack(proj, kTrackPoints, kStart);
     kyPtrList_C lines;
     lines.AddTail(line);
     ok = qelProj_ExportGpx(proj, W(gpx).c_str(), &lines, 0);

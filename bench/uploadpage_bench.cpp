@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "benchExif.h"
+#include "benchPhotos.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
