@@ -15,6 +15,37 @@ bool Degenerate(double value, double a, double b)
 {
   return !std::isfinite(value) || std::fabs(value) <= 1e-12 * (std::fabs(a) + std::fabs(b));
 }
+
+// The point nearest by the distance and, when the next nearest is less than
+// three times as far (both squared), that one too; with fewer than five
+// points only the first counts.
+template <typename Dist>
+void NearestRefs(const std::vector<MapCalibPoint_S>& points, Dist dist, int& ref, int& second)
+{
+  ref = 0;
+  second = -1;
+  if (points.size() < 5)
+    return;
+  int nearest = 0, next = 0;
+  auto d1 = dist(points[0]), d2 = d1;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const auto d = dist(points[i]);
+    if (d > d2)
+      continue;
+    if (d > d1) {
+      next = int(i);
+      d2 = d;
+    } else {
+      next = nearest;
+      d2 = d1;
+      nearest = int(i);
+      d1 = d;
+    }
+  }
+  ref = nearest;
+  if (d2 < 3 * d1)
+    second = next;
+}
 }  // namespace
 
 void MapCalib_C::AddPoint(int x, int y, double lon, double lat)
@@ -200,35 +231,15 @@ bool MapCalib_C::FitAxisAligned()
 
 void MapCalib_C::PixelRefs(int x, int y, int& ref, int& second) const
 {
-  ref = 0;
-  second = -1;
-  if (m_points.size() < 5)
-    return;
   // Exact integers: pixels from a file may lie anywhere in 32 bits.
   using Wide = __int128;
-  auto dist = [&](const MapCalibPoint_S& p) {
-    const Wide dx = Wide(x) - p.x, dy = Wide(y) - p.y;
-    return dx * dx + dy * dy;
-  };
-  int nearest = 0, next = 0;
-  Wide d1 = dist(m_points[0]), d2 = d1;
-  for (size_t i = 1; i < m_points.size(); ++i) {
-    const Wide d = dist(m_points[i]);
-    if (d > d2)
-      continue;
-    if (d > d1) {
-      next = int(i);
-      d2 = d;
-    } else {
-      next = nearest;
-      d2 = d1;
-      nearest = int(i);
-      d1 = d;
-    }
-  }
-  ref = nearest;
-  if (d2 < 3 * d1)
-    second = next;
+  NearestRefs(
+      m_points,
+      [&](const MapCalibPoint_S& p) {
+        const Wide dx = Wide(x) - p.x, dy = Wide(y) - p.y;
+        return dx * dx + dy * dy;
+      },
+      ref, second);
 }
 
 void MapCalib_C::PixelToGeo(int x, int y, double& lon, double& lat)
@@ -261,31 +272,11 @@ void MapCalib_C::GeoToPixel(double lon, double lat, int& x, int& y)
   x = y = 0;
   if (m_points.empty())
     return;
-  int ref = 0, second = -1;
-  if (m_points.size() >= 5) {
-    auto dist = [&](const MapCalibPoint_S& p) {
-      return (lon - p.lon) * (lon - p.lon) + (lat - p.lat) * (lat - p.lat);
-    };
-    int nearest = 0, next = 0;
-    double d1 = dist(m_points[0]), d2 = d1;
-    for (size_t i = 1; i < m_points.size(); ++i) {
-      const double d = dist(m_points[i]);
-      if (d > d2)
-        continue;
-      if (d > d1) {
-        next = int(i);
-        d2 = d;
-      } else {
-        next = nearest;
-        d2 = d1;
-        nearest = int(i);
-        d1 = d;
-      }
-    }
-    ref = nearest;
-    if (d2 < 3 * d1)
-      second = next;
-  }
+  int ref, second;
+  NearestRefs(
+      m_points,
+      [&](const MapCalibPoint_S& p) { return (lon - p.lon) * (lon - p.lon) + (lat - p.lat) * (lat - p.lat); }, ref,
+      second);
   auto estimate = [&](const MapCalibPoint_S& r, int& ox, int& oy) {
     const double dlon = lon - r.lon, dlat = lat - r.lat;
     const double fx = r.x + dlon * pxPerLon + dlat * pxPerLat;
