@@ -12,9 +12,9 @@
 #include <QUrl>
 
 #include "CRegistry.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "qelExportDrivers.h"
 #include "qelProj.h"
 #include "shellHelpers.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

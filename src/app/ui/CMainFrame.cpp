@@ -31,10 +31,10 @@
 #include "optStore.h"
 #include "platDirs.h"
 #include "resStrings.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

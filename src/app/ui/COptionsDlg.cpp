@@ -17,9 +17,9 @@
 #include "optStore.h"
 #include "resStrings.h"
 #include "shellHelpers.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

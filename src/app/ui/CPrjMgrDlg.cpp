@@ -10,9 +10,9 @@
 #include "appUi.h"
 #include "resStrings.h"
 #include "shellHelpers.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "appUi.h"
 #include "resStrings.h"
 #include "shellHelpers.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

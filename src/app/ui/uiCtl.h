@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QStyle>
 #include <QString>
 #include <QWidget>
 
@@ -26,4 +27,16 @@ W* uiMakeCtl(QWidget* parent, int id, const QString& text = QString())
 inline QLabel* uiMakeLabel(QWidget* parent, int id, unsigned textId)
 {
   return uiMakeCtl<QLabel>(parent, id, uiLoadString(textId));
+}
+
+// A button with its control id showing one of the style's standard icons,
+// and the string table's text as its tooltip (0: none).
+template <typename B>
+B* uiMakeIconButton(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tipId = 0)
+{
+  B* b = uiMakeCtl<B>(parent, id);
+  b->setIcon(parent->style()->standardIcon(icon));
+  if (tipId)
+    b->setToolTip(uiLoadString(tipId));
+  return b;
 }

@@ -17,7 +17,6 @@
 
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
-#include "destListActions.h"
 #include "CDestinationProgDlg.h"
 #include "CEditCategoryDlg.h"
 #include "CEventTrigger.h"
@@ -26,24 +25,16 @@
 #include "CTagSelectorDlg.h"
 #include "appUi.h"
 #include "debugLog.h"
+#include "destListActions.h"
 #include "destMgrSource.h"
 #include "qelRecords.h"
 #include "resource.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
-
-
-QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
-{
-  auto* b = uiMakeCtl<QToolButton>(parent, id);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setToolTip(uiLoadString(tip));
-  return b;
-}
 
 qelPOI_C* POI(const qelObjKey_S& key)
 {
@@ -57,7 +48,7 @@ CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
   m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CDestListDlg::OnEvent, this);
   uiSetDlgId(this, 310);
   m_search = uiMakeCtl<QLineEdit>(this, 1226);
-  QToolButton* clearSearch = Tool(this, 1323, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_SEARCH);
+  QToolButton* clearSearch = uiMakeIconButton<QToolButton>(this, 1323, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_SEARCH);
   auto* tagBox = new QGroupBox(uiLoadString(IDS_DESTLIST_TAG_FILTER), this);
   uiSetCtlId(tagBox, 1311);
   m_tags = uiMakeCtl<QListWidget>(tagBox, 1312);
@@ -65,17 +56,17 @@ CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
   m_tags->setFlow(QListView::LeftToRight);
   m_tags->setWrapping(true);
   m_tags->setSelectionMode(QAbstractItemView::SingleSelection);
-  QToolButton* clearTag = Tool(tagBox, 1324, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_TAG);
+  QToolButton* clearTag = uiMakeIconButton<QToolButton>(tagBox, 1324, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_TAG);
   auto* tagRow = new QHBoxLayout(tagBox);
   tagRow->addWidget(m_tags, 1);
   tagRow->addWidget(clearTag, 0, Qt::AlignTop);
-  QToolButton* import = Tool(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
-  m_export = Tool(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
-  m_write = Tool(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
-  QToolButton* read = Tool(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
-  QToolButton* category = Tool(this, 1308, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_EDIT_CATEGORY);
-  m_properties = Tool(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
-  m_remove = Tool(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  QToolButton* import = uiMakeIconButton<QToolButton>(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
+  m_export = uiMakeIconButton<QToolButton>(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
+  m_write = uiMakeIconButton<QToolButton>(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  QToolButton* read = uiMakeIconButton<QToolButton>(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  QToolButton* category = uiMakeIconButton<QToolButton>(this, 1308, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_EDIT_CATEGORY);
+  m_properties = uiMakeIconButton<QToolButton>(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
+  m_remove = uiMakeIconButton<QToolButton>(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
   m_grid = new CDestGridListWnd(false, true, true, false, this);
   m_info = new QGroupBox(uiLoadString(IDS_DESTLIST_ITEM_INFO), this);
   uiSetCtlId(m_info, 1313);

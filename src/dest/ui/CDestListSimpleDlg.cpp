@@ -8,37 +8,25 @@
 
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
-#include "destListActions.h"
 #include "CEventTrigger.h"
 #include "CPDlg.h"
 #include "appUi.h"
 #include "debugLog.h"
+#include "destListActions.h"
 #include "qelRecords.h"
 #include "resource.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
-
-namespace {
-
-QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
-{
-  auto* b = uiMakeCtl<QToolButton>(parent, id);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setToolTip(uiLoadString(tip));
-  return b;
-}
-
-}  // namespace
 
 CDestListSimpleDlg::CDestListSimpleDlg(QWidget* parent) : QWidget(parent)
 {
   m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CDestListSimpleDlg::OnEvent, this);
   uiSetDlgId(this, 575);
   m_grid = new CDestGridListWnd(false, false, false, true, this);
-  m_write = Tool(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
-  m_read = Tool(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
-  m_remove = Tool(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  m_write = uiMakeIconButton<QToolButton>(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  m_read = uiMakeIconButton<QToolButton>(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  m_remove = uiMakeIconButton<QToolButton>(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
   auto* tools = new QHBoxLayout;
   tools->addWidget(m_write);
   tools->addWidget(m_read);

@@ -27,9 +27,9 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resource.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

@@ -14,21 +14,14 @@
 #include "CDestMgr.h"
 #include "appUi.h"
 #include "resource.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {
 
 constexpr int kDialogId = 346;
-
-QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
-{
-  auto* b = uiMakeCtl<QPushButton>(parent, id);
-  b->setIcon(parent->style()->standardIcon(icon));
-  return b;
-}
 
 // Selection after a refill, as the list box's own select-by-text does.
 void Reselect(QListWidget* list, const QString& text, int oldIndex, const QString& oldText)
@@ -65,10 +58,10 @@ CDialogPendraxRouteProp::CDialogPendraxRouteProp(CDestRoute* route, QWidget* par
     route->GetPoints(m_points);
   m_available = uiMakeCtl<QListWidget>(this, 1344);
   m_inRoute = uiMakeCtl<QListWidget>(this, 1345);
-  QPushButton* add = IconButton(this, 1346, QStyle::SP_ArrowRight);
-  QPushButton* remove = IconButton(this, 1306, QStyle::SP_ArrowLeft);
-  QPushButton* up = IconButton(this, 1327, QStyle::SP_ArrowUp);
-  QPushButton* down = IconButton(this, 1328, QStyle::SP_ArrowDown);
+  QPushButton* add = uiMakeIconButton<QPushButton>(this, 1346, QStyle::SP_ArrowRight);
+  QPushButton* remove = uiMakeIconButton<QPushButton>(this, 1306, QStyle::SP_ArrowLeft);
+  QPushButton* up = uiMakeIconButton<QPushButton>(this, 1327, QStyle::SP_ArrowUp);
+  QPushButton* down = uiMakeIconButton<QPushButton>(this, 1328, QStyle::SP_ArrowDown);
   auto* label = new QLabel(QStringLiteral("Route:"), this);
   uiSetCtlId(label, 1347);
   m_name = uiMakeCtl<QLineEdit>(this, 1226);

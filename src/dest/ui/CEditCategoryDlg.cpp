@@ -13,9 +13,9 @@
 #include "optStore.h"
 #include "resource.h"
 #include "shellHelpers.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

@@ -26,22 +26,14 @@
 #include "qelRecords.h"
 #include "resource.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
 
 constexpr int kDialogId = 343;
 constexpr int kVendorType = 3;
-
-QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, unsigned tip)
-{
-  auto* b = uiMakeCtl<QToolButton>(parent, id);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setToolTip(uiLoadString(tip));
-  return b;
-}
 
 qelPOI_C* POI(const qelObjKey_S& key)
 {
@@ -91,15 +83,15 @@ CPendraxDestListDlg::CPendraxDestListDlg(QWidget* parent) : QWidget(parent)
   uiSetCtlId(m_waypointBox, 1350);
   m_routeBox = new QGroupBox(uiLoadString(IDS_DESTLIST_ROUTE_LIST), this);
   uiSetCtlId(m_routeBox, 1351);
-  m_import = Tool(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
-  m_export = Tool(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
-  m_write = Tool(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
-  m_read = Tool(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
-  m_properties = Tool(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
-  m_remove = Tool(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
-  m_addRoute = Tool(this, 1326, QStyle::SP_FileDialogNewFolder, IDS_DESTLIST_ADD_ROUTE);
-  m_routeProperties = Tool(this, 1328, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_ROUTE_PROPERTIES);
-  m_removeRoute = Tool(this, 1329, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE_ROUTE);
+  m_import = uiMakeIconButton<QToolButton>(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
+  m_export = uiMakeIconButton<QToolButton>(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
+  m_write = uiMakeIconButton<QToolButton>(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  m_read = uiMakeIconButton<QToolButton>(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  m_properties = uiMakeIconButton<QToolButton>(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
+  m_remove = uiMakeIconButton<QToolButton>(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  m_addRoute = uiMakeIconButton<QToolButton>(this, 1326, QStyle::SP_FileDialogNewFolder, IDS_DESTLIST_ADD_ROUTE);
+  m_routeProperties = uiMakeIconButton<QToolButton>(this, 1328, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_ROUTE_PROPERTIES);
+  m_removeRoute = uiMakeIconButton<QToolButton>(this, 1329, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE_ROUTE);
   m_grid = new CDestGridListWnd(false, false, false, true, this);
   m_routes = uiMakeCtl<QListWidget>(this, 1343);
   m_routes->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,9 +15,9 @@
 #include "appUi.h"
 #include "qelRecords.h"
 #include "resource.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 namespace {

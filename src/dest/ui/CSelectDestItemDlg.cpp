@@ -10,9 +10,9 @@
 #include "appUi.h"
 #include "resource.h"
 #include "shellHelpers.h"
+#include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
-#include "uiCtl.h"
 #include "uiUtil.h"
 
 CSelectDestItemDlg::CSelectDestItemDlg(const std::vector<CDestItem*>& items, QWidget* parent) : QDialog(parent)

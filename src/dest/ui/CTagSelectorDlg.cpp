@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "resource.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

@@ -16,15 +16,15 @@
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
+#include "devCfgUi.h"
 #include "devMessages.h"
 #include "gpsCmdObj.h"
 #include "optStore.h"
 #include "resource.h"
 #include "shellHelpers.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
-#include "devCfgUi.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDialog(parent), m_kestora(kestora)

@@ -13,8 +13,8 @@
 #include "platRemovable.h"
 #include "resource.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "kyGeo.h"
 #include "qelRecords.h"
 #include "resource.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

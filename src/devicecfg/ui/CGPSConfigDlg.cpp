@@ -13,8 +13,8 @@
 #include <QSlider>
 
 #include "CCheckPasswordDlg.h"
-#include "CSetPasswordDlg.h"
 #include "CDeviceSession.h"
+#include "CSetPasswordDlg.h"
 #include "DeviceSessionOps.h"
 #include "appUi.h"
 #include "devCfgHooks.h"
@@ -23,8 +23,8 @@
 #include "gpsCmdObj.h"
 #include "resource.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "devCfgLogic.h"
 #include "kyMem.h"
 #include "resource.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 // Record positions count from 0; the period page's comes from its mode.

@@ -23,14 +23,14 @@
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
+#include "devCfgUi.h"
 #include "devMessages.h"
 #include "gpsCmdObj.h"
 #include "optStore.h"
 #include "resource.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
-#include "devCfgUi.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 const ModelDialogRow_S kModelDialogs[kModelDialogKinds] = {

@@ -16,8 +16,8 @@
 #include "platDirs.h"
 #include "resource.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "prjServices.h"
 #include "qelRecords.h"
 #include "resStrings.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

@@ -34,8 +34,8 @@
 #include "prjServices.h"
 #include "qelRecords.h"
 #include "resStrings.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
@@ -46,13 +46,6 @@ constexpr int kStripHeight = 60;
 CEventTrigger& Bus()
 {
   return CEventTrigger::g_EventTrigger();
-}
-
-QPushButton* IconButton(QWidget* parent, int id, QStyle::StandardPixmap icon)
-{
-  auto* b = uiMakeCtl<QPushButton>(parent, id);
-  b->setIcon(parent->style()->standardIcon(icon));
-  return b;
 }
 
 void SetDocumentModified()
@@ -211,11 +204,11 @@ CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : QWidget(parent)
   m_strip = new CPhotoListWnd(this);
   m_viewer = new CImgViewer(this);
   uiSetCtlId(m_viewer, IDC_PHOTO_VIEWER);
-  m_prev = IconButton(this, IDC_PHOTO_PREV, QStyle::SP_ArrowLeft);
-  m_next = IconButton(this, IDC_PHOTO_NEXT, QStyle::SP_ArrowRight);
-  m_rotateLeft = IconButton(this, IDC_PHOTO_ROTATE_LEFT, QStyle::SP_BrowserReload);
-  m_rotateRight = IconButton(this, IDC_PHOTO_ROTATE_RIGHT, QStyle::SP_BrowserReload);
-  m_remove = IconButton(this, IDC_PHOTO_REMOVE, QStyle::SP_TrashIcon);
+  m_prev = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_PREV, QStyle::SP_ArrowLeft);
+  m_next = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_NEXT, QStyle::SP_ArrowRight);
+  m_rotateLeft = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_ROTATE_LEFT, QStyle::SP_BrowserReload);
+  m_rotateRight = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_ROTATE_RIGHT, QStyle::SP_BrowserReload);
+  m_remove = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_REMOVE, QStyle::SP_TrashIcon);
   m_name = uiMakeCtl<QLabel>(this, IDC_PHOTO_NAME);
   m_time = uiMakeCtl<QLabel>(this, IDC_PHOTO_TIME);
   m_commentLabel = uiMakeCtl<QLabel>(this, IDC_PHOTO_COMMENT_LABEL);
@@ -451,7 +444,7 @@ CPhotoListDlg::CPhotoListDlg(QWidget* parent) : QWidget(parent)
   uiSetCtlId(m_viewer, IDC_PHOTOLIST_VIEWER);
   m_props = new CPhotoPropGridWnd(this);
   uiSetCtlId(m_props, IDC_PHOTOLIST_PROPS);
-  m_remove = IconButton(this, IDC_PHOTOLIST_REMOVE, QStyle::SP_TrashIcon);
+  m_remove = uiMakeIconButton<QPushButton>(this, IDC_PHOTOLIST_REMOVE, QStyle::SP_TrashIcon);
 
   auto* top = new QVBoxLayout(this);
   top->addWidget(m_grid, 1);

@@ -17,8 +17,8 @@
 #include "photoCmdObj.h"
 #include "photoUiResource.h"
 #include "shellHelpers.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 CShiftPhotoTimeDlg::CShiftPhotoTimeDlg(QWidget* parent) : QDialog(parent)

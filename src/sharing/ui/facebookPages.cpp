@@ -28,8 +28,8 @@
 #include "qelRecords.h"
 #include "resource.h"
 #include "sharingUiUtil.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 #include "uploadThumb.h"
 

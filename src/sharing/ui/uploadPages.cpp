@@ -21,8 +21,8 @@
 #include "optStore.h"
 #include "resource.h"
 #include "sharingUiUtil.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 #include "uploadThumb.h"
 

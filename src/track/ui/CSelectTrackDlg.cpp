@@ -11,17 +11,17 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include "UnitConv.h"
 #include "appUi.h"
 #include "kyPtrList.h"
 #include "optStore.h"
 #include "qelRecords.h"
 #include "resource.h"
 #include "shellHelpers.h"
-#include "UnitConv.h"
 #include "trackUiText.h"
 #include "uiAppUi.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "CGraphWnd.h"
 #include "optStore.h"
 #include "resource.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)

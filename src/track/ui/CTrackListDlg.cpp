@@ -23,6 +23,7 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "CRenameDlg.h"
+#include "UnitConv.h"
 #include "appUi.h"
 #include "debugLog.h"
 #include "kyPtrList.h"
@@ -35,9 +36,8 @@
 #include "shellHelpers.h"
 #include "trackUiText.h"
 #include "trackUndo.h"
-#include "UnitConv.h"
-#include "uiStrings.h"
 #include "uiCtl.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
