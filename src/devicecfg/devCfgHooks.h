@@ -45,6 +45,24 @@ public:
   bool IsCancelled() override { return false; }
 };
 
+// A progress dialog object (CPDlgRunner in the program) as a device progress.
+template <class Runner>
+class DevRunnerProgress_T : public DevProgress_V {
+public:
+  void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
+  void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
+  void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
+  void SetPos(int pos) override { m_runner.SetPos(pos); }
+  void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
+  void Start() override { m_runner.Start(); }
+  void Hide() override { m_runner.Hide(); }
+  void Close() override { m_runner.Close(); }
+  bool IsCancelled() override { return m_runner.IsCancelled(); }
+
+private:
+  Runner m_runner;
+};
+
 struct DevCfgHooks_S {
   std::function<std::unique_ptr<DevProgress_V>()> makeProgress;
   // The device login dialog in login mode over the session; true when the

@@ -53,23 +53,7 @@ QString RouteEntryText(const CDestRoute& route)
   return uiQStr(route.GetName()) + QStringLiteral("   (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-// The progress window of a transfer: what the device progress handler
-// writes into.
-class RunnerProgress_C : public DevProgress_V {
-public:
-  void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
-  void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
-  void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
-  void SetPos(int pos) override { m_runner.SetPos(pos); }
-  void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
-  void Start() override { m_runner.Start(); }
-  void Hide() override { m_runner.Hide(); }
-  void Close() override { m_runner.Close(); }
-  bool IsCancelled() override { return m_runner.IsCancelled(); }
-
-private:
-  CPDlgRunner m_runner;
-};
+using RunnerProgress_C = DevRunnerProgress_T<CPDlgRunner>;
 
 }  // namespace
 

@@ -34,21 +34,7 @@
 
 namespace {
 
-class RunnerProgress_C : public DevProgress_V {
-public:
-  void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
-  void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
-  void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
-  void SetPos(int pos) override { m_runner.SetPos(pos); }
-  void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
-  void Start() override { m_runner.Start(); }
-  void Hide() override { m_runner.Hide(); }
-  void Close() override { m_runner.Close(); }
-  bool IsCancelled() override { return m_runner.IsCancelled(); }
-
-private:
-  CPDlgRunner m_runner;
-};
+using RunnerProgress_C = DevRunnerProgress_T<CPDlgRunner>;
 
 TrackSelector_T& Selector()
 {
