@@ -87,3 +87,8 @@ DevCfgHooks_S& devCfgHooks();
 
 // A new progress from the hook, or a silent one.
 std::unique_ptr<DevProgress_V> devMakeProgress();
+// Titles the progress with the string (also its first line), gives its
+// button the other string and, with range, a range of 0 to 100; not started.
+void devPrepareProgress(DevProgress_V& progress, unsigned titleId, unsigned cancelId, bool range);
+// The same for "Connecting to GPS module..." with Cancel and the range.
+void devPrepareConnecting(DevProgress_V& progress);

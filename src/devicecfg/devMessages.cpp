@@ -157,3 +157,18 @@ std::unique_ptr<DevProgress_V> devMakeProgress()
       return p;
   return std::make_unique<DevSilentProgress_C>();
 }
+
+void devPrepareProgress(DevProgress_V& progress, unsigned titleId, unsigned cancelId, bool range)
+{
+  const kyWStr_C title = Res(titleId);
+  progress.SetTitle(title.GetBuffer());
+  progress.SetText(1, title.GetBuffer());
+  progress.SetCancelText(Res(cancelId).GetBuffer());
+  if (range)
+    progress.SetPosRange(0, 100);
+}
+
+void devPrepareConnecting(DevProgress_V& progress)
+{
+  devPrepareProgress(progress, IDS_CONNECTING_GPS, IDS_BUTTON_CANCEL, true);
+}

@@ -112,12 +112,7 @@ struct ProgressScope_S {
   std::unique_ptr<DevProgress_V> p;
   ProgressScope_S(unsigned titleId, unsigned cancelId, bool range) : p(devMakeProgress())
   {
-    const kyWStr_C title = Res(titleId);
-    p->SetTitle(title.GetBuffer());
-    p->SetText(1, title.GetBuffer());
-    p->SetCancelText(Res(cancelId).GetBuffer());
-    if (range)
-      p->SetPosRange(0, 100);
+    devPrepareProgress(*p, titleId, cancelId, range);
   }
   ~ProgressScope_S() { p->Close(); }
   DevProgress_V* operator->() { return p.get(); }

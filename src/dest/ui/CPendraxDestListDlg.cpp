@@ -189,11 +189,7 @@ template <typename Transfer>
 int CPendraxDestListDlg::i_RunDeviceOperation(Transfer transfer)
 {
   RunnerProgress_C progress;
-  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
-  progress.SetTitle(connecting.GetBuffer());
-  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-  progress.SetText(1, connecting.GetBuffer());
-  progress.SetPosRange(0, 100);
+  devPrepareConnecting(progress);
   progress.Start();
   CVoskarinSession session;
   session.Init(kVendorType, optGetGPSAutoScan(), optGetGPSComPort(), OnDeviceProgress, &progress);

@@ -26,11 +26,7 @@ constexpr uint64_t kUnixEpochTicks = 116444736000000000ull;
 std::unique_ptr<DevProgress_V> StartedProgress()
 {
   std::unique_ptr<DevProgress_V> p = devMakeProgress();
-  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
-  p->SetTitle(connecting.GetBuffer());
-  p->SetText(1, connecting.GetBuffer());
-  p->SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-  p->SetPosRange(0, 100);
+  devPrepareConnecting(*p);
   p->Start();
   return p;
 }

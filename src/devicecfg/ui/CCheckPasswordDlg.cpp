@@ -8,7 +8,9 @@
 
 #include "DeviceSessionOps.h"
 #include "appUi.h"
+#include "devCfgHooks.h"
 #include "devCfgLogic.h"
+#include "devMessages.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -80,4 +82,20 @@ void CCheckPasswordDlg::OnOK()
   m_strUser = m_strTypedUser;
   m_strPassword = m_strTypedPassword;
   accept();
+}
+
+bool devRunCheckPassword(bool want, kyWStr_C& user, kyWStr_C& password)
+{
+  // A progress target that is never shown, as the password controls want.
+  DevSilentProgress_C holder;
+  CDeviceSession session;
+  devInitSession(session, OnDeviceProgress, &holder);
+  bool on = false;
+  if (QueryPasswordProtection(session, on) != DEVRES_OK)
+    return true;
+  CCheckPasswordDlg dlg(session, CheckPwdSetProtection, want, nullptr);
+  if (dlg.DoModal() != QDialog::Accepted)
+    return false;
+  dlg.GetCredentials(user, password);
+  return true;
 }

@@ -36,3 +36,9 @@ private:
   kyWStr_C m_strTypedUser, m_strTypedPassword;
   kyWStr_C m_strUser, m_strPassword;
 };
+
+// The configuration windows' "password" check box: asks the logger whether
+// it is protected and, when it answers, turns the protection on (want) or off
+// through the dialog, whose accepted login lands in user and password. False
+// when the user cancelled the dialog (the box goes back).
+bool devRunCheckPassword(bool want, kyWStr_C& user, kyWStr_C& password);

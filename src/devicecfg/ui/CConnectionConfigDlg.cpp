@@ -156,11 +156,7 @@ void CKestoraGPSConfigDlg::OnInitDialog()
 void CKestoraGPSConfigDlg::ConnectDevice()
 {
   std::unique_ptr<DevProgress_V> progress = devMakeProgress();
-  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
-  progress->SetTitle(connecting.GetBuffer());
-  progress->SetText(1, connecting.GetBuffer());
-  progress->SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-  progress->SetPosRange(0, 100);
+  devPrepareConnecting(*progress);
   progress->Start();
   CKestoraSession session;
   session.Init(VENDOR_ZEV, optGetGPSAutoScan(), optGetGPSComPort(), OnDeviceProgress, progress.get());

@@ -280,11 +280,7 @@ void CGPSConfigDlg::LoadFromDevice(bool reconnect)
 {
   if (reconnect) {
     std::unique_ptr<DevProgress_V> progress = devMakeProgress();
-    const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
-    progress->SetTitle(connecting.GetBuffer());
-    progress->SetText(1, connecting.GetBuffer());
-    progress->SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-    progress->SetPosRange(0, 100);
+    devPrepareConnecting(*progress);
     CDeviceSession session;
     devInitSession(session, OnDeviceProgress, progress.get());
     bool on = false;
@@ -540,17 +536,6 @@ void CGPSConfigDlg::OnResetDevice()
 void CGPSConfigDlg::OnCheckPassword()
 {
   const bool want = m_checkPassword->isChecked();
-  // A progress target that is never shown, as the password controls want.
-  DevSilentProgress_C holder;
-  CDeviceSession session;
-  devInitSession(session, OnDeviceProgress, &holder);
-  bool on = false;
-  if (QueryPasswordProtection(session, on) != DEVRES_OK)
-    return;
-  CCheckPasswordDlg dlg(session, CheckPwdSetProtection, want, nullptr);
-  if (dlg.DoModal() != QDialog::Accepted) {
+  if (!devRunCheckPassword(want, m_user, m_password))
     m_checkPassword->setChecked(!want);
-    return;
-  }
-  dlg.GetCredentials(m_user, m_password);
 }

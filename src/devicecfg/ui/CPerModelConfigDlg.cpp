@@ -303,11 +303,7 @@ bool CPerModelConfigDlg::i_ApplyToDevice()
   if (s.modeRecords.valid == 1 || m_row.alwaysPages)
     i_ForEachPage(true);
   std::unique_ptr<DevProgress_V> progress = devMakeProgress();
-  const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
-  progress->SetTitle(connecting.GetBuffer());
-  progress->SetText(1, connecting.GetBuffer());
-  progress->SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-  progress->SetPosRange(0, 100);
+  devPrepareConnecting(*progress);
   progress->Start();
   CDeviceSession session;
   devInitSession(session, OnDeviceProgress, progress.get());
@@ -345,18 +341,8 @@ void CPerModelConfigDlg::OnStopLog()
 void CPerModelConfigDlg::OnCheckPassword()
 {
   const bool want = m_checkPassword->isChecked();
-  DevSilentProgress_C holder;
-  CDeviceSession session;
-  devInitSession(session, OnDeviceProgress, &holder);
-  bool on = false;
-  if (QueryPasswordProtection(session, on) != DEVRES_OK)
-    return;
-  CCheckPasswordDlg dlg(session, CheckPwdSetProtection, want, nullptr);
-  if (dlg.DoModal() != QDialog::Accepted) {
+  if (!devRunCheckPassword(want, m_strUser, m_strPassword))
     m_checkPassword->setChecked(!want);
-    return;
-  }
-  dlg.GetCredentials(m_strUser, m_strPassword);
 }
 
 void CPerModelConfigDlg::OnSetPassword()

@@ -218,11 +218,7 @@ void devRunConfigCommand()
 {
   for (;;) {
     RunnerProgress_C progress;
-    const kyWStr_C connecting = uiLoadKyString(IDS_CONNECTING_GPS);
-    progress.SetTitle(connecting.GetBuffer());
-    progress.SetText(1, connecting.GetBuffer());
-    progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-    progress.SetPosRange(0, 100);
+    devPrepareConnecting(progress);
     CDeviceSession session;
     devInitSession(session, OnDeviceProgress, &progress);
     bool protectedOn = false;
