@@ -437,3 +437,13 @@ void CGeoCoord::SetInvalid() {
   m_text.Empty();
   m_value = 0.0;
 }
+
+kyAStr_C CGeoCoord::DisplayText(double value, GeoCoordKind kind, bool dms)
+{
+  CGeoCoord c(value, kind, "%c");
+  kyAStr_C out = c.Format(dms ? "%D" : "%c");
+  out.Append("\xC2\xB0");
+  if (dms)
+    out.Append(c.Format("%M'%S\"%H").GetBuffer());
+  return out;
+}

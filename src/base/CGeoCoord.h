@@ -57,6 +57,10 @@ public:
   void Parse(const char* text, const char* format, GeoCoordKind kind);
   // Formats with the format (empty: the default) and returns the text.
   kyAStr_C Format(const char* format);
+  // The value as the windows and pages show it, in UTF-8: degrees, minutes
+  // and seconds ("12\u00B034'56\"N") or signed decimal degrees
+  // ("12.582222\u00B0").
+  static kyAStr_C DisplayText(double value, GeoCoordKind kind, bool dms);
   double GetValue() const { return m_value; }
   void Reset();
 

@@ -608,17 +608,7 @@ void GMapViewCore::i_OnEvent(int32_t eventId, void* data)
 kyWStr_C GMapViewCore::LocationText(double lat, double lon, int unit)
 {
   auto text = [unit](double v, GeoCoordKind kind) {
-    CGeoCoord c(v, kind, "");
-    std::string s;
-    if (unit != 0) {
-      s = c.Format("%c").GetBuffer();
-      s += "\xC2\xB0";
-    } else {
-      s = c.Format("%D").GetBuffer();
-      s += "\xC2\xB0";
-      s += c.Format("%M'%S\"%H").GetBuffer();
-    }
-    return Wide(s);
+    return Wide(CGeoCoord::DisplayText(v, kind, unit == 0).GetBuffer());
   };
   kyWStr_C latLabel, lonLabel;
   LoadResString(241, latLabel);

@@ -54,17 +54,7 @@ kyWStr_C RatingFile(const kyWChar* text, const char* prefix)
 
 kyWStr_C CoordText(double v, GeoCoordKind kind, int unit)
 {
-  CGeoCoord c(v, kind, "");
-  std::string s;
-  if (unit != 0) {
-    s = c.Format("%c").GetBuffer();
-    s += "\xC2\xB0";
-  } else {
-    s = c.Format("%D").GetBuffer();
-    s += "\xC2\xB0";
-    s += c.Format("%M'%S\"%H").GetBuffer();
-  }
-  return Wide(s);
+  return Wide(CGeoCoord::DisplayText(v, kind, unit == 0).GetBuffer());
 }
 
 bool EndsWith(const kyWStr_C& t, const char16_t* suffix)

@@ -189,6 +189,13 @@ TEST(GeoCoordFormat, Table) {
   }
 }
 
+TEST(GeoCoordFormat, DisplayTextInBothUnits) {
+  // A value just below a whole degree carries into the degrees.
+  EXPECT_STREQ(CGeoCoord::DisplayText(25.0478, GeoCoordLatitude, true).GetBuffer(), "25\xC2\xB0" "2'52\"N");
+  EXPECT_STREQ(CGeoCoord::DisplayText(-121.9999999, GeoCoordLongitude, true).GetBuffer(), "122\xC2\xB0" "0'0\"W");
+  EXPECT_STREQ(CGeoCoord::DisplayText(-33.8677789, GeoCoordLatitude, false).GetBuffer(), "-33.867779\xC2\xB0");
+}
+
 TEST(GeoCoordFormat, OneDirectiveIsCappedAt127Characters) {
   CGeoCoord g(25.5, GeoCoordLatitude, "%200D|%.300m|");
   const std::string t = Text(g);

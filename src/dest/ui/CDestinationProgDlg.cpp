@@ -147,15 +147,7 @@ CDestinationProgDlg::~CDestinationProgDlg()
 
 QString CDestinationProgDlg::FormatCoord(double value, int kind)
 {
-  CGeoCoord coord(value, GeoCoordKind(kind), nullptr);
-  QString text;
-  if (optGetLatLongUnit() == 0) {
-    text = QString::fromUtf8(coord.Format("%D").GetBuffer()) + QChar(0x00B0) +
-           QString::fromUtf8(coord.Format("%M'%S\"%H").GetBuffer());
-  } else {
-    text = QString::fromUtf8(coord.Format("%c").GetBuffer()) + QChar(0x00B0);
-  }
-  return text;
+  return QString::fromUtf8(CGeoCoord::DisplayText(value, GeoCoordKind(kind), optGetLatLongUnit() == 0).GetBuffer());
 }
 
 void CDestinationProgDlg::i_Fill()

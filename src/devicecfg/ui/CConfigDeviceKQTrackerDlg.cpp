@@ -137,17 +137,9 @@ void CConfigDeviceKQ_GeoFenceDlg::ShowFence(int fence, double lat, double lon, i
 
 void CConfigDeviceKQ_GeoFenceDlg::FormatCentre(const KQFenceState_S& f, QString& latText, QString& lonText) const
 {
-  CGeoCoord lat(f.lat, GeoCoordLatitude, "%c");
-  CGeoCoord lon(f.lon, GeoCoordLongitude, "%c");
-  const QString deg = QString(QChar(0x00B0));
-  QString la, lo;
-  if (optGetLatLongUnit() != 0) {
-    la = QString::fromLatin1(lat.Format("%c").GetBuffer()) + deg;
-    lo = QString::fromLatin1(lon.Format("%c").GetBuffer()) + deg;
-  } else {
-    la = QString::fromLatin1(lat.Format("%D").GetBuffer()) + deg + QString::fromLatin1(lat.Format("%M'%S\"%H").GetBuffer());
-    lo = QString::fromLatin1(lon.Format("%D").GetBuffer()) + deg + QString::fromLatin1(lon.Format("%M'%S\"%H").GetBuffer());
-  }
+  const bool dms = optGetLatLongUnit() == 0;
+  const QString la = QString::fromUtf8(CGeoCoord::DisplayText(f.lat, GeoCoordLatitude, dms).GetBuffer());
+  const QString lo = QString::fromUtf8(CGeoCoord::DisplayText(f.lon, GeoCoordLongitude, dms).GetBuffer());
   latText = uiLoadString(IDS_LATITUDE_LABEL) + QLatin1Char(' ') + la;
   lonText = uiLoadString(IDS_LONGITUDE_LABEL) + QLatin1Char(' ') + lo;
 }

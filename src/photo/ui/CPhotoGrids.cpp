@@ -51,18 +51,11 @@ CPhoto* RowPhoto(const QStandardItemModel* model, int row)
 
 kyWStr_C photoCoordText(double value, int kind, int unit, bool withDegreeSign)
 {
-  CGeoCoord coord(value, kind, "%c");
-  kyWStr_C out;
-  if (unit != 0) {
-    out = kyWStr_C(kyUtf8ToWcs(coord.Format("%c").GetBuffer()).c_str());
-    if (withDegreeSign)
-      out.AppendChar(u'\u00B0');
-    return out;
+  if (unit != 0 && !withDegreeSign) {
+    CGeoCoord coord(value, kind, "%c");
+    return kyWStr_C(kyUtf8ToWcs(coord.Format("%c").GetBuffer()).c_str());
   }
-  out = kyWStr_C(kyUtf8ToWcs(coord.Format("%D").GetBuffer()).c_str());
-  out.AppendChar(u'\u00B0');
-  out.Append(kyUtf8ToWcs(coord.Format("%M'%S\"%H").GetBuffer()).c_str());
-  return out;
+  return kyWStr_C(kyUtf8ToWcs(CGeoCoord::DisplayText(value, GeoCoordKind(kind), unit == 0).GetBuffer()).c_str());
 }
 
 kyWStr_C photoExposureText(int32_t exposure)

@@ -787,12 +787,7 @@ void CMainAreaMapWnd::UpdateLocationStatus(int x, int y)
   const kyGeoPoint_S g = PixelToGeo(QPoint(x, y));
   const bool dms = LatLongUnit() == 0;
   auto text = [dms](double value, GeoCoordKind kind) {
-    CGeoCoord c(value, kind, CGeoCoord::kDefaultFormat);
-    const QString degree = QString(QChar(0x00B0));
-    if (!dms)
-      return QString::fromLatin1(c.Format("%c").GetBuffer()) + degree;
-    return QString::fromLatin1(c.Format("%D").GetBuffer()) + degree +
-           QString::fromLatin1(c.Format("%M'%S\"%H").GetBuffer());
+    return QString::fromUtf8(CGeoCoord::DisplayText(value, kind, dms).GetBuffer());
   };
   const QString latText = text(g.lat, GeoCoordLatitude), lonText = text(g.lon, GeoCoordLongitude);
   const QString readout = QStringLiteral("%1 %2 \t %3 %4            ")

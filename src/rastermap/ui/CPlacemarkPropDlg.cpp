@@ -214,12 +214,7 @@ void CPlacemarkPropDlg::i_ShowObject(qelPOI_C* obj)
   }
   const bool dms = optGetLatLongUnit() == 0;
   auto text = [dms](double value, GeoCoordKind kind) {
-    CGeoCoord c(value, kind, CGeoCoord::kDefaultFormat);
-    const QString degree = QString(QChar(0x00B0));
-    if (!dms)
-      return QString::fromLatin1(c.Format("%c").GetBuffer()) + degree;
-    return QString::fromLatin1(c.Format("%D").GetBuffer()) + degree +
-           QString::fromLatin1(c.Format("%M'%S\"%H").GetBuffer());
+    return QString::fromUtf8(CGeoCoord::DisplayText(value, kind, dms).GetBuffer());
   };
   m_lat->setText(text(coord.lat, GeoCoordLatitude));
   m_lon->setText(text(coord.lon, GeoCoordLongitude));
