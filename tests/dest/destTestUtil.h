@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CProjectMgr.h"
+#include "docStandIn.h"
 #include "kyUnicode.h"
 #include "kyWStr.h"
 #include "prjServices.h"
@@ -19,12 +20,7 @@ inline std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 inline std::string A(const kyWChar* s) { return kyWcsToUtf8(s ? s : u""); }
 inline std::string A(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
 
-class Doc : public prjDocument_I {
-public:
-  bool IsModified() const override { return modified; }
-  void SetModifiedFlag(bool m) override { modified = m; }
-  bool modified = false;
-};
+using Doc = testenv::DocStandIn;
 
 struct ActiveProject {
   ActiveProject() : ws(dir.file("ws")), app(dir.file("app"))

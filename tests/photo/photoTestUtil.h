@@ -9,6 +9,7 @@
 
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
+#include "docStandIn.h"
 #include "kyUnicode.h"
 #include "prjServices.h"
 #include "testEnv.h"
@@ -55,12 +56,7 @@ struct Fix {
   double alt = 0;
 };
 
-class Doc : public prjDocument_I {
-public:
-  bool IsModified() const override { return modified; }
-  void SetModifiedFlag(bool m) override { modified = m; }
-  bool modified = false;
-};
+using Doc = testenv::DocStandIn;
 
 // A workspace with an open project "p" and a library on it.
 struct Fixture {

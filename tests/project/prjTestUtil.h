@@ -9,6 +9,7 @@
 
 #include "CEventTrigger.h"
 #include "CProjectMgr.h"
+#include "docStandIn.h"
 #include "kyUnicode.h"
 #include "prjServices.h"
 #include "testEnv.h"
@@ -26,12 +27,7 @@ std::string Read(const std::string& path);
 long long QueryInt(const std::string& db, const std::string& sql);
 std::string QueryText(const std::string& db, const std::string& sql);
 
-class Doc : public prjDocument_I {
-public:
-  bool IsModified() const override { return modified; }
-  void SetModifiedFlag(bool m) override { modified = m; }
-  bool modified = false;
-};
+using Doc = testenv::DocStandIn;
 
 // Counts ProjectClose events while it lives.
 class CloseCounter {

@@ -12,6 +12,7 @@
 
 #include "CProjectMgr.h"
 #include "GMapView.h"
+#include "docStandIn.h"
 #include "kyUnicode.h"
 #include "prjServices.h"
 #include "testEnv.h"
@@ -26,12 +27,7 @@ inline std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 inline std::string A(const kyWChar* s) { return kyWcsToUtf8(s ? s : u""); }
 inline std::string A(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
 
-class Doc : public prjDocument_I {
-public:
-  bool IsModified() const override { return modified; }
-  void SetModifiedFlag(bool m) override { modified = m; }
-  bool modified = false;
-};
+using Doc = testenv::DocStandIn;
 
 // The process's project manager on a fresh workspace with project "p" open.
 struct Project {
