@@ -26,6 +26,13 @@ std::string Read(const std::string& path);
 // when it cannot be read.
 long long QueryInt(const std::string& db, const std::string& sql);
 std::string QueryText(const std::string& db, const std::string& sql);
+// The project's live track points as "lat,lon" pairs ("%.6f") joined by ";",
+// in record order.
+inline std::string TrackPointsText(const std::string& db)
+{
+  return QueryText(db, "SELECT group_concat(printf('%.6f,%.6f', fLatitude, fLongitude), ';') FROM "
+                       "(SELECT fLatitude, fLongitude FROM WP WHERE fZero=0 ORDER BY fID);");
+}
 
 using Doc = testenv::DocStandIn;
 

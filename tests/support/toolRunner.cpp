@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <thread>
 
@@ -95,6 +99,26 @@ std::vector<std::string> SplitCsv(const std::string& line)
       fields.back() += c;
   }
   return fields;
+}
+
+std::string UnicsvPoints(const std::string& csvPath)
+{
+  std::ifstream in(csvPath, std::ios::binary);
+  std::string line, points;
+  if (!std::getline(in, line))
+    return points;
+  const std::vector<std::string> head = SplitCsv(line);
+  const size_t lat = size_t(std::find(head.begin(), head.end(), "Latitude") - head.begin());
+  const size_t lon = size_t(std::find(head.begin(), head.end(), "Longitude") - head.begin());
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = SplitCsv(line);
+    if (f.size() <= std::max(lat, lon))
+      continue;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f,%.6f", std::stod(f[lat]), std::stod(f[lon]));
+    points += (points.empty() ? "" : ";") + std::string(text);
+  }
+  return points;
 }
 
 }  // namespace testenv

@@ -23,4 +23,8 @@ int StartTool(const std::vector<std::string>& argv, const std::string& outFile, 
 // Splits one CSV line, keeping quoted fields whole (quotes removed).
 std::vector<std::string> SplitCsv(const std::string& line);
 
+// The positions of a gpsbabel "unicsv" file as "lat,lon" pairs ("%.6f")
+// joined by ";", in file order; rows without both columns are skipped.
+std::string UnicsvPoints(const std::string& csvPath);
+
 }  // namespace testenv

@@ -88,9 +88,7 @@ TEST_F(HostTest, NmeaLogsFromTheDriveBecomeTracksAsGpsbabelReadsThem)
   ASSERT_EQ(Play("hostOpenWindow( { \"id\" : \"356\" } );\r\r\n"), 0);
   EXPECT_NE(Shown().find("dialog\t356\t"), std::string::npos) << Shown();
   EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM Line WHERE fZero=0;"), 2);
-  const std::string ours = prjtest::QueryText(
-      Db(), "SELECT group_concat(printf('%.6f,%.6f', fLatitude, fLongitude), ';') FROM "
-            "(SELECT fLatitude, fLongitude FROM WP WHERE fZero=0 ORDER BY fID);");
+  const std::string ours = prjtest::TrackPointsText(Db());
 
   const std::string gpsbabel = testenv::FindProgram("gpsbabel");
   if (gpsbabel.empty())
@@ -102,21 +100,8 @@ TEST_F(HostTest, NmeaLogsFromTheDriveBecomeTracksAsGpsbabelReadsThem)
                                 "-F", csv},
                                dir_.file("out.txt"), dir_.file("err.txt")),
               0);
-    const std::vector<unsigned char> bytes = testenv::ReadBytes(csv);
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> head = testenv::SplitCsv(line);
-    const size_t lat = std::find(head.begin(), head.end(), "Latitude") - head.begin();
-    const size_t lon = std::find(head.begin(), head.end(), "Longitude") - head.begin();
-    while (std::getline(in, line)) {
-      const std::vector<std::string> f = testenv::SplitCsv(line);
-      if (f.size() <= std::max(lat, lon))
-        continue;
-      char text[64];
-      std::snprintf(text, sizeof text, "%.6f,%.6f", std::stod(f[lat]), std::stod(f[lon]));
-      theirs += (theirs.empty() ? "" : ";") + std::string(text);
-    }
+    const std::string points = testenv::UnicsvPoints(csv);
+    theirs += (theirs.empty() || points.empty() ? "" : ";") + points;
   }
   EXPECT_EQ(ours, theirs);
 }

@@ -142,9 +142,7 @@ TEST_F(ReadLogE2E, TwoRunsAndTheMarkLandInTheProject)
 
   ASSERT_EQ(Tracks(), 2);
   EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 1);
-  const std::string ours = prjtest::QueryText(
-      Db(), "SELECT group_concat(printf('%.6f,%.6f', fLatitude, fLongitude), ';') FROM "
-            "(SELECT fLatitude, fLongitude FROM WP WHERE fZero=0 ORDER BY fID);");
+  const std::string ours = prjtest::TrackPointsText(Db());
 
   // gpsbabel's decode of the same memory.
   const std::string gpsbabel = testenv::FindProgram("gpsbabel");
@@ -155,22 +153,7 @@ TEST_F(ReadLogE2E, TwoRunsAndTheMarkLandInTheProject)
                               dir_.file("babel.csv")},
                              dir_.file("out.txt"), dir_.file("err.txt")),
             0);
-  const std::vector<unsigned char> babel = testenv::ReadBytes(dir_.file("babel.csv"));
-  std::istringstream csv(std::string(babel.begin(), babel.end()));
-  std::string line, theirs;
-  std::getline(csv, line);
-  const std::vector<std::string> head = testenv::SplitCsv(line);
-  const auto lat = std::find(head.begin(), head.end(), "Latitude") - head.begin();
-  const auto lon = std::find(head.begin(), head.end(), "Longitude") - head.begin();
-  while (std::getline(csv, line)) {
-    const std::vector<std::string> f = testenv::SplitCsv(line);
-    if (f.size() <= static_cast<size_t>(std::max(lat, lon)))
-      continue;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f,%.6f", std::stod(f[static_cast<size_t>(lat)]),
-                  std::stod(f[static_cast<size_t>(lon)]));
-    theirs += (theirs.empty() ? "" : ";") + std::string(text);
-  }
+  const std::string theirs = testenv::UnicsvPoints(dir_.file("babel.csv"));
   EXPECT_EQ(ours, theirs);
 
   // The port the logger answered on and the link speed are stored.
