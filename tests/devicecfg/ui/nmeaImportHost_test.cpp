@@ -5,9 +5,7 @@
 // file rewritten on its drive.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "../../app/ui/e2eProcess.h"
 #include "../../project/prjTestUtil.h"

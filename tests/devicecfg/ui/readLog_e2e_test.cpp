@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "../../app/ui/e2eProcess.h"
 #include "../../project/prjTestUtil.h"
