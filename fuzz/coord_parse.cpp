@@ -10,13 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_check.h"
 #include "CGeoCoord.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void CheckInvariants(const CGeoCoord& c) {
   if (c.GetKind() == GeoCoordInvalid) {

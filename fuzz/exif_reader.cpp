@@ -12,14 +12,10 @@
 #include <tuple>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "platExif.h"
 
 namespace {
-
-void Check(bool ok)
-{
-  if (!ok) std::abort();
-}
 
 using Key = std::tuple<int, uint16_t, uint16_t, uint32_t, std::vector<uint8_t>>;
 

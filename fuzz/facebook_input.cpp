@@ -13,25 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "fbPageInput.h"
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
 
 namespace {
-
-void Check(bool ok)
-{
-  if (!ok) std::abort();
-}
-
-bool Clean(const kyWStr_C& text)
-{
-  const kyWChar* p = text.GetBuffer();
-  for (int i = 0; i < text.GetLength(); ++i)
-    if (p[i] == 0) return false;
-  return true;
-}
 
 bool Has(const kyWStr_C& text, kyWChar c)
 {
@@ -58,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       kyJsonReader_C json;
       std::unique_ptr<kyJson_C> value(json.Parse(argument.GetBuffer(), argument.GetLength()));
       const kyWStr_C id = fbJsonMemberText(value.get(), u"prjID");
-      Check(Clean(id));
+      Check(fuzzcheck::NoNulUnits(id));
     }
     break;
   }
@@ -81,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fbReadMembers(0, text, {u"id", u"link", u"source"}, values);
     Check(values.size() == 3);
     for (const kyWStr_C& v : values)
-      Check(Clean(v));
+      Check(fuzzcheck::NoNulUnits(v));
     Check(fbShownAnswer(text).GetLength() <= 4003);
     break;
   }

@@ -14,6 +14,16 @@ inline void CheckAt(bool ok, const char* file, int line)
   std::abort();
 }
 
+// No NUL code unit inside a text (its length counts them all).
+template <class Text>
+bool NoNulUnits(const Text& text)
+{
+  const auto* p = text.GetBuffer();
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (p[i] == 0) return false;
+  return true;
+}
+
 }  // namespace fuzzcheck
 
 #define Check(ok) ::fuzzcheck::CheckAt((ok), __FILE__, __LINE__)

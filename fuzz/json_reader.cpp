@@ -11,15 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "kyJson.h"
 #include "kyJsonReader.h"
 
 namespace {
-
-void Check(bool ok)
-{
-  if (!ok) std::abort();
-}
 
 // Touches every value the way callers do. Notes doubles whose text does not
 // read back as the same kind of number: infinities print as INF, which is no

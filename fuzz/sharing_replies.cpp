@@ -10,23 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "FlickrApi.h"
 #include "LocrApi.h"
 
 namespace {
-
-void Check(bool ok)
-{
-  if (!ok) std::abort();
-}
-
-bool Clean(const kyWStr_C& text)
-{
-  const kyWChar* p = text.GetBuffer();
-  for (int i = 0; i < text.GetLength(); ++i)
-    if (p[i] == 0) return false;
-  return true;
-}
 
 const kyWChar kSentinel[] = u"untouched";
 
@@ -48,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kyWStr_C text(kSentinel);
     const int r = reader == 1 ? flickrReadFrob(reply, text) : flickrReadPhotoId(reply, text);
     Check(r == 0 || r == 1 || r == 2);
-    Check(r == 0 ? Clean(text) : text == kSentinel);
+    Check(r == 0 ? fuzzcheck::NoNulUnits(text) : text == kSentinel);
     break;
   }
   case 3: {
@@ -57,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int r = flickrReadToken(reply, account);
     Check(r == 0 || r == 1 || r == 2);
     if (r == 0)
-      Check(Clean(account.token) && Clean(account.perms) && Clean(account.nsid) && Clean(account.username) &&
-            Clean(account.fullname));
+      Check(fuzzcheck::NoNulUnits(account.token) && fuzzcheck::NoNulUnits(account.perms) && fuzzcheck::NoNulUnits(account.nsid) && fuzzcheck::NoNulUnits(account.username) &&
+            fuzzcheck::NoNulUnits(account.fullname));
     else
       Check(account.token == kSentinel && account.nsid.GetLength() == 0);
     break;
@@ -73,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (r != 0) Check(count == 0);
     for (int i = 0; i < kFlickrMaxSizes; ++i) {
       if (i < count)
-        Check(Clean(table[i].label) && Clean(table[i].source) && Clean(table[i].url) && table[i].width >= 0 &&
+        Check(fuzzcheck::NoNulUnits(table[i].label) && fuzzcheck::NoNulUnits(table[i].source) && fuzzcheck::NoNulUnits(table[i].url) && table[i].width >= 0 &&
               table[i].height >= 0);
       else
         Check(table[i].label == kSentinel);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "kyTextBuf.h"
 #include "kyUnicode.h"
 #include "kyWStr.h"
@@ -18,11 +19,6 @@
 #include "kyXParser.h"
 
 namespace {
-
-void Check(bool ok)
-{
-  if (!ok) std::abort();
-}
 
 // Every node must sit where its links say; depths follow the nesting.
 void CheckTree(const kyXElem_S* e, const kyXElem_S* parent, int depth)
