@@ -29,13 +29,7 @@ std::vector<std::u16string> Names(CDestMgr& mgr)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    if (c == 0)
-      break;
-    text.push_back(c);
-  }
+  const std::u16string text = fuzzcheck::Utf16UpToNul(data, size);
   // No project is open: points find no destination, routes keep their names.
   CDestMgr& mgr = CDestMgr::g_DestMgr();
   mgr.ParseRouteInfo(text.c_str());

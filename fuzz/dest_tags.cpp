@@ -13,13 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    if (c == 0)
-      break;
-    text.push_back(c);
-  }
+  const std::u16string text = fuzzcheck::Utf16UpToNul(data, size);
   DestStrList_T tags;
   CDestItem::SplitTags(text.c_str(), tags);
   for (const kyWStr_C& t : tags) {

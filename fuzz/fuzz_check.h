@@ -2,8 +2,11 @@
 // with the place it failed at, so libFuzzer keeps the input.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace fuzzcheck {
 
@@ -22,6 +25,19 @@ bool NoNulUnits(const Text& text)
   for (int i = 0; i < text.GetLength(); ++i)
     if (p[i] == 0) return false;
   return true;
+}
+
+// The input read as UTF-16LE code units up to the first NUL.
+inline std::u16string Utf16UpToNul(const uint8_t* data, size_t size)
+{
+  std::u16string text;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0)
+      break;
+    text.push_back(c);
+  }
+  return text;
 }
 
 }  // namespace fuzzcheck
