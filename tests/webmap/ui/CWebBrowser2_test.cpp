@@ -95,10 +95,14 @@ TEST(WebBrowser, EngineZeroCommandsFromAnotherPageAreDropped)
   QWebEnginePage* page = r.GetCtrl()->page();
   Eval(page, "document.getElementById('go').click()");
   ASSERT_TRUE(WaitTrue(page, "!!document.getElementById('b')"));
+  // The control judges a command by the page's committed address, which can
+  // reach this process after the new document's first script answers.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return page->url().fileName() == QLatin1String("b.htm"); }));
   Eval(page, "location.href='cmd:fromElsewhere'");
   // Back on its own page the control takes commands again, in order.
   r.Navigate(kyUtf8ToWcs(("file://" + dir.file("a.htm")).c_str()).c_str());
   ASSERT_TRUE(WaitTrue(page, "!!document.getElementById('go')"));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return page->url().fileName() == QLatin1String("a.htm"); }));
   Eval(page, "location.href='cmd:after'");
   ASSERT_TRUE(uitest::PumpUntil([&] { return !r.commands.empty(); }));
   EXPECT_EQ(r.commands, (std::vector<std::string>{"cmd:after"}));
