@@ -232,6 +232,19 @@ TEST(LogRecordTrips, ClassificationOfRuns)
   }
 }
 
+TEST(LogRecordTrips, RunAcrossTheWholeTimeRangeIsMeasuredWide)
+{
+  // A damaged log can put a run's ends further apart than 32 bits hold.
+  LogRecordList list;
+  list.Add(Rec(-1600000001, 30));
+  list.Add(Rec(1600000100, 30));
+  list.Add(Rec(1600000110, 0));
+  list.ClassifyTrips();
+  EXPECT_EQ(list.GetAt(0).rcr, 2);
+  EXPECT_EQ(list.GetAt(1).rcr, 2);
+  EXPECT_EQ(list.GetAt(2).rcr, 1);
+}
+
 TEST(LogRecordTrips, TripTextWithLeadInAndTwelveHourClock)
 {
   LogRecordList list;

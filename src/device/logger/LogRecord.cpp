@@ -347,9 +347,11 @@ void LogRecordList::ClassifyTrips()
   int runFirst = -1, runLast = -1;
   float runMax = 0;
   auto closeRun = [&] {
-    // A short or slow run was no trip after all.
-    if (records[static_cast<size_t>(runLast)].time - records[static_cast<size_t>(runFirst)].time < 15 ||
-        runMax < 25) {
+    // A short or slow run was no trip after all. Times come from the logger
+    // and may lie anywhere in 32 bits: their difference is taken wide.
+    const int64_t length = int64_t(records[static_cast<size_t>(runLast)].time) -
+                           records[static_cast<size_t>(runFirst)].time;
+    if (length < 15 || runMax < 25) {
       for (int j = runFirst; j <= runLast; ++j) {
         LogRecord_S& r = records[static_cast<size_t>(j)];
         if (!(r.valid & 1))
