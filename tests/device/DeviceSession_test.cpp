@@ -123,9 +123,9 @@ TEST_F(DeviceSessionTest, ProbeIdentifiesByExactNameOrGenericPrefix)
 
 TEST_F(DeviceSessionTest, SilentLoggerIsQueriedThreeTimesThreeSecondsApart)
 {
-  // Nothing answers, so device time may run faster; not so fast that one
-  // late poll on a loaded machine adds much to a wait.
-  devScopedClockSpeed_C faster(5);
+  // Nothing answers; on stepped time each wait lasts exactly what the probe
+  // asks for, however loaded the machine is.
+  devScopedSteppedClock_C stepped;
   ScriptedLogger logger{ScriptedLogger::InMemory{}};
   CDeviceProbe probe(3, 3, 115200);
   DeviceProgress_S silent;

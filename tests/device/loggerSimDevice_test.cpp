@@ -122,9 +122,10 @@ TEST(LoggerSimDevice, IdentifiesByExactNameInAnyCaseAndByTheGenericPrefix)
 
 TEST(LoggerSimDevice, SilentLoggerFailsAfterThreeQueriesThreeSecondsApart)
 {
-  // Nothing answers, so the device clock may run fast; not so fast that one
-  // late poll on a loaded machine adds seconds to a wait.
-  SimInMemory on(LoggerSimSettings(), 10);
+  // Nothing answers; on stepped time each wait lasts exactly what the probe
+  // asks for, however loaded the machine is.
+  SimInMemory on(LoggerSimSettings(), 1);
+  devScopedSteppedClock_C stepped;
   on.sim.SetSilent(true);
   int64_t start = devNowMs();
   CDeviceProbe probe(VENDOR_ZEV, kCom, CDeviceSession::kDefaultBaud);
@@ -258,7 +259,12 @@ TEST(LoggerSimDevice, CatalogueCommandsAgainstTheSimulator)
   on.sim.ClearRecord();
   on.sim.IgnoreCommands("PZEV004");
   uint8_t vibration = 0xFF;
-  EXPECT_EQ(e.QueryVibration(vibration), 2);
+  {
+    // Stepped time: the gaps are what the engine waits, not how late a
+    // loaded machine lets it poll.
+    devScopedSteppedClock_C stepped;
+    EXPECT_EQ(e.QueryVibration(vibration), 2);
+  }
   ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   std::vector<SimReceived> sends = on.sim.ReceivedWith("PZEV004,0");
   ASSERT_EQ(sends.size(), 3u);

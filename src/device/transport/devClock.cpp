@@ -14,9 +14,12 @@ struct ClockState {
   double speed = 1.0;
   Steady::time_point realBase = Steady::now();
   double deviceBaseNs = 0.0;  // device time at realBase
+  bool stepped = false;       // device time moves only by sleeps
 
   double NowNs()
   {
+    if (stepped)
+      return deviceBaseNs;
     double real = std::chrono::duration<double, std::nano>(Steady::now() - realBase).count();
     return deviceBaseNs + real * speed;
   }
@@ -54,6 +57,14 @@ void devSleepMs(int64_t ms)
 {
   if (ms <= 0)
     return;
+  {
+    ClockState& c = Clock();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.stepped) {
+      c.deviceBaseNs += static_cast<double>(ms) * 1e6;
+      return;
+    }
+  }
   double speed = devClockSpeed();
   auto real = std::chrono::duration<double, std::micro>(static_cast<double>(ms) * 1000.0 / speed);
   std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(real));
@@ -81,6 +92,19 @@ void devSetClockSpeed(double speed)
   c.deviceBaseNs += std::chrono::duration<double, std::nano>(now - c.realBase).count() * c.speed;
   c.realBase = now;
   c.speed = speed;
+}
+
+void devSetSteppedClock(bool on)
+{
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.stepped == on)
+    return;
+  Steady::time_point now = Steady::now();
+  if (on)
+    c.deviceBaseNs += std::chrono::duration<double, std::nano>(now - c.realBase).count() * c.speed;
+  c.realBase = now;  // leaving: real time counts again from here
+  c.stepped = on;
 }
 
 double devClockSpeed()

@@ -29,6 +29,22 @@ int devToRealMs(int64_t ms);
 void devSetClockSpeed(double speed);
 double devClockSpeed();
 
+// Stepped time (tests with in-memory transports only): device time stands
+// still until the code sleeps, and a sleep moves it on by exactly the time
+// slept without waiting. Waits then measure what the code asked for, however
+// slowly the machine runs. Never with a real port: a wait on a file
+// descriptor would not move the clock.
+void devSetSteppedClock(bool on);
+
+// Stepped time for a scope; the clock runs on from where it stood afterwards.
+class devScopedSteppedClock_C {
+public:
+  devScopedSteppedClock_C() { devSetSteppedClock(true); }
+  ~devScopedSteppedClock_C() { devSetSteppedClock(false); }
+  devScopedSteppedClock_C(const devScopedSteppedClock_C&) = delete;
+  devScopedSteppedClock_C& operator=(const devScopedSteppedClock_C&) = delete;
+};
+
 // Sets the speed for a scope and restores the old one afterwards (tests).
 class devScopedClockSpeed_C {
 public:
