@@ -311,7 +311,13 @@ TEST_F(GpsCmdTest, ConfigFailsWhenLoginOrWriteFails)
 
 TEST_F(GpsCmdTest, ResetStoresThePortFirst)
 {
-  devops::SimOnCom on(LoggerSimSettings(), 50);
+  // Real time over the pseudo-terminal: the logger's erase and restart are
+  // made short rather than the clock fast, so a loaded machine cannot make a
+  // reply miss a shortened deadline.
+  LoggerSimSettings set;
+  set.eraseMs = 50;
+  set.resetMs = 50;
+  devops::SimOnCom on(set);
   optSetGPSComPort(1);
   bool ok = false;
   const CmdResult_S r = g_GpsCmdObj()->ResetDevice(false, devops::kCom, ok);
