@@ -1,14 +1,15 @@
 // The map page text, its start values, state and language tables.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <fstream>
 
 #include "GMapPage.h"
 #include "GMapPageHost.h"
 #include "MapCoordSys.h"
+#include "missingTool.h"
 #include "optStore.h"
+#include "testEnv.h"
 #include "webmapTestUtil.h"
 
 using webtest::A;
@@ -98,15 +99,16 @@ TEST(GMapPage, PageTextIsByteExact)
 
 TEST(GMapPage, GermanLocaleKeepsTheDecimalPoint)
 {
-  const char* old = setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  GMapPageOption_S o;
-  o.startLat = 25.125;
-  o.startLon = -121.5;
-  const std::string json = A(gmapInitOptionJson(o));
-  setlocale(LC_NUMERIC, saved.c_str());
+  std::string json;
+  {
+    testenv::ScopedLocale german("de_DE.UTF-8");
+    if (!german.ok())
+      MIRELTA_MISSING_TOOL("de_DE.UTF-8 is not installed");
+    GMapPageOption_S o;
+    o.startLat = 25.125;
+    o.startLon = -121.5;
+    json = A(gmapInitOptionJson(o));
+  }
   EXPECT_NE(json.find("\"startLat\" : 25.125 ,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"startLon\" : -121.5 ,"), std::string::npos) << json;
 }

@@ -18,6 +18,7 @@
 #include "CShiftPhotoTimeDlg.h"
 #include "optStore.h"
 #include "photoUiResource.h"
+#include "missingTool.h"
 #include "photoUiTestUtil.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -149,6 +150,8 @@ TEST(PhotoGrids, RowsAndProperties) {
   {
     // The decimal point whatever the locale says.
     testenv::ScopedLocale german("de_DE.UTF-8");
+    if (!german.ok())
+      MIRELTA_MISSING_TOOL("de_DE.UTF-8 is not installed");
     props.ShowPhoto(tagged);
   }
   EXPECT_EQ(props.Model()->item(0, 0)->text(), "tagged.jpg");
