@@ -272,7 +272,7 @@ TEST_F(MainFrame, ItemsFollowTheRouteAndTheProjectRules)
 
   // A triggered item runs through the same route.
   actions->Action(33019)->trigger();
-  uitest::Pump(10);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return splits >= 2; }));
   EXPECT_EQ(splits, 2);
   actions->SetTarget(CActionRegistry::RouteDocument, nullptr);
   actions->SetTarget(CActionRegistry::RouteView, nullptr);
@@ -402,24 +402,21 @@ TEST_F(MainFrame, DownloadAnimationPaneShowsOnceTurnsAndHides)
   // Shown twice: one pane, after the message pane and before the position pane.
   frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
   frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
-  uitest::Pump(20);
-  ASSERT_TRUE(anim->isVisible());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return anim->isVisible(); }));
   EXPECT_EQ(anim->size(), QSize(16, 16));
   EXPECT_EQ(anim->property("paneId").toInt(), 292);
   const QWidget* message = frame_->findChild<QLabel*>("pane_0");
   EXPECT_LT(message->geometry().right(), anim->x());
   EXPECT_LT(anim->geometry().right(), frame_->GetLocationPane()->x());
   const QImage first = anim->grab().toImage();
-  uitest::Pump(250);
-  EXPECT_NE(anim->grab().toImage(), first) << "the animation turns while shown";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return anim->grab().toImage() != first; }))
+      << "the animation turns while shown";
 
   frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
   frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
-  uitest::Pump(20);
-  EXPECT_FALSE(anim->isVisible());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !anim->isVisible(); }));
   frame_->UpdateDownloadAnimateStatusBarCtrlStatus(true);
-  uitest::Pump(20);
-  EXPECT_TRUE(anim->isVisible()) << "shown again after a hide";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return anim->isVisible(); })) << "shown again after a hide";
   frame_->UpdateDownloadAnimateStatusBarCtrlStatus(false);
   EXPECT_TRUE(ui.GetShown().empty());
   SetAppUi(nullptr);
