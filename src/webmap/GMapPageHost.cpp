@@ -37,9 +37,8 @@ std::string Lower(std::string s)
 std::string Reply(int status, const char* reason, const std::string& type, const std::string& body)
 {
   std::ostringstream o;
-  // The address holds the run's secret: it goes to no other site as a referrer.
   o << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type << "\r\nContent-Length: " << body.size()
-    << "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nConnection: close\r\n\r\n"
+    << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
     << body;
   return o.str();
 }
@@ -151,7 +150,10 @@ bool GMapPageHost::i_SendAll(int fd, const std::string& data, std::chrono::stead
   while (off < data.size()) {
     if (!i_Wait(fd, POLLOUT, deadline))
       return false;
-    const ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+    // Never blocks: a client that reads nothing is held only until the deadline.
+    const ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      continue;
     if (n <= 0)
       return false;
     off += size_t(n);
