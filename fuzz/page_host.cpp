@@ -10,7 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static GMapPageHost host;
-  const std::string request(reinterpret_cast<const char*>(data), size);
+  std::string request(reinterpret_cast<const char*>(data), size);
+  // "/~/" in a seed stands for the host's own secret, so inputs reach past the check.
+  const size_t mark = request.find("/~/");
+  if (mark != std::string::npos)
+    request.replace(mark + 1, 1, host.Secret());
   const std::string reply = host.HandleRequest(request);
   Check(reply.rfind("HTTP/1.1 ", 0) == 0);
   Check(host.PageCount() <= GMapPageHost::kKeptPages);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "debugLog.h"
 #include "kyUnicode.h"
 #include "optStore.h"
 #include "shareOptions.h"
@@ -50,6 +51,7 @@ public:
     return Option(u"FacebookAppId", SharingOptions_I::GetFacebookAppId());
   }
   std::string GetHttpCaBundle() const override { return Option(u"HttpCaBundle", SharingOptions_I::GetHttpCaBundle()); }
+  void TraceFailure(const std::string& line) const override { WriteDebugLog(kyUtf8ToWcs(line.c_str()).c_str()); }
 };
 
 const AppSharingOptions_C g_sharingOptions;

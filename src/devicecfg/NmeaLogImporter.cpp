@@ -19,6 +19,9 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+// A sentence holds at most 82 characters; a line far longer is no log line,
+// and is skipped rather than held whole (a file without line breaks).
+constexpr size_t kMaxLineLength = 4096;
 constexpr uint64_t kTicksPerSecond = 10000000;
 
 bool IsLeap(int y)
@@ -230,6 +233,7 @@ void ImportNmeaLogFile(const kyWChar* path, kyPtrList_C& result, DeviceProgressF
   std::vector<char> block(kBlockSize);
   bool ended = false;
   bool pendingCr = false;
+  bool overLong = false;
   const auto feedLine = [&] {
     if (HasLogNow(line))
       s.logNow = true;
@@ -264,12 +268,20 @@ void ImportNmeaLogFile(const kyWChar* path, kyPtrList_C& result, DeviceProgressF
         pendingCr = true;
         continue;
       }
+      if (overLong) {
+        overLong = c != '\n';
+        continue;
+      }
       line.push_back(c);
-      if (c == '\n')
+      if (c == '\n') {
         feedLine();
+      } else if (line.size() > kMaxLineLength) {
+        line.clear();
+        overLong = true;
+      }
     }
   }
-  if (pendingCr)
+  if (pendingCr && !overLong)
     line.push_back('\r');
   if (std::ferror(in)) {
     // A read that fails half-way (a vanished drive) keeps what was read.

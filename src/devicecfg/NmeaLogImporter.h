@@ -2,7 +2,8 @@
 // drive) into the open project as tracks.
 //
 // Each file is read in blocks and cut into lines (CR LF as LF, a Ctrl-Z ends
-// the data, a last line without LF is taken whole); every line goes through
+// the data, a last line without LF is taken whole, a line over 4,096
+// characters is skipped to its end); every line goes through
 // the device code's NMEA framing, which drops sentences with a bad checksum.
 // The fixes of valid RMC sentences become track points, one fix late: a fix
 // stays pending while the GGA and GLL sentences after its RMC refine its

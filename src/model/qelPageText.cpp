@@ -11,6 +11,7 @@
 #include "kyPtrList.h"
 #include "kyTextBuf.h"
 #include "kyWStr.h"
+#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
 #include "qelRecords.h"
 #include "qelStore.h"
@@ -47,17 +48,26 @@ void qelPOIGetValuesHtml(const qelPOI_C* poi, kyWStr_C* out)
       continue;
     const kyWChar* raw = value->GetText() ? value->GetText() : u"";
     if (def->GetKind() == 9) {
-      kyWStr_C number(raw);
-      if (number.ToInt() <= 0)
+      const int stars = kyWStr_C(raw).ToInt();
+      if (stars <= 0)
         continue;
-      line.Format(u"<img src=\"../../res/Rating_%s.png\" /> <br />", raw);
+      // The text as stored when it is all digits; anything more is not put into the page.
+      bool digits = true;
+      for (const kyWChar* c = raw; *c; ++c)
+        digits = digits && *c >= u'0' && *c <= u'9';
+      if (digits)
+        line.Format(u"<img src=\"../../res/Rating_%s.png\" /> <br />", raw);
+      else
+        line.Format(u"<img src=\"../../res/Rating_%d.png\" /> <br />", stars);
     } else if (def->GetKind() == 17) {
       qelStore_C* store = poi->GetStore();
       if (!store || !store->IsOpen())
         continue;
       const qelTag_C* tag = FindTagNamed(store, raw);
       const kyWChar* shown = tag ? tag->GetShowName() : nullptr;
-      line.Format(u"<b>%s</b> <br />", shown ? shown : raw);
+      text.Assign(shown ? shown : raw);
+      text.EscapeHtml();
+      line.Format(u"<b>%s</b> <br />", text);
     } else {
       text.Assign(raw);
       text.EscapeHtml();
@@ -251,7 +261,10 @@ bool qelPOI_C::GetMarkerJS(kyWStr_C* result, const kyWChar* mediaBase, bool chin
   const qelVStyle_C* style = GetStyle();
   const kyWChar* icon = style ? style->GetIconName() : nullptr;
   if (icon && *icon) {
-    part.Format(u",'icon':'%s'", icon);
+    // The icon name comes from the project like any other text.
+    kyWStr_C iconJs(icon);
+    iconJs.EscapeJs();
+    part.Format(u",'icon':'%s'", iconJs);
     result->AppendStr(part);
   } else {
     result->Append(u",'icon':null");
@@ -318,7 +331,8 @@ bool qelLineGetPathArrayJS(qelLine_C* line, int* count, kyWStr_C* text, bool chi
   std::u16string s = u"[";
   kyWStr_C item;
   int n = 0;
-  for (qelWayPoint_C* pt = line->GetFirstPoint(); pt; pt = pt->GetNext(-1)) {
+  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  for (qelWayPoint_C* pt = line->GetFirstPoint(); pt && limit--; pt = pt->GetNext(-1)) {
     if (!IsShown(pt, line))
       continue;
     const kyGeoPoint_S p = PagePos(pt, chinaOffset);
@@ -339,7 +353,8 @@ bool qelLineGetPathPoints(qelLine_C* line, kyWStr_C* points, kyWStr_C* levels, b
     return false;
   std::u16string p, l;
   int prevLat = 0, prevLon = 0;
-  for (qelWayPoint_C* pt = line->GetFirstPoint(); pt; pt = pt->GetNext(-1)) {
+  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  for (qelWayPoint_C* pt = line->GetFirstPoint(); pt && limit--; pt = pt->GetNext(-1)) {
     if (!IsShown(pt, line))
       continue;
     const kyGeoPoint_S pos = PagePos(pt, chinaOffset);
@@ -381,14 +396,17 @@ bool qelLineGetHtmlExportJS(qelLine_C* line, kyTextBuf_C* buf, bool chinaOffset)
     kyFileTime_S(eh, el).ToTime64(&endSec);
     const double step = static_cast<double>(endSec - startSec) / 100.0;
     double sample = static_cast<double>(firstSec);
+    // One walk along the line over all samples.
+    uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
     for (int i = 0; i < 98; ++i) {
       sample += step;
-      for (qelWayPoint_C* next = cur->GetNext(-1); next; next = cur->GetNext(-1)) {
+      for (qelWayPoint_C* next = cur->GetNext(-1); next && limit; next = cur->GetNext(-1)) {
         int64_t t = 0;
         // A point without a fix time cannot end the walk.
         if (LogSeconds(next, &t) && static_cast<double>(t) >= sample)
           break;
         cur = next;
+        --limit;
       }
       put(cur, true);
     }
@@ -477,7 +495,8 @@ double qelLineGetDistanceTo(qelLine_C* line, const qelWayPoint_C* point)
   for (qelLineSeg_C* seg = line->GetFirstSegment(); seg && seg != node; seg = seg->next)
     km += seg->GetLength();
   const qelWayPoint_C* prev = node->firstPoint;
-  for (const qelWayPoint_C* pt = prev; pt && pt != point;) {
+  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  for (const qelWayPoint_C* pt = prev; pt && pt != point && limit--;) {
     const qelWayPoint_C* next = pt->GetNext(-1);
     if (!next)
       break;

@@ -6,7 +6,10 @@
 
 #include "kyPool.h"
 #include "kyPtrList.h"
+#include "qelDB.h"
+#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
+#include "qelObjTable.h"
 #include "qelRecords.h"
 #include "qelSchema.h"
 #include "qelStore.h"
@@ -21,6 +24,37 @@ const uint8_t kDefaultLineColors[10][4] = {
     {170, 170, 0, 255}, {85, 255, 255, 255}, {255, 255, 127, 255}, {85, 0, 0, 255}, {0, 85, 127, 255},
 };
 
+// Whether a stored chain ends: it may not pass more records than its table
+// holds, which only a chain that comes back to an id it passed does.
+template <class T, class Next>
+bool ChainEnds(qelStore_C* store, uint8_t userType, int32_t first, Next next) {
+  qelObjTable_C* table = store->GetDB() ? store->GetDB()->TableOf(userType) : nullptr;
+  uint32_t limit = table ? table->CountOf(false) + 1 : 0;
+  for (T* rec = qelfac::Live<T>(store, userType, first); rec; rec = qelfac::Live<T>(store, userType, next(rec)))
+    if (limit-- == 0) return false;
+  return true;
+}
+
+// The chains a file stores (each line's track points and via points, each
+// type's value definitions) all end. A damaged or hostile file can link one
+// into a loop, which every walk along it would follow.
+bool ChainsEnd(qelStore_C* store) {
+  for (qelObj_C* r = store->GetFirst(qelUT_Line); r; r = store->GetNext(r)) {
+    if (r->IsFree()) continue;
+    const auto* line = static_cast<const qelLine_C*>(r);
+    if (!ChainEnds<qelWayPoint_C>(store, qelUT_WP, line->f1stWPID, [](const qelWayPoint_C* p) { return p->fNextID; }) ||
+        !ChainEnds<qelVP_C>(store, qelUT_VP, line->fStartID, [](const qelVP_C* v) { return v->fVPID; }))
+      return false;
+  }
+  for (qelObj_C* r = store->GetFirst(qelUT_TypeD); r; r = store->GetNext(r)) {
+    if (r->IsFree()) continue;
+    const auto* type = static_cast<const qelType_C*>(r);
+    if (!ChainEnds<qelValDef_C>(store, qelUT_ValD, type->fValID, [](const qelValDef_C* d) { return d->fNextID; }))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 qelProj_C::qelProj_C(kyWStr_C* log) : m_log(log) {
@@ -34,6 +68,10 @@ bool qelProj_C::Open(const kyWChar* path) {
   if (!m_segPool) m_segPool = new (std::nothrow) kyFixedPool_C(sizeof(qelLineSeg_C), kSegGrowth);
   if (!m_store) m_store = new (std::nothrow) qelStore_C();
   if (!m_store || !m_segPool || !m_store->Open(qelTableList, path, this)) {
+    m_state = stFailed;
+    return false;
+  }
+  if (!ChainsEnd(m_store)) {
     m_state = stFailed;
     return false;
   }

@@ -118,7 +118,70 @@ int CHttpClient::Execute(CHttpMethod& request)
   CURL* curl = request.CreateHandle();
   if (!curl)
     return 1;
-  return plat::HttpPerform(curl) == CURLE_OK ? 0 : 1;
+  if (plat::HttpPerform(curl) != CURLE_OK)
+    return 1;
+  return httpReplyOk(curl, wideToUtf8(request.m_url), request.m_body) ? 0 : 1;
+}
+
+namespace {
+
+constexpr size_t kTracedReply = 512;
+
+void Blot(std::string& text, const std::string& secret)
+{
+  if (secret.size() < 4)
+    return;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+    text.replace(at, secret.size(), "***");
+}
+
+// The values of the URL's query, raw and percent-decoded: tokens, keys, signatures.
+std::vector<std::string> QueryValues(const std::string& url)
+{
+  std::vector<std::string> out;
+  const size_t q = url.find('?');
+  if (q == std::string::npos)
+    return out;
+  size_t at = q + 1;
+  while (at <= url.size()) {
+    size_t end = url.find('&', at);
+    if (end == std::string::npos)
+      end = url.size();
+    const size_t eq = url.find('=', at);
+    if (eq != std::string::npos && eq < end) {
+      const std::string raw = url.substr(eq + 1, end - eq - 1);
+      out.push_back(raw);
+      if (char* plain = curl_easy_unescape(nullptr, raw.c_str(), int(raw.size()), nullptr)) {
+        out.emplace_back(plain);
+        curl_free(plain);
+      }
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool httpReplyOk(CURL* curl, const std::string& url, std::string& body)
+{
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 200 && status <= 299)
+    return true;
+  std::string said = body.substr(0, kTracedReply);
+  for (char& c : said)
+    if (static_cast<unsigned char>(c) < 0x20)
+      c = ' ';
+  const SharingOptions_I& options = GetSharingOptions();
+  for (const std::string& value : QueryValues(url))
+    Blot(said, value);
+  Blot(said, options.GetFlickrApiKey());
+  Blot(said, options.GetFlickrApiSecret());
+  options.TraceFailure(">>HTTP request failed: status " + std::to_string(status) + ", the service said: " + said +
+                       "\n");
+  body.clear();
+  return false;
 }
 
 kyWStr_C utf8ToWide(const std::string& bytes)

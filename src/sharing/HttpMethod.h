@@ -2,7 +2,9 @@
 // and, for a POST, its form parts; CHttpClient runs it on the calling thread
 // (through plat/platHttp: TLS verified, redirects not followed, the reply
 // capped in memory); the request then hands back the reply as wide text.
-// An HTTP error status is no failure: its body is the reply.
+// A reply outside 2xx is a failure: its status and the service's text go to
+// the trace (query values and the configured key and secret blotted out),
+// and its body is dropped, so no caller stores an error page as an answer.
 #pragma once
 
 #include <curl/curl.h>
@@ -32,6 +34,7 @@ public:
   static size_t WriteCallback(char* data, size_t size, size_t count, void* body);
 
 protected:
+  friend class CHttpClient;
   CURL* InitHandle();
 
   kyWStr_C m_url;
@@ -75,9 +78,15 @@ private:
 
 class CHttpClient {
 public:
-  // 0 when the exchange completed (whatever its status), 1 on any failure.
+  // 0 when the exchange completed with a 2xx status, 1 on any failure.
   int Execute(CHttpMethod& request);
 };
+
+// After a completed transfer: true for a 2xx status. Otherwise the status and
+// the start of the body go to the sharing trace, without the URL and with
+// every query value of the URL and the configured key and secret blotted
+// out, the body is emptied, and the answer is false.
+bool httpReplyOk(CURL* curl, const std::string& url, std::string& body);
 
 // UTF-8 bytes to wide text: invalid sequences become U+FFFD and the text ends
 // at a zero byte.

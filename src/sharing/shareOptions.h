@@ -27,6 +27,9 @@ public:
   virtual std::string GetFacebookAppId() const { return ""; }
   // A PEM file of trusted authorities; empty: the system store.
   virtual std::string GetHttpCaBundle() const { return ""; }
+  // One line (UTF-8) about a failed exchange for the trace log; it holds no
+  // URL, token, key or secret.
+  virtual void TraceFailure(const std::string& line) const { (void)line; }
 };
 
 // The installed source (null restores the defaults); not owned.

@@ -79,10 +79,8 @@ bool Run(Request& r, const std::string& url, std::string& reply)
     curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
   if (plat::HttpPerform(r.curl) != CURLE_OK)
     return false;
-  // A redirect is not followed, and its page is no answer of the service.
-  long status = 0;
-  curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, &status);
-  return status < 300 || status > 399;
+  // Only a 2xx reply is the service's answer: not a redirect (never followed), not an error page.
+  return httpReplyOk(r.curl, url, reply);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fiel
 void ReleaseBody(std::string& body);
 
 // GET and POST of one buffer through the HTTP layer; false on a transport
-// failure or a redirect. The reply body, whatever its status, goes to reply.
+// failure or a status outside 2xx (reply then empty, the status traced). The
+// reply body goes to reply.
 bool HttpGet(const std::string& url, std::string& reply);
 bool HttpPostBuffer(const std::string& url, const std::string& contentType, const std::string& body,
                     std::string& reply);

@@ -245,7 +245,9 @@ kyWStr_C gmapBuildPageText(const GMapPageInput_S& in)
   }
   t.append(u"<script type='text/javascript'> \n//<![CDATA[ \n");
   t.append(u"\tgvsProductPath = '");
-  t.append(in.productPath.GetBuffer());
+  kyWStr_C product(in.productPath);
+  product.EscapeJs();
+  t.append(product.GetBuffer());
   t.append(u"'; \n");
   t.append(u"\tgvoInitOption = ");
   t.append(gmapInitOptionJson(in.options).GetBuffer());

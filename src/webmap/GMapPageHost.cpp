@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 
 const char kGMapWebAppPath[] = "/QEL/webApp/RQ_V1.2.2/Quorvel/";
@@ -17,7 +21,7 @@ const char kGMapWebAppPath[] = "/QEL/webApp/RQ_V1.2.2/Quorvel/";
 namespace {
 
 constexpr size_t kMaxHeader = 16 * 1024;
-constexpr int kIoTimeoutMs = 10000;
+constexpr size_t kSecretBytes = 16;
 
 const char kUploadPath[] = "/api/QEL/uploadHtmlFile.php";
 const char kPagePrefix[] = "/userData/QEL/Mirelta/";
@@ -60,14 +64,45 @@ const char* MimeOf(const std::string& path)
   return "application/octet-stream";
 }
 
-bool AllDigits(const std::string& s)
+// A page id: letters and digits only (the program's own are 32 hex digits).
+bool PlainId(const std::string& s)
 {
-  if (s.empty() || s.size() > 10)
+  if (s.empty() || s.size() > 64)
     return false;
   for (char c : s)
-    if (c < '0' || c > '9')
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
       return false;
   return true;
+}
+
+// Equal texts, in a time that does not tell how much of them matched.
+bool SameSecret(const std::string& given, const std::string& secret)
+{
+  if (secret.empty() || given.size() != secret.size())
+    return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < secret.size(); ++i)
+    diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
+  return diff == 0;
+}
+
+std::string MakeSecret()
+{
+  unsigned char bytes[kSecretBytes];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0)
+      return std::string();
+    got += size_t(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
 }
 
 // Only plain names made of safe characters, joined by single slashes.
@@ -87,24 +122,44 @@ bool SafeRelativePath(const std::string& p)
   return true;
 }
 
-bool SendAll(int fd, const std::string& data)
+}  // namespace
+
+GMapPageHost::GMapPageHost() : m_secret(MakeSecret()) {}
+
+// Waits for the socket until the deadline; false on time-out, error or Stop.
+bool GMapPageHost::i_Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) const
+{
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+      return false;
+    pollfd p[2] = {{fd, events, 0}, {m_wake[0], POLLIN, 0}};
+    const int r = poll(p, 2, int(left));
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r <= 0 || p[1].revents)
+      return false;
+    return true;
+  }
+}
+
+bool GMapPageHost::i_SendAll(int fd, const std::string& data, std::chrono::steady_clock::time_point deadline) const
 {
   size_t off = 0;
   while (off < data.size()) {
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, kIoTimeoutMs) <= 0)
+    if (!i_Wait(fd, POLLOUT, deadline))
       return false;
-    const ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+    // Never blocks: a client that reads nothing is held only until the deadline.
+    const ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      continue;
     if (n <= 0)
       return false;
     off += size_t(n);
   }
   return true;
 }
-
-}  // namespace
-
-GMapPageHost::GMapPageHost() = default;
 
 GMapPageHost::~GMapPageHost() { Stop(); }
 
@@ -118,6 +173,8 @@ bool GMapPageHost::Start(const std::string& webRoot)
 {
   if (m_listen >= 0)
     return true;
+  if (m_secret.empty())
+    return false;
   m_root = webRoot;
   if (!m_root.empty() && m_root.back() != '/')
     m_root += '/';
@@ -148,6 +205,11 @@ void GMapPageHost::Stop()
   (void)!write(m_wake[1], &b, 1);
   if (m_thread.joinable())
     m_thread.join();
+  {
+    // The wake byte stays unread: every connection still served sees it.
+    std::unique_lock<std::mutex> g(m_clientLock);
+    m_clientDone.wait(g, [this] { return m_clients == 0; });
+  }
   close(m_listen);
   close(m_wake[0]);
   close(m_wake[1]);
@@ -158,7 +220,7 @@ void GMapPageHost::Stop()
 
 std::string GMapPageHost::BaseUrl() const
 {
-  return m_listen < 0 ? std::string() : "http://127.0.0.1:" + std::to_string(m_port);
+  return m_listen < 0 ? std::string() : "http://127.0.0.1:" + std::to_string(m_port) + "/" + m_secret;
 }
 
 void GMapPageHost::SetApiAddress(const std::string& url)
@@ -181,25 +243,45 @@ void GMapPageHost::i_Run()
       continue;
     if (p[1].revents)
       return;
-    if (p[0].revents & POLLIN) {
-      const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c >= 0) {
+    if (!(p[0].revents & POLLIN))
+      continue;
+    {
+      // At the bound, the next connection waits for one to end (each ends by its deadline).
+      std::unique_lock<std::mutex> g(m_clientLock);
+      m_clientDone.wait(g, [this] { return m_clients < kMaxClients; });
+    }
+    const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0)
+      continue;
+    {
+      std::lock_guard<std::mutex> g(m_clientLock);
+      ++m_clients;
+    }
+    try {
+      std::thread([this, c] {
         i_Serve(c);
         close(c);
-      }
+        std::lock_guard<std::mutex> g(m_clientLock);
+        --m_clients;
+        m_clientDone.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      close(c);
+      std::lock_guard<std::mutex> g(m_clientLock);
+      --m_clients;
     }
   }
 }
 
 void GMapPageHost::i_Serve(int fd)
 {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_deadlineMs.load());
   std::string data;
   char buf[16384];
   size_t headerEnd = std::string::npos;
   size_t need = 0;
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, kIoTimeoutMs) <= 0)
+    if (!i_Wait(fd, POLLIN, deadline))
       return;
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0)
@@ -218,18 +300,18 @@ void GMapPageHost::i_Serve(int fd)
       if (cl != std::string::npos)
         length = std::strtoull(head.c_str() + cl + 17, nullptr, 10);
       if (length > kMaxUpload) {
-        SendAll(fd, Reply(413, "Payload Too Large", "text/plain", "too large\n"));
+        i_SendAll(fd, Reply(413, "Payload Too Large", "text/plain", "too large\n"), deadline);
         return;
       }
       // A client that asks first (curl does for large bodies) is told to go on.
       if (head.find("\r\nexpect: 100-continue") != std::string::npos && data.size() < headerEnd + 4 + length)
-        SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        i_SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", deadline);
       need = headerEnd + 4 + length;
     }
     if (data.size() >= need)
       break;
   }
-  SendAll(fd, HandleRequest(data));
+  i_SendAll(fd, HandleRequest(data), deadline);
 }
 
 std::string GMapPageHost::HandleRequest(const std::string& data)
@@ -303,13 +385,18 @@ std::string GMapPageHost::i_Answer(const std::string& method, const std::string&
   if (host != "127.0.0.1:" + std::to_string(m_port))
     return Reply(400, "Bad Request", "text/plain", "bad host\n");
   std::string path = target.substr(0, target.find('?'));
+  // "/<secret>/..." only: other local users cannot reach the pages.
+  const size_t cut = m_secret.size() + 1;
+  if (path.size() <= cut || path[0] != '/' || path[cut] != '/' || !SameSecret(path.substr(1, m_secret.size()), m_secret))
+    return NotFound();
+  path.erase(0, cut);
   if (method == "POST" && path == kUploadPath) {
     const size_t b = contentType.find("boundary=");
     std::string boundary = b == std::string::npos ? "" : contentType.substr(b + 9);
     if (!boundary.empty() && boundary.front() == '"')
       boundary = boundary.substr(1, boundary.find('"', 1) - 1);
     std::map<std::string, std::string> f;
-    if (!ParseMultipart(body, boundary, &f) || !AllDigits(f["proj_id"]) || f["proj_type"] != "Mirelta" ||
+    if (!ParseMultipart(body, boundary, &f) || !PlainId(f["proj_id"]) || f["proj_type"] != "Mirelta" ||
         !f.count("file"))
       return Reply(400, "Bad Request", "text/plain", "bad upload\n");
     std::lock_guard<std::mutex> g(m_lock);
@@ -330,7 +417,7 @@ std::string GMapPageHost::i_Answer(const std::string& method, const std::string&
     if (name.size() < 6 || name.compare(name.size() - 5, 5, ".html") != 0)
       return NotFound();
     name.resize(name.size() - 5);
-    if (!AllDigits(name))
+    if (!PlainId(name))
       return NotFound();
     std::lock_guard<std::mutex> g(m_lock);
     for (const auto& page : m_pages)
@@ -341,6 +428,10 @@ std::string GMapPageHost::i_Answer(const std::string& method, const std::string&
   if (path.rfind(kGMapWebAppPath, 0) == 0) {
     const std::string rel = path.substr(std::strlen(kGMapWebAppPath));
     if (!SafeRelativePath(rel) || rel.rfind("web/", 0) != 0)
+      return NotFound();
+    // A folder opens as a stream of nothing: only files are served.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_root + rel, ec))
       return NotFound();
     std::ifstream file(m_root + rel, std::ios::binary);
     if (!file)

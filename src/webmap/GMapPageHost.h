@@ -3,11 +3,15 @@
 // application's files under "/QEL/webApp/RQ_V1.2.2/Quorvel/", takes page
 // uploads at "/api/QEL/uploadHtmlFile.php" (multipart: proj_id, proj_type
 // "Mirelta", file) and serves them as "/userData/QEL/Mirelta/<id>.html".
-// It answers only requests whose Host names its own address, keeps the last
-// five pages, and refuses uploads over 64 MiB.
+// It answers only requests whose Host names its own address and whose path
+// begins with this run's secret ("/<secret>/...", part of BaseUrl), keeps the
+// last five pages, and refuses uploads over 64 MiB. Connections are served
+// side by side (up to kMaxClients at once), each within one overall deadline.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -32,8 +36,13 @@ public:
   // had. A started host keeps running.
   bool Start(const std::string& webRoot);
   void Stop();
-  // "http://127.0.0.1:<port>"; empty until started.
+  // "http://127.0.0.1:<port>/<secret>"; empty until started. Everything the
+  // host serves or takes lies under it.
   std::string BaseUrl() const;
+  // The random text only this run knows (hex digits).
+  const std::string& Secret() const { return m_secret; }
+  // The time one connection may take, request and answer together.
+  void SetRequestDeadline(int ms) { m_deadlineMs = ms; }
   uint16_t Port() const { return m_port; }
 
   // The map API's script address the map script loads (served to it as
@@ -45,6 +54,8 @@ public:
 
   static constexpr size_t kMaxUpload = 64u << 20;
   static constexpr size_t kKeptPages = 5;
+  static constexpr int kMaxClients = 32;
+  static constexpr int kRequestDeadlineMs = 20000;
 
   // The reply to one whole request (head and body); exposed for the fuzz
   // target.
@@ -57,6 +68,8 @@ public:
 private:
   void i_Run();
   void i_Serve(int fd);
+  bool i_Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) const;
+  bool i_SendAll(int fd, const std::string& data, std::chrono::steady_clock::time_point deadline) const;
   std::string i_Answer(const std::string& method, const std::string& target, const std::string& host,
                        const std::string& contentType, const std::string& body);
 
@@ -65,6 +78,12 @@ private:
   uint16_t m_port = 0;
   std::string m_root;
   std::thread m_thread;
+  std::string m_secret;
+  std::atomic<int> m_deadlineMs{kRequestDeadlineMs};
+  // Connections being served; Stop waits for them.
+  std::mutex m_clientLock;
+  std::condition_variable m_clientDone;
+  int m_clients = 0;
   mutable std::mutex m_lock;
   std::string m_apiAddress;
   std::deque<std::pair<std::string, std::string>> m_pages;  // id, bytes

@@ -1,5 +1,7 @@
 #include "GMapView.h"
 
+#include <sys/random.h>
+
 #include <filesystem>
 
 #include "CEventTrigger.h"
@@ -60,6 +62,7 @@ public:
   std::string GetFlickrApiSecret() const override { return m_base.GetFlickrApiSecret(); }
   std::string GetFacebookAppId() const override { return m_base.GetFacebookAppId(); }
   std::string GetHttpCaBundle() const override { return m_base.GetHttpCaBundle(); }
+  void TraceFailure(const std::string& line) const override { m_base.TraceFailure(line); }
 
 private:
   const SharingOptions_I& m_base;
@@ -72,6 +75,26 @@ std::string BuiltInBase()
   if (host.BaseUrl().empty())
     host.Start(plat::DataDir());
   return host.BaseUrl();
+}
+
+// 32 hex digits from the system's random source; empty when it fails.
+std::string RandomPageId()
+{
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0)
+      return std::string();
+    got += size_t(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
 }
 
 struct Tokens {
@@ -328,8 +351,10 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   const std::filesystem::path copy = tempDir / "upload.html";
   std::error_code ec;
   std::filesystem::copy_file(Utf8(path.GetBuffer()), copy, std::filesystem::copy_options::overwrite_existing, ec);
-  kyWStr_C id;
-  id.Format(u"%d", int(CProjectMgr::MakeRandomNumber(8)));
+  // The page's address must not be guessable: 128 random bits.
+  const kyWStr_C id = Wide(RandomPageId());
+  if (id.GetLength() == 0)
+    return false;
 
   const GMapSettings_S settings = gmapReadSettings();
   const std::string host = settings.uploadUrl.empty() ? BuiltInBase() : TrimSlash(settings.uploadUrl);

@@ -191,6 +191,41 @@ TEST_F(NmeaImportTest, BrokenInputNeitherCrashesNorStops)
   EXPECT_EQ(Import({}), DEVRES_NO_DATA);
 }
 
+// A line is held up to 4,096 characters; a longer one is skipped whole, up to
+// its line feed, even when a valid sentence ends it.
+TEST_F(NmeaImportTest, OverLongLinesAreSkipped)
+{
+  const std::string a = Rmc("070900.00", "4806.0000", "01130.0000");
+  const std::string b = Rmc("070905.00", "4806.0100", "01130.0000");
+  const std::string c = Rmc("070910.00", "4806.0200", "01130.0000");
+  const size_t own = b.size() - 2;  // b's characters before its CR LF
+  const struct {
+    size_t padding;  // characters before the sentence b on its line
+    bool last;       // b's line is the file's last, without a line feed
+    std::vector<int> points;
+  } cases[] = {
+      {0, false, {3}},
+      {4096 - own, false, {3}},  // 4,096 with b's own characters, the line end not counted
+      {4097 - own, false, {2}},
+      {70000, false, {2}},
+      {300000, false, {2}},
+      {300000, true, {1}},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    ResetNmeaImportState();
+    created.RemoveAll();
+    std::string line = std::string(k.padding, 'x') + b;
+    std::string log = a;
+    if (k.last)
+      log += line.substr(0, line.size() - 2);
+    else
+      log += line + c;
+    ASSERT_EQ(Import({File("long" + std::to_string(n++) + ".nma", log)}), 0);
+    EXPECT_EQ(PointsPerTrack(), k.points) << k.padding << (k.last ? " last" : "");
+  }
+}
+
 TEST_F(NmeaImportTest, CrLfAndCtrlZEndTheData)
 {
   const std::string log = Rmc("070900.00", "4806.0000", "01130.0000") + "\x1A" +

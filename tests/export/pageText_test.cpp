@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "GMapV2PageWriter.h"
 #include "exportFixture.h"
@@ -122,7 +123,9 @@ TEST_F(PageText, BalloonValueLinesOfRatingsAndTags)
       {rating, u"0", ""},
       {rating, u"-2", ""},
       {rating, u"none", ""},
-      {tag, u"trip", "<b>Road <Trip></b> <br />"},  // the tag's display name
+      {rating, u"4\" onerror=\"alert(1)", "<img src=\"../../res/Rating_4.png\" /> <br />"},  // the number only
+      {tag, u"trip", "<b>Road &lt;Trip&gt;</b> <br />"},  // the tag's display name, escaped
+      {tag, u"<i>x</i>", "<b>&lt;i&gt;x&lt;/i&gt;</b> <br />"},
       {tag, u"TRIP", "<b>TRIP</b> <br />"},          // names match exactly
       {tag, u"bare", "<b>bare</b> <br />"},          // a tag without a display name
       {tag, u"gone", "<b>gone</b> <br />"},          // no such tag
@@ -229,6 +232,139 @@ TEST_F(PageText, OldMapPage)
   EXPECT_EQ(page.find("'name':'Lonely"), std::string::npos) << "no valid position";
   EXPECT_NE(page.find("'name':\"Tour d\\'"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 7), "</html>");
+}
+
+}  // namespace
+
+namespace {
+
+// Script text read the way the page's engine reads it: the code outside
+// quotes (digits as 0, so ids do not count) and the decoded texts of the
+// quoted literals. ok is false for a literal that does not end, or that
+// holds a raw line break (which would end it early).
+struct ScriptRead {
+  std::string code;
+  std::vector<std::u16string> texts;
+  bool ok = true;
+};
+
+ScriptRead ReadScript(const std::u16string& s)
+{
+  ScriptRead r;
+  auto hex = [&](size_t at, size_t n) {
+    return static_cast<char16_t>(std::stoul(std::string(s.begin() + long(at), s.begin() + long(at + n)), nullptr, 16));
+  };
+  for (size_t i = 0; i < s.size();) {
+    const char16_t q = s[i++];
+    if (q != u'\'' && q != u'"') {
+      const bool digit = q >= u'0' && q <= u'9';
+      if (!digit || r.code.empty() || r.code.back() != '0')
+        r.code += digit ? '0' : q < 128 ? char(q) : '?';
+      continue;
+    }
+    r.code += '$';
+    std::u16string text;
+    for (;;) {
+      if (i >= s.size()) {
+        r.ok = false;
+        return r;
+      }
+      const char16_t c = s[i++];
+      if (c == q)
+        break;
+      if (c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029)
+        r.ok = false;
+      if (c != u'\\' || i >= s.size()) {
+        text += c;
+        continue;
+      }
+      const char16_t e = s[i++];
+      if (e == u'n') text += u'\n';
+      else if (e == u't') text += u'\t';
+      else if (e == u'r') text += u'\r';
+      else if (e == u'x' && i + 2 <= s.size()) text += hex(i, 2), i += 2;
+      else if (e == u'u' && i + 4 <= s.size()) text += hex(i, 4), i += 4;
+      else text += e;
+    }
+    r.texts.push_back(text);
+  }
+  return r;
+}
+
+bool Holds(const ScriptRead& r, const std::u16string& text)
+{
+  for (const std::u16string& t : r.texts)
+    if (t == text)
+      return true;
+  return false;
+}
+
+// Every writer of page script keeps a project's text inside its literal: the
+// code around it is the same as for a plain name, the literal gives the text
+// back, and nothing can close the page's script element.
+TEST_F(PageText, HostileTextsStayInsideTheirLiterals)
+{
+  const std::u16string texts[] = {
+      u"plain",
+      u"x'+(location.href='cmd:UserAddPOI:48.1:11.5:INJECTED')+'",
+      u"x\"+alert(1)+\"",
+      u"a\\';alert(1);//",
+      u"</script><script>alert(1)</script>",
+      u"line\nbreak\u2028sep\u2029\ttab\r",
+      u"\\x3C \\u0041 \\",
+      u"Stra\u00dfe \u6771\u4eac & <b>",
+  };
+  qelType_C* type = fx.proj->CreateType(u"Hostile", u"h.png", nullptr, nullptr, qelUT_POI, false);
+  qelValDef_C* note = fx.proj->CreateValDef(u"Note", type, 0, nullptr, false);
+  ASSERT_TRUE(type && note);
+  struct Written {
+    std::u16string marker, line, encodedLine, oldPage;
+  };
+  auto write = [&](const std::u16string& t) {
+    Written w;
+    qelPOI_C* poi = fx.proj->CreatePOI(t.c_str(), type, kyIntPoint_S(1, 1), kyGeoPoint_S(11, 48, 0), nullptr, 0);
+    EXPECT_NE(poi, nullptr);
+    qelVStyle_C* style = fx.proj->CreateObjStyle(poi);
+    EXPECT_TRUE(style && style->SetIconName(t.c_str()));
+    EXPECT_NE(fx.proj->CreateValue(t.c_str(), poi, note), nullptr);
+    EXPECT_NE(fx.proj->CreateFile(u"p.jpg", t.c_str(), 5, t.c_str(), poi), nullptr);
+    kyWStr_C text;
+    EXPECT_TRUE(poi->GetMarkerJS(&text, t.c_str(), false, 0, nullptr));
+    w.marker = text.GetBuffer();
+    EXPECT_TRUE(fx.timed->SetName(t.c_str(), true));
+    qelLineGetLineJS(fx.timed, &text, false, false);
+    w.line = text.GetBuffer();
+    qelLineGetLineJS(fx.timed, &text, false, true);
+    w.encodedLine = text.GetBuffer();
+    GMapV2PageWriter_C page(nullptr);
+    page.BeginLines(1);
+    GMapLineEntry_S entry;
+    entry.id = 1;
+    entry.name = t.c_str();
+    page.AddLine(entry);
+    page.EndLines();
+    w.oldPage = kyWStr_C(page.GetBuffer().GetText()).GetBuffer();
+    return w;
+  };
+  const Written plain = write(u"x");
+  for (const std::u16string& t : texts) {
+    const Written w = write(t);
+    const std::pair<const std::u16string*, const std::u16string*> pairs[] = {
+        {&w.marker, &plain.marker}, {&w.line, &plain.line}, {&w.encodedLine, &plain.encodedLine},
+        {&w.oldPage, &plain.oldPage}};
+    for (const auto& [got, base] : pairs) {
+      const ScriptRead r = ReadScript(*got), b = ReadScript(*base);
+      EXPECT_TRUE(r.ok) << A(got->c_str());
+      EXPECT_EQ(r.code, b.code) << A(t.c_str());
+      // The writer's texts keep no line break at their end.
+      std::u16string kept = t;
+      while (!kept.empty() && (kept.back() == u'\n' || kept.back() == u'\r'))
+        kept.pop_back();
+      EXPECT_TRUE(Holds(r, kept)) << A(got->c_str());
+    }
+    EXPECT_EQ(w.marker.find(u'<'), std::u16string::npos) << A(w.marker.c_str());
+    EXPECT_EQ(w.line.find(u'<'), std::u16string::npos) << A(w.line.c_str());
+  }
 }
 
 }  // namespace

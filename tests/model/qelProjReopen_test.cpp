@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "projTestUtil.h"
@@ -158,6 +159,64 @@ TEST_F(ProjTest, CloseAndReopenGivesBackWhatMemoryHeld) {
   EXPECT_EQ(Snapshot(st()), records);
   EXPECT_EQ(Derived(proj.get()), derived);
   EXPECT_EQ(storeinv::CheckStore(st(), proj->GetRootSeg()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose stored chain comes back to a record it passed does not open:
+// every walk along the chain would go round for ever.
+TEST_F(ProjTest, FilesWithLoopedChainsDoNotOpen) {
+  qelLine_C* line = Line(u"T");
+  qelWayPoint_C* a = Point(line, 11.0, 48.0);
+  qelWayPoint_C* b = Point(line, 11.1, 48.1);
+  qelWayPoint_C* c = Point(line, 11.2, 48.2);
+  qelPOI_C* poi = POI(u"P", 11.0, 48.0);
+  qelVP_C* v1 = proj->CreateVP(u"v1", poiType, line, poi, a, nullptr);
+  qelVP_C* v2 = proj->CreateVP(u"v2", poiType, line, poi, c, v1);
+  qelValDef_C* d1 = proj->CreateValDef(u"d1", poiType, 0, nullptr, false);
+  qelValDef_C* d2 = proj->CreateValDef(u"d2", poiType, 0, nullptr, false);
+  ASSERT_TRUE(a && b && c && v1 && v2 && d1 && d2);
+  const std::string ids[] = {std::to_string(a->fID), std::to_string(b->fID), std::to_string(c->fID),
+                             std::to_string(v1->fID), std::to_string(v2->fID), std::to_string(d1->fID),
+                             std::to_string(d2->fID)};
+  const int32_t lineId = line->fID;
+  ASSERT_TRUE(proj->Close());
+  proj.reset();
+  const struct {
+    const char* what;
+    std::string sql;
+    bool opens;
+  } cases[] = {
+      {"untouched", "", true},
+      {"last point to the first", "UPDATE WP SET fNextID=" + ids[0] + " WHERE fID=" + ids[2], false},
+      {"a point to itself", "UPDATE WP SET fNextID=" + ids[1] + " WHERE fID=" + ids[1], false},
+      {"last point to a freed id", "UPDATE WP SET fNextID=9999 WHERE fID=" + ids[2], true},
+      {"via points round", "UPDATE VP SET fVPID=" + ids[3] + " WHERE fID=" + ids[4], false},
+      {"value definitions round", "UPDATE ValD SET fNextID=" + ids[5] + " WHERE fID=" + ids[6], false},
+  };
+  for (const auto& k : cases) {
+    const std::string copy = dir.file(std::string("case-") + k.what + ".poi");
+    std::filesystem::copy_file(path, copy);
+    if (!k.sql.empty()) {
+      mt::RawDb db(copy);
+      ASSERT_TRUE(db.Exec(k.sql)) << k.sql;
+    }
+    qelProj_C opened(&log);
+    const std::u16string w = mt::U(copy);
+    EXPECT_EQ(opened.Open(w.c_str()), k.opens) << k.what;
+    if (k.opens) {
+      auto* l = static_cast<qelLine_C*>(opened.GetObject(qelUT_Line, lineId));
+      ASSERT_NE(l, nullptr);
+      kyWStr_C text;
+      int n = 0;
+      EXPECT_TRUE(l->GetPathArrayJS(&n, &text, false)) << k.what;
+      EXPECT_GE(n, 2);
+    }
+    opened.Close();
+  }
+  Open();
 }
 
 }  // namespace

@@ -599,3 +599,28 @@ TEST(prjArchive, ExportOverALinkOrADeviceKeepsIt)
     EXPECT_TRUE(fs::is_character_file(null));
   }
 }
+
+// A database whose track points link round (the last point's next is the
+// first) makes the project fail to open: any walk along it would never end.
+TEST(prjArchive, AProjectWhosePointsLinkRoundDoesNotOpen)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Loop"), PRJ_OK);
+  qelProj_C* proj = w.mgr.GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  qelType_C* type = proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, true);
+  qelLine_C* line = proj->CreateLine(u"T", type, nullptr, nullptr);
+  qelWayPoint_C* after = nullptr;
+  qelWayPoint_C* first = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    after = qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(i, i), kyGeoPoint_S(11 + i * 0.1, 48, 0), nullptr,
+                                        after, 0, 0, 0, 0, 0);
+    ASSERT_NE(after, nullptr);
+    if (!first) first = after;
+  }
+  ASSERT_TRUE(after->SetNextID(first->fID, true));
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  int code = -1;
+  EXPECT_EQ(w.mgr.OpenProject(u"Loop", code), nullptr);
+  EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+}

@@ -32,14 +32,14 @@ TEST(HttpRequests, PostSendsFieldsBeforeFilesNamedAndTypedByTheirPath)
 {
   testenv::TempDir tmp;
   const std::string photo = Write(tmp.path() + "/Gipfel Zürich.jpg", std::string("\xff\xd8\xff\xe0 jpeg\0bytes", 16));
-  ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("{\"id\":\"1\"}", 500); });
+  ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("{\"id\":\"1\"}"); });
   sharetest::TestOptions options(server.Url());
 
   CPostMethod post(W(server.Url() + "/up").GetBuffer());
   post.AddFile(u"file", W(photo).GetBuffer(), u"img/jpeg");
   post.AddField(u"message", u"Grüße");
   post.AddField(u"empty", u"");
-  EXPECT_EQ(CHttpClient().Execute(post), 0) << "an error status is a completed exchange";
+  EXPECT_EQ(CHttpClient().Execute(post), 0);
   EXPECT_EQ(std::u16string(post.GetResponse().GetBuffer()), u"{\"id\":\"1\"}");
 
   ASSERT_EQ(server.Count(), 1u);
@@ -116,9 +116,49 @@ TEST(HttpRequests, RedirectsAreNotFollowed)
     return r.path == "/from" ? HttpReply::Redirect("/to") : HttpReply::Text("target");
   });
   CGetMethod get(W(server.Url() + "/from").GetBuffer());
-  ASSERT_EQ(CHttpClient().Execute(get), 0);
-  EXPECT_EQ(std::u16string(get.GetResponse().GetBuffer()), u"<html>moved</html>");
+  EXPECT_EQ(CHttpClient().Execute(get), 1) << "a redirect is no answer";
+  EXPECT_EQ(get.GetResponse().GetLength(), 0);
   ASSERT_EQ(server.Count(), 1u) << "nothing reaches the target";
+}
+
+// Only a 2xx reply is an answer. Any other fails: its body is dropped, and
+// the trace has the status and the service's text, never the token.
+TEST(HttpRequests, StatusesOutside2xxFail)
+{
+  const struct {
+    int status;
+    int result;
+  } cases[] = {{200, 0}, {201, 0}, {299, 0}, {302, 1}, {400, 1}, {401, 1}, {404, 1}, {500, 1}, {503, 1}};
+  for (const auto& c : cases) {
+    ScriptedHttpServer server([&](const HttpRequest&) {
+      return HttpReply::Text("{\"error\":\"token tok-3Fsecret/1 expired\",\n\"key\":\"" +
+                                 std::string(sharetest::kApiKey) + "\"}",
+                             c.status);
+    });
+    sharetest::TestOptions options(server.Url());
+    for (bool post : {false, true}) {
+      options.traced.clear();
+      const kyWStr_C url = W(server.Url() + "/me?access_token=tok-3Fsecret%2F1&x=1");
+      CGetMethod get(url.GetBuffer());
+      CPostMethod form(url.GetBuffer());
+      form.AddField(u"a", u"b");
+      CHttpMethod& request = post ? static_cast<CHttpMethod&>(form) : get;
+      EXPECT_EQ(CHttpClient().Execute(request), c.result) << c.status;
+      if (c.result == 0) {
+        EXPECT_NE(request.GetResponse().GetLength(), 0) << c.status;
+        EXPECT_TRUE(options.traced.empty()) << c.status;
+        continue;
+      }
+      EXPECT_EQ(request.GetResponse().GetLength(), 0) << c.status;
+      ASSERT_EQ(options.traced.size(), 1u) << c.status;
+      const std::string& line = options.traced[0];
+      EXPECT_NE(line.find("status " + std::to_string(c.status)), std::string::npos) << line;
+      EXPECT_NE(line.find("expired"), std::string::npos) << line;
+      EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+      EXPECT_EQ(line.find(sharetest::kApiKey), std::string::npos) << line;
+      EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << "no URL: " << line;
+    }
+  }
 }
 
 TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)

@@ -129,9 +129,15 @@ TEST_F(WebApi, StatusesAndTransportFailures)
 {
   ScriptedHttpServer failing([](const HttpRequest&) { return HttpReply::Text("{\"error\":\"expired\"}", 400); });
   sharetest::TestOptions failingOptions(failing.Url());
-  kyWStr_C answer;
-  EXPECT_EQ(wapiFbGetMe(u"T", answer), 0) << "an error status is an answer";
-  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":\"expired\"}");
+  kyWStr_C answer = u"kept";
+  EXPECT_EQ(wapiFbGetMe(u"T", answer), 2) << "an error status is a failure";
+  EXPECT_EQ(answer.GetLength(), 0) << "and its text is no answer";
+  ASSERT_EQ(failingOptions.traced.size(), 1u);
+  EXPECT_NE(failingOptions.traced[0].find("status 400, the service said: {\"error\":\"expired\"}"), std::string::npos)
+      << failingOptions.traced[0];
+  answer = u"kept";
+  EXPECT_EQ(wapiFbCreateAlbum(u"T", u"n", u"", answer), 2);
+  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"kept");
 
   int port = 0;
   ::close(loopback::ListenLoopback(port));

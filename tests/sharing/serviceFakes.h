@@ -30,6 +30,9 @@ public:
   std::string GetFlickrApiKey() const override { return kApiKey; }
   std::string GetFlickrApiSecret() const override { return kSecret; }
   std::string GetHttpCaBundle() const override { return ca_; }
+  void TraceFailure(const std::string& line) const override { traced.push_back(line); }
+
+  mutable std::vector<std::string> traced;
 
 private:
   std::string url_, ca_;

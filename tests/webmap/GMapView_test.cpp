@@ -3,6 +3,12 @@
 // the change events that reach the page.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +21,7 @@
 #include "optStore.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "testWait.h"
 #include "webmapTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -106,10 +113,14 @@ TEST(GMapView, PublishesThroughTheBuiltInHost)
   ASSERT_GE(local.size(), 3u);
   EXPECT_EQ(local.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_TRUE(Has(local, "Alpha"));
-  // The hosted page is the file's bytes, at the address the view went to.
+  // The hosted page is the file's bytes, at the address the view went to:
+  // under the run's secret, with an id of 128 random bits.
   const std::string base = GMapPageHost::g_Host().BaseUrl();
+  const std::string origin = "http://127.0.0.1:" + std::to_string(GMapPageHost::g_Host().Port());
+  ASSERT_EQ(base, origin + "/" + GMapPageHost::g_Host().Secret());
   ASSERT_EQ(host.urls[0].rfind(base + "/userData/QEL/Mirelta/", 0), 0u);
-  const std::string reply = HttpGet(GMapPageHost::g_Host().Port(), host.urls[0].substr(base.size()));
+  EXPECT_EQ(host.urls[0].size(), base.size() + std::string("/userData/QEL/Mirelta/").size() + 32 + 5);
+  const std::string reply = HttpGet(GMapPageHost::g_Host().Port(), host.urls[0].substr(origin.size()));
   EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), local);
   // The scratch copies are gone once the upload answered.
@@ -122,7 +133,8 @@ TEST(GMapView, PublishesThroughTheBuiltInHost)
     view.WriteMapPage(nullptr, false);
   EXPECT_EQ(gmapPageFileCounter(), 1);
   EXPECT_EQ(GMapPageHost::g_Host().PageCount(), 5u);
-  EXPECT_EQ(HttpGet(GMapPageHost::g_Host().Port(), host.urls[0].substr(base.size())).substr(9, 3), "404");
+  EXPECT_EQ(HttpGet(GMapPageHost::g_Host().Port(), host.urls[0].substr(origin.size())).substr(9, 3), "404");
+  EXPECT_NE(host.urls[1], host.urls[2]);
 }
 
 TEST(GMapView, DeadUploadHostShowsNothing)
@@ -153,39 +165,138 @@ TEST(GMapPageHost, AnswersOnlyItsOwnRequests)
   GMapPageHost h;
   ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
   const uint16_t port = h.Port();
-  EXPECT_EQ(HttpGet(port, "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png").substr(9, 3), "200");
+  const std::string secret = h.Secret();
+  ASSERT_EQ(secret.size(), 32u);
+  EXPECT_NE(secret, GMapPageHost().Secret()) << "a secret of its own for every host";
+  const std::string s = "/" + secret;
+  std::string near = secret;
+  near.back() = near.back() == '0' ? '1' : '0';
+  EXPECT_EQ(HttpGet(port, s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png").substr(9, 3), "200");
   struct Case {
     std::string target, host, status;
   };
   const Case cases[] = {
-      {"/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "evil.example", "400"},
-      {"/QEL/webApp/RQ_V1.2.2/Quorvel/web/../icon/user_create.png", "", "404"},
-      {"/QEL/webApp/RQ_V1.2.2/Quorvel/icon/user_create.png", "", "404"},
-      {"/userData/QEL/Mirelta/12ab.html", "", "404"},
-      {"/userData/QEL/Mirelta/123.html", "", "404"},
-      {"/etc/passwd", "", "404"},
+      {s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "evil.example", "400"},
+      {s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/../icon/user_create.png", "", "404"},
+      {s + "/QEL/webApp/RQ_V1.2.2/Quorvel/icon/user_create.png", "", "404"},
+      {s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl", "", "404"},
+      {s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js", "", "404"},
+      {s + "/userData/QEL/Mirelta/12-b.html", "", "404"},
+      {s + "/userData/QEL/Mirelta/123.html", "", "404"},
+      {s + "/etc/passwd", "", "404"},
+      // Without the run's secret nothing is served.
+      {"/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "", "404"},
+      {"/" + near + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "", "404"},
+      {"/" + secret.substr(0, 31) + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "", "404"},
+      {s + "0/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png", "", "404"},
+      {s, "", "404"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(HttpGet(port, c.target, c.host).substr(9, 3), c.status) << c.target;
-  // Uploads: only numeric ids of the type "Mirelta" are taken.
-  auto upload = [&](const std::string& id, const std::string& type) {
+  // Uploads: only plain ids of the type "Mirelta", and only under the secret.
+  auto upload = [&](const std::string& id, const std::string& type, const std::string& prefix) {
     const std::string body = "--b\r\nContent-Disposition: form-data; name=\"proj_id\"\r\n\r\n" + id +
                              "\r\n--b\r\nContent-Disposition: form-data; name=\"proj_type\"\r\n\r\n" + type +
                              "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u.html\"\r\n\r\n"
                              "<p>x</p>\r\n--b--\r\n";
-    return h.HandleRequest("POST /api/QEL/uploadHtmlFile.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+    return h.HandleRequest("POST " + prefix + "/api/QEL/uploadHtmlFile.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(port) +
                            "\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n" + body)
         .substr(9, 3);
   };
-  EXPECT_EQ(upload("1234", "Mirelta"), "200");
-  EXPECT_EQ(upload("12/34", "Mirelta"), "400");
-  EXPECT_EQ(upload("../x", "Mirelta"), "400");
-  EXPECT_EQ(upload("1234", "Other"), "400");
-  EXPECT_NE(HttpGet(port, "/userData/QEL/Mirelta/1234.html").find("<p>x</p>"), std::string::npos);
+  EXPECT_EQ(upload("1234", "Mirelta", s), "200");
+  EXPECT_EQ(upload("9f0e1d2c3b4a59687766554433221100", "Mirelta", s), "200");
+  EXPECT_EQ(upload("12/34", "Mirelta", s), "400");
+  EXPECT_EQ(upload("../x", "Mirelta", s), "400");
+  EXPECT_EQ(upload("1234", "Other", s), "400");
+  EXPECT_EQ(upload("1234", "Mirelta", ""), "404");
+  EXPECT_EQ(upload("1234", "Mirelta", "/" + near), "404");
+  EXPECT_NE(HttpGet(port, s + "/userData/QEL/Mirelta/1234.html").find("<p>x</p>"), std::string::npos);
+  EXPECT_EQ(HttpGet(port, "/userData/QEL/Mirelta/1234.html").substr(9, 3), "404");
+  EXPECT_EQ(h.PageCount(), 2u);
   std::map<std::string, std::string> f;
   EXPECT_TRUE(GMapPageHost::ParseMultipart("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--b--\r\n", "b", &f));
   EXPECT_EQ(f["a"], "x");
   EXPECT_FALSE(GMapPageHost::ParseMultipart("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx", "b", &f));
+}
+
+namespace {
+
+int Connect(uint16_t port)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The whole answer to one request, or empty when none came within the deadline.
+std::string Ask(uint16_t port, const std::string& target)
+{
+  const int fd = Connect(port);
+  if (fd < 0)
+    return "";
+  const std::string req =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  (void)!send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, testenv::kWaitMs) <= 0)
+      break;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+      break;
+    out.append(buf, size_t(n));
+  }
+  close(fd);
+  return out;
+}
+
+}  // namespace
+
+// Clients that send nothing, or a byte now and then, hold no one else up,
+// and a connection ends at its deadline whatever it sends.
+TEST(GMapPageHost, SlowClientsBlockNoOne)
+{
+  GMapPageHost h;
+  ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
+  const std::string file = "/" + h.Secret() + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png";
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = Connect(h.Port());
+    ASSERT_GE(fd, 0);
+    if (i % 2)
+      (void)!send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+    idle.push_back(fd);
+  }
+  EXPECT_EQ(Ask(h.Port(), file).substr(0, 15), "HTTP/1.1 200 OK");
+
+  h.SetRequestDeadline(300);
+  const int drip = Connect(h.Port());
+  ASSERT_GE(drip, 0);
+  bool closed = false;
+  ASSERT_TRUE(testenv::WaitUntil([&] {
+    if (send(drip, "G", 1, MSG_NOSIGNAL) != 1)
+      return closed = true;
+    pollfd p{drip, POLLIN, 0};
+    char c;
+    if (poll(&p, 1, 50) > 0 && recv(drip, &c, 1, MSG_DONTWAIT) <= 0)
+      return closed = true;
+    return false;
+  }));
+  EXPECT_TRUE(closed);
+  close(drip);
+  for (int fd : idle)
+    close(fd);
+  h.Stop();
 }
 
 TEST(GMapView, CommandTable)

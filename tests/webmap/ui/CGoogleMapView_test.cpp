@@ -4,7 +4,11 @@
 // events reaching the page, and commands that never nest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -195,4 +199,86 @@ TEST(GoogleMapView, PageCommandsWaitForTheProgramsCommand)
   });
   ASSERT_TRUE(uitest::PumpUntil([&] { return order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<std::string>{"command done", "dialog"}));
+}
+
+// Project texts reach the page as data: names, icon names, values and track
+// names that try to leave their quotes or their script arrive as they are,
+// in the page written whole and in the markers and lines sent later, and
+// the balloon shows a value's text once escaped.
+TEST(GoogleMapView, HostileTextsStayData)
+{
+  const char* const texts[] = {
+      "x'+(location.href='cmd:UserAddPOI:48.1:11.5:INJECTED')+'",
+      "x\"+(location.href=\"cmd:UserAddPOI:48.1:11.5:INJECTED\")+\"",
+      "a\\';location.href='cmd:UserAddPOI:48.1:11.5:INJECTED';//",
+      "</script><script>location.href='cmd:UserAddPOI:48.1:11.5:INJECTED'</script>",
+      "<img src=x onerror=\"location.href='cmd:UserAddPOI:48.1:11.5:INJECTED'\">",
+      "line\nbreak\xE2\x80\xA8sep\ttab \\x41 \\u0041",
+      "Stra\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC & <b>",
+  };
+  MapFixture f;
+  qelType_C* type = f.prj.proj->CreateType(u"Hostile", u"h.png", nullptr, nullptr, qelUT_POI, false);
+  qelValDef_C* note = f.prj.proj->CreateValDef(u"Note", type, 0, nullptr, false);
+  ASSERT_TRUE(type && note);
+  std::vector<qelPOI_C*> pois;
+  QJsonArray expected;
+  double lat = 40;
+  for (const char* t : texts) {
+    const std::u16string w = W(t);
+    qelPOI_C* poi = f.prj.proj->CreatePOI(w.c_str(), type, kyIntPoint_S(0, 0), kyGeoPoint_S(8, lat, kyGeoUnset),
+                                          f.prj.proj->GetWorldMap(), 0);
+    ASSERT_NE(poi, nullptr);
+    qelVStyle_C* style = f.prj.proj->CreateObjStyle(poi);
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(style->SetIconName(w.c_str()));
+    ASSERT_NE(f.prj.proj->CreateValue((u"v:" + w).c_str(), poi, note), nullptr);
+    f.prj.Track(t, {{lat, 9.0}, {lat + 0.5, 9.5}});
+    pois.push_back(poi);
+    expected.append(QString::fromUtf8(t));
+    lat += 1;
+  }
+  const QString want = QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact));
+  ASSERT_TRUE(f.Ready());
+  // Markers and lines, by their data: names, icons and the balloon's memo.
+  const QString check = QString(R"JS((function (want) {
+      var ms = window.__gm.markers.filter(function (m) { return m.map; });
+      var ls = window.__gm.lines.filter(function (l) { return l.map; });
+      var bad = [];
+      want.forEach(function (t) {
+        var m = ms.filter(function (x) { return x.opt.title === t; })[0];
+        if (!m) { bad.push('marker ' + t); return; }
+        if (m.gmData.icon !== t) bad.push('icon ' + m.gmData.icon);
+        if (!ls.some(function (l) { return l.gmData.name === t; })) bad.push('line ' + t);
+        google.maps.event.trigger(m, 'click');
+        var shown = document.createElement('div');
+        shown.innerHTML = gvInfo.content;
+        if (shown.getElementsByTagName('img').length) bad.push('element in balloon ' + t);
+        if (shown.textContent.indexOf('v:' + t.split('\n')[0]) < 0) bad.push('balloon ' + gvInfo.content);
+      });
+      return bad.length ? bad.join(' | ') : 'ok';
+    })(%1))JS").arg(want);
+  EXPECT_EQ(Eval(f.Page(), check).toStdString(), "ok");
+
+  // The same texts sent later: each marker is taken away and added again.
+  for (qelPOI_C* poi : pois) {
+    f.view.Core().CallOnDelPOI(poi->GetID());
+    f.view.Core().CallOnAddPOI(poi);
+  }
+  ASSERT_TRUE(WaitTrue(f.Page(), QString("window.__gm.calls.filter(function(c){return c[0]==='onAddPOI';}).length"
+                                         " === %1").arg(pois.size())));
+  EXPECT_EQ(Eval(f.Page(), check).toStdString(), "ok");
+  // Malformed or active text is no marker.
+  EXPECT_EQ(Eval(f.Page(), "String(gmParse(\"{'id':1,'name':location.href='cmd:x'}\"))").toStdString(), "null");
+  EXPECT_EQ(Eval(f.Page(), "String(gmParse(\"{'id':1,'name':'open\"))").toStdString(), "null");
+
+  // Whatever ran, a command sent now is taken after it: nothing but it may be a placemark.
+  Eval(f.Page(), "commSendCmd('mapTypeChanged:NormalMap')");
+  ASSERT_TRUE(uitest::PumpUntil([&] {
+    return std::any_of(f.taken.begin(), f.taken.end(),
+                       [](const std::string& t) { return t.find("mapTypeChanged") != std::string::npos; });
+  }));
+  for (const std::string& t : f.taken) {
+    EXPECT_EQ(t.find("INJECTED"), std::string::npos) << t;
+    EXPECT_EQ(t.find("handleScriptError"), std::string::npos) << t;
+  }
 }

@@ -125,7 +125,44 @@ function gmState() {
   return type + ':' + gvMap.getZoom() + ':' + c.lat().toFixed(8) + ':' + c.lng().toFixed(8) + ':0:false';
 }
 
-function gmParse(text) { return (typeof text === 'string') ? eval('(' + text + ')') : text; }
+// Marker and line objects arrive as text in the program's literal form (keys
+// and texts in single or double quotes, escapes as in script). They are read
+// as data: each quoted text becomes a JSON string and the whole goes through
+// JSON.parse, so nothing in a project's texts can run. Null when malformed.
+function gmParse(text) {
+  if (typeof text !== 'string') return text;
+  var out = '', i = 0, n = text.length;
+  try {
+    while (i < n) {
+      var q = text.charAt(i++);
+      if (q !== '\'' && q !== '"') { out += q; continue; }
+      var s = '';
+      for (;;) {
+        if (i >= n) return null;
+        var c = text.charAt(i++);
+        if (c === q) break;
+        if (c !== '\\') { s += c; continue; }
+        if (i >= n) return null;
+        var e = text.charAt(i++);
+        if (e === 'n') s += '\n';
+        else if (e === 't') s += '\t';
+        else if (e === 'r') s += '\r';
+        else if (e === 'b') s += '\b';
+        else if (e === 'f') s += '\f';
+        else if (e === 'x' || e === 'u') {
+          var hex = text.substr(i, e === 'x' ? 2 : 4);
+          if (!/^[0-9A-Fa-f]+$/.test(hex) || hex.length !== (e === 'x' ? 2 : 4)) return null;
+          s += String.fromCharCode(parseInt(hex, 16));
+          i += hex.length;
+        } else s += e;
+      }
+      out += JSON.stringify(s);
+    }
+    return JSON.parse(out);
+  } catch (err) {
+    return null;
+  }
+}
 
 function gmEscape(s) {
   return String(s == null ? '' : s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -148,10 +185,11 @@ function gmAddMarker(m) {
 
 function gmShowInfo(mk) {
   var m = mk.gmData;
-  var html = '<div class="gmInfo"><b>' + gmEscape(m.name) + '</b><br/>' + gmEscape(m.memo);
+  // The memo is the program's own HTML of the values, their texts escaped there.
+  var html = '<div class="gmInfo"><b>' + gmEscape(m.name) + '</b><br/>' + String(m.memo == null ? '' : m.memo);
   var o = window.gvoInitOption || {};
   if (o.poiCmd && o.poiCmd.funcEdit)
-    html += '<br/><a href="#" onclick="commSendCmd(\'POIProperyEdit:' + m.id + '\');return false;">' + gmText('Edit') + '</a>';
+    html += '<br/><a href="#" onclick="commSendCmd(\'POIProperyEdit:' + parseInt(m.id, 10) + '\');return false;">' + gmText('Edit') + '</a>';
   html += '</div>';
   gvInfo.setContent(html);
   gvInfo.open(gvMap, mk);
@@ -212,10 +250,10 @@ function onPhotoClose() { if (gvPhoto) { gvPhoto.parentNode.removeChild(gvPhoto)
 function appReload() { commSendCmd('ReloadGoogleMapPage'); }
 function appReloadData() { appReload(); }
 function onAddPOI(text) { gmAddMarker(gmParse(text)); }
-function onEditPOI(text) { var m = gmParse(text); gmRemove(gvMarkers, m.id); gmAddMarker(m); }
+function onEditPOI(text) { var m = gmParse(text); if (!m) return; gmRemove(gvMarkers, m.id); gmAddMarker(m); }
 function onDelPOI(id) { gmRemove(gvMarkers, id); }
 function onAddLine(text) { gmAddLine(gmParse(text)); }
-function onEditLine(text) { var l = gmParse(text); gmRemove(gvLines, l.id); gmAddLine(l); }
+function onEditLine(text) { var l = gmParse(text); if (!l) return; gmRemove(gvLines, l.id); gmAddLine(l); }
 function onDelLine(id) { gmRemove(gvLines, id); }
 function onAddDest(text) { gmAddMarker(gmParse(text)); }
 function enableDestinationNormal() { window.gvDestEnabled = true; }
