@@ -360,8 +360,8 @@ TEST_F(PerModel, KestoraDialogShowsTheMemoryAndHandsTheChoiceToConfigGps)
   // Manual Setting on COM7, then OK.
   Queue(IDD_KESTORA_CONFIG, {"ctl_1177=1", "ctl_1178=6", "ok"});
   {
-    // The write of OK goes to the logger line, which this device does not speak.
-    devScopedClockSpeed_C fast(50);
+    // Real time: the memory query's one-second wait must hold on a loaded
+    // machine, which a sped-up clock would shorten to moments.
     CKestoraGPSConfigDlg dlg(nullptr);
     EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
     EXPECT_TRUE(dlg.m_bConnected);
