@@ -30,6 +30,10 @@ struct ShellHooks_S {
   // "saveProjectAs": true when the project was saved under the name.
   std::function<bool(const kyWChar* name)> saveProjectAs;
   std::function<int()> exitProg;
+  // The device and web code's idle hook that pumps events while they wait:
+  // in at start-up, out at shut-down.
+  std::function<void()> installIdleHook;
+  std::function<void()> removeIdleHook;
 };
 
 ShellHooks_S& uiShellHooks();

@@ -22,6 +22,7 @@
 #include "platDirs.h"
 #include "prjCmdObj.h"
 #include "resource.h"
+#include "uiDeviceHooks.h"
 #include "uiShellHooks.h"
 #include "uiUtil.h"
 
@@ -189,4 +190,6 @@ void InstallProjectShell()
   };
   h.saveProjectAs = [](const kyWChar* name) { return Succeeded(g_PrjCmdObj()->SaveProjectAs(name)); };
   h.exitProg = [] { return g_PrjCmdObj()->ExitProg(); };
+  h.installIdleHook = uiInstallDeviceIdleHook;
+  h.removeIdleHook = uiRemoveDeviceIdleHook;
 }
