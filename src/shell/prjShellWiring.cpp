@@ -10,6 +10,7 @@
 #include "CDestMgr.h"
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
+#include "CPDlg.h"
 #include "CPrjMgrDlg.h"
 #include "CProjectMgr.h"
 #include "CQuorvelApp.h"
@@ -190,6 +191,8 @@ void InstallProjectShell()
   };
   h.saveProjectAs = [](const kyWChar* name) { return Succeeded(g_PrjCmdObj()->SaveProjectAs(name)); };
   h.exitProg = [] { return g_PrjCmdObj()->ExitProg(); };
+  appServices().hasDocument = [] { return GetShellDocument() != nullptr; };
+  prjServices().newProgressDlg = uiNewPrjProgressDlg;
   h.installIdleHook = uiInstallDeviceIdleHook;
   h.removeIdleHook = uiRemoveDeviceIdleHook;
 }
