@@ -1,9 +1,8 @@
 // What the command objects of this layer ask of subsystems that sit beside or
-// above it: the photo manager, the change-event bus, the document with its map
-// page, the main frame and the About dialog. Each subsystem fills its entries
-// once it exists; an empty entry means the subsystem is not part of the
-// program (yet), and the commands then behave as if nobody listened and no
-// document existed.
+// above it: the photo manager, the document with its map page, the main frame
+// and the About dialog. The program shell fills every entry at start-up and
+// checks that none is left empty. The change-event bus sits below this layer
+// and is called directly.
 #pragma once
 
 #include <functional>
@@ -16,12 +15,6 @@ struct AppServices_S {
   std::function<void()> autoBind;
   std::function<void(int)> setMaxTimeDiff;
   std::function<void(int)> setGroupPhotoDistance;
-
-  // Change-event bus: subscribe with a callback that ignores every event (the
-  // id is the sender of the events fired), unsubscribe, fire.
-  std::function<int()> subscribe;
-  std::function<void(int)> unsubscribe;
-  std::function<void(int sender, int eventId, void* data)> trigger;
 
   // Document: whether it exists, and writing the web map page again (mode;
   // the offset option, or null for none).
@@ -40,6 +33,3 @@ AppServices_S& appServices();
 // Adds a step to resetLocalizedResources, run after those already there (a
 // subsystem's panes relabel themselves once the frame has).
 void appAddLocalizedReset(std::function<void()> step);
-
-// Change events of the bus that this layer fires.
-enum { kEventUnitChange = 13 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CEventTrigger.h"
 #include "appServices.h"
 #include "optStore.h"
 #include "resStrings.h"
@@ -28,6 +29,9 @@ void PutNumber(kyJson_C& args, const kyWChar* name, int value)
   PutText(args, name, text.GetBuffer());
 }
 
+// The command object only fires; it hears nothing.
+void IgnoreEvent(int32_t, int32_t, void*, void*) {}
+
 bool HasDocument()
 {
   return appServices().hasDocument && appServices().hasDocument();
@@ -49,18 +53,11 @@ toolCmdObj_C* g_ToolCmdObj()
   return &obj;
 }
 
-toolCmdObj_C::toolCmdObj_C()
-{
-  if (appServices().subscribe) {
-    m_nSubscription = appServices().subscribe();
-    m_bSubscribed = true;
-  }
-}
+toolCmdObj_C::toolCmdObj_C() : m_nSubscription(CEventTrigger::g_EventTrigger().Subscribe(IgnoreEvent, nullptr)) {}
 
 toolCmdObj_C::~toolCmdObj_C()
 {
-  if (m_bSubscribed && appServices().unsubscribe)
-    appServices().unsubscribe(m_nSubscription);
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_nSubscription);
 }
 
 void toolCmdObj_C::RegisterCommands()
@@ -153,9 +150,7 @@ CmdResult_S toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
 
   optSetMaxKMZPhotoSize(o.kmzMaxPhotoEdgeSize);
 
-  int unit = optGetDistanceUnit();
-  if (s.trigger)
-    s.trigger(m_nSubscription, kEventUnitChange, &unit);
+  CEventTrigger::g_EventTrigger().Fire<UnitChange>(m_nSubscription, optGetDistanceUnit());
 
   const bool oldChina = optGetUseChinaGoogleMap();
   optSetUseChinaGoogleMap(o.chinaGoogleMap);

@@ -44,7 +44,6 @@ public:
 
 private:
   int m_nSubscription = 0;
-  bool m_bSubscribed = false;
   static bool s_registered;
 };
 

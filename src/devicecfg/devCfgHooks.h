@@ -76,8 +76,9 @@ struct DevCfgHooks_S {
   // The main frame's right-hand tab pane shows its first page, the track list.
   std::function<void()> showTrackList;
   // Called on every connection the commands make, after Init: may put a
-  // logger in memory in place of the port (CDeviceSession::transport).
-  std::function<void(CDeviceSession&)> prepareSession;
+  // logger in memory in place of the port (CDeviceSession::transport). The
+  // program's own leaves the session on its port.
+  std::function<void(CDeviceSession&)> prepareSession = [](CDeviceSession&) {};
 };
 
 // Init from the options plus the prepareSession hook.

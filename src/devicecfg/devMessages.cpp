@@ -146,8 +146,7 @@ DevCfgHooks_S& devCfgHooks()
 void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData)
 {
   session.InitFromOptions(fn, userData);
-  if (devCfgHooks().prepareSession)
-    devCfgHooks().prepareSession(session);
+  devCfgHooks().prepareSession(session);
 }
 
 std::unique_ptr<DevProgress_V> devMakeProgress()

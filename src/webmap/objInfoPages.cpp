@@ -34,6 +34,8 @@ kyWStr_C Addr(const void* p)
   return Wide(std::to_string(static_cast<long>(reinterpret_cast<intptr_t>(p))));
 }
 
+// The picture of a star or price rating: "5".."0" and the rating texts map to
+// "Rating_5.png".. (the same names the destination lists draw).
 kyWStr_C RatingFile(const kyWChar* text, const char* prefix)
 {
   const kyWStr_C t(text);
@@ -64,12 +66,6 @@ bool EndsWith(const kyWStr_C& t, const char16_t* suffix)
 }
 
 }  // namespace
-
-ObjInfoServices_S& objInfoServices()
-{
-  static ObjInfoServices_S s;
-  return s;
-}
 
 bool CObjInfoStylize::IsAudioFile(const kyWChar* text)
 {
@@ -384,12 +380,7 @@ void CObjInfoStylize::FieldRow(kyWStr_C& out, qelValue_C* value)
     case 16: {
       if (kyWStr_C(text) == Res(5005).GetBuffer() || kyWStr_C(text) == u"0")
         break;
-      const ObjInfoServices_S& s = objInfoServices();
-      kyWStr_C file;
-      if (kind == 9)
-        file = s.ratingFileName ? s.ratingFileName(text) : RatingFile(text, "Rating_");
-      else
-        file = s.priceRatingFileName ? s.priceRatingFileName(text) : RatingFile(text, "PriceRating_");
+      const kyWStr_C file = RatingFile(text, kind == 9 ? "Rating_" : "PriceRating_");
       row.AppendStr(edit);
       row.AppendStr(label);
       row.Append(u"<img src=\"file://");

@@ -6,8 +6,6 @@
 // data folder.
 #pragma once
 
-#include <functional>
-
 #include "kyWStr.h"
 
 class qelObj_C;
@@ -16,14 +14,6 @@ class qelValDef_C;
 class qelValue_C;
 
 enum InfoPageMode { InfoPageView = 0, InfoPageNotes = 1, InfoPageEdit = 2 };
-
-// The picture names of star and price ratings (the destinations code owns
-// them); the defaults map "5".."0" and the rating texts to "Rating_5.png"..
-struct ObjInfoServices_S {
-  std::function<kyWStr_C(const kyWChar* rating)> ratingFileName;
-  std::function<kyWStr_C(const kyWChar* rating)> priceRatingFileName;
-};
-ObjInfoServices_S& objInfoServices();
 
 // Largest kind-15 picture a page opens (a side, in pixels).
 constexpr int kInfoMaxImageSide = 16384;

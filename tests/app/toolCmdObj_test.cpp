@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CEventTrigger.h"
 #include "appServices.h"
 #include "appTestUtil.h"
 #include "optStore.h"
@@ -64,15 +65,19 @@ protected:
     s.autoBind = [] { ++g_heard.autoBinds; };
     s.setMaxTimeDiff = [](int m) { g_heard.maxTimeDiffs.push_back(m); };
     s.setGroupPhotoDistance = [](int d) { g_heard.groupDistances.push_back(d); };
-    s.trigger = [](int, int id, void* data) { g_heard.events.emplace_back(id, *static_cast<int*>(data)); };
     s.hasDocument = [] { return g_hasDocument; };
     s.writeMapPage = [](int, const int* offset) {
       g_heard.mapPages.push_back(offset ? "offset " + std::to_string(*offset) : "no offset");
     };
     s.resetLocalizedResources = [] { ++g_heard.resets; };
+    // The command fires on the program's bus.
+    listener_ = CEventTrigger::g_EventTrigger().Subscribe(
+        [](int32_t, int32_t id, void* data, void*) { g_heard.events.emplace_back(id, *static_cast<int*>(data)); },
+        nullptr);
   }
   void TearDown() override
   {
+    CEventTrigger::g_EventTrigger().Unsubscribe(listener_);
     appServices() = AppServices_S();
     SetTimeZoneProvider(nullptr);
     SetResLanguage(kLangEnglishUS);
@@ -101,6 +106,7 @@ protected:
   }
 
   testenv::TempDir dir_;
+  int listener_ = 0;
   std::unique_ptr<testenv::ScopedEnv> config_;
   Zones_C zones_;
 };
@@ -122,7 +128,7 @@ TEST_F(ToolCmd, UnchangedOptionsStillRecordAndRaiseUnitChangeOnce)
             "\"flickrAccount\" : \"\" , \"groupPhotoDistance\" : \"50\" , \"kmzMaxPhotoEdgeSize\" : \"240\" , "
             "\"latlng\" : \"dms\" , \"maxPhotoDiffTime\" : \"120\" , \"photoTimeZone\" : \"W. Europe Standard Time\" , "
             "\"preloadDestFile\" : \"false\" , \"separateTrackInterval\" : \"60\" , \"unit\" : \"metric\" } );\r\r\n");
-  EXPECT_EQ(g_heard.events, (std::vector<std::pair<int, int>>{{kEventUnitChange, 0}}));
+  EXPECT_EQ(g_heard.events, (std::vector<std::pair<int, int>>{{UnitChange, 0}}));
   EXPECT_EQ(g_heard.autoBinds, 0);  // neither the zone nor daylight saving changed
   EXPECT_TRUE(g_heard.mapPages.empty());
   EXPECT_EQ(g_heard.maxTimeDiffs, std::vector<int>{120});

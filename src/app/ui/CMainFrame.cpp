@@ -23,8 +23,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "CEventTrigger.h"
 #include "CQuorvelApp.h"
-#include "appServices.h"
 #include "appUi.h"
 #include "debugLog.h"
 #include "mainMenu.h"
@@ -136,8 +136,8 @@ CMainFrame::CMainFrame(bool withBrowser)
   g_mainFrame = this;
   setObjectName(QStringLiteral("mainFrame"));
   LoadTimeZoneList(m_aTimeZones);
-  if (appServices().subscribe)
-    m_nEventId = appServices().subscribe();
+  // The frame fires the display time change; it hears nothing itself.
+  m_nEventId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
   m_actions->SetTarget(CActionRegistry::RouteFrame, &m_frameTarget);
   // The raster map view takes the framework's first pane id until Reset puts
   // it on the "Track Editor" page.
@@ -180,8 +180,7 @@ void CMainFrame::SetWebMapView(QWebEngineView* view)
 
 CMainFrame::~CMainFrame()
 {
-  if (m_nEventId >= 0 && appServices().unsubscribe)
-    appServices().unsubscribe(m_nEventId);
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_nEventId);
   if (g_mainFrame == this)
     g_mainFrame = nullptr;
   if (m_view && !m_view->parent())
@@ -458,8 +457,7 @@ void CMainFrame::OnTzSelChange()
   int bias = tzi ? TimeZoneBias(*tzi, optGetDaylightSaving() == 1) : 0;
   if (uiShellHooks().setDisplayTimeZoneBias)
     uiShellHooks().setDisplayTimeZoneBias(bias);
-  if (appServices().trigger)
-    appServices().trigger(m_nEventId, kEventDisplayTimeChange, &bias);
+  CEventTrigger::g_EventTrigger().Fire<DisplayTimeChange>(m_nEventId, bias);
 }
 
 void CMainFrame::OnToggleDaylightSaving()

@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "CEventTrigger.h"
 #include "appServices.h"
 #include "optStore.h"
 #include "resStrings.h"
@@ -93,10 +94,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_OPTIONS);
   LoadTimeZoneList(m_zones);
-  if (appServices().subscribe) {
-    m_nEventId = appServices().subscribe();
-    m_bSubscribed = true;
-  }
+  m_nEventId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
 
   m_unitGroup = uiMakeCtl<QGroupBox>(this, 1141);
   m_distanceLabel = uiMakeCtl<QLabel>(m_unitGroup, 1142);
@@ -216,8 +214,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
 
 COptionsDlg::~COptionsDlg()
 {
-  if (m_bSubscribed && appServices().unsubscribe)
-    appServices().unsubscribe(m_nEventId);
+  CEventTrigger::g_EventTrigger().Unsubscribe(m_nEventId);
 }
 
 void COptionsDlg::OnInitDialog()

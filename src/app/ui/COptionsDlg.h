@@ -40,7 +40,6 @@ private:
 
   TimeZoneList_T m_zones;
   int m_nEventId = 0;
-  bool m_bSubscribed = false;
   int m_nDistanceUnit = 0;
   int m_nLatLong = 0;
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "kyCmdRegistry.h"
+#include "prjServices.h"
 #include "uiCtl.h"
 #include "uiUtil.h"
 
@@ -356,4 +357,30 @@ void CPDlgHolder::Show()
   m_dlg->OnInitDialog();
   m_dlg->Button()->hide();
   m_dlg->show();
+}
+
+// ---- The project commands' progress window ------------------------------------
+
+namespace {
+
+class PrjProgressDlg_C : public prjProgressDlg_I {
+public:
+  void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
+  void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
+  void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
+  void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
+  void SetPos(int pos) override { m_runner.SetPos(pos); }
+  // Asking also lets the dialog paint and hear its button.
+  bool IsCancelled() const override { return m_runner.IsCancelled(); }
+  void Start() override { m_runner.Start(); }
+
+private:
+  mutable CPDlgRunner m_runner;
+};
+
+}  // namespace
+
+prjProgressDlg_I* uiNewPrjProgressDlg()
+{
+  return new PrjProgressDlg_C;
 }

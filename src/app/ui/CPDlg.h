@@ -147,3 +147,8 @@ private:
   CPDlg* m_dlg;
   int m_range = 100;
 };
+
+class prjProgressDlg_I;
+// The project commands' progress window (a KMZ export) over a runner; the
+// caller owns it, and deleting it closes the dialog.
+prjProgressDlg_I* uiNewPrjProgressDlg();

@@ -30,7 +30,6 @@
 #include "timeZoneList.h"
 #include "toolCmdObj.h"
 #include "uiAppUi.h"
-#include "uiDeviceHooks.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
@@ -359,7 +358,8 @@ bool CQuorvelApp::i_InitInstance()
   devInstallAppOptions();
   shareInstallAppOptions();
   photoInstallAppOptions();
-  uiInstallDeviceIdleHook();
+  if (uiShellHooks().installIdleHook)
+    uiShellHooks().installIdleHook();
   appServices().showAboutDialog = [] { ShowAboutBox(); };
   appServices().resetLocalizedResources = [] {
     if (CMainFrame* frame = GetMainFrame())
@@ -455,7 +455,8 @@ int CQuorvelApp::ExitInstance()
 
 int CQuorvelApp::ShutdownApp()
 {
-  uiRemoveDeviceIdleHook();
+  if (uiShellHooks().removeIdleHook)
+    uiShellHooks().removeIdleHook();
   shareRemoveAppOptions();
   devRemoveAppOptions();
   SaveViewOptionToReg();

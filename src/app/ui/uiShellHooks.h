@@ -1,9 +1,8 @@
-// What the shell asks of subsystems that sit beside or above it (the project
-// manager, the photo manager's display bias, the project commands) beyond
-// what the command layer's services give (appServices.h: the photo manager,
-// the change-event bus). Each subsystem installs its entries once it exists;
-// an empty entry means the subsystem is not part of the program yet, and the
-// shell then behaves as if no project were open and nobody listened.
+// What the application's windows ask of subsystems that sit beside or above
+// them (the project manager, the photo manager's display bias, the project
+// commands) beyond what the command layer's services give (appServices.h).
+// The program shell fills every entry and checks at start-up that none is
+// left empty.
 #pragma once
 
 #include <functional>
@@ -30,9 +29,10 @@ struct ShellHooks_S {
   // "saveProjectAs": true when the project was saved under the name.
   std::function<bool(const kyWChar* name)> saveProjectAs;
   std::function<int()> exitProg;
+  // The device and web code's idle hook that pumps events while they wait:
+  // in at start-up, out at shut-down.
+  std::function<void()> installIdleHook;
+  std::function<void()> removeIdleHook;
 };
 
 ShellHooks_S& uiShellHooks();
-
-// Change events the shell fires.
-enum { kEventPhotoChange = 4, kEventDisplayTimeChange = 17 };

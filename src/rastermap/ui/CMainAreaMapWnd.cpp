@@ -1177,10 +1177,6 @@ void CMainAreaMapWnd::OnObjectProperties()
   qelObj_C* first = m_selection.GetFirst();
   if (!IsType(first, qelUT_POI))
     return;
-  if (rmapHooks().editPlacemark) {
-    rmapHooks().editPlacemark(static_cast<qelPOI_C*>(first));
-    return;
-  }
   CPlacemarkPropDlg dlg(static_cast<qelPOI_C*>(first), nullptr);
   dlg.DoModal();
 }

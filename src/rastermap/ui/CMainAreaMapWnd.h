@@ -23,16 +23,14 @@ class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolButton;
-class qelPOI_C;
 
-// The window's links to the rest of the program; every entry may be empty.
+// The window's links to the rest of the program; the program shell fills
+// them all.
 struct RasterMapHooks_S {
   // The web map shows the position at the zoom level.
   std::function<void(double lon, double lat, int zoom)> callWndZoomTo;
   // The info popup for a window (owned by the caller of the hook's result: the window).
   std::function<std::unique_ptr<MapInfoPopup_I>(QWidget* view)> makeInfoPopup;
-  // Runs the placemark property dialog for the POI.
-  std::function<void(qelPOI_C* poi)> editPlacemark;
   // The status bar pane 32810, or null.
   std::function<QLabel*()> locationPane;
   // The interface language's distance unit and latitude/longitude unit.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "CEventTrigger.h"
 #include "CMainFrame.h"
 #include "appServices.h"
 #include "appUi.h"
@@ -73,14 +74,16 @@ protected:
     ShellHooks_S& h = uiShellHooks();
     h.isProjectOpen = [this] { return projectOpen_; };
     h.setDisplayTimeZoneBias = [this](int bias) { displayBias_ = bias; };
-    AppServices_S& s = appServices();
-    s.subscribe = [] { return 7; };
-    s.trigger = [this](int sender, int event, void* data) {
-      fired_.push_back({sender, event, *static_cast<int*>(data)});
-    };
+    // What the frame fires, heard on the program's bus.
+    listener_ = CEventTrigger::g_EventTrigger().Subscribe(
+        [](int32_t sender, int32_t event, void* data, void* self) {
+          static_cast<MainFrame*>(self)->fired_.push_back({sender, event, *static_cast<int*>(data)});
+        },
+        this);
   }
   void TearDown() override
   {
+    CEventTrigger::g_EventTrigger().Unsubscribe(listener_);
     frame_.reset();
     uiShellHooks() = ShellHooks_S();
     appServices() = AppServices_S();
@@ -126,6 +129,7 @@ protected:
   TwoZones_C zones_;
   bool projectOpen_ = false;
   std::vector<Fired_S> fired_;
+  int listener_ = 0;
   int displayBias_ = 12345;
   std::unique_ptr<CMainFrame> frame_;
 };
@@ -294,7 +298,7 @@ TEST_F(MainFrame, DaylightSavingToggleAppliesTheDisplayZoneOnceEachTime)
 
   frame_->GetActions()->Route(33039);
   ASSERT_EQ(fired_.size(), 1u);
-  EXPECT_EQ(fired_[0].sender, 7);
+  EXPECT_EQ(fired_[0].sender, frame_->GetEventId());
   EXPECT_EQ(fired_[0].event, 17);
   EXPECT_EQ(fired_[0].bias, -120);
   EXPECT_EQ(displayBias_, -120);

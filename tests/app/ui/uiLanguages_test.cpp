@@ -70,7 +70,6 @@ protected:
     SetResLanguage(kLangEnglishUS);
     optSetDisplayLanguage(kLangEnglishUS);
     AppServices_S& s = appServices();
-    s.subscribe = [] { return 7; };
     s.resetLocalizedResources = [this] { frame_->ResetLocalizedResources(); };
     s.writeMapPage = [](int, const int*) {};
   }

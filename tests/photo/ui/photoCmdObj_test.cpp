@@ -1,6 +1,9 @@
 // The photo commands: what each records, the events and pages they cause,
 // replay of a record file, and edited records with bad members.
+#include <QApplication>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -8,6 +11,8 @@
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "photoUiTestUtil.h"
+#include "prjCmdObj.h"
+#include "prjServices.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 
@@ -196,6 +201,54 @@ TEST(PhotoCommands, ProgressCallbackOverTheRunner) {
   EXPECT_FALSE(photoCmdProgress(60, u"b.jpg", &runner));
   EXPECT_EQ(runner.GetDialog()->GetText(2), "a.jpg");
   EXPECT_TRUE(photoCmdProgress(10, u"c.jpg", nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The KMZ export command over the program's progress window: the window comes
+// up with its title, and its Cancel button stops the run, leaving no file and
+// no temporary folder.
+TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
+  phototest::UiFixture f;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+    ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt(name, 30)).c_str()), nullptr);
+  f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
+  prjServices().newProgressDlg = uiNewPrjProgressDlg;
+  prjCmdHooks().exportKMZ = [&f](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
+    return f.lib.ExportKMZ(file, edge, progress, data, false);
+  };
+  CPDlgRunner::SetShowDelay(0);
+
+  // The user presses Cancel as soon as the window shows.
+  QString title;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = dynamic_cast<CPDlg*>(w); dlg && dlg->isVisible() && dlg->Button()->isVisible()) {
+        title = dlg->GetTitle();
+        dlg->Button()->click();
+        user.stop();
+      }
+  });
+  user.start();
+  const std::string kmz = f.dir.file("out.kmz");
+  EXPECT_NE(g_PrjCmdObj()->ExportKMZ(phototest::W(kmz).c_str()).status, CmdDone);
+  user.stop();
+  EXPECT_EQ(title, "Generating KMZ file...");
+  EXPECT_FALSE(std::filesystem::exists(kmz));
+  for (const auto& e : std::filesystem::directory_iterator(phototest::A(f.lib.GetTempFolder())))
+    EXPECT_NE(e.path().filename().string().rfind("TMP", 0), 0u) << e.path();
+
+  // Left alone, the same run writes the file.
+  EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(kmz).c_str()).status, CmdDone);
+  EXPECT_TRUE(std::filesystem::exists(kmz));
+
+  CPDlgRunner::SetShowDelay(600000);
+  prjCmdHooks() = PrjCmdHooks_S();
+  prjServices().newProgressDlg = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CDestMgr.h"
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
+#include "CPDlg.h"
 #include "CPrjMgrDlg.h"
 #include "CProjectMgr.h"
 #include "CQuorvelApp.h"
@@ -22,6 +23,7 @@
 #include "platDirs.h"
 #include "prjCmdObj.h"
 #include "resource.h"
+#include "uiDeviceHooks.h"
 #include "uiShellHooks.h"
 #include "uiUtil.h"
 
@@ -189,4 +191,8 @@ void InstallProjectShell()
   };
   h.saveProjectAs = [](const kyWChar* name) { return Succeeded(g_PrjCmdObj()->SaveProjectAs(name)); };
   h.exitProg = [] { return g_PrjCmdObj()->ExitProg(); };
+  appServices().hasDocument = [] { return GetShellDocument() != nullptr; };
+  prjServices().newProgressDlg = uiNewPrjProgressDlg;
+  h.installIdleHook = uiInstallDeviceIdleHook;
+  h.removeIdleHook = uiRemoveDeviceIdleHook;
 }

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "CQuorvelApp.h"
+#include "shellCheck.h"
 
 int main(int argc, char** argv)
 {
@@ -15,8 +16,11 @@ int main(int argc, char** argv)
   // Start-up runs inside the event loop, so that a command that ends the
   // run (a replayed "exitProg") takes the same road as the Exit command.
   QTimer::singleShot(0, [&app] {
-    if (!app.InitInstance())
+    if (!app.InitInstance()) {
       QCoreApplication::exit(1);
+      return;
+    }
+    ShellCheckHooks();
   });
   QApplication::exec();
   return app.ExitInstance();

@@ -1,0 +1,16 @@
+// The start-up check of the program's wiring: every hook and service entry a
+// subsystem relies on is set once start-up has run. Their callers would
+// otherwise skip an empty entry without a word, and the program would quietly
+// lose a feature.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The entries left empty, by name ("AppServices_S::hasDocument").
+std::vector<std::string> ShellMissingHooks();
+
+// Writes a debug.log line for each missing entry. In a debug build, and in a
+// run that a test drives (scripted answers), a missing entry then ends the
+// process as a failed internal check does.
+void ShellCheckHooks();
