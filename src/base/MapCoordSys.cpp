@@ -6,6 +6,21 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// Near a pole at a fine level a far position gives values beyond any int.
+// They are held within the limit, where a difference of two still fits an
+// int; a position that far away lies off any window anyway.
+int ClampPixel(double v)
+{
+  constexpr double limit = MapCoordSys_C::kPixelLimit;
+  if (std::isnan(v))
+    return 0;
+  if (v > limit)
+    return MapCoordSys_C::kPixelLimit;
+  if (v < -limit)
+    return -MapCoordSys_C::kPixelLimit;
+  return static_cast<int>(v);
+}
+
 }  // namespace
 
 MapCoordSys_C::MapCoordSys_C()
@@ -41,8 +56,8 @@ void MapCoordSys_C::SetCentre(double lon, double lat)
 
 void MapCoordSys_C::GeoToPixel(double lon, double lat, int& x, int& y) const
 {
-  x = static_cast<int>((lon - leftLon) / degX[zoom]);
-  y = static_cast<int>((topLat - lat) / degY[zoom]);
+  x = ClampPixel((lon - leftLon) / degX[zoom]);
+  y = ClampPixel((topLat - lat) / degY[zoom]);
 }
 
 void MapCoordSys_C::PixelToGeo(int x, int y, double& lon, double& lat) const

@@ -16,7 +16,8 @@ public:
   // A zoom outside 0..20 becomes 20 (either side).
   void SetView(double centreLon, double centreLat, int zoom, int width, int height);
   void SetCentre(double centreLon, double centreLat);
-  // Truncated toward zero.
+  // Truncated toward zero; kept within +-(2^30 - 1).
+  static constexpr int kPixelLimit = (1 << 30) - 1;
   void GeoToPixel(double lon, double lat, int& x, int& y) const;
   void PixelToGeo(int x, int y, double& lon, double& lat) const;
   // The finest level whose window around the box's centre holds the box

@@ -1,9 +1,11 @@
 #include "MapLineTool.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "CProjectMgr.h"
 #include "kyPtrList.h"
+#include "mapObjHdl.h"
 #include "mapView.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -194,6 +196,58 @@ void MapLineTool_C::DrawRubber(QPainter& p, const QPoint& pointer)
       mapDrawVertexMarker(p, pointer, true, false);
   }
   p.restore();
+}
+
+void MapLineTool_C::DrawPolyline(QPainter& p, bool marks)
+{
+  if (m_points.empty())
+    return;
+  QColor colour(0, 0, 255);
+  int width = 3;
+  Qt::PenStyle pen = Qt::SolidLine;
+  if (qelLine_C* line = GetLine()) {
+    if (qelVStyle_C* vs = line->GetStyle()) {
+      uint8_t r, g, b, a;
+      vs->GetFColorRGBA(&r, &g, &b, &a);
+      colour = QColor(r, g, b);
+      width = std::max(1, int(vs->GetWidth()));
+      pen = mapPenStyle(vs->GetPattern());
+    }
+  }
+  std::vector<QPoint> pixels;
+  pixels.reserve(m_points.size());
+  for (const WayPoint_S& w : m_points)
+    pixels.push_back(PointPixel(w));
+  // The edited point follows the pointer (the rubber lines): the polyline
+  // stops on either side of it.
+  auto part = [&](size_t from, size_t to) {
+    QPolygon poly;
+    for (size_t i = from; i < to; ++i)
+      if (poly.isEmpty() || poly.last() != pixels[i])
+        poly.append(pixels[i]);
+    if (poly.size() >= 2)
+      p.drawPolyline(poly);
+  };
+  p.save();
+  p.setPen(QPen(colour, width, pen, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  if (m_current >= 0 && m_current < int(pixels.size())) {
+    part(0, size_t(m_current));
+    part(size_t(m_current) + 1, pixels.size());
+  } else {
+    part(0, pixels.size());
+  }
+  p.restore();
+  for (const WayPoint_S& w : m_points)
+    if (qelPOI_C* poi = PoiOf(w.poi))
+      m_view->DrawObject(p, poi, true, true);
+  if (!marks)
+    return;
+  for (const QPoint& px : pixels)
+    mapDrawVertexMarker(p, px, false, false);
+  if (m_view->CanInsertPoints())
+    for (size_t i = 1; i < pixels.size(); ++i)
+      mapDrawVertexMarker(p, (pixels[i - 1] + pixels[i]) / 2, false, true);
 }
 
 bool MapLineTool_C::RemovePointOf(const qelWayPoint_C* point)

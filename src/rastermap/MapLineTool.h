@@ -44,6 +44,11 @@ public:
   qelLine_C* CreateLine(const kyWChar* name, qelType_C* type, int colour, int width, int style);
   // The rubber lines from the working point(s) to the pointer.
   void DrawRubber(QPainter& p, const QPoint& pointer);
+  // The points as the line draws them (its colour, width and pen; else
+  // 3 pixels of pure blue), in two parts around the edited point, then the
+  // POIs the points hold. With marks: a white mark at every point and, where
+  // the view offers them, light blue marks midway between neighbours.
+  void DrawPolyline(QPainter& p, bool marks);
   // Drops the point holding the track point.
   bool RemovePointOf(const qelWayPoint_C* point);
 

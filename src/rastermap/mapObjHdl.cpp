@@ -60,6 +60,8 @@ QPoint LabelAnchor(const MapView_I& view, QPoint p)
 
 }  // namespace
 
+Qt::PenStyle mapPenStyle(int pattern) { return PenStyleOf(pattern); }
+
 QString MapView_I::ResText(unsigned id) const
 {
   switch (id) {

@@ -117,6 +117,9 @@ private:
 double i_PixelDist(QPoint a, QPoint b);
 double i_PointSegDist(QPoint a, QPoint b, QPoint p);
 uint32_t i_SwapRedBlue(uint32_t colour);
+// The pen of a line style's pattern (0 solid, 1 dash, 2 dot, 3 dash-dot,
+// 4 dash-dot-dot, 5 none).
+Qt::PenStyle mapPenStyle(int pattern);
 
 // A label with a one-pixel halo: the text eight times in the halo colour
 // around its place, then once in its colour. The anchor moves by the offset

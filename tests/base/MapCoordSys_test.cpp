@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "kyUnicode.h"
@@ -47,6 +48,47 @@ TEST(MapCoordSys, PixelsTruncateTowardZeroAndRoundTrip) {
   EXPECT_GT(lon2, lon - px);
   EXPECT_GE(lat2, lat);
   EXPECT_LT(lat2, lat + m.degY[10]);
+}
+
+TEST(MapCoordSys, FarPositionsAtAFineLevelNearAPoleStayWithinTheLimit) {
+  MapCoordSys_C m;
+  m.SetView(10, 89.5, 20, 800, 600);
+  const int lim = MapCoordSys_C::kPixelLimit;
+  const struct {
+    double lon, lat;
+    int x, y;  // 0: not checked
+  } cases[] = {
+      {10, -80, 0, lim},       // far south: beyond any int before
+      {10, 90 + 1e-3, 0, 0},   // just north of the view, in range
+      {-170, 89.5, 0, 0},      // far west on the centre's latitude
+      {1e12, -1e12, lim, lim},
+      {-1e12, 1e12, -lim, -lim},
+  };
+  for (const auto& c : cases) {
+    int x = 0, y = 0;
+    m.GeoToPixel(c.lon, c.lat, x, y);
+    EXPECT_LE(std::llabs(x), lim) << c.lon << " " << c.lat;
+    EXPECT_LE(std::llabs(y), lim) << c.lon << " " << c.lat;
+    if (c.x) {
+      EXPECT_EQ(x, c.x) << c.lon;
+    }
+    if (c.y) {
+      EXPECT_EQ(y, c.y) << c.lat;
+    }
+    // What stays in range is the plain truncated value.
+    const double fx = (c.lon - m.leftLon) / m.degX[20];
+    if (std::fabs(fx) < lim) {
+      EXPECT_EQ(x, static_cast<int>(fx));
+    }
+  }
+  // No scale yet (a view never set) and positions that are not numbers.
+  MapCoordSys_C fresh;
+  int x = 1, y = 1;
+  fresh.GeoToPixel(5, 5, x, y);
+  EXPECT_EQ(y, -lim);
+  m.GeoToPixel(std::nan(""), std::nan(""), x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
 }
 
 TEST(MapCoordSys, FitZoom) {

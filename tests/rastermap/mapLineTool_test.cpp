@@ -224,6 +224,68 @@ TEST_F(LineTool, CreateLineFromTheClicks)
   EXPECT_NEAR(px[1].x(), 220, 1);
 }
 
+TEST_F(LineTool, PolylineOfTheClicksWithMarksAndPOIs)
+{
+  // A new line: 3 pixels of pure blue through the clicks, the POI drawn.
+  qelPOI_C* poi = POI(u"Stop", {220, 120}, view.map, kyIntPoint_S(220, 120));
+  tool.AddPoint({20, 20}, nullptr);
+  tool.AddPoint({220, 20}, nullptr);
+  tool.AddPoint({220, 120}, poi);
+  auto draw = [&](bool marks) {
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(qRgb(0, 255, 0));
+    QPainter p(&img);
+    tool.DrawPolyline(p, marks);
+    return img;
+  };
+  QImage img = draw(false);
+  EXPECT_EQ(img.pixel(120, 20), qRgb(0, 0, 255));
+  EXPECT_EQ(img.pixel(120, 21), qRgb(0, 0, 255));
+  EXPECT_EQ(img.pixel(120, 23), qRgb(0, 255, 0));
+  EXPECT_EQ(img.pixel(220, 70), qRgb(0, 0, 255));
+  EXPECT_EQ(view.drawn, (std::vector<qelObj_C*>{poi}));
+  EXPECT_EQ(img.pixel(20 - 3, 20 - 3), qRgb(0, 255, 0));  // no marks asked
+
+  // Marks: white at each point; light blue midway only where the view offers
+  // places for new points.
+  img = draw(true);
+  EXPECT_EQ(img.pixel(20 - 3, 20 - 3), qRgb(0, 0, 0));
+  EXPECT_EQ(img.pixel(20 - 1, 20 - 1), qRgb(255, 255, 255));
+  EXPECT_EQ(img.pixel(120 - 1, 20 - 1), qRgb(0, 0, 255));
+  view.insertPoints = true;
+  img = draw(true);
+  EXPECT_EQ(img.pixel(120 - 1, 20 - 1), qRgb(189, 222, 252));
+  EXPECT_EQ(img.pixel(220 - 1, 70 - 1), qRgb(189, 222, 252));
+}
+
+TEST_F(LineTool, PolylineOfALineStopsAroundTheEditedPoint)
+{
+  qelLine_C* line = Line({{20, 20}, {120, 20}, {220, 20}, {320, 20}, {320, 120}});
+  ASSERT_TRUE(line);
+  qelVStyle_C* style = proj->CreateObjStyle(line);
+  ASSERT_TRUE(style);
+  style->SetFColorRGBA(255, 0, 0, 255);
+  line->SetLineWidth(5);
+  kyPtrList_C pts;
+  line->QueryPoints(&pts, 20);
+  auto* third = static_cast<qelWayPoint_C*>(pts.FindIndex(2)->item);
+  ASSERT_TRUE(tool.BeginEdit(line, third, MapLineTool_C::kAddAtTail));
+  ASSERT_EQ(tool.GetCount(), 5);
+  ASSERT_EQ(tool.GetCurrent(), 2);
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(qRgb(0, 255, 0));
+  QPainter p(&img);
+  tool.DrawPolyline(p, false);
+  p.end();
+  // The line's colour and width; nothing on either side of the edited point.
+  EXPECT_EQ(img.pixel(70, 20), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(70, 22), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(320, 70), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(170, 20), qRgb(0, 255, 0));
+  EXPECT_EQ(img.pixel(270, 20), qRgb(0, 255, 0));
+  EXPECT_EQ(img.pixel(220, 20), qRgb(0, 255, 0));
+}
+
 TEST(VertexMarker, ColoursAndSize)
 {
   const struct {

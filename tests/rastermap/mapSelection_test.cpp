@@ -87,6 +87,14 @@ TEST_F(MapSelection, DeletedPOIGoesNotTheLineWithItsId)
   EXPECT_EQ(list.GetCount(), 1);
   EXPECT_FALSE(list.RemoveById(id, qelUT_POI));
   EXPECT_TRUE(list.ContainsLine());
+  // A line's track points and POIs are no line.
+  qelObjList_C points;
+  EXPECT_FALSE(points.ContainsLine());
+  points.Add(poi, true);
+  points.Add(pts[1], false);
+  EXPECT_FALSE(points.ContainsLine());
+  EXPECT_TRUE(points.Contains(pts[1]));
+  EXPECT_FALSE(points.Contains(pts[0]));
 
   // The window's selection: the line first, the POI added by Ctrl at the head.
   sel.SelectOnly(line);

@@ -38,6 +38,7 @@ public:
   qelObj_C* hover = nullptr;
   qelObj_C* first = nullptr;
   int distanceUnit = 0;
+  bool insertPoints = false;
   std::vector<qelObj_C*> drawn;
 
   PlainView() { cs.SetView(11.0, 48.0, 14, 400, 300); }
@@ -55,7 +56,7 @@ public:
   qelObj_C* GetHoverObject() const override { return hover; }
   qelObj_C* GetFirstSelected() const override { return first; }
   void DrawObject(QPainter&, qelObj_C* obj, bool, bool) override { drawn.push_back(obj); }
-  bool CanInsertPoints() const override { return false; }
+  bool CanInsertPoints() const override { return insertPoints; }
   int DistanceUnit() const override { return distanceUnit; }
 };
 

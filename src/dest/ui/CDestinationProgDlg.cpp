@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeZone>
@@ -17,6 +18,7 @@
 
 #include "CDestMgr.h"
 #include "CEventTrigger.h"
+#include "CIconMgrDlg.h"
 #include "CGeoCoord.h"
 #include "CProjectMgr.h"
 #include "CTagSelectorDlg.h"
@@ -24,6 +26,7 @@
 #include "destMgrSource.h"
 #include "kyFileTime.h"
 #include "optStore.h"
+#include "platDirs.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resource.h"
@@ -90,6 +93,13 @@ CDestinationProgDlg::CDestinationProgDlg(qelPOI_C* poi, bool isNew, QWidget* par
   top->addWidget(m_category, 1, 1);
   top->addWidget(uiMakeLabel(this, 1319, IDS_DESTPROP_RATING), 1, 2);
   top->addWidget(m_rating, 1, 3);
+  // A decoration beside the rating: the destination's picture.
+  auto* icon = uiMakeCtl<QLabel>(this, 1320);
+  const QPixmap picture(QString::fromStdString(plat::DataDir() + "/icon/destination.png"));
+  if (!picture.isNull())
+    icon->setPixmap(picture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  icon->setFixedSize(21, 20);
+  top->addWidget(icon, 1, 4);
   top->setColumnStretch(1, 1);
   auto* gps = new QGroupBox(uiLoadString(IDS_PM_GPS_INFO), this);
   uiSetCtlId(gps, 1220);
@@ -285,4 +295,16 @@ void CDestinationProgDlg::i_ShowTagSelector()
 CTagSelectorDlg* CDestinationProgDlg::TagSelector() const
 {
   return m_tagSelector.data();
+}
+
+void CDestinationProgDlg::OnSelectIcon()
+{
+  qelPOI_C* poi = ResolvePOI(m_poi);
+  if (!poi)
+    return;
+  qelVStyle_C* style = poi->GetStyle();
+  const kyWChar* current = style && style->GetIconName() ? style->GetIconName() : u"";
+  CIconSelectorDlg dlg(current, nullptr);
+  if (dlg.DoModal() == QDialog::Accepted)
+    m_iconName = QString::fromUtf16(dlg.m_strIconName.GetBuffer());
 }

@@ -29,8 +29,11 @@ public:
   void accept() override;
   // Latitude (kind 2) or longitude (kind 1) as the "LatLongUnit" option shows it.
   static QString FormatCoord(double value, int kind);
-  // An icon name for the placemark's own style, applied at OK.
-  void SetIconName(const QString& name) { m_iconName = name; }
+  // Command 1195 (no control of the dialog issues it): the icon selector,
+  // preset with the icon of the placemark's own style; the icon chosen there
+  // goes to that style at OK.
+  void OnSelectIcon();
+  const QString& GetChosenIconName() const { return m_iconName; }
   CTagSelectorDlg* TagSelector() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -295,6 +295,68 @@ kyGeoQuad_C AreaMapWnd_V::PixelRectToGeo(const QRect& r) const
                      PixelToGeo(QPoint(r.right(), r.bottom())), PixelToGeo(QPoint(r.right(), r.top())));
 }
 
+void AreaMapWnd_V::CentreOnPixel(const QPoint& p)
+{
+  const kyGeoPoint_S g = PixelToGeo(p);
+  g_MapCoordSys().SetView(g.lon, g.lat, GetZoom(), m_rcView.width(), m_rcView.height());
+  m_bViewChanged = true;
+  update();
+}
+
+QPolygon AreaMapWnd_V::GeoQuadToPixel(const kyGeoQuad_C& quad) const
+{
+  QPolygon out;
+  for (const kyGeoPoint_S& c : quad.corner)
+    out.append(GeoToPixel(c));
+  return out;
+}
+
+kyGeoQuad_C AreaMapWnd_V::ImageRectToGeo() const
+{
+  if (m_image.isNull())
+    return kyGeoQuad_C();
+  const int w = m_image.width(), h = m_image.height();
+  return kyGeoQuad_C(PixelToGeo(QPoint(0, 0)), PixelToGeo(QPoint(0, h)), PixelToGeo(QPoint(w, h)),
+                     PixelToGeo(QPoint(w, 0)));
+}
+
+void AreaMapWnd_V::DrawThumbnail(QPainter& p) const
+{
+  if (m_image.isNull())
+    return;
+  p.save();
+  p.setOpacity(200 / 255.0);
+  p.drawImage(QRect(0, 0, m_image.width() / 10, m_image.height() / 10), m_image);
+  p.restore();
+}
+
+void AreaMapWnd_V::PanStep(int direction)
+{
+  const int dx = frameGeometry().width() / 10, dy = frameGeometry().height() / 10;
+  switch (direction) {
+  case kPanDown: PanBy(QPoint(0, dy)); break;
+  case kPanLeft: PanBy(QPoint(-dx, 0)); break;
+  case kPanRight: PanBy(QPoint(dx, 0)); break;
+  case kPanUp: PanBy(QPoint(0, -dy)); break;
+  default: break;
+  }
+}
+
+void AreaMapWnd_V::ToggleFlag()
+{
+  m_bFlag = !m_bFlag;
+  update();
+}
+
+void AreaMapWnd_V::OnTimer(int id)
+{
+  if (id != kDragTimer || m_nMouseState != kObjectDrag)
+    return;
+  QPoint pointer;
+  if (PointerPos(pointer) && pointer != m_ptDown)
+    m_bObjectDrag = true;
+}
+
 void AreaMapWnd_V::DrawView(QPainter& target, const QRect& paintRect)
 {
   if (m_image.isNull() || paintRect.isEmpty())

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPolygon>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -114,6 +115,42 @@ public:
   // The process-wide warning state of LoadMapImage (tests start afresh).
   static void ResetLoadWarning();
 
+  // ---- further view operations ----
+  // Re-centres the view on a client pixel and repaints.
+  void CentreOnPixel(const QPoint& p);
+  // The client pixels of the quad's four corners, in the quad's order.
+  QPolygon GeoQuadToPixel(const kyGeoQuad_C& quad) const;
+  // The positions of the background image's pixel rectangle, corners (0, 0),
+  // (0, h), (w, h), (w, 0); an empty quad without an image.
+  kyGeoQuad_C ImageRectToGeo() const;
+  // The background image at a tenth of its size in the top-left corner,
+  // blended with constant alpha 200.
+  void DrawThumbnail(QPainter& p) const;
+  // Pans by a tenth of the window's height or width.
+  enum PanStep_E { kPanDown = 0, kPanLeft = 1, kPanRight = 2, kPanUp = 3 };
+  void PanStep(int direction);
+  // A flag of the view, flipped, then the whole view repainted.
+  void ToggleFlag();
+  bool GetFlag() const { return m_bFlag; }
+  // The view's timers by id: 555, in an object drag with the pointer away
+  // from the press point, starts the drag.
+  static constexpr int kDragTimer = 555;
+  virtual void OnTimer(int id);
+  bool IsObjectDrag() const { return m_bObjectDrag; }
+
+  // ---- virtual operations the derived window may answer ----
+  // Called once the window exists: its inner toolbar off, then its controls.
+  virtual void HideInnerToolbar() {}
+  virtual void CreateControls() {}
+  virtual bool IsInfoPopupShown() const { return false; }
+  virtual void ShowSelectionInfo(int) {}
+  // The hint of the current tool in the status bar.
+  virtual void ShowModeHint() {}
+  // An object highlighted over the view, displaced by the offset (Qt paints
+  // only within a paint, so the caller hands its painter).
+  virtual void DrawHoverObject(QPainter&, qelObj_C*, const QPoint&) {}
+  virtual bool IsGlobalMap() const { return false; }
+
 protected:
   // ---- what the derived window implements ----
   virtual void DrawRasterLayers(QPainter&, const QRect&) {}
@@ -164,6 +201,9 @@ protected:
   bool m_bPanned = false;
   bool m_bRubberShown = false;
   bool m_bCaptured = false;
+  bool m_bFlag = false;
+  // The inner toolbar: no window of this program has one.
+  bool m_bToolbarCreated = false;
   QPoint m_ptDragOffset;
   QPoint m_ptDown;
   QPoint m_ptLast;

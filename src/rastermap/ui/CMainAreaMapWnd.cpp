@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
 #include "CEventTrigger.h"
 #include "CGeoCoord.h"
@@ -70,6 +71,12 @@ enum : int {
   kCmdAddRoute = 32955,
   kCmdStartLineHere = 32958,
   kCmdExtendLine = 32960,
+  // Answered and doing nothing: no menu or toolbar carries them.
+  kCmdViaPoints = 32963,
+  kCmdAddPOIHere = 32853,
+  kCmdCalibPointHere = 32924,
+  kCmdCentreOnPOI = 32801,
+  kCmdShowPOIList = 32802,
 };
 constexpr int kButtonTimerMs = 500;
 constexpr int kPickHalf = 4;
@@ -193,6 +200,16 @@ CMainAreaMapWnd::CMainAreaMapWnd(QWidget* parent) : AreaMapWnd_V(parent)
     f.setWeight(QFont::Weight(weights[i - 1]));
     m_fonts[i] = f;
   }
+  // What the window's creation does: this window has no inner toolbar.
+  HideInnerToolbar();
+  CreateControls();
+  if (rmapHooks().makeInfoPopup)
+    m_popup = rmapHooks().makeInfoPopup(this);
+  m_listener = CEventTrigger::g_EventTrigger().Subscribe(&CMainAreaMapWnd::OnEvent, this);
+}
+
+void CMainAreaMapWnd::CreateControls()
+{
   for (int id : kButtonIds) {
     auto* b = new QToolButton(this);
     b->setObjectName(QStringLiteral("ctl_%1").arg(id));
@@ -214,9 +231,6 @@ CMainAreaMapWnd::CMainAreaMapWnd(QWidget* parent) : AreaMapWnd_V(parent)
     m_timer->start(kButtonTimerMs);
   });
   m_timer->start();
-  if (rmapHooks().makeInfoPopup)
-    m_popup = rmapHooks().makeInfoPopup(this);
-  m_listener = CEventTrigger::g_EventTrigger().Subscribe(&CMainAreaMapWnd::OnEvent, this);
 }
 
 CMainAreaMapWnd::~CMainAreaMapWnd()
@@ -655,6 +669,7 @@ void CMainAreaMapWnd::TrackEditPointer(int x, int y)
     repaint();
     m_bHoverDraw = false;
   }
+  ShowModeHint();
   m_bRubberShown = true;
   update();
 }
@@ -785,6 +800,14 @@ void CMainAreaMapWnd::UpdateLocationStatus(int x, int y)
   if (!pane || !HasMapImage())
     return;
   const kyGeoPoint_S g = PixelToGeo(QPoint(x, y));
+  // Off the globe (the pointer beyond the world at a coarse level) there is
+  // no position: the pane shows its resting text.
+  if (!(std::fabs(g.lat) <= 90) || !(std::fabs(g.lon) <= 180)) {
+    const QString rest = Res(ID_INDICATOR_TIME_ZONE);
+    if (pane->text() != rest)
+      pane->setText(rest);
+    return;
+  }
   const bool dms = LatLongUnit() == 0;
   auto text = [dms](double value, GeoCoordKind kind) {
     return QString::fromUtf8(CGeoCoord::DisplayText(value, kind, dms).GetBuffer());
@@ -802,6 +825,8 @@ void CMainAreaMapWnd::HidePopups()
 {
   if (m_popup)
     m_popup->Hide();
+  if (m_balloon)
+    m_balloon->hide();
 }
 
 void CMainAreaMapWnd::ShowSelectionInfo()
@@ -1017,6 +1042,25 @@ CMainAreaMapWnd::CmdState_S CMainAreaMapWnd::GetCmdState(int id) const
     s.enabled = open && map && HasMapImage();
     s.checked = m_bLineDrawing && m_nAddMode == kAddLine;
     break;
+  case kCmdViaPoints: {
+    kyPtrList_C vps;
+    if (IsType(first, qelUT_POI))
+      s.enabled = static_cast<qelPOI_C*>(first)->QueryVPs(&vps) > 0;
+    else if (IsType(first, qelUT_Line))
+      s.enabled = static_cast<qelLine_C*>(first)->QueryVPs(&vps) > 0;
+    break;
+  }
+  case kCmdAddPOIHere:
+    s.enabled = open && map && !m_bAddMode && !m_bLineDrawing;
+    break;
+  case kCmdCalibPointHere:
+    s.enabled = open && map && !map->IsGlobal() && HasMapImage();
+    s.checked = m_bAddMode && m_nAddMode == kAddCalibPoint;
+    break;
+  case kCmdCentreOnPOI:
+  case kCmdShowPOIList:
+    s.enabled = true;
+    break;
   case kCmdExtendLine: {
     qelObj_C* picked = GetPickedPoint();
     if (IsType(first, qelUT_Line) && picked) {
@@ -1079,6 +1123,12 @@ bool CMainAreaMapWnd::OnCommand(int id)
   case kCmdAddRoute: OnAddRoute(false); return true;
   case kCmdStartLineHere: OnAddRoute(true); return true;
   case kCmdExtendLine: OnExtendLine(); return true;
+  case kCmdViaPoints:
+  case kCmdAddPOIHere:
+  case kCmdCalibPointHere:
+  case kCmdCentreOnPOI:
+  case kCmdShowPOIList:
+    return true;
   default: return false;
   }
 }
@@ -1217,4 +1267,90 @@ void CMainAreaMapWnd::contextMenuEvent(QContextMenuEvent* event)
 {
   std::unique_ptr<QMenu> menu = PrepareContextMenu(event->pos());
   menu->exec(event->globalPos());
+}
+
+// ---- further operations --------------------------------------------------------
+
+bool CMainAreaMapWnd::IsInfoPopupShown() const { return m_popup && m_popup->IsShown(); }
+
+bool CMainAreaMapWnd::IsGlobalMap() const
+{
+  qelMap_C* map = GetMap();
+  return map && map->IsGlobal();
+}
+
+void CMainAreaMapWnd::ShowModeHint()
+{
+  if (m_bLineDrawing && m_nAddMode == kAddLine && rmapHooks().statusMessage)
+    rmapHooks().statusMessage(Res(IDS_MAP_LINE_HINT));
+}
+
+void CMainAreaMapWnd::DrawHoverObject(QPainter& p, qelObj_C* obj, const QPoint& offset)
+{
+  qelObjHdlPtr_C h(obj);
+  if (!h)
+    return;
+  p.save();
+  p.setBackgroundMode(Qt::TransparentMode);
+  h->Draw(*this, p, offset, false, false);
+  h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelHover));
+  p.restore();
+}
+
+qelPOI_C* CMainAreaMapWnd::AddPOIAt(int x, int y, const kyWChar* name, qelType_C* type)
+{
+  qelProj_C* proj = Project();
+  qelMap_C* map = GetMap();
+  if (!proj || !map)
+    return nullptr;
+  const kyGeoPoint_S g = PixelToGeo(QPoint(x, y));
+  qelPOI_C* poi = proj->CreatePOI(name, type, kyIntPoint_S(x, y), kyGeoPoint_S(g.lon, g.lat, kyGeoUnset), map, 0);
+  if (!poi)
+    return nullptr;
+  m_selection.SelectOnly(poi);
+  update();
+  SetModified();
+  CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listener,
+                                                   evDBModified_S{DBModPOIAdded, poi->GetKey(), poi->GetID()});
+  return poi;
+}
+
+qelLine_C* CMainAreaMapWnd::CreateDrawnLine(const kyWChar* name, qelType_C* type, int colour, int width, int style)
+{
+  if (m_lineTool.GetCount() == 0)
+    return nullptr;
+  qelLine_C* line = m_lineTool.CreateLine(name, type, colour, width, style);
+  if (!line)
+    return nullptr;
+  m_selection.SelectOnly(line);
+  update();
+  SetModified();
+  CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listener,
+                                                   evDBModified_S{DBModLineAdded, line->GetKey(), line->GetID()});
+  return line;
+}
+
+void CMainAreaMapWnd::ShowBalloonTip(const QString& text, const QPoint& at)
+{
+  if (m_balloon)
+    m_balloon->hide();
+  if (text.isEmpty())
+    return;
+  if (!m_balloon) {
+    m_balloon = new QLabel(this, Qt::ToolTip);
+    m_balloon->setObjectName(QStringLiteral("mapBalloonTip"));
+    m_balloon->setMargin(4);
+    m_balloon->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; border: 1px solid #767676; }"));
+  }
+  m_balloon->setText(text);
+  m_balloon->adjustSize();
+  m_balloon->move(mapToGlobal(at));
+  m_balloon->show();
+}
+
+void CMainAreaMapWnd::RequestRecalc()
+{
+  m_bRecalc = true;
+  RecalcViewRect(nullptr);
+  update();
 }

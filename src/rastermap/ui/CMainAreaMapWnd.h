@@ -23,6 +23,9 @@ class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class qelLine_C;
+class qelPOI_C;
+class qelType_C;
 
 // The window's links to the rest of the program; the program shell fills
 // them all.
@@ -36,6 +39,8 @@ struct RasterMapHooks_S {
   // The interface language's distance unit and latitude/longitude unit.
   std::function<int()> distanceUnit;
   std::function<int()> latLongUnit;
+  // Pane 0 of the main window's status bar: the tools' hints.
+  std::function<void(const QString& text)> statusMessage;
 };
 RasterMapHooks_S& rmapHooks();
 
@@ -106,6 +111,30 @@ public:
   // Tests set where the pointer is (QCursor is not reliable offscreen).
   void SetPointerForTest(const QPoint* p);
 
+  // ---- the base's further operations ----
+  void HideInnerToolbar() override { m_bToolbarCreated = false; }
+  // The seven map buttons with their tips, then the timer that keeps them
+  // enabled.
+  void CreateControls() override;
+  bool IsInfoPopupShown() const override;
+  void ShowSelectionInfo(int) override { ShowSelectionInfo(); }
+  // While a line is drawn: "Double-click to end this line".
+  void ShowModeHint() override;
+  void DrawHoverObject(QPainter& p, qelObj_C* obj, const QPoint& offset) override;
+  bool IsGlobalMap() const override;
+
+  // A new POI at a client pixel (its map position; its coordinate the
+  // pixel's position), selected alone; DBModified announces it.
+  qelPOI_C* AddPOIAt(int x, int y, const kyWChar* name, qelType_C* type);
+  // A new line from the line tool's points (colour 0x00BBGGRR), selected
+  // alone; DBModified announces it. Null when the tool holds no points.
+  qelLine_C* CreateDrawnLine(const kyWChar* name, qelType_C* type, int colour, int width, int style);
+  // The window's balloon tip at a client point; an empty text only hides it.
+  void ShowBalloonTip(const QString& text, const QPoint& at);
+  QLabel* BalloonTip() const { return m_balloon; }
+  // The view rectangle recomputed now, then a repaint.
+  void RequestRecalc();
+
 protected:
   void DrawRasterLayers(QPainter& p, const QRect& r) override;
   void DrawObjects(QPainter& p, const QRect& r) override;
@@ -162,4 +191,5 @@ private:
   int32_t m_listener = 0;
   bool m_testPointerSet = false;
   QPoint m_testPointer;
+  QLabel* m_balloon = nullptr;
 };

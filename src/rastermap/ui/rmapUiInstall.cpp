@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -306,6 +307,10 @@ void InstallRasterMapUi()
   hooks.locationPane = []() -> QLabel* { return GetMainFrame() ? GetMainFrame()->GetLocationPane() : nullptr; };
   hooks.distanceUnit = [] { return optGetDistanceUnit(); };
   hooks.latLongUnit = [] { return optGetLatLongUnit(); };
+  hooks.statusMessage = [](const QString& text) {
+    if (CMainFrame* frame = GetMainFrame())
+      frame->statusBar()->showMessage(text);
+  };
   SetRedrawMapViewFn([] {
     if (CMainAreaMapWnd* wnd = GetRasterMapWnd())
       wnd->update();

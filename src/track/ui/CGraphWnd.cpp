@@ -110,6 +110,19 @@ void CGraphWnd::SetSeriesKind(int series, int kind)
   m_seriesDirty = true;
 }
 
+void CGraphWnd::SetSeriesColor(int series, const QColor& colour)
+{
+  if (series < 0 || series > 1)
+    return;
+  m_color[series] = colour;
+  update();
+}
+
+QString CGraphWnd::GetDistanceUnitName() const
+{
+  return i_Label(m_unitFlag == 0 ? 10 : 11);
+}
+
 void CGraphWnd::SetLabels(const QStringList& texts)
 {
   for (int i = 0; i < 12 && i < texts.size(); ++i)

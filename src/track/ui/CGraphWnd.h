@@ -47,6 +47,11 @@ public:
   bool IsByTime() const { return m_byTime; }
   void SetSeriesKind(int series, int kind);
   int GetSeriesKind(int series) const { return m_kind[series]; }
+  // The colour a series is drawn in (series 0 or 1).
+  void SetSeriesColor(int series, const QColor& colour);
+  // The distance unit's label of the chart's unit system: "km", or "mi"
+  // for imperial.
+  QString GetDistanceUnitName() const;
   void SetLabels(const QStringList& texts);  // 16 texts
   void ResetView();
   void BuildSeries();

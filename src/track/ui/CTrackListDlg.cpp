@@ -181,6 +181,16 @@ void CTrackObjGridListWnd::Fill()
   }
 }
 
+void CTrackObjGridListWnd::ResetColumnTitles()
+{
+  if (m_model->columnCount() == 0)
+    return;
+  const unsigned ids[3] = {IDS_TRACK_NAME, IDS_COLOR, IDS_LINE_WIDTH};
+  for (int c = 0; c < 3 && c < m_model->columnCount(); ++c)
+    m_model->setHeaderData(c, Qt::Horizontal, uiLoadString(ids[c]));
+  viewport()->update();
+}
+
 int CTrackObjGridListWnd::GetRowCount() const
 {
   return m_model->rowCount();

@@ -42,6 +42,9 @@ public:
 
   void Fill();
   void Clear();
+  // The three column titles again from the string table (a grid without
+  // columns stays as it is).
+  void ResetColumnTitles();
   int GetRowCount() const;
   qelLine_C* GetRowTrack(int row) const;
   void SelectTrack(const qelLine_C* track);

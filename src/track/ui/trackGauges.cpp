@@ -53,6 +53,10 @@ void Triangle(QPainter& p, int cx, int cy, double a, double tipLen, double baseL
   p.drawPolygon(pts, 3);
 }
 
+// The middle of the rectangle as its far edges are exclusive: (103, 103) for
+// 206 x 206 (QRect::center() counts the last pixel and gives 102).
+QPoint Centre(const QRect& r) { return QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2); }
+
 void Text(QPainter& p, const QRect& r, const QString& text, QColor colour)
 {
   p.setPen(colour);
@@ -133,14 +137,16 @@ void CMireltaSpeedWnd::DrawDial(QPainter& p, const QRect& rect)
   const QImage& dial = m_maximum == 65.0 ? m_dialSmall : m_dialLarge;
   if (!dial.isNull())
     p.drawImage((rect.width() - 206) / 2, (rect.height() - 206) / 2, dial);
-  const int cx = rect.center().x(), cy = rect.center().y();
+  const QPoint c = Centre(rect);
+  const int cx = c.x(), cy = c.y();
   Text(p, QRect(QPoint(cx - 100, cy - 30), QPoint(cx + 100, cy + 100)), UnitText(), QColor(210, 210, 210));
 }
 
 void CMireltaSpeedWnd::DrawNeedle(QPainter& p, const QRect& rect)
 {
   p.save();
-  const int cx = rect.center().x(), cy = rect.center().y();
+  const QPoint c = Centre(rect);
+  const int cx = c.x(), cy = c.y();
   Triangle(p, cx, cy, NeedleAngle(), 80, 10, 1, QColor(220, 0, 0));
   kyWStr_C value, unit;
   g_UnitConv().FormatSpeed(m_speed, value, unit, 0);
@@ -192,7 +198,8 @@ void CMireltaCompassWnd::DrawDial(QPainter& p, const QRect& rect)
   p.fillRect(rect, Qt::white);
   if (!m_picture.isNull())
     p.drawImage((rect.width() - 202) / 2, (rect.height() - 202) / 2, m_picture);
-  const int cx = rect.center().x(), cy = rect.center().y();
+  const QPoint c = Centre(rect);
+  const int cx = c.x(), cy = c.y();
   Text(p, QRect(QPoint(cx - 100, cy - 30), QPoint(cx + 100, cy + 100)), QStringLiteral("Heading"),
        QColor(210, 210, 210));
 }
@@ -200,7 +207,8 @@ void CMireltaCompassWnd::DrawDial(QPainter& p, const QRect& rect)
 void CMireltaCompassWnd::DrawNeedle(QPainter& p, const QRect& rect)
 {
   p.save();
-  const int cx = rect.center().x(), cy = rect.center().y();
+  const QPoint c = Centre(rect);
+  const int cx = c.x(), cy = c.y();
   double a = 90 - (std::isfinite(m_heading) ? m_heading : 0);
   if (a < 0)
     a += 360;

@@ -7,6 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QTimer>
+#include <filesystem>
 
 #include "../destTestUtil.h"
 #include "CDestMgr.h"
@@ -14,6 +19,8 @@
 #include "CPendraxDestinationProgDlg.h"
 #include "CEventTrigger.h"
 #include "CTagSelectorDlg.h"
+#include "CIconMgrDlg.h"
+#include "IconMgr.h"
 #include "appUi.h"
 #include "optStore.h"
 #include "qelRecords.h"
@@ -72,6 +79,30 @@ protected:
   CDestItem* dest = nullptr;
   qelPOI_C* poi = nullptr;
 };
+
+// Answers the icon selector once it runs: picks the icon (none: keeps the
+// selection) and ends it with OK or Cancel; the name it was preset with
+// goes to preset.
+void AnswerIconSelector(const QString& pick, bool ok, std::string* preset)
+{
+  QTimer::singleShot(10, [=] {
+    auto* dlg = dynamic_cast<CIconSelectorDlg*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      AnswerIconSelector(pick, ok, preset);
+      return;
+    }
+    *preset = A(dlg->m_strIconName);
+    if (!pick.isEmpty()) {
+      dlg->List()->clearSelection();
+      for (QListWidgetItem* item : dlg->List()->findItems(pick, Qt::MatchExactly))
+        item->setSelected(true);
+    }
+    if (ok)
+      dlg->accept();
+    else
+      dlg->reject();
+  });
+}
 
 }  // namespace
 
@@ -212,4 +243,40 @@ TEST_F(DestPropDlg, ReducedEditorAllowsSevenCharacters)
   const int before = modified.count;
   fresh.accept();
   EXPECT_EQ(modified.count, before + 1);
+}
+
+TEST_F(DestPropDlg, IconChosenInTheSelectorGoesToTheStyleAtOK)
+{
+  const std::string pool = p.app + "/icon";
+  std::filesystem::create_directories(pool);
+  for (const char* name : {"flag.png", "pin.png"}) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(pool + "/" + name)));
+  }
+  SystemPoolIconMgr::g_IconMgr().SetFolder(desttest::W(p.app).c_str());
+  ASSERT_EQ(A(poi->GetStyle()->GetIconName()), "destination.png");
+
+  CDestinationProgDlg dlg(poi, false);
+  EXPECT_NE(dlg.findChild<QLabel*>(uiCtlName(1320)), nullptr);
+  // Cancelled: nothing chosen, nothing written.
+  std::string preset;
+  AnswerIconSelector("flag.png", false, &preset);
+  dlg.OnSelectIcon();
+  EXPECT_EQ(preset, "destination.png");
+  EXPECT_TRUE(dlg.GetChosenIconName().isEmpty());
+  // Chosen: kept until OK, then the placemark's style has it and OK announces it.
+  AnswerIconSelector("flag.png", true, &preset);
+  dlg.OnSelectIcon();
+  EXPECT_EQ(dlg.GetChosenIconName(), "flag.png");
+  EXPECT_EQ(A(poi->GetStyle()->GetIconName()), "destination.png");
+  dlg.accept();
+  EXPECT_EQ(A(poi->GetStyle()->GetIconName()), "flag.png");
+  EXPECT_EQ(modified.count, 1);
+  EXPECT_EQ(modified.last, poi->GetKey());
+
+  // Without a placemark the selector does not open.
+  CDestinationProgDlg none(nullptr, false);
+  none.OnSelectIcon();
+  EXPECT_TRUE(none.GetChosenIconName().isEmpty());
 }

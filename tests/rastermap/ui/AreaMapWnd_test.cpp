@@ -33,8 +33,14 @@ public:
   std::vector<std::string> ends;    // "add" / "point" with "null" or the point
   bool pressOnObject = false;  // the next press starts an object drag
   bool swallowEnter = false;
+  QPoint pointer;  // where the pointer is said to be
 
   using AreaMapWnd_V::m_bLineDrawing;
+  bool PointerPos(QPoint& p) const override
+  {
+    p = pointer;
+    return true;
+  }
 
 protected:
   void HidePopups() override { ++hidePopups; }
@@ -316,6 +322,93 @@ TEST_F(AreaMapView, PaintsBackgroundThenLayersOnlyWithAPicture)
   view.DrawView(p, QRect(0, 0, 800, 600));
   EXPECT_EQ(out.pixel(100, 100), QColor(Qt::black).rgb());
   EXPECT_TRUE(view.rasterRects.empty());
+}
+
+TEST_F(AreaMapView, CentreQuadsThumbnailAndPanSteps)
+{
+  MapCoordSys_C& cs = g_MapCoordSys();
+  const kyGeoPoint_S g = view.PixelToGeo({600, 150});
+  view.TakeViewChanged();
+  view.CentreOnPixel({600, 150});
+  EXPECT_DOUBLE_EQ(cs.centreLon, g.lon);
+  EXPECT_DOUBLE_EQ(cs.centreLat, g.lat);
+  EXPECT_EQ(cs.zoom, 12);
+  EXPECT_TRUE(view.TakeViewChanged());
+
+  // A quad made from a pixel rectangle comes back to its corners.
+  const QRect r(100, 50, 201, 101);
+  const QPolygon corners = view.GeoQuadToPixel(view.PixelRectToGeo(r));
+  const QPoint want[4] = {r.topLeft(), r.bottomLeft(), r.bottomRight(), r.topRight()};
+  ASSERT_EQ(corners.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_LE(std::abs(corners[i].x() - want[i].x()), 1) << i;
+    EXPECT_LE(std::abs(corners[i].y() - want[i].y()), 1) << i;
+  }
+
+  // The picture's rectangle in positions; nothing without a picture.
+  const QSize size = view.MapImage().size();
+  const kyGeoQuad_C image = view.ImageRectToGeo();
+  EXPECT_DOUBLE_EQ(image.corner[0].lon, view.PixelToGeo({0, 0}).lon);
+  EXPECT_DOUBLE_EQ(image.corner[2].lon, view.PixelToGeo({size.width(), size.height()}).lon);
+  EXPECT_DOUBLE_EQ(image.corner[2].lat, view.PixelToGeo({size.width(), size.height()}).lat);
+  EXPECT_TRUE(image.IsValid());
+
+  // The thumbnail: a tenth of the grey picture, blended at 200 of 255.
+  QImage canvas(size.width() / 10 + 20, size.height() / 10 + 20, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter p(&canvas);
+    view.DrawThumbnail(p);
+  }
+  EXPECT_NEAR(qRed(canvas.pixel(1, 1)), 204 * 200 / 255 + 255 * 55 / 255, 2);
+  EXPECT_EQ(canvas.pixel(size.width() / 10 + 5, 1), qRgb(255, 255, 255));
+
+  // Pan steps: a tenth of the 800 x 600 window.
+  cs.SetView(10.0, 0.0, 12, 800, 600);
+  const struct {
+    int direction;
+    QPointF moved;
+  } steps[] = {{AreaMapWnd_V::kPanDown, {0, 60}},
+               {AreaMapWnd_V::kPanRight, {80, 60}},
+               {AreaMapWnd_V::kPanUp, {80, 0}},
+               {AreaMapWnd_V::kPanLeft, {0, 0}}};
+  for (const auto& s : steps) {
+    view.PanStep(s.direction);
+    EXPECT_NEAR(CentreMoved().x(), s.moved.x(), 1) << s.direction;
+    EXPECT_NEAR(CentreMoved().y(), s.moved.y(), 1) << s.direction;
+  }
+
+  EXPECT_FALSE(view.GetFlag());
+  view.ToggleFlag();
+  EXPECT_TRUE(view.GetFlag());
+
+  view.ResetView();
+  EXPECT_FALSE(view.ImageRectToGeo().IsValid());
+}
+
+// Timer 555 starts an object drag once the pointer has left the press point.
+TEST_F(AreaMapView, DragTimerStartsAnObjectDragAwayFromThePress)
+{
+  view.pressOnObject = true;
+  Send(QEvent::MouseButtonPress, {200, 150});
+  ASSERT_EQ(view.GetMouseState(), AreaMapWnd_V::kObjectDrag);
+  view.pointer = QPoint(200, 150);
+  view.OnTimer(AreaMapWnd_V::kDragTimer);
+  EXPECT_FALSE(view.IsObjectDrag());
+  view.pointer = QPoint(202, 150);
+  view.OnTimer(556);
+  EXPECT_FALSE(view.IsObjectDrag());
+  view.OnTimer(AreaMapWnd_V::kDragTimer);
+  EXPECT_TRUE(view.IsObjectDrag());
+  Send(QEvent::MouseButtonRelease, {202, 150});
+  EXPECT_EQ(view.objectDrags.size(), 2u);
+  // Outside an object drag the timer does nothing.
+  view.pressOnObject = false;
+  Send(QEvent::MouseButtonPress, {300, 150});
+  view.pointer = QPoint(320, 150);
+  view.OnTimer(AreaMapWnd_V::kDragTimer);
+  EXPECT_FALSE(view.IsObjectDrag());
+  Send(QEvent::MouseButtonRelease, {300, 150});
 }
 
 TEST_F(AreaMapView, PrintsTheViewFittedToThePage)

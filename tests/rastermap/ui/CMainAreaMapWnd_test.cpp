@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 
 #include "CEventTrigger.h"
 #include "CMainAreaMapWnd.h"
+#include "CMapEditorBar.h"
 #include "CProjectMgr.h"
 #include "MapCoordSys.h"
 #include "appUi.h"
@@ -313,6 +316,211 @@ TEST_F(MapWindow, LocationReadoutInBothUnits)
   EXPECT_TRUE(deg.startsWith(QString::fromUtf8("Latitude: "))) << deg.toStdString();
   EXPECT_TRUE(deg.contains(QString::fromUtf8("\u00B0 \t Longitude: "))) << deg.toStdString();
   EXPECT_NE(deg, dms);
+}
+
+// At level 0 the window shows more than the world: beyond it the readout
+// rests instead of showing latitudes past the poles.
+TEST_F(MapWindow, LocationReadoutOffTheGlobeRests)
+{
+  rmapHooks().latLongUnit = [] { return 1; };
+  g_MapCoordSys().SetView(0, 0, 0, 800, 600);
+  const struct {
+    QPoint at;
+    bool onGlobe;
+  } cases[] = {{{400, 300}, true}, {{400, 10}, false},   {{400, 590}, false}, {{400, 237}, true},
+               {{400, 236}, false}, {{20, 300}, false}, {{780, 300}, false}, {{300, 300}, true}};
+  for (const auto& c : cases) {
+    pane.setText("x");
+    Mouse(QEvent::MouseMove, c.at);
+    const kyGeoPoint_S g = wnd->PixelToGeo(c.at);
+    ASSERT_EQ(std::fabs(g.lat) <= 90 && std::fabs(g.lon) <= 180, c.onGlobe) << c.at.y();
+    if (c.onGlobe) {
+      EXPECT_TRUE(pane.text().startsWith("Latitude: ")) << pane.text().toStdString();
+    } else {
+      EXPECT_EQ(pane.text().trimmed(), "Location Info") << c.at.x() << "," << c.at.y();
+    }
+  }
+}
+
+// Commands no menu carries: the window answers them and does nothing; their
+// update handlers say when they would apply.
+TEST_F(MapWindow, UncarriedCommandsAnswerWithTheirStates)
+{
+  std::vector<qelWayPoint_C*> pts;
+  qelLine_C* line = Line({{100, 400}, {400, 410}}, &pts);
+  qelPOI_C* a = POI(u"A", {200, 200});
+  auto on = [&](int id) { return wnd->GetCmdState(id).enabled; };
+  // 32963: a POI or a line with via points.
+  wnd->Selection().SelectOnly(a);
+  EXPECT_FALSE(on(32963));
+  wnd->Selection().SelectOnly(line);
+  EXPECT_FALSE(on(32963));
+  ASSERT_TRUE(proj->CreateVPAtPoint(a->GetName(), a->GetType(), line, a, pts[0]));
+  EXPECT_TRUE(on(32963));
+  wnd->Selection().SelectOnly(a);
+  EXPECT_TRUE(on(32963));
+  wnd->Selection().SelectOnly(pts[1]);
+  EXPECT_FALSE(on(32963));
+  // 32853: neither the add tool nor line drawing on.
+  EXPECT_TRUE(on(32853));
+  wnd->ToggleAddPOI();
+  EXPECT_FALSE(on(32853));
+  wnd->ToggleAddPOI();
+  wnd->OnCommand(32955);
+  EXPECT_FALSE(on(32853));
+  wnd->OnCommand(32955);
+  // 32924 as 32919: never on the global map.
+  EXPECT_FALSE(on(32924));
+  EXPECT_EQ(on(32924), on(32919));
+  EXPECT_TRUE(on(32801));
+  EXPECT_TRUE(on(32802));
+  // Each is answered and changes nothing.
+  wnd->Selection().SelectOnly(a);
+  const int state = wnd->GetMouseState();
+  for (int id : {32963, 32853, 32924, 32801, 32802}) {
+    EXPECT_TRUE(wnd->OnCommand(id)) << id;
+    EXPECT_EQ(Selected(), Objs{a}) << id;
+    EXPECT_EQ(wnd->GetMouseState(), state) << id;
+  }
+  EXPECT_TRUE(cmds.calls.empty());
+}
+
+TEST_F(MapWindow, AddPOIAtAndCreateDrawnLineSelectAndAnnounce)
+{
+  struct Heard {
+    std::vector<std::pair<int, qelObjKey_S>> mods;
+    int32_t id = CEventTrigger::g_EventTrigger().Subscribe(
+        [](int32_t, int32_t event, void* data, void* self) {
+          if (event == DBModified) {
+            auto* e = static_cast<evDBModified_S*>(data);
+            static_cast<Heard*>(self)->mods.emplace_back(e->kind, e->record);
+          }
+        },
+        this);
+    ~Heard() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
+  } heard;
+  qelPOI_C* poi = wnd->AddPOIAt(300, 200, u"New", mgr.GetPlaceMarkType());
+  ASSERT_TRUE(poi);
+  EXPECT_EQ(poi->GetMapPos().x, 300);
+  EXPECT_EQ(poi->GetMapPos().y, 200);
+  const kyGeoPoint_S at = wnd->PixelToGeo({300, 200});
+  EXPECT_DOUBLE_EQ(poi->GetCoord().lon, at.lon);
+  EXPECT_DOUBLE_EQ(poi->GetCoord().lat, at.lat);
+  EXPECT_EQ(poi->GetMap(), proj->FindWorldMap());
+  EXPECT_EQ(Selected(), Objs{poi});
+  ASSERT_EQ(heard.mods.size(), 1u);
+  EXPECT_EQ(heard.mods[0].first, DBModPOIAdded);
+  EXPECT_EQ(heard.mods[0].second, poi->GetKey());
+
+  // A line from the tool's clicks; none without clicks.
+  qelType_C* type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  EXPECT_EQ(wnd->CreateDrawnLine(u"None", type, 0xFF, 2, 0), nullptr);
+  EXPECT_EQ(heard.mods.size(), 1u);
+  wnd->LineTool().AddPoint({100, 100}, nullptr);
+  wnd->LineTool().AddPoint({300, 200}, poi);
+  qelLine_C* line = wnd->CreateDrawnLine(u"Drawn", type, 0x0000FF, 3, 0);
+  ASSERT_TRUE(line);
+  kyPtrList_C points, vps;
+  EXPECT_EQ(line->QueryPoints(&points, 20), 2);
+  EXPECT_GT(poi->QueryVPs(&vps), 0);
+  EXPECT_EQ(Selected(), Objs{line});
+  ASSERT_EQ(heard.mods.size(), 2u);
+  EXPECT_EQ(heard.mods[1].first, DBModLineAdded);
+  EXPECT_EQ(heard.mods[1].second, line->GetKey());
+}
+
+TEST_F(MapWindow, BalloonTipModeHintRecalcAndWhatTheBaseAsks)
+{
+  wnd->ShowBalloonTip("Look here", {10, 10});
+  QLabel* tip = wnd->BalloonTip();
+  ASSERT_TRUE(tip);
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->text(), "Look here");
+  wnd->ShowBalloonTip("", {10, 10});
+  EXPECT_FALSE(tip->isVisible());
+  wnd->ShowBalloonTip("Again", {20, 20});
+  wnd->ZoomIn();  // every change of view hides the popups
+  EXPECT_FALSE(tip->isVisible());
+
+  // The hint while a line is drawn, in the status bar's message pane.
+  std::vector<QString> hints;
+  rmapHooks().statusMessage = [&](const QString& t) { hints.push_back(t); };
+  Mouse(QEvent::MouseMove, {100, 100});
+  wnd->ToggleAddPOI();
+  wnd->ShowModeHint();
+  wnd->ToggleAddPOI();
+  EXPECT_TRUE(hints.empty());
+  wnd->OnCommand(32955);
+  wnd->LineTool().AddPoint({100, 100}, nullptr);
+  Mouse(QEvent::MouseMove, {150, 120});
+  ASSERT_FALSE(hints.empty());
+  EXPECT_EQ(hints.back(), "Double-click to end this line");
+
+  // The view rectangle follows the window at once.
+  wnd->resize(500, 400);
+  wnd->RequestRecalc();
+  EXPECT_EQ(wnd->ViewRect(), QRect(0, 0, 500, 400));
+  EXPECT_EQ(g_MapCoordSys().width, 500);
+
+  EXPECT_TRUE(wnd->IsGlobalMap());
+  EXPECT_FALSE(wnd->IsInfoPopupShown());
+}
+
+TEST_F(MapWindow, HoverObjectIsDrawnWithADarkRedLabel)
+{
+  qelPOI_C* poi = POI(u"Harbour", {200, 200});
+  QImage img(800, 600, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  auto darkRed = [&] {
+    int n = 0;
+    for (int y = 190; y < 260; ++y)
+      for (int x = 180; x < 320; ++x) {
+        const QRgb c = img.pixel(x, y);
+        n += qRed(c) > 90 && qGreen(c) < 60 && qBlue(c) < 60;
+      }
+    return n;
+  };
+  {
+    QPainter p(&img);
+    wnd->DrawHoverObject(p, nullptr, QPoint());
+  }
+  EXPECT_EQ(darkRed(), 0);
+  {
+    QPainter p(&img);
+    wnd->DrawHoverObject(p, poi, QPoint());
+  }
+  EXPECT_GT(darkRed(), 10);
+}
+
+TEST_F(MapWindow, ToolbarPiecesFollowTheWindow)
+{
+  g_bShowExternalPOIs = false;
+  CMapEditorBar external(32927, wnd.get());
+  EXPECT_TRUE(external.isEnabled());
+  EXPECT_FALSE(external.isChecked());
+  external.click();
+  EXPECT_TRUE(g_bShowExternalPOIs);
+  EXPECT_TRUE(external.isChecked());
+  external.click();
+  EXPECT_FALSE(g_bShowExternalPOIs);
+  EXPECT_FALSE(external.isChecked());
+
+  CMapEditorBar remove(32956, wnd.get());
+  EXPECT_FALSE(remove.isEnabled());
+  wnd->Selection().SelectOnly(POI(u"A", {200, 200}));
+  remove.UpdateState();
+  EXPECT_TRUE(remove.isEnabled());
+
+  CMapZoomingBar zoom(wnd.get());
+  EXPECT_EQ(zoom.value(), 15);
+  zoom.setValue(17);
+  EXPECT_EQ(g_MapCoordSys().zoom, 17);
+  zoom.setValue(16);
+  EXPECT_EQ(g_MapCoordSys().zoom, 16);
+  g_MapCoordSys().SetView(11.0, 48.0, 12, 800, 600);
+  zoom.UpdateState();
+  EXPECT_EQ(zoom.value(), 12);
+  EXPECT_EQ(g_MapCoordSys().zoom, 12);
 }
 
 TEST_F(MapWindow, ButtonsFollowTheToolsAndTheStacksOnTheirTimer)

@@ -82,6 +82,26 @@ TEST_F(Chart, SeriesSummaryAndPixels)
   EXPECT_EQ(CountColour(img.copy(0, 0, g.PlotRect().right() - 2, 600), QColor(150, 150, 0)), 0);
 }
 
+TEST_F(Chart, SeriesColourAndDistanceUnitName)
+{
+  qelLine_C* line = Track(u"Ride", 50);
+  CGraphWnd g(0);
+  g.resize(800, 600);
+  g.SetTrack(line, false);
+  g.SetSeriesColor(0, QColor(0, 0, 255));
+  g.SetSeriesColor(2, QColor(255, 0, 255));  // no such series: ignored
+  QImage img(800, 600, QImage::Format_RGB32);
+  g.Render(img);
+  EXPECT_GT(CountColour(img, QColor(0, 0, 255)), 100);
+  EXPECT_EQ(CountColour(img, QColor(0, 150, 0)), 0);
+  EXPECT_GT(CountColour(img, QColor(150, 150, 0)), 100);
+  EXPECT_EQ(CountColour(img, QColor(255, 0, 255)), 0);
+
+  EXPECT_EQ(g.GetDistanceUnitName().toStdString(), "km");
+  EXPECT_EQ(CGraphWnd(1).GetDistanceUnitName().toStdString(), "mi");
+  EXPECT_EQ(CGraphWnd(2).GetDistanceUnitName().toStdString(), "mi");
+}
+
 TEST_F(Chart, ClickOnAVertexSelectsItsPoint)
 {
   qelLine_C* line = Track(u"Ride", 20);

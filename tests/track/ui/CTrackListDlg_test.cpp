@@ -141,6 +141,24 @@ TEST_F(TrackPane, NoProjectTracksGivesColumnsOnly)
   EXPECT_FALSE(p->GetPlayButton()->isEnabled());
 }
 
+TEST_F(TrackPane, ColumnTitlesAreSetAgainFromTheStringTable)
+{
+  Track(u"T", 3);
+  CTrackObjGridListWnd* grid = Open()->GetGrid();
+  QStandardItemModel* model = grid->GetModel();
+  for (int c = 0; c < 3; ++c)
+    model->setHeaderData(c, Qt::Horizontal, QStringLiteral("stale"));
+  grid->ResetColumnTitles();
+  const char* titles[3] = {"Track Name", "Color", "Line Width"};
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString().toStdString(), titles[c]) << c;
+  EXPECT_EQ(grid->GetRowCount(), 1);
+  // Without columns nothing is added.
+  grid->Clear();
+  grid->ResetColumnTitles();
+  EXPECT_EQ(model->columnCount(), 0);
+}
+
 TEST_F(TrackPane, PlaybackTicksBySpeed)
 {
   qelLine_C* line = Track(u"Run", 101);

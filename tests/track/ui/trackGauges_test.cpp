@@ -91,6 +91,47 @@ TEST_F(Gauges, Compass)
   w.Render(small);
 }
 
+// The needle turns about the middle of the window: (103, 103) in the
+// 206 x 206 window of the dial pictures. Straight up its pixels balance
+// about x = 103, pointing east about y = 103, less the half pixel by which
+// the 2-pixel pen of its outline reaches further left and up.
+TEST_F(Gauges, NeedlesTurnAboutTheMiddleOfTheWindow)
+{
+  auto balance = [](const QImage& img, QRgb colour, bool alongX) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        // Away from the hub, where the needle's sides are mirror images.
+        const bool band = alongX ? (y >= 103 - 70 && y <= 103 - 20) : (x >= 103 + 20 && x <= 103 + 70);
+        if (band && (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+          sum += alongX ? x : y;
+          ++n;
+        }
+      }
+    return n ? sum / n : -1.0;
+  };
+  CMireltaSpeedWnd speed;
+  CMireltaCompassWnd compass;
+  QImage img(206, 206, QImage::Format_ARGB32_Premultiplied);
+  const struct {
+    bool compass;
+    double value;  // km/h or a heading
+    bool up;
+  } cases[] = {{false, 65, true}, {false, 110, false}, {true, 0, true}, {true, 90, false}};
+  for (const auto& c : cases) {
+    if (c.compass) {
+      compass.SetHeading(c.value);
+      compass.Render(img);
+    } else {
+      speed.SetSpeed(c.value);
+      speed.Render(img);
+    }
+    const QRgb needle = c.compass ? qRgb(180, 0, 0) : qRgb(220, 0, 0);
+    EXPECT_NEAR(balance(img, needle, c.up), 102.5, 0.25) << c.compass << " " << c.value;
+  }
+}
+
 TEST_F(Gauges, PicturesLoadOnceAndAMissingOneIsReportedOnceAfterThePaint)
 {
   {
