@@ -42,6 +42,8 @@ public:
 
   void Fill();
   void Clear();
+  // The column headers in the current language.
+  void RelabelColumns();
   int GetRowCount() const;
   qelLine_C* GetRowTrack(int row) const;
   void SelectTrack(const qelLine_C* track);
