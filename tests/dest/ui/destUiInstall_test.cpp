@@ -131,7 +131,7 @@ TEST(DestUiInstall, DestinationAddedOnTheWebMapIsKeptOnOKOnly)
   ASSERT_NE(zoo, nullptr);
   EXPECT_EQ(webtest::A(zoo->GetBrief()), "Seals");
   const QString summary = Eval(f.Page(), "window.__gm.summary()");
-  EXPECT_TRUE(summary.contains("[\"Zoo\",47.5,8.25]")) << summary.toStdString();
+  EXPECT_EQ(summary.count("[\"Zoo\",47.5,8.25]"), 1) << summary.toStdString();
   // Its balloon edits it as a destination.
   EXPECT_TRUE(Eval(f.Page(), "window.__gm.clickMarker('Zoo'); gvInfo.content").contains("DestProperyEdit:"));
 

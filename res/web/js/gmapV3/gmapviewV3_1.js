@@ -145,6 +145,8 @@ function gmEscape(s) {
 
 function gmAddMarker(m) {
   if (!m || typeof m.lat !== 'number' || typeof m.lon !== 'number') return null;
+  // One marker an object: a new destination is announced both as edited and as added.
+  gmRemove(gvMarkers, m.id);
   var opt = { position: new google.maps.LatLng(m.lat, m.lon), map: gvMap, title: m.name };
   var o = window.gvoInitOption || {};
   if (m.icon) opt.icon = gmMediaUrl(m.icon);
