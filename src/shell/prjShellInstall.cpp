@@ -1,5 +1,6 @@
 // The program's project shell is in place before main() starts the run.
 #include "CGoogleMapView.h"
+#include "destUiInstall.h"
 #include "devCfgUi.h"
 #include "photoUiInstall.h"
 #include "prjShellWiring.h"
@@ -15,6 +16,7 @@ const bool g_photoInstalled = (InstallPhotoUi(), true);
 const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
 const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
 const bool g_webMap = (InstallWebMap(), true);
+const bool g_destInstalled = (InstallDestUi(), true);
 const bool g_trackInstalled = (InstallTrackUi(), true);
 const bool g_rasterMapLinks = (InstallRasterMapLinks(), true);
 }

@@ -77,6 +77,8 @@ std::vector<std::string> ShellMissingHooks()
   const GMapViewServices_S& web = gmapViewServices();
   m.Need(web.placemarkDialog, "GMapViewServices_S::placemarkDialog");
   m.Need(web.moveRasterMap, "GMapViewServices_S::moveRasterMap");
+  m.Need(web.destinationDialog, "GMapViewServices_S::destinationDialog");
+  m.Need(web.destMgr, "GMapViewServices_S::destMgr");
 
   const RasterMapHooks_S& raster = rmapHooks();
   m.Need(raster.callWndZoomTo, "RasterMapHooks_S::callWndZoomTo");

@@ -150,6 +150,39 @@ TEST(DeviceLogDownload, LowPrecisionLogIsNotTakenForAnEmptyOne)
   EXPECT_EQ(got.calls, 0);
 }
 
+TEST(DeviceLogDownload, LogWithoutAUsablePointGives13)
+{
+  // Erased flash reads all ones, its sector headers too; a log whose records
+  // all lack a fix holds records but no point either.
+  LogMemoryBuilder noFix(0x400000);
+  for (uint32_t i = 0; i < 40; ++i) {
+    LogMemPoint p;
+    p.utc = 1700000000 + i;
+    p.valid = 0x0001;
+    noFix.AddPoint(p);
+  }
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    uint32_t used;
+    uint32_t records;
+  } cases[] = {
+      {"erased, one sector reported used", std::vector<uint8_t>(0x400000, 0xFF), 0x10000, 0},
+      {"erased, records reported", std::vector<uint8_t>(0x400000, 0xFF), 0x30000, 500},
+      {"records without a fix", noFix.Image(), noFix.NextWriteAddress(), noFix.RecordCount()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::TempDir project;
+    SimInMemory on;
+    on.sim.LoadMemory(c.image, c.used, c.records);
+    CDeviceSession session = on.Session();
+    Imported got;
+    EXPECT_EQ(DownloadLog(session, Wide(project.path() + "/").GetBuffer(), nullptr, got.Fn()), DEVRES_NO_DATA);
+    EXPECT_EQ(got.calls, 0);
+  }
+}
+
 TEST(DeviceLogDownload, CancelImportsNothingAndKeepsOnlyWholeChunks)
 {
   testenv::TempDir project;

@@ -356,6 +356,18 @@ TEST(LogDecoder, LowPrecisionRecordsAreNotRead)
   got = scan(standard.UsedImage());
   EXPECT_EQ(got.points, 1);
   EXPECT_FALSE(got.sawLowPrecision);
+
+  // An erased sector's header reads as an all-ones mask: no layout at all,
+  // whether alone or after a sector of records, and not the unread one.
+  got = scan(Erased(2));
+  EXPECT_EQ(got.points, 0);
+  EXPECT_FALSE(got.sawLowPrecision);
+  std::vector<uint8_t> then = standard.Image();
+  const std::vector<uint8_t> erased = Erased(1);
+  then.insert(then.end(), erased.begin(), erased.end());
+  got = scan(then);
+  EXPECT_EQ(got.points, 1);
+  EXPECT_FALSE(got.sawLowPrecision);
 }
 
 // ---- device-firm records -------------------------------------------------------

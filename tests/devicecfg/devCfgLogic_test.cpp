@@ -53,11 +53,26 @@ TEST(DeviceMessages, ResultsShowTheirTextWithTheRightIcon)
     const char* text;
     unsigned icon;
   } cases[] = {
-      {0, nullptr, 0},   {12, nullptr, 0}, {18, nullptr, 0}, {4, nullptr, 0}, {-1, nullptr, 0},
-      {1, "Failed to connect GPS module!", MB_ICONERROR},
-      {13, "No data in device.", MB_ICONWARNING},
-      {14, "Switch is not turned on or incompatible GPS device!", MB_ICONERROR},
-      {17, "Failed to write destination list into device!", MB_ICONERROR},
+      // Every result the device code returns: success, the user's own cancel
+      // and an operation the model lacks say nothing; every failure is shown.
+      {DEVRES_OK, nullptr, 0},
+      {DEVRES_CANCELLED, nullptr, 0},
+      {DEVRES_UNSUPPORTED, nullptr, 0},
+      {DEVRES_NO_CONNECTION, "Failed to connect GPS module!", MB_ICONERROR},
+      {DEVRES_NO_ANSWER, "Failed to write data into GPS module!", MB_ICONERROR},
+      {DEVRES_READ_FAILED, "Failed to read data from GPS module!", MB_ICONERROR},
+      {DEVRES_PROJECT_WRITE, "Failed to write data into current project!", MB_ICONERROR},
+      {DEVRES_TEMP_FILE, "Failed to open temp file!", MB_ICONERROR},
+      {DEVRES_NO_DATA, "No data in device.", MB_ICONWARNING},
+      {DEVRES_UNKNOWN_DEVICE, "Switch is not turned on or incompatible GPS device!", MB_ICONERROR},
+      {DEVRES_AGPS_FETCH, "Can not download data from hot start server!", MB_ICONERROR},
+      {DEVRES_AGPS_UPLOAD, "Can not upload hot start data to GPS device!", MB_ICONERROR},
+      {DEVRES_DEST_WRITE, "Failed to write destination list into device!", MB_ICONERROR},
+      {DEVRES_UNREAD_LAYOUT, "The log uses the low-precision layout, which cannot be read.", MB_ICONERROR},
+      // Values no operation returns.
+      {4, nullptr, 0},
+      {-1, nullptr, 0},
+      {20, nullptr, 0},
   };
   for (const Case& c : cases) {
     ui.ClearShown();

@@ -280,7 +280,8 @@ bool CMainFrame::i_CreateMenuAndToolBar()
   m_wndIdlePane->setObjectName(QStringLiteral("pane_0"));
   status->addWidget(m_wndIdlePane, 1);
   m_wndLocationPane = uiMakeCtl<QLabel>(status, ID_INDICATOR_TIME_ZONE);
-  m_wndLocationPane->setText(uiLoadString(ID_INDICATOR_TIME_ZONE));
+  m_locationLabel = uiLoadString(ID_INDICATOR_TIME_ZONE);
+  m_wndLocationPane->setText(m_locationLabel);
   status->addPermanentWidget(m_wndLocationPane);
   // Out of sight until its pane is shown.
   m_wndDownloadAnim = new CExtStatusBarAnimateCtrl(status);
@@ -419,6 +420,19 @@ void CMainFrame::i_RelabelPanes()
       m_wndRightTabs->setTabText(page, uiLoadString(kPanes[i].title));
   }
   m_wndIdlePane->setText(uiLoadString(IDS_IDLE_PROMPT));
+  if (QWidget* map = m_wndLeftTabs->findChild<QWidget*>(QStringLiteral("googleMapView"))) {
+    const int mapPage = m_wndLeftTabs->indexOf(map);
+    if (mapPage >= 0)
+      m_wndLeftTabs->setTabText(mapPage, uiLoadString(IDS_GOOGLE_MAP));
+  }
+  if (m_wndRightBar)
+    m_wndRightBar->setWindowTitle(uiLoadString(IDS_WND_TABS));
+  // The position pane takes the new label only while it shows its label,
+  // not a position.
+  if (m_wndLocationPane && m_wndLocationPane->text() == m_locationLabel) {
+    m_locationLabel = uiLoadString(ID_INDICATOR_TIME_ZONE);
+    m_wndLocationPane->setText(m_locationLabel);
+  }
 }
 
 void CMainFrame::ResetLocalizedResources()
@@ -434,7 +448,6 @@ void CMainFrame::ResetLocalizedResources()
     a->setToolTip(uiLoadTip(id));
   }
   i_RelabelPanes();
-  // "Google Map" and the dock's caption keep the texts they were made with.
   statusBar()->clearMessage();
   m_actions->UpdateAll();
 }

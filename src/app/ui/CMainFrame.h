@@ -117,6 +117,8 @@ private:
   bool m_ownsView = true;
   QLabel* m_wndIdlePane = nullptr;
   QLabel* m_wndLocationPane = nullptr;
+  // The label the position pane showed last (it may show a position instead).
+  QString m_locationLabel;
   QWidget* m_wndDownloadAnim = nullptr;
   bool m_bDownloadPane = false;
   TimeZoneList_T m_aTimeZones;

@@ -296,6 +296,12 @@ void COptionsDlg::i_SetTexts()
   m_ok->setText(uiLoadString(IDS_BUTTON_OK));
   m_cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
 
+  // The distance units keep their selection.
+  if (m_distance->count() == 2) {
+    m_distance->setItemText(0, uiLoadString(IDS_METRIC));
+    m_distance->setItemText(1, uiLoadString(IDS_IMPERIAL));
+  }
+
   m_separateUnit->clear();
   m_separateUnit->addItem(uiLoadString(IDS_MINUTES));
   m_separateUnit->addItem(uiLoadString(IDS_SECONDS));

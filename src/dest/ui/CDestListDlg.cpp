@@ -187,6 +187,7 @@ void CDestListDlg::SelectPOI(const qelObjKey_S& poi)
 
 void CDestListDlg::i_SetInfo(const QString& brief, const QString& description, const QString& tags)
 {
+  i_SavePendingEdits();
   m_brief->setText(brief);
   m_description->blockSignals(true);
   m_description->setPlainText(description);
@@ -267,6 +268,18 @@ void CDestListDlg::i_UserEdited(int id)
   m_timers[i]->start();
 }
 
+void CDestListDlg::i_SavePendingEdits()
+{
+  // The boxes are about to show other text: each pending edit goes now to
+  // the destination it was typed for, with the text typed, and the focus
+  // stays where the user put it.
+  m_savingPending = true;
+  for (int id = kBriefTimer; id <= kTagsTimer; ++id)
+    if (m_timers[id - kBriefTimer]->isActive())
+      OnTimer(id);
+  m_savingPending = false;
+}
+
 bool CDestListDlg::IsTimerActive(int id) const
 {
   return id >= kBriefTimer && id <= kTagsTimer && m_timers[id - kBriefTimer]->isActive();
@@ -291,13 +304,16 @@ void CDestListDlg::OnTimer(int id)
     const kyWStr_C brief = uiKyStr(m_brief->text());
     if (!CDestMgr::IsValidText(brief.GetBuffer())) {
       AppMessageBox(uiLoadKyString(IDS_DEST_INVALID_NAME).GetBuffer(), MB_OK);
-      m_brief->selectAll();
-      m_brief->setFocus();
+      if (!m_savingPending) {
+        m_brief->selectAll();
+        m_brief->setFocus();
+      }
       return;
     }
     if (!(brief == item->GetBrief())) {
       item->SetBrief(brief.GetBuffer());
-      m_brief->setFocus();
+      if (!m_savingPending)
+        m_brief->setFocus();
       written = true;
     }
   } else if (id == kDescriptionTimer) {
@@ -378,8 +394,12 @@ void CDestListDlg::OnEditCategory()
 
 void CDestListDlg::OnTagSelector()
 {
+  const QString before = m_tagText->text();
   CTagSelectorDlg dlg(m_tagText, destMgrSource_C::Instance(), this);
   uiExecDialog(dlg);
+  // A picked tag is an edit of the user's like a typed one.
+  if (m_tagText->text() != before)
+    i_UserEdited(kTagsTimer);
 }
 
 void CDestListDlg::OnEvent(int32_t sender, int32_t event, void* data, void* user)

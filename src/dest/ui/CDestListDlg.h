@@ -58,6 +58,7 @@ private:
   void i_OnEvent(int32_t sender, int32_t event, void* data);
   void i_FillGrid(const std::vector<CDestItem*>& items);
   void i_UserEdited(int id);
+  void i_SavePendingEdits();
   // The destination an edit belongs to: the one shown when typing began.
   CDestItem* i_EditTarget(int id) const;
   void i_SetInfo(const QString& brief, const QString& description, const QString& tags);
@@ -80,5 +81,6 @@ private:
   qelObjKey_S m_current;
   bool m_tagClickInProgress = false;
   bool m_inRefresh = false;
+  bool m_savingPending = false;
   int32_t m_listenerId = 0;
 };

@@ -87,6 +87,10 @@ void LogDecoder::i_Reset()
 
 void LogDecoder::SetFormat(uint32_t mask)
 {
+  // Erased flash reads all ones: such a header carries no layout (bit 31 of
+  // it is no low-precision flag), so the sector has no records.
+  if (mask == kLogMaskErased)
+    mask = 0;
   format = mask;
   if (mask & kLogMaskLowPrecision)
     lowPrecision = lowPrecisionSeen = true;

@@ -31,6 +31,8 @@ enum LogField : int {
 };
 
 constexpr uint32_t kLogMaskLowPrecision = 0x80000000u;
+// The mask an erased sector's header reads as.
+constexpr uint32_t kLogMaskErased = 0xFFFFFFFFu;
 
 // Bytes of a field in a log record; lowPrecision for the layout that bit 31
 // selects. 0 for a bit outside 0..19.

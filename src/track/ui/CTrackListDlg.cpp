@@ -125,14 +125,19 @@ void CTrackObjGridListWnd::Clear()
   m_tracks.clear();
 }
 
+void CTrackObjGridListWnd::RelabelColumns()
+{
+  m_model->setHorizontalHeaderLabels(
+      {uiLoadString(IDS_TRACK_NAME), uiLoadString(IDS_COLOR), uiLoadString(IDS_LINE_WIDTH)});
+}
+
 void CTrackObjGridListWnd::Fill()
 {
   CWaitCursor wait;
   const qelObjKey_S focused = GetFocusedTrack() ? GetFocusedTrack()->GetKey() : qelObjKey_S();
   Clear();
   m_model->setColumnCount(3);
-  m_model->setHorizontalHeaderLabels(
-      {uiLoadString(IDS_TRACK_NAME), uiLoadString(IDS_COLOR), uiLoadString(IDS_LINE_WIDTH)});
+  RelabelColumns();
   horizontalHeader()->resizeSection(ColName, 150);
   horizontalHeader()->resizeSection(ColColor, 60);
   horizontalHeader()->resizeSection(ColWidth, 80);
@@ -528,6 +533,7 @@ void CTrackListDlg::OnInitDialog()
 
 void CTrackListDlg::ResetLocalizedResources()
 {
+  m_grid->RelabelColumns();
   m_props->RelabelRows();
   m_propLabel->setText(uiLoadString(IDS_TRACK_PROPERTIES));
   m_remove->setToolTip(uiLoadString(IDS_REMOVE_SELECTED));

@@ -45,6 +45,8 @@ public:
   // The three column titles again from the string table (a grid without
   // columns stays as it is).
   void ResetColumnTitles();
+  // The column headers in the current language.
+  void RelabelColumns();
   int GetRowCount() const;
   qelLine_C* GetRowTrack(int row) const;
   void SelectTrack(const qelLine_C* track);

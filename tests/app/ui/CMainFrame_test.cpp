@@ -365,11 +365,12 @@ TEST_F(MainFrame, FirstRunStoresTheUsersInterfaceLanguage)
   EXPECT_EQ(GetResLanguage(), 0x0407);
 }
 
-TEST_F(MainFrame, LanguageSwitchRelabelsAllButTheMapPageAndTheDockCaption)
+TEST_F(MainFrame, LanguageSwitchRelabelsEveryPaneAtOnce)
 {
   const char german[] =
       "46000\t&Datei\n115\tAnzeigezeitzone:\n378\tSommerzeit\n245\tSpurliste\n114\tSpur-Editor\n"
-      "57345\tBereit\n133\tKarte\n96\tFenster\n32998\tProtokoll lesen\\nProtokoll lesen\n";
+      "57345\tBereit\n133\tKarte\n96\tFenster\n32998\tProtokoll lesen\\nProtokoll lesen\n"
+      "32810\tPositionsangabe\n";
   ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
   Make();
   frame_->Reset();
@@ -382,10 +383,17 @@ TEST_F(MainFrame, LanguageSwitchRelabelsAllButTheMapPageAndTheDockCaption)
   EXPECT_EQ(frame_->findChild<QCheckBox*>("ctl_1129")->text(), "Sommerzeit");
   EXPECT_EQ(frame_->GetRightTabs()->tabText(0), "Spurliste");
   EXPECT_EQ(frame_->GetLeftTabs()->tabText(1), "Spur-Editor");
-  EXPECT_EQ(frame_->GetLeftTabs()->tabText(0), "Google Map");
-  EXPECT_EQ(frame_->findChild<QDockWidget*>("ctl_32783")->windowTitle(), "Wnd Tabs");
+  EXPECT_EQ(frame_->GetLeftTabs()->tabText(0), "Karte");
+  EXPECT_EQ(frame_->findChild<QDockWidget*>("ctl_32783")->windowTitle(), "Fenster");
+  EXPECT_EQ(frame_->GetLocationPane()->text(), "Positionsangabe");
   EXPECT_EQ(frame_->findChild<QLabel*>("pane_0")->text(), "Bereit");
   EXPECT_EQ(frame_->GetActions()->Action(32998)->toolTip(), "Protokoll lesen");
+  // A position in the pane stays: it is no label.
+  frame_->GetLocationPane()->setText("Latitude: 1");
+  SetResLanguage(kLangEnglishUS);
+  frame_->ResetLocalizedResources();
+  EXPECT_EQ(frame_->GetLocationPane()->text(), "Latitude: 1");
+  EXPECT_EQ(frame_->findChild<QDockWidget*>("ctl_32783")->windowTitle(), "Wnd Tabs");
   // The rebuilt menus still refresh their items.
   frame_->GetActions()->Action(33039)->setChecked(false);
   optSetDaylightSaving(1);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -95,6 +96,9 @@ TEST_F(Languages, EachOptionsEntryRelabelsTheFrameAtOnceAndEntryZeroBringsEnglis
   auto* combo = dlg.findChild<QComboBox*>(uiCtlName(1232));
   ASSERT_NE(combo, nullptr);
   ASSERT_EQ(combo->count(), 15);
+  auto* distance = dlg.findChild<QComboBox*>(uiCtlName(1138));
+  ASSERT_NE(distance, nullptr);
+  const int unit = distance->currentIndex();
   int translated = 0;
   for (int entry = 1; entry <= combo->count(); ++entry) {
     const int index = entry % combo->count();  // entry 0 last
@@ -117,6 +121,11 @@ TEST_F(Languages, EachOptionsEntryRelabelsTheFrameAtOnceAndEntryZeroBringsEnglis
     EXPECT_EQ(frame_->findChild<QCheckBox*>(uiCtlName(1129))->text(), texts[378]) << at;
     EXPECT_EQ(frame_->findChild<QLabel*>("pane_0")->text(), texts[57345]) << at;
     EXPECT_EQ(dlg.windowTitle(), texts[61194]) << at;
+    EXPECT_EQ(frame_->findChild<QDockWidget*>(uiCtlName(32783))->windowTitle(), texts[96]) << at;
+    EXPECT_EQ(frame_->GetLocationPane()->text(), texts[32810]) << at;
+    EXPECT_EQ(distance->itemText(0), texts[93]) << at;
+    EXPECT_EQ(distance->itemText(1), texts[94]) << at;
+    EXPECT_EQ(distance->currentIndex(), unit) << at;
   }
   EXPECT_GE(translated, 1);
   EXPECT_EQ(frame_->menuBar()->actions().at(0)->text(), "&File");

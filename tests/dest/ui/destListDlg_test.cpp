@@ -11,12 +11,16 @@
 #include <QStandardItemModel>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 #include "../destTestUtil.h"
 #include "CDestGridListWnd.h"
 #include "CDestListDlg.h"
 #include "CDestMgr.h"
+#include "CTagSelectorDlg.h"
 #include "CEventTrigger.h"
 #include "appUi.h"
 #include "qelRecords.h"
@@ -147,6 +151,75 @@ TEST_F(DestListDlg, InPlaceEditsWriteToTheDestinationShownWhenTypingBegan)
   EXPECT_EQ(brief->text(), "");
   EXPECT_FALSE(brief->isEnabled());
   EXPECT_FALSE(dlg.IsTimerActive(CDestListDlg::kTagsTimer));
+}
+
+TEST_F(DestListDlg, PendingEditIsSavedToItsRowBeforeTheSelectionChanges)
+{
+  CDestListDlg dlg;
+  QLineEdit* brief = Ctl<QLineEdit>(&dlg, 1227);
+  QPlainTextEdit* description = Ctl<QPlainTextEdit>(&dlg, 1205);
+  auto keyOf = [&](int row) {
+    SelectRows(dlg, {row});
+    return dlg.Grid()->GetFocusedItem()->GetPOIKey();
+  };
+  auto itemOf = [&](const qelObjKey_S& key) { return mgr.FindByPOI(qelResolveAs<qelPOI_C>(key, qelUT_POI)); };
+  auto typeInto = [](QWidget* box, const QString& text) {
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &typed);
+  };
+  const qelObjKey_S harbour = keyOf(0), museum = keyOf(1);
+
+  // Typed into Harbour, then Museum picked before the timer ran out.
+  SelectRows(dlg, {0});
+  dlg.SelectPOI(harbour);
+  brief->setCursorPosition(2);
+  typeInto(brief, "x");
+  description->moveCursor(QTextCursor::End);
+  typeInto(description, "y");
+  ASSERT_TRUE(dlg.IsTimerActive(CDestListDlg::kBriefTimer));
+  SelectRows(dlg, {1});
+  dlg.SelectPOI(museum);
+  EXPECT_EQ(A(itemOf(harbour)->GetBrief()), "b1x");
+  EXPECT_EQ(A(itemOf(harbour)->GetDescription()), "d1y");
+  EXPECT_EQ(A(itemOf(museum)->GetBrief()), "b2");
+  EXPECT_EQ(A(itemOf(museum)->GetDescription()), "d2");
+  EXPECT_EQ(brief->text(), "b2");
+  EXPECT_FALSE(dlg.IsTimerActive(CDestListDlg::kBriefTimer));
+  EXPECT_FALSE(dlg.IsTimerActive(CDestListDlg::kDescriptionTimer));
+
+  // Typed into Museum, then two rows selected: the boxes empty, the typed
+  // text is Museum's.
+  brief->setCursorPosition(2);
+  typeInto(brief, "z");
+  SelectRows(dlg, {0, 1});
+  dlg.UpdateButtons();
+  EXPECT_EQ(brief->text(), "");
+  EXPECT_EQ(A(itemOf(museum)->GetBrief()), "b2z");
+  EXPECT_EQ(A(itemOf(harbour)->GetBrief()), "b1x");
+}
+
+TEST_F(DestListDlg, TagPickedWithTheSelectorIsSaved)
+{
+  CDestListDlg dlg;
+  SelectRows(dlg, {0});
+  const qelObjKey_S harbour = dlg.Grid()->GetFocusedItem()->GetPOIKey();
+  dlg.SelectPOI(harbour);
+  QTimer::singleShot(0, [] {
+    auto* selector = qobject_cast<QDialog*>(uitest::TopLevel("dlg_320"));
+    ASSERT_NE(selector, nullptr);
+    auto* list = selector->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem*> art = list->findItems("art", Qt::MatchExactly);
+    ASSERT_EQ(art.size(), 1);
+    list->setCurrentItem(art[0]);
+    static_cast<CTagSelectorDlg*>(selector)->OnListClick();
+    selector->reject();
+  });
+  Ctl<QPushButton>(&dlg, 1310)->click();
+  EXPECT_EQ(Ctl<QLineEdit>(&dlg, 1228)->text(), "sea food art");
+  ASSERT_TRUE(dlg.IsTimerActive(CDestListDlg::kTagsTimer));
+  dlg.OnTimer(CDestListDlg::kTagsTimer);
+  EXPECT_EQ(A(mgr.FindByPOI(qelResolveAs<qelPOI_C>(harbour, qelUT_POI))->GetTagText()), "sea food art");
 }
 
 TEST_F(DestListDlg, RemoveImportExportAndReloads)

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "CMainFrame.h"
@@ -17,6 +18,7 @@
 #include "mapTrackCmds.h"
 #include "qelObjList.h"
 #include "undoStack.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "trackTestUtil.h"
 #include "trackUiInstall.h"
@@ -92,6 +94,19 @@ TEST_F(TrackFrame, LanguageChangeRelabelsBothPanes)
   appServices().resetLocalizedResources();
   EXPECT_EQ(play->text(), playText);
   EXPECT_EQ(byTime->text(), timeText);
+
+  // The track grid's column headers follow the language at once.
+  const char german[] = "232\tSpurname\n246\tFarbe\n251\tLinienbreite\n";
+  ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
+  auto* grid = list->findChild<QTableView*>("ctl_1233");
+  ASSERT_NE(grid, nullptr);
+  SetResLanguage(0x0407);
+  appServices().resetLocalizedResources();
+  SetResLanguage(kLangEnglishUS);
+  QAbstractItemModel* model = grid->model();
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Spurname");
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Farbe");
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Linienbreite");
 }
 
 TEST_F(TrackFrame, MergeTracksThroughTheDialog)

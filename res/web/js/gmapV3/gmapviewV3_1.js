@@ -12,7 +12,8 @@ var gvTracker = null;
 var gvPhoto = null;
 var gvCmdQueue = [];
 var gvCmdBusy = false;
-var gvAddMode = false;
+// What the next click on the map adds: '' nothing, 'POI' or 'Dest'.
+var gvAddMode = '';
 var gvLastMove = 0;
 var gvTypeNames = { roadmap: 'NormalMap', satellite: 'SatelliteMap', hybrid: 'HybridMap', terrain: 'PhysicalMap' };
 
@@ -93,8 +94,9 @@ function gmapApiReady() {
     });
     google.maps.event.addListener(gvMap, 'click', function (e) {
       if (!gvAddMode) return;
-      gvAddMode = false;
-      commSendCmd('UserAddPOI:' + e.latLng.lat().toFixed(8) + ':' + e.latLng.lng().toFixed(8));
+      var cmd = gvAddMode === 'Dest' ? 'UserAddDest:' : 'UserAddPOI:';
+      gvAddMode = '';
+      commSendCmd(cmd + e.latLng.lat().toFixed(8) + ':' + e.latLng.lng().toFixed(8));
     });
     gmToolbar(o);
     window.gvMapReady = true;
@@ -115,8 +117,18 @@ function gmToolbar(o) {
     b.id = id; b.textContent = gmText(label); b.onclick = fn; bar.appendChild(b);
   }
   if (o.tBar.funcReload) button('gmReload', 'Reload', function () { commSendCmd('RefreshStatus:' + gmState()); });
-  if (o.tBar.funcAddPOI) button('gmAddPOI', 'Add POI', function () { gvAddMode = true; });
+  if (o.tBar.funcAddPOI) {
+    button('gmAddPOI', 'Add POI', function () { gvAddMode = 'POI'; });
+    // Offered once the program says it keeps destinations (enableDestinationNormal).
+    button('gmAddDest', 'Add Destination', function () { gvAddMode = 'Dest'; });
+  }
   document.body.appendChild(bar);
+  gmShowDestButton();
+}
+
+function gmShowDestButton() {
+  var b = document.getElementById('gmAddDest');
+  if (b) b.style.display = window.gvDestEnabled ? '' : 'none';
 }
 
 function gmState() {
@@ -170,6 +182,8 @@ function gmEscape(s) {
 
 function gmAddMarker(m) {
   if (!m || typeof m.lat !== 'number' || typeof m.lon !== 'number') return null;
+  // One marker an object: a new destination is announced both as edited and as added.
+  gmRemove(gvMarkers, m.id);
   var opt = { position: new google.maps.LatLng(m.lat, m.lon), map: gvMap, title: m.name };
   var o = window.gvoInitOption || {};
   if (m.icon) opt.icon = gmMediaUrl(m.icon);
@@ -188,8 +202,10 @@ function gmShowInfo(mk) {
   // The memo is the program's own HTML of the values, their texts escaped there.
   var html = '<div class="gmInfo"><b>' + gmEscape(m.name) + '</b><br/>' + String(m.memo == null ? '' : m.memo);
   var o = window.gvoInitOption || {};
-  if (o.poiCmd && o.poiCmd.funcEdit)
-    html += '<br/><a href="#" onclick="commSendCmd(\'POIProperyEdit:' + parseInt(m.id, 10) + '\');return false;">' + gmText('Edit') + '</a>';
+  if (o.poiCmd && o.poiCmd.funcEdit) {
+    var edit = m.isdest ? 'DestProperyEdit:' : 'POIProperyEdit:';
+    html += '<br/><a href="#" onclick="commSendCmd(\'' + edit + parseInt(m.id, 10) + '\');return false;">' + gmText('Edit') + '</a>';
+  }
   html += '</div>';
   gvInfo.setContent(html);
   gvInfo.open(gvMap, mk);
@@ -256,4 +272,4 @@ function onAddLine(text) { gmAddLine(gmParse(text)); }
 function onEditLine(text) { var l = gmParse(text); if (!l) return; gmRemove(gvLines, l.id); gmAddLine(l); }
 function onDelLine(id) { gmRemove(gvLines, id); }
 function onAddDest(text) { gmAddMarker(gmParse(text)); }
-function enableDestinationNormal() { window.gvDestEnabled = true; }
+function enableDestinationNormal() { window.gvDestEnabled = true; gmShowDestButton(); }

@@ -1,2 +1,2 @@
 // Texts of the web map page (English until translated).
-var gvoLangText = { 'Reload': 'Reload', 'Add POI': 'Add POI', 'Edit': 'Edit' };
+var gvoLangText = { 'Reload': 'Reload', 'Add POI': 'Add POI', 'Add Destination': 'Add Destination', 'Edit': 'Edit' };
