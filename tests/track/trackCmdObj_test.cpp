@@ -130,7 +130,7 @@ TEST_F(TrackCmd, MovingOnePointChangesOnlyThatPointAtEveryLevel)
     std::vector<int> moved = Lons(line);
     moved[17] = 500;
     EXPECT_EQ(cmd->MoveObject(Points(line)[17], kyGeoPoint_S(121.5, 24.5, 30.0)).status, CmdDone);
-    EXPECT_EQ(Lons(line), moved) << level;
+    ASSERT_EQ(Lons(line), moved) << level;
     EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.5);
     Undo();
     EXPECT_EQ(Lons(line), Lons(Track(u"Fresh", 40))) << level;
@@ -423,22 +423,24 @@ struct TrackReplay : TrackCmd {
 TEST_F(TrackReplay, TheSixCommandsReplayToTheSameTracks)
 {
   Build();
-  // Two tracks removed together come back, on undo, under new ids in the
-  // reverse of their removal; the merge names the first of them by its id.
-  Remove({LineNamed("North"), LineNamed("East")});
-  Undo();
+  // A track and one of its points: the point goes with the track, and undo
+  // re-creates the track with all its points under new ids, which the next
+  // commands name.
   qelLine_C* north = LineNamed("North");
-  qelLine_C* east = LineNamed("East");
-  ASSERT_TRUE(north && east);
+  Remove({north, Points(north)[2]});
+  Undo();
+  north = LineNamed("North");
+  ASSERT_NE(north, nullptr);
+  ASSERT_EQ(Points(north).size(), 6u);
+  ASSERT_EQ(cmd->SplitTrack(Points(north)[3]).status, CmdDone);
   kyPtrList_C merge;
-  merge.AddTail(LineNamed("South"));
-  merge.AddTail(north->GetID() < east->GetID() ? north : east);
+  merge.AddTail(LineNamed("East"));
+  merge.AddTail(LineNamed("North-2"));
   ASSERT_EQ(cmd->MergeTrack(&merge).status, CmdDone);
-  ASSERT_EQ(Lines().size(), 2u);
-  qelLine_C* merged = Points(Lines()[0]).size() > Points(Lines()[1]).size() ? Lines()[0] : Lines()[1];
-  ASSERT_EQ(cmd->MoveObject(Points(merged)[1], kyGeoPoint_S(121.7, 24.3, 5.0)).status, CmdDone);
-  Remove({Points(merged)[2], Points(merged)[0]});
-  ASSERT_EQ(cmd->SplitTrack(Points(merged)[3]).status, CmdDone);
+  ASSERT_EQ(cmd->MoveObject(Points(LineNamed("North"))[1], kyGeoPoint_S(121.7, 24.3, 5.0)).status, CmdDone);
+  const std::vector<qelWayPoint_C*> east = Points(LineNamed("East") ? LineNamed("East") : LineNamed("North-2"));
+  ASSERT_GE(east.size(), 3u);
+  Remove({east[2], east[0]});
   const std::vector<std::string> run = State();
 
   ReplayFromTheStart([this] { Build(); });
