@@ -230,7 +230,8 @@ bool CRMapView::DrawMapImage(QPainter& painter, const QRect& clip, RasterMapImag
   // Pixel positions far outside the window would overflow the conversion.
   const double limit = 1e9;
   const double degX = m_coord.degX[m_coord.zoom], degY = m_coord.degY[m_coord.zoom];
-  if (std::fabs((lonLeft - m_coord.leftLon) / degX) > limit || std::fabs((lonRight - m_coord.leftLon) / degX) > limit ||
+  if (std::fabs((lonLeft - m_coord.leftLon) / degX) > limit ||
+      std::fabs((lonRight - m_coord.leftLon) / degX) > limit ||
       std::fabs((m_coord.topLat - image.latTop) / degY) > limit ||
       std::fabs((m_coord.topLat - image.latBottom) / degY) > limit)
     return false;

@@ -159,7 +159,8 @@ TEST_F(RMapLayer, AMapAcross180DegreesIsDrawnFromEitherSide)
   ASSERT_TRUE(rmaptest::WritePng(dir.file("dateline.png"), 100, 50, 0, 0, 200));
   ASSERT_TRUE(testenv::WriteText(
       dir.file("dateline.gmi"),
-      rmaptest::GmiText("dateline.png", 100, 50, {{0, 0, 179.9, 0.05}, {100, 0, -179.9, 0.05}, {0, 50, 179.9, -0.05}})));
+      rmaptest::GmiText("dateline.png", 100, 50,
+                        {{0, 0, 179.9, 0.05}, {100, 0, -179.9, 0.05}, {0, 50, 179.9, -0.05}})));
   CRMapView layer(dir.path());
   ASSERT_EQ(layer.GetImageCount(), 1);
   for (double centre : {180.0, -180.0, 179.95, -179.95}) {
