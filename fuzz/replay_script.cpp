@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "appUi.h"
 #include "cmdObj.h"
 #include "fuzz_check.h"
 #include "kyCmdRegistry.h"
@@ -23,6 +24,10 @@
 #include "kyUnicode.h"
 
 namespace {
+
+// The record limit the fuzzer plays with: small enough for its inputs to
+// pass it, so the refusal of a too long record is exercised too.
+constexpr int kRecordMax = 8191;
 
 std::vector<std::u16string> g_calls;
 
@@ -51,9 +56,9 @@ std::vector<Record> ReadAll(const std::u16string& path)
   Check(in.Open(path.c_str()));
   const kyWChar* name = nullptr;
   const kyWChar* args = nullptr;
-  while (kyCmdRegistry_C::ReadScriptLine(in, &name, &args)) {
+  while (kyCmdRegistry_C::ReadScriptLine(in, &name, &args, kRecordMax)) {
     const std::u16string n(name), a(args);
-    Check(n.size() + 1 + a.size() <= size_t(kyScriptRecordMax));
+    Check(n.size() + 1 + a.size() <= size_t(kRecordMax));
     Check(n.find_first_of(u"\r\n") == std::u16string::npos && a.find_first_of(u"\r\n") == std::u16string::npos);
     out.push_back({n, a});
   }
@@ -98,8 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // One registry for the process: it makes the process's one system object.
   static kyCmdRegistry_C registry;
   for (const char16_t* name : {u"a", u"newProject", u"undo", u""}) registry.Register(name, Note);
+  registry.SetScriptRecordMax(kRecordMax);
   g_calls.clear();
+  // A too long record ends the replay with one message.
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
   registry.PlayScript(scriptW.c_str());
+  SetAppUi(nullptr);
+  Check(ui.GetShown().size() <= 1);
   std::vector<std::u16string> expected;
   for (const Record& r : records)
     if (registry.IsRegistered(r.name.c_str())) expected.push_back(ArgText(r.args));
@@ -116,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kyCmdArgText(text, value);
     const Record w{r.name, NoBreaks(text) + u");"};
     // Only records that still fit the limit can come back.
-    if (w.name.size() + 1 + w.args.size() <= size_t(kyScriptRecordMax)) {
+    if (w.name.size() + 1 + w.args.size() <= size_t(kRecordMax)) {
       registry.LogCall(r.name.c_str(), value);
       written.push_back(w);
     }

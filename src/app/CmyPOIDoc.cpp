@@ -337,9 +337,13 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name)
 
 bool CmyPOIDoc::SaveProject()
 {
+  // Only the working copy is written; the archive, which is all that lasts
+  // past the exit, still lacks the edits, so the question at exit stays (the
+  // manager's save clears the flag it shares with the document).
+  const bool modified = IsModified();
   if (CProjectMgr::g_PrjMgr().SaveProject() != PRJ_OK)
     return false;
-  SetModifiedFlag(false);
+  SetModifiedFlag(modified);
   return true;
 }
 

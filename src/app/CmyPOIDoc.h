@@ -84,7 +84,8 @@ public:
   // ---- Project operations; each shows its own error message ----------------
   bool NewProject(const kyWChar* name, const kyWChar* templateName, bool allowReplace);
   bool OpenProject(const kyWChar* name);
-  // Fails silently.
+  // Saves the working copy only and keeps the modified flag (the archive was
+  // not written). Fails silently.
   bool SaveProject();
   bool SaveProjectAs(const kyWChar* name);
   bool DeleteProject(const kyWChar* name);

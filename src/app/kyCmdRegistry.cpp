@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "appUi.h"
 #include "cmdObj.h"
 #include "kyHash.h"
 #include "kyJsonReader.h"
 #include "kyPool.h"
 #include "kyStrPool.h"
 #include "kySys.h"
+#include "resStrings.h"
+#include "resource.h"
 
 namespace {
 
@@ -371,11 +374,23 @@ void kyCmdRegistry_C::SetResult(int status, const kyJson_C& result)
   m_lastResult = result;
 }
 
-bool kyCmdRegistry_C::ReadScriptLine(kyScriptStream_C& in, const kyWChar** name, const kyWChar** args)
+namespace {
+
+// The record being replayed. It grows to the longest record read and is
+// released when the replay ends.
+std::u16string g_scriptLine;
+
+}  // namespace
+
+bool kyCmdRegistry_C::ReadScriptLine(kyScriptStream_C& in, const kyWChar** name, const kyWChar** args,
+                                     int maxUnits, bool* tooLong)
 {
-  static kyWChar s_line[kyScriptRecordMax + 1];
-  int count = 0;      // characters of the record, stored or not
-  int argStart = -1;  // index after the first "("
+  std::u16string& line = g_scriptLine;
+  line.clear();
+  if (tooLong)
+    *tooLong = false;
+  int64_t count = 0;     // characters of the record, stored or not
+  int64_t argStart = -1; // index after the first "("
   bool afterCr = false;
   for (;;) {
     int c = in.Get();
@@ -396,17 +411,22 @@ bool kyCmdRegistry_C::ReadScriptLine(kyScriptStream_C& in, const kyWChar** name,
       stored = 0;
       argStart = count + 1;
     }
-    if (count <= kyScriptRecordMax)
-      s_line[count] = stored;
+    // Past the limit the rest of the record is read and counted, not kept.
+    if (count < maxUnits)
+      line.push_back(stored);
     ++count;
   }
-  if (argStart < 0 || count <= argStart || count > kyScriptRecordMax)
+  if (count > maxUnits) {
+    if (tooLong)
+      *tooLong = true;
     return false;
-  s_line[count] = 0;
+  }
+  if (argStart < 0 || count <= argStart)
+    return false;
   if (name)
-    *name = s_line;
+    *name = line.c_str();
   if (args)
-    *args = s_line + argStart;
+    *args = line.c_str() + argStart;
   return true;
 }
 
@@ -417,7 +437,8 @@ void kyCmdRegistry_C::PlayScript(const kyWChar* path)
     return;
   const kyWChar* name = nullptr;
   const kyWChar* args = nullptr;
-  while (ReadScriptLine(in, &name, &args)) {
+  bool tooLong = false;
+  while (ReadScriptLine(in, &name, &args, m_scriptRecordMax, &tooLong)) {
     // The handler may replay or record; copy the record out of the shared buffer.
     std::u16string n(name);
     std::u16string a(args);
@@ -425,6 +446,15 @@ void kyCmdRegistry_C::PlayScript(const kyWChar* path)
     kyJson_C* value = reader.Parse(a.c_str(), static_cast<int>(a.size()));
     Dispatch(n.c_str(), value);
     delete value;
+  }
+  g_scriptLine = std::u16string();
+  // The records after it would run against another state than the recorded
+  // run's, so the replay stops; the user learns why it stopped early.
+  if (tooLong) {
+    kyWStr_C text;
+    LoadResString(IDS_SCRIPT_RECORD_TOO_LONG, text);
+    FillName(text, path);
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
   }
 }
 

@@ -15,9 +15,11 @@
 // Reading a script: the file is read as a text stream that turns every CR LF
 // on disk into one LF; a record ends at an LF that follows a CR, so on disk
 // only CR CR LF ends one, and a plain CR LF, a lone CR or a lone LF is
-// dropped. A record has at most 8191 code units; the first record that cannot
-// be read (none left, empty, no "(", nothing after the "(", too long) ends the
-// replay. A record whose name is not registered is skipped.
+// dropped. A record has at most kyScriptRecordMax code units (far more than
+// the removal of a hundred thousand objects takes); the first record that
+// cannot be read (none left, empty, no "(", nothing after the "(", too long)
+// ends the replay, a too long one with a message. A record whose name is not
+// registered is skipped.
 //
 // One command at a time: waits inside a command pump the event loop (device
 // waits, progress updates), so a menu item, a page's command link or a replay
@@ -60,8 +62,9 @@ struct kyCmdTableRow_S {
   kyCmdHandler_T handler;
 };
 
-// Longest record a script may hold, in code units.
-constexpr int kyScriptRecordMax = 8191;
+// Longest record a script may hold, in code units. The recorder writes a
+// removal of many objects as one record, about 50 code units an object.
+constexpr int kyScriptRecordMax = 64 * 1024 * 1024;
 
 // A script opened for reading: the file's UTF-16LE code units with the mark
 // skipped and every CR LF delivered as one LF.
@@ -123,11 +126,18 @@ public:
   int GetLastStatus() const { return m_lastStatus; }
   const kyJson_C& GetLastResult() const { return m_lastResult; }
 
-  // Replays the script record by record; reports nothing.
+  // Replays the script record by record. A record too long to read ends the
+  // replay with a message; nothing else is reported.
   void PlayScript(const kyWChar* path);
-  // Reads the next record. The name and the argument text (the closing ");"
-  // included) point into one static buffer, valid until the next call.
-  static bool ReadScriptLine(kyScriptStream_C& in, const kyWChar** name, const kyWChar** args);
+  // Reads the next record of at most maxUnits code units. The name and the
+  // argument text (the closing ");" included) point into one static buffer,
+  // valid until the next call. tooLong, when given, tells whether a false
+  // came from a record longer than maxUnits.
+  static bool ReadScriptLine(kyScriptStream_C& in, const kyWChar** name, const kyWChar** args,
+                             int maxUnits = kyScriptRecordMax, bool* tooLong = nullptr);
+  // The longest record PlayScript reads; tests lower it to reach the limit
+  // with small scripts.
+  void SetScriptRecordMax(int units) { m_scriptRecordMax = units; }
 
   // The text and "\n" to the dump file, or to the record file without one.
   void DumpText(const kyWChar* text);
@@ -165,6 +175,7 @@ private:
   kyHashTable_C* m_table = nullptr;
   kyStrPool_C* m_names = nullptr;
   kyFixedPool_C* m_entries = nullptr;
+  int m_scriptRecordMax = kyScriptRecordMax;
 
   int m_running = 0;       // commands on the call stack
   int m_pumping = 0;       // pumping waits on the call stack

@@ -541,6 +541,8 @@
 #define IDS_KQ_TAB_REPORT 483
 #define IDS_KQ_TAB_SERVICE 484
 #define IDS_DEV_AGPS_SETTING 694
+// A replayed command script with a record longer than the replay reads.
+#define IDS_SCRIPT_RECORD_TOO_LONG 39101
 
 // ---- Commands -----------------------------------------------------------------
 

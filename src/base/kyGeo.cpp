@@ -130,6 +130,10 @@ bool kyGeoQuad_C::IsPoint() const {
   return min.IsValid() && max.IsValid() && min.lon == max.lon && min.lat == max.lat;
 }
 
+bool kyGeoQuad_C::HasExtent() const {
+  return min.IsValid() && max.IsValid() && (min.lon != max.lon || min.lat != max.lat);
+}
+
 bool kyGeoQuad_C::Contains(double lon, double lat, bool polygon) const {
   if (polygon) return ContainsInPolygon(kyGeoPoint_S(lon, lat, kyGeoUnset));
   return min.lon <= lon && lon <= max.lon && min.lat <= lat && lat <= max.lat;

@@ -93,6 +93,10 @@ public:
   bool IsValid() const;
   // min and max valid and equal.
   bool IsPoint() const;
+  // min and max valid and apart in at least one axis: a valid quad, or the
+  // flat box of a track along a parallel or a meridian, which is an extent
+  // all the same.
+  bool HasExtent() const;
   // Box test (inclusive) unless polygon is set, then the corner polygon test.
   // The quad's validity is not checked.
   bool Contains(double lon, double lat, bool polygon = false) const;

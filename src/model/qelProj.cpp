@@ -150,7 +150,12 @@ void qelProj_C::UpdateBounds() {
   }
   for (qelObj_C* r = m_store->GetFirst(qelUT_Line); r; r = m_store->GetNext(r)) {
     kyGeoQuad_C q;
-    if (static_cast<qelLine_C*>(r)->GetBox(&q)) quad.ExpandQuad(q);
+    static_cast<qelLine_C*>(r)->GetBox(&q);
+    // A track running exactly east-west or north-south has a flat box.
+    if (q.HasExtent()) {
+      quad.Expand(q.min.lon, q.min.lat);
+      quad.Expand(q.max.lon, q.max.lat);
+    }
   }
   for (qelObj_C* r = m_store->GetFirst(qelUT_POI); r; r = m_store->GetNext(r)) {
     auto* poi = static_cast<qelPOI_C*>(r);

@@ -240,11 +240,21 @@ bool qelLineHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, boo
 bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int width, int penStyle, bool selected)
 {
   kyPtrList_C nodes;
-  if (Line()->QuerySegments(&nodes, view.PixelRectToGeo(view.ClientRect())) <= 0)
+  const kyGeoQuad_C shown = view.PixelRectToGeo(view.ClientRect());
+  const double westEdge = shown.min.lon, eastEdge = shown.max.lon;
+  // A view past 180 degrees (or -180) shows parts stored at the other end of
+  // the longitudes, which a query by the view's box would miss.
+  const bool pastTheEnds = westEdge < -180 || eastEdge > 180;
+  if (Line()->QuerySegments(&nodes, pastTheEnds ? kyGeoQuad_C() : shown) <= 0)
     return false;
   int z = view.GetZoom();
   if (nodes.GetCount() > 5 && z > 16)
     z = 16;
+  // Each step goes the short way round: a track across 180 degrees continues
+  // past it rather than running back across the whole globe. The first point
+  // stays where it is stored unless only a turn of the globe east or west
+  // brings it into the view.
+  double lastLon = std::nan("");
   QPolygon poly;
   for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
     auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
@@ -253,7 +263,19 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
       return false;
     for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
       auto* wp = static_cast<qelWayPoint_C*>(pts.GetNext(q));
-      const QPoint px = view.GeoToPixel(wp->GetCoord());
+      kyGeoPoint_S c = wp->GetCoord();
+      if (std::isfinite(lastLon)) {
+        c.lon += 360 * std::round((lastLon - c.lon) / 360);
+      } else if (pastTheEnds && (c.lon < westEdge || c.lon > eastEdge)) {
+        for (const double turn : {-360.0, 360.0})
+          if (c.lon + turn >= westEdge && c.lon + turn <= eastEdge) {
+            c.lon += turn;
+            break;
+          }
+      }
+      if (std::isfinite(c.lon))
+        lastLon = c.lon;
+      const QPoint px = view.GeoToPixel(c);
       if (poly.isEmpty() || poly.last() != px)
         poly.append(px);
     }

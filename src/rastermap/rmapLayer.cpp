@@ -212,7 +212,17 @@ bool CRMapView::DrawMapImage(QPainter& painter, const QRect& clip, RasterMapImag
 {
   if (!m_window)
     return false;
-  if (image.lonLeft >= m_lonRight || m_lonLeft >= image.lonRight || m_latBottom >= image.latTop ||
+  // The view's longitudes run on past 180 degrees (and below -180); a map is
+  // drawn a turn of the globe east or west where that brings it into view,
+  // so a map across 180 degrees shows from either side.
+  double lonLeft = image.lonLeft, lonRight = image.lonRight;
+  for (const double turn : {-360.0, 360.0})
+    if ((lonLeft >= m_lonRight || m_lonLeft >= lonRight) && image.lonLeft + turn < m_lonRight &&
+        m_lonLeft < image.lonRight + turn) {
+      lonLeft = image.lonLeft + turn;
+      lonRight = image.lonRight + turn;
+    }
+  if (lonLeft >= m_lonRight || m_lonLeft >= lonRight || m_latBottom >= image.latTop ||
       image.latBottom >= m_latTop)
     return false;
   if (image.width == 0 || image.height == 0)
@@ -220,14 +230,14 @@ bool CRMapView::DrawMapImage(QPainter& painter, const QRect& clip, RasterMapImag
   // Pixel positions far outside the window would overflow the conversion.
   const double limit = 1e9;
   const double degX = m_coord.degX[m_coord.zoom], degY = m_coord.degY[m_coord.zoom];
-  if (std::fabs((image.lonLeft - m_coord.leftLon) / degX) > limit ||
-      std::fabs((image.lonRight - m_coord.leftLon) / degX) > limit ||
+  if (std::fabs((lonLeft - m_coord.leftLon) / degX) > limit ||
+      std::fabs((lonRight - m_coord.leftLon) / degX) > limit ||
       std::fabs((m_coord.topLat - image.latTop) / degY) > limit ||
       std::fabs((m_coord.topLat - image.latBottom) / degY) > limit)
     return false;
   int x1, y1, x2, y2;
-  m_coord.GeoToPixel(image.lonLeft, image.latTop, x1, y1);
-  m_coord.GeoToPixel(image.lonRight, image.latBottom, x2, y2);
+  m_coord.GeoToPixel(lonLeft, image.latTop, x1, y1);
+  m_coord.GeoToPixel(lonRight, image.latBottom, x2, y2);
   const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
   if (dx < kMinDrawnSide && dy < kMinDrawnSide)
     return false;

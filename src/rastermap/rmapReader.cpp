@@ -267,14 +267,34 @@ bool rmapProbeImage(const std::string& path, int& width, int& height)
 std::unique_ptr<RasterMapImage_S> rmapBuildImage(const std::string& imagePath, int width, int height,
                                                  const std::vector<MapCalibPoint_S>& points)
 {
-  auto calib = std::make_unique<MapCalib_C>();
-  for (const MapCalibPoint_S& p : points)
-    calib->AddPoint(p.x, p.y, p.lon, p.lat);
-  if (!calib->Recalc())
-    return nullptr;
+  auto fit = [&](bool acrossDateLine, double& lonLeft, double& latTop, double& lonRight, double& latBottom) {
+    auto calib = std::make_unique<MapCalib_C>();
+    for (const MapCalibPoint_S& p : points)
+      calib->AddPoint(p.x, p.y, acrossDateLine && p.lon < 0 ? p.lon + 360 : p.lon, p.lat);
+    if (!calib->Recalc())
+      return std::unique_ptr<MapCalib_C>();
+    calib->PixelToGeo(0, 0, lonLeft, latTop);
+    calib->PixelToGeo(width, height, lonRight, latBottom);
+    return calib;
+  };
   auto img = std::make_unique<RasterMapImage_S>();
-  calib->PixelToGeo(0, 0, img->lonLeft, img->latTop);
-  calib->PixelToGeo(width, height, img->lonRight, img->latBottom);
+  std::unique_ptr<MapCalib_C> calib = fit(false, img->lonLeft, img->latTop, img->lonRight, img->latBottom);
+  if (!calib)
+    return nullptr;
+  // A map across 180 degrees has its eastern points at negative longitudes,
+  // which turns it inside out (its right edge west of its left one). Taken
+  // past 180 (181 for -179) it runs the short way.
+  if (!(img->lonRight > img->lonLeft)) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    std::unique_ptr<MapCalib_C> c = fit(true, left, top, right, bottom);
+    if (c && right > left && right - left < 360) {
+      calib = std::move(c);
+      img->lonLeft = left;
+      img->latTop = top;
+      img->lonRight = right;
+      img->latBottom = bottom;
+    }
+  }
   if (!std::isfinite(img->lonLeft) || !std::isfinite(img->latTop) || !std::isfinite(img->lonRight) ||
       !std::isfinite(img->latBottom))
     return nullptr;

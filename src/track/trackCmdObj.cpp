@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "CEventTrigger.h"
@@ -135,6 +136,7 @@ CmdResult_S e_MoveObject(kyJson_C* args)
 CmdResult_S e_RemoveObject(kyJson_C* args)
 {
   qelObjList_C list;
+  std::unordered_set<const qelObj_C*> listed;
   kyJson_C* ary = Member(args, u"objectAry");
   if (ary && ary->GetType() == kyJT_Array) {
     for (kyJson_C* el : *ary->GetArray()) {
@@ -142,9 +144,11 @@ CmdResult_S e_RemoveObject(kyJson_C* args)
       if (!type)
         return CmdResult_S();
       qelObj_C* obj = Lookup(type, MemberInt(el, u"objectId"));
-      // Each object once: a second mention would remove nothing more.
-      if (obj && !list.Find(obj))
-        list.AddHead(obj);
+      // Each object once: a second mention would remove nothing more. The
+      // record lists the objects in the order the run removed them; removing
+      // them in that order again re-creates them on undo under the same ids.
+      if (obj && listed.insert(obj).second)
+        list.AddTail(obj);
     }
   }
   return g_TrackCmdObj()->RemoveObject(&list);
@@ -370,7 +374,8 @@ void trackCmdObj_C::i_MoveWayPoint(qelWayPoint_C* point, const kyGeoPoint_S& tar
   point->SetMapPos(pixel);
   kyGeoPoint_S to = target;
   point->MoveTo(&to);
-  TakeHiddenNeighbours(point, record);
+  // Only the point moves: the points the current zoom level hides around it
+  // are logged data and stay.
   PushUndo(record);
   if (qelVP_C* vp = point->GetVP())
     if (qelPOI_C* poi = vp->GetPOI()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appTestUtil.h"
+#include "appUi.h"
 #include "cmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kyJsonReader.h"
@@ -65,13 +66,16 @@ CmdResult_S OnEmptyName(kyJson_C* v)
 }
 
 // Replays code units written after the mark into a fresh registry with the
-// handlers "a" and "b"; returns the calls in order.
-std::vector<std::string> Replay(const std::u16string& units, bool registerEmptyName = false)
+// handlers "a" and "b", reading records of at most recordMax code units;
+// returns the calls in order.
+std::vector<std::string> Replay(const std::u16string& units, bool registerEmptyName = false,
+                                int recordMax = kyScriptRecordMax)
 {
   testenv::TempDir dir;
   const std::string path = dir.file("script.cmd");
   testenv::WriteBytes(path, Utf16Le(units));
   kyCmdRegistry_C reg;
+  reg.SetScriptRecordMax(recordMax);
   reg.Register(u"a", OnA);
   reg.Register(u"b", OnB);
   if (registerEmptyName)
@@ -248,6 +252,7 @@ TEST(kyCmdReplay, ReadingRules)
     const char* what;
     std::u16string units;
     std::vector<std::string> calls;
+    int recordMax = kyScriptRecordMax;
   } cases[] = {
       {"records as the recorder writes them", u"a(1);" + kEnd + u"b();" + kEnd, {"a:1", "b:-"}},
       {"plain CR LF joins the lines into one record", u"a(1);\r\nb(2);\r\n", {"a:1"}},
@@ -260,13 +265,32 @@ TEST(kyCmdReplay, ReadingRules)
       {"an unknown name is skipped", u"zz(1);" + kEnd + u"b();" + kEnd, {"b:-"}},
       {"names are case-sensitive", u"A();" + kEnd + u" b();" + kEnd + u"b(4);" + kEnd, {"b:4"}},
       {"a second ( stays in the arguments", u"a(\"x(y\");" + kEnd, {"a:\"x(y\""}},
-      {"8191 code units are accepted", u"a(\"" + longArg + u"\");" + kEnd + u"b();" + kEnd,
-       {"a:\"" + std::string(8191 - 6, 'x') + "\"", "b:-"}},
-      {"8192 code units end the replay", u"a(\"" + longArg + u"x\");" + kEnd + u"b();" + kEnd, {}},
+      {"a record of the limit is accepted", u"a(\"" + longArg + u"\");" + kEnd + u"b();" + kEnd,
+       {"a:\"" + std::string(8191 - 6, 'x') + "\"", "b:-"}, 8191},
+      {"one code unit more ends the replay", u"a(\"" + longArg + u"x\");" + kEnd + u"b();" + kEnd, {}, 8191},
+      {"records far longer than a line of text are read",
+       u"a(\"" + longArg + longArg + longArg + u"\");" + kEnd + u"b();" + kEnd,
+       {"a:\"" + std::string(3 * (8191 - 6), 'x') + "\"", "b:-"}},
       {"an empty file replays nothing", u"", {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Replay(c.units), c.calls) << c.what;
+    EXPECT_EQ(Replay(c.units, false, c.recordMax), c.calls) << c.what;
+}
+
+TEST(kyCmdReplay, ARecordBeyondTheLimitStopsTheReplayWithAMessage)
+{
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
+  const std::u16string units = u"a(1);" + kEnd + u"b(\"" + std::u16string(100, u'x') + u"\");" + kEnd + u"a(2);" + kEnd;
+  EXPECT_EQ(Replay(units, false, 50), (std::vector<std::string>{"a:1"}));
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_NE(apptest::U8(ui.GetShown()[0].text.GetBuffer()).find("script.cmd"), std::string::npos);
+  EXPECT_EQ(ui.GetShown()[0].type & MB_ICONMASK, MB_ICONERROR);
+  // A script that ends normally shows nothing.
+  ui.ClearShown();
+  EXPECT_EQ(Replay(units, false, 200), (std::vector<std::string>{"a:1", "b:\"" + std::string(100, 'x') + "\"", "a:2"}));
+  EXPECT_TRUE(ui.GetShown().empty());
+  SetAppUi(nullptr);
 }
 
 TEST(kyCmdReplay, ParenthesisFirstDispatchesTheEmptyName)
@@ -278,11 +302,11 @@ TEST(kyCmdReplay, ParenthesisFirstDispatchesTheEmptyName)
 
 TEST(kyCmdReplay, PlainCrLfFileLongerThanOneRecordReplaysNothing)
 {
-  // The CR LF pairs are dropped, so it takes this many lines to pass 8191.
+  // The CR LF pairs are dropped, so it takes this many lines to pass the limit.
   std::u16string units;
   for (int chars = 0; chars <= 8191; chars += 5)
     units += u"a(1);\r\n";
-  EXPECT_TRUE(Replay(units).empty());
+  EXPECT_TRUE(Replay(units, false, 8191).empty());
 }
 
 TEST(kyCmdReplay, MissingScriptReplaysNothing)

@@ -230,6 +230,24 @@ TEST_F(PrjCmdTest, SaveAnswersFalseWhenNothingWasSaved)
   EXPECT_TRUE(doc.IsModified());
 }
 
+TEST_F(PrjCmdTest, SavingTheWorkingCopyKeepsTheQuestionAtExit)
+{
+  g_PrjCmdObj()->NewProject(u"Edits");
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(g_PrjCmdObj()->SaveProject().status, CmdDone);
+  // The archive was not written: exit still asks, and the answer counts.
+  EXPECT_TRUE(doc.IsModified());
+  ui.ClearShown();
+  ui.QueueButton(IDCANCEL);
+  EXPECT_FALSE(doc.CanCloseFrame());
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(ui.GetShown()[0].type & MB_TYPEMASK, MB_YESNOCANCEL);
+  ui.QueueButton(IDYES);
+  ui.QueuePaths({W(dir.file("Edits.obm"))});
+  EXPECT_TRUE(doc.CanCloseFrame());
+  EXPECT_TRUE(std::filesystem::exists(dir.file("Edits.obm")));
+}
+
 TEST_F(PrjCmdTest, ExportTrackComparesTheKindExactly)
 {
   g_PrjCmdObj()->NewProject(u"Tracks");

@@ -187,6 +187,38 @@ TEST_F(ProjTest, BoundsFromPOIsLinesAndMaps) {
   EXPECT_EQ(q.max.lat, 50);
 }
 
+TEST_F(ProjTest, TracksAlongAParallelOrAMeridianStillCount) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> a, b;  // the points of two tracks
+    double minLon, minLat, maxLon, maxLat;
+  };
+  const Case cases[] = {
+      {"east-west", {{7, 46}, {8, 46}}, {}, 7, 46, 8, 46},
+      {"north-south", {{7, 46}, {7, 47.5}}, {}, 7, 46, 7, 47.5},
+      {"two east-west", {{7, 46}, {8, 46}}, {{7.5, 45}, {9, 45}}, 7, 45, 9, 46},
+      {"east-west and north-south", {{7, 46}, {8, 46}}, {{9, 40}, {9, 41}}, 7, 40, 9, 46},
+  };
+  for (const Case& c : cases) {
+    kyPtrList_C old;
+    proj->QueryLines(&old, nullptr, true);
+    for (qelLine_C* l : Items<qelLine_C>(old)) qelLine_C::Delete(l, false);
+    for (const auto* pts : {&c.a, &c.b}) {
+      if (pts->empty()) continue;
+      qelLine_C* line = Line(u"t");
+      for (const auto& [lon, lat] : *pts) Point(line, lon, lat);
+    }
+    proj->MarkBoundsStale();
+    kyGeoQuad_C q;
+    proj->GetBounds(&q);
+    EXPECT_TRUE(q.HasExtent()) << c.what;
+    EXPECT_EQ(q.min.lon, c.minLon) << c.what;
+    EXPECT_EQ(q.min.lat, c.minLat) << c.what;
+    EXPECT_EQ(q.max.lon, c.maxLon) << c.what;
+    EXPECT_EQ(q.max.lat, c.maxLat) << c.what;
+  }
+}
+
 // ---- Queries --------------------------------------------------------------------
 
 TEST_F(ProjTest, QueryPOIsByMapAndQuad) {

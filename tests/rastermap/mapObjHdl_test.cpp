@@ -159,6 +159,36 @@ TEST_F(Handlers, LineHitsSegmentsAndPicksNearPoints)
   EXPECT_EQ(lh->PickPointAt(view, Box({150, 100}), {150, 100}), nullptr);
 }
 
+TEST_F(Handlers, ATrackAcross180DegreesIsDrawnTheShortWay)
+{
+  // Two points 0.02 degrees apart on either side of 180 degrees, seen from a
+  // view centred on 180 from either end of the longitudes.
+  const struct {
+    double centreLon, fromLon, toLon;
+  } cases[] = {{180, 179.99, -179.99}, {180, -179.99, 179.99}, {-180, 179.99, -179.99}, {-180, -179.99, 179.99}};
+  qelType_C* type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.centreLon) + " " + std::to_string(c.fromLon));
+    view.cs.SetView(c.centreLon, 0, 14, 400, 300);
+    qelLine_C* line = proj->CreateLine(u"Dateline", type, nullptr, nullptr);
+    qelWayPoint_C* after = nullptr;
+    for (double lon : {c.fromLon, c.toLon})
+      after = qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(0, 0), kyGeoPoint_S(lon, 0, 0), nullptr, after, 0,
+                                          0, 0, 0, 0);
+    qelVStyle_C* style = proj->CreateObjStyle(line);
+    ASSERT_NE(style, nullptr);
+    style->SetFColorRGBA(0, 0, 0, 255);
+    style->SetWidth(3);
+    QImage img = Canvas();
+    QPainter p(&img);
+    EXPECT_TRUE(qelObjHdlPtr_C(line)->Draw(view, p, {}, false, false));
+    p.end();
+    // The short way passes the centre; the long way would leave it blank.
+    EXPECT_GT(Inked(img, Box({200, 150}, 2)), 0);
+    qelLine_C::Delete(line, false);
+  }
+}
+
 // The info popup, recorded.
 struct Popup : MapInfoPopup_I {
   std::vector<std::string> calls;

@@ -153,6 +153,28 @@ TEST_F(RMapLayer, SkipRules)
   }
 }
 
+TEST_F(RMapLayer, AMapAcross180DegreesIsDrawnFromEitherSide)
+{
+  // 0.2 degrees wide, from 179.9 east to 179.9 west.
+  ASSERT_TRUE(rmaptest::WritePng(dir.file("dateline.png"), 100, 50, 0, 0, 200));
+  ASSERT_TRUE(testenv::WriteText(
+      dir.file("dateline.gmi"),
+      rmaptest::GmiText("dateline.png", 100, 50,
+                        {{0, 0, 179.9, 0.05}, {100, 0, -179.9, 0.05}, {0, 50, 179.9, -0.05}})));
+  CRMapView layer(dir.path());
+  ASSERT_EQ(layer.GetImageCount(), 1);
+  for (double centre : {180.0, -180.0, 179.95, -179.95}) {
+    SCOPED_TRACE(centre);
+    QImage out(kW, kH, QImage::Format_RGB32);
+    out.fill(kBack);
+    QPainter p(&out);
+    layer.SetView(&window, kyGeoPoint_S(centre, 0, kyGeoUnset), kZoom);
+    EXPECT_TRUE(layer.DrawMapImage(p, QRect(0, 0, kW, kH), *layer.Sorted()[0]));
+    p.end();
+    EXPECT_EQ(out.pixel(200, 150), qRgb(0, 0, 200));
+  }
+}
+
 TEST_F(RMapLayer, DrawsOnlyTheClipAndFromReducedCopies)
 {
   // 2000 x 1000, black left half and white right half, shown 200 x 100.

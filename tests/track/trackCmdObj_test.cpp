@@ -3,6 +3,10 @@
 // and the replayed entries with bad arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+
 #include "CDestMgr.h"
 #include "kyCmdRegistry.h"
 #include "objectProps.h"
@@ -117,25 +121,23 @@ TEST_F(TrackCmd, RemovingAPointOfATwoPointTrackTakesTheTrackAndOneUndoBringsBoth
   EXPECT_EQ(Lons(Lines()[0]), (std::vector<int>{0, 1}));
 }
 
-TEST_F(TrackCmd, MoveAtACoarseLevelTakesTheHiddenNeighboursAndUndoBringsThemBack)
+TEST_F(TrackCmd, MovingOnePointChangesOnlyThatPointAtEveryLevel)
 {
-  qelLine_C* line = Track(u"Line", 5);
-  Zoom(3);
-  std::vector<qelWayPoint_C*> pts = Points(line);
-  EXPECT_EQ(cmd->MoveObject(pts[2], kyGeoPoint_S(121.5, 24.5, 30.0)).status, CmdDone);
-  EXPECT_EQ(Lons(line), (std::vector<int>{0, 500, 4}));
-  Undo();
-  EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_DOUBLE_EQ(Points(line)[2]->GetCoord().lat, 24.0);
-  Redo();
-  EXPECT_EQ(Lons(line), (std::vector<int>{0, 500, 4}));
-
-  // At the finest levels only the point moves.
-  qelLine_C* fine = Track(u"Fine", 5);
-  for (int level : {18, 20}) {
+  // At a coarse level most points of a long track are hidden; none of them goes.
+  for (int level : {2, 3, 18, 20}) {
+    qelLine_C* line = Track(u"Line", 40);
     Zoom(level);
-    EXPECT_EQ(cmd->MoveObject(Points(fine)[2], kyGeoPoint_S(121.0 + level / 1000.0, 24.0, 10.0)).status, CmdDone);
-    EXPECT_EQ(Lons(fine), (std::vector<int>{0, 1, level, 3, 4}));
+    std::vector<int> moved = Lons(line);
+    moved[17] = 500;
+    EXPECT_EQ(cmd->MoveObject(Points(line)[17], kyGeoPoint_S(121.5, 24.5, 30.0)).status, CmdDone);
+    ASSERT_EQ(Lons(line), moved) << level;
+    EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.5);
+    Undo();
+    EXPECT_EQ(Lons(line), Lons(Track(u"Fresh", 40))) << level;
+    EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.0);
+    Redo();
+    EXPECT_EQ(Lons(line), moved) << level;
+    ClearUndoHistory();
   }
 }
 
@@ -278,7 +280,7 @@ TEST_F(TrackCmd, ReplayedEntries)
   qelLine_C* line = Track(u"Line", 6);
   std::vector<qelWayPoint_C*> pts = Points(line);
   char json[200];
-  // Three objects are removed in the reverse of their order.
+  // Three objects are removed in the order given.
   snprintf(json, sizeof json,
            "{\"objectAry\":[{\"objectType\":\"waypoint\",\"objectId\":%d},{\"objectType\":\"waypoint\","
            "\"objectId\":%d},{\"objectType\":\"waypoint\",\"objectId\":%d}]}",
@@ -344,4 +346,197 @@ TEST_F(TrackCmd, BadReplayArgumentsChangeNothing)
   Dispatch(u"objectProperty", "{\"objectType\":\"waypoint\",\"objectId\":1,\"objectInfo\":{\"name\":\"x\"}}");
   EXPECT_EQ(Lines().size(), 1u);
   EXPECT_EQ(A(pm->GetName()), "P");
+}
+
+// ---- A recorded run replayed ------------------------------------------------------
+
+namespace {
+
+struct TrackReplay : TrackCmd {
+  testenv::TempDir dir;
+  std::string record = dir.file("run.cmd");
+
+  void SetUp() override
+  {
+    TrackCmd::SetUp();
+    g_CmdRegistry()->OpenRecordFiles(W(record).c_str(), nullptr);
+  }
+  void TearDown() override
+  {
+    g_CmdRegistry()->CloseRecordFiles();
+    TrackCmd::TearDown();
+  }
+  // Ends the recorded run, builds the same start in a new project and
+  // replays the record there.
+  void ReplayFromTheStart(const std::function<void()>& build)
+  {
+    g_CmdRegistry()->CloseRecordFiles();
+    p.Create("replay");
+    lineType = p.proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, true);
+    poiType = p.proj->CreateType(u"Place Mark", u"pm.png", nullptr, nullptr, qelUT_POI, true);
+    trackForgetHistory();
+    build();
+    g_CmdRegistry()->PlayScript(W(record).c_str());
+  }
+  std::vector<qelPOI_C*> Placemarks()
+  {
+    kyPtrList_C list;
+    p.proj->QueryPOIs(&list, nullptr, kyGeoQuad_C());
+    std::vector<qelPOI_C*> v;
+    for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;)
+      v.push_back(static_cast<qelPOI_C*>(list.GetNext(pos)));
+    return v;
+  }
+  // What the project holds, by value: every track's name and points and
+  // every placemark, in a fixed order.
+  std::vector<std::string> State()
+  {
+    std::vector<std::string> out;
+    char buf[80];
+    for (qelLine_C* l : Lines()) {
+      std::string s = "track " + A(l->GetName()) + ":";
+      for (qelWayPoint_C* q : Points(l)) {
+        snprintf(buf, sizeof buf, " %.6f,%.6f", q->GetCoord().lon, q->GetCoord().lat);
+        s += buf;
+      }
+      out.push_back(s);
+    }
+    for (qelPOI_C* pm : Placemarks()) {
+      snprintf(buf, sizeof buf, " %.6f,%.6f", pm->GetCoord().lon, pm->GetCoord().lat);
+      out.push_back("placemark " + A(pm->GetName()) + buf);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void Build()
+  {
+    Track(u"North", 6, kT0, 121.0);
+    Track(u"East", 5, kT0 + 100 * kSecond, 121.1);
+    Track(u"South", 4, kT0 + 200 * kSecond, 121.2);
+    Placemark(u"Cafe", 121.05, 24.01);
+    Placemark(u"Bridge", 121.15, 24.02);
+  }
+};
+
+}  // namespace
+
+TEST_F(TrackReplay, TheSixCommandsReplayToTheSameTracks)
+{
+  Build();
+  // A track and one of its points: the point goes with the track, and undo
+  // re-creates the track with all its points under new ids, which the next
+  // commands name.
+  qelLine_C* north = LineNamed("North");
+  Remove({north, Points(north)[2]});
+  Undo();
+  north = LineNamed("North");
+  ASSERT_NE(north, nullptr);
+  ASSERT_EQ(Points(north).size(), 6u);
+  ASSERT_EQ(cmd->SplitTrack(Points(north)[3]).status, CmdDone);
+  kyPtrList_C merge;
+  merge.AddTail(LineNamed("East"));
+  merge.AddTail(LineNamed("North-2"));
+  ASSERT_EQ(cmd->MergeTrack(&merge).status, CmdDone);
+  ASSERT_EQ(cmd->MoveObject(Points(LineNamed("North"))[1], kyGeoPoint_S(121.7, 24.3, 5.0)).status, CmdDone);
+  const std::vector<qelWayPoint_C*> east = Points(LineNamed("East") ? LineNamed("East") : LineNamed("North-2"));
+  ASSERT_GE(east.size(), 3u);
+  Remove({east[2], east[0]});
+  const std::vector<std::string> run = State();
+
+  ReplayFromTheStart([this] { Build(); });
+  EXPECT_EQ(State(), run);
+}
+
+TEST_F(TrackReplay, RandomRunsReplayToTheSameProject)
+{
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    if (seed > 1) {
+      // Each seed records a run of its own from the same start.
+      p.Create("run" + std::to_string(seed));
+      lineType = p.proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, true);
+      poiType = p.proj->CreateType(u"Place Mark", u"pm.png", nullptr, nullptr, qelUT_POI, true);
+      trackForgetHistory();
+      g_CmdRegistry()->OpenRecordFiles(W(record).c_str(), nullptr);
+    }
+    Build();
+    std::mt19937 rng(seed);
+    auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    for (int step = 0; step < 30; ++step) {
+      const std::vector<qelLine_C*> lines = Lines();
+      const std::vector<qelPOI_C*> placemarks = Placemarks();
+      qelWayPoint_C* point = nullptr;
+      if (!lines.empty()) {
+        const std::vector<qelWayPoint_C*> pts = Points(lines[pick(lines.size())]);
+        point = pts.empty() ? nullptr : pts[pick(pts.size())];
+      }
+      switch (pick(7)) {
+        case 0:
+        case 1: {
+          qelObjList_C list;
+          for (size_t k = 0, n = 1 + pick(3); k < n; ++k) {
+            const size_t kind = pick(4);
+            if (kind == 0 && !lines.empty())
+              list.AddTail(lines[pick(lines.size())]);
+            else if (kind == 1 && !placemarks.empty())
+              list.AddTail(placemarks[pick(placemarks.size())]);
+            else if (point)
+              list.AddTail(point);
+          }
+          cmd->RemoveObject(&list);
+          break;
+        }
+        case 2:
+        case 3:
+          if (CanUndo())
+            Undo();
+          break;
+        case 4:
+          if (CanRedo())
+            Redo();
+          break;
+        case 5:
+          if (point)
+            cmd->MoveObject(point, kyGeoPoint_S(121.0 + pick(1000) / 1000.0, 24.0 + pick(100) / 1000.0, 5.0));
+          break;
+        default:
+          if (lines.size() >= 2 && pick(2) == 0) {
+            kyPtrList_C merge;
+            merge.AddTail(lines[pick(lines.size())]);
+            merge.AddTail(lines[pick(lines.size())]);
+            cmd->MergeTrack(&merge);
+          } else if (point) {
+            cmd->SplitTrack(point);
+          }
+          break;
+      }
+    }
+    const std::vector<std::string> run = State();
+    ReplayFromTheStart([this] { Build(); });
+    EXPECT_EQ(State(), run);
+  }
+}
+
+TEST_F(TrackReplay, ARemovalOfAHundredThousandPointsReplays)
+{
+  auto build = [this] {
+    Track(u"First", 50002, kT0, 121.0);
+    Track(u"Second", 50002, kT0 + 100000 * kSecond, 122.0);
+  };
+  build();
+  qelObjList_C list;
+  for (qelLine_C* line : Lines()) {
+    const std::vector<qelWayPoint_C*> pts = Points(line);
+    for (size_t i = 1; i + 1 < pts.size(); ++i)
+      list.AddTail(pts[i]);
+  }
+  ASSERT_EQ(list.GetCount(), 100000);
+  ASSERT_EQ(cmd->RemoveObject(&list).status, CmdDone);
+  const std::vector<std::string> run = State();
+  ASSERT_EQ(run.size(), 2u);
+
+  ReplayFromTheStart(build);
+  EXPECT_EQ(State(), run);
+  for (qelLine_C* line : Lines())
+    EXPECT_EQ(Points(line).size(), 2u);
 }

@@ -98,13 +98,14 @@ struct Accelerator_S {
   QKeyCombination key;
 };
 
-// Ctrl+P print, F6 and Shift+F6 next and previous pane, Ctrl+Alt+R, Del.
+// Ctrl+P print, F6 and Shift+F6 next and previous pane, Ctrl+Alt+R. Delete
+// is no shortcut of the window: the map window takes it (the picked point
+// first, then the selection), and edit boxes and grids edit with it.
 const Accelerator_S kAccelerators[] = {
     {ID_FILE_PRINT, QKeySequence::Print, {}},
     {ID_NEXT_PANE, QKeySequence::UnknownKey, QKeyCombination(Qt::Key_F6)},
     {ID_PREV_PANE, QKeySequence::UnknownKey, Qt::SHIFT | Qt::Key_F6},
     {ID_ACCEL_CTRL_ALT_R, QKeySequence::UnknownKey, Qt::CTRL | Qt::ALT | Qt::Key_R},
-    {ID_REMOVE_SELECTED, QKeySequence::Delete, {}},
 };
 
 // Stand-in pictures of the toolbar buttons, from the style's own set.

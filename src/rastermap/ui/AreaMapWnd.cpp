@@ -163,7 +163,7 @@ bool AreaMapWnd_V::FitToProject()
   map->SetSize(kyIntPoint_S(1000, 1000));
   kyGeoQuad_C bounds;
   map->GetBounds(&bounds);
-  if (!bounds.IsValid())
+  if (!bounds.HasExtent())
     return false;
   MapCoordSys_C& cs = g_MapCoordSys();
   const kyGeoPoint_S& lo = bounds.GetMin();
@@ -183,7 +183,7 @@ void AreaMapWnd_V::OnFitToWindow()
     return;
   kyGeoQuad_C bounds;
   map->GetBounds(&bounds);
-  if (!bounds.IsValid())
+  if (!bounds.HasExtent())
     return;
   MapCoordSys_C& cs = g_MapCoordSys();
   const kyGeoPoint_S& lo = bounds.GetMin();

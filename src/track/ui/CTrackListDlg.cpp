@@ -560,11 +560,18 @@ void CTrackListDlg::UpdateContents(bool force)
     m_bDirty = true;
     return;
   }
-  if (force) {
-    i_Refresh();
+  // At once: the fill cleans the tracks' names, and a command that follows in
+  // the same turn (a replayed save) must find them cleaned.
+  i_Refresh();
+}
+
+void CTrackListDlg::i_UpdateSoon()
+{
+  if (m_pTabContainer && !IsActiveTab()) {
+    m_bDirty = true;
     return;
   }
-  // Many events in one turn (an undo of a large removal) refresh once.
+  // Many record events in one turn (an undo of a large removal) refresh once.
   m_bDirty = true;
   if (m_refreshQueued)
     return;
@@ -809,7 +816,7 @@ void CTrackListDlg::OnEvent(int32_t sender, int32_t eventId, void* data, void* s
         pane->i_DropTrack();
       if (d->kind == DBModRecord || d->kind == DBModLineAdded || d->kind == DBModPointsRemoved ||
           d->kind == DBModPointMoved || d->kind == DBModLineDeleted) {
-        pane->UpdateContents(false);
+        pane->i_UpdateSoon();
         if (d->kind != DBModLineDeleted)
           if (qelLine_C* line = qelResolveAs<qelLine_C>(d->record, qelUT_Line))
             pane->SelectTrack(line);

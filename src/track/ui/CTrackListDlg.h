@@ -152,6 +152,9 @@ protected:
 private:
   static void OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
   void i_Refresh();
+  // As UpdateContents(false), but the fill waits for the end of the turn so
+  // that a burst of record events fills once.
+  void i_UpdateSoon();
   void i_StopPlayback();
   void i_DropTrack();
   void i_TakeNextPhoto(bool fromStart);

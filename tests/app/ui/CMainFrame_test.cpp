@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "mainMenu.h"
 #include "optStore.h"
 #include "resStrings.h"
+#include "resource.h"
 #include "testEnv.h"
 #include "uiShellHooks.h"
 #include "uiTestApp.h"
@@ -169,6 +171,22 @@ TEST_F(MainFrame, MenuBarFollowsTheMenuDefinitionWithoutThePrunedCommands)
     EXPECT_EQ(std::count(shown.begin(), shown.end(), pruned), 0) << pruned;
     EXPECT_EQ(std::count(buttons.begin(), buttons.end(), pruned), 0) << pruned;
   }
+}
+
+TEST_F(MainFrame, OnlyTheFourAcceleratorsAreWindowShortcuts)
+{
+  // Delete belongs to the focused window (the map's picked point, an edit
+  // box's text), never to a window-wide shortcut.
+  Make();
+  std::vector<std::pair<unsigned, QString>> shortcuts;
+  for (QAction* a : frame_->findChildren<QAction*>())
+    if (!a->shortcut().isEmpty())
+      shortcuts.emplace_back(uiActionId(a), a->shortcut().toString());
+  std::sort(shortcuts.begin(), shortcuts.end());
+  EXPECT_EQ(shortcuts, (std::vector<std::pair<unsigned, QString>>{{ID_ACCEL_CTRL_ALT_R, "Ctrl+Alt+R"},
+                                                                   {ID_FILE_PRINT, "Ctrl+P"},
+                                                                   {ID_NEXT_PANE, "F6"},
+                                                                   {ID_PREV_PANE, "Shift+F6"}}));
 }
 
 TEST_F(MainFrame, ToolbarButtonsShowTheProgramsOwnPictures)

@@ -289,6 +289,48 @@ TEST_F(AreaMapView, DoubleClickEndsLineDrawing)
   EXPECT_FALSE(view.LineTool().HasLine());
 }
 
+TEST_F(AreaMapView, FitsAProjectOfTracksAlongParallelsAndMeridians)
+{
+  // Two tracks running exactly east-west and one placemark: every box is flat
+  // but the project still spans an area.
+  qelProj_C* proj = mgr.GetActiveProj();
+  qelType_C* type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  qelType_C* pins = proj->CreateType(u"Pins", u"pin.png", nullptr, nullptr, qelUT_POI, true);
+  for (double lat : {48.0, 48.2}) {
+    qelLine_C* line = proj->CreateLine(u"L", type, nullptr, nullptr);
+    for (double lon : {11.0, 11.4})
+      qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(0, 0), kyGeoPoint_S(lon, lat, 0), nullptr, nullptr, 0, 0,
+                                  0, 0, 0);
+  }
+  proj->CreatePOI(u"P", pins, kyIntPoint_S(0, 0), kyGeoPoint_S(11.1, 48.1, 0), nullptr, 0);
+  proj->MarkBoundsStale();
+  MapCoordSys_C& cs = g_MapCoordSys();
+  cs.SetView(0, 0, 0, 800, 600);
+  ASSERT_TRUE(view.FitToProject());
+  EXPECT_NEAR(cs.centreLon, 11.2, 1e-9);
+  EXPECT_NEAR(cs.centreLat, 48.1, 1e-9);
+  EXPECT_GT(cs.zoom, 8);
+
+  // One north-south track alone is an extent too.
+  proj = nullptr;
+  mgr.CloseActiveProject();
+  kyWStr_C name(u"meridian");
+  int code = -1;
+  ASSERT_TRUE(mgr.CreateNewProject(name, code, true));
+  proj = mgr.GetActiveProj();
+  type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
+  qelLine_C* line = proj->CreateLine(u"N", type, nullptr, nullptr);
+  for (double lat : {-3.0, -2.0})
+    qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(0, 0), kyGeoPoint_S(20.0, lat, 0), nullptr, nullptr, 0, 0, 0,
+                                0, 0);
+  view.SetMap(proj->FindWorldMap());
+  cs.SetView(0, 0, 0, 800, 600);
+  view.OnFitToWindow();
+  EXPECT_NEAR(cs.centreLon, 20.0, 1e-9);
+  EXPECT_NEAR(cs.centreLat, -2.5, 1e-9);
+  EXPECT_GT(cs.zoom, 5);
+}
+
 TEST_F(AreaMapView, ObjectDragEndsWithTheReleasePoint)
 {
   view.pressOnObject = true;

@@ -91,6 +91,21 @@ TEST_F(TrackPane, GridShowsAndStoresEdits)
   EXPECT_EQ(grid->GetSelectedTracks(&sel), 1);
 }
 
+TEST_F(TrackPane, ANewProjectOrLogFillsTheGridBeforeTheNextCommand)
+{
+  CTrackListDlg* p = Open();
+  for (int eventId : {ProjectChange, LogChange}) {
+    qelLine_C* line = Track(u"Tab\there\nand there", 3);
+    if (eventId == ProjectChange)
+      CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+    else
+      CEventTrigger::g_EventTrigger().Fire<LogChange>(0, 0);
+    // No turn of the event loop: a replayed save would come next.
+    EXPECT_EQ(A(line->GetName()), "Tab here and there") << eventId;
+    EXPECT_EQ(p->GetGrid()->GetRowCount(), static_cast<int>(Lines().size())) << eventId;
+  }
+}
+
 TEST_F(TrackPane, RenameAndRowSelection)
 {
   qelLine_C* line = Track(u"Old", 3);

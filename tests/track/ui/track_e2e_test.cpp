@@ -184,14 +184,10 @@ TEST_F(TrackE2e, EditsUndoRedoSaveAndReplay)
   ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
   EXPECT_EQ(Shown(), "");
 
-  // The record: the opening, then every step as recorded; a replayed removal
-  // takes its objects in reverse, and records them in that order.
+  // The record: the opening, then every step as the script gives it (a
+  // replayed removal takes its objects in the recorded order).
   const std::string open = "openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\n";
-  std::string expected = open;
-  expected += Remove({one[6], one[5]});
-  expected += Remove({two[1], two[0]});
-  expected += play.substr(play.find("splitTrack("));
-  EXPECT_EQ(Record(), expected);
+  EXPECT_EQ(Record(), open + play);
 
   testenv::TempDir unpacked;
   const std::string db = Unpack(unpacked.path() + "/a", out);
