@@ -445,6 +445,8 @@ void GMapViewCore::CallOnPhotoShow(bool show, CPhoto* photo)
 
 void GMapViewCore::CallAppReload() { i_CallJS(u"appReload", {}); }
 
+void GMapViewCore::CallAppReloadData() { i_CallJS(u"appReloadData", {}); }
+
 void GMapViewCore::CallOnAddPOI(qelPOI_C* poi)
 {
   if (Proj() && poi)

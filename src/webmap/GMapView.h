@@ -107,6 +107,7 @@ public:
   void CallOnTracker(double lat, double lon, double heading);
   void CallOnPhotoShow(bool show, CPhoto* photo);
   void CallAppReload();
+  void CallAppReloadData();
   void CallOnAddPOI(qelPOI_C* poi);
   void CallOnEditPOI(qelPOI_C* poi);
   void CallOnDelPOI(int32_t id);
