@@ -36,6 +36,7 @@ public:
   bool ReloadPage() override { return m_core.ReloadPage(); }
 
   void WriteMapPage(const kyWChar* state, bool refreshChina) { m_core.WriteMapPage(state, refreshChina); }
+  bool WriteLocalMapPage(const kyWChar* state) { return m_core.WriteLocalMapPage(state); }
   GMapViewCore& Core() { return m_core; }
 
   // The start page: "about:blank", or the installation's own start page
