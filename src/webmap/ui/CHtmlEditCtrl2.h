@@ -31,8 +31,9 @@ public:
   bool SetDocumentHTML(const QString& html);
   // Runs an editing command by its platform id (the table in the .cpp);
   // false without a document or for an id the control does not know.
-  // Copy (15) and cut (16) always go through CopySelectionToClipboard,
-  // which also covers pages whose own copy command does nothing.
+  // Copy (15) and cut (16) never run the document's own command (a script
+  // without a user's gesture may not write the clipboard): they always go
+  // through CopySelectionToClipboard.
   bool ExecCommand(int id, const QString& value = QString());
   // The command's status flags (supported, enabled, latched) as last
   // refreshed; 0 without a document or for an unknown id.
