@@ -478,6 +478,14 @@
 #define IDS_DEV_BUZZER 491
 #define IDS_LOGIN_EMPTY 505
 #define IDS_DEV_MEMORY_FULL_CONFIG 510
+// The web map's key dialog and its pages.
+#define IDS_GMAP_KEY_PROMPT 415
+#define IDS_GMAP_KEY_CAPTION 416
+#define IDS_GMAP_KEY_GET 417
+// The object info web dialog's toolbar commands.
+#define ID_OBJINFO_BACKWARD 32912
+#define ID_OBJINFO_FORWARD 32913
+#define ID_OBJINFO_HOME 32914
 // The GSM tracker's settings dialog.
 #define IDS_KQ_TIME_ZONE 98
 #define IDS_KQ_MAP_LOAD_FAILED 171

@@ -120,13 +120,15 @@ void qelMap_C::Delete(bool deleteObjects) {
 
 // ---- Values of a POI and the change of its type -----------------------------
 
-void qelPOI_C::DeleteValues(const qelType_C* type) {
+void qelObj_C::DeleteLinkedObjects(const qelType_C* type) {
   qelStore_C* store = GetStore();
-  if (!store) return;
+  if (!store || GetUserType() != qelUT_POI) return;
   kyPtrList_C values;
-  QueryValues(&values, type);
+  static_cast<qelPOI_C*>(this)->QueryValues(&values, type);
   qelfac::DeleteListed(store, values);
 }
+
+void qelPOI_C::DeleteValues(const qelType_C* type) { DeleteLinkedObjects(type); }
 
 void qelPOI_C::SetType(qelType_C* type) {
   static const qelValueOps_S ops = {

@@ -17,6 +17,7 @@
 #include "kyMem.h"
 
 class qelStore_C;
+class qelType_C;
 
 // The user type of a record: its kind everywhere in the system. User type n is
 // row n of the table list.
@@ -113,6 +114,9 @@ public:
   const kyWChar* GetAnnotation() const;
   // Sets or creates the property; null deletes it. False without a store.
   bool SetAnnotation(const kyWChar* text);
+  // A POI's attribute value relations (all, or those of the type) are
+  // deleted; other records have none. Nothing without a store.
+  void DeleteLinkedObjects(const qelType_C* type);
   // Memory only: the store writes the row.
   void SetFree(uint8_t zero) { fZero = zero; }
 

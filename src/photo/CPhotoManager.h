@@ -115,6 +115,12 @@ public:
   // thread of its own; otherwise packs everything into the KMZ file.
   bool ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view);
   bool ViewInGoogleEarth(int edge);
+  // Writes a reduced copy "p<record id>.jpg" of each photo of the list into
+  // the folder (and with thumbs a second one "t<record id>.jpg" of the
+  // thumbnail edge), after giving every file record the photo's comment as
+  // its title; false when the progress answers false.
+  bool PreparePhotoCopies(const kyWChar* folder, int edge, kyPtrList_C* photos, PhotoProgressFn progress, void* data,
+                          bool thumbs, int thumbEdge);
   // Waits for this library's preview threads.
   void JoinPreviews();
 

@@ -15,6 +15,7 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "IconMgr.h"
+#include "kyPtrList.h"
 #include "fsOps.h"
 #include "kyUnicode.h"
 #include "photoPathUtil.h"
@@ -200,5 +201,39 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   Report(progress, data, 98, u"Cleaning temp files");
   RemoveTree(temp);
   Report(progress, data, 100, u"Done");
+  return true;
+}
+
+bool CPhotoManager::PreparePhotoCopies(const kyWChar* folder, int edge, kyPtrList_C* photos, PhotoProgressFn progress,
+                                       void* data, bool thumbs, int thumbEdge)
+{
+  for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
+    if (qelMedia_C* rec = p->GetFileRecord())
+      rec->SetTitle(p->GetComment().GetBuffer());
+  if (!photos)
+    return true;
+  const kyWStr_C dir(folder ? folder : u"");
+  const int count = photos->GetCount();
+  int i = 0;
+  for (kyPtrNode_S* pos = photos->GetHeadPosition(); pos; ++i) {
+    auto* p = static_cast<CPhoto*>(photos->GetNext(pos));
+    if (!p)
+      continue;
+    if (progress && count) {
+      kyWStr_C text;
+      text.Format(u"Preparing %s", p->GetFileName().GetBuffer());
+      if (!progress(static_cast<int>(static_cast<int64_t>(i) * 100 / count), text.GetBuffer(), data))
+        return false;
+    }
+    qelMedia_C* rec = p->GetFileRecord();
+    if (!rec)
+      continue;
+    p->SaveResizedCopy(Join(dir, CopyName(rec->GetID()).GetBuffer()).GetBuffer(), edge);
+    if (thumbs) {
+      kyWStr_C name;
+      name.Format(u"t%d.jpg", static_cast<int>(rec->GetID()));
+      p->SaveResizedCopy(Join(dir, name.GetBuffer()).GetBuffer(), thumbEdge);
+    }
+  }
   return true;
 }

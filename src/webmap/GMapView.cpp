@@ -22,6 +22,7 @@
 #include "objectProps.h"
 #include "optStore.h"
 #include "platDirs.h"
+#include "qelExportDrivers.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resStrings.h"
@@ -470,6 +471,8 @@ void GMapViewCore::CallOnPhotoShow(bool show, CPhoto* photo)
 
 void GMapViewCore::CallAppReload() { i_CallJS(u"appReload", {}); }
 
+void GMapViewCore::CallAppReloadData() { i_CallJS(u"appReloadData", {}); }
+
 void GMapViewCore::CallOnAddPOI(qelPOI_C* poi)
 {
   if (Proj() && poi)
@@ -822,5 +825,80 @@ bool GMapViewCore::i_UserAddDest(int n, kyWChar** t)
   } else {
     m_destMgr->DeleteDest(item);
   }
+  return true;
+}
+
+// ---- The older page ------------------------------------------------------------
+
+int& gmapLocalPageFileCounter()
+{
+  static int counter = 0;
+  return counter;
+}
+
+bool GMapViewCore::WriteLocalMapPage(const kyWChar* state)
+{
+  qelProj_C* proj = Proj();
+  kyWStr_C folder = CProjectMgr::g_PrjMgr().GetActivePrjFolder();
+  if (!proj || folder.GetLength() == 0)
+    return false;
+  MapCoordSys_C& cs = g_MapCoordSys();
+  int zoom = cs.zoom;
+  double lat = cs.centreLat, lon = cs.centreLon;
+  GMapPageOption_S o;
+  if (state) {
+    GMapViewState_S st(state);
+    int v = 0;
+    bool b = false;
+    if (st.GetMapType(&v))
+      o.mapType = uint8_t(v);
+    if (st.GetBalloonOnFocus(&b))
+      o.balloonOnFocus = b;
+    if (st.GetZoom(&v))
+      zoom = v;
+    st.GetCentre(&lat, &lon);
+  }
+  if (zoom > 15)
+    zoom = 15;
+  if (m_host)
+    m_host->GetClientSize(&o.width, &o.height);
+  const int server = optGetGoogleMapServerID();
+  o.mapMode = server == 1 ? 3 : server == 2 ? 4 : 1;
+  if (server == 0 && IsChinaOffsetOn())
+    o.mapMode = 2;
+  o.language = gmapGetLanguageIndex();
+  o.callByReload = state != nullptr;
+  o.saveAsTargetCommand = 0;
+  // The key goes into the script address as it stands: only a key of the
+  // characters such keys are made of is passed on.
+  const std::string key = gmapReadSettings().apiKey;
+  if (key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos)
+    o.apiKey = Wide(key);
+
+  kyPtrList_C lines, pois;
+  proj->QueryLines(&lines, nullptr, true);
+  proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+  if (lines.IsEmpty() && pois.IsEmpty() && CPhotoManager::g_PhotoMgr().GetPhotoCount() == 0 && !state) {
+    lat = 45.0;
+    lon = 10.0;
+    zoom = 2;
+  }
+  o.zoomLevel = uint8_t(zoom < 0 ? 0 : zoom);
+  o.startLat = lat;
+  o.startLon = lon;
+
+  if (folder.GetBuffer()[folder.GetLength() - 1] != u'/')
+    folder.Append(u"/");
+  int& counter = gmapLocalPageFileCounter();
+  kyWStr_C path;
+  path.Format(u"%sGoogleMapViewTempFile%d.htm", folder.GetBuffer(), counter);
+  counter = (counter + 1) % 5;
+  if (!qelProj_ExportGMapHtml(proj, path.GetBuffer(), &lines, &pois, &o,
+                              CPhotoManager::g_PhotoMgr().GetTempFolder().GetBuffer()))
+    return false;
+  kyWStr_C url(u"file://");
+  url.AppendStr(path);
+  if (m_host)
+    m_host->Navigate(url.GetBuffer());
   return true;
 }

@@ -91,6 +91,11 @@ public:
   // not shown.
   bool PublishMapPage(const kyWStr_C& page, const kyWStr_C& path);
   bool ReloadPage();
+  // The older page (version 2 of the map script, the program's own copies
+  // of its scripts): written through the project's export as
+  // "GoogleMapViewTempFile<n>.htm" (five names in turn) in the project's
+  // folder and shown from there; false when it is not written.
+  bool WriteLocalMapPage(const kyWChar* state);
   // The page text as WriteMapPage would write it now.
   kyWStr_C BuildPageText(const kyWChar* state);
 
@@ -107,6 +112,7 @@ public:
   void CallOnTracker(double lat, double lon, double heading);
   void CallOnPhotoShow(bool show, CPhoto* photo);
   void CallAppReload();
+  void CallAppReloadData();
   void CallOnAddPOI(qelPOI_C* poi);
   void CallOnEditPOI(qelPOI_C* poi);
   void CallOnDelPOI(int32_t id);
@@ -149,3 +155,5 @@ private:
 kyWStr_C& gmapLastMapType();
 // The counter of the page file names (0..4, one for the process).
 int& gmapPageFileCounter();
+// The same for the older page's files.
+int& gmapLocalPageFileCounter();

@@ -38,3 +38,34 @@ BalloonShape_S balloonCalcRegion(int contentCx, int contentCy, int iconCx, int i
 // top-left corner for the shape.
 BalloonPt_S balloonTipPoint(const BalloonRect_S& anchor);
 BalloonPt_S balloonWindowPos(const BalloonRect_S& anchor, const BalloonShape_S& shape);
+
+// The rectangle styles (3 to 6 of the balloon tip): a box with a shadow,
+// placed at the mouse (3, 4: below the cursor's picture) or above the anchor
+// (5, 6). A box that would leave the monitor on the right is placed left of
+// its point, one that would leave it at the bottom (3, 4) or the top (5, 6)
+// goes to the other side of the anchor; the result is kept inside the area.
+constexpr int kTipRectMarginX = 3;
+constexpr int kTipRectMarginY = 2;
+constexpr int kTipRectOffset = 13;
+constexpr int kTipDefaultShadow = 4;
+
+struct TipRectPlace_S {
+  int x = 0, y = 0, cx = 0, cy = 0;  // the window
+  bool placedLeft = false;
+  bool placedBelow = false;
+};
+
+// cursor: the mouse position and the height of its picture.
+TipRectPlace_S tipRectPlace(int style, int contentCx, int contentCy, int iconCx, int iconCy, int shadow,
+                            const BalloonRect_S& anchor, BalloonPt_S cursor, int cursorHeight,
+                            const BalloonRect_S& monitor);
+
+// The tool tip's balloon (CXInfoTip): body grown by 12 x 10 around the
+// content, the icon and a gap of 5 left of the text, and a tail of 25
+// pixels down at the right whose tip is at (w - 12, h + 15).
+struct XInfoTipShape_S {
+  int cx = 0, cy = 0;  // window size (body plus tail)
+  BalloonRect_S body;
+  BalloonPt_S tail[3];
+};
+XInfoTipShape_S xinfoTipShape(int contentCx, int contentCy, int iconCx, int iconCy);

@@ -432,7 +432,8 @@ TEST_F(SetTypeTest, DeleteValuesOfOneType) {
   EXPECT_EQ(Ids(l), (std::vector<int32_t>{vNote->fID, vRating->fID}));
   poi->DeleteValues(t);
   EXPECT_EQ(Values(), 1);
-  poi->DeleteValues(nullptr);
+  // The same deletion under the record's general name.
+  static_cast<qelObj_C*>(poi)->DeleteLinkedObjects(nullptr);
   EXPECT_EQ(Values(), 0);
 }
 

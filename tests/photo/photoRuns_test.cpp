@@ -324,4 +324,31 @@ TEST(PhotoKmz, ViewOpensKmlThenWritesCopies) {
   EXPECT_FALSE(f.lib.ViewInGoogleEarth(240));
 }
 
+TEST(PhotoKmz, PreparePhotoCopiesWritesCopiesAndThumbnails) {
+  KmzFixture f;
+  testenv::TempDir out;
+  kyPtrList_C list;
+  for (CPhoto* p = f.lib.GetFirstPhoto(); p; p = p->m_pNext)
+    list.AddTail(p);
+  Progress p;
+  ASSERT_TRUE(f.lib.PreparePhotoCopies(W(out.path()).c_str(), 240, &list, Progress::Fn, &p, true, 60));
+  EXPECT_EQ(p.percents, (std::vector<int>{0, 50}));
+  EXPECT_EQ(p.texts.front().rfind("Preparing ", 0), 0u);
+  plat::ImageInfo copy, thumb;
+  const std::string id = std::to_string(f.ids[0]);
+  ASSERT_TRUE(plat::ProbeImageFile(out.file("p" + id + ".jpg"), copy).ok());
+  ASSERT_TRUE(plat::ProbeImageFile(out.file("t" + id + ".jpg"), thumb).ok());
+  EXPECT_EQ(copy.width, 240);
+  EXPECT_EQ(thumb.width, 60);
+
+  // Stopped at the second photo: its copy is not written.
+  testenv::TempDir stopped;
+  Progress stop;
+  stop.stopAt = 1;
+  EXPECT_FALSE(f.lib.PreparePhotoCopies(W(stopped.path()).c_str(), 240, &list, Progress::Fn, &stop, false, 0));
+  EXPECT_TRUE(fs::exists(stopped.file("p" + id + ".jpg")));
+  EXPECT_FALSE(fs::exists(stopped.file("t" + id + ".jpg")));
+  EXPECT_FALSE(fs::exists(stopped.file("p" + std::to_string(f.ids[1]) + ".jpg")));
+}
+
 }  // namespace

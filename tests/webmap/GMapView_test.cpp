@@ -137,6 +137,37 @@ TEST(GMapView, PublishesThroughTheBuiltInHost)
   EXPECT_NE(host.urls[1], host.urls[2]);
 }
 
+TEST(GMapView, OlderPageIsWrittenLocallyAndShownFromTheFile)
+{
+  Host host;
+  {
+    // Without a project nothing is written.
+    GMapViewCore none(&host);
+    EXPECT_FALSE(none.WriteLocalMapPage(nullptr));
+    EXPECT_TRUE(host.urls.empty());
+  }
+  Project p;
+  p.Poi("Alpha", 47.5, 8.5);
+  p.Track("T1", {{47.0, 8.0}, {47.1, 8.1}, {47.2, 8.2}});
+  GMapViewCore view(&host);
+  gmapLocalPageFileCounter() = 4;
+  ASSERT_TRUE(view.WriteLocalMapPage(nullptr));
+  EXPECT_EQ(gmapLocalPageFileCounter(), 0);
+  const std::string path = p.Folder() + "/GoogleMapViewTempFile4.htm";
+  ASSERT_EQ(host.urls, std::vector<std::string>{"file://" + path});
+  const std::string bytes = ReadFile(path);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += bytes[i + 1] == 0 ? bytes[i] : '?';
+  EXPECT_TRUE(Has(text, "<!-- saved from url=(0014)about:internet -->"));
+  EXPECT_TRUE(Has(text, "Alpha"));
+  EXPECT_TRUE(Has(text, "gvoInitOption"));
+  // The published page is not touched.
+  EXPECT_FALSE(view.IsPageWritten());
+}
+
 TEST(GMapView, DeadUploadHostShowsNothing)
 {
   Project p;

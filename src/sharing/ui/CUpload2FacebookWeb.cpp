@@ -108,3 +108,17 @@ std::unique_ptr<FacebookWebPage_I> fbMakeWebPage(CUpload2FacebookDlg& page)
   view->Create(1, &page);
   return view;
 }
+
+void CUpload2FacebookWeb::ShowProgressMsg(const kyWStr_C& text1, const kyWStr_C& text2)
+{
+  CallJS(u"appShowProgressMsg", {text1, text2});
+}
+
+void CUpload2FacebookWeb::UpdateProgressMsg(double value, const kyWStr_C& text)
+{
+  kyWStr_C number;
+  number.Format(u"%.2f", value);
+  CallJS(u"appUpdateProgressMsg", {number, text});
+}
+
+void CUpload2FacebookWeb::HideProgressMsg() { CallJS(u"appHideProgressMsg", {}); }

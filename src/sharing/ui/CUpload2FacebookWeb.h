@@ -25,6 +25,12 @@ public:
   bool ReloadPage() override;
   void OnNavigateComplete(const kyWChar* url) override;
 
+  // The page's progress message: shown with two texts, updated with a value
+  // ("%.2f") and a text, hidden.
+  void ShowProgressMsg(const kyWStr_C& text1, const kyWStr_C& text2);
+  void UpdateProgressMsg(double value, const kyWStr_C& text);
+  void HideProgressMsg();
+
   // The upload page file last loaded (empty while signing in).
   const QString& GetPagePath() const { return m_pagePath; }
 

@@ -1,11 +1,17 @@
 #include "CGoogleMapView.h"
 
 #include <QLabel>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include "CMainFrame.h"
+#include "CProjectMgr.h"
+#include "CRegistry.h"
 #include "appServices.h"
 #include "appUi.h"
+#include "kyTextBuf.h"
+#include "resource.h"
+#include "uiStrings.h"
 
 namespace {
 CGoogleMapView* g_view = nullptr;
@@ -31,8 +37,72 @@ CGoogleMapView::~CGoogleMapView()
 QWidget* CGoogleMapView::Create(int, QWidget* parent)
 {
   m_core.InitViewState();
-  return obWebBrowser::Create(0, parent);
+  QWidget* ctrl = obWebBrowser::Create(0, parent);
+  m_tip.Create(ctrl);
+  return ctrl;
 }
+
+void CGoogleMapView::ShowInitPage()
+{
+  kyWStr_C logo;
+  CRegistry reg(CREG_OPENONLY);
+  if (reg.Open(u"Software\\Vantoria Applications\\Mirelta\\Bundle", HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE)) {
+    logo = static_cast<const kyWChar*>(reg[u"LogoFileName"]);
+    reg.Close();
+  }
+  if (logo.IsEmpty()) {
+    Navigate(u"about:blank");
+    return;
+  }
+  kyWStr_C folder = CProjectMgr::g_PrjMgr().GetAppFolder();
+  folder.Replace(u"\\", u"/");
+  if (folder.GetLength() && folder.GetBuffer()[folder.GetLength() - 1] != u'/')
+    folder.Append(u"/");
+  folder.Append(u"googleMap_init_en.htm");
+  const QString url = QUrl::fromLocalFile(QString::fromUtf16(folder.GetBuffer())).toString();
+  Navigate(reinterpret_cast<const kyWChar*>(url.utf16()));
+}
+
+int& gmapFailPageCounter()
+{
+  static int counter = 0;
+  return counter;
+}
+
+bool CGoogleMapView::ShowConnectFailPage()
+{
+  auto text = [](unsigned id) {
+    QString s = uiLoadString(id).toHtmlEscaped();
+    return s.toStdU16String();
+  };
+  // The button sends the page command that rewrites and reloads the map.
+  const std::u16string html = u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                              u"<title>Mirelta</title></head><body><h2>" +
+                              text(IDS_KQ_MAP_LOAD_FAILED) +
+                              u"</h2><p><button type=\"button\" onclick=\"window.location.href='cmd:ReloadGoogleMapPage';"
+                              u"\">" +
+                              text(IDS_KQ_MAP_RELOAD) + u"</button></p></body></html>";
+  kyWStr_C path = CProjectMgr::g_PrjMgr().GetActivePrjFolder();
+  // The page belongs to the open project's folder; without one it is not written.
+  if (path.GetLength() == 0)
+    return false;
+  if (path.GetBuffer()[path.GetLength() - 1] != u'/')
+    path.Append(u"/");
+  int& counter = gmapFailPageCounter();
+  kyWStr_C name;
+  name.Format(u"FailConnectGoogleMapTemp%d.htm", counter);
+  counter = (counter + 1) % 5;
+  path.AppendStr(name);
+  kyTextBuf_C buf;
+  buf.Append(html.c_str(), int(html.size()));
+  if (!buf.SaveToFile(path.GetBuffer(), 2))
+    return false;
+  const QString url = QUrl::fromLocalFile(QString::fromUtf16(path.GetBuffer())).toString();
+  Navigate(reinterpret_cast<const kyWChar*>(url.utf16()));
+  return true;
+}
+
+void CGoogleMapView::ShowToolTip(const kyWStr_C& text) { m_tip.Show(QString::fromUtf16(text.GetBuffer())); }
 
 bool CGoogleMapView::OnPageCommand(const kyWChar* text, bool* cancel)
 {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "CXInfoTip.h"
 #include "GMapView.h"
 #include "obWebBrowser.h"
 
@@ -35,7 +36,18 @@ public:
   bool ReloadPage() override { return m_core.ReloadPage(); }
 
   void WriteMapPage(const kyWChar* state, bool refreshChina) { m_core.WriteMapPage(state, refreshChina); }
+  bool WriteLocalMapPage(const kyWChar* state) { return m_core.WriteLocalMapPage(state); }
   GMapViewCore& Core() { return m_core; }
+
+  // The start page: "about:blank", or the installation's own start page
+  // when its branding names a logo.
+  void ShowInitPage();
+  // Writes and shows the page that says the map could not be loaded, with
+  // a button that reloads the map page; false when it cannot be written.
+  bool ShowConnectFailPage();
+  // Shows the text in the view's tool tip window at the mouse.
+  void ShowToolTip(const kyWStr_C& text);
+  CXInfoTip& ToolTip() { return m_tip; }
 
   // GMapViewHost_I
   void CallJS(const kyWChar* function, const std::vector<kyWStr_C>& args) override
@@ -54,7 +66,11 @@ public:
 
 private:
   GMapViewCore m_core;
+  CXInfoTip m_tip;
 };
+
+// The counter of the connection-failure page files (0..4, one for the process).
+int& gmapFailPageCounter();
 
 // The program's web map view (made for the frame by the installer); null
 // before and after the frame.

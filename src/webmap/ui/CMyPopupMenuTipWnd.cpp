@@ -80,20 +80,11 @@ bool CMyPopupMenuTipWnd::Show(QWidget* parent, const QRect& anchorIn, bool noDel
   m_anchor = anchor;
   const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-  const BalloonRect_S a{anchor.left(), anchor.top(), anchor.left() + anchor.width(), anchor.top() + anchor.height()};
-  const bool icon = m_nStyle == 1 && !m_icon.isNull() && !(m_fixedSize.width() || m_fixedSize.height());
-  const QSize content = i_ContentSize();
-  m_shape = balloonCalcRegion(content.width(), content.height(), icon ? m_iconSize.width() : 0,
-                              icon ? m_iconSize.height() : 0, balloonTipPoint(a),
-                              {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
-  QPainterPath path;
-  path.addRoundedRect(QRectF(m_shape.body.left, m_shape.body.top, m_shape.body.Width(), m_shape.body.Height()),
-                      kBalloonRadiusX, kBalloonRadiusY);
-  path.addPolygon(TailOf(m_shape));
-  path.setFillRule(Qt::WindingFill);
-  setMask(QRegion(path.toFillPolygon().toPolygon()) | QRegion(TailOf(m_shape)));
-  const BalloonPt_S pos = balloonWindowPos(a, m_shape);
-  setGeometry(pos.x, pos.y, m_shape.cx, m_shape.cy);
+  m_bRectStyle = m_nStyle >= 3;
+  if (m_bRectStyle)
+    i_PlaceRect(anchor, area);
+  else
+    i_PlaceBalloon(anchor, area);
   if (noDelay)
     OnShowTimer();
   else
@@ -131,9 +122,87 @@ void CMyPopupMenuTipWnd::OnKeyCheck()
     Hide();
 }
 
+void CMyPopupMenuTipWnd::i_PlaceBalloon(const QRect& anchor, const QRect& area)
+{
+  const BalloonRect_S a{anchor.left(), anchor.top(), anchor.left() + anchor.width(), anchor.top() + anchor.height()};
+  const bool icon = i_HasIcon();
+  const QSize content = i_ContentSize();
+  m_shape = balloonCalcRegion(content.width(), content.height(), icon ? m_iconSize.width() : 0,
+                              icon ? m_iconSize.height() : 0, balloonTipPoint(a),
+                              {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+  QPainterPath path;
+  path.addRoundedRect(QRectF(m_shape.body.left, m_shape.body.top, m_shape.body.Width(), m_shape.body.Height()),
+                      kBalloonRadiusX, kBalloonRadiusY);
+  path.addPolygon(TailOf(m_shape));
+  path.setFillRule(Qt::WindingFill);
+  setMask(QRegion(path.toFillPolygon().toPolygon()) | QRegion(TailOf(m_shape)));
+  const BalloonPt_S pos = balloonWindowPos(a, m_shape);
+  setGeometry(pos.x, pos.y, m_shape.cx, m_shape.cy);
+}
+
+bool CMyPopupMenuTipWnd::i_HasIcon() const
+{
+  return (m_nStyle == 1 || m_nStyle == 3 || m_nStyle == 5) && !m_icon.isNull() &&
+         !(m_fixedSize.width() || m_fixedSize.height());
+}
+
+void CMyPopupMenuTipWnd::SetShadowSize(int size)
+{
+  if (size != m_nShadowSize) {
+    m_nShadowSize = size;
+    update();
+  }
+}
+
+void CMyPopupMenuTipWnd::i_PlaceRect(const QRect& anchor, const QRect& area)
+{
+  const QSize content = i_ContentSize();
+  const bool icon = i_HasIcon();
+  const QPoint cursor = QCursor::pos();
+  const QCursor shape = m_parent ? m_parent->cursor() : QCursor(Qt::ArrowCursor);
+  const int cursorHeight = shape.pixmap().isNull() ? 20 : shape.pixmap().height();
+  m_rectPlace = tipRectPlace(m_nStyle, content.width(), content.height(), icon ? m_iconSize.width() : 0,
+                             icon ? m_iconSize.height() : 0, m_nShadowSize,
+                             {anchor.left(), anchor.top(), anchor.left() + anchor.width(), anchor.top() + anchor.height()},
+                             {cursor.x(), cursor.y()}, cursorHeight,
+                             {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+  // The box and its shadow, offset by the shadow's size.
+  const int s = m_nShadowSize < 0 ? kTipDefaultShadow : m_nShadowSize;
+  const QRect body(0, 0, m_rectPlace.cx - s, m_rectPlace.cy - s);
+  setMask(QRegion(body) | QRegion(body.translated(s, s)));
+  setGeometry(m_rectPlace.x, m_rectPlace.y, m_rectPlace.cx, m_rectPlace.cy);
+}
+
+void CMyPopupMenuTipWnd::i_PaintRect(QPainter& p)
+{
+  const int s = m_nShadowSize < 0 ? kTipDefaultShadow : m_nShadowSize;
+  const QRect body(0, 0, width() - s, height() - s);
+  p.fillRect(body.translated(s, s), palette().color(QPalette::Shadow));
+  p.fillRect(body, palette().color(QPalette::ToolTipBase));
+  p.setPen(palette().color(QPalette::Light));
+  p.drawLine(body.topLeft(), body.topRight());
+  p.drawLine(body.topLeft(), body.bottomLeft());
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawLine(body.bottomLeft(), body.bottomRight());
+  p.drawLine(body.topRight(), body.bottomRight());
+  if (m_fixedSize.width() || m_fixedSize.height())
+    return;
+  QRect text = body.adjusted(kTipRectMarginX, kTipRectMarginY, -kTipRectMarginX, -kTipRectMarginY);
+  if (i_HasIcon()) {
+    m_icon.paint(&p, QRect(QPoint(text.left(), text.top() + (text.height() - m_iconSize.height()) / 2), m_iconSize));
+    text.setLeft(text.left() + m_iconSize.width() + kBalloonIconGap);
+  }
+  p.setPen(palette().color(QPalette::ToolTipText));
+  p.drawText(text, Qt::AlignVCenter, m_text);
+}
+
 void CMyPopupMenuTipWnd::paintEvent(QPaintEvent*)
 {
   QPainter p(this);
+  if (m_bRectStyle) {
+    i_PaintRect(p);
+    return;
+  }
   p.fillRect(rect(), palette().color(QPalette::ToolTipBase));
   p.setPen(QPen(palette().color(QPalette::Button), 3));
   QPainterPath path;
@@ -144,7 +213,7 @@ void CMyPopupMenuTipWnd::paintEvent(QPaintEvent*)
     return;
   const int top = kBalloonRadiusY + (m_shape.placedBelow ? kBalloonTailHeight : 0);
   int left = kBalloonRadiusX;
-  if (m_nStyle == 1 && !m_icon.isNull()) {
+  if (i_HasIcon()) {
     m_icon.paint(&p, QRect(QPoint(kBalloonRadiusX, top), m_iconSize));
     left += m_iconSize.width() + kBalloonIconGap;
   }

@@ -56,6 +56,31 @@ public:
   bool CallScriptArgs(const kyWChar* function, const std::vector<kyWStr_C>& args);
   bool CallScript0(const kyWChar* function) { return CallScriptArgs(function, {}); }
   bool CallScript1(const kyWChar* function, const kyWStr_C& a) { return CallScriptArgs(function, {a}); }
+  bool CallScript2(const kyWChar* function, const kyWStr_C& a, const kyWStr_C& b)
+  {
+    return CallScriptArgs(function, {a, b});
+  }
+  bool CallScript3(const kyWChar* function, const kyWStr_C& a, const kyWStr_C& b, const kyWStr_C& c)
+  {
+    return CallScriptArgs(function, {a, b, c});
+  }
+  // The page that runs the document's script; false ("NULL pointer")
+  // without a document.
+  bool GetScriptDispatch(QWebEnginePage** out);
+  // The texts of the document's script elements, in document order, handed
+  // to done once the page answers; false ("NULL pointer") without a document.
+  bool GetScriptElements(std::function<void(const std::vector<kyWStr_C>&)> done);
+  // The system's message text for an error number; "FormatMessage Netive
+  // Error" when the system has none.
+  static kyWStr_C GetSystemErrorText(int code);
+  // Reads the next token of the script text (separated by blanks, tabs and
+  // line ends; comments between "/*" and "*/" are skipped) and removes what
+  // it read from the text; empty at the end.
+  static kyWStr_C NextToken(kyWStr_C& script);
+  // At the next "function" token: the function's name, its parameter names
+  // in params, and the text after the parameter list left in script. An
+  // empty name when the text holds no further function.
+  static kyWStr_C ScanScriptFunctions(kyWStr_C& script, std::vector<kyWStr_C>& params);
   CWebPage() = default;
   CWebPage(const CWebPage&) = delete;
   CWebPage& operator=(const CWebPage&) = delete;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -378,4 +379,52 @@ TEST_F(PerModel, KestoraDialogShowsTheMemoryAndHandsTheChoiceToConfigGps)
     if (bytes[i + 1] == 0)
       text += static_cast<char>(bytes[i]);
   EXPECT_NE(text.find("gpsConfigGPS"), std::string::npos) << text;
+}
+
+TEST_F(PerModel, SimpleDialogOnlyChoosesThePortAndNeverTalksToTheLogger)
+{
+  testenv::TempDir dir;
+  const std::string record = dir.file("cmdLog.cmd");
+  g_GpsCmdObj()->RegisterCommands();
+  g_CmdRegistry()->OpenRecordFiles(apptest::U16(record).c_str(), nullptr);
+  optSetGPSAutoScan(true);
+  optSetGPSComPort(5);
+  {
+    // The stored choice: port search on, the COM list (COM1..COM255 at the
+    // stored port) disabled until Manual Setting is chosen.
+    CSimpleGPSConfigDlg dlg(nullptr);
+    EXPECT_EQ(dlg.objectName(), "dlg_351");
+    EXPECT_EQ(dlg.findChild<QWidget*>(uiCtlName(1221)), nullptr);
+    dlg.OnInitDialog();
+    auto* port = Find<QComboBox>(&dlg, 1178);
+    EXPECT_EQ(port->count(), 255);
+    EXPECT_EQ(port->currentText(), QStringLiteral("COM5"));
+    EXPECT_TRUE(Find<QRadioButton>(&dlg, 1176)->isChecked());
+    EXPECT_FALSE(port->isEnabled());
+    Find<QRadioButton>(&dlg, 1177)->click();
+    EXPECT_FALSE(dlg.m_bAutoScan);
+    EXPECT_TRUE(port->isEnabled());
+  }
+  // Manual Setting on COM3, then OK: stored and recorded, no logger needed.
+  Queue(IDD_SIMPLE_CONFIG, {"ctl_1177=1", "ctl_1178=2", "ok"});
+  CSimpleGPSConfigDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+  EXPECT_FALSE(dlg.m_bConnected);
+  g_CmdRegistry()->CloseRecordFiles();
+  EXPECT_FALSE(optGetGPSAutoScan());
+  EXPECT_EQ(optGetGPSComPort(), 3);
+  EXPECT_TRUE(Messages().empty());
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(record);
+  std::string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i + 1] == 0)
+      text += static_cast<char>(bytes[i]);
+  EXPECT_NE(text.find("gpsConfigGPS"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"comPort\" : \"3\""), std::string::npos) << text;
+
+  // Cancel changes nothing.
+  Queue(IDD_SIMPLE_CONFIG, {"ctl_1176=1", "cancel"});
+  CSimpleGPSConfigDlg again(nullptr);
+  EXPECT_EQ(again.DoModal(), QDialog::Rejected);
+  EXPECT_FALSE(optGetGPSAutoScan());
 }

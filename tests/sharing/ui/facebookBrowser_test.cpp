@@ -250,6 +250,14 @@ TEST_F(FacebookBrowser, SignInThenTheUploadPageGetsTheTokenByScriptOnly)
     return !commands.empty() && web->GetCtrl()->PendingCommands() == 0 && !CWebBrowser2::IsCommandRunning();
   }));
   EXPECT_EQ(commands[0], "cmd:onInitWeb:{}");
+  // The page's progress message, shown, updated and hidden by the program.
+  web->ShowProgressMsg(kyWStr_C(u"Uploading"), kyWStr_C(u"photo 1"));
+  EXPECT_TRUE(WaitTrue(page, "(function(){ var e = document.querySelector('.obfb-progress');"
+                             " return !!e && e.textContent === 'Uploading photo 1' && e.style.display === 'block'; })()"));
+  web->UpdateProgressMsg(12.5, kyWStr_C(u"%"));
+  EXPECT_TRUE(WaitTrue(page, "document.querySelector('.obfb-progress').textContent === '12.50 %'"));
+  web->HideProgressMsg();
+  EXPECT_TRUE(WaitTrue(page, "document.querySelector('.obfb-progress').style.display === 'none'"));
   // The page file may use the web application's scripts.
   EXPECT_NE(services.Find("GET /webApp/extJS/ext-3.2.1/ext-all.js"), size_t(-1));
   EXPECT_TRUE(Shown().empty()) << Shown().front();

@@ -281,4 +281,36 @@ TEST(GoogleMapView, HostileTextsStayData)
     EXPECT_EQ(t.find("INJECTED"), std::string::npos) << t;
     EXPECT_EQ(t.find("handleScriptError"), std::string::npos) << t;
   }
+
+TEST(GoogleMapView, StartFailureAndReloadPages)
+{
+  MapFixture f;
+  f.prj.Poi("Alpha", 47.5, 8.5);
+  // Without the installation's branding the start page is blank.
+  f.view.ShowInitPage();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return f.Page()->url().toString() == "about:blank"; }));
+
+  // The failure page names the trouble; its button reloads the map page.
+  gmapFailPageCounter() = 4;
+  ASSERT_TRUE(f.view.ShowConnectFailPage());
+  EXPECT_EQ(gmapFailPageCounter(), 0);
+  ASSERT_TRUE(WaitTrue(f.Page(), "document.title === 'Mirelta'"));
+  EXPECT_TRUE(f.Page()->url().toString().endsWith("/FailConnectGoogleMapTemp4.htm"));
+  EXPECT_EQ(Eval(f.Page(), "document.querySelector('h2').textContent"), "Failed to load Google Map!");
+  EXPECT_EQ(Eval(f.Page(), "document.querySelector('button').textContent"), "Reload");
+  Eval(f.Page(), "document.querySelector('button').click(); true");
+  ASSERT_TRUE(WaitTrue(f.Page(), "window.gvMapReady === true && !!window.__gm"));
+  EXPECT_EQ(std::count(f.taken.begin(), f.taken.end(), "cmd:ReloadGoogleMapPage"), 1);
+
+  // The page's data reload answers with the same command.
+  f.taken.clear();
+  f.view.Core().CallAppReloadData();
+  EXPECT_TRUE(uitest::PumpUntil([&] {
+    return std::count(f.taken.begin(), f.taken.end(), "cmd:ReloadGoogleMapPage") == 1;
+  }));
+
+  // The view's tool tip shows a text at the mouse.
+  f.view.ShowToolTip(kyWStr_C(u"Hint"));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return f.view.ToolTip().isVisible(); }));
+  EXPECT_EQ(f.view.ToolTip().GetText(), "Hint");
 }
