@@ -14,6 +14,8 @@ kyWStr_C Wide(const std::string& s);
 bool IsFile(const std::string& path);
 void RemoveFile(const std::string& path);
 bool CopyFileBytes(const std::string& from, int toFd);
+// A copy of the file in the photo temporary folder (a "JPE*.tmp" name).
+bool CopyToTemp(const std::string& path, std::string* tempName);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
 // The listing exiftool's "-w exif" writes for the copy; empty when the name
 // has no extension.

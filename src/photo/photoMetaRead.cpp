@@ -333,21 +333,28 @@ bool photoReserveTempName(kyWStr_C* tempName)
   return true;
 }
 
-bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder)
+bool photometa::CopyToTemp(const std::string& path, std::string* tempName)
 {
-  const kyWStr_C folderW = photoTempFolder();
-  const std::string folder = Utf8(folderW.GetBuffer());
+  const std::string folder = Utf8(photoTempFolder().GetBuffer());
   if (folder.empty()) return false;
   std::string name = folder + "/JPEXXXXXX.tmp";
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return false;
-  const bool ok = CopyFileBytes(Utf8(path), fd);
+  const bool ok = CopyFileBytes(path, fd);
   if (::close(fd) != 0 || !ok) {
     RemoveFile(name);
     return false;
   }
+  *tempName = name;
+  return true;
+}
+
+bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder)
+{
+  std::string name;
+  if (!CopyToTemp(Utf8(path), &name)) return false;
   if (tempName) *tempName = Wide(name);
-  if (tempFolder) *tempFolder = folderW;
+  if (tempFolder) *tempFolder = photoTempFolder();
   return true;
 }
 

@@ -109,15 +109,35 @@ bool ExifToolCreated(const std::string& out, const std::string& err)
   return created;
 }
 
+std::string DirOf(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // exiftool writes the photo with the tag arguments into the temporary file
-// beside it (-o), which then takes its place.
+// beside it (-o), which then takes its place. exiftool reads the -o name as
+// a pattern: a folder whose name holds a "%" is reached by a run inside the
+// private folder with the name relative to it.
 bool ExifToolWriteOver(const std::string& photo, std::vector<std::string> args)
 {
   plat::FileSaver saver;
   if (!saver.BeginForWriter(photo)) return false;
-  args.insert(args.end(), {"-o", saver.Path(), photo});
+  const std::string& temp = saver.Path();
+  const bool literal = plat::ExifTool::PatternSafe(temp);
+  const std::string name = "./" + NameOf(temp);
+  if (!literal && !plat::ExifTool::PatternSafe(name)) return false;
+  args.insert(args.end(), {"-o", literal ? temp : name, plat::ExifTool::FileArg(photo)});
   std::string out, err;
-  if (!plat::ExifTool::Instance().Run(args, &out, &err) || !ExifToolCreated(out, err)) return false;
+  plat::ExifTool& tool = plat::ExifTool::Instance();
+  const bool ran = literal ? tool.Run(args, &out, &err) : tool.RunIn(DirOf(temp), args, &out, &err);
+  if (!ran || !ExifToolCreated(out, err)) return false;
   return saver.Commit();
 }
 
@@ -152,7 +172,18 @@ bool TurnQuarter(const plat::Image& src, bool clockwise, plat::Image& dst)
 
 bool CopyTagsInto(const std::string& from, const std::string& to)
 {
-  if (!exiftoolRunTemp({"-TagsFromFile", from, "-all:all", to})) return false;
+  // The source is read as a pattern: one whose name holds a "%" is read
+  // from a copy in the temporary folder, named relative to it.
+  const std::string target = plat::ExifTool::FileArg(to);
+  if (!plat::ExifTool::PatternSafe(from)) {
+    std::string t;
+    if (!CopyToTemp(from, &t)) return false;
+    const bool ran = plat::ExifTool::Instance().RunIn(DirOf(t), {"-TagsFromFile", "./" + NameOf(t), "-all:all", target});
+    RemoveFile(t);
+    if (!ran) return false;
+  } else if (!exiftoolRunTemp({"-TagsFromFile", plat::ExifTool::FileArg(from), "-all:all", target})) {
+    return false;
+  }
   RemoveFile(to + "_original");
   // The copied Orientation would turn the upright picture again.
   MarkUpright(to);

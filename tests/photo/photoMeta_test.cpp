@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -557,6 +558,65 @@ TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
   ASSERT_TRUE(plat::ProbeImageFile(dir_.file("thumb.jpg"), info).ok());
   EXPECT_EQ(info.format, plat::ImageFormat::Jpeg);
   EXPECT_EQ(info.width, 160);
+}
+
+namespace photometa {
+bool CopyTagsInto(const std::string& from, const std::string& to);
+}
+
+// Every entry under root, relative to it, sorted.
+static std::vector<std::string> Tree(const std::string& root)
+{
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    names.push_back(std::filesystem::relative(e.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PhotoMeta, ExiftoolTakesFolderAndFileNamesAsTheyStand)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  testenv::TempDir scratch;
+  // exiftool reads "%d", "%f", "%e", "%s" in an output or source name as
+  // parts of the input's name; a name may also begin with "-" or hold a line
+  // feed (which the argument stream cannot carry) or bytes that are no UTF-8.
+  const std::string folders[] = {"trip%final", "per%dcent%e", "-lead", "line\nfeed"};
+  const std::string files[] = {"a%f.jpg", "-x.jpg", "b\nc%s.jpg", "plain.jpg"};
+  int n = 0;
+  for (const std::string& folder : folders) {
+    for (const std::string& file : files) {
+      SCOPED_TRACE(folder + "/" + file);
+      const std::string root = dir_.file("names" + std::to_string(n++));
+      std::filesystem::create_directories(root + "/" + folder);
+      const std::string p = root + "/" + folder + "/" + file;
+      Put(p, Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33")));
+      TestPhoto photo;
+      photo.m_strOrgPath = W(p).c_str();
+      photo.m_dLat = 10.5, photo.m_dLon = 20.25, photo.m_dAlt = 3;
+      photo.m_bHasPos = photo.m_bPosChanged = true;
+      ASSERT_TRUE(photo.WriteGpsExifTool());
+      EXPECT_EQ(ExifToolTag(exiftool, p, "GPS:GPSLatitude", scratch.path()), "10.5");
+      EXPECT_EQ(Tree(root), (std::vector<std::string>{folder, folder + "/" + file}));
+    }
+  }
+  // The source of copied tags is read as a pattern too.
+  for (const std::string& name : {std::string("trip%final/a%f.jpg"), std::string("\xff\xfe%d/-x.jpg"),
+                                  std::string("plain/b.jpg")}) {
+    SCOPED_TRACE(name);
+    const std::string root = dir_.file("copy" + std::to_string(n++));
+    const std::string from = root + "/" + name, to = root + "/to.jpg";
+    std::filesystem::create_directories(std::filesystem::path(from).parent_path());
+    Put(from, Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33")));
+    Put(to, Jpeg(32, 16, ExifBlock()));
+    ASSERT_TRUE(photometa::CopyTagsInto(from, to));
+    EXPECT_EQ(ExifToolTag(exiftool, to, "DateTimeOriginal", scratch.path()), "2012:07:14 09:05:33");
+    const std::string top = name.substr(0, name.find('/'));
+    std::vector<std::string> expected{top, name, "to.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(root), expected);
+    EXPECT_EQ(FilesIn(tmp_), 0u);
+  }
 }
 
 // A resident exiftool that runs body at each -execute with $out the -o
