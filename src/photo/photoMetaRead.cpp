@@ -18,6 +18,7 @@
 #include "kyUnicode.h"
 #include "photoMeta.h"
 #include "photoMetaInternal.h"
+#include "platFileOps.h"
 #include "platProcess.h"
 #include "platSaveFile.h"
 
@@ -116,7 +117,7 @@ void RemoveFile(const std::string& path)
 
 bool CopyFileBytes(const std::string& from, int toFd)
 {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = plat::OpenRegularFile(from);
   if (in < 0) return false;
   char buf[1 << 16];
   bool ok = true;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platFileOps.h"
 #include "platImage.h"
 #include "platSaveFile.h"
 
@@ -512,7 +513,7 @@ static bool ReadHead(int fd, std::vector<uint8_t>& buf, bool* all)
 ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
 {
   out = ExifBlock();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return ExifStatus::OpenFailed;
   std::vector<uint8_t> buf;
   bool all;
@@ -667,7 +668,7 @@ ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const 
     {
       if (fd >= 0) ::close(fd);
     }
-  } in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  } in{OpenRegularFile(path)};
   if (in.fd < 0) return ExifStatus::OpenFailed;
   std::vector<uint8_t> head;
   bool all;
