@@ -29,6 +29,8 @@ constexpr uint16_t kTagGpsLatRef = 1;
 constexpr uint16_t kTagGpsLat = 2;
 constexpr uint16_t kTagGpsLonRef = 3;
 constexpr uint16_t kTagGpsLon = 4;
+constexpr uint16_t kTagGpsAltRef = 5;
+constexpr uint16_t kTagGpsAlt = 6;
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagMake = 271;
 constexpr uint16_t kTagModel = 272;
@@ -108,6 +110,13 @@ bool IsFile(const std::string& path)
 {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PhotoWritable(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 void RemoveFile(const std::string& path)
@@ -270,6 +279,8 @@ void ExifInfo_S::ParseLine(const std::string& raw)
   if (!(v = ExifLineValue(line, "Date/Time Original")).empty()) shotTime = ParseExifDateTime(v.c_str());
   if (!(v = ExifLineValue(line, "GPS Latitude")).empty()) lat = kyAtoF(v.c_str()), hasGps = true;
   if (!(v = ExifLineValue(line, "GPS Longitude")).empty()) lon = kyAtoF(v.c_str()), hasGps = true;
+  if (!(v = ExifLineValue(line, "GPS Altitude")).empty()) alt = kyAtoF(v.c_str());
+  if (!(v = ExifLineValue(line, "GPS Altitude Ref")).empty()) altRef = int32_t(LeadingLong(v));
   if (!(v = ExifLineValue(line, "Orientation")).empty()) orientation = int32_t(LeadingLong(v));
   if (!(v = ExifLineValue(line, "Make")).empty()) make = Wide(v);
   if (!(v = ExifLineValue(line, "Camera Model Name")).empty()) model = Wide(v);
@@ -424,6 +435,12 @@ bool CPhotoMeta::ReadExifGdiplus(const kyWChar* path)
     };
     m_dLat = dms(kTagGpsLat) * latSign;
     m_dLon = dms(kTagGpsLon) * lonSign;
+    // The photo's own altitude is kept, so a photo that keeps its position
+    // writes it back unchanged.
+    const plat::ExifItem* altRef = b.FindIn(plat::ExifIfd::Gps, kTagGpsAltRef);
+    const plat::ExifItem* alt = b.FindIn(plat::ExifIfd::Gps, kTagGpsAlt);
+    const bool below = altRef && altRef->type == plat::kExifByte && altRef->Uint(0) == 1;
+    m_dAlt = alt && alt->type == plat::kExifRational ? RationalValue(alt, 0) * (below ? -1 : 1) : 0;
     m_bHasPos = m_bHasExifGps = true;
   } else {
     m_bHasPos = m_bHasExifGps = false;
@@ -476,6 +493,9 @@ bool CPhotoMeta::ReadExifTool(const kyWChar* path)
   if (info2.hasGps) {
     m_dLat = info2.lat;
     m_dLon = info2.lon;
+    // The listing's altitude is signed already when exiftool combined it
+    // with its reference.
+    m_dAlt = info2.alt < 0 || info2.altRef != 1 ? info2.alt : -info2.alt;
     m_bHasPos = m_bHasExifGps = true;
   } else {
     m_bHasPos = m_bHasExifGps = false;

@@ -22,35 +22,42 @@ namespace {
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagDateTimeOriginal = 36867;
 
-struct Dms {
-  uint32_t d, m, s;
-};
-
-// Whole degrees, minutes and seconds of an absolute value.
-Dms ToDms(double v)
-{
-  const double d = std::trunc(v);
-  double rem = (v - d) * 60;
-  if (rem < 0) rem = 0;
-  const double m = std::trunc(rem);
-  double sec = (rem - m) * 60;
-  if (sec < 0) sec = 0;
-  return {uint32_t(d), uint32_t(m), uint32_t(std::trunc(sec))};
-}
+// Seconds of a position are written in ten-thousandths: 3 mm on the
+// ground, finer than the 1e-6 degrees of a stored position.
+constexpr uint32_t kSecondParts = 10000;
 
 void PutLe32(std::vector<uint8_t>& o, uint32_t v)
 {
   for (int i = 0; i < 4; i++) o.push_back(uint8_t(v >> (8 * i)));
 }
 
-std::vector<uint8_t> Rationals(std::initializer_list<uint32_t> nums)
+// Whole degrees, whole minutes and seconds in ten-thousandths of an
+// absolute value in degrees, as three rationals.
+std::vector<uint8_t> DmsRationals(double v)
+{
+  const uint64_t perDegree = uint64_t(3600) * kSecondParts;
+  const uint64_t parts = v > 0 ? uint64_t(std::llround(std::min(v, 360.0) * double(perDegree))) : 0;
+  const uint64_t rest = parts % perDegree;
+  std::vector<uint8_t> o;
+  PutLe32(o, uint32_t(parts / perDegree)), PutLe32(o, 1);
+  PutLe32(o, uint32_t(rest / (60 * kSecondParts))), PutLe32(o, 1);
+  PutLe32(o, uint32_t(rest % (60 * kSecondParts))), PutLe32(o, kSecondParts);
+  return o;
+}
+
+std::vector<uint8_t> WholeRational(double v)
 {
   std::vector<uint8_t> o;
-  for (uint32_t n : nums) {
-    PutLe32(o, n);
-    PutLe32(o, 1);
-  }
+  PutLe32(o, uint32_t(std::trunc(std::min(v, 4294967295.0))));
+  PutLe32(o, 1);
   return o;
+}
+
+// The photo's own block, for the in-process writers: only one read whole is
+// written back, a damaged one would lose what the reader left out.
+bool ReadWholeBlock(const std::string& photo, plat::ExifBlock& b)
+{
+  return plat::ReadExifFile(photo, b) == plat::ExifStatus::Ok && b.whole;
 }
 
 void SetOrientationOne(plat::ExifBlock& b)
@@ -214,7 +221,8 @@ bool CPhotoMeta::WriteGpsExifTool()
     kyFmtA("-GPSAltitudeRef#=%s", m_dAlt >= 0 ? "0" : "1"),
     kyFmtA("-GPSAltitude=%f", std::fabs(m_dAlt)),
   };
-  if (!ExifToolWriteOver(Utf8(m_strOrgPath.GetBuffer()), args)) return false;
+  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  if (!PhotoWritable(p) || !ExifToolWriteOver(p, args)) return false;
   m_bHasExifGps = true;
   m_bPosChanged = false;
   return true;
@@ -226,15 +234,13 @@ bool CPhotoMeta::WriteGpsGdiplus()
   ReleaseDisplayImage();
   const std::string p = Utf8(m_strOrgPath.GetBuffer());
   plat::ExifBlock b;
-  if (plat::ReadExifFile(p, b) != plat::ExifStatus::Ok) return false;
-  const Dms lat = ToDms(std::fabs(m_dLat));
-  const Dms lon = ToDms(std::fabs(m_dLon));
+  if (!PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
   const char latRef[2] = {m_dLat > 0 ? 'N' : 'S', 0};
   const char lonRef[2] = {m_dLon > 0 ? 'E' : 'W', 0};
   const uint8_t altRef = m_dAlt >= 0 ? 0 : 1;
-  const std::vector<uint8_t> latR = Rationals({lat.d, lat.m, lat.s});
-  const std::vector<uint8_t> lonR = Rationals({lon.d, lon.m, lon.s});
-  const std::vector<uint8_t> altR = Rationals({uint32_t(std::trunc(std::fabs(m_dAlt)))});
+  const std::vector<uint8_t> latR = DmsRationals(std::fabs(m_dLat));
+  const std::vector<uint8_t> lonR = DmsRationals(std::fabs(m_dLon));
+  const std::vector<uint8_t> altR = WholeRational(std::fabs(m_dAlt));
   const uint8_t version[4] = {2, 2, 0, 0};
   using plat::ExifIfd;
   b.Set(ExifIfd::Gps, 1, plat::kExifAscii, 2, latRef, 2);
@@ -262,7 +268,8 @@ bool CPhotoMeta::WriteDateExifTool(int64_t span)
   const uint64_t shot = m_ftShot + uint64_t(span);
   const std::string text = ExifDateText(shot);
   if (text.empty()) return false;
-  if (!ExifToolWriteOver(Utf8(m_strOrgPath.GetBuffer()), {"-DateTimeOriginal=" + text})) return false;
+  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  if (!PhotoWritable(p) || !ExifToolWriteOver(p, {"-DateTimeOriginal=" + text})) return false;
   m_ftShot = shot;
   return true;
 }
@@ -275,7 +282,7 @@ bool CPhotoMeta::WriteDateGdiplus(int64_t span)
   ReleaseDisplayImage();
   const std::string p = Utf8(m_strOrgPath.GetBuffer());
   plat::ExifBlock b;
-  if (plat::ReadExifFile(p, b) != plat::ExifStatus::Ok) return false;
+  if (!PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
   b.Set(plat::ExifIfd::Exif, kTagDateTimeOriginal, plat::kExifAscii, 20, text.c_str(), 20);
   if (plat::WriteExifFile(p, b, p) != plat::ExifStatus::Ok) return false;
   m_ftShot = shot;
