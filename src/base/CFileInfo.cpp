@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kyUnicode.h"
+#include "platFileOps.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool CFileInfo::i_Read(uint64_t limit, uint64_t& done, const std::atomic<int32_t
 {
   if (done >= limit)
     return false;
-  FILE* f = std::fopen(kyWcsToUtf8(m_path.GetBuffer()).c_str(), "rb");
+  FILE* f = plat::FopenRegular(kyWcsToUtf8(m_path.GetBuffer()));
   if (!f)
     return false;
   if (fseeko(f, static_cast<off_t>(done), SEEK_SET) == 0) {

@@ -12,6 +12,7 @@
 
 #include "kySys.h"
 #include "kyUnicode.h"
+#include "platFileOps.h"
 
 namespace {
 
@@ -214,7 +215,10 @@ bool CStdioFile::Open(const kyWChar* path, unsigned flags, CFileError* err)
   mode += 'b';
 
   const std::string utf8 = kyWcsToUtf8(path);
-  int fd = ::open(utf8.c_str(), oflags, 0666);
+  // A file opened only for reading is a regular file: a FIFO or a device
+  // would block or never end.
+  const bool readOnly = (oflags & O_ACCMODE) == O_RDONLY && !(flags & modeCreate);
+  int fd = readOnly ? plat::OpenRegularFile(utf8) : ::open(utf8.c_str(), oflags, 0666);
   if (fd < 0) {
     FillError(err, errno);
     return false;

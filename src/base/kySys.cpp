@@ -11,6 +11,7 @@
 
 #include "kyUnicode.h"
 #include "platDirs.h"
+#include "platFileOps.h"
 
 namespace {
 
@@ -167,6 +168,10 @@ FILE* kyFOpen(const kyWChar* path, const kyWChar* mode)
       m.push_back(static_cast<char>(*p));
   if (m.empty())
     return nullptr;
+  // A file opened only for reading is a regular file: a FIFO or a device
+  // would block or never end.
+  if (m[0] == 'r' && m.find('+') == std::string::npos)
+    return plat::FopenRegular(Utf8(path));
   return std::fopen(Utf8(path).c_str(), m.c_str());
 }
 

@@ -1,6 +1,7 @@
 #include "CPhotoManager.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,12 +10,14 @@
 #include "CEventTrigger.h"
 #include "CMedia.h"
 #include "CPhoto.h"
+#include "kyFormat.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
 #include "photoMarks.h"
 #include "photoMeta.h"
 #include "photoPathUtil.h"
 #include "photoProject.h"
+#include "photoRuns.h"
 #include "photoTimeText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -29,6 +32,18 @@ constexpr uint8_t kMediaKindOther = 7;
 // Photos added since the program started: the folder scan's progress text
 // counts them.
 int g_addedPhotos = 0;
+
+// True when the name is UTF-8 that wide text carries unchanged.
+bool IsUtf8Name(const std::string& name)
+{
+  return kyWcsToUtf8(kyUtf8ToWcs(name.c_str(), ptrdiff_t(name.size())).c_str()) == name;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 kyWStr_C W(const std::string& s)
 {
@@ -275,10 +290,14 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeEc;
     const std::string name = it->path().filename().string();
-    if (it->is_directory(typeEc))
-      dirs.push_back(name);
-    else
+    if (it->is_directory(typeEc)) {
+      // Hidden folders are not the user's photos: among them the folders in
+      // which a killed run left a copy of the photo it was writing.
+      if (name[0] != '.')
+        dirs.push_back(name);
+    } else {
       files.push_back(name);
+    }
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(files.begin(), files.end());
@@ -300,6 +319,11 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
     if (isDir) {
       if (recurse && !i_ScanFolder(path, recurse, progress, data, visited))
         return false;
+    } else if (!IsUtf8Name(name) || !IsRegularFile(path)) {
+      // A name the wide path cannot carry would name another file; a FIFO
+      // or a device (or a link to one) would block or never end.
+      if (photoRunHooks().errorBox)
+        photoRunHooks().errorBox(W(kyFmtA("Can not read %s", name.c_str())).GetBuffer());
     } else {
       AddPhoto(W(path).GetBuffer());
     }

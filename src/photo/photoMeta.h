@@ -102,6 +102,8 @@ struct ExifInfo_S {
   uint64_t shotTime = 0;
   double lat = 0;
   double lon = 0;
+  double alt = 0;     // metres as listed: the signed value, or its size
+  int32_t altRef = 0;  // 1: below sea level
   bool hasGps = false;
   int32_t orientation = 1;
   kyWStr_C make;

@@ -12,8 +12,15 @@ namespace photometa {
 std::string Utf8(const kyWChar* s);
 kyWStr_C Wide(const std::string& s);
 bool IsFile(const std::string& path);
+// False for a photo whose permission bits forbid writing (or that cannot be
+// written by this user): it is left as it is, as a read-only file refuses
+// the write on the system the program comes from. A replacement by rename
+// would get past the bits.
+bool PhotoWritable(const std::string& path);
 void RemoveFile(const std::string& path);
 bool CopyFileBytes(const std::string& from, int toFd);
+// A copy of the file in the photo temporary folder (a "JPE*.tmp" name).
+bool CopyToTemp(const std::string& path, std::string* tempName);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
 // The listing exiftool's "-w exif" writes for the copy; empty when the name
 // has no extension.

@@ -18,6 +18,7 @@
 #include "kyUnicode.h"
 #include "photoMeta.h"
 #include "photoMetaInternal.h"
+#include "platFileOps.h"
 #include "platProcess.h"
 #include "platSaveFile.h"
 
@@ -28,6 +29,8 @@ constexpr uint16_t kTagGpsLatRef = 1;
 constexpr uint16_t kTagGpsLat = 2;
 constexpr uint16_t kTagGpsLonRef = 3;
 constexpr uint16_t kTagGpsLon = 4;
+constexpr uint16_t kTagGpsAltRef = 5;
+constexpr uint16_t kTagGpsAlt = 6;
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagMake = 271;
 constexpr uint16_t kTagModel = 272;
@@ -109,6 +112,13 @@ bool IsFile(const std::string& path)
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PhotoWritable(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 void RemoveFile(const std::string& path)
 {
   ::unlink(path.c_str());
@@ -116,7 +126,7 @@ void RemoveFile(const std::string& path)
 
 bool CopyFileBytes(const std::string& from, int toFd)
 {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = plat::OpenRegularFile(from);
   if (in < 0) return false;
   char buf[1 << 16];
   bool ok = true;
@@ -269,6 +279,8 @@ void ExifInfo_S::ParseLine(const std::string& raw)
   if (!(v = ExifLineValue(line, "Date/Time Original")).empty()) shotTime = ParseExifDateTime(v.c_str());
   if (!(v = ExifLineValue(line, "GPS Latitude")).empty()) lat = kyAtoF(v.c_str()), hasGps = true;
   if (!(v = ExifLineValue(line, "GPS Longitude")).empty()) lon = kyAtoF(v.c_str()), hasGps = true;
+  if (!(v = ExifLineValue(line, "GPS Altitude")).empty()) alt = kyAtoF(v.c_str());
+  if (!(v = ExifLineValue(line, "GPS Altitude Ref")).empty()) altRef = int32_t(LeadingLong(v));
   if (!(v = ExifLineValue(line, "Orientation")).empty()) orientation = int32_t(LeadingLong(v));
   if (!(v = ExifLineValue(line, "Make")).empty()) make = Wide(v);
   if (!(v = ExifLineValue(line, "Camera Model Name")).empty()) model = Wide(v);
@@ -333,21 +345,28 @@ bool photoReserveTempName(kyWStr_C* tempName)
   return true;
 }
 
-bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder)
+bool photometa::CopyToTemp(const std::string& path, std::string* tempName)
 {
-  const kyWStr_C folderW = photoTempFolder();
-  const std::string folder = Utf8(folderW.GetBuffer());
+  const std::string folder = Utf8(photoTempFolder().GetBuffer());
   if (folder.empty()) return false;
   std::string name = folder + "/JPEXXXXXX.tmp";
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return false;
-  const bool ok = CopyFileBytes(Utf8(path), fd);
+  const bool ok = CopyFileBytes(path, fd);
   if (::close(fd) != 0 || !ok) {
     RemoveFile(name);
     return false;
   }
+  *tempName = name;
+  return true;
+}
+
+bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder)
+{
+  std::string name;
+  if (!CopyToTemp(Utf8(path), &name)) return false;
   if (tempName) *tempName = Wide(name);
-  if (tempFolder) *tempFolder = folderW;
+  if (tempFolder) *tempFolder = photoTempFolder();
   return true;
 }
 
@@ -416,6 +435,12 @@ bool CPhotoMeta::ReadExifGdiplus(const kyWChar* path)
     };
     m_dLat = dms(kTagGpsLat) * latSign;
     m_dLon = dms(kTagGpsLon) * lonSign;
+    // The photo's own altitude is kept, so a photo that keeps its position
+    // writes it back unchanged.
+    const plat::ExifItem* altRef = b.FindIn(plat::ExifIfd::Gps, kTagGpsAltRef);
+    const plat::ExifItem* alt = b.FindIn(plat::ExifIfd::Gps, kTagGpsAlt);
+    const bool below = altRef && altRef->type == plat::kExifByte && altRef->Uint(0) == 1;
+    m_dAlt = alt && alt->type == plat::kExifRational ? RationalValue(alt, 0) * (below ? -1 : 1) : 0;
     m_bHasPos = m_bHasExifGps = true;
   } else {
     m_bHasPos = m_bHasExifGps = false;
@@ -468,6 +493,9 @@ bool CPhotoMeta::ReadExifTool(const kyWChar* path)
   if (info2.hasGps) {
     m_dLat = info2.lat;
     m_dLon = info2.lon;
+    // The listing's altitude is signed already when exiftool combined it
+    // with its reference.
+    m_dAlt = info2.alt < 0 || info2.altRef != 1 ? info2.alt : -info2.alt;
     m_bHasPos = m_bHasExifGps = true;
   } else {
     m_bHasPos = m_bHasExifGps = false;

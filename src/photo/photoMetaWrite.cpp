@@ -22,35 +22,42 @@ namespace {
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagDateTimeOriginal = 36867;
 
-struct Dms {
-  uint32_t d, m, s;
-};
-
-// Whole degrees, minutes and seconds of an absolute value.
-Dms ToDms(double v)
-{
-  const double d = std::trunc(v);
-  double rem = (v - d) * 60;
-  if (rem < 0) rem = 0;
-  const double m = std::trunc(rem);
-  double sec = (rem - m) * 60;
-  if (sec < 0) sec = 0;
-  return {uint32_t(d), uint32_t(m), uint32_t(std::trunc(sec))};
-}
+// Seconds of a position are written in ten-thousandths: 3 mm on the
+// ground, finer than the 1e-6 degrees of a stored position.
+constexpr uint32_t kSecondParts = 10000;
 
 void PutLe32(std::vector<uint8_t>& o, uint32_t v)
 {
   for (int i = 0; i < 4; i++) o.push_back(uint8_t(v >> (8 * i)));
 }
 
-std::vector<uint8_t> Rationals(std::initializer_list<uint32_t> nums)
+// Whole degrees, whole minutes and seconds in ten-thousandths of an
+// absolute value in degrees, as three rationals.
+std::vector<uint8_t> DmsRationals(double v)
+{
+  const uint64_t perDegree = uint64_t(3600) * kSecondParts;
+  const uint64_t parts = v > 0 ? uint64_t(std::llround(std::min(v, 360.0) * double(perDegree))) : 0;
+  const uint64_t rest = parts % perDegree;
+  std::vector<uint8_t> o;
+  PutLe32(o, uint32_t(parts / perDegree)), PutLe32(o, 1);
+  PutLe32(o, uint32_t(rest / (60 * kSecondParts))), PutLe32(o, 1);
+  PutLe32(o, uint32_t(rest % (60 * kSecondParts))), PutLe32(o, kSecondParts);
+  return o;
+}
+
+std::vector<uint8_t> WholeRational(double v)
 {
   std::vector<uint8_t> o;
-  for (uint32_t n : nums) {
-    PutLe32(o, n);
-    PutLe32(o, 1);
-  }
+  PutLe32(o, uint32_t(std::trunc(std::min(v, 4294967295.0))));
+  PutLe32(o, 1);
   return o;
+}
+
+// The photo's own block, for the in-process writers: only one read whole is
+// written back, a damaged one would lose what the reader left out.
+bool ReadWholeBlock(const std::string& photo, plat::ExifBlock& b)
+{
+  return plat::ReadExifFile(photo, b) == plat::ExifStatus::Ok && b.whole;
 }
 
 void SetOrientationOne(plat::ExifBlock& b)
@@ -109,15 +116,35 @@ bool ExifToolCreated(const std::string& out, const std::string& err)
   return created;
 }
 
+std::string DirOf(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // exiftool writes the photo with the tag arguments into the temporary file
-// beside it (-o), which then takes its place.
+// beside it (-o), which then takes its place. exiftool reads the -o name as
+// a pattern: a folder whose name holds a "%" is reached by a run inside the
+// private folder with the name relative to it.
 bool ExifToolWriteOver(const std::string& photo, std::vector<std::string> args)
 {
   plat::FileSaver saver;
   if (!saver.BeginForWriter(photo)) return false;
-  args.insert(args.end(), {"-o", saver.Path(), photo});
+  const std::string& temp = saver.Path();
+  const bool literal = plat::ExifTool::PatternSafe(temp);
+  const std::string name = "./" + NameOf(temp);
+  if (!literal && !plat::ExifTool::PatternSafe(name)) return false;
+  args.insert(args.end(), {"-o", literal ? temp : name, plat::ExifTool::FileArg(photo)});
   std::string out, err;
-  if (!plat::ExifTool::Instance().Run(args, &out, &err) || !ExifToolCreated(out, err)) return false;
+  plat::ExifTool& tool = plat::ExifTool::Instance();
+  const bool ran = literal ? tool.Run(args, &out, &err) : tool.RunIn(DirOf(temp), args, &out, &err);
+  if (!ran || !ExifToolCreated(out, err)) return false;
   return saver.Commit();
 }
 
@@ -152,7 +179,18 @@ bool TurnQuarter(const plat::Image& src, bool clockwise, plat::Image& dst)
 
 bool CopyTagsInto(const std::string& from, const std::string& to)
 {
-  if (!exiftoolRunTemp({"-TagsFromFile", from, "-all:all", to})) return false;
+  // The source is read as a pattern: one whose name holds a "%" is read
+  // from a copy in the temporary folder, named relative to it.
+  const std::string target = plat::ExifTool::FileArg(to);
+  if (!plat::ExifTool::PatternSafe(from)) {
+    std::string t;
+    if (!CopyToTemp(from, &t)) return false;
+    const bool ran = plat::ExifTool::Instance().RunIn(DirOf(t), {"-TagsFromFile", "./" + NameOf(t), "-all:all", target});
+    RemoveFile(t);
+    if (!ran) return false;
+  } else if (!exiftoolRunTemp({"-TagsFromFile", plat::ExifTool::FileArg(from), "-all:all", target})) {
+    return false;
+  }
   RemoveFile(to + "_original");
   // The copied Orientation would turn the upright picture again.
   MarkUpright(to);
@@ -183,7 +221,8 @@ bool CPhotoMeta::WriteGpsExifTool()
     kyFmtA("-GPSAltitudeRef#=%s", m_dAlt >= 0 ? "0" : "1"),
     kyFmtA("-GPSAltitude=%f", std::fabs(m_dAlt)),
   };
-  if (!ExifToolWriteOver(Utf8(m_strOrgPath.GetBuffer()), args)) return false;
+  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  if (!PhotoWritable(p) || !ExifToolWriteOver(p, args)) return false;
   m_bHasExifGps = true;
   m_bPosChanged = false;
   return true;
@@ -195,15 +234,13 @@ bool CPhotoMeta::WriteGpsGdiplus()
   ReleaseDisplayImage();
   const std::string p = Utf8(m_strOrgPath.GetBuffer());
   plat::ExifBlock b;
-  if (plat::ReadExifFile(p, b) != plat::ExifStatus::Ok) return false;
-  const Dms lat = ToDms(std::fabs(m_dLat));
-  const Dms lon = ToDms(std::fabs(m_dLon));
+  if (!PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
   const char latRef[2] = {m_dLat > 0 ? 'N' : 'S', 0};
   const char lonRef[2] = {m_dLon > 0 ? 'E' : 'W', 0};
   const uint8_t altRef = m_dAlt >= 0 ? 0 : 1;
-  const std::vector<uint8_t> latR = Rationals({lat.d, lat.m, lat.s});
-  const std::vector<uint8_t> lonR = Rationals({lon.d, lon.m, lon.s});
-  const std::vector<uint8_t> altR = Rationals({uint32_t(std::trunc(std::fabs(m_dAlt)))});
+  const std::vector<uint8_t> latR = DmsRationals(std::fabs(m_dLat));
+  const std::vector<uint8_t> lonR = DmsRationals(std::fabs(m_dLon));
+  const std::vector<uint8_t> altR = WholeRational(std::fabs(m_dAlt));
   const uint8_t version[4] = {2, 2, 0, 0};
   using plat::ExifIfd;
   b.Set(ExifIfd::Gps, 1, plat::kExifAscii, 2, latRef, 2);
@@ -231,7 +268,8 @@ bool CPhotoMeta::WriteDateExifTool(int64_t span)
   const uint64_t shot = m_ftShot + uint64_t(span);
   const std::string text = ExifDateText(shot);
   if (text.empty()) return false;
-  if (!ExifToolWriteOver(Utf8(m_strOrgPath.GetBuffer()), {"-DateTimeOriginal=" + text})) return false;
+  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  if (!PhotoWritable(p) || !ExifToolWriteOver(p, {"-DateTimeOriginal=" + text})) return false;
   m_ftShot = shot;
   return true;
 }
@@ -244,7 +282,7 @@ bool CPhotoMeta::WriteDateGdiplus(int64_t span)
   ReleaseDisplayImage();
   const std::string p = Utf8(m_strOrgPath.GetBuffer());
   plat::ExifBlock b;
-  if (plat::ReadExifFile(p, b) != plat::ExifStatus::Ok) return false;
+  if (!PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
   b.Set(plat::ExifIfd::Exif, kTagDateTimeOriginal, plat::kExifAscii, 20, text.c_str(), 20);
   if (plat::WriteExifFile(p, b, p) != plat::ExifStatus::Ok) return false;
   m_ftShot = shot;

@@ -65,6 +65,7 @@ bool CPhotoMeta::StampGps(bool withTime, bool withPosition)
   ReleaseDisplayImage();
   DiscardThumbnail();
   const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  if (!PhotoWritable(p)) return false;
   plat::ImageInfo info;
   plat::Image img, turned;
   if (!plat::ProbeImageFile(p, info).ok() ||

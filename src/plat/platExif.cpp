@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platFileOps.h"
 #include "platImage.h"
 #include "platSaveFile.h"
 
@@ -72,6 +73,7 @@ struct Walk {
   std::vector<uint32_t> visited;
   size_t budget;  // value bytes still allowed: entries may share one large value
   bool thumbs;    // IFD1 is a thumbnail directory (JPEG), not a second page
+  bool damaged = false;  // something was left out
 };
 
 // Reads one directory; pointer tags lead on to the directories below.
@@ -79,12 +81,16 @@ struct Walk {
 uint32_t ReadDir(Walk& w, uint32_t off, ExifIfd ifd)
 {
   const Reader& r = w.r;
-  if (off < 8 || off > r.n || r.n - off < 2) return 0;
-  if (std::find(w.visited.begin(), w.visited.end(), off) != w.visited.end()) return 0;
+  if (off < 8 || off > r.n || r.n - off < 2 ||
+      std::find(w.visited.begin(), w.visited.end(), off) != w.visited.end()) {
+    w.damaged = true;
+    return 0;
+  }
   w.visited.push_back(off);
   const uint32_t count = r.U16(off);
   const size_t fits = (r.n - off - 2) / 12;
   const uint32_t entries = uint32_t(std::min<size_t>(count, fits));
+  if (entries < count) w.damaged = true;
   uint32_t thumbOff = 0, thumbLen = 0;
   bool hasThumbOff = false;
   std::vector<std::pair<ExifIfd, uint32_t>> subs;
@@ -94,15 +100,24 @@ uint32_t ReadDir(Walk& w, uint32_t off, ExifIfd ifd)
     const uint16_t type = r.U16(e + 2);
     const uint32_t n = r.U32(e + 4);
     const int ts = ExifTypeSize(type);
-    if (ts == 0) continue;
+    if (ts == 0) {
+      w.damaged = true;
+      continue;
+    }
     const uint64_t size = uint64_t(n) * ts;
     size_t at = e + 8;
     if (size > 4) {
       const uint32_t vo = r.U32(e + 8);
-      if (vo > r.n || size > r.n - vo) continue;
+      if (vo > r.n || size > r.n - vo) {
+        w.damaged = true;
+        continue;
+      }
       at = vo;
     }
-    if (size > w.budget) continue;
+    if (size > w.budget) {
+      w.damaged = true;
+      continue;
+    }
     const bool pointer = ifd == ExifIfd::Ifd0 ? (tag == kTagExifIfd || tag == kTagGpsIfd)
                          : ifd == ExifIfd::Exif ? tag == kTagInteropIfd
                                                  : false;
@@ -110,6 +125,8 @@ uint32_t ReadDir(Walk& w, uint32_t off, ExifIfd ifd)
       if ((type == kExifLong || type == 13) && n == 1)
         subs.push_back({tag == kTagExifIfd ? ExifIfd::Exif : tag == kTagGpsIfd ? ExifIfd::Gps : ExifIfd::Interop,
                         r.U32(at)});
+      else
+        w.damaged = true;
       continue;
     }
     if (ifd == ExifIfd::Ifd1 && w.thumbs && (tag == kTagThumbOffset || tag == kTagThumbLength)) {
@@ -137,10 +154,13 @@ uint32_t ReadDir(Walk& w, uint32_t off, ExifIfd ifd)
   if (hasThumbOff && thumbLen > 0 && thumbOff <= r.n && thumbLen <= r.n - thumbOff && thumbLen <= w.budget) {
     w.out->thumbnail.assign(r.p + thumbOff, r.p + thumbOff + thumbLen);
     w.budget -= thumbLen;
+  } else if (hasThumbOff && thumbLen > 0) {
+    w.damaged = true;
   }
   uint32_t next = 0;
   const size_t nextAt = off + 2 + size_t(count) * 12;
   if (entries == count && nextAt + 4 <= r.n) next = r.U32(nextAt);
+  else w.damaged = true;
   for (const auto& s : subs) ReadDir(w, s.second, s.first);
   return next;
 }
@@ -158,6 +178,7 @@ bool ReadTiffBlock(const uint8_t* p, size_t n, ExifBlock& out, bool thumbs)
   out.bigEndian = be;
   const uint32_t next = ReadDir(w, w.r.U32(4), ExifIfd::Ifd0);
   if (thumbs && next) ReadDir(w, next, ExifIfd::Ifd1);
+  out.whole = !w.damaged;
   return true;
 }
 
@@ -330,6 +351,9 @@ ExifStatus ReadJpeg(const uint8_t* d, size_t n, ExifBlock& out)
         out.items = std::move(b.items);
         out.thumbnail = std::move(b.thumbnail);
         out.bigEndian = b.bigEndian;
+        out.whole = b.whole;
+      } else {
+        out.whole = false;
       }
     }
     if (IsSof(marker) && len >= 5) {
@@ -512,7 +536,7 @@ static bool ReadHead(int fd, std::vector<uint8_t>& buf, bool* all)
 ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
 {
   out = ExifBlock();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return ExifStatus::OpenFailed;
   std::vector<uint8_t> buf;
   bool all;
@@ -667,7 +691,7 @@ ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const 
     {
       if (fd >= 0) ::close(fd);
     }
-  } in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  } in{OpenRegularFile(path)};
   if (in.fd < 0) return ExifStatus::OpenFailed;
   std::vector<uint8_t> head;
   bool all;

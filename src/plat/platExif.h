@@ -75,6 +75,10 @@ struct ExifBlock {
   int height = 0;
   std::vector<ExifItem> items;       // in the order of the file
   std::vector<uint8_t> thumbnail;    // IFD1's JPEG thumbnail, when there is one
+  // Every directory, entry and the thumbnail were read as the file holds
+  // them; false when the reader left anything out of a damaged block (a
+  // block written back from it would lose that part).
+  bool whole = true;
 
   // The item with the id and type in IFD0, the Exif or the GPS directory (the
   // ids GDI+ shows without a thumbnail prefix); null when it is missing or

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -153,5 +154,13 @@ bool WildcardMatch(std::string_view name, std::string_view mask);
 
 // True when the text holds '*' or '?'.
 bool HasWildcards(std::string_view text);
+
+// Opens a file for reading only when it is a regular file (or a link to one):
+// a FIFO would block the open or the reads for ever and a device such as
+// /dev/zero never ends. A descriptor in blocking mode, or -1 with errno set
+// (EISDIR for a folder, EINVAL for any other kind of file).
+int OpenRegularFile(const std::string& path, int flags = 0);
+// The same as a stdio stream ("rb").
+std::FILE* FopenRegular(const std::string& path);
 
 }  // namespace plat

@@ -295,7 +295,7 @@ ImageResult ProbeImageFile(const std::string& path, ImageInfo& out)
 {
   out = ImageInfo();
   uint8_t head[32] = {};
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = FopenRegular(path);
   if (!f) return ImageResult::Fail(ImageStatus::OpenFailed, std::strerror(errno));
   const size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
@@ -370,7 +370,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
 {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,63 @@ bool ReadSome(int fd, std::string& into, size_t cap)
   return r < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// Starts argv[0] with the three descriptors as its standard streams, in its
+// own process group, with default signal handling, killed by the system when
+// the calling thread ends. posix_spawn cannot ask for the last, so this
+// forks; between fork and exec the child makes only calls that are safe
+// there. -1 when the program could not be started.
+pid_t ForkExec(const std::vector<std::string>& argv, const std::string& workDir, int in, int out, int err)
+{
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // The child reports a failed exec through this pipe; it closes unwritten
+  // when the exec succeeds.
+  int status[2];
+  if (pipe2(status, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(status[0]), ::close(status[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the parent ended already
+    ::setpgid(0, 0);
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int e = 0;
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) e = errno;
+    if (!e && !workDir.empty() && ::chdir(workDir.c_str()) != 0) e = errno;
+    if (!e) {
+      ::execvp(args[0], args.data());
+      e = errno;
+    }
+    while (::write(status[1], &e, sizeof e) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  ::close(status[1]);
+  int e = 0;
+  ssize_t r;
+  while ((r = ::read(status[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  }
+  ::close(status[0]);
+  if (r > 0) {
+    int st;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    errno = e;
+    return -1;
+  }
+  return pid;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess()
@@ -72,7 +130,7 @@ ChildProcess::~ChildProcess()
   Kill();
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workDir)
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& workDir, bool dieWithParent)
 {
   Kill();
   if (argv.empty() || argv[0].empty()) return false;
@@ -85,6 +143,15 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
   if (pipe2(errP, O_CLOEXEC) != 0) {
     ::close(inP[0]), ::close(inP[1]), ::close(outP[0]), ::close(outP[1]);
     return false;
+  }
+  if (dieWithParent) {
+    const pid_t pid = ForkExec(argv, workDir, inP[0], outP[1], errP[1]);
+    ::close(inP[0]), ::close(outP[1]), ::close(errP[1]);
+    if (pid < 0) {
+      ::close(inP[1]), ::close(outP[0]), ::close(errP[0]);
+      return false;
+    }
+    return Adopt(pid, inP[1], outP[0], errP[0]);
   }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -115,16 +182,31 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     ::close(inP[1]), ::close(outP[0]), ::close(errP[0]);
     return false;
   }
+  return Adopt(pid, inP[1], outP[0], errP[0]);
+}
+
+bool ChildProcess::Adopt(pid_t pid, int in, int out, int err)
+{
   pid_ = pid;
-  in_ = inP[1];
-  out_ = outP[0];
-  err_ = errP[0];
+  in_ = in;
+  out_ = out;
+  err_ = err;
   fcntl(out_, F_SETFL, O_NONBLOCK);
   fcntl(err_, F_SETFL, O_NONBLOCK);
   outBuf_.clear();
   errBuf_.clear();
   signal_ = 0;
   return true;
+}
+
+bool ChildProcess::Alive()
+{
+  if (pid_ <= 0) return false;
+  int status;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  pid_ = -1;
+  CloseFd(in_), CloseFd(out_), CloseFd(err_);
+  return false;
 }
 
 bool ChildProcess::Write(const std::string& bytes)
@@ -318,18 +400,32 @@ bool ExifTool::StreamCarries(const std::string& arg)
   return !arg.empty();
 }
 
-bool ExifTool::EnsureStarted()
+bool ExifTool::PatternSafe(const std::string& name)
 {
-  if (child_.Running()) return true;
-  return child_.Start({program_, "-stay_open", "True", "-@", "-"});
+  return name.find('%') == std::string::npos;
 }
 
-bool ExifTool::RunOneShot(const std::vector<std::string>& args, std::string* out, std::string* err)
+std::string ExifTool::FileArg(const std::string& name)
+{
+  return !name.empty() && name[0] == '-' ? "./" + name : name;
+}
+
+bool ExifTool::EnsureStarted()
+{
+  // One that died (or was killed with the thread that started it) is
+  // replaced.
+  if (child_.Alive()) return true;
+  return child_.Start({program_, "-stay_open", "True", "-@", "-"}, std::string(), true);
+}
+
+bool ExifTool::RunOneShot(const std::vector<std::string>& args, std::string* out, std::string* err,
+                          const std::string& workDir)
 {
   std::vector<std::string> argv;
   argv.push_back(program_);
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions opt;
+  opt.workDir = workDir;
   opt.timeoutMs = timeoutMs_;
   ProcessResult r;
   if (!RunProcess(argv, opt, r)) return false;
@@ -343,20 +439,33 @@ bool ExifTool::Run(const std::vector<std::string>& args, std::string* out, std::
   std::lock_guard<std::mutex> hold(lock_);
   for (const std::string& a : args)
     if (!StreamCarries(a)) return RunOneShot(args, out, err);
-  if (!EnsureStarted()) return false;
-  const unsigned n = ++serial_;
-  std::string command;
-  for (const std::string& a : args) command += a + "\n";
-  command += "-execute" + std::to_string(n) + "\n";
-  std::string text, errText;
-  if (!child_.Write(command) || !child_.ReadUntil("{ready" + std::to_string(n) + "}", timeoutMs_, text, &errText)) {
-    // Dead, silent or stuck: the next command starts a fresh one.
+  for (int attempt = 0;; ++attempt) {
+    if (!EnsureStarted()) return false;
+    const unsigned n = ++serial_;
+    std::string command;
+    for (const std::string& a : args) command += a + "\n";
+    command += "-execute" + std::to_string(n) + "\n";
+    std::string text, errText;
+    const auto start = Clock::now();
+    if (child_.Write(command) && child_.ReadUntil("{ready" + std::to_string(n) + "}", timeoutMs_, text, &errText)) {
+      if (out) *out = text.substr(0, text.rfind("{ready"));
+      if (err) *err = errText;
+      return true;
+    }
+    // Dead, silent or stuck: the next command starts a fresh one. One that
+    // was found dead before the time limit (killed with the thread that
+    // started it) gets this command again, once.
     child_.Kill();
-    return false;
+    const bool died = timeoutMs_ <= 0 || Clock::now() - start < std::chrono::milliseconds(timeoutMs_);
+    if (!died || attempt > 0) return false;
   }
-  if (out) *out = text.substr(0, text.rfind("{ready"));
-  if (err) *err = errText;
-  return true;
+}
+
+bool ExifTool::RunIn(const std::string& workDir, const std::vector<std::string>& args, std::string* out,
+                     std::string* err)
+{
+  std::lock_guard<std::mutex> hold(lock_);
+  return RunOneShot(args, out, err, workDir);
 }
 
 void ExifTool::Stop()

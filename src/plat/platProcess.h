@@ -51,8 +51,13 @@ public:
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool Start(const std::vector<std::string>& argv, const std::string& workDir = std::string());
+  // With dieWithParent the system kills the program when the thread that
+  // started it ends.
+  bool Start(const std::vector<std::string>& argv, const std::string& workDir = std::string(),
+             bool dieWithParent = false);
   bool Running() const { return pid_ > 0; }
+  // Whether the program still runs; one that ended is reaped.
+  bool Alive();
   pid_t Pid() const { return pid_; }
   // Writes all bytes to its input; false when the pipe is broken.
   bool Write(const std::string& bytes);
@@ -74,6 +79,8 @@ public:
   int LastSignal() const { return signal_; }
 
 private:
+  bool Adopt(pid_t pid, int in, int out, int err);
+
   size_t maxOutput_ = size_t(16) << 20;
   int signal_ = 0;
   pid_t pid_ = -1;
@@ -103,14 +110,26 @@ public:
   // the files it wrote); false when exiftool could not be started, died or
   // was killed at the time limit. out and err, when given, receive its output.
   bool Run(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr);
+  // The same as a one-shot run in workDir: for file names given relative to
+  // it.
+  bool RunIn(const std::string& workDir, const std::vector<std::string>& args, std::string* out = nullptr,
+             std::string* err = nullptr);
   // Ends the resident program (also done at exit).
   void Stop();
   // True when the argument can go through the argument stream.
   static bool StreamCarries(const std::string& arg);
+  // exiftool reads the output name of -o and the source of -TagsFromFile as
+  // a pattern ("%d", "%f" and the like, with no escape for a plain "%"):
+  // true when a name goes through such an argument as it stands.
+  static bool PatternSafe(const std::string& name);
+  // A file name as an argument exiftool takes for a file, never an option
+  // (a relative name that begins with "-" gets "./" before it).
+  static std::string FileArg(const std::string& name);
 
 private:
   ExifTool() = default;
-  bool RunOneShot(const std::vector<std::string>& args, std::string* out, std::string* err);
+  bool RunOneShot(const std::vector<std::string>& args, std::string* out, std::string* err,
+                  const std::string& workDir = std::string());
   bool EnsureStarted();
 
   mutable std::mutex lock_;

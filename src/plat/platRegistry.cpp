@@ -4,7 +4,9 @@
 #include "platDirs.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
@@ -180,9 +182,14 @@ struct RegistryStore::Impl {
   void Open(const std::string& path)
   {
     file = path;
+    // Settings may hold protected tokens: the store is private, and so are
+    // the -wal and -shm files, which SQLite makes with the store's mode. A
+    // new store is made private before SQLite makes them.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
     persistent = OpenDb(path, true);
     if (persistent) {
-      chmod(path.c_str(), 0600);  // settings may hold protected tokens
+      for (const char* suffix : {"", "-wal", "-shm"}) chmod((path + suffix).c_str(), 0600);
     } else {
       std::fprintf(stderr, "registry store %s cannot be used (%s); settings are kept in memory\n",
                    path.c_str(), db ? sqlite3_errmsg(db) : "out of memory");

@@ -89,6 +89,17 @@ std::string TempPrefix(const std::string& name)
   return "." + (name.size() > room ? name.substr(0, room) : name) + ".";
 }
 
+// The name of the file a writer makes in the private folder: the target's
+// own name, so it sees the same kind of file, unless that name holds a "%",
+// which exiftool would read as a pattern; then "new" and the extension.
+std::string WriterFileName(const std::string& name)
+{
+  if (name.find('%') == std::string::npos) return name;
+  const size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+  return ext.find('%') == std::string::npos ? "new" + ext : "new";
+}
+
 char TagChar(uint8_t r)
 {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -167,13 +178,40 @@ bool IsOldOwn(int dirFd, const char* name, bool folders, bool* isFolder = nullpt
   return m.tv_sec < kProcessStart.tv_sec || (m.tv_sec == kProcessStart.tv_sec && m.tv_nsec < kProcessStart.tv_nsec);
 }
 
-// Removes our own temporary files of the target that runs which were killed
-// left: regular files of this user under the writer's name pattern, older
-// than this process, and private folders of BeginForWriter holding nothing
-// but a file of the target's name. Each folder is read once per process
+// Removes a private folder of BeginForWriter that a killed run left: one
+// holding nothing but the file the writer was making for its target (rmdir
+// leaves a folder that holds anything else).
+void RemoveStaleWriterFolder(int dirFd, const char* name)
+{
+  int inner = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (inner < 0) return;
+  const std::string prefix(name, std::strlen(name) - kTagLength);  // ".<target>."
+  const std::string target = prefix.substr(1, prefix.size() - 2);
+  auto writers = [&](const std::string& file) {
+    return TempPrefix(file) == prefix || (target.find('%') != std::string::npos && file == WriterFileName(target));
+  };
+  struct stat st;
+  std::vector<std::string> entries;
+  if (DIR* d = ::fdopendir(::dup(inner))) {
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name);
+    ::closedir(d);
+  }
+  if (entries.size() == 1 && writers(entries[0]) &&
+      ::fstatat(inner, entries[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    ::unlinkat(inner, entries[0].c_str(), 0);
+  ::close(inner);
+  ::unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+// Removes our own temporaries that killed runs left: regular files of this
+// user under the writer's name pattern and older than this process, of the
+// target being written, and the private folders of BeginForWriter of any
+// target in the folder (they hold a whole copy of a photo each, and a
+// folder scan would take it for one). Each folder is read once per process
 // (nothing older than the process can appear later), so writing thousands
 // of files into one folder stays linear.
-void RemoveStaleTemps(const std::string& dir, const std::string& prefix, const std::string& name)
+void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
 {
   static std::mutex lock;
   static std::map<std::string, std::vector<std::string>> leftovers;
@@ -187,7 +225,10 @@ void RemoveStaleTemps(const std::string& dir, const std::string& prefix, const s
         if (e->d_name[0] != '.' || n < kTagLength + 3 || e->d_name[n - kTagLength - 1] != '.' ||
             !IsTag(e->d_name + n - kTagLength))
           continue;
-        if (IsOldOwn(::dirfd(d), e->d_name, true)) found.emplace_back(e->d_name);
+        bool folder = false;
+        if (!IsOldOwn(::dirfd(d), e->d_name, true, &folder)) continue;
+        if (folder) RemoveStaleWriterFolder(::dirfd(d), e->d_name);
+        else found.emplace_back(e->d_name);
       }
       ::closedir(d);
     }
@@ -202,21 +243,7 @@ void RemoveStaleTemps(const std::string& dir, const std::string& prefix, const s
     }
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool folder = false;
-    if (dirFd >= 0 && IsOldOwn(dirFd, stale.c_str(), true, &folder)) {
-      if (!folder) {
-        ::unlinkat(dirFd, stale.c_str(), 0);
-      } else {
-        // rmdir leaves a folder that holds anything else.
-        int inner = ::openat(dirFd, stale.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner >= 0) {
-          struct stat st;
-          if (::fstatat(inner, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(inner, name.c_str(), 0);
-          ::close(inner);
-        }
-        ::unlinkat(dirFd, stale.c_str(), AT_REMOVEDIR);
-      }
-    }
+    if (dirFd >= 0 && IsOldOwn(dirFd, stale.c_str(), false, &folder)) ::unlinkat(dirFd, stale.c_str(), 0);
     if (dirFd >= 0) ::close(dirFd);
     names.erase(names.begin() + long(i));
   }
@@ -349,12 +376,11 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   } else {
     const std::string prefix = TempPrefix(NameOf(real));
-    RemoveStaleTemps(DirOf(real), prefix, NameOf(real));
+    RemoveStaleTemps(DirOf(real), prefix);
     if (!forWriter) {
       fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
     } else if (MakeTempFolder(DirOf(real) + "/" + prefix, folder_)) {
-      // The target's own name, so the writer sees the same kind of file.
-      temp_ = folder_ + "/" + NameOf(real);
+      temp_ = folder_ + "/" + WriterFileName(NameOf(real));
     }
     // A replaced file keeps its mode; a new one has the umask's default,
     // which the temporary file got when it was made.

@@ -12,7 +12,8 @@
 // It is synced before it takes the target's name, and the folder after (at
 // the end of a FolderSyncBatch when one is open on the thread).
 // Temporary files beside the target that an earlier run left (killed while
-// writing) are removed when the target is written again.
+// writing) are removed when the target is written again, and the private
+// folders of writers (below) left in a folder when anything is written there.
 // Writers that need a path (minizip, stdio) open Path(); the others may use
 // Fd(). The rename goes through Files(), where a test may make it fail.
 #pragma once

@@ -23,7 +23,11 @@ std::string U8(const kyWChar* s)
 
 struct File {
   FILE* f = nullptr;
-  File(const std::string& path, const char* mode) : f(std::fopen(path.c_str(), mode)) {}
+  // Reads take regular files only: a FIFO or a device would block or never end.
+  File(const std::string& path, const char* mode)
+      : f(std::strcmp(mode, "rb") == 0 ? plat::FopenRegular(path) : std::fopen(path.c_str(), mode))
+  {
+  }
   ~File()
   {
     if (f) std::fclose(f);

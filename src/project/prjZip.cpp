@@ -120,7 +120,7 @@ bool prjZipWriter_C::AddFile(const kyWChar* name, const kyWChar* sourcePath)
   if (!m_zip || !m_good) return false;
   zipFile zf = static_cast<zipFile>(m_zip);
   std::string n = EntryName(name);
-  std::FILE* in = n.empty() ? nullptr : std::fopen(U8(sourcePath).c_str(), "rb");
+  std::FILE* in = n.empty() ? nullptr : plat::FopenRegular(U8(sourcePath));
   struct stat st;
   if (!in || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (in) std::fclose(in);
@@ -166,6 +166,10 @@ bool prjZipReader_C::Open(const kyWChar* path)
 {
   Close();
   std::string p = U8(path);
+  // An archive is a regular file: the open of a FIFO would wait for ever.
+  const int probe = plat::OpenRegularFile(p);
+  if (probe < 0) return false;
+  ::close(probe);
   unzFile uf = unzOpen64(p.c_str());
   if (!uf) return false;
   unz_global_info64 gi;

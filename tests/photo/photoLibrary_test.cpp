@@ -5,11 +5,14 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "CEventTrigger.h"
 #include "CMedia.h"
 #include "CPhoto.h"
 #include "kyPtrList.h"
 #include "photoMarks.h"
+#include "photoRuns.h"
 #include "photoTestUtil.h"
 #include "qelProj.h"
 #include "platImage.h"
@@ -90,6 +93,27 @@ TEST(PhotoLibrary, FolderScan) {
   auto stop = [](int, const kyWChar*, void*) { return false; };
   EXPECT_FALSE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, stop, nullptr));
   EXPECT_EQ(g.lib.GetPhotoCount(), 0);
+}
+
+TEST(PhotoLibrary, FolderScanSkipsHiddenFoldersAndReportsFilesItCannotTake) {
+  Fixture f;
+  std::vector<std::string> boxes;
+  photoRunHooks().errorBox = [&](const kyWChar* text) { boxes.push_back(A(text)); };
+  f.PhotoAt("good.jpg", 0);
+  // A killed write leaves a whole copy of the photo in a hidden folder.
+  fs::create_directories(f.photos + "/.good.jpg.Ab3xYz");
+  fs::copy_file(f.photos + "/good.jpg", f.photos + "/.good.jpg.Ab3xYz/good.jpg");
+  // A FIFO would block the read for ever, /dev/zero never ends, and a name
+  // that is no UTF-8 cannot be carried by the wide path.
+  ASSERT_EQ(::mkfifo((f.photos + "/pipe.jpg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", f.photos + "/zero.jpg");
+  f.PhotoAt("caf\xe9.jpg", 10);
+  EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), true, nullptr, nullptr));
+  photoRunHooks().errorBox = nullptr;
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_EQ(f.lib.GetMediaCount(), 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Can not read caf\xef\xbf\xbd.jpg", "Can not read pipe.jpg",
+                                             "Can not read zero.jpg"}));
 }
 
 struct Fired {

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "missingTool.h"
 #include "kyFileTime.h"
@@ -347,9 +349,12 @@ TEST_F(PhotoMeta, WritesGpsThroughExiftoolAndInProcessUnderGermanLocale)
         for (uint32_t i = 0; it && it->Rational(i, &n, &dd); i++) v.push_back(n), v.push_back(dd);
         return v;
       };
-      EXPECT_EQ(rationals(2), (std::vector<uint32_t>{33, 1, 51, 1, 24, 1}));
-      EXPECT_EQ(rationals(4), (std::vector<uint32_t>{151, 1, 12, 1, 55, 1}));
+      // Seconds in ten-thousandths: whole seconds would be up to 31 m off.
+      EXPECT_EQ(rationals(2), (std::vector<uint32_t>{33, 1, 51, 1, 244800, 10000}));
+      EXPECT_EQ(rationals(4), (std::vector<uint32_t>{151, 1, 12, 1, 550800, 10000}));
       EXPECT_EQ(rationals(6), (std::vector<uint32_t>{2, 1}));
+      EXPECT_EQ(ExifToolTag(exiftool, p, "GPS:GPSLatitude", d), "33.8568");
+      EXPECT_EQ(ExifToolTag(exiftool, p, "GPS:GPSLongitude", d), "151.2153");
     }
     if (!exiv2.empty()) {
       const std::string pv = ToolOutput({exiv2, "-pv", p}, d);
@@ -557,6 +562,217 @@ TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
   ASSERT_TRUE(plat::ProbeImageFile(dir_.file("thumb.jpg"), info).ok());
   EXPECT_EQ(info.format, plat::ImageFormat::Jpeg);
   EXPECT_EQ(info.width, 160);
+}
+
+namespace photometa {
+bool CopyTagsInto(const std::string& from, const std::string& to);
+}
+
+// Every entry under root, relative to it, sorted.
+static std::vector<std::string> Tree(const std::string& root)
+{
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    names.push_back(std::filesystem::relative(e.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PhotoMeta, ExiftoolTakesFolderAndFileNamesAsTheyStand)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  testenv::TempDir scratch;
+  // exiftool reads "%d", "%f", "%e", "%s" in an output or source name as
+  // parts of the input's name; a name may also begin with "-" or hold a line
+  // feed (which the argument stream cannot carry) or bytes that are no UTF-8.
+  const std::string folders[] = {"trip%final", "per%dcent%e", "-lead", "line\nfeed"};
+  const std::string files[] = {"a%f.jpg", "-x.jpg", "b\nc%s.jpg", "plain.jpg"};
+  int n = 0;
+  for (const std::string& folder : folders) {
+    for (const std::string& file : files) {
+      SCOPED_TRACE(folder + "/" + file);
+      const std::string root = dir_.file("names" + std::to_string(n++));
+      std::filesystem::create_directories(root + "/" + folder);
+      const std::string p = root + "/" + folder + "/" + file;
+      Put(p, Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33")));
+      TestPhoto photo;
+      photo.m_strOrgPath = W(p).c_str();
+      photo.m_dLat = 10.5, photo.m_dLon = 20.25, photo.m_dAlt = 3;
+      photo.m_bHasPos = photo.m_bPosChanged = true;
+      ASSERT_TRUE(photo.WriteGpsExifTool());
+      EXPECT_EQ(ExifToolTag(exiftool, p, "GPS:GPSLatitude", scratch.path()), "10.5");
+      EXPECT_EQ(Tree(root), (std::vector<std::string>{folder, folder + "/" + file}));
+    }
+  }
+  // The source of copied tags is read as a pattern too.
+  for (const std::string& name : {std::string("trip%final/a%f.jpg"), std::string("\xff\xfe%d/-x.jpg"),
+                                  std::string("plain/b.jpg")}) {
+    SCOPED_TRACE(name);
+    const std::string root = dir_.file("copy" + std::to_string(n++));
+    const std::string from = root + "/" + name, to = root + "/to.jpg";
+    std::filesystem::create_directories(std::filesystem::path(from).parent_path());
+    Put(from, Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33")));
+    Put(to, Jpeg(32, 16, ExifBlock()));
+    ASSERT_TRUE(photometa::CopyTagsInto(from, to));
+    EXPECT_EQ(ExifToolTag(exiftool, to, "DateTimeOriginal", scratch.path()), "2012:07:14 09:05:33");
+    const std::string top = name.substr(0, name.find('/'));
+    std::vector<std::string> expected{top, name, "to.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(root), expected);
+    EXPECT_EQ(FilesIn(tmp_), 0u);
+  }
+}
+
+// The block of a JPEG file, little-endian as CameraBlock writes it: where
+// its TIFF header starts.
+static size_t TiffStart(const std::vector<uint8_t>& jpeg)
+{
+  const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0};
+  const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(exif), std::end(exif));
+  return at == jpeg.end() ? 0 : size_t(at - jpeg.begin()) + 6;
+}
+
+static uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
+{
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+  for (int i = 0; i < 4; i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+TEST_F(PhotoMeta, PhotosOwnAltitudeIsReadAndWrittenBack)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> alt;  // empty: no altitude tag
+    int ref;                    // -1: no reference tag
+    double want;
+  } cases[] = {
+    {"below sea level", {30, 1}, 1, -30},
+    {"above, in halves", {25, 2}, 0, 12.5},
+    {"no reference", {7, 1}, -1, 7},
+    {"no altitude", {}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool inProcess : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (inProcess ? ", in process" : ", exiftool"));
+      ExifBlock b = GpsBlock(inProcess ? "2012:07:14 09:05:33" : "", "N", {25, 2, 0}, "E", {121, 33, 36});
+      if (!c.alt.empty()) {
+        const auto a = Le({c.alt[0], c.alt[1]});
+        b.Set(ExifIfd::Gps, 6, plat::kExifRational, 1, a.data(), a.size());
+      }
+      if (c.ref >= 0) {
+        const uint8_t ref = uint8_t(c.ref);
+        b.Set(ExifIfd::Gps, 5, plat::kExifByte, 1, &ref, 1);
+      }
+      const std::string p = Photo("alt.jpg", Jpeg(32, 16, b));
+      TestPhoto photo;
+      photo.m_strOrgPath = W(p).c_str();
+      ASSERT_TRUE(inProcess ? photo.ReadExifGdiplus(W(p).c_str()) : photo.ReadExifTool(W(p).c_str()));
+      EXPECT_TRUE(photo.m_bHasPos);
+      EXPECT_DOUBLE_EQ(photo.m_dAlt, c.want);
+    }
+  }
+  // A photo that keeps its own position (outside every track) writes its
+  // own altitude back.
+  const std::string p = Photo("kept.jpg", Jpeg(32, 16, GpsBlock("2012:07:14 09:05:33", "N", {25, 2, 0}, "E",
+                                                               {121, 33, 36})));
+  ExifBlock b;
+  ASSERT_EQ(plat::ReadExifFile(p, b), plat::ExifStatus::Ok);
+  const auto a = Le({30, 1});
+  const uint8_t below = 1;
+  b.Set(ExifIfd::Gps, 6, plat::kExifRational, 1, a.data(), a.size());
+  b.Set(ExifIfd::Gps, 5, plat::kExifByte, 1, &below, 1);
+  ASSERT_EQ(plat::WriteExifFile(p, b, p), plat::ExifStatus::Ok);
+  TestPhoto photo;
+  photo.m_strOrgPath = W(p).c_str();
+  ASSERT_TRUE(photo.ReadExifGdiplus(W(p).c_str()));
+  // The matching sets the position it read (SetPosition marks it changed).
+  photo.m_bPosChanged = true;
+  ASSERT_TRUE(photo.WriteGps());
+  EXPECT_EQ(ExifToolTag(exiftool, p, "GPS:GPSAltitudeRef", dir_.path()), "1");
+  EXPECT_EQ(ExifToolTag(exiftool, p, "GPS:GPSAltitude", dir_.path()), "30");
+}
+
+TEST_F(PhotoMeta, InProcessWriterLeavesADamagedBlockAlone)
+{
+  NoExiftool();
+  const std::vector<uint8_t> good = Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33"));
+  const size_t tiff = TiffStart(good);
+  ASSERT_GT(tiff, 0u);
+  const size_t ifd0 = tiff + Get32(good, tiff + 4);
+  const uint16_t count = uint16_t(good[ifd0] | good[ifd0 + 1] << 8);
+  // The IFD0 entry with the tag, from its start.
+  auto entry = [&](uint16_t tag) {
+    for (size_t i = 0; i < count; i++) {
+      const size_t e = ifd0 + 2 + i * 12;
+      if ((good[e] | good[e + 1] << 8) == tag) return e;
+    }
+    return size_t(0);
+  };
+  ASSERT_NE(entry(271), 0u);
+  ASSERT_NE(entry(34665), 0u);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } cases[] = {
+    {"a value outside the block", [&](std::vector<uint8_t>& b) { Put32(b, entry(271) + 8, 0xFFFFFF00u); }},
+    {"the Exif directory outside the block", [&](std::vector<uint8_t>& b) { Put32(b, entry(34665) + 8, 0xFFFFFF00u); }},
+    {"more entries than the block holds", [&](std::vector<uint8_t>& b) { b[ifd0] = 0xFF, b[ifd0 + 1] = 0x7F; }},
+    {"an entry of no known type", [&](std::vector<uint8_t>& b) { b[entry(271) + 2] = 99; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    ExifBlock b;
+    ASSERT_EQ(plat::ReadExif(bytes.data(), bytes.size(), b), plat::ExifStatus::Ok);
+    EXPECT_FALSE(b.whole);
+    const std::string p = Photo("damaged.jpg", bytes);
+    TestPhoto photo;
+    photo.m_strOrgPath = W(p).c_str();
+    photo.m_dLat = 10.5, photo.m_dLon = 20.25;
+    photo.m_bHasPos = photo.m_bPosChanged = true;
+    photo.m_ftShot = ParseExifDateTime("2012:07:14 09:05:33");
+    EXPECT_FALSE(photo.WriteGps());
+    EXPECT_FALSE(photo.WriteDateTime(600000000LL));
+    EXPECT_EQ(Bytes(p), bytes);
+  }
+  ExifBlock b;
+  ASSERT_EQ(plat::ReadExif(good.data(), good.size(), b), plat::ExifStatus::Ok);
+  EXPECT_TRUE(b.whole);
+}
+
+TEST_F(PhotoMeta, ReadOnlyPhotosAreLeftAsTheyAre)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  for (mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0555)}) {
+    for (bool withExiftool : {true, false}) {
+      SCOPED_TRACE(std::to_string(mode) + (withExiftool ? " exiftool" : " in process"));
+      if (withExiftool) exiftoolSetProgram(u"exiftool");
+      else NoExiftool();
+      const std::vector<uint8_t> before = Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33"));
+      const std::string p = Photo(withExiftool ? "ro1.jpg" : "ro2.jpg", before);
+      ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+      TestPhoto photo;
+      photo.m_strOrgPath = W(p).c_str();
+      photo.m_dLat = 10.5, photo.m_dLon = 20.25;
+      photo.m_bHasPos = photo.m_bPosChanged = true;
+      photo.m_ftShot = ParseExifDateTime("2012:07:14 09:05:33");
+      EXPECT_FALSE(photo.WriteGps());
+      EXPECT_FALSE(photo.WriteDateTime(600000000LL));
+      EXPECT_FALSE(photo.StampGps(true, true));
+      EXPECT_EQ(Bytes(p), before);
+      struct stat st;
+      ASSERT_EQ(::stat(p.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, mode);
+      EXPECT_FALSE(std::filesystem::exists(p + "_original"));
+      ::chmod(p.c_str(), 0644);
+    }
+  }
 }
 
 // A resident exiftool that runs body at each -execute with $out the -o

@@ -2,10 +2,16 @@
 // blocks, and files written by us read back by exiftool and exiv2.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "photoFixtures.h"
 #include "platExif.h"
+#include "platFileOps.h"
 #include "platImage.h"
 #include "testEnv.h"
 
@@ -366,4 +372,39 @@ TEST(PlatExif, FileWriterGivesTheBytesOfTheWriterInMemory)
     EXPECT_TRUE(testenv::ReadBytes(src) == std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
   }
   EXPECT_EQ(plat::WriteExifFile(dir.file("none"), block, dir.file("out")), ExifStatus::OpenFailed);
+}
+
+TEST(PlatExif, ReadersTakeRegularFilesOnly)
+{
+  testenv::TempDir dir;
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(testenv::WriteText(dir.file("plain.jpg"), "not a picture"));
+  fs::create_symlink(dir.file("plain.jpg"), dir.file("link.jpg"));
+  ASSERT_EQ(::mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.file("zero.jpg"));
+  fs::create_directory(dir.file("folder.jpg"));
+  struct Case {
+    const char* name;
+    int error;  // 0: opens
+  } cases[] = {{"plain.jpg", 0}, {"link.jpg", 0}, {"pipe.jpg", EINVAL}, {"zero.jpg", EINVAL},
+               {"folder.jpg", EISDIR}, {"missing.jpg", ENOENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    errno = 0;
+    const int fd = plat::OpenRegularFile(path);
+    EXPECT_EQ(fd >= 0 ? 0 : errno, c.error);
+    if (fd >= 0) ::close(fd);
+    std::FILE* f = plat::FopenRegular(path);
+    EXPECT_EQ(f != nullptr, c.error == 0);
+    if (f) std::fclose(f);
+    if (c.error == 0) continue;
+    // The photo readers on top fail at once rather than block or read on.
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(plat::ReadWholeFile(path, bytes, size_t(1) << 31));
+    plat::ExifBlock block;
+    EXPECT_EQ(plat::ReadExifFile(path, block), plat::ExifStatus::OpenFailed);
+    plat::ImageInfo info;
+    EXPECT_FALSE(plat::ProbeImageFile(path, info).ok());
+  }
 }

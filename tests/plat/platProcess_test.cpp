@@ -1,7 +1,13 @@
 // Process runner and the resident exiftool, against fake exiftool scripts
 // (missing, silent, hanging, well-behaved) and the real one when installed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -148,4 +154,68 @@ TEST(PlatExifTool, RealExiftoolAnswersAndRestartsAfterStop)
   std::string again;
   ASSERT_TRUE(tool.Run({"-ver"}, &again));
   EXPECT_EQ(again, out);
+}
+
+TEST(PlatExifTool, ResidentProgramEndsWhenTheProgramIsKilled)
+{
+  ExifToolReset reset;
+  testenv::TempDir dir;
+  // Like exiftool -stay_open, it never ends by itself once its input closed.
+  const std::string fake = Script(dir, "fake",
+                                  "echo $$ > \"$(dirname \"$0\")/pid\"\n"
+                                  "while IFS= read -r line; do\n"
+                                  "  case \"$line\" in -execute*) echo \"{ready${line#-execute}}\";; esac\n"
+                                  "done\n"
+                                  "exec sleep 100000\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program: starts its resident exiftool, then is killed.
+    ::close(ready[0]);
+    plat::ExifTool::Instance().SetProgram(fake);
+    const char ok = plat::ExifTool::Instance().Run({"-ver"}) ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(ok, 'y');
+  const pid_t tool = pid_t(std::stol(Slurp(dir.file("pid"))));
+  auto gone = [&] {
+    const std::string stat = Slurp("/proc/" + std::to_string(tool) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return stat.empty() || (paren != std::string::npos && stat.compare(paren + 1, 3, " Z ") == 0);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!gone() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(gone()) << "exiftool stand-in " << tool << " outlived the program";
+  if (!gone()) ::kill(tool, SIGKILL);
+}
+
+TEST(PlatExifTool, ResidentProgramThatDiedIsStartedAgain)
+{
+  ExifToolReset reset;
+  testenv::TempDir dir;
+  plat::ExifTool& tool = plat::ExifTool::Instance();
+  tool.SetProgram(Script(dir, "fake", kFakeExiftool));
+  ASSERT_TRUE(tool.Run({"-ver"}));
+  // Started from a thread that then ended: the system killed it with the
+  // thread.
+  std::thread([&] {
+    tool.Stop();
+    EXPECT_TRUE(tool.Run({"-a"}));
+  }).join();
+  EXPECT_TRUE(tool.Run({"-b"}));
+  // The dying one may have read the command before its end.
+  const std::string log = Slurp(dir.file("log"));
+  const std::string first = "start\narg:-ver\narg:-stay_open\narg:False\nstart\narg:-a\n", last = "start\narg:-b\n";
+  EXPECT_EQ(log.substr(0, first.size()), first) << log;
+  EXPECT_TRUE(log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0) << log;
 }

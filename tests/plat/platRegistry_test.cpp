@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 using plat::RegistryStore;
@@ -208,6 +209,29 @@ TEST(RegistryStore, UnusableFileFallsBackToMemoryAndIsLeftAlone)
   }
   auto bytes = testenv::ReadBytes(file);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), junk);
+}
+
+TEST(RegistryStore, StoreAndItsWalFilesArePrivate)
+{
+  testenv::TempDir dir;
+  const mode_t oldMask = ::umask(022);
+  // A new store, and one an earlier version left readable by others.
+  const std::string fresh = dir.file("new.db"), earlier = dir.file("earlier.db");
+  { RegistryStore r(earlier); }
+  ::chmod(earlier.c_str(), 0644);
+  for (const std::string& file : {fresh, earlier}) {
+    SCOPED_TRACE(file);
+    RegistryStore r(file);
+    ASSERT_TRUE(r.persistent());
+    ASSERT_TRUE(r.CreateKey(u"K"));
+    ASSERT_TRUE(Set(r, u"K", u"token", plat::kRegSz, Bytes(u"prot1:secret")));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      struct stat st;
+      ASSERT_EQ(::stat((file + suffix).c_str(), &st), 0) << suffix;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+  }
+  ::umask(oldMask);
 }
 
 TEST(RegistryStore, ProcessStoresLiveInTheConfigFolder)

@@ -162,17 +162,23 @@ TEST(FileSaver, KeepsTheModeAndClearsWhatKilledRunsLeft)
   for (const char* n : {".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"})
     ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
   fs::create_directory(at(".a.txt.Dir123"));
-  // A writer's private folder left by a killed run goes with the file of the
-  // target's name in it; one holding anything else stays.
-  for (const char* d : {".a.txt.Old123", ".a.txt.Oth123"}) fs::create_directory(at(d));
-  ASSERT_TRUE(testenv::WriteText(at(".a.txt.Old123/a.txt"), "partial"));
+  // A writer's private folder left by a killed run goes with the file of its
+  // target's name in it, whichever target of the folder is written; one
+  // holding anything else stays.
+  const char* writerLeft[] = {".a.txt.Old123/a.txt", ".b.jpg.Kil123/b.jpg", ".c%d.jpg.Pct123/new.jpg"};
+  for (const char* f : writerLeft) {
+    fs::create_directory(fs::path(at(f)).parent_path());
+    ASSERT_TRUE(testenv::WriteText(at(f), "partial"));
+  }
+  fs::create_directory(at(".a.txt.Oth123"));
   ASSERT_TRUE(testenv::WriteText(at(".a.txt.Oth123/notes"), "mine"));
-  for (const char* d : {".a.txt.Old123", ".a.txt.Oth123"}) ASSERT_EQ(::utimensat(AT_FDCWD, at(d).c_str(), old, 0), 0);
+  for (const char* d : {".a.txt.Old123", ".a.txt.Oth123", ".b.jpg.Kil123", ".c%d.jpg.Pct123"})
+    ASSERT_EQ(::utimensat(AT_FDCWD, at(d).c_str(), old, 0), 0);
   EXPECT_TRUE(Save(at("a.txt"), "again"));
   for (const char* n : stale) EXPECT_FALSE(fs::exists(at(n))) << n;
   for (const char* n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
   EXPECT_TRUE(fs::is_directory(at(".a.txt.Dir123")));
-  EXPECT_FALSE(fs::exists(at(".a.txt.Old123")));
+  for (const char* f : writerLeft) EXPECT_FALSE(fs::exists(fs::path(at(f)).parent_path())) << f;
   EXPECT_TRUE(fs::exists(at(".a.txt.Oth123/notes")));
   // The other target's leftover goes when that target is written.
   EXPECT_TRUE(Save(at("b.txt"), "b"));

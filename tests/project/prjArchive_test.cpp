@@ -280,6 +280,25 @@ TEST(prjZip, HostileAndDamagedArchives)
   EXPECT_TRUE(Names(w.ws + "/Cut", true).empty());
 }
 
+TEST(prjArchive, SpecialFilesAreNoArchives)
+{
+  Workspace w;
+  // A FIFO would block the open for ever and /dev/zero never ends.
+  ASSERT_EQ(::mkfifo(w.dir.file("Pipe.obm").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", w.dir.file("Zero.obm"));
+  fs::create_directory(w.dir.file("Folder.obm"));
+  // Each is taken as a file that cannot be read: an empty project folder,
+  // which then fails to open.
+  for (const char* name : {"Pipe", "Zero", "Folder"}) {
+    SCOPED_TRACE(name);
+    int code = -1;
+    EXPECT_EQ(Import(w, w.dir.file(std::string(name) + ".obm"), code), name);
+    EXPECT_TRUE(Names(w.Project(name)).empty());
+    EXPECT_EQ(w.mgr.OpenProject(W(name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+  }
+}
+
 // ---- Import ---------------------------------------------------------------------------------
 
 TEST(prjArchive, ImportNamesAndQuestions)

@@ -26,20 +26,23 @@ bool LogFileStream::Open(const std::string& path, Mode mode)
   case kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
   }
   int fd;
+  // O_NONBLOCK: the open of a FIFO would wait for its other end.
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error_ = errno;
     return false;
   }
-  // A folder opens read-only without complaint; it is no stream.
+  // A folder opens read-only without complaint; it is no stream, and neither
+  // is a FIFO or a device (/dev/zero never ends).
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
     ::close(fd);
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   writable_ = mode != kRead;
   error_ = 0;
