@@ -52,7 +52,8 @@ int Read(sqlite3* db)
 
 int Delete(sqlite3* db)
 {
-  // The chain in order: id, next id and motion sample of each point.
+  // Id, next id and motion sample of each point, in id order: the chain's
+  // order for a track appended in one run, as benchcli makes it.
   struct Row {
     int id, next, log;
   };

@@ -375,6 +375,12 @@ inline double i_SegDistXY(double px, double py, double ax, double ay, double bx,
 class i_Simplifier {
 public:
   i_Simplifier(const std::vector<double>& x, const std::vector<double>& y) : m_x(x), m_y(y) {
+    // The margin covers rounding, which grows with the coordinates: a
+    // point's computed distance may exceed its block's computed bound by a
+    // few units in their last place, never by this.
+    double largest = 1.0;
+    for (size_t i = 0; i < x.size(); ++i) largest = std::max({largest, std::fabs(x[i]), std::fabs(y[i])});
+    m_margin = largest * 1e-11;
     // A block's bound: the distance of its box's centre plus half the
     // box's diagonal (no point of the box lies farther from the centre).
     for (int level = 1; level <= kLevels; ++level) {
@@ -416,9 +422,6 @@ public:
 
 private:
   static constexpr int kLevels = 3;
-  // The margin covers rounding: a point's computed distance may exceed its
-  // block's computed bound by a few units in the last place, never by this.
-  static constexpr double kMargin = 1e-9;
 
   static size_t Size(int level) { return size_t(1) << (4 * level); }  // 16, 256, 4096
 
@@ -466,7 +469,7 @@ private:
     }
     Run(from, first * size, level - 1);
     for (size_t blk = first; blk < end; ++blk)
-      if (!(Bound(level, blk) < m_best - kMargin)) Run(blk * size, (blk + 1) * size, level - 1);
+      if (!(Bound(level, blk) < m_best - m_margin)) Run(blk * size, (blk + 1) * size, level - 1);
     Run(end * size, to, level - 1);
   }
   // Points are not scanned in order: of equal distances the earliest wins.
@@ -484,7 +487,7 @@ private:
   const std::vector<double>& m_y;
   std::vector<double> m_boxes[kLevels];  // per block: centre x, centre y, half diagonal
   size_t m_a = 0, m_b = 0, m_keep = kNone;
-  double m_len2 = 0.0, m_best = 0.0;
+  double m_len2 = 0.0, m_best = 0.0, m_margin = 0.0;
 };
 
 }  // namespace
