@@ -232,7 +232,7 @@ void qelWayPoint_C::DeleteWithSample(qelStore_C* store) {
 void qelWayPoint_C::MoveTo(kyGeoPoint_S* coord) {
   qelStore_C* store = GetStore();
   if (!store || !coord) return;
-  ResolveLevel();
+  if (lodValue != lodValue) ResolveLevel();
   lodValue = 0.0;
   const kyGeoPoint_S old = GetCoord();
   if (coord->alt <= 0.0) coord->alt = fAltitude;
