@@ -5,7 +5,10 @@
 //   benchcli log MIB OUT.bin          a full log memory image of MIB MiB
 //   benchcli decode IMG               decode only; prints the point count
 //   benchcli import IMG WORKSPACE     decode, import into a new project, save
-//   benchcli project N OUT.poi        a new project with one N-point track
+//   benchcli project N OUT.poi [teeth] a new project with one N-point track
+//                                     (with teeth: a saw of 1,000-point teeth)
+//   benchcli open PROJECT ZOOM        open the saved project, ask each track for
+//                                     its points at ZOOM as a view does
 //   benchcli export FMT PROJECT OUT   open the saved project, write gpx|kml|nmea|csv
 //   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc" to OUT
 #include <cerrno>
@@ -138,7 +141,7 @@ int Import(const std::string& image, const std::string& workspace)
 
 // One track of n logged fixes, as the log import adds them, in a new
 // project database at `path`, saved.
-int MakeProject(int n, const std::string& path)
+int MakeProject(int n, const std::string& path, bool teeth)
 {
   kyWStr_C log;
   qelProj_C proj(&log);
@@ -154,7 +157,8 @@ int MakeProject(int n, const std::string& path)
   for (int i = 0; i < n; ++i) {
     t.Set(1236236709LL + i, static_cast<uint32_t>((i * 37) % 1000));
     qelLoggedFix_S fix;
-    fix.coord = kyGeoPoint_S(8.0 + i * 1e-6, 47.0 + i * 5e-7, 400.0 + (i % 100));
+    fix.coord = teeth ? kyGeoPoint_S(8.0 + i * 1e-6, 47.0 + (i % 1000) * 1e-5, 400.0 + (i % 100))
+                      : kyGeoPoint_S(8.0 + i * 1e-6, 47.0 + i * 5e-7, 400.0 + (i % 100));
     fix.timeHigh = t.high;
     fix.timeLow = t.low;
     fix.speed = 30.0 + (i % 50);
@@ -176,6 +180,23 @@ int MakeProject(int n, const std::string& path)
   if (!proj.SaveSummary() || !proj.Close())
     return Fail("save failed");
   return 0;
+}
+
+int Open(const std::string& project, int zoom)
+{
+  kyWStr_C log;
+  qelProj_C proj(&log);
+  if (!proj.Open(W(project).c_str()))
+    return Fail("cannot open the project");
+  kyPtrList_C lines;
+  proj.QueryLines(&lines, nullptr, true);
+  int shown = 0;
+  for (kyPtrNode_S* pos = lines.GetHeadPosition(); pos;) {
+    kyPtrList_C points;
+    shown += static_cast<qelLine_C*>(lines.GetNext(pos))->QueryPoints(&points, zoom);
+  }
+  std::printf("%d points shown\n", shown);
+  return proj.Close() ? 0 : Fail("close failed");
 }
 
 int Export(const std::string& format, const std::string& project, const std::string& out)
@@ -230,8 +251,8 @@ int Measure(const std::string& out, char** argv)
 int Usage()
 {
   std::fprintf(stderr,
-               "usage: benchcli log MIB OUT | decode IMG | import IMG WORKSPACE | project N OUT.poi |\n"
-               "       export gpx|kml|nmea|csv PROJECT OUT | measure OUT -- PROG ARG...\n");
+               "usage: benchcli log MIB OUT | decode IMG | import IMG WORKSPACE | project N OUT.poi [teeth] |\n"
+               "       open PROJECT ZOOM | export gpx|kml|nmea|csv PROJECT OUT | measure OUT -- PROG ARG...\n");
   return 2;
 }
 
@@ -248,8 +269,10 @@ int main(int argc, char** argv)
     return DecodeOnly(argv[2]);
   if (cmd == "import" && argc == 4)
     return Import(argv[2], argv[3]);
-  if (cmd == "project" && argc == 4)
-    return MakeProject(std::atoi(argv[2]), argv[3]);
+  if (cmd == "project" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "teeth") == 0)))
+    return MakeProject(std::atoi(argv[2]), argv[3], argc == 5);
+  if (cmd == "open" && argc == 4)
+    return Open(argv[2], std::atoi(argv[3]));
   if (cmd == "export" && argc == 5)
     return Export(argv[2], argv[3], argv[4]);
   if (cmd == "measure" && argc >= 5 && std::strcmp(argv[3], "--") == 0)

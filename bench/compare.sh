@@ -1,6 +1,7 @@
 #!/bin/bash
 # Whole process against whole process: our log decoding, import, inserts and
-# exports beside gpsbabel and plain SQLite doing the same work. Run by hand
+# exports beside gpsbabel and plain SQLite doing the same work; opening,
+# removing from and undoing on big tracks beside plain SQLite. Run by hand
 # (not by CI) after building the tree:
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build)
@@ -16,9 +17,12 @@ BUILD=${1:-build}
 PAIRS=${PAIRS:-5}
 CLI=$(realpath "$BUILD/bench/benchcli")
 SQL=$(realpath "$BUILD/bench/sqliteinsert")
+ROWS=$(realpath "$BUILD/bench/sqliterows")
+TRACK=$(realpath "$BUILD/bench/track_bench")
 BABEL=$(command -v gpsbabel || true)
 POINTS=${POINTS:-1000000}
-[ -x "$CLI" ] && [ -x "$SQL" ] || { echo "build the benchcli and sqliteinsert targets first" >&2; exit 1; }
+[ -x "$CLI" ] && [ -x "$SQL" ] && [ -x "$ROWS" ] && [ -x "$TRACK" ] ||
+  { echo "build the benchcli, sqliteinsert, sqliterows and track_bench targets first" >&2; exit 1; }
 [ -n "$BABEL" ] || { echo "gpsbabel is not installed" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mirelta-compare-XXXXXX")
@@ -85,3 +89,32 @@ done
 d16=$(cut -d' ' -f1 decode16.a | median)
 d33=$(cut -d' ' -f1 decode33.a | median)
 printf 'decode 33 MiB / 16 MiB: %.2f (linear: about 2.06)\n' "$(awk "BEGIN {print $d33 / $d16}")"
+
+# Big tracks: one saw-toothed track (1,000-point teeth, the hard case for the
+# level of detail) of 250,000, 500,000 and 1,000,000 points.
+# Goals: opening a project and asking its track for the points of a zoom that
+# fits it, as a view does, within 2x plain SQLite reading the same rows, and
+# growing linearly; removing 100,000 points (track_bench, in one process with
+# the track command) growing linearly and within 2x SQLite deleting the same
+# rows at 1,000,000; undoing it within 1 s at 1,000,000, at any zoom.
+SIZES=${SIZES:-250000 500000 1000000}
+for n in $SIZES; do
+  "$CLI" project "$n" "teeth$n.poi" teeth
+  pair "open_$((n / 1000))k" : : -- "$CLI" open "teeth$n.poi" 9 ++ "$ROWS" read "teeth$n.poi"
+done
+pair open_empty : : -- "$CLI" open empty.poi 9 ++ "$ROWS" read empty.poi
+printf '\n%-22s %11s %11s %11s %11s %11s\n' "track of" "remove" "undo z20" "undo z10" "levels" "sqlite del"
+for n in $SIZES; do
+  MIRELTA_BENCH_POINTS=$n "$TRACK" --benchmark_filter='RemoveObject|UndoRemoval|BuildZoomLevels' \
+    --benchmark_repetitions="$PAIRS" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    grep '_median' >"track$n.csv"
+  rm -f "del$n"
+  for ((i = 0; i < PAIRS; ++i)); do
+    cp "teeth$n.poi" del.poi
+    measure "del$n" -- "$ROWS" delete del.poi
+  done
+  ms() { grep "$1" "track$n.csv" | cut -d, -f3 | head -1; }
+  printf '%-22s %9.0f ms %8.0f ms %8.0f ms %8.0f ms %8.0f ms\n' "$n points" "$(ms RemoveObject)" \
+    "$(ms 'UndoRemoval/20')" "$(ms 'UndoRemoval/10')" "$(ms BuildZoomLevels)" \
+    "$(cut -d' ' -f1 "del$n" | median | awk '{print $1 * 1000}')"
+done

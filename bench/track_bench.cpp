@@ -4,8 +4,13 @@
 //   file to an 800 x 400 PNG;
 // - removing 100,000 of its points with one "removeObject", beside gpsbabel
 //   reading the track as GPX, thinning it to 900,000 points and writing it;
-// - undoing that removal (the goal: at most twice the removal);
+// - undoing that removal (the goal: at most twice the removal, and at most
+//   1 s at 1,000,000 points at any zoom: 20 shows every point, 10 is about
+//   the zoom that fits the track);
 // - rebuilding the track's level of detail, which every removal does once.
+// MIRELTA_BENCH_POINTS sets the track's size (default 1,000,000): the removal
+// and its undo are to grow linearly with it (bench/compare.sh runs 250,000,
+// 500,000 and 1,000,000).
 // The outside programs are skipped when they are not installed.
 #include <benchmark/benchmark.h>
 
@@ -37,7 +42,10 @@
 
 namespace {
 
-constexpr int kPoints = 1000000;
+const int kPoints = [] {
+  const char* n = std::getenv("MIRELTA_BENCH_POINTS");
+  return n && std::atoi(n) > 200000 ? std::atoi(n) : 1000000;
+}();
 constexpr int kRemoved = 100000;
 
 std::string Out(const std::string& name) { return BenchDir() + "/" + name; }
@@ -192,7 +200,7 @@ void BM_UndoRemoval(benchmark::State& state)
     state.SkipWithError("the track could not be built");
     return;
   }
-  g_MapCoordSys().SetView(8.5, 47.0, 20, 800, 600);
+  g_MapCoordSys().SetView(8.5, 47.0, static_cast<int>(state.range(0)), 800, 600);
   for (auto _ : state) {
     state.PauseTiming();
     RemoveTenth();
@@ -237,6 +245,6 @@ void BM_GpsbabelSimplify(benchmark::State& state)
 BENCHMARK(BM_OpenTrackPanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GnuplotSpeeds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveObject)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UndoRemoval)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoRemoval)->Arg(20)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildZoomLevels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpsbabelSimplify)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

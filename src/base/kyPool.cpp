@@ -7,6 +7,10 @@
 
 namespace {
 
+// Later blocks of a fixed pool double up to this size: a big table takes few
+// large blocks, which come zeroed from the system instead of by memset.
+constexpr uint64_t kGrownBlockBytes = uint64_t(1) << 20;
+
 // n rounded up to the piece boundary, in 64 bits so a huge n cannot wrap.
 uint64_t RoundPiece(uint64_t n)
 {
@@ -79,7 +83,8 @@ void kyMemBlock_C::Destroy()
 // ---- kyFixedPool_C ----------------------------------------------------------
 
 kyFixedPool_C::kyFixedPool_C(uint32_t elemSize, uint32_t growth)
-    : m_blockBytes(0), m_elemSize(0), m_perBlock(0), m_blocks(nullptr), m_freeList(nullptr)
+    : m_blockBytes(0), m_elemSize(0), m_perBlock(0), m_nextPerBlock(0), m_blocks(nullptr), m_freeList(nullptr),
+      m_fresh(nullptr), m_freshLeft(0)
 {
   uint64_t size = RoundPiece(elemSize < sizeof(void*) ? sizeof(void*) : elemSize);
   uint64_t per = (static_cast<uint64_t>(growth) / 64 + 1) * 64;
@@ -92,6 +97,7 @@ kyFixedPool_C::kyFixedPool_C(uint32_t elemSize, uint32_t growth)
   m_elemSize = static_cast<uint32_t>(size);
   m_perBlock = static_cast<uint32_t>(per);
   m_blockBytes = static_cast<uint32_t>(size * per);
+  m_nextPerBlock = m_perBlock;
   i_AddBlock();
 }
 
@@ -104,17 +110,22 @@ bool kyFixedPool_C::i_AddBlock()
 {
   if (m_blockBytes == 0)
     return false;
-  kyMemBlock_C* block = kyMemBlock_C::Create(m_blockBytes);
+  uint32_t per = m_nextPerBlock;
+  kyMemBlock_C* block = kyMemBlock_C::Create(per * m_elemSize);
+  if (!block && per > m_perBlock) {
+    // No room for a grown block: the first block's size may still fit.
+    per = m_nextPerBlock = m_perBlock;
+    block = kyMemBlock_C::Create(m_blockBytes);
+  }
   if (!block)
     return false;
-  // Link the elements in address order; the last one's link stays null
-  // (the block is zero-filled).
-  unsigned char* first = static_cast<unsigned char*>(block->Alloc(m_blockBytes));
-  for (uint32_t i = 0; i + 1 < m_perBlock; ++i) {
-    unsigned char* elem = first + static_cast<size_t>(i) * m_elemSize;
-    *reinterpret_cast<void**>(elem) = elem + m_elemSize;
-  }
-  m_freeList = first;
+  if (uint64_t(per) * 2 * m_elemSize <= kGrownBlockBytes)
+    m_nextPerBlock = per * 2;
+  // The elements are handed out in address order as they are asked for, not
+  // linked up front: each is touched first by its user (the block is
+  // zero-filled, by the system when it is large).
+  m_fresh = static_cast<unsigned char*>(block->Alloc(per * m_elemSize));
+  m_freshLeft = per;
   block->SetNext(m_blocks);
   m_blocks = block;
   return true;
@@ -122,8 +133,14 @@ bool kyFixedPool_C::i_AddBlock()
 
 void* kyFixedPool_C::Alloc()
 {
-  if (!m_freeList && !i_AddBlock())
-    return nullptr;
+  if (!m_freeList) {
+    if (m_freshLeft == 0 && !i_AddBlock())
+      return nullptr;
+    void* elem = m_fresh;
+    m_fresh += m_elemSize;
+    --m_freshLeft;
+    return elem;
+  }
   void** elem = static_cast<void**>(m_freeList);
   m_freeList = *elem;
   *elem = nullptr;
@@ -144,6 +161,9 @@ void kyFixedPool_C::FreeAll()
   kyMemBlock_C::DestroyChain(m_blocks);
   m_blocks = nullptr;
   m_freeList = nullptr;
+  m_fresh = nullptr;
+  m_freshLeft = 0;
+  m_nextPerBlock = m_perBlock;
 }
 
 void kyFixedPool_C::Destroy()

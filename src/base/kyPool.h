@@ -52,8 +52,9 @@ private:
 class kyFixedPool_C {
 public:
   // Elements are elemSize rounded up to kyPieceAlign (at least one pointer, the
-  // free-list link); a block holds (growth / 64 + 1) * 64 of them. The first
-  // block is added at once.
+  // free-list link); the first block holds (growth / 64 + 1) * 64 of them and
+  // is added at once; each later block holds twice as many as the one before,
+  // up to 1 MiB (or the first block's size, when that is larger).
   kyFixedPool_C(uint32_t elemSize, uint32_t growth);
   ~kyFixedPool_C();
   kyFixedPool_C(const kyFixedPool_C&) = delete;
@@ -70,6 +71,7 @@ public:
   void Destroy();
 
   uint32_t GetElemSize() const { return m_elemSize; }
+  // The first block's.
   uint32_t GetPerBlock() const { return m_perBlock; }
   uint32_t GetBlockBytes() const { return m_blockBytes; }
 
@@ -79,6 +81,9 @@ private:
   uint32_t m_blockBytes;
   uint32_t m_elemSize;
   uint32_t m_perBlock;
+  uint32_t m_nextPerBlock;
   kyMemBlock_C* m_blocks;
   void* m_freeList;
+  unsigned char* m_fresh;  // the newest block's elements not yet handed out
+  uint32_t m_freshLeft;
 };

@@ -1,6 +1,8 @@
 // The line index of one track (segment nodes under the line's root node) and
 // its level of detail (each point's minimum zoom level).
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -338,39 +340,219 @@ double qelWayPoint_C::SegmentDistance(const qelWayPoint_C* a, const qelWayPoint_
   return i_SegDist(this, a, b, a->SquaredDistance(b));
 }
 
+namespace {
+
+// i_SegDist over plain coordinates, with the same arithmetic in the same
+// order, so that both give the same distances to the last bit.
+inline double i_SegDistXY(double px, double py, double ax, double ay, double bx, double by, double len2) {
+  if (len2 == 0.0) {
+    double dx = ax - px;
+    double dy = ay - py;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  double t = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / len2;
+  if (t <= 0.0) {
+    double dx = ax - px;
+    double dy = ay - py;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  if (t >= 1.0) {
+    double dx = bx - px;
+    double dy = by - py;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  double dx = px - (ax + t * (bx - ax));
+  double dy = py - (ay + t * (by - ay));
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Douglas-Peucker over a line's coordinates. The farthest point of a run is
+// found as a plain scan would find it (the first of equal distances), but
+// blocks of points are passed over when no point of theirs can come near:
+// the distance to a segment grows no faster than the distance moved. Without that a track of many like teeth makes every
+// run a scan of the rest of the track. Blocks come in three sizes, so that a
+// long run needs few bounds.
+class i_Simplifier {
+public:
+  i_Simplifier(const std::vector<double>& x, const std::vector<double>& y) : m_x(x), m_y(y) {
+    // The margin covers rounding, which grows with the coordinates: a
+    // point's computed distance may exceed its block's computed bound by a
+    // few units in their last place, never by this.
+    double largest = 1.0;
+    for (size_t i = 0; i < x.size(); ++i) largest = std::max({largest, std::fabs(x[i]), std::fabs(y[i])});
+    m_margin = largest * 1e-11;
+    // A block's bound: the distance of its box's centre plus half the
+    // box's diagonal (no point of the box lies farther from the centre).
+    for (int level = 1; level <= kLevels; ++level) {
+      size_t size = Size(level);
+      std::vector<double>& boxes = m_boxes[level - 1];
+      boxes.resize(x.size() / size * 3);
+      for (size_t b = 0; b < x.size() / size; ++b) {
+        double x0 = x[b * size], x1 = x0, y0 = y[b * size], y1 = y0;
+        for (size_t i = b * size + 1; i < (b + 1) * size; ++i) {
+          x0 = std::min(x0, x[i]);
+          y0 = std::min(y0, y[i]);
+          x1 = std::max(x1, x[i]);
+          y1 = std::max(y1, y[i]);
+        }
+        double* box = &boxes[b * 3];
+        box[0] = (x0 + x1) / 2;
+        box[1] = (y0 + y1) / 2;
+        box[2] = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 2;
+      }
+    }
+  }
+
+  // The farthest point strictly between a and b from the segment a-b, and
+  // its distance; kNone when every distance is 0.
+  size_t Farthest(size_t a, size_t b, double* distance) {
+    m_a = a;
+    m_b = b;
+    m_len2 = Dist2(a, b);
+    m_best = 0.0;
+    m_keep = kNone;
+    // A good first guess lets most blocks be passed over.
+    Seed(a + 1, b);
+    Run(a + 1, b, kLevels);
+    *distance = m_best;
+    return m_keep;
+  }
+
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+private:
+  static constexpr int kLevels = 3;
+
+  static size_t Size(int level) { return size_t(1) << (4 * level); }  // 16, 256, 4096
+
+  double Dist2(size_t a, size_t b) const {
+    double dx = m_x[b] - m_x[a];
+    double dy = m_y[b] - m_y[a];
+    return dx * dx + dy * dy;
+  }
+  double Dist(double px, double py) const {
+    return i_SegDistXY(px, py, m_x[m_a], m_y[m_a], m_x[m_b], m_y[m_b], m_len2);
+  }
+  double Bound(int level, size_t blk) const {
+    const double* box = &m_boxes[level - 1][blk * 3];
+    return Dist(box[0], box[1]) + box[2];
+  }
+  // Scans the block of largest bound within [from, to), level by level.
+  void Seed(size_t from, size_t to) {
+    for (int level = kLevels; level > 0; --level) {
+      size_t size = Size(level);
+      size_t first = (from + size - 1) / size, end = to / size;
+      if (end <= first) continue;
+      size_t pick = first;
+      double top = Bound(level, first);
+      for (size_t blk = first + 1; blk < end; ++blk) {
+        double ub = Bound(level, blk);
+        if (ub > top) top = ub, pick = blk;
+      }
+      from = pick * size;
+      to = from + size;
+    }
+    Scan(from, to);
+  }
+  // [from, to) with the whole blocks of the level that cannot hold a point
+  // as far as the best so far passed over.
+  void Run(size_t from, size_t to, int level) {
+    if (level == 0) {
+      Scan(from, to);
+      return;
+    }
+    size_t size = Size(level);
+    size_t first = (from + size - 1) / size, end = to / size;
+    if (end <= first) {
+      Run(from, to, level - 1);
+      return;
+    }
+    Run(from, first * size, level - 1);
+    for (size_t blk = first; blk < end; ++blk)
+      if (!(Bound(level, blk) < m_best - m_margin)) Run(blk * size, (blk + 1) * size, level - 1);
+    Run(end * size, to, level - 1);
+  }
+  // Points are not scanned in order: of equal distances the earliest wins.
+  void Scan(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      double d = Dist(m_x[i], m_y[i]);
+      if (d > m_best || (d == m_best && m_keep != kNone && i < m_keep)) {
+        m_best = d;
+        m_keep = i;
+      }
+    }
+  }
+
+  const std::vector<double>& m_x;
+  const std::vector<double>& m_y;
+  std::vector<double> m_boxes[kLevels];  // per block: centre x, centre y, half diagonal
+  size_t m_a = 0, m_b = 0, m_keep = kNone;
+  double m_len2 = 0.0, m_best = 0.0, m_margin = 0.0;
+};
+
+}  // namespace
+
+void qelLine_C::DeferZoomLevels() {
+  qelWayPoint_C* first = GetFirstPoint();
+  qelWayPoint_C* last = GetLastPoint();
+  // Two points keep the levels they have, as BuildZoomLevels leaves them.
+  if (!first || !last || first == last || first->GetNext(-1) == last) return;
+  uint32_t limit = i_PointLimit(this);
+  for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
+    p->lodValue = std::numeric_limits<double>::quiet_NaN();
+    if (p == last) break;
+  }
+  lodPending = 1;
+}
+
+void qelWayPoint_C::ResolveLevel() const {
+  if (lodValue == lodValue) return;
+  if (qelLine_C* line = GetLine()) line->EnsureZoomLevels();
+  // A point outside its line's chain is given no level by the line.
+  if (lodValue != lodValue) const_cast<qelWayPoint_C*>(this)->lodValue = 0.0;
+}
+
 void qelLine_C::BuildZoomLevels() {
+  lodPending = 0;
   if (!GetStore() || !i_ProjOf(this)) return;
   qelWayPoint_C* first = GetFirstPoint();
   qelWayPoint_C* last = GetLastPoint();
   if (!first || !last || first->GetNext(-1) == last) return;
   uint32_t limit = i_PointLimit(this);
 
-  // Douglas-Peucker with an explicit stack: a long track must not exhaust the
-  // call stack.
-  std::vector<std::pair<qelWayPoint_C*, qelWayPoint_C*>> stack;
-  stack.emplace_back(first, last);
+  // The chain once into plain arrays: the simplification reads each point
+  // many times.
+  std::vector<qelWayPoint_C*> points;
+  std::vector<double> xs, ys;
+  size_t expected = static_cast<size_t>(std::max(GetPointCount(), 0)) + 1;
+  points.reserve(expected);
+  xs.reserve(expected);
+  ys.reserve(expected);
+  for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
+    points.push_back(p);
+    xs.push_back(p->fLongitude);
+    ys.push_back(p->fLatitude);
+    p->lodValue = 0.0;  // kept points get their distance below
+    if (p == last) break;
+  }
+  if (points.size() < 3) return;
+
+  // With an explicit stack: a long track must not exhaust the call stack.
+  i_Simplifier simplifier(xs, ys);
+  std::vector<std::pair<size_t, size_t>> stack;
+  stack.emplace_back(0, points.size() - 1);
   while (!stack.empty()) {
     auto [a, b] = stack.back();
     stack.pop_back();
-    double len2 = a->SquaredDistance(b);
+    if (b - a < 2) continue;
     double best = 0.0;
-    qelWayPoint_C* keep = nullptr;
-    uint32_t steps = limit;
-    for (qelWayPoint_C* p = a->GetNext(-1); p && p != b && steps--; p = p->GetNext(-1)) {
-      p->lodValue = 0.0;
-      double d = i_SegDist(p, a, b, len2);
-      if (d > best) {
-        best = d;
-        keep = p;
-      }
-    }
-    if (keep && best > kKeepDistance) {
-      keep->lodValue = best;
+    size_t keep = simplifier.Farthest(a, b, &best);
+    if (keep != i_Simplifier::kNone && best > kKeepDistance) {
+      points[keep]->lodValue = best;
       stack.emplace_back(a, keep);
       stack.emplace_back(keep, b);
     }
   }
-
   first->lodValue = 0.0;
   last->lodValue = 0.0;
   const double* thresholds = qelProj_C::GetZoomThresholds();

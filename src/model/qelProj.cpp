@@ -216,7 +216,7 @@ void qelProj_C::BuildLineIndex() {
     auto* line = static_cast<qelLine_C*>(r);
     if (!i_AttachLineRoot(line)) continue;
     line->RebuildSegments();
-    line->BuildZoomLevels();
+    line->DeferZoomLevels();
   }
   UpdateBounds();
 }

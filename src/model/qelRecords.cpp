@@ -90,6 +90,7 @@ bool qelPOI_C::SetMapPos(const kyIntPoint_S& p, bool save) {
 
 bool qelWayPoint_C::SetCoord(const kyGeoPoint_S& p, bool save) {
   if (fLongitude == p.lon && fLatitude == p.lat && fAltitude == p.alt) return false;
+  if (lodValue != lodValue) ResolveLevel();  // deferred levels follow the old position
   fLongitude = p.lon;
   fLatitude = p.lat;
   fAltitude = p.alt;

@@ -375,8 +375,14 @@ public:
   double GetMBar() const { return fMBar; }
   double GetBPM() const { return fBPM; }
   double GetRPM() const { return fRPM; }
-  // lodValue truncated toward zero.
-  int32_t GetMinZoom() const { return static_cast<int32_t>(lodValue); }
+  // lodValue truncated toward zero. A level not yet computed (NaN: see
+  // qelLine_C::DeferZoomLevels) is computed first, for the whole line.
+  int32_t GetMinZoom() const {
+    if (lodValue != lodValue) ResolveLevel();
+    return static_cast<int32_t>(lodValue);
+  }
+  // Computes the line's deferred levels, if this point's is one of them.
+  void ResolveLevel() const;
 
   qelLine_C* GetLine() const;
   qelMap_C* GetMap() const;
@@ -523,6 +529,15 @@ public:
   int32_t GetPointCount() const;
   // Douglas-Peucker over the whole line: every point's minimum zoom level.
   void BuildZoomLevels();
+  // Leaves the levels to be computed when first asked for (a point's
+  // GetMinZoom) or before the chain or a position changes, which gives the
+  // levels BuildZoomLevels would give now: a project opens without computing
+  // the levels of tracks no view shows.
+  void DeferZoomLevels();
+  // Computes deferred levels now; nothing when none are deferred.
+  void EnsureZoomLevels() {
+    if (lodPending) BuildZoomLevels();
+  }
   // The points visible at the zoom (outside 0..17: all), with ownMapOnly only
   // those on the line's map; returns the count.
   int QueryPointsOfMap(kyPtrList_C* list, bool ownMapOnly, int zoom) const;
@@ -636,6 +651,7 @@ public:
   int32_t f1stWPID;  // first and last track point
   int32_t fLstWPID;
   int32_t fMapID;
+  uint8_t lodPending;  // levels deferred (in memory only)
 };
 
 // User type 12 (kind 16): raster map, or the project's world map "GLOBAL".

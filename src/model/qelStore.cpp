@@ -125,7 +125,10 @@ void qelStore_C::i_ClearRecord(qelObj_C* rec) {
   }
   rec->fUserFlag = 0;
   switch (KindOf(rec->userType)) {
-    case qelDBT_Line: static_cast<qelLine_C*>(rec)->segRoot = nullptr; break;
+    case qelDBT_Line:
+      static_cast<qelLine_C*>(rec)->segRoot = nullptr;
+      static_cast<qelLine_C*>(rec)->lodPending = 0;
+      break;
     case qelDBT_Desc: static_cast<qelDesc_C*>(rec)->dataObj = nullptr; break;
     default: break;  // a track point keeps its level of detail and segment node
   }

@@ -43,6 +43,8 @@ qelWayPoint_C* qelLine_C::InsertPointAfter(qelProj_C* proj, qelLine_C* line, con
   if (!store || !line) return nullptr;
   if (!map && !coord.IsValid()) return nullptr;
   if (!map) map = proj->GetWorldMap();
+  // Deferred levels are those of the chain as it is before the change.
+  line->EnsureZoomLevels();
   qelWayPoint_C* following = nullptr;
   if (after)
     following = after->GetNext(-1);
@@ -69,6 +71,7 @@ qelWayPoint_C* qelLine_C::PrependPoint(qelProj_C* proj, qelLine_C* line, const k
   if (line->f1stWPID == 0)
     return InsertPointAfter(proj, line, pos, coord, map, nullptr, temperature, mbar, bpm, rpm, order);
   if (!map) map = proj->GetWorldMap();
+  line->EnsureZoomLevels();
   qelWayPoint_C* p =
       i_NewPoint(store, line, pos, coord, map, line->GetFirstPoint(), temperature, mbar, bpm, rpm, order);
   if (!p) return nullptr;
@@ -84,6 +87,7 @@ int qelLine_C::AppendLoggedPoints(qelProj_C* proj, qelLine_C* line, const qelLog
   qelStore_C* store = i_StoreOf(proj);
   if (!store || !line || !fixes || count <= 0) return 0;
   qelMap_C* map = proj->GetWorldMap();
+  line->EnsureZoomLevels();
 
   // Every slot first, so that each row is written once, already naming the
   // next point: linking afterwards would rewrite every row.
@@ -196,6 +200,7 @@ void qelWayPoint_C::Delete() {
   if (!store) return;
   if (qelGPSLog_C* log = GetGPSLog()) store->DeleteObject(log);
   if (qelLine_C* line = GetLine()) {
+    line->EnsureZoomLevels();
     qelWayPoint_C* prev = GetPrev(-1);
     qelWayPoint_C* next = GetNext(-1);
     bool wasLast = line->fLstWPID == fID;
@@ -227,6 +232,7 @@ void qelWayPoint_C::DeleteWithSample(qelStore_C* store) {
 void qelWayPoint_C::MoveTo(kyGeoPoint_S* coord) {
   qelStore_C* store = GetStore();
   if (!store || !coord) return;
+  if (lodValue != lodValue) ResolveLevel();
   lodValue = 0.0;
   const kyGeoPoint_S old = GetCoord();
   if (coord->alt <= 0.0) coord->alt = fAltitude;
@@ -284,6 +290,7 @@ void qelWayPoint_C::MoveAfter(qelWayPoint_C* after) {
   if (after && after->fParentID != fParentID) return;
   qelLine_C* line = GetLine();
   if (!GetStore() || !line || line->f1stWPID == line->fLstWPID) return;
+  line->EnsureZoomLevels();
   qelWayPoint_C* prev = GetPrev(-1);
   qelWayPoint_C* next = GetNext(-1);
   line->IndexRemovePoint(this);

@@ -141,6 +141,28 @@ TEST(kyFixedPool, ElementsNeverOverlapAcrossBlocks)
   EXPECT_EQ(std::set<unsigned char*>(elems.begin(), elems.end()).size(), n);
 }
 
+TEST(kyFixedPool, LaterBlocksGrowUpToAMebibyte)
+{
+  // Each block's elements are handed out in address order: a run of
+  // neighbours as long as the block shows its size.
+  for (uint32_t elemSize : {16u, 4096u}) {
+    kyFixedPool_C pool(elemSize, 0);
+    std::vector<unsigned char*> elems;
+    for (uint32_t i = 0; i < pool.GetPerBlock() * 63; ++i)
+      elems.push_back(static_cast<unsigned char*>(pool.Alloc()));
+    std::vector<size_t> runs{1};
+    for (size_t i = 1; i < elems.size(); ++i) {
+      if (elems[i] - elems[i - 1] == static_cast<ptrdiff_t>(pool.GetElemSize()))
+        ++runs.back();
+      else
+        runs.push_back(1);
+    }
+    const size_t cap = std::max<size_t>(pool.GetPerBlock(), (1u << 20) / pool.GetElemSize());
+    for (size_t b = 0; b + 1 < runs.size(); ++b)
+      EXPECT_EQ(runs[b], std::min<size_t>(pool.GetPerBlock() << b, cap)) << elemSize << " block " << b;
+  }
+}
+
 TEST(kyFixedPool, FreeAllReleasesEverythingAndThePoolStaysUsable)
 {
   kyFixedPool_C* pool = new kyFixedPool_C(16, 0);

@@ -2,6 +2,9 @@
 // files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "kyPtrList.h"
@@ -110,6 +113,114 @@ TEST_F(LineIndex, SimplificationDescendsIntoBothHalves) {
   EXPECT_EQ(line->QueryPoints(&all, 18), 5);
   EXPECT_EQ(line->QueryPoints(&none, -1), 5);
   EXPECT_EQ(z3.GetAt(z3.FindIndex(1)), Points(line)[2]);
+}
+
+// Plain Douglas-Peucker, point by point, with the line's own distance: the
+// levels the block-skipping scan must reproduce exactly.
+std::vector<int> PlainLevels(const qelLine_C* line) {
+  std::vector<qelWayPoint_C*> pts = ProjectTest::Points(line);
+  std::vector<double> lod(pts.size(), 0.0);
+  std::vector<std::pair<size_t, size_t>> stack{{0, pts.size() - 1}};
+  while (!stack.empty()) {
+    auto [a, b] = stack.back();
+    stack.pop_back();
+    double best = 0.0;
+    size_t keep = 0;
+    for (size_t i = a + 1; i < b; ++i) {
+      double d = pts[i]->SegmentDistance(pts[a], pts[b]);
+      if (d > best) best = d, keep = i;
+    }
+    if (keep && best > 0.00004) {
+      lod[keep] = best;
+      stack.emplace_back(a, keep);
+      stack.emplace_back(keep, b);
+    }
+  }
+  std::vector<int> levels(pts.size(), -1);
+  levels.front() = levels.back() = 0;
+  const double* thresholds = qelProj_C::GetZoomThresholds();
+  for (size_t i = 1; i + 1 < pts.size(); ++i) {
+    if (lod[i] <= 0.0) continue;
+    int level = 0;
+    while (level < 18 && thresholds[level] > lod[i]) ++level;
+    levels[i] = level;
+  }
+  for (qelLineSeg_C* n : ProjectTest::Nodes(line))
+    for (size_t i = 0; i < pts.size(); ++i)
+      if (pts[i] == n->firstPoint) levels[i] = 0;
+  return levels;
+}
+
+TEST_F(LineIndex, LevelsMatchAPlainPointByPointScan) {
+  uint32_t seed = 12345;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1u << 24) - 0.5;
+  };
+  double lon = 8.0, lat = 47.0;
+  struct Shape {
+    const char* name;
+    int points;
+    std::function<std::pair<double, double>(int)> at;
+  } shapes[] = {
+      // Like teeth on a slope: runs reach over most of the track.
+      {"teeth", 3000, [](int i) { return std::make_pair(8.0 + i * 1e-4, 47.0 + (i % 150) * 1e-4); }},
+      // Square teeth of one height: equal distances, the first must win.
+      {"square", 3000, [](int i) { return std::make_pair(8.0 + (i / 2) * 1e-3, 47.0 + ((i + 1) / 2 % 2) * 0.01); }},
+      {"random walk", 3000,
+       [&](int) {
+         lon += 1e-4 + rnd() * 2e-4;
+         lat += rnd() * 3e-4;
+         return std::make_pair(lon, lat);
+       }},
+  };
+  for (const Shape& s : shapes) {
+    qelLine_C* line = MakeLine(s.points, s.at);
+    line->BuildZoomLevels();
+    std::vector<int> levels;
+    for (qelWayPoint_C* p : Points(line)) levels.push_back(p->GetMinZoom());
+    EXPECT_EQ(levels, PlainLevels(line)) << s.name;
+  }
+}
+
+// A reopened project computes a track's levels when they are first asked
+// for; they are those of the track as it was opened, also when the track
+// changes before anything asks.
+TEST_F(LineIndex, LevelsOfAReopenedTrackAreThoseItWasOpenedWith) {
+  enum Change { kNone, kInsert, kDelete, kMove };
+  for (Change change : {kNone, kInsert, kDelete, kMove}) {
+    qelLine_C* line =
+        MakeLine(200, [](int i) { return std::make_pair(8.0 + i * 0.001, 47.0 + std::sin(i * 0.3) * 0.05); });
+    line->BuildZoomLevels();
+    std::vector<int> before;
+    for (qelWayPoint_C* p : Points(line)) before.push_back(p->GetMinZoom());
+    const int32_t id = line->fID;
+    Reopen();
+    line = static_cast<qelLine_C*>(store()->GetObject(qelUT_Line, id));
+    ASSERT_NE(line, nullptr);
+    std::vector<qelWayPoint_C*> pts = Points(line);
+    // Each change is at a kept point, so far off that a simplification of
+    // the changed track would keep other points.
+    size_t k = 1;
+    while (k + 1 < before.size() && before[k] < 0) ++k;
+    ASSERT_LT(k + 1, before.size());
+    const double lon = pts[k]->fLongitude;
+    if (change == kInsert) {
+      ASSERT_NE(Add(line, lon - 0.0005, 48.0, pts[k - 1]), nullptr);
+      before.insert(before.begin() + static_cast<long>(k), 0);
+    } else if (change == kDelete) {
+      pts[k]->Delete();
+      before.erase(before.begin() + static_cast<long>(k));
+    } else if (change == kMove) {
+      kyGeoPoint_S to(lon, 48.0, 10.0);
+      pts[k]->MoveTo(&to);
+      before[k] = 0;
+    }
+    std::vector<int> after;
+    for (qelWayPoint_C* p : Points(line)) after.push_back(p->GetMinZoom());
+    EXPECT_EQ(after, before) << change;
+    qelLine_C::Delete(line, false);
+  }
 }
 
 TEST_F(LineIndex, TwoPointLineKeepsItsLevels) {

@@ -172,9 +172,10 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
     LogImportPoint_S point;
     point.pos = kyGeoPoint_S(p.longitude, p.latitude, static_cast<double>(p.height));
     point.time = t;
-    const kyWStr_C poiName = LogPoiName(p.latitude, p.longitude, static_cast<double>(p.height));
+    // Only POIs and marked points have a name: most fixes need none.
+    auto poiName = [&p] { return LogPoiName(p.latitude, p.longitude, static_cast<double>(p.height)); };
     if (p.poiOnly) {
-      builder.AddPoi(poiName.GetBuffer(), nullptr, point.pos, &t);
+      builder.AddPoi(poiName().GetBuffer(), nullptr, point.pos, &t);
     } else {
       point.speed = p.speed;
       point.order = p.valid >= 2 ? -p.valid : 0;
@@ -184,7 +185,7 @@ DeviceResult CDeviceSession::BuildTracks(qelProj_C* proj, qelType_C* lineType, c
       // A marked point's POI is tied to the point, which must exist first;
       // the others are written in runs.
       if (marked)
-        builder.AddPoi(poiName.GetBuffer(), builder.AddPoint(point), point.pos, &t);
+        builder.AddPoi(poiName().GetBuffer(), builder.AddPoint(point), point.pos, &t);
       else
         builder.QueuePoint(point);
     }

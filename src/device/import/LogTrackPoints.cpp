@@ -115,9 +115,10 @@ DeviceResult ImportLogTrackPoints(qelProj_C* proj, qelType_C* lineType, const Lo
     LogImportPoint_S point;
     point.time.Set(r.time, r.milliseconds);
     point.pos = kyGeoPoint_S(r.longitude, r.latitude, static_cast<double>(r.height));
-    const kyWStr_C poiName = LogPoiName(r.latitude, r.longitude, static_cast<double>(r.height));
+    // Only POIs and marked points have a name: most points need none.
+    auto poiName = [&r] { return LogPoiName(r.latitude, r.longitude, static_cast<double>(r.height)); };
     if (r.kind == LOGTP_POI) {
-      builder.AddPoi(poiName.GetBuffer(), nullptr, point.pos, &point.time);
+      builder.AddPoi(poiName().GetBuffer(), nullptr, point.pos, &point.time);
       continue;
     }
     if (!builder.Track() || r.newTrack) {
@@ -131,7 +132,7 @@ DeviceResult ImportLogTrackPoints(qelProj_C* proj, qelType_C* lineType, const Lo
     point.heartRate = r.heartRate;
     point.cadence = r.cadence;
     qelWayPoint_C* wp = builder.AddPoint(point);
-    if (r.kind == LOGTP_TRACK_POI) builder.AddPoi(poiName.GetBuffer(), wp, point.pos, &point.time);
+    if (r.kind == LOGTP_TRACK_POI) builder.AddPoi(poiName().GetBuffer(), wp, point.pos, &point.time);
   }
   return builder.Finish();
 }
