@@ -281,6 +281,7 @@ TEST(GoogleMapView, HostileTextsStayData)
     EXPECT_EQ(t.find("INJECTED"), std::string::npos) << t;
     EXPECT_EQ(t.find("handleScriptError"), std::string::npos) << t;
   }
+}
 
 TEST(GoogleMapView, StartFailureAndReloadPages)
 {
