@@ -595,7 +595,10 @@ void LoggerSim::i_ClientGone()
     p.bytes.clear();
   m_sentenceReader.Reset();
   m_packetReader.Reset();
-  tcflush(m_master, TCIOFLUSH);
+  // Only the output: the hang-up was seen with nothing left to read, so any
+  // input now is newer (a test's sync marker written right after the
+  // client closed), and flushing it would lose it.
+  tcflush(m_master, TCOFLUSH);
 }
 
 void LoggerSim::i_Feed(const uint8_t* data, size_t size)
