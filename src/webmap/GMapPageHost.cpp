@@ -86,24 +86,6 @@ bool SameSecret(const std::string& given, const std::string& secret)
   return diff == 0;
 }
 
-std::string MakeSecret()
-{
-  unsigned char bytes[kSecretBytes];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0)
-      return std::string();
-    got += size_t(n);
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
 
 // Only plain names made of safe characters, joined by single slashes.
 bool SafeRelativePath(const std::string& p)
@@ -124,7 +106,26 @@ bool SafeRelativePath(const std::string& p)
 
 }  // namespace
 
-GMapPageHost::GMapPageHost() : m_secret(MakeSecret()) {}
+std::string gmapRandomHex(size_t bytes)
+{
+  std::string raw(bytes, '\0');
+  size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = getrandom(raw.data() + got, bytes - got, 0);
+    if (n <= 0)
+      return std::string();
+    got += size_t(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : raw) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+GMapPageHost::GMapPageHost() : m_secret(gmapRandomHex(kSecretBytes)) {}
 
 // Waits for the socket until the deadline; false on time-out, error or Stop.
 bool GMapPageHost::i_Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) const

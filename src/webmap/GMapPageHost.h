@@ -22,6 +22,10 @@
 // The web application's path on its host.
 extern const char kGMapWebAppPath[];
 
+// The given number of bytes from the system's random source as lower-case
+// hex digits; empty when the source fails.
+std::string gmapRandomHex(size_t bytes);
+
 class GMapPageHost {
 public:
   GMapPageHost();

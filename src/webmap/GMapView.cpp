@@ -1,7 +1,5 @@
 #include "GMapView.h"
 
-#include <sys/random.h>
-
 #include <filesystem>
 
 #include "CEventTrigger.h"
@@ -79,24 +77,7 @@ std::string BuiltInBase()
 }
 
 // 32 hex digits from the system's random source; empty when it fails.
-std::string RandomPageId()
-{
-  unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0)
-      return std::string();
-    got += size_t(n);
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
+std::string RandomPageId() { return gmapRandomHex(16); }
 
 struct Tokens {
   kyWChar** t = nullptr;
