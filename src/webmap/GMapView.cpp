@@ -221,12 +221,16 @@ kyWStr_C GMapViewCore::i_LineJS(qelLine_C* line) const
   return text;
 }
 
-kyWStr_C GMapViewCore::BuildPageText(const kyWChar* state)
+namespace {
+
+// Where a page starts: the saved state's map type, balloon rule, zoom (at
+// most 15) and centre, else the coordinate system's zoom and centre.
+void PageStart(const kyWChar* state, GMapPageOption_S& o, int& zoom, double& lat, double& lon)
 {
   MapCoordSys_C& cs = g_MapCoordSys();
-  int zoom = cs.zoom;
-  double lat = cs.centreLat, lon = cs.centreLon;
-  GMapPageOption_S o;
+  zoom = cs.zoom;
+  lat = cs.centreLat;
+  lon = cs.centreLon;
   if (state) {
     GMapViewState_S st(state);
     int v = 0;
@@ -241,6 +245,16 @@ kyWStr_C GMapViewCore::BuildPageText(const kyWChar* state)
   }
   if (zoom > 15)
     zoom = 15;
+}
+
+}  // namespace
+
+kyWStr_C GMapViewCore::BuildPageText(const kyWChar* state)
+{
+  int zoom = 0;
+  double lat = 0, lon = 0;
+  GMapPageOption_S o;
+  PageStart(state, o, zoom, lat, lon);
   if (m_host)
     m_host->GetClientSize(&o.width, &o.height);
   const int server = optGetGoogleMapServerID();
@@ -823,24 +837,10 @@ bool GMapViewCore::WriteLocalMapPage(const kyWChar* state)
   kyWStr_C folder = CProjectMgr::g_PrjMgr().GetActivePrjFolder();
   if (!proj || folder.GetLength() == 0)
     return false;
-  MapCoordSys_C& cs = g_MapCoordSys();
-  int zoom = cs.zoom;
-  double lat = cs.centreLat, lon = cs.centreLon;
+  int zoom = 0;
+  double lat = 0, lon = 0;
   GMapPageOption_S o;
-  if (state) {
-    GMapViewState_S st(state);
-    int v = 0;
-    bool b = false;
-    if (st.GetMapType(&v))
-      o.mapType = uint8_t(v);
-    if (st.GetBalloonOnFocus(&b))
-      o.balloonOnFocus = b;
-    if (st.GetZoom(&v))
-      zoom = v;
-    st.GetCentre(&lat, &lon);
-  }
-  if (zoom > 15)
-    zoom = 15;
+  PageStart(state, o, zoom, lat, lon);
   if (m_host)
     m_host->GetClientSize(&o.width, &o.height);
   const int server = optGetGoogleMapServerID();
