@@ -2,16 +2,28 @@
 
 #include <algorithm>
 
-BalloonShape_S balloonCalcRegion(int contentCx, int contentCy, int iconCx, int iconCy, BalloonPt_S p,
-                                 const BalloonRect_S& monitor)
+namespace {
+
+// The body round the content: the corner radii on every side, and the icon
+// beside the text with its gap.
+void BodySize(int contentCx, int contentCy, int iconCx, int iconCy, int& w, int& h)
 {
-  BalloonShape_S s;
-  int w = contentCx + 2 * kBalloonRadiusX;
-  int h = contentCy + 2 * kBalloonRadiusY;
+  w = contentCx + 2 * kBalloonRadiusX;
+  h = contentCy + 2 * kBalloonRadiusY;
   if (iconCx > 0 && iconCy > 0) {
     w += iconCx + kBalloonIconGap;
     h = std::max(h, iconCy);
   }
+}
+
+}  // namespace
+
+BalloonShape_S balloonCalcRegion(int contentCx, int contentCy, int iconCx, int iconCy, BalloonPt_S p,
+                                 const BalloonRect_S& monitor)
+{
+  BalloonShape_S s;
+  int w = 0, h = 0;
+  BodySize(contentCx, contentCy, iconCx, iconCy, w, h);
   s.body = {0, 0, w, h};
   s.tail[0] = {w - kBalloonRadiusX, h - kBalloonRadiusY};
   s.tail[1] = {w - kBalloonRadiusX, h - kBalloonRadiusY + kBalloonTailHeight};
@@ -100,12 +112,8 @@ TipRectPlace_S tipRectPlace(int style, int contentCx, int contentCy, int iconCx,
 XInfoTipShape_S xinfoTipShape(int contentCx, int contentCy, int iconCx, int iconCy)
 {
   XInfoTipShape_S s;
-  int w = contentCx + 2 * kBalloonRadiusX;
-  int h = contentCy + 2 * kBalloonRadiusY;
-  if (iconCx > 0 && iconCy > 0) {
-    w += iconCx + kBalloonIconGap;
-    h = std::max(h, iconCy);
-  }
+  int w = 0, h = 0;
+  BodySize(contentCx, contentCy, iconCx, iconCy, w, h);
   s.body = {0, 0, w, h};
   s.tail[0] = {w - kBalloonRadiusX, h - kBalloonRadiusY};
   s.tail[1] = {w - kBalloonRadiusX, h + 15};
