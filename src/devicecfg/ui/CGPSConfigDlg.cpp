@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -19,9 +18,9 @@
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "devCfgUi.h"
+#include "devCfgUiResource.h"
 #include "devMessages.h"
 #include "gpsCmdObj.h"
-#include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
@@ -29,12 +28,7 @@
 
 namespace {
 
-// Criteria controls and the device status column; the smart log controls
-// take the same place.
-constexpr int kCriteriaIds[] = {1185, 1275, 1277, 1180, 1186, 1181, 1188, 1278, 1279,
-                                1301, 1302, 1187, 1303, 1189, 1304, 1280, 1284};
-constexpr int kSmartIds[] = {1356, 1357, 1358, 1360, 1361, 1355, 1354, 1362, 1363};
-constexpr int kModeIds[] = {1269, 1266, 1267, 1268};
+constexpr int kModeIds[] = {IDC_MODE_GENERAL, IDC_MODE_CAR, IDC_MODE_CYCLING, IDC_MODE_HIKING};
 
 QString Res(unsigned id)
 {
@@ -64,17 +58,17 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   int row = 0;
 
   // Connection.
-  auto* connection = uiMakeCtl<QGroupBox>(this, 1175);
+  auto* connection = uiMakeCtl<QGroupBox>(this, IDC_CONNECTION_GROUP);
   connection->setTitle(Res(IDS_DEV_CONNECTION_SETTING));
   auto* cgrid = new QGridLayout(connection);
-  m_autoScanRadio = uiMakeCtl<QRadioButton>(connection, 1176, Res(IDS_DEV_AUTO_SCAN_MODULE));
-  m_manualRadio = uiMakeCtl<QRadioButton>(connection, 1177, Res(IDS_DEV_MANUAL_SETTING));
-  auto* portLabel = uiMakeCtl<QLabel>(connection, 1182, Res(IDS_DEV_COM_PORT));
-  m_port = uiMakeCtl<QComboBox>(connection, 1178);
-  auto* reconnect = uiMakeCtl<QPushButton>(connection, 1221, Res(IDS_DEV_CONNECT));
-  auto* reset = uiMakeCtl<QPushButton>(connection, 1223, Res(IDS_DEV_RESET_BUTTON));
-  auto* nameLabel = uiMakeCtl<QLabel>(connection, 1207, Res(IDS_DEV_NAME_LABEL));
-  m_name = uiMakeCtl<QLineEdit>(connection, 1206);
+  m_autoScanRadio = uiMakeCtl<QRadioButton>(connection, IDC_AUTO_SCAN, Res(IDS_DEV_AUTO_SCAN_MODULE));
+  m_manualRadio = uiMakeCtl<QRadioButton>(connection, IDC_MANUAL_SETTING, Res(IDS_DEV_MANUAL_SETTING));
+  auto* portLabel = uiMakeCtl<QLabel>(connection, IDC_COM_PORT_LABEL, Res(IDS_DEV_COM_PORT));
+  m_port = uiMakeCtl<QComboBox>(connection, IDC_COM_PORT);
+  auto* reconnect = uiMakeCtl<QPushButton>(connection, IDC_RECONNECT, Res(IDS_DEV_CONNECT));
+  auto* reset = uiMakeCtl<QPushButton>(connection, IDC_RESET_DEVICE, Res(IDS_DEV_RESET_BUTTON));
+  auto* nameLabel = uiMakeCtl<QLabel>(connection, IDC_DEVICE_NAME_LABEL, Res(IDS_DEV_NAME_LABEL));
+  m_name = uiMakeCtl<QLineEdit>(connection, IDC_DEVICE_NAME);
   cgrid->addWidget(m_autoScanRadio, 0, 0);
   cgrid->addWidget(m_manualRadio, 0, 1);
   cgrid->addWidget(portLabel, 0, 2);
@@ -88,104 +82,46 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   connectionGroup->addButton(m_manualRadio);
   grid->addWidget(connection, row++, 0, 1, 4);
 
-  // Log setting.
-  auto* logBox = uiMakeCtl<QGroupBox>(this, 1184);
+  // Log setting: the mode radios, then the criteria rows and the speed band
+  // of the smart log in the same place.
+  auto* logBox = uiMakeCtl<QGroupBox>(this, IDC_LOG_SETTING_GROUP);
   logBox->setTitle(Res(IDS_DEV_LOG_SETTING));
   auto* lgrid = new QGridLayout(logBox);
   auto* modes = new QButtonGroup(this);
+  static const char* const kPictures[] = {"", "Car", "Cycling", "Hiking"};
+  constexpr int kPictureIds[] = {0, IDC_PICTURE_CAR, IDC_PICTURE_CYCLING, IDC_PICTURE_HIKING};
   for (int i = 0; i < 4; ++i) {
     m_modeRadios[i] = uiMakeCtl<QRadioButton>(logBox, kModeIds[i], i == 0 ? Res(IDS_DEV_MODE_GENERAL) : QString());
     modes->addButton(m_modeRadios[i]);
     lgrid->addWidget(m_modeRadios[i], 0, i * 2);
-    if (i > 0) {
-      static const char* const kPictures[] = {"", "Car", "Cycling", "Hiking"};
-      auto* picture = uiMakeCtl<QLabel>(logBox, 1269 + i, QString::fromLatin1(kPictures[i]));
-      lgrid->addWidget(picture, 0, i * 2 + 1);
-    }
+    if (i > 0)
+      lgrid->addWidget(uiMakeCtl<QLabel>(logBox, kPictureIds[i], QString::fromLatin1(kPictures[i])), 0, i * 2 + 1);
   }
-  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1285, Res(IDS_DEV_LOG_CRITERIA)), 1, 0);
-  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1301, Res(IDS_DEV_STATUS)), 1, 4);
-  m_periodCheck = uiMakeCtl<QCheckBox>(logBox, 1185, Res(IDS_DEV_LOG_EVERY));
-  m_period = uiMakeCtl<QLineEdit>(logBox, 1180);
-  m_distanceCheck = uiMakeCtl<QCheckBox>(logBox, 1275, Res(IDS_DEV_LOG_EVERY_DIST));
-  m_distance = uiMakeCtl<QLineEdit>(logBox, 1181);
-  m_speedCheck = uiMakeCtl<QCheckBox>(logBox, 1277, Res(IDS_DEV_LOG_OVER));
-  m_speed = uiMakeCtl<QLineEdit>(logBox, 1278);
-  const QString seconds = uiLoadString(158), meters = uiLoadString(160), kmh = Res(IDS_DEV_KMH);
-  struct CriteriaRow {
-    QCheckBox* check;
-    QLineEdit* edit;
-    int unitId, statusId, statusUnitId;
-    QString unit;
-  } rows[] = {{m_periodCheck, m_period, 1186, 1302, 1187, seconds},
-              {m_distanceCheck, m_distance, 1188, 1303, 1189, meters},
-              {m_speedCheck, m_speed, 1279, 1304, 1280, kmh}};
-  int r = 2;
-  for (const CriteriaRow& c : rows) {
-    lgrid->addWidget(c.check, r, 0);
-    lgrid->addWidget(c.edit, r, 1);
-    lgrid->addWidget(uiMakeCtl<QLabel>(logBox, c.unitId, c.unit), r, 2);
-    auto* status = uiMakeCtl<QLabel>(logBox, c.statusId, QStringLiteral("??"));
-    status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lgrid->addWidget(status, r, 4);
-    lgrid->addWidget(uiMakeCtl<QLabel>(logBox, c.statusUnitId, c.unit), r, 5);
-    ++r;
-  }
-  for (int id : {1356, 1357, 1358})
-    lgrid->addWidget(uiMakeCtl<QLabel>(logBox, id), r++, 0, 1, 6);
-  m_low = uiMakeCtl<QSlider>(logBox, 1355);
-  m_high = uiMakeCtl<QSlider>(logBox, 1354);
-  for (QSlider* s : {m_low, m_high}) {
-    s->setOrientation(Qt::Horizontal);
-    s->setTickInterval(1);
-    s->setTickPosition(QSlider::TicksBelow);
-  }
-  m_low->setRange(3, 14);
-  m_high->setRange(20, 119);
-  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1360, Res(IDS_DEV_LOW_SPEED)), r, 0);
-  lgrid->addWidget(m_low, r, 1, 1, 3);
-  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1362), r++, 4);
-  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1361, Res(IDS_DEV_HIGH_SPEED)), r, 0);
-  lgrid->addWidget(m_high, r, 1, 1, 3);
-  lgrid->addWidget(uiMakeCtl<QLabel>(logBox, 1363), r++, 4);
-  m_fiveHz = uiMakeCtl<QCheckBox>(logBox, 1284, QStringLiteral("Turn on 5Hz"));
+  int r = m_criteria.Build(logBox, lgrid, 1, kCriteriaRowCount, 4, false);
+  r = m_band.Build(logBox, lgrid, r, true);
+  m_fiveHz = uiMakeCtl<QCheckBox>(logBox, IDC_FIVE_HZ, QStringLiteral("Turn on 5Hz"));
   lgrid->addWidget(m_fiveHz, r++, 0, 1, 2);
   grid->addWidget(logBox, row++, 0, 1, 4);
 
-  // Memory.
-  auto* memBox = uiMakeCtl<QGroupBox>(this, 1281);
-  memBox->setTitle(Res(IDS_DEV_LOG_MEMORY));
-  auto* mgrid = new QGridLayout(memBox);
-  auto* memText = uiMakeCtl<QLabel>(memBox, 1283);
-  memText->setAlignment(Qt::AlignCenter);
-  m_memory = uiMakeCtl<QProgressBar>(memBox, 1282);
-  m_memory->setRange(0, 100);
-  m_memory->setTextVisible(false);
-  m_overwrite = uiMakeCtl<QRadioButton>(memBox, 1295, Res(IDS_DEV_OVERWRITE));
-  m_stopLog = uiMakeCtl<QRadioButton>(memBox, 1298, Res(IDS_DEV_STOP_LOG));
-  auto* fullGroup = new QButtonGroup(this);
-  fullGroup->addButton(m_overwrite);
-  fullGroup->addButton(m_stopLog);
-  mgrid->addWidget(memText, 0, 0, 1, 3);
-  mgrid->addWidget(m_memory, 1, 0, 1, 3);
-  mgrid->addWidget(uiMakeCtl<QLabel>(memBox, 1296, Res(IDS_DEV_WHEN_FULL)), 2, 0);
-  mgrid->addWidget(m_overwrite, 2, 1);
-  mgrid->addWidget(m_stopLog, 2, 2);
-  grid->addWidget(memBox, row++, 0, 1, 4);
+  grid->addWidget(m_memoryGroup.Build(this, {.centredUse = true, .choiceBelow = false},
+                                      [this](int fullMode) { fullMode == 0 ? OnOverwrite() : OnStopLog(); }),
+                  row++, 0, 1, 4);
+  m_memoryGroup.SetStringTexts();
 
-  m_checkPassword = uiMakeCtl<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
-  m_vibration = uiMakeCtl<QCheckBox>(this, 1425, Res(IDS_DEV_VIBRATION));
-  m_buzzer = uiMakeCtl<QCheckBox>(this, 1455, Res(IDS_DEV_BUZZER));
-  m_hotStart = uiMakeCtl<QCheckBox>(this, 1276, QStringLiteral("Automatically download \"Always Hot Start\" data."));
-  auto* setPassword = uiMakeCtl<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
+  m_checkPassword = uiMakeCtl<QCheckBox>(this, IDC_CHECK_PASSWORD, QStringLiteral("Turn on Check Password"));
+  m_vibration = uiMakeCtl<QCheckBox>(this, IDC_VIBRATION, Res(IDS_DEV_VIBRATION));
+  m_buzzer = uiMakeCtl<QCheckBox>(this, IDC_BUZZER, Res(IDS_DEV_BUZZER));
+  m_hotStart =
+      uiMakeCtl<QCheckBox>(this, IDC_HOT_START, QStringLiteral("Automatically download \"Always Hot Start\" data."));
+  auto* setPassword = uiMakeCtl<QPushButton>(this, IDC_SET_PASSWORD, QStringLiteral("Set Password..."));
   grid->addWidget(m_checkPassword, row, 0);
   grid->addWidget(setPassword, row++, 1);
   grid->addWidget(m_vibration, row, 0);
   grid->addWidget(m_buzzer, row++, 1);
   grid->addWidget(m_hotStart, row++, 0);
-  auto* ok = uiMakeCtl<QPushButton>(this, 1, Res(IDS_BUTTON_OK));
-  auto* cancel = uiMakeCtl<QPushButton>(this, 2, Res(IDS_BUTTON_CANCEL));
-  auto* apply = uiMakeCtl<QPushButton>(this, 1299, Res(IDS_DEV_APPLY));
+  auto* ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK, Res(IDS_BUTTON_OK));
+  auto* cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL, Res(IDS_BUTTON_CANCEL));
+  auto* apply = uiMakeCtl<QPushButton>(this, IDC_APPLY, Res(IDS_DEV_APPLY));
   ok->setDefault(true);
   grid->addWidget(ok, row, 1);
   grid->addWidget(cancel, row, 2);
@@ -203,17 +139,7 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
       m_autoScan = false;
     UpdateControlStates();
   });
-  connect(m_overwrite, &QRadioButton::clicked, this, [this] {
-    m_logFullMode = 0;
-    m_overwrite->setChecked(true);
-  });
-  connect(m_stopLog, &QRadioButton::clicked, this, [this] {
-    m_logFullMode = 1;
-    m_stopLog->setChecked(true);
-  });
   connect(m_fiveHz, &QCheckBox::clicked, this, [this] { OnFiveHz(); });
-  connect(m_low, &QSlider::valueChanged, this, [this] { UpdateSmartTexts(); });
-  connect(m_high, &QSlider::valueChanged, this, [this] { UpdateSmartTexts(); });
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
@@ -242,14 +168,6 @@ void CGPSConfigDlg::i_Enable(std::initializer_list<int> ids, bool on)
       w->setEnabled(on);
 }
 
-void CGPSConfigDlg::i_SetText(int id, const QString& text)
-{
-  if (auto* label = qobject_cast<QLabel*>(Ctl(id)))
-    label->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(Ctl(id)))
-    button->setText(text);
-}
-
 int CGPSConfigDlg::DoModal()
 {
   OnInitDialog();
@@ -264,14 +182,13 @@ void CGPSConfigDlg::OnInitDialog()
   m_autoScan = optGetGPSAutoScan() || m_fixedConnection;
   LoadFromDevice(false);
   if (m_fixedConnection) {
-    i_Show({1178, 1182, 1177, 1176, 1221}, false);
+    i_Show({IDC_COM_PORT, IDC_COM_PORT_LABEL, IDC_MANUAL_SETTING, IDC_AUTO_SCAN, IDC_RECONNECT}, false);
   } else {
     m_port->clear();
     for (int i = 1; i <= 255; ++i)
       m_port->addItem(QStringLiteral("COM%1").arg(i));
     m_port->setCurrentIndex(optGetGPSComPort() - 1);
   }
-  m_memory->setRange(0, 100);
   ShowModeCriteria();
   UpdateControlStates();
 }
@@ -309,24 +226,19 @@ void CGPSConfigDlg::LoadFromDevice(bool reconnect)
   if (m_lastResult != DEVRES_OK) {
     m_settingsLoaded = false;
     UpdateControlStates();
-    kyWStr_C text;
-    text.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), 0, u"%");
-    text.Replace(u"0", u"??");
-    i_SetText(1283, uiQStr(text));
-    i_Show({1207, 1206, 1356, 1357, 1358, 1360, 1361, 1355, 1354, 1362, 1363, 1284}, false);
+    m_memoryGroup.ShowUnknownUse();
+    i_Show({IDC_DEVICE_NAME_LABEL, IDC_DEVICE_NAME, IDC_FIVE_HZ}, false);
+    m_band.SetVisible(false);
     return;
   }
   AdjustSnapshotForModel(*m_snapshot, m_logMode);
   const int used = s.memoryUsedPercent < 0 ? 0 : s.memoryUsedPercent;
-  m_memory->setValue(used);
-  kyWStr_C memText;
-  memText.Format(uiLoadKyString(IDS_DEV_MEMORY_USED).GetBuffer(), used, u"%");
-  i_SetText(1283, uiQStr(memText));
-  i_SetText(1302, QString::number(s.logInterval));
-  i_SetText(1303, QString::number(s.logDistance));
-  i_SetText(1304, QString::number(s.logSpeed));
+  m_memoryGroup.ShowUse(used, used);
+  const int status[] = {s.logInterval, s.logDistance, s.logSpeed};
+  for (int i = 0; i < kCriteriaRowCount; ++i)
+    m_criteria.Status(i)->setText(QString::number(status[i]));
   m_nameEditable = s.deviceNameRead == 1;
-  i_Show({1207, 1206}, m_nameEditable);
+  i_Show({IDC_DEVICE_NAME_LABEL, IDC_DEVICE_NAME}, m_nameEditable);
   if (m_nameEditable)
     m_name->setText(QString::fromLatin1(s.deviceName.GetBuffer()));
   if (s.fastLogging == DeviceSettings_S::kUnknown) {
@@ -341,14 +253,14 @@ void CGPSConfigDlg::LoadFromDevice(bool reconnect)
   m_buzzer->setVisible(s.buzzerOn != DeviceSettings_S::kUnknown);
   m_buzzer->setChecked(s.buzzerOn == 1);
   if (!m_passwordCommands) {
-    i_Show({1273, 1274}, false);
+    i_Show({IDC_SET_PASSWORD, IDC_CHECK_PASSWORD}, false);
   } else {
     m_checkPassword->setChecked(m_passwordOn);
   }
   if (m_snapshot->speedAdaptive != DeviceSettings_S::kUnknown) {
     m_smartAvailable = true;
-    m_low->setValue(m_snapshot->lowSpeed);
-    m_high->setValue(m_snapshot->highSpeed);
+    m_band.Low()->setValue(m_snapshot->lowSpeed);
+    m_band.High()->setValue(m_snapshot->highSpeed);
     UpdateSmartTexts();
     m_modeRadios[0]->setText(Res(IDS_DEV_SMART_LOG));
     ShowSmartControls(m_logMode == 0);
@@ -372,59 +284,57 @@ void CGPSConfigDlg::ShowModeCriteria()
 {
   for (int i = 0; i < 4; ++i)
     m_modeRadios[i]->setChecked(i == m_logMode);
-  m_overwrite->setChecked(m_logFullMode == 0);
-  m_stopLog->setChecked(m_logFullMode == 1);
+  m_memoryGroup.ShowFullMode(m_logFullMode);
   const DataLogOption_S& o = m_logOptions[static_cast<size_t>(m_logMode)];
-  m_periodCheck->setChecked(o.periodChecked);
-  m_distanceCheck->setChecked(o.distanceChecked);
-  m_speedCheck->setChecked(o.speedChecked);
-  m_speed->setText(QString::number(o.speed));
-  m_period->setText(QString::number(o.period));
-  m_distance->setText(QString::number(o.distance));
+  m_criteria.ShowRow(0, o.periodChecked, QString::number(o.period));
+  m_criteria.ShowRow(1, o.distanceChecked, QString::number(o.distance));
+  m_criteria.ShowRow(2, o.speedChecked, QString::number(o.speed));
   ShowSmartControls(m_smartAvailable && m_logMode == 0);
 }
 
 void CGPSConfigDlg::SaveModeCriteria()
 {
   DataLogOption_S& o = m_logOptions[static_cast<size_t>(m_logMode)];
-  o.periodChecked = m_periodCheck->isChecked();
-  o.distanceChecked = m_distanceCheck->isChecked();
-  o.speedChecked = m_speedCheck->isChecked();
-  o.speed = devParseCriterion(uiKyStr(m_speed->text()).GetBuffer());
-  o.period = devParseCriterion(uiKyStr(m_period->text()).GetBuffer());
-  o.distance = devParseCriterion(uiKyStr(m_distance->text()).GetBuffer());
+  o.periodChecked = m_criteria.IsOn(0);
+  o.distanceChecked = m_criteria.IsOn(1);
+  o.speedChecked = m_criteria.IsOn(2);
+  o.period = m_criteria.Number(0);
+  o.distance = m_criteria.Number(1);
+  o.speed = m_criteria.Number(2);
 }
 
 void CGPSConfigDlg::ShowSmartControls(bool smart)
 {
-  for (int id : kCriteriaIds)
-    if (QWidget* w = Ctl(id))
-      w->setVisible(!smart && (id != 1284 || m_snapshot->settings.fastLogging != DeviceSettings_S::kUnknown));
-  for (int id : kSmartIds)
-    if (QWidget* w = Ctl(id))
-      w->setVisible(smart);
+  m_criteria.SetVisible(!smart);
+  // The 5 Hz switch shares the criteria's place, when the logger offers it.
+  m_fiveHz->setVisible(!smart && m_snapshot->settings.fastLogging != DeviceSettings_S::kUnknown);
+  m_band.SetVisible(smart);
 }
 
 void CGPSConfigDlg::UpdateSmartTexts()
 {
-  const int low = m_low->value(), high = m_high->value();
-  i_SetText(1360, Res(IDS_DEV_LOW_SPEED));
-  i_SetText(1361, Res(IDS_DEV_HIGH_SPEED));
-  i_SetText(1362, uiFormatString(IDS_DEV_SPEED_VALUE, low));
-  i_SetText(1363, uiFormatString(IDS_DEV_SPEED_VALUE, high));
-  i_SetText(1356, uiFormatString(IDS_DEV_SMART_LOW, low));
-  i_SetText(1357, uiFormatString(IDS_DEV_SMART_MID, low, high));
-  i_SetText(1358, uiFormatString(IDS_DEV_SMART_HIGH, high));
+  m_band.UpdateTexts();
 }
 
 void CGPSConfigDlg::UpdateControlStates()
 {
-  i_Enable({1283, 1282, 1207, 1206, 1296, 1295, 1298}, m_settingsLoaded);
-  i_Enable({1223}, true);
+  m_memoryGroup.SetEnabled(m_settingsLoaded);
+  i_Enable({IDC_DEVICE_NAME_LABEL, IDC_DEVICE_NAME}, m_settingsLoaded);
+  i_Enable({IDC_RESET_DEVICE}, true);
   const bool scan = m_autoScan || m_fixedConnection;
   m_autoScanRadio->setChecked(scan);
   m_manualRadio->setChecked(!scan);
-  i_Enable({1182, 1178}, !scan);
+  i_Enable({IDC_COM_PORT_LABEL, IDC_COM_PORT}, !scan);
+}
+
+void CGPSConfigDlg::OnOverwrite()
+{
+  m_logFullMode = m_memoryGroup.ShowFullMode(0);
+}
+
+void CGPSConfigDlg::OnStopLog()
+{
+  m_logFullMode = m_memoryGroup.ShowFullMode(1);
 }
 
 void CGPSConfigDlg::OnMode(int mode)
@@ -439,7 +349,7 @@ void CGPSConfigDlg::OnFiveHz()
   const bool on = m_fiveHz->isChecked();
   for (QRadioButton* r : m_modeRadios)
     r->setEnabled(!on);
-  i_Enable({1185, 1275, 1180, 1181, 1277, 1278}, !on);
+  m_criteria.SetInputsEnabled(!on);
 }
 
 int CGPSConfigDlg::i_SwitchState(QCheckBox* box)
@@ -478,8 +388,8 @@ bool CGPSConfigDlg::BuildRequest(LoggerConfig_S& req)
   req.deviceName = m_nameEditable ? name : kyWStr_C();
   req.speedAdaptiveOffered = m_smartAvailable;
   if (m_smartAvailable) {
-    req.lowSpeed = m_low->value();
-    req.highSpeed = m_high->value();
+    req.lowSpeed = m_band.Low()->value();
+    req.highSpeed = m_band.High()->value();
   }
   req.fiveHz = i_SwitchState(m_fiveHz);
   req.vibrationDetector = i_SwitchState(m_vibration);

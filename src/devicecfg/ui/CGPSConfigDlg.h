@@ -10,20 +10,18 @@
 #include <vector>
 
 #include "DeviceResult.h"
+#include "devCfgGroups.h"
 #include "devCfgLogic.h"
 #include "kyWStr.h"
 #include "optStore.h"
 
-class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QSlider;
 
 class CGPSConfigDlg : public QDialog {
 public:
@@ -47,6 +45,8 @@ public:
   void UpdateSmartTexts();
   void UpdateControlStates();
   void OnMode(int mode);
+  void OnOverwrite();
+  void OnStopLog();
   void OnFiveHz();
   void OnOK();
   void OnApply();
@@ -63,7 +63,6 @@ private:
   QWidget* Ctl(int id) const;
   void i_Show(std::initializer_list<int> ids, bool show);
   void i_Enable(std::initializer_list<int> ids, bool on);
-  void i_SetText(int id, const QString& text);
   static int i_SwitchState(QCheckBox* box);
   bool i_Submit();
 
@@ -72,13 +71,14 @@ private:
   bool m_passwordOn;
   bool m_passwordCommands;
   kyWStr_C m_user, m_password;
+  int m_logMode = 0;
+  int m_logFullMode = 1;
+  // One entry per log mode, the options store's own.
+  std::vector<DataLogOption_S>& m_logOptions;
   bool m_autoScan = false;
   bool m_settingsLoaded = false;
   bool m_nameEditable = false;
   bool m_smartAvailable = false;
-  int m_logMode = 0;
-  int m_logFullMode = 1;
-  std::vector<DataLogOption_S>& m_logOptions;
   bool m_autoHotStart = false;
 
   QRadioButton* m_autoScanRadio;
@@ -86,18 +86,10 @@ private:
   QComboBox* m_port;
   QLineEdit* m_name;
   QRadioButton* m_modeRadios[4];
-  QCheckBox* m_periodCheck;
-  QCheckBox* m_distanceCheck;
-  QCheckBox* m_speedCheck;
-  QLineEdit* m_period;
-  QLineEdit* m_distance;
-  QLineEdit* m_speed;
-  QSlider* m_low;
-  QSlider* m_high;
+  CCriteriaRows m_criteria;
+  CSpeedBand m_band;
   QCheckBox* m_fiveHz;
-  QProgressBar* m_memory;
-  QRadioButton* m_overwrite;
-  QRadioButton* m_stopLog;
+  CMemoryGroup m_memoryGroup;
   QCheckBox* m_checkPassword;
   QCheckBox* m_vibration;
   QCheckBox* m_buzzer;

@@ -9,22 +9,21 @@
 #include <QWidget>
 
 #include "DeviceSettings.h"
+#include "devCfgGroups.h"
 
 class QCheckBox;
-class QLineEdit;
-class QSlider;
 
 // The fields of a mode record a page fills or returns.
 enum LogModeField : unsigned {
-  kLmPeriod = 1u << 0,
-  kLmDistance = 1u << 1,
-  kLmSpeed = 1u << 2,
-  kLmLow = 1u << 3,
-  kLmHigh = 1u << 4,
-  kLmAutoGear = 1u << 5,
-  kLmVibration = 1u << 6,
-  kLmBuzzer = 1u << 7,
-  kLmAll = 0xFFu,
+  kLmPeriod = 0x01,
+  kLmDistance = 0x02,
+  kLmSpeed = 0x04,
+  kLmLow = 0x08,
+  kLmHigh = 0x10,
+  kLmAutoGear = 0x20,
+  kLmVibration = 0x40,
+  kLmBuzzer = 0x80,
+  kLmAll = 0xFF,
 };
 
 enum LogModeLayout {
@@ -80,17 +79,17 @@ public:
 
 private:
   LogModeRecord_S* i_Record(const DeviceSettings_S* settings) const;
-  QWidget* Ctl(int id) const;
+  // Criteria and speed band in one place, switched by Auto Gear.
+  bool i_IsFull() const;
 
   const LogModePageRow_S& m_row;
   int m_record;
   QCheckBox* m_gear = nullptr;
   QCheckBox* m_vibration = nullptr;
   QCheckBox* m_buzzer = nullptr;
-  QCheckBox* m_checks[3] = {};
-  QLineEdit* m_edits[3] = {};
-  QSlider* m_low = nullptr;
-  QSlider* m_high = nullptr;
+  CCriteriaRows m_criteria;
+  CSpeedBand m_band;
+  bool m_hasBand = false;
 };
 
 // The General page of model 21 (dialog 593).
@@ -105,9 +104,7 @@ public:
   void OnLogPeriodCheck();
 
 private:
-  QCheckBox* m_checks[3] = {};
-  QLineEdit* m_edits[3] = {};
-  QWidget* m_status[3] = {};
+  CCriteriaRows m_criteria;
   QCheckBox* m_vibration;
   QCheckBox* m_buzzer;
   QCheckBox* m_fiveHz;

@@ -1,16 +1,16 @@
 #include "CPerModelConfigDlg.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include "CAGPSDlg.h"
 #include "CCheckPasswordDlg.h"
@@ -24,10 +24,10 @@
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
 #include "devCfgUi.h"
+#include "devCfgUiResource.h"
 #include "devMessages.h"
 #include "gpsCmdObj.h"
 #include "optStore.h"
-#include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
@@ -82,65 +82,48 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
   uiSetDialogId(this, m_row.dialogId);
   setWindowTitle(QStringLiteral("Configure GPS module"));
   auto* grid = new QGridLayout(this);
-  m_tabs = uiMakeCtl<QTabWidget>(this, 1375);
+  m_tabs = uiMakeCtl<QTabWidget>(this, IDC_MODE_TABS);
   grid->addWidget(m_tabs, 0, 0, 1, 4);
-  m_nameLabel = uiMakeCtl<QLabel>(this, 1207, QStringLiteral("GPS Device Name:"));
-  m_name = uiMakeCtl<QLineEdit>(this, 1206);
+  m_nameLabel = uiMakeCtl<QLabel>(this, IDC_DEVICE_NAME_LABEL, QStringLiteral("GPS Device Name:"));
+  m_name = uiMakeCtl<QLineEdit>(this, IDC_DEVICE_NAME);
   grid->addWidget(m_nameLabel, 1, 0);
   grid->addWidget(m_name, 1, 1, 1, 2);
 
-  auto* memBox = uiMakeCtl<QGroupBox>(this, 1281);
-  memBox->setTitle(QStringLiteral("Data Log Memory"));
-  auto* mgrid = new QGridLayout(memBox);
-  m_memText = uiMakeCtl<QLabel>(memBox, 1283, QStringLiteral("?? % Used"));
-  m_memory = uiMakeCtl<QProgressBar>(memBox, 1282);
-  m_memory->setRange(0, 100);
-  m_memory->setTextVisible(false);
-  m_overwrite = uiMakeCtl<QRadioButton>(memBox, 1295, QStringLiteral("Overwrite"));
-  m_stopLog = uiMakeCtl<QRadioButton>(memBox, 1298, QStringLiteral("Stop log"));
-  auto* fullGroup = new QButtonGroup(this);
-  fullGroup->addButton(m_overwrite);
-  fullGroup->addButton(m_stopLog);
-  mgrid->addWidget(m_memText, 0, 0, 1, 2);
-  mgrid->addWidget(m_memory, 1, 0, 1, 2);
-  mgrid->addWidget(uiMakeCtl<QLabel>(memBox, 1296, QStringLiteral("When data logger memory is full:")), 2, 0, 1, 2);
-  mgrid->addWidget(m_overwrite, 3, 0);
-  mgrid->addWidget(m_stopLog, 3, 1);
-  grid->addWidget(memBox, 2, 0, 1, 4);
+  grid->addWidget(m_memoryGroup.Build(this, {.centredUse = false, .choiceBelow = true},
+                                      [this](int fullMode) { fullMode == 0 ? OnOverwrite() : OnStopLog(); }),
+                  2, 0, 1, 4);
 
   int row = 3;
   if (m_row.vibrationBox) {
     // Nothing loads this box from the settings: it stays hidden and the
     // logger's vibration sensor is left as it is.
-    m_vibration = uiMakeCtl<QCheckBox>(this, 1425, QStringLiteral("Trun on vibration sensor"));
+    m_vibration = uiMakeCtl<QCheckBox>(this, IDC_VIBRATION, QStringLiteral("Trun on vibration sensor"));
     grid->addWidget(m_vibration, row++, 0, 1, 2);
   }
-  m_checkPassword = uiMakeCtl<QCheckBox>(this, 1274, QStringLiteral("Turn on Check Password"));
+  m_checkPassword = uiMakeCtl<QCheckBox>(this, IDC_CHECK_PASSWORD, QStringLiteral("Turn on Check Password"));
   grid->addWidget(m_checkPassword, row, 0, 1, 2);
   if (m_row.agps) {
-    auto* agps = uiMakeCtl<QPushButton>(this, 1009, QStringLiteral("Download AGPS..."));
+    auto* agps = uiMakeCtl<QPushButton>(this, IDC_DOWNLOAD_AGPS, QStringLiteral("Download AGPS..."));
     grid->addWidget(agps, row, 2, 1, 2);
     connect(agps, &QPushButton::clicked, this, [this] { OnDownloadAgps(); });
   }
   ++row;
   auto* buttons = new QHBoxLayout;
-  auto* setPassword = uiMakeCtl<QPushButton>(this, 1273, QStringLiteral("Set Password..."));
+  auto* setPassword = uiMakeCtl<QPushButton>(this, IDC_SET_PASSWORD, QStringLiteral("Set Password..."));
   buttons->addWidget(setPassword);
   if (m_row.reset) {
-    m_reset = uiMakeCtl<QPushButton>(this, 1223, QStringLiteral("Reset Device"));
+    m_reset = uiMakeCtl<QPushButton>(this, IDC_RESET_DEVICE, QStringLiteral("Reset Device"));
     buttons->addWidget(m_reset);
     connect(m_reset, &QPushButton::clicked, this, [this] { OnResetDevice(); });
   }
   buttons->addStretch();
-  m_ok = uiMakeCtl<QPushButton>(this, 1, QStringLiteral("OK"));
-  auto* cancel = uiMakeCtl<QPushButton>(this, 2, QStringLiteral("Cancel"));
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK, QStringLiteral("OK"));
+  auto* cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL, QStringLiteral("Cancel"));
   m_ok->setDefault(true);
   buttons->addWidget(m_ok);
   buttons->addWidget(cancel);
   grid->addLayout(buttons, row, 0, 1, 4);
 
-  connect(m_overwrite, &QRadioButton::clicked, this, [this] { OnOverwrite(); });
-  connect(m_stopLog, &QRadioButton::clicked, this, [this] { OnStopLog(); });
   connect(m_checkPassword, &QCheckBox::clicked, this, [this] { OnCheckPassword(); });
   connect(setPassword, &QPushButton::clicked, this, [this] { OnSetPassword(); });
   connect(m_ok, &QPushButton::clicked, this, [this] { OnClickedOK(); });
@@ -197,7 +180,7 @@ void CPerModelConfigDlg::i_FillFromSettings()
   if (m_vibration)
     m_vibration->hide();
   if (m_nReadResult != 0 || !m_pSettings) {
-    static_cast<QLabel*>(m_memText)->setText(devMemoryUsedText(0, true));
+    m_memoryGroup.ShowUnknownUse();
     m_nameLabel->hide();
     m_name->hide();
     m_bNameShown = false;
@@ -213,11 +196,9 @@ void CPerModelConfigDlg::i_FillFromSettings()
   m_name->setVisible(m_bNameShown);
   if (m_bNameShown)
     m_name->setText(QString::fromLatin1(s.deviceName.GetBuffer()));
-  m_memory->setValue(s.memoryUsedPercent < 0 ? 0 : s.memoryUsedPercent > 100 ? 100 : s.memoryUsedPercent);
-  static_cast<QLabel*>(m_memText)->setText(devMemoryUsedText(s.memoryUsedPercent, false));
+  m_memoryGroup.ShowUse(std::clamp(s.memoryUsedPercent, 0, 100), s.memoryUsedPercent);
   m_nFullMode = s.overwriteWhenFull == 1 ? 0 : 1;
-  m_overwrite->setChecked(m_nFullMode == 0);
-  m_stopLog->setChecked(m_nFullMode == 1);
+  m_memoryGroup.ShowFullMode(m_nFullMode);
   m_checkPassword->setChecked(m_bPasswordProtected);
   if (s.modeRecords.valid == 1 || m_row.alwaysPages)
     i_ForEachPage(false);
@@ -244,14 +225,11 @@ void CPerModelConfigDlg::i_ForEachPage(bool save)
 void CPerModelConfigDlg::i_SetTexts()
 {
   m_nameLabel->setProperty("text", uiLoadString(IDS_DEV_NAME_LABEL));
-  findChild<QGroupBox*>(uiCtlName(1281))->setTitle(uiLoadString(IDS_DEV_LOG_MEMORY));
-  findChild<QLabel*>(uiCtlName(1296))->setText(uiLoadString(IDS_DEV_WHEN_FULL));
-  m_overwrite->setText(uiLoadString(IDS_DEV_OVERWRITE));
-  m_stopLog->setText(uiLoadString(IDS_DEV_STOP_LOG));
-  if (auto* agps = findChild<QPushButton*>(uiCtlName(1009)))
+  m_memoryGroup.SetStringTexts();
+  if (auto* agps = findChild<QPushButton*>(uiCtlName(IDC_DOWNLOAD_AGPS)))
     agps->setText(uiLoadString(IDS_DEV_AGPS_SETTING));
   m_ok->setText(uiLoadString(IDS_BUTTON_OK));
-  findChild<QPushButton*>(uiCtlName(2))->setText(uiLoadString(IDS_BUTTON_CANCEL));
+  findChild<QPushButton*>(uiCtlName(IDC_BUTTON_CANCEL))->setText(uiLoadString(IDS_BUTTON_CANCEL));
   if (m_reset)
     m_reset->setText(uiLoadString(IDS_DEV_RESET_BUTTON));
   if (m_vibration)
@@ -326,16 +304,12 @@ void CPerModelConfigDlg::OnClickedOK()
 
 void CPerModelConfigDlg::OnOverwrite()
 {
-  m_nFullMode = 0;
-  m_overwrite->setChecked(true);
-  m_stopLog->setChecked(false);
+  m_nFullMode = m_memoryGroup.ShowFullMode(0);
 }
 
 void CPerModelConfigDlg::OnStopLog()
 {
-  m_nFullMode = 1;
-  m_overwrite->setChecked(false);
-  m_stopLog->setChecked(true);
+  m_nFullMode = m_memoryGroup.ShowFullMode(1);
 }
 
 void CPerModelConfigDlg::OnCheckPassword()

@@ -11,16 +11,14 @@
 
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
+#include "devCfgGroups.h"
 #include "kyWStr.h"
 
 class CLogModePage;
 class GPSConfigDlgJomiraNormal;
-class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 
 enum ModelDialogKind {
@@ -106,10 +104,7 @@ private:
   QTabWidget* m_tabs;
   QWidget* m_nameLabel;
   QLineEdit* m_name;
-  QWidget* m_memText;
-  QProgressBar* m_memory;
-  QRadioButton* m_overwrite;
-  QRadioButton* m_stopLog;
+  CMemoryGroup m_memoryGroup;
   QCheckBox* m_checkPassword;
   QCheckBox* m_vibration = nullptr;
   QPushButton* m_ok;
