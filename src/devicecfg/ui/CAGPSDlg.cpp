@@ -22,13 +22,19 @@ constexpr uint64_t kTicksPerDay = 864000000000ull;
 constexpr uint64_t kTicksPerHour = 36000000000ull;
 constexpr uint64_t kUnixEpochTicks = 116444736000000000ull;
 
-// The progress of one operation, started before the connection is built.
-std::unique_ptr<DevProgress_V> StartedProgress()
+// One AGPS operation on a fresh connection, under a progress dialog started
+// before the connection is built and closed when the call returns.
+template <typename Call>
+DeviceResult RunAgpsCall(Call call)
 {
-  std::unique_ptr<DevProgress_V> p = devMakeProgress();
-  devPrepareConnecting(*p);
-  p->Start();
-  return p;
+  std::unique_ptr<DevProgress_V> progress = devMakeProgress();
+  devPrepareConnecting(*progress);
+  progress->Start();
+  CDeviceSession session;
+  devInitSession(session, OnAgpsProgress, progress.get());
+  const DeviceResult res = call(session);
+  progress->Close();
+  return res;
 }
 
 QString TimeText(unsigned labelId, uint64_t fileTime)
@@ -109,12 +115,8 @@ bool CAGPSDlg::OnInitDialog()
 
 bool CAGPSDlg::QueryAgpsInfo(uint64_t& start, uint64_t& end, bool& valid)
 {
-  std::unique_ptr<DevProgress_V> progress = StartedProgress();
-  CDeviceSession session;
-  devInitSession(session, OnAgpsProgress, progress.get());
   AgpsInfo_S info;
-  const DeviceResult res = QueryAgpsStatus(session, info);
-  progress->Close();
+  const DeviceResult res = RunAgpsCall([&info](CDeviceSession& session) { return QueryAgpsStatus(session, info); });
   if (res != DEVRES_OK) {
     if (res == DEVRES_UNSUPPORTED)
       AppMessageBox(uiLoadKyString(IDS_AGPS_UNSUPPORTED).GetBuffer(), MB_OK);
@@ -151,12 +153,8 @@ void CAGPSDlg::ShowAgpsInfo(uint64_t start, uint64_t end, bool valid, uint64_t n
 
 void CAGPSDlg::OnDownload()
 {
-  std::unique_ptr<DevProgress_V> progress = StartedProgress();
-  CDeviceSession session;
-  devInitSession(session, OnAgpsProgress, progress.get());
   AgpsInfo_S info;
-  const DeviceResult res = UpdateAgps(session, info);
-  progress->Close();
+  const DeviceResult res = RunAgpsCall([&info](CDeviceSession& session) { return UpdateAgps(session, info); });
   if (res != DEVRES_OK) {
     ShowDeviceError(res);
     return;
@@ -170,11 +168,7 @@ void CAGPSDlg::OnDownload()
 
 void CAGPSDlg::OnClearAgps()
 {
-  std::unique_ptr<DevProgress_V> progress = StartedProgress();
-  CDeviceSession session;
-  devInitSession(session, OnAgpsProgress, progress.get());
-  const DeviceResult res = ClearAgps(session);
-  progress->Close();
+  const DeviceResult res = RunAgpsCall([](CDeviceSession& session) { return ClearAgps(session); });
   if (res != DEVRES_OK) {
     ShowDeviceError(res);
     return;

@@ -19,26 +19,36 @@
 
 // Record positions count from 0; the period page's comes from its mode.
 const LogModePageRow_S kLogModePages[kLogModePageKinds] = {
-    // class, dialog, layout, record, filled, returned, gear, buzzer, vibration, smart, gearOff, vibOff, hide, gearOn
-    {"CGPSConfigDlgZorindProSmart", IDD_PAGE_ZORINDPRO_SMART, kLayoutFull, 0, kLmAll, kLmAll, true, true, true, true, false, false, false,
-     false},
-    {"CGPSConfigDlgZorindProCar", IDD_PAGE_ZORINDPRO_CAR, kLayoutFull, 1, kLmAll, kLmAll, false, true, false, false, false, false, false,
-     false},
-    {"CGPSConfigDlgSuvanoNormal", IDD_PAGE_SUVANO_NORMAL, kLayoutFullNoBuzzer, 0, kLmAll & ~kLmBuzzer, kLmAll & ~kLmBuzzer, false, false,
-     false, false, false, false, false, false},
-    {"CGPSConfigDlgSuvanoSmart", IDD_PAGE_SUVANO_SMART, kLayoutSpeedBand, 1, kLmLow | kLmHigh, kLmLow | kLmHigh, true, false, false,
-     true, true, true, false, false},
-    {"CGPSConfigDlgSuvanoCar", IDD_PAGE_SUVANO_CAR, kLayoutFullNoBuzzer, 2, kLmAll & ~kLmBuzzer & ~kLmVibration,
-     kLmPeriod | kLmDistance | kLmSpeed | kLmLow | kLmHigh | kLmAutoGear, false, false, false, false, false, true, false,
-     false},
-    {"CGPSConfigDlgVardelCSmart", IDD_PAGE_VARDELC_SMART, kLayoutSpeedBandOnly, 0, kLmLow | kLmHigh, kLmLow | kLmHigh, false, false,
-     false, true, false, false, false, true},
-    {"CGPSConfigDlgVardelC1Hz", IDD_PAGE_VARDELC_1HZ, kLayoutPeriod, 1, kLmPeriod, kLmPeriod, false, false, false, false, false, false,
-     false, false},
-    {"CGPSConfigDlgHarlexLite1Hz", IDD_PAGE_HARLEXLITE_1HZ, kLayoutFull, 0, kLmAll, kLmPeriod | kLmDistance | kLmSpeed | kLmVibration,
+    // class, dialog, layout, record,
+    //   filled, returned,
+    //   gear, buzzer, vibration, smart, gearOff, vibOff, hide, gearOn
+    {"CGPSConfigDlgZorindProSmart", IDD_PAGE_ZORINDPRO_SMART, kLayoutFull, 0,
+     kLmAll, kLmAll,
+     true, true, true, true, false, false, false, false},
+    {"CGPSConfigDlgZorindProCar", IDD_PAGE_ZORINDPRO_CAR, kLayoutFull, 1,
+     kLmAll, kLmAll,
+     false, true, false, false, false, false, false, false},
+    {"CGPSConfigDlgSuvanoNormal", IDD_PAGE_SUVANO_NORMAL, kLayoutFullNoBuzzer, 0,
+     kLmAll & ~kLmBuzzer, kLmAll & ~kLmBuzzer,
+     false, false, false, false, false, false, false, false},
+    {"CGPSConfigDlgSuvanoSmart", IDD_PAGE_SUVANO_SMART, kLayoutSpeedBand, 1,
+     kLmLow | kLmHigh, kLmLow | kLmHigh,
+     true, false, false, true, true, true, false, false},
+    {"CGPSConfigDlgSuvanoCar", IDD_PAGE_SUVANO_CAR, kLayoutFullNoBuzzer, 2,
+     kLmAll & ~kLmBuzzer & ~kLmVibration, kLmPeriod | kLmDistance | kLmSpeed | kLmLow | kLmHigh | kLmAutoGear,
+     false, false, false, false, false, true, false, false},
+    {"CGPSConfigDlgVardelCSmart", IDD_PAGE_VARDELC_SMART, kLayoutSpeedBandOnly, 0,
+     kLmLow | kLmHigh, kLmLow | kLmHigh,
+     false, false, false, true, false, false, false, true},
+    {"CGPSConfigDlgVardelC1Hz", IDD_PAGE_VARDELC_1HZ, kLayoutPeriod, 1,
+     kLmPeriod, kLmPeriod,
+     false, false, false, false, false, false, false, false},
+    {"CGPSConfigDlgHarlexLite1Hz", IDD_PAGE_HARLEXLITE_1HZ, kLayoutFull, 0,
+     kLmAll, kLmPeriod | kLmDistance | kLmSpeed | kLmVibration,
      false, true, false, false, false, false, true, false},
-    {"CGPSConfigDlgHarlexLiteSmart", IDD_PAGE_HARLEXLITE_SMART, kLayoutFull, 1, kLmAll, kLmLow | kLmHigh | kLmAutoGear | kLmVibration, true,
-     true, true, true, false, false, true, false},
+    {"CGPSConfigDlgHarlexLiteSmart", IDD_PAGE_HARLEXLITE_SMART, kLayoutFull, 1,
+     kLmAll, kLmLow | kLmHigh | kLmAutoGear | kLmVibration,
+     true, true, true, true, false, false, true, false},
 };
 
 namespace {
@@ -72,7 +82,7 @@ int devSecondsTextToTenths(const kyWChar* text)
 CLogModePage::CLogModePage(LogModePageKind kind, int mode, QWidget* parent)
     : QWidget(parent), m_row(kLogModePages[kind]), m_record(m_row.layout == kLayoutPeriod ? mode : m_row.record)
 {
-  setObjectName(QStringLiteral("dlg_%1").arg(m_row.dialogId));
+  uiSetDlgId(this, m_row.dialogId);
   auto* outer = new QGridLayout(this);
   auto* box = uiMakeCtl<QGroupBox>(this, IDC_LOG_SETTING_GROUP);
   box->setTitle(uiLoadString(IDS_DEV_LOG_SETTING));
@@ -244,7 +254,7 @@ void CLogModePage::SaveToSettings(DeviceSettings_S* settings)
 
 GPSConfigDlgJomiraNormal::GPSConfigDlgJomiraNormal(QWidget* parent) : QWidget(parent)
 {
-  setObjectName(QStringLiteral("dlg_%1").arg(IDD_PAGE_JOMIRA_NORMAL));
+  uiSetDlgId(this, IDD_PAGE_JOMIRA_NORMAL);
   auto* outer = new QGridLayout(this);
   auto* box = uiMakeCtl<QGroupBox>(this, IDC_LOG_SETTING_GROUP);
   box->setTitle(uiLoadString(IDS_DEV_LOG_SETTING));

@@ -15,15 +15,13 @@ class QCheckBox;
 
 // The fields of a mode record a page fills or returns.
 enum LogModeField : unsigned {
-  kLmPeriod = 0x01,
-  kLmDistance = 0x02,
-  kLmSpeed = 0x04,
-  kLmLow = 0x08,
-  kLmHigh = 0x10,
-  kLmAutoGear = 0x20,
-  kLmVibration = 0x40,
-  kLmBuzzer = 0x80,
-  kLmAll = 0xFF,
+  // The three criteria, in the order of the criteria rows.
+  kLmPeriod = 1u << 0, kLmDistance = 1u << 1, kLmSpeed = 1u << 2,
+  // The speed band.
+  kLmLow = 1u << 3, kLmHigh = 1u << 4,
+  // The switches.
+  kLmAutoGear = 1u << 5, kLmVibration = 1u << 6, kLmBuzzer = 1u << 7,
+  kLmAll = 0xFFu,
 };
 
 enum LogModeLayout {

@@ -95,8 +95,9 @@ namespace {
 
 // The band's labels, in the order of CSpeedBand's label array: the three band
 // texts, the captions of the two sliders and their values.
-constexpr int kBandLabelIds[] = {IDC_BAND_LOW_TEXT,    IDC_BAND_MID_TEXT,    IDC_BAND_HIGH_TEXT, IDC_LOW_SPEED_LABEL,
-                                 IDC_HIGH_SPEED_LABEL, IDC_LOW_SPEED_VALUE, IDC_HIGH_SPEED_VALUE};
+constexpr int kBandLabelIds[] = {IDC_BAND_LOW_TEXT,   IDC_BAND_MID_TEXT,    IDC_BAND_HIGH_TEXT,
+                                 IDC_LOW_SPEED_LABEL, IDC_HIGH_SPEED_LABEL, IDC_LOW_SPEED_VALUE,
+                                 IDC_HIGH_SPEED_VALUE};
 static_assert(std::size(kBandLabelIds) == CSpeedBand::kLabels);
 
 }  // namespace
@@ -134,9 +135,12 @@ int CSpeedBand::Build(QWidget* box, QGridLayout* grid, int row, bool tickMarks)
 void CSpeedBand::UpdateTexts()
 {
   const int low = m_low->value(), high = m_high->value();
-  const QString texts[kLabels] = {uiFormatString(IDS_DEV_SMART_LOW, low),    uiFormatString(IDS_DEV_SMART_MID, low, high),
-                                  uiFormatString(IDS_DEV_SMART_HIGH, high),  uiLoadString(IDS_DEV_LOW_SPEED),
-                                  uiLoadString(IDS_DEV_HIGH_SPEED),          uiFormatString(IDS_DEV_SPEED_VALUE, low),
+  const QString texts[kLabels] = {uiFormatString(IDS_DEV_SMART_LOW, low),
+                                  uiFormatString(IDS_DEV_SMART_MID, low, high),
+                                  uiFormatString(IDS_DEV_SMART_HIGH, high),
+                                  uiLoadString(IDS_DEV_LOW_SPEED),
+                                  uiLoadString(IDS_DEV_HIGH_SPEED),
+                                  uiFormatString(IDS_DEV_SPEED_VALUE, low),
                                   uiFormatString(IDS_DEV_SPEED_VALUE, high)};
   for (int i = 0; i < kLabels; ++i)
     m_labels[i]->setText(texts[i]);

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,65 @@ TEST_F(DevDialogs, GenericDialogRequestFollowsTheControls)
   dlg.findChild<QLineEdit*>(uiCtlName(1206))->setText(QString());
   ASSERT_TRUE(dlg.BuildRequest(req));
   EXPECT_EQ(req.deviceName == u" ", true);
+}
+
+TEST_F(DevDialogs, GenericDialogSwitchesBetweenSpeedBandAndCriteria)
+{
+  const auto hidden = [](const QDialog& d, int id) { return d.findChild<QWidget*>(uiCtlName(id))->isHidden(); };
+  const auto text = [](const QDialog& d, int id) { return d.findChild<QLabel*>(uiCtlName(id))->text(); };
+  LoggerSnapshot_S snap;
+  snap.settings.modelId = 3;
+  snap.settings.memoryUsedPercent = 0;
+  snap.settings.fastLogging = 0;
+  snap.speedAdaptive = 0;
+  snap.lowSpeed = 5;
+  snap.highSpeed = 40;
+  optSetGPSLogMode(0);
+  CGPSConfigDlg dlg(&snap, 0, false, false, kyWStr_C(), kyWStr_C(), nullptr);
+  dlg.m_fixedConnection = true;
+  dlg.OnInitDialog();
+  // General with the smart log: the speed band in place of the criteria and the 5 Hz switch.
+  EXPECT_EQ(dlg.findChild<QRadioButton*>(uiCtlName(1269))->text(), QStringLiteral("Smart Log"));
+  EXPECT_EQ(text(dlg, 1283), QStringLiteral("0 % Memory Used"));
+  for (int id : {1185, 1180, 1186, 1301, 1302, 1187, 1277, 1278, 1304, 1280, 1284})
+    EXPECT_TRUE(hidden(dlg, id)) << id;
+  for (int id : {1285, 1356, 1357, 1358, 1360, 1361, 1355, 1354, 1362, 1363})
+    EXPECT_FALSE(hidden(dlg, id)) << id;
+  EXPECT_EQ(text(dlg, 1357), QStringLiteral("Log every 15 seconds when speed between 5 and 40 km/h"));
+  dlg.findChild<QSlider*>(uiCtlName(1354))->setValue(200);
+  EXPECT_EQ(text(dlg, 1363), QStringLiteral("119 km/h"));
+  EXPECT_EQ(text(dlg, 1358), QStringLiteral("Log every   5 seconds when speed above 119 km/h"));
+  // Car: the criteria and the 5 Hz switch, which locks the modes and the criteria.
+  dlg.OnMode(1);
+  for (int id : {1185, 1180, 1186, 1301, 1302, 1187, 1277, 1278, 1304, 1280, 1284})
+    EXPECT_FALSE(hidden(dlg, id)) << id;
+  for (int id : {1356, 1357, 1358, 1360, 1361, 1355, 1354, 1362, 1363})
+    EXPECT_TRUE(hidden(dlg, id)) << id;
+  auto* fiveHz = dlg.findChild<QCheckBox*>(uiCtlName(1284));
+  for (bool on : {true, false}) {
+    fiveHz->click();
+    for (int id : {1269, 1266, 1267, 1268, 1185, 1275, 1277, 1180, 1181, 1278})
+      EXPECT_EQ(dlg.findChild<QWidget*>(uiCtlName(id))->isEnabled(), !on) << id;
+  }
+  dlg.findChild<QRadioButton*>(uiCtlName(1295))->click();
+  LoggerConfig_S req;
+  ASSERT_TRUE(dlg.BuildRequest(req));
+  EXPECT_EQ(req.logFullMode, 0);
+  EXPECT_EQ(req.highSpeed, 119);
+  EXPECT_TRUE(dlg.findChild<QRadioButton*>(uiCtlName(1295))->isChecked());
+  EXPECT_FALSE(dlg.findChild<QRadioButton*>(uiCtlName(1298))->isChecked());
+
+  // Nothing read: no figure, no band, the memory controls off but Reset on.
+  CGPSConfigDlg unread(&snap, DEVRES_NO_ANSWER, false, false, kyWStr_C(), kyWStr_C(), nullptr);
+  unread.m_fixedConnection = true;
+  unread.OnInitDialog();
+  EXPECT_EQ(text(unread, 1283), QStringLiteral("?? % Memory Used"));
+  for (int id : {1356, 1355, 1354, 1363})
+    EXPECT_TRUE(hidden(unread, id)) << id;
+  for (int id : {1283, 1282, 1296, 1295, 1298})
+    EXPECT_FALSE(unread.findChild<QWidget*>(uiCtlName(id))->isEnabled()) << id;
+  EXPECT_TRUE(unread.findChild<QWidget*>(uiCtlName(1223))->isEnabled());
+  EXPECT_EQ(text(unread, 1302), QStringLiteral("??"));
 }
 
 TEST_F(DevDialogs, LoginDialogProvesTheValuesInUpperCase)
