@@ -64,6 +64,11 @@ private:
 
 class CSpeedBand {
 public:
+  CSpeedBand() = default;
+  // The sliders' connections hold the band's address.
+  CSpeedBand(const CSpeedBand&) = delete;
+  CSpeedBand& operator=(const CSpeedBand&) = delete;
+
   // The three band texts from grid row `row` on, then the low and the high
   // speed rows; the sliders run 3..14 and 20..119 km/h in steps of 1, with
   // tick marks drawn when tickMarks. The texts follow every slider move from
