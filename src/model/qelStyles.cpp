@@ -1,8 +1,5 @@
 // Object accessors, the visual style an object owns, the POI's time and its
-// attachments, and the script array of all POIs.
-#include <algorithm>
-#include <vector>
-
+// attachments.
 #include "kyFileTime.h"
 #include "kyWStr.h"
 #include "qelRecordUtil.h"

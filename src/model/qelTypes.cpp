@@ -1,6 +1,5 @@
 // Types in a tree, the chains of value definitions they own, and the values
-// objects hold for them; the placing of new types and raster maps among
-// their siblings.
+// objects hold for them.
 #include "qelObjList.h"
 #include "qelRecordUtil.h"
 
