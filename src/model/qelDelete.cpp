@@ -3,7 +3,7 @@
 // on it; changing a POI's type with its values carried over.
 #include <vector>
 
-#include "qelFacadeUtil.h"
+#include "qelRecordUtil.h"
 #include "qelTypeChange.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // values and take heirId, the parent of the type the deletion started at, so
 // that no object is left naming a deleted type.
 void i_DeleteType(qelType_C* type, bool deleteObjects, int32_t heirId, uint32_t depth) {
-  qelStore_C* store = type->GetStore();
+  qelObjStore_I* store = type->GetObjStore();
   if (!store || depth == 0) return;
   kyPtrList_C pois, vps, lines;
   type->QueryPOIs(&pois);
@@ -64,13 +64,13 @@ void i_DeleteType(qelType_C* type, bool deleteObjects, int32_t heirId, uint32_t 
 }
 
 void i_DeleteMap(qelMap_C* map, bool deleteObjects, uint32_t depth) {
-  qelStore_C* store = map->GetStore();
+  qelObjStore_I* store = map->GetObjStore();
   if (!store || map->IsGlobal() || depth == 0) return;
   kyPtrList_C cps;
   map->QueryCPs(&cps);
-  qelfac::DeleteListed(store, cps);
+  qelrec::DeleteListed(store, cps);
 
-  qelProj_C* proj = store->GetOwner();
+  qelObjProj_I* proj = store->GetObjProj();
   qelMap_C* world = proj ? proj->GetWorldMap() : nullptr;
   const bool move = !deleteObjects && map->IsGeoRef() && world;
   kyPtrList_C pois, lines;
@@ -91,7 +91,7 @@ void i_DeleteMap(qelMap_C* map, bool deleteObjects, uint32_t depth) {
     }
     line->SetMapID(world->fID, true);
     // Its points go along, so that no point is left on a deleted map.
-    uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+    uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
     for (qelWayPoint_C* p = line->GetFirstPoint(); p && limit--; p = p->GetNext(-1)) {
       if (p->fMapID == map->fID) p->SetMapID(world->fID, true);
     }
@@ -111,21 +111,21 @@ void i_DeleteMap(qelMap_C* map, bool deleteObjects, uint32_t depth) {
 
 void qelType_C::Delete(bool deleteObjects) {
   // The depth bound keeps a damaged parent cycle from recursing for ever.
-  if (GetStore()) i_DeleteType(this, deleteObjects, fParentID, qelfac::WalkLimit(this, qelUT_TypeD));
+  if (GetObjStore()) i_DeleteType(this, deleteObjects, fParentID, qelrec::WalkLimit(this, qelUT_TypeD));
 }
 
 void qelMap_C::Delete(bool deleteObjects) {
-  if (GetStore()) i_DeleteMap(this, deleteObjects, qelfac::WalkLimit(this, qelUT_Map));
+  if (GetObjStore()) i_DeleteMap(this, deleteObjects, qelrec::WalkLimit(this, qelUT_Map));
 }
 
 // ---- Values of a POI and the change of its type -----------------------------
 
 void qelObj_C::DeleteLinkedObjects(const qelType_C* type) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || GetUserType() != qelUT_POI) return;
   kyPtrList_C values;
   static_cast<qelPOI_C*>(this)->QueryValues(&values, type);
-  qelfac::DeleteListed(store, values);
+  qelrec::DeleteListed(store, values);
 }
 
 void qelPOI_C::DeleteValues(const qelType_C* type) { DeleteLinkedObjects(type); }
@@ -137,7 +137,7 @@ void qelPOI_C::SetType(qelType_C* type) {
       },
       [](qelObj_C* obj, const qelType_C* t) { static_cast<qelPOI_C*>(obj)->DeleteValues(t); },
   };
-  if (!GetStore()) return;
+  if (!GetObjStore()) return;
   qelCarryValuesToType(this, GetType(), type, ops);
   SetTypeID(type ? type->fID : 0, true);
 }
@@ -145,7 +145,7 @@ void qelPOI_C::SetType(qelType_C* type) {
 void qelCarryValuesToType(qelObj_C* obj, qelType_C* current, qelType_C* newType, const qelValueOps_S& ops) {
   qelType_C* c = current;
   if (!obj || !c || c->IsAncestorOf(newType)) return;
-  const uint32_t steps = qelfac::WalkLimit(c, qelUT_TypeD);
+  const uint32_t steps = qelrec::WalkLimit(c, qelUT_TypeD);
   if (newType && c->IsDescendantOf(newType)) {
     // Up to the new type: the definitions below it are lost.
     uint32_t limit = steps;

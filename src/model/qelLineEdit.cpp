@@ -10,19 +10,15 @@
 #include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "kyWStr.h"
-#include "qelDB.h"
-#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
-#include "qelObjTable.h"
-#include "qelProj.h"
 #include "qelRecords.h"
-#include "qelStore.h"
+#include "qelRecordUtil.h"
 
 namespace {
 
 // The new line's own style takes the old one's look; the outline colour and
 // the define and style types are its own.
-void i_CopyStyle(qelProj_C* proj, const qelLine_C* from, qelLine_C* to) {
+void i_CopyStyle(qelObjProj_I* proj, const qelLine_C* from, qelLine_C* to) {
   qelVStyle_C* src = from->GetStyle();
   if (!src) return;
   qelVStyle_C* dst = proj->CreateObjStyle(to);
@@ -48,8 +44,8 @@ void i_DropStyle(qelLine_C* line) {
 // ---- Style ----------------------------------------------------------------
 
 qelVStyle_C* qelLine_C::GetStyle() const {
-  qelStore_C* store = GetStore();
-  qelProj_C* proj = store ? store->GetOwner() : nullptr;
+  qelObjStore_I* store = GetObjStore();
+  qelObjProj_I* proj = store ? store->GetObjProj() : nullptr;
   return proj ? proj->FindObjStyle(this) : nullptr;
 }
 
@@ -66,15 +62,15 @@ bool qelLine_C::SetLineStyle(int32_t pattern) {
 // ---- Times ----------------------------------------------------------------
 
 bool qelLine_C::SetTime(uint32_t high, uint32_t low) {
-  qelStore_C* store = GetStore();
-  return store && qelfac::SetTimeProps(store, this, high, low, &qelStore_C::FindProp);
+  qelObjStore_I* store = GetObjStore();
+  return store && qelrec::SetTimeProps(store, this, high, low, &qelObjStore_I::FindProp);
 }
 
 bool qelLine_C::GetTime(uint32_t* high, uint32_t* low) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
-  qelProp_C* t1 = store->FindProp(qelUT_PropInt, this, qelfac::kTimeHigh);
-  qelProp_C* t2 = store->FindProp(qelUT_PropInt, this, qelfac::kTimeLow);
+  qelProp_C* t1 = store->FindProp(qelUT_PropInt, this, qelrec::kTimeHigh);
+  qelProp_C* t2 = store->FindProp(qelUT_PropInt, this, qelrec::kTimeLow);
   if (!t1 || !t2) return false;
   auto h = static_cast<uint32_t>(t1->GetInt());
   auto l = static_cast<uint32_t>(t2->GetInt());
@@ -97,7 +93,7 @@ bool qelLine_C::GetEndTime(uint32_t* high, uint32_t* low) const {
 bool qelLine_C::HasSubSecondTimes(qelWayPoint_C* first) {
   if (!first) return false;
   int count = 0;
-  uint32_t limit = qelfac::WalkLimit(first, qelUT_WP);
+  uint32_t limit = qelrec::WalkLimit(first, qelUT_WP);
   for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
     uint32_t h, l;
     if (!p->GetLogTime(&h, &l, nullptr)) continue;
@@ -108,7 +104,7 @@ bool qelLine_C::HasSubSecondTimes(qelWayPoint_C* first) {
 }
 
 int qelCompareLineTime(qelLine_C* a, qelLine_C* b) {
-  return qelfac::CompareTimes(a, b);
+  return qelrec::CompareTimes(a, b);
 }
 
 // ---- Records the track refers to ------------------------------------------
@@ -121,12 +117,12 @@ qelLine_C* qelLine_C::GetParentLine() const { return static_cast<qelLine_C*>(i_L
 qelVP_C* qelLine_C::GetParentVP() const { return static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, fVPID)); }
 
 int qelLine_C::QueryVPs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryVPRows(list, qelUT_VP, fID, 0, 0, nullptr) : 0;
 }
 
 int qelLine_C::QueryChildLines(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !IsGroup()) return 0;
   return store->QueryLineRows(list, qelUT_Line, fID, 0, false, 0, nullptr);
 }
@@ -137,7 +133,7 @@ qelVP_C* qelLine_C::FindVPBefore(const qelWayPoint_C* point) const {
   // consecutive via points naming it (what qelWayPoint_C::QueryVPs lists).
   std::unordered_map<int32_t, qelVP_C*> named;
   int32_t runPoint = 0;
-  uint32_t limit = qelfac::WalkLimit(this, qelUT_VP);
+  uint32_t limit = qelrec::WalkLimit(this, qelUT_VP);
   for (qelVP_C* vp = GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
     int32_t w = vp->fWPID;
     if (w != 0 && w == runPoint) {
@@ -158,7 +154,7 @@ qelVP_C* qelLine_C::FindVPBefore(const qelWayPoint_C* point) const {
   if (!where) {
     // Not indexed: one walk from the start.
     qelVP_C* found = nullptr;
-    uint32_t steps = qelfac::WalkLimit(this, qelUT_WP);
+    uint32_t steps = qelrec::WalkLimit(this, qelUT_WP);
     for (qelWayPoint_C* p = GetFirstPoint(); p && p != point && steps--; p = p->GetNext(-1)) {
       auto it = named.find(p->fID);
       if (it != named.end()) found = it->second;
@@ -188,8 +184,8 @@ bool qelLine_C::SplitAtPoint(qelWayPoint_C* point, qelLine_C** newLine) {
   if (!line || line->fLstWPID == point->fID) return false;
   qelWayPoint_C* start = point->GetNext(-1);
   if (!start) return false;
-  qelStore_C* store = line->GetStore();
-  qelProj_C* proj = store ? store->GetOwner() : nullptr;
+  qelObjStore_I* store = line->GetObjStore();
+  qelObjProj_I* proj = store ? store->GetObjProj() : nullptr;
   if (!proj) return false;
   qelVP_C* keepVP = line->FindVPBefore(start);
 
@@ -202,7 +198,7 @@ bool qelLine_C::SplitAtPoint(qelWayPoint_C* point, qelLine_C** newLine) {
 
   // The points from the one after the split point on.
   qelWayPoint_C* lastMoved = nullptr;
-  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
   for (qelWayPoint_C* p = start; p && limit--; p = p->GetNext(-1)) {
     p->SetParentID(cut->fID, true);
     if (!lastMoved) {
@@ -218,7 +214,7 @@ bool qelLine_C::SplitAtPoint(qelWayPoint_C* point, qelLine_C** newLine) {
   // one track point and via points that name no track point.
   qelVP_C* firstVP = keepVP ? keepVP->GetNextVP() : line->GetFirstVP();
   qelVP_C* lastVP = nullptr;
-  limit = qelfac::WalkLimit(line, qelUT_VP);
+  limit = qelrec::WalkLimit(line, qelUT_VP);
   for (qelVP_C* vp = firstVP; vp && limit--; vp = vp->GetNextVP()) {
     vp->SetParentID(cut->fID, true);
     lastVP = vp;
@@ -271,7 +267,7 @@ qelLine_C* qelLine_C::MergeLines(kyPtrList_C* list) {
     if (l == result) continue;
     l->ClearSegments();
     // The whole via point chain of l, in chain order, after the result's.
-    uint32_t limit = qelfac::WalkLimit(l, qelUT_VP);
+    uint32_t limit = qelrec::WalkLimit(l, qelUT_VP);
     for (qelVP_C* vp = l->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
       if (!lastVP)
         resultChanged = result->SetStartID(vp->fID, false) || resultChanged;
@@ -280,7 +276,7 @@ qelLine_C* qelLine_C::MergeLines(kyPtrList_C* list) {
       vp->SetParentID(result->fID, true);
       lastVP = vp;
     }
-    limit = qelfac::WalkLimit(l, qelUT_WP);
+    limit = qelrec::WalkLimit(l, qelUT_WP);
     qelWayPoint_C* first = l->GetFirstPoint();
     for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
       if (p == first) {
@@ -313,8 +309,8 @@ qelLine_C* qelLine_C::MergeLines(kyPtrList_C* list) {
 void qelLine_C::i_DropFromIndex(bool markRoot) {
   if (!segRoot) return;
   ClearSegments();
-  qelStore_C* store = GetStore();
-  qelProj_C* proj = store ? store->GetOwner() : nullptr;
+  qelObjStore_I* store = GetObjStore();
+  qelObjProj_I* proj = store ? store->GetObjProj() : nullptr;
   if (qelLineSeg_C* top = segRoot->parent) {
     top->RemoveChild(segRoot);
     if (markRoot) top->MarkStale();
@@ -327,15 +323,15 @@ namespace {
 
 // The start time belongs to the line: a later line that takes the freed id
 // must not inherit it.
-void i_DropTimeProps(qelStore_C* store, qelLine_C* line) {
-  for (const kyWChar* name : {qelfac::kTimeHigh, qelfac::kTimeLow})
+void i_DropTimeProps(qelObjStore_I* store, qelLine_C* line) {
+  for (const kyWChar* name : {qelrec::kTimeHigh, qelrec::kTimeLow})
     if (qelProp_C* prop = store->FindProp(qelUT_PropInt, line, name)) store->DeleteObject(prop);
 }
 
 }  // namespace
 
 void qelLine_C::Delete(qelLine_C* line, bool deletePOIs) {
-  qelStore_C* store = line ? line->GetStore() : nullptr;
+  qelObjStore_I* store = line ? line->GetObjStore() : nullptr;
   if (!store) return;
   i_DropStyle(line);
   i_DropTimeProps(store, line);
@@ -357,7 +353,7 @@ void qelLine_C::Delete(qelLine_C* line, bool deletePOIs) {
   // The index goes first: its nodes must not outlive the points they name.
   bool group = line->IsGroup();
   if (!group) line->i_DropFromIndex(true);
-  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
   for (qelWayPoint_C* p = line->GetFirstPoint(); p && limit--;) {
     qelWayPoint_C* next = p->GetNext(-1);
     p->DeleteWithSample(store);
@@ -375,7 +371,7 @@ void qelLine_C::Delete(qelLine_C* line, bool deletePOIs) {
 }
 
 void qelLine_C::DeleteEmptied(qelLine_C* line) {
-  qelStore_C* store = line ? line->GetStore() : nullptr;
+  qelObjStore_I* store = line ? line->GetObjStore() : nullptr;
   if (!store) return;
   i_DropStyle(line);
   i_DropTimeProps(store, line);
@@ -400,24 +396,3 @@ void qelLine_C::DeleteEmptied(qelLine_C* line) {
 
 // ---- Script array of lines --------------------------------------------------
 
-int qelProj_C::WriteLinesJS(kyWStr_C* text, bool chinaOffset) {
-  if (!text) return 0;
-  kyPtrList_C list;
-  QueryLines(&list, nullptr, true);
-  std::vector<qelLine_C*> lines;
-  lines.reserve(static_cast<size_t>(list.GetCount()));
-  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) lines.push_back(static_cast<qelLine_C*>(list.GetNext(pos)));
-  if (lines.size() > 1) std::stable_sort(lines.begin(), lines.end(), qelLineTimeLess);
-  text->Append(u"[");
-  int n = 0;
-  kyWStr_C object;
-  for (qelLine_C* line : lines) {
-    // A line without points has no path to draw.
-    if (!line->GetFirstPoint()) continue;
-    line->GetLineJS(&object, chinaOffset, true);
-    if (n++ > 0) text->Append(u",");
-    text->AppendStr(object);
-  }
-  text->Append(u"]");
-  return n;
-}

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "kyPtrList.h"
-#include "qelDB.h"
 #include "qelLineSeg.h"
-#include "qelObjTable.h"
-#include "qelProj.h"
+#include "qelObjStore.h"
 #include "qelRecords.h"
-#include "qelStore.h"
 
 namespace {
 
@@ -20,22 +17,36 @@ namespace {
 // (degrees); the finest zoom threshold.
 constexpr double kKeepDistance = 0.00004;
 
-qelProj_C* i_ProjOf(const qelObj_C* rec) {
-  qelStore_C* store = rec->GetStore();
-  return store ? store->GetOwner() : nullptr;
+}  // namespace
+
+const double* qelLineZoomThresholds() {
+  // Constant from first use on, so concurrent first calls write equal values.
+  static const struct Table {
+    double v[18];
+    Table() {
+      double t = 0.00004;
+      for (int i = 17; i >= 0; --i, t *= 2.0) v[i] = t;
+    }
+  } table;
+  return table.v;
+}
+
+namespace {
+
+qelObjProj_I* i_ProjOf(const qelObj_C* rec) {
+  qelObjStore_I* store = rec->GetObjStore();
+  return store ? store->GetObjProj() : nullptr;
 }
 
 // Bound of the steps along a chain of track points: a damaged chain must not
 // loop for ever.
 uint32_t i_PointLimit(const qelObj_C* rec) {
-  qelStore_C* store = rec->GetStore();
-  qelDB_C* db = store ? store->GetDB() : nullptr;
-  qelObjTable_C* table = db ? db->TableOf(qelUT_WP) : nullptr;
-  return table ? table->CountOf(false) + 1 : 0;
+  qelObjStore_I* store = rec->GetObjStore();
+  return store ? store->WalkLimitOf(qelUT_WP) : 0;
 }
 
 void i_FreeNode(const qelLine_C* line, qelLineSeg_C* node) {
-  if (qelProj_C* proj = i_ProjOf(line)) proj->FreeSegNode(node);
+  if (qelObjProj_I* proj = i_ProjOf(line)) proj->FreeSegNode(node);
 }
 
 bool i_BoxSet(const qelLineSeg_C* n) {
@@ -68,7 +79,7 @@ void qelLine_C::ClearSegments() {
 }
 
 qelLineSeg_C* qelLine_C::NewSegment(qelWayPoint_C* first, qelLineSeg_C* after) {
-  qelProj_C* proj = i_ProjOf(this);
+  qelObjProj_I* proj = i_ProjOf(this);
   if (!segRoot || !proj) return nullptr;
   qelLineSeg_C* node = proj->AllocSegNode();
   if (!node) return nullptr;
@@ -79,7 +90,7 @@ qelLineSeg_C* qelLine_C::NewSegment(qelWayPoint_C* first, qelLineSeg_C* after) {
 }
 
 qelLineSeg_C* qelLine_C::SplitSegment(qelLineSeg_C* full) {
-  qelProj_C* proj = i_ProjOf(this);
+  qelObjProj_I* proj = i_ProjOf(this);
   if (!segRoot || !proj || !full) return nullptr;
   qelLineSeg_C* node = proj->AllocSegNode();
   if (!node) return nullptr;
@@ -514,7 +525,7 @@ void qelWayPoint_C::ResolveLevel() const {
 
 void qelLine_C::BuildZoomLevels() {
   lodPending = 0;
-  if (!GetStore() || !i_ProjOf(this)) return;
+  if (!GetObjStore() || !i_ProjOf(this)) return;
   qelWayPoint_C* first = GetFirstPoint();
   qelWayPoint_C* last = GetLastPoint();
   if (!first || !last || first->GetNext(-1) == last) return;
@@ -555,7 +566,7 @@ void qelLine_C::BuildZoomLevels() {
   }
   first->lodValue = 0.0;
   last->lodValue = 0.0;
-  const double* thresholds = qelProj_C::GetZoomThresholds();
+  const double* thresholds = qelLineZoomThresholds();
   for (qelLineSeg_C* s = GetFirstSegment(); s; s = s->next) {
     int32_t steps = s->pointCount;
     for (qelWayPoint_C* p = s->firstPoint; p && p != last && p != s->lastPoint && steps-- > 0; p = p->GetNext(-1)) {

@@ -105,3 +105,7 @@ class qelLineSeg_C {
   qelWayPoint_C* firstPoint;
   qelWayPoint_C* lastPoint;
 };
+
+// The zoom thresholds of the level of detail, 18 of them in degrees: entry i
+// is 2^(17-i) * 0.00004 (qelProj_C::GetZoomThresholds answers the same).
+const double* qelLineZoomThresholds();

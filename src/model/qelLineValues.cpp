@@ -1,8 +1,8 @@
 // Values of lines and via points, and the change of their type, which carries
 // the values over to the new type's definitions (qelTypeChange.h).
 #include "kyPtrList.h"
+#include "qelObjStore.h"
 #include "qelRecords.h"
-#include "qelStore.h"
 #include "qelTypeChange.h"
 
 namespace {
@@ -10,7 +10,7 @@ namespace {
 // The object's value relations: all of them, or those whose end is one of
 // the type's own definitions, definition by definition in chain order.
 int i_QueryValues(const qelObj_C* obj, kyPtrList_C* list, const qelType_C* type) {
-  qelStore_C* store = obj->GetStore();
+  qelObjStore_I* store = obj->GetObjStore();
   if (!store || !list) return 0;
   if (!type) return store->QueryRelations(list, qelUT_Val, obj->userType, obj->fID, 0, 0);
   kyPtrList_C defs;
@@ -43,7 +43,7 @@ int qelLine_C::QueryValues(kyPtrList_C* list, const qelType_C* type) const { ret
 void qelLine_C::DeleteValues(const qelType_C* type) { i_DeleteValues(this, type); }
 
 void qelLine_C::SetType(qelType_C* type) {
-  if (!GetStore()) return;
+  if (!GetObjStore()) return;
   qelCarryValuesToType(this, GetType(), type, kOps);
   SetTypeID(type ? type->fID : 0, true);
 }
@@ -52,7 +52,7 @@ int qelVP_C::QueryValues(kyPtrList_C* list, const qelType_C* type) const { retur
 void qelVP_C::DeleteValues(const qelType_C* type) { i_DeleteValues(this, type); }
 
 void qelVP_C::SetType(qelType_C* type) {
-  if (!GetStore()) return;
+  if (!GetObjStore()) return;
   qelCarryValuesToType(this, GetType(), type, kOps);
   SetTypeID(type ? type->fID : 0, true);
 }

@@ -1,6 +1,6 @@
 // Raster map records (corners, calibration, grid values, order, what belongs
 // to a map, overlapping maps) and calibration points.
-#include "qelFacadeUtil.h"
+#include "qelRecordUtil.h"
 
 namespace {
 
@@ -16,18 +16,18 @@ bool i_SetCorner(double& field, double value) {
 
 qelMap_C* qelMap_C::GetParent() const { return static_cast<qelMap_C*>(i_LookupLive(qelUT_Map, fParentID)); }
 
-bool qelMap_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelMap_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
 
-bool qelMap_C::SetFile(const kyWChar* text) { return GetStore() ? SetFile(text, true) : false; }
+bool qelMap_C::SetFile(const kyWChar* text) { return GetObjStore() ? SetFile(text, true) : false; }
 
 void qelMap_C::Calibrate(const kyGeoQuad_C& quad) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   if (quad.IsValid()) {
     bool changed = SetCorners(quad, false);
     changed = SetBeCal(1, false) || changed;
     if (changed) Save();
-    qelProj_C* proj = store->GetOwner();
+    qelObjProj_I* proj = store->GetObjProj();
     if (qelMap_C* world = proj ? proj->GetWorldMap() : nullptr) world->ExtendCorners(quad, true);
   } else {
     bool changed = SetCorners(kyGeoQuad_C(0, 0, 0, 0, 0, 0, 0, 0), false);
@@ -35,12 +35,12 @@ void qelMap_C::Calibrate(const kyGeoQuad_C& quad) {
     if (changed) Save();
   }
   // Calibrated maps count in the project bounds.
-  if (qelProj_C* proj = store->GetOwner()) proj->MarkBoundsStale();
+  if (qelObjProj_I* proj = store->GetObjProj()) proj->MarkBoundsStale();
 }
 
 bool qelMap_C::ExtendCorners(const kyGeoQuad_C& quad, bool save) {
   // An unset quad has nothing to add.
-  if (!GetStore() || !quad.min.IsValid() || !quad.max.IsValid()) return false;
+  if (!GetObjStore() || !quad.min.IsValid() || !quad.max.IsValid()) return false;
   bool changed = false;
   if (!IsGeoRef()) {
     changed = i_SetCorner(fMapLBLong, quad.min.lon);
@@ -63,7 +63,7 @@ bool qelMap_C::ExtendCorners(const kyGeoQuad_C& quad, bool save) {
 }
 
 void qelMap_C::ClearCorners(bool save) {
-  if (!GetStore()) return;
+  if (!GetObjStore()) return;
   bool changed = SetCorners(kyGeoQuad_C(0, 0, 0, 0, 0, 0, 0, 0), false);
   changed = SetBeCal(0, false) || changed;
   if (changed && save) Save();
@@ -75,7 +75,7 @@ kyGeoQuad_C qelMap_C::GetCornerQuad() const {
 }
 
 void qelMap_C::SetGrid(uint8_t level, uint16_t gridSize, int32_t width, int32_t height) {
-  if (!GetStore()) return;
+  if (!GetObjStore()) return;
   fMapLevel = level;
   fMapGSize = gridSize;
   fMapWidth = width;
@@ -91,35 +91,35 @@ void qelMap_C::GetGrid(uint8_t* level, uint16_t* gridSize, int32_t* width, int32
 }
 
 void qelMap_C::MoveAfter(qelMap_C* after) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || after == this || (after && after->fParentID != fParentID)) return;
   kyPtrList_C siblings;
   store->QueryByRef(&siblings, qelUT_Map, qelUT_Map, fParentID);
-  qelfac::MoveAmongSiblings(siblings, this, after);
+  qelrec::MoveAmongSiblings(siblings, this, after);
 }
 
 int qelMap_C::QueryChildMaps(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_Map, qelUT_Map, fID) : 0;
 }
 
 int qelMap_C::QueryPOIs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_POI, qelUT_Map, fID) : 0;
 }
 
 int qelMap_C::QueryCPs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_CP, qelUT_Map, fID) : 0;
 }
 
 int qelMap_C::QueryLines(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryLineRows(list, qelUT_Line, 0, 0, false, fID, nullptr) : 0;
 }
 
 int qelMap_C::QueryPoints(kyPtrList_C* list, int level) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   if (level < 0 || level > 17) return store->QueryByRef(list, qelUT_WP, qelUT_Map, fID);
   kyPtrList_C points;
@@ -134,7 +134,7 @@ int qelMap_C::QueryPoints(kyPtrList_C* list, int level) const {
 }
 
 int qelMap_C::QueryOverlapping(kyPtrList_C* list, const kyGeoQuad_C& quad) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   kyPtrList_C maps;
   if (store->QueryMaps(&maps, qelUT_Map, 1, 2, nullptr, 0) == 0) return 0;
@@ -153,13 +153,7 @@ int qelMap_C::QueryOverlapping(kyPtrList_C* list, const kyGeoQuad_C& quad) const
 
 // ---- Calibration points -----------------------------------------------------
 
-qelCP_C* qelProj_C::CreateCP(const kyWChar* name, qelMap_C* map, const kyIntPoint_S& pixel,
-                             const kyGeoPoint_S& coord) {
-  if (!i_Ready()) return nullptr;
-  return m_store->CreateCP(qelUT_CP, name, map, pixel, coord);
-}
-
-bool qelCP_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelCP_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
 
 void qelCP_C::SetPoint(const kyIntPoint_S& pixel, const kyGeoPoint_S& coord) {
   SetPixel(pixel, true);
@@ -167,5 +161,5 @@ void qelCP_C::SetPoint(const kyIntPoint_S& pixel, const kyGeoPoint_S& coord) {
 }
 
 void qelCP_C::Delete() {
-  if (qelStore_C* store = GetStore()) store->DeleteObject(this);
+  if (qelObjStore_I* store = GetObjStore()) store->DeleteObject(this);
 }

@@ -16,6 +16,7 @@
 
 #include "kyMem.h"
 
+class qelObjStore_I;
 class qelStore_C;
 class qelType_C;
 
@@ -98,6 +99,8 @@ public:
 
   // The open store registered under the record's index; null once it closed.
   qelStore_C* GetStore() const;
+  // The same store as the record code uses it (qelObjStore.h).
+  qelObjStore_I* GetObjStore() const;
   // The record's identity; the null key for a free slot or without a store.
   qelObjKey_S GetKey() const;
   // Writes the record's row; false without an open store or when the write fails.

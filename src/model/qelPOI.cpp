@@ -1,18 +1,18 @@
 // POIs, media files, tags and the named text properties hung on records.
 #include "kyWStr.h"
-#include "qelFacadeUtil.h"
+#include "qelRecordUtil.h"
 
-using qelfac::Live;
+using qelrec::Live;
+using qelrec::kAppStr;
+using qelrec::kShowName;
 
 namespace {
 
-const kyWChar kShowName[] = u"_CAShowName";
-const kyWChar kAppStr[] = u"_CAAppStr";
 const kyWChar kAnnotate[] = u"qelAnnotate";
 
 // Sets the owner's text property of the name, or creates it. A null text is
 // stored as an absent text.
-bool i_SetTextProp(qelStore_C* store, const qelObj_C* owner, const kyWChar* name, const kyWChar* text) {
+bool i_SetTextProp(qelObjStore_I* store, const qelObj_C* owner, const kyWChar* name, const kyWChar* text) {
   if (qelProp_C* prop = store->FindProp(qelUT_PropText, owner, name)) {
     prop->SetText(text, true);
     return true;
@@ -21,7 +21,7 @@ bool i_SetTextProp(qelStore_C* store, const qelObj_C* owner, const kyWChar* name
 }
 
 const kyWChar* i_TextProp(const qelObj_C* owner, const kyWChar* name) {
-  qelStore_C* store = owner->GetStore();
+  qelObjStore_I* store = owner->GetObjStore();
   qelProp_C* prop = store ? store->FindProp(qelUT_PropText, owner, name) : nullptr;
   return prop ? prop->GetText() : nullptr;
 }
@@ -30,7 +30,7 @@ const kyWChar* i_TextProp(const qelObj_C* owner, const kyWChar* name) {
 // with a start id other than 0, start at that id. The walk goes on from the
 // id of a deleted relation, not from its freed slot.
 void i_DeleteAttachments(qelMedia_C* media, int32_t startId) {
-  qelStore_C* store = media->GetStore();
+  qelObjStore_I* store = media->GetObjStore();
   if (!store) return;
   const int32_t mediaId = media->fID;
   store->ForEach(qelUT_FTag, [&](qelObj_C* r) {
@@ -45,26 +45,18 @@ void i_DeleteAttachments(qelMedia_C* media, int32_t startId) {
 
 // ---- POIs -------------------------------------------------------------------
 
-qelPOI_C* qelProj_C::CreatePOI(const kyWChar* name, qelType_C* type, const kyIntPoint_S& pos,
-                               const kyGeoPoint_S& coord, qelMap_C* map, int mark) {
-  if (!i_Ready() || !name || !type) return nullptr;
-  qelPOI_C* poi = m_store->CreatePOI(qelUT_POI, name, pos, coord, mark == 1 ? 128 : 0, type, map);
-  if (poi) MarkBoundsStale();
-  return poi;
-}
-
-bool qelPOI_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelPOI_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
 
 bool qelPOI_C::Delete() {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
-  qelProj_C* proj = store->GetOwner();
+  qelObjProj_I* proj = store->GetObjProj();
   if (qelVStyle_C* style = proj ? proj->FindObjStyle(this) : nullptr) style->Detach(this);
   kyPtrList_C list;
   QueryValues(&list, nullptr);
   QueryTagRelations(&list);
   QueryFileRelations(&list);
-  qelfac::DeleteListed(store, list);
+  qelrec::DeleteListed(store, list);
   kyPtrList_C vps;
   QueryVPs(&vps);
   for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
@@ -78,26 +70,13 @@ bool qelPOI_C::Delete() {
 
 // ---- Media files ------------------------------------------------------------
 
-qelMedia_C* qelProj_C::CreateFile(const kyWChar* fileName, const kyWChar* path, uint8_t kind,
-                                  const kyWChar* title, qelObj_C* obj) {
-  if (!i_Ready() || !fileName) return nullptr;
-  auto* media = static_cast<qelMedia_C*>(m_store->CreateDesc(qelUT_FileD, fileName, path, kind, title));
-  if (media && obj) AttachMedia(obj, media);
-  return media;
-}
-
-qelRelation_C* qelProj_C::AttachMedia(qelObj_C* obj, qelMedia_C* media) {
-  if (!i_Ready() || !obj || !media) return nullptr;
-  return m_store->CreateRelation(qelUT_FTag, obj, media);
-}
-
-bool qelMedia_C::SetTitle(const kyWChar* text) { return GetStore() ? SetUserText(text, true) : false; }
-bool qelMedia_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
-bool qelMedia_C::SetPath(const kyWChar* text) { return GetStore() ? SetDescription(text, true) : false; }
-bool qelMedia_C::SetKind(uint8_t kind) { return GetStore() ? SetObjType(kind, true) : false; }
+bool qelMedia_C::SetTitle(const kyWChar* text) { return GetObjStore() ? SetUserText(text, true) : false; }
+bool qelMedia_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
+bool qelMedia_C::SetPath(const kyWChar* text) { return GetObjStore() ? SetDescription(text, true) : false; }
+bool qelMedia_C::SetKind(uint8_t kind) { return GetObjStore() ? SetObjType(kind, true) : false; }
 
 void qelMedia_C::AttachTo(qelObj_C* obj, bool exclusive) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!obj || !store) return;
   if (exclusive) {
     i_DeleteAttachments(this, 0);
@@ -107,7 +86,7 @@ void qelMedia_C::AttachTo(qelObj_C* obj, bool exclusive) {
       if (rel->fEndType == qelUT_FileD && rel->fEndID == fID && rel->fStartID == obj->fID) return;
     }
   }
-  if (qelProj_C* proj = store->GetOwner()) proj->AttachMedia(obj, this);
+  if (qelObjProj_I* proj = store->GetObjProj()) proj->AttachMedia(obj, this);
 }
 
 void qelMedia_C::DetachFrom(const qelObj_C* obj) {
@@ -122,21 +101,21 @@ void qelMedia_C::DetachFrom(const qelObj_C* obj) {
 void qelMedia_C::DetachEverywhere() { i_DeleteAttachments(this, 0); }
 
 void qelMedia_C::Delete() {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   DetachEverywhere();
   store->DeleteObject(this);
 }
 
 bool qelMedia_C::SetFlickrIds(const kyWChar* id, const kyWChar* source) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
   bool ok = i_SetTextProp(store, this, u"flickrID", id);
   return i_SetTextProp(store, this, u"flickrSrc", source) && ok;
 }
 
 bool qelMedia_C::SetFacebookIds(const kyWChar* id, const kyWChar* source, const kyWChar* thumb) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
   bool ok = i_SetTextProp(store, this, u"fbID", id);
   ok = i_SetTextProp(store, this, u"fbSrc", source) && ok;
@@ -144,7 +123,7 @@ bool qelMedia_C::SetFacebookIds(const kyWChar* id, const kyWChar* source, const 
 }
 
 int qelMedia_C::QueryAttachments(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   int n = 0;
   for (qelObj_C* r = store->GetFirst(qelUT_FTag); r; r = store->GetNext(r)) {
@@ -156,7 +135,7 @@ int qelMedia_C::QueryAttachments(kyPtrList_C* list) const {
 
 int qelMedia_C::GetLinkedPOIs(kyPtrList_C* list, int* count) const {
   int n = 0;
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (store && list) {
     for (qelObj_C* r = store->GetFirst(qelUT_FTag); r; r = store->GetNext(r)) {
       auto* rel = static_cast<qelRelation_C*>(r);
@@ -183,7 +162,7 @@ namespace {
 bool i_TextProps(const qelObj_C* owner, const kyWChar* const* names, kyWStr_C* const* out, int n) {
   const kyWChar* texts[3] = {};
   for (int i = 0; i < n; ++i) {
-    qelStore_C* store = owner->GetStore();
+    qelObjStore_I* store = owner->GetObjStore();
     qelProp_C* prop = store ? store->FindProp(qelUT_PropText, owner, names[i]) : nullptr;
     if (!prop) return false;
     texts[i] = prop->GetText();
@@ -221,43 +200,29 @@ kyWStr_C qelMedia_C::GetPhotoFilePath(const kyWChar* folder) const {
 
 // ---- Tags -------------------------------------------------------------------
 
-qelTag_C* qelProj_C::CreateTag(const kyWChar* name, const kyWChar* showName, const kyWChar* appText) {
-  if (!i_Ready()) return nullptr;
-  auto* tag = static_cast<qelTag_C*>(m_store->CreateDesc(qelUT_TagD, name, nullptr, 0, nullptr));
-  if (!tag) return nullptr;
-  if (showName) m_store->CreatePropText(qelUT_PropText, tag, kShowName, showName, 0);
-  if (appText) m_store->CreatePropText(qelUT_PropText, tag, kAppStr, appText, 0);
-  return tag;
-}
-
-qelRelation_C* qelProj_C::AttachTag(qelObj_C* obj, qelTag_C* tag) {
-  if (!i_Ready() || !obj || !tag) return nullptr;
-  return m_store->CreateRelation(qelUT_NTag, obj, tag);
-}
-
-bool qelTag_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelTag_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
 
 bool qelTag_C::SetShowName(const kyWChar* text) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store && text ? i_SetTextProp(store, this, kShowName, text) : false;
 }
 
 bool qelTag_C::HasShowName() const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store && store->FindProp(qelUT_PropText, this, kShowName);
 }
 
 const kyWChar* qelTag_C::GetShowName() const { return i_TextProp(this, kShowName); }
 
 bool qelTag_C::SetAppText(const kyWChar* text) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store && text ? i_SetTextProp(store, this, kAppStr, text) : false;
 }
 
 const kyWChar* qelTag_C::GetAppText() const { return i_TextProp(this, kAppStr); }
 
 int qelTag_C::QueryRelations(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   int n = 0;
   for (qelObj_C* r = store->GetFirst(qelUT_NTag); r; r = store->GetNext(r)) {
@@ -268,7 +233,7 @@ int qelTag_C::QueryRelations(kyPtrList_C* list) const {
 }
 
 int qelTag_C::QueryPOIs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   kyPtrList_C rels;
   int n = QueryRelations(&rels);
@@ -280,11 +245,11 @@ int qelTag_C::QueryPOIs(kyPtrList_C* list) const {
 }
 
 void qelTag_C::Delete() {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   kyPtrList_C rels;
   QueryRelations(&rels);
-  qelfac::DeleteListed(store, rels);
+  qelrec::DeleteListed(store, rels);
   store->DeleteObject(this);
 }
 
@@ -293,7 +258,7 @@ void qelTag_C::Delete() {
 const kyWChar* qelObj_C::GetAnnotation() const { return i_TextProp(this, kAnnotate); }
 
 bool qelObj_C::SetAnnotation(const kyWChar* text) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
   qelProp_C* prop = store->FindProp(qelUT_PropText, this, kAnnotate);
   if (text) {
@@ -306,7 +271,7 @@ bool qelObj_C::SetAnnotation(const kyWChar* text) {
 // ---- Relations --------------------------------------------------------------
 
 bool qelRelation_C::SetStart(const qelObj_C* rec) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!rec) return store ? store->DeleteObject(this) : false;
   bool changed = SetStartType(rec->userType, false);
   changed = SetStartID(rec->fID, false) || changed;
@@ -315,7 +280,7 @@ bool qelRelation_C::SetStart(const qelObj_C* rec) {
 }
 
 bool qelRelation_C::SetEnd(const qelObj_C* rec) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!rec) return store ? store->DeleteObject(this) : false;
   bool changed = SetEndType(rec->userType, false);
   changed = SetEndID(rec->fID, false) || changed;
@@ -332,5 +297,5 @@ qelMedia_C* qelRelation_C::GetMedia() const {
 qelPOI_C* qelRelation_C::GetPOI() const { return static_cast<qelPOI_C*>(i_LookupLive(qelUT_POI, fStartID)); }
 
 void qelRelation_C::Delete() {
-  if (qelStore_C* store = GetStore()) store->DeleteObject(this);
+  if (qelObjStore_I* store = GetObjStore()) store->DeleteObject(this);
 }

@@ -11,15 +11,14 @@
 #include "kyPtrList.h"
 #include "kyTextBuf.h"
 #include "kyWStr.h"
-#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
 #include "qelRecords.h"
-#include "qelStore.h"
+#include "qelRecordUtil.h"
 
 namespace {
 
 // The tag of the project whose name is exactly the text; null for none.
-const qelTag_C* FindTagNamed(qelStore_C* store, const kyWChar* name)
+const qelTag_C* FindTagNamed(qelObjStore_I* store, const kyWChar* name)
 {
   if (!store || !name)
     return nullptr;
@@ -60,7 +59,7 @@ void qelPOIGetValuesHtml(const qelPOI_C* poi, kyWStr_C* out)
       else
         line.Format(u"<img src=\"../../res/Rating_%d.png\" /> <br />", stars);
     } else if (def->GetKind() == 17) {
-      qelStore_C* store = poi->GetStore();
+      qelObjStore_I* store = poi->GetObjStore();
       if (!store || !store->IsOpen())
         continue;
       const qelTag_C* tag = FindTagNamed(store, raw);
@@ -82,7 +81,7 @@ namespace {
 // The upload ids of a media record, when it has all three.
 bool MediaWebIds(const qelMedia_C* media, const kyWChar** id, const kyWChar** source, const kyWChar** thumb)
 {
-  qelStore_C* store = media->GetStore();
+  qelObjStore_I* store = media->GetObjStore();
   if (!store)
     return false;
   const qelProp_C* a = store->FindProp(qelUT_PropText, media, u"fbID");
@@ -331,7 +330,7 @@ bool qelLineGetPathArrayJS(qelLine_C* line, int* count, kyWStr_C* text, bool chi
   std::u16string s = u"[";
   kyWStr_C item;
   int n = 0;
-  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
   for (qelWayPoint_C* pt = line->GetFirstPoint(); pt && limit--; pt = pt->GetNext(-1)) {
     if (!IsShown(pt, line))
       continue;
@@ -353,7 +352,7 @@ bool qelLineGetPathPoints(qelLine_C* line, kyWStr_C* points, kyWStr_C* levels, b
     return false;
   std::u16string p, l;
   int prevLat = 0, prevLon = 0;
-  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
   for (qelWayPoint_C* pt = line->GetFirstPoint(); pt && limit--; pt = pt->GetNext(-1)) {
     if (!IsShown(pt, line))
       continue;
@@ -397,7 +396,7 @@ bool qelLineGetHtmlExportJS(qelLine_C* line, kyTextBuf_C* buf, bool chinaOffset)
     const double step = static_cast<double>(endSec - startSec) / 100.0;
     double sample = static_cast<double>(firstSec);
     // One walk along the line over all samples.
-    uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+    uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
     for (int i = 0; i < 98; ++i) {
       sample += step;
       for (qelWayPoint_C* next = cur->GetNext(-1); next && limit; next = cur->GetNext(-1)) {
@@ -495,7 +494,7 @@ double qelLineGetDistanceTo(qelLine_C* line, const qelWayPoint_C* point)
   for (qelLineSeg_C* seg = line->GetFirstSegment(); seg && seg != node; seg = seg->next)
     km += seg->GetLength();
   const qelWayPoint_C* prev = node->firstPoint;
-  uint32_t limit = qelfac::WalkLimit(line, qelUT_WP);
+  uint32_t limit = qelrec::WalkLimit(line, qelUT_WP);
   for (const qelWayPoint_C* pt = prev; pt && pt != point && limit--;) {
     const qelWayPoint_C* next = pt->GetNext(-1);
     if (!next)

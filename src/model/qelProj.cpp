@@ -7,10 +7,10 @@
 #include "kyPool.h"
 #include "kyPtrList.h"
 #include "qelDB.h"
-#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
 #include "qelObjTable.h"
 #include "qelRecords.h"
+#include "qelRecordUtil.h"
 #include "qelSchema.h"
 #include "qelStore.h"
 
@@ -30,7 +30,7 @@ template <class T, class Next>
 bool ChainEnds(qelStore_C* store, uint8_t userType, int32_t first, Next next) {
   qelObjTable_C* table = store->GetDB() ? store->GetDB()->TableOf(userType) : nullptr;
   uint32_t limit = table ? table->CountOf(false) + 1 : 0;
-  for (T* rec = qelfac::Live<T>(store, userType, first); rec; rec = qelfac::Live<T>(store, userType, next(rec)))
+  for (T* rec = qelrec::Live<T>(store, userType, first); rec; rec = qelrec::Live<T>(store, userType, next(rec)))
     if (limit-- == 0) return false;
   return true;
 }
@@ -171,23 +171,17 @@ bool qelProj_C::GetBounds(kyGeoQuad_C* quad) {
   return m_rootSeg->GetGeoBox(quad);
 }
 
+qelObjStore_I* qelProj_C::GetObjStore() const { return m_store; }
+
+qelObjProj_I* qelObjProjOf(qelProj_C* proj) { return proj; }
+
 void qelProj_C::MarkBoundsStale() {
   if (m_rootSeg) m_rootSeg->boxFresh = 0;
 }
 
 // ---- Line index -------------------------------------------------------------
 
-const double* qelProj_C::GetZoomThresholds() {
-  // Constant from first use on, so concurrent first calls write equal values.
-  static const struct Table {
-    double v[18];
-    Table() {
-      double t = 0.00004;
-      for (int i = 17; i >= 0; --i, t *= 2.0) v[i] = t;
-    }
-  } table;
-  return table.v;
-}
+const double* qelProj_C::GetZoomThresholds() { return qelLineZoomThresholds(); }
 
 qelLineSeg_C* qelProj_C::AllocSegNode() {
   return m_segPool ? static_cast<qelLineSeg_C*>(m_segPool->Alloc()) : nullptr;

@@ -18,6 +18,7 @@
 #include "kyGeo.h"
 #include "kyMem.h"
 #include "qelObj.h"
+#include "qelObjStore.h"
 
 class kyFixedPool_C;
 class kyPtrList_C;
@@ -55,7 +56,7 @@ struct qelTypeMask_S {
   }
 };
 
-class qelProj_C {
+class qelProj_C final : public qelObjProj_I {
 public:
   enum : int32_t { stNotOpened = 0, stOpen = 1, stFailed = 2 };
 
@@ -79,7 +80,7 @@ public:
   bool IsOpen() const { return m_state == stOpen && m_store; }
   qelStore_C* GetStore() const { return m_store; }
   kyWStr_C* GetLog() const { return m_log; }
-  qelMap_C* GetWorldMap() const { return m_worldMap; }
+  qelMap_C* GetWorldMap() const override { return m_worldMap; }
   qelLineSeg_C* GetRootSeg() const { return m_rootSeg; }
 
   // ---- Record access --------------------------------------------------------
@@ -95,14 +96,14 @@ public:
 
   // The project bounds, recomputed first when stale; true when they form a
   // valid quad.
-  bool GetBounds(kyGeoQuad_C* quad);
+  bool GetBounds(kyGeoQuad_C* quad) override;
   void UpdateBounds();
   // The next GetBounds recomputes them.
-  void MarkBoundsStale();
+  void MarkBoundsStale() override;
 
   // Lines. A null map means the world map (not for a group line, which keeps
   // fMapID 0 and gets no root node in the line index).
-  qelLine_C* CreateLine(const kyWChar* name, qelType_C* type, qelMap_C* map, qelLine_C* parent);
+  qelLine_C* CreateLine(const kyWChar* name, qelType_C* type, qelMap_C* map, qelLine_C* parent) override;
   qelLine_C* CreateGroupLine(const kyWChar* name, qelType_C* type, qelMap_C* map);
   qelLine_C* CreateLineUnderVP(const kyWChar* name, qelType_C* type, qelVP_C* vp, qelMap_C* map);
 
@@ -110,8 +111,8 @@ public:
   // projects, filled on first use.
   static const double* GetZoomThresholds();
   // Nodes of the line index come from the project's pool and go back to it.
-  qelLineSeg_C* AllocSegNode();
-  void FreeSegNode(qelLineSeg_C* node);
+  qelLineSeg_C* AllocSegNode() override;
+  void FreeSegNode(qelLineSeg_C* node) override;
   void BuildLineIndex();
 
   // ---- Creation (types, values, maps) ---------------------------------------
@@ -140,10 +141,10 @@ public:
   // ---- Styles and attachments -----------------------------------------------
   // Gives the object a style of its own ("<table>_<id>"), detaching the one it
   // had; without an object a style named "system".
-  qelVStyle_C* CreateObjStyle(qelObj_C* obj);
+  qelVStyle_C* CreateObjStyle(qelObj_C* obj) override;
   // The live style named by the first style relation that starts at obj.
-  qelVStyle_C* FindObjStyle(const qelObj_C* obj) const;
-  qelRelation_C* AttachMedia(qelObj_C* obj, qelMedia_C* media);
+  qelVStyle_C* FindObjStyle(const qelObj_C* obj) const override;
+  qelRelation_C* AttachMedia(qelObj_C* obj, qelMedia_C* media) override;
 
   // ---- Via points (built with the via point chains) -------------------------
   qelVP_C* CreateVP(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi, qelWayPoint_C* point,
@@ -176,6 +177,8 @@ public:
                              const qelTypeMask_S& mask, const kyWChar* name);
 
 private:
+  // The record code's view of the store (qelObjProj_I).
+  qelObjStore_I* GetObjStore() const override;
   bool i_Ready() const { return m_state == stOpen && m_store; }
   // A container node appended as the line's root under the project root.
   bool i_AttachLineRoot(qelLine_C* line);

@@ -1,10 +1,17 @@
-// The facade's queries by type, map, name and area. Each appends to the
-// caller's list and returns how many it appended; names reach SQL only as
-// bound parameters (the store's filtered queries).
+// The facade's queries by type, map, name and area, and the script arrays of
+// all POIs and lines built from them. Each query appends to the caller's list
+// and returns how many it appended; names reach SQL only as bound parameters
+// (the store's filtered queries).
+#include <algorithm>
+#include <vector>
+
 #include "kyFileTime.h"
 #include "kyPtrList.h"
+#include "kyWStr.h"
+#include "qelLineEdit.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "qelRecordUtil.h"
 #include "qelStore.h"
 
 namespace {
@@ -155,4 +162,54 @@ int qelComparePointTime(const qelWayPoint_C* a, const qelWayPoint_C* b) {
   if (!bTimed) return -1;
   if (!aTimed) return 1;
   return kyCompareTime(ah, al, bh, bl);
+}
+
+int qelComparePOITime(qelPOI_C* a, qelPOI_C* b) {
+  return qelrec::CompareTimes(a, b);
+}
+
+// ---- Script arrays for the map pages ----------------------------------------
+
+int qelProj_C::WriteMarkersJS(kyWStr_C* text, const kyWChar* mediaBase, bool chinaOffset, int mediaKind) {
+  if (!text) return 0;
+  kyPtrList_C list;
+  QueryPOIs(&list, nullptr, kyGeoQuad_C());
+  std::vector<qelPOI_C*> pois;
+  pois.reserve(static_cast<size_t>(list.GetCount()));
+  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) pois.push_back(static_cast<qelPOI_C*>(list.GetNext(pos)));
+  // Each comparison reads two times; many POIs stay in table order.
+  if (pois.size() >= 2 && pois.size() < 60) std::stable_sort(pois.begin(), pois.end(), qelPOITimeLess);
+  text->Append(u"[");
+  int n = 0;
+  kyWStr_C marker;
+  for (qelPOI_C* poi : pois) {
+    if (!IsValidLonLat(poi->fRealLong, poi->fRealLati)) continue;
+    poi->GetMarkerJS(&marker, mediaBase, chinaOffset, mediaKind, nullptr);
+    if (n++ > 0) text->Append(u",");
+    text->AppendStr(marker);
+  }
+  text->Append(u"]");
+  return n;
+}
+
+int qelProj_C::WriteLinesJS(kyWStr_C* text, bool chinaOffset) {
+  if (!text) return 0;
+  kyPtrList_C list;
+  QueryLines(&list, nullptr, true);
+  std::vector<qelLine_C*> lines;
+  lines.reserve(static_cast<size_t>(list.GetCount()));
+  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) lines.push_back(static_cast<qelLine_C*>(list.GetNext(pos)));
+  if (lines.size() > 1) std::stable_sort(lines.begin(), lines.end(), qelLineTimeLess);
+  text->Append(u"[");
+  int n = 0;
+  kyWStr_C object;
+  for (qelLine_C* line : lines) {
+    // A line without points has no path to draw.
+    if (!line->GetFirstPoint()) continue;
+    line->GetLineJS(&object, chinaOffset, true);
+    if (n++ > 0) text->Append(u",");
+    text->AppendStr(object);
+  }
+  text->Append(u"]");
+  return n;
 }

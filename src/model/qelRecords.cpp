@@ -1,51 +1,19 @@
 #include "qelRecords.h"
 
-#include "qelDB.h"
-#include "qelFacadeUtil.h"
 #include "qelLineSeg.h"
-#include "qelObjTable.h"
-#include "qelProj.h"
-#include "qelStore.h"
+#include "qelRecordUtil.h"
 
 // ---- qelObj_C -------------------------------------------------------------
-
-qelStore_C* qelObj_C::GetStore() const { return qelGetStoreByIndex(storeIndex); }
-
-qelObjKey_S qelObj_C::GetKey() const {
-  qelStore_C* store = GetStore();
-  return store ? store->KeyOf(this) : qelObjKey_S();
-}
-
-qelObj_C* qelResolve(const qelObjKey_S& key) {
-  if (key.IsNull()) return nullptr;
-  qelStore_C* store = qelGetStoreByIndex(key.storeIndex);
-  return store ? store->Resolve(key) : nullptr;
-}
-
-bool qelObj_C::Save() {
-  qelStore_C* store = GetStore();
-  return store ? store->SaveObject(this) : false;
-}
+// GetStore, Save and the lookups through the store are with the store
+// (qelStore.cpp).
 
 bool qelObj_C::SetUserFlag(uint8_t flag, bool save) { return i_Set(fUserFlag, flag, save); }
-
-const kyWChar* qelObj_C::i_Intern(const kyWChar* text) const {
-  if (!text) return nullptr;
-  qelStore_C* store = GetStore();
-  return store ? store->Intern(text) : text;
-}
 
 bool qelObj_C::i_SetText(const kyWChar*& field, const kyWChar* text, bool save) {
   return i_Set(field, i_Intern(text), save);
 }
 
-qelObj_C* qelObj_C::i_Lookup(uint8_t type, int32_t id) const {
-  if (id == 0) return nullptr;
-  qelStore_C* store = GetStore();
-  return store ? store->GetObject(type, id) : nullptr;
-}
-
-using qelfac::WalkLimit;
+using qelrec::WalkLimit;
 
 // ---- qelCP_C --------------------------------------------------------------
 
@@ -192,8 +160,8 @@ void qelMap_C::GetBounds(kyGeoQuad_C* quad) const {
   *quad = kyGeoQuad_C();
   if (IsGlobal()) {
     // The world map covers the whole project.
-    qelStore_C* store = GetStore();
-    if (qelProj_C* proj = store ? store->GetOwner() : nullptr) proj->GetBounds(quad);
+    qelObjStore_I* store = GetObjStore();
+    if (qelObjProj_I* proj = store ? store->GetObjProj() : nullptr) proj->GetBounds(quad);
     return;
   }
   if (!IsGeoRef()) return;
@@ -202,7 +170,7 @@ void qelMap_C::GetBounds(kyGeoQuad_C* quad) const {
 }
 
 bool qelMap_C::SetSize(const kyIntPoint_S& size) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !store->IsOpen()) return false;
   if (fMapWidth == size.x && fMapHeight == size.y) return false;
   fMapWidth = size.x;

@@ -417,7 +417,7 @@ public:
   // back into coord. MoveAfter places the point after another of its line, or
   // first for null.
   void Delete();
-  void DeleteWithSample(qelStore_C* store);
+  void DeleteWithSample(qelObjStore_I* store);
   void MoveTo(kyGeoPoint_S* coord);
   void MoveAfter(qelWayPoint_C* after);
 

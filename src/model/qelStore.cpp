@@ -152,6 +152,13 @@ bool qelStore_C::DeleteObject(qelObj_C* rec, bool rowKept) {
   return ok;
 }
 
+uint32_t qelStore_C::WalkLimitOf(uint8_t userType) const {
+  qelObjTable_C* table = m_db ? m_db->TableOf(userType) : nullptr;
+  return table ? table->CountOf(false) + 1 : 0;
+}
+
+qelObjProj_I* qelStore_C::GetObjProj() const { return qelObjProjOf(m_ownerProj); }
+
 qelObj_C* qelStore_C::GetObject(uint8_t userType, int32_t id) const {
   if (m_state != stOpen || id == 0) return nullptr;
   qelObjTable_C* table = m_db->TableOf(userType);
@@ -296,4 +303,39 @@ int qelStore_C::QueryMaps(kyPtrList_C* list, uint8_t userType, int globalFilter,
   if (!i_KindIs(userType, qelDBT_Map)) return 0;
   i_CheckThread();
   return m_db->QueryMaps(list, userType, globalFilter, calFilter, name, parentId);
+}
+
+// ---- The record's way to its store ----------------------------------------
+// Records carry their store's registry index, not a pointer to it.
+
+qelStore_C* qelObj_C::GetStore() const { return qelGetStoreByIndex(storeIndex); }
+
+qelObjStore_I* qelObj_C::GetObjStore() const { return GetStore(); }
+
+qelObjKey_S qelObj_C::GetKey() const {
+  qelStore_C* store = GetStore();
+  return store ? store->KeyOf(this) : qelObjKey_S();
+}
+
+qelObj_C* qelResolve(const qelObjKey_S& key) {
+  if (key.IsNull()) return nullptr;
+  qelStore_C* store = qelGetStoreByIndex(key.storeIndex);
+  return store ? store->Resolve(key) : nullptr;
+}
+
+bool qelObj_C::Save() {
+  qelStore_C* store = GetStore();
+  return store ? store->SaveObject(this) : false;
+}
+
+const kyWChar* qelObj_C::i_Intern(const kyWChar* text) const {
+  if (!text) return nullptr;
+  qelStore_C* store = GetStore();
+  return store ? store->Intern(text) : text;
+}
+
+qelObj_C* qelObj_C::i_Lookup(uint8_t type, int32_t id) const {
+  if (id == 0) return nullptr;
+  qelStore_C* store = GetStore();
+  return store ? store->GetObject(type, id) : nullptr;
 }

@@ -19,6 +19,7 @@
 
 #include "kyGeo.h"
 #include "kyWStr.h"
+#include "qelObjStore.h"
 #include "qelRecords.h"
 #include "qelSchema.h"
 
@@ -28,7 +29,7 @@ class kyStrPool_C;
 class qelDB_C;
 class qelProj_C;
 
-class qelStore_C {
+class qelStore_C final : public qelObjStore_I {
 public:
   enum : uint8_t { stClosed = 0, stOpen = 1, stFailed = 2 };
 
@@ -46,19 +47,19 @@ public:
   bool Save();
 
   // The pooled copy; null for null or without a pool.
-  const kyWChar* Intern(const kyWChar* text);
+  const kyWChar* Intern(const kyWChar* text) override;
   uint8_t GetIndex() const { return m_regIndex; }
   qelProj_C* GetOwner() const { return m_ownerProj; }
   kyWStr_C* GetMessage() { return &m_message; }
   const kyWChar* GetMessageText() const { return m_message.GetBuffer(); }
   // A zero-filled piece of the store's block memory; null when it is full.
   void* AllocMem(uint32_t bytes);
-  const kyWChar* GetTableName(uint8_t userType) const;
+  const kyWChar* GetTableName(uint8_t userType) const override;
   uint8_t KindOf(uint8_t userType) const;
   static uint32_t RecordSizeOf(uint8_t kind) { return qelRecordSizeOf(kind); }
   bool TestObject(const qelObj_C* rec) const { (void)rec; return false; }
   uint8_t GetState() const { return m_state; }
-  bool IsOpen() const { return m_state == stOpen; }
+  bool IsOpen() const override { return m_state == stOpen; }
   const kyWChar* GetPath() const { return m_dbPath; }
   qelDB_C* GetDB() const { return m_db; }
   // Numbers each opening in the process, so that keys of a closed store do
@@ -68,68 +69,58 @@ public:
   // Records.
   qelObj_C* AllocRecord(uint8_t userType, bool* reused);
   bool InsertObject(const qelObj_C* rec);
-  bool SaveObject(const qelObj_C* rec);
+  bool SaveObject(const qelObj_C* rec) override;
   // Clears the record, writes it as free and puts its id first on the free
   // chain. A record that is already free is left alone (false).
-  bool DeleteObject(qelObj_C* rec, bool rowKept = false);
+  bool DeleteObject(qelObj_C* rec, bool rowKept = false) override;
   // The slot of the id, live or free (callers test IsFree); null for id 0,
   // a user type without a table or an id beyond the table.
-  qelObj_C* GetObject(uint8_t userType, int32_t id) const;
+  qelObj_C* GetObject(uint8_t userType, int32_t id) const override;
   // The key of a live record of this store; the null key otherwise.
   qelObjKey_S KeyOf(const qelObj_C* rec) const;
   // The record of the key when the store is open, the key is of this opening
   // and the record is live in the slot generation the key was made in.
   qelObj_C* Resolve(const qelObjKey_S& key) const;
   // Walks in id order over live records.
-  qelObj_C* GetFirst(uint8_t userType) const;
+  qelObj_C* GetFirst(uint8_t userType) const override;
   // The next live record after a live one. A record freed meanwhile gives
   // null: its id field no longer holds its id; walks that delete use GetAfter.
-  qelObj_C* GetNext(const qelObj_C* rec) const;
+  qelObj_C* GetNext(const qelObj_C* rec) const override;
   // The first live record whose id is above the given one. Walks that may
   // delete the record they stand on keep its id and continue from here.
-  qelObj_C* GetAfter(uint8_t userType, int32_t id) const;
-  // Calls f for every live record in id order. f may delete the record it
-  // is given, or any other: the walk goes on from the id, not the slot.
-  template <class F>
-  int ForEach(uint8_t userType, F&& f) {
-    int n = 0;
-    for (qelObj_C* r = GetFirst(userType); r;) {
-      int32_t id = r->fID;
-      f(r);
-      ++n;
-      r = GetAfter(userType, id);
-    }
-    return n;
-  }
+  qelObj_C* GetAfter(uint8_t userType, int32_t id) const override;
+  // ForEach (qelObjStore_I) walks them and may delete on the way.
 
-  qelProp_C* FindProp(uint8_t propType, const qelObj_C* owner, const kyWChar* name);
-  qelProp_C* FindPropScan(uint8_t propType, const qelObj_C* owner, const kyWChar* name);
+  qelProp_C* FindProp(uint8_t propType, const qelObj_C* owner, const kyWChar* name) override;
+  qelProp_C* FindPropScan(uint8_t propType, const qelObj_C* owner, const kyWChar* name) override;
   // Relations from a start (and, with an end type other than 0, to an end).
   int QueryRelations(kyPtrList_C* list, uint8_t userType, uint8_t startType, int32_t startId,
-                     uint8_t endType, int32_t endId);
+                     uint8_t endType, int32_t endId) override;
 
   // Creators: the record is filled and its row written once; null on failure.
   qelType_C* CreateType(uint8_t userType, const kyWChar* name, const kyWChar* icon, const qelType_C* parent,
-                        uint8_t userFlag);
+                        uint8_t userFlag) override;
   qelDesc_C* CreateDesc(uint8_t userType, const kyWChar* name, const kyWChar* description, uint8_t objType,
-                        const kyWChar* userText);
+                        const kyWChar* userText) override;
   // Linked into the type's chain after `after`, or first in the chain without it.
   qelValDef_C* CreateValDef(uint8_t userType, const kyWChar* name, qelType_C* type, uint8_t kind,
-                            qelValDef_C* after, uint8_t userFlag);
-  qelRelation_C* CreateRelation(uint8_t userType, const qelObj_C* start, const qelObj_C* end);
-  qelValue_C* CreateValue(uint8_t userType, const qelObj_C* start, const qelObj_C* end, const kyWChar* text);
+                            qelValDef_C* after, uint8_t userFlag) override;
+  qelRelation_C* CreateRelation(uint8_t userType, const qelObj_C* start, const qelObj_C* end) override;
+  qelValue_C* CreateValue(uint8_t userType, const qelObj_C* start, const qelObj_C* end,
+                          const kyWChar* text) override;
   qelCP_C* CreateCP(uint8_t userType, const kyWChar* name, const qelMap_C* map, const kyIntPoint_S& pixel,
-                    const kyGeoPoint_S& coord);
+                    const kyGeoPoint_S& coord) override;
   qelPOI_C* CreatePOI(uint8_t userType, const kyWChar* name, const kyIntPoint_S& pos, const kyGeoPoint_S& coord,
-                      uint8_t userFlag, const qelType_C* type, const qelMap_C* map);
+                      uint8_t userFlag, const qelType_C* type, const qelMap_C* map) override;
   qelVP_C* CreateVP(uint8_t userType, const kyWChar* name, int32_t order, const qelType_C* type,
-                    const qelLine_C* line, const qelPOI_C* poi, const qelWayPoint_C* point, const qelVP_C* next);
+                    const qelLine_C* line, const qelPOI_C* poi, const qelWayPoint_C* point,
+                    const qelVP_C* next) override;
   qelWayPoint_C* CreateWayPoint(uint8_t userType, const qelLine_C* line, const kyIntPoint_S& pos,
                                 const kyGeoPoint_S& coord, const qelMap_C* map, const qelWayPoint_C* next,
                                 const qelGPSLog_C* log, int32_t order, double temperature, double mbar,
-                                double bpm, double rpm);
+                                double bpm, double rpm) override;
   qelGPSLog_C* CreateGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x,
-                            double y, double z);
+                            double y, double z) override;
   // Filling and writing apart, for appending a run of track points with one
   // write per row (qelLine_C::AppendLoggedPoints): New* fills a slot as the
   // creator does without writing it; WriteNew writes it (rows of new ids in
@@ -138,32 +129,32 @@ public:
   qelWayPoint_C* NewWayPoint(uint8_t userType, const qelLine_C* line, const kyIntPoint_S& pos,
                              const kyGeoPoint_S& coord, const qelMap_C* map, const qelWayPoint_C* next,
                              const qelGPSLog_C* log, int32_t order, double temperature, double mbar, double bpm,
-                             double rpm, bool* reused);
+                             double rpm, bool* reused) override;
   qelGPSLog_C* NewGPSLog(uint8_t userType, uint32_t timeHigh, uint32_t timeLow, double speed, double x, double y,
-                         double z, bool* reused);
-  bool WriteNew(const qelObj_C* rec, bool reused);
-  void DropNew(qelObj_C* rec, bool reused);
+                         double z, bool* reused) override;
+  bool WriteNew(const qelObj_C* rec, bool reused) override;
+  void DropNew(qelObj_C* rec, bool reused) override;
   qelVStyle_C* CreateVStyle(uint8_t userType, const kyWChar* name, uint8_t defineType, uint16_t styleType,
                             int32_t pattern, int32_t width, int32_t height, uint32_t foreColor,
                             uint32_t backColor, uint32_t outlineColor, int32_t fontSize, const kyWChar* fontName,
-                            const kyWChar* patternName, const kyWChar* iconName);
+                            const kyWChar* patternName, const kyWChar* iconName) override;
   qelLine_C* CreateLine(uint8_t userType, const kyWChar* name, const qelType_C* type, const qelLine_C* parent,
-                        const qelVP_C* vp, const qelMap_C* map, uint8_t isGroup);
+                        const qelVP_C* vp, const qelMap_C* map, uint8_t isGroup) override;
   qelMap_C* CreateMap(uint8_t userType, const kyWChar* name, const kyWChar* file, const qelMap_C* parent,
-                      uint8_t global);
+                      uint8_t global) override;
   // The owner is required; the user flag is set only when not 0.
   qelProp_C* CreatePropInt(uint8_t userType, const qelObj_C* owner, const kyWChar* name, int32_t value,
-                           int32_t userFlag);
+                           int32_t userFlag) override;
   qelProp_C* CreatePropDouble(uint8_t userType, const qelObj_C* owner, const kyWChar* name, double value,
                               int32_t userFlag);
   qelProp_C* CreatePropText(uint8_t userType, const qelObj_C* owner, const kyWChar* name, const kyWChar* value,
-                            int32_t userFlag);
+                            int32_t userFlag) override;
 
   // Queries backed by SQL; each appends nothing (0) unless the store is open
   // and the user type's storage kind is the one the query is made for.
   int QueryAll(kyPtrList_C* list, uint8_t userType);
   int QueryByRef(kyPtrList_C* list, uint8_t userType, uint8_t refType, int32_t refId, uint8_t refType2 = 0,
-                 int32_t refId2 = 0);
+                 int32_t refId2 = 0) override;
   int QueryPOIRows(kyPtrList_C* list, uint8_t userType, const kyIntRect_S* box, const kyGeoQuad_C* quad,
                    int32_t mapId, const kyWChar* name);
   int QueryCPs(kyPtrList_C* list, uint8_t userType, const kyIntRect_S* box, const kyGeoQuad_C* quad,
@@ -171,13 +162,16 @@ public:
   int QueryPoints(kyPtrList_C* list, uint8_t userType, int32_t lineId, int32_t mapId, const kyIntRect_S* box,
                   const kyGeoQuad_C* quad, int32_t orderFrom, int32_t orderTo);
   int QueryVPRows(kyPtrList_C* list, uint8_t userType, int32_t lineId, int32_t poiId, int32_t wpId,
-                  const kyWChar* name);
+                  const kyWChar* name) override;
   int QueryLineRows(kyPtrList_C* list, uint8_t userType, int32_t parentId, int32_t vpId, bool groupsOnly,
-                    int32_t mapId, const kyWChar* name);
+                    int32_t mapId, const kyWChar* name) override;
   int QueryMaps(kyPtrList_C* list, uint8_t userType, int globalFilter, int calFilter, const kyWChar* name,
-                int32_t parentId);
+                int32_t parentId) override;
 
 private:
+  // The record code's view (qelObjStore_I).
+  uint32_t WalkLimitOf(uint8_t userType) const override;
+  qelObjProj_I* GetObjProj() const override;
   // Ends the process when called from a thread other than the owner's.
   void i_CheckThread() const;
   // Allocates a slot of the user type when its storage kind is `kind`.

@@ -1,13 +1,10 @@
 // Object accessors, the visual style an object owns, the POI's time and its
-// attachments, and the script array of all POIs.
-#include <algorithm>
-#include <vector>
-
+// attachments.
 #include "kyFileTime.h"
 #include "kyWStr.h"
-#include "qelFacadeUtil.h"
+#include "qelRecordUtil.h"
 
-using qelfac::Live;
+using qelrec::Live;
 
 namespace {
 
@@ -23,18 +20,9 @@ void i_Unpack(uint32_t c, uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* 
   if (alpha) *alpha = 255;
 }
 
-// The first style relation that starts at the object; null when none.
-qelRelation_C* i_StyleRelation(qelStore_C* store, const qelObj_C* obj) {
-  for (qelObj_C* r = store->GetFirst(qelUT_VSTag); r; r = store->GetNext(r)) {
-    auto* rel = static_cast<qelRelation_C*>(r);
-    if (rel->fStartType == obj->userType && rel->fStartID == obj->fID) return rel;
-  }
-  return nullptr;
-}
-
 // Relations starting at the POI (tag 5, media 6, value 7), id order.
 int i_POIRelations(const qelPOI_C* poi, kyPtrList_C* list, uint8_t userType) {
-  qelStore_C* store = poi->GetStore();
+  qelObjStore_I* store = poi->GetObjStore();
   if (!store || !list) return 0;
   return store->QueryRelations(list, userType, qelUT_POI, poi->fID, 0, 0);
 }
@@ -74,7 +62,7 @@ double qelObj_C::GetAltitude() const {
 qelType_C* qelPOI_C::GetType() const { return static_cast<qelType_C*>(i_LookupLive(qelUT_TypeD, fTypeID)); }
 
 qelMap_C* qelPOI_C::GetMap() const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return nullptr;
   if (auto* map = static_cast<qelMap_C*>(i_LookupLive(qelUT_Map, fMapID))) return map;
   kyPtrList_C maps;
@@ -83,13 +71,13 @@ qelMap_C* qelPOI_C::GetMap() const {
 }
 
 qelVStyle_C* qelPOI_C::GetStyle() const {
-  qelProj_C* proj = qelfac::ProjOf(this);
+  qelObjProj_I* proj = qelrec::ProjOf(this);
   return proj ? proj->FindObjStyle(this) : nullptr;
 }
 
 int qelPOI_C::QueryValues(kyPtrList_C* list, const qelType_C* type) const {
   if (!type) return i_POIRelations(this, list, qelUT_Val);
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   kyPtrList_C defs;
   type->QueryValDefs(&defs, false);
@@ -102,7 +90,7 @@ int qelPOI_C::QueryValues(kyPtrList_C* list, const qelType_C* type) const {
 }
 
 int qelPOI_C::QueryFiles(kyPtrList_C* list, uint8_t kind) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   int n = 0;
   for (qelObj_C* r = store->GetFirst(qelUT_FTag); r; r = store->GetNext(r)) {
@@ -119,7 +107,7 @@ int qelPOI_C::QueryTagRelations(kyPtrList_C* list) const { return i_POIRelations
 int qelPOI_C::QueryFileRelations(kyPtrList_C* list) const { return i_POIRelations(this, list, qelUT_FTag); }
 
 int qelPOI_C::QueryVPs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store && list ? store->QueryByRef(list, qelUT_VP, qelUT_POI, fID) : 0;
 }
 
@@ -134,7 +122,7 @@ int qelPOI_C::QueryTags(kyPtrList_C* list) const {
 }
 
 bool qelPOI_C::HasTags() const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
   for (qelObj_C* r = store->GetFirst(qelUT_NTag); r; r = store->GetNext(r)) {
     auto* rel = static_cast<qelRelation_C*>(r);
@@ -144,8 +132,8 @@ bool qelPOI_C::HasTags() const {
 }
 
 bool qelPOI_C::SetTime(uint32_t high, uint32_t low) {
-  qelStore_C* store = GetStore();
-  return store && qelfac::SetTimeProps(store, this, high, low, &qelStore_C::FindPropScan);
+  qelObjStore_I* store = GetObjStore();
+  return store && qelrec::SetTimeProps(store, this, high, low, &qelObjStore_I::FindPropScan);
 }
 
 namespace {
@@ -155,16 +143,16 @@ qelWayPoint_C* i_FirstVPPoint(const qelPOI_C* poi) {
   kyPtrList_C vps;
   poi->QueryVPs(&vps);
   auto* vp = static_cast<qelVP_C*>(vps.GetHead());
-  return vp ? Live<qelWayPoint_C>(poi->GetStore(), qelUT_WP, vp->fWPID) : nullptr;
+  return vp ? Live<qelWayPoint_C>(poi->GetObjStore(), qelUT_WP, vp->fWPID) : nullptr;
 }
 
 }  // namespace
 
 bool qelPOI_C::GetTime(uint32_t* high, uint32_t* low) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return false;
-  qelProp_C* t1 = store->FindPropScan(qelUT_PropInt, this, qelfac::kTimeHigh);
-  qelProp_C* t2 = store->FindPropScan(qelUT_PropInt, this, qelfac::kTimeLow);
+  qelProp_C* t1 = store->FindPropScan(qelUT_PropInt, this, qelrec::kTimeHigh);
+  qelProp_C* t2 = store->FindPropScan(qelUT_PropInt, this, qelrec::kTimeLow);
   if (t1 && t2) {
     if (high) *high = static_cast<uint32_t>(t1->GetInt());
     if (low) *low = static_cast<uint32_t>(t2->GetInt());
@@ -179,51 +167,10 @@ int32_t qelPOI_C::GetVPLineID() const {
   return p ? p->fParentID : 0;
 }
 
-int qelComparePOITime(qelPOI_C* a, qelPOI_C* b) {
-  return qelfac::CompareTimes(a, b);
-}
-
 // ---- Styles -----------------------------------------------------------------
 
-qelVStyle_C* qelProj_C::FindObjStyle(const qelObj_C* obj) const {
-  if (!i_Ready() || !obj) return nullptr;
-  qelRelation_C* rel = i_StyleRelation(m_store, obj);
-  return rel ? Live<qelVStyle_C>(m_store, qelUT_VStyle, rel->fEndID) : nullptr;
-}
-
-qelVStyle_C* qelProj_C::CreateObjStyle(qelObj_C* obj) {
-  if (!i_Ready()) return nullptr;
-  if (!obj) {
-    return m_store->CreateVStyle(qelUT_VStyle, u"system", 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr);
-  }
-  // The object keeps at most one style of its own.
-  if (qelRelation_C* rel = i_StyleRelation(m_store, obj)) {
-    if (auto* old = Live<qelVStyle_C>(m_store, qelUT_VStyle, rel->fEndID)) {
-      old->Detach(obj);
-    } else {
-      // The style is gone: drop every relation that still leads to it.
-      const int32_t endId = rel->fEndID;
-      m_store->ForEach(qelUT_VSTag, [&](qelObj_C* r) {
-        auto* dead = static_cast<qelRelation_C*>(r);
-        if (dead->fEndType == qelUT_VStyle && dead->fEndID == endId) m_store->DeleteObject(dead);
-      });
-    }
-  }
-  kyWStr_C name;
-  const kyWChar* table = m_store->GetTableName(obj->userType);
-  name.Format(u"%s_%d", table ? table : u"", obj->fID);
-  qelVStyle_C* style = m_store->CreateVStyle(qelUT_VStyle, name.GetBuffer(), obj->userType, 0, 0, 0, 0, 0, 0, 0,
-                                             0, nullptr, nullptr, nullptr);
-  if (style && !style->LinkTo(obj)) {
-    // An unlinked style would serve nobody.
-    m_store->DeleteObject(style);
-    return nullptr;
-  }
-  return style;
-}
-
 int qelVStyle_C::QueryRelations(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   int n = 0;
   for (qelObj_C* r = store->GetFirst(qelUT_VSTag); r; r = store->GetNext(r)) {
@@ -234,12 +181,12 @@ int qelVStyle_C::QueryRelations(kyPtrList_C* list) const {
 }
 
 qelRelation_C* qelVStyle_C::LinkTo(const qelObj_C* obj) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store && obj ? store->CreateRelation(qelUT_VSTag, obj, this) : nullptr;
 }
 
 void qelVStyle_C::Detach(const qelObj_C* obj) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   kyPtrList_C rels;
   int left = QueryRelations(&rels);
@@ -265,28 +212,4 @@ void qelVStyle_C::GetFColorRGBA(uint8_t* red, uint8_t* green, uint8_t* blue, uin
 
 void qelVStyle_C::GetBColorRGBA(uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* alpha) const {
   i_Unpack(fVSBColor, red, green, blue, alpha);
-}
-
-// ---- Markers ----------------------------------------------------------------
-
-int qelProj_C::WriteMarkersJS(kyWStr_C* text, const kyWChar* mediaBase, bool chinaOffset, int mediaKind) {
-  if (!text) return 0;
-  kyPtrList_C list;
-  QueryPOIs(&list, nullptr, kyGeoQuad_C());
-  std::vector<qelPOI_C*> pois;
-  pois.reserve(static_cast<size_t>(list.GetCount()));
-  for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) pois.push_back(static_cast<qelPOI_C*>(list.GetNext(pos)));
-  // Each comparison reads two times; many POIs stay in table order.
-  if (pois.size() >= 2 && pois.size() < 60) std::stable_sort(pois.begin(), pois.end(), qelPOITimeLess);
-  text->Append(u"[");
-  int n = 0;
-  kyWStr_C marker;
-  for (qelPOI_C* poi : pois) {
-    if (!IsValidLonLat(poi->fRealLong, poi->fRealLati)) continue;
-    poi->GetMarkerJS(&marker, mediaBase, chinaOffset, mediaKind, nullptr);
-    if (n++ > 0) text->Append(u",");
-    text->AppendStr(marker);
-  }
-  text->Append(u"]");
-  return n;
 }

@@ -1,70 +1,24 @@
 // Types in a tree, the chains of value definitions they own, and the values
-// objects hold for them; the placing of new types and raster maps among
-// their siblings.
-#include "qelFacadeUtil.h"
+// objects hold for them.
 #include "qelObjList.h"
+#include "qelRecordUtil.h"
 
-using qelfac::Live;
-using qelfac::WalkLimit;
+using qelrec::Live;
+using qelrec::WalkLimit;
 
 namespace {
 
 // The live definition of an id, null for 0 or a freed one.
-qelValDef_C* i_Def(qelStore_C* store, int32_t id) { return Live<qelValDef_C>(store, qelUT_ValD, id); }
+qelValDef_C* i_Def(qelObjStore_I* store, int32_t id) { return Live<qelValDef_C>(store, qelUT_ValD, id); }
 
 }  // namespace
-
-// ---- Creation ---------------------------------------------------------------
-
-qelType_C* qelProj_C::CreateType(const kyWChar* name, const kyWChar* icon, qelType_C* parent, qelType_C* after,
-                                 uint8_t objUserType, bool mark) {
-  if (!i_Ready() || !name || !icon) return nullptr;
-  uint8_t flag = objUserType;
-  if (flag == 0 && parent) flag = parent->GetObjUserType();
-  if (mark) flag |= 0x80;
-  kyPtrList_C siblings;
-  m_store->QueryByRef(&siblings, qelUT_TypeD, qelUT_TypeD, parent ? parent->fID : 0);
-  qelType_C* type = m_store->CreateType(qelUT_TypeD, name, icon, parent, flag);
-  if (type) qelfac::PlaceNew(siblings, type, after);
-  return type;
-}
-
-qelMap_C* qelProj_C::CreateMap(const kyWChar* name, const kyWChar* file, qelMap_C* parent, qelMap_C* after) {
-  if (!i_Ready() || !name || !file) return nullptr;
-  kyPtrList_C siblings;
-  m_store->QueryByRef(&siblings, qelUT_Map, qelUT_Map, parent ? parent->fID : 0);
-  qelMap_C* map = m_store->CreateMap(qelUT_Map, name, file, parent, 0);
-  if (map) qelfac::PlaceNew(siblings, map, after);
-  return map;
-}
-
-qelValDef_C* qelProj_C::CreateValDef(const kyWChar* name, qelType_C* type, uint8_t kind, qelValDef_C* after,
-                                     bool hidden) {
-  if (!i_Ready() || !type) return nullptr;
-  if (!after) {
-    // The end of the type's own chain.
-    uint32_t limit = WalkLimit(type, qelUT_ValD);
-    for (qelValDef_C* d = i_Def(m_store, type->fValID); d && limit--; d = i_Def(m_store, d->fNextID)) after = d;
-  }
-  qelValDef_C* def = m_store->CreateValDef(qelUT_ValD, name, type, kind, after, hidden ? 128 : 0);
-  // Inserted before a later definition: that one's back link names it now.
-  if (def) {
-    if (qelValDef_C* next = i_Def(m_store, def->fNextID)) next->SetPrevID(def->fID, true);
-  }
-  return def;
-}
-
-qelValue_C* qelProj_C::CreateValue(const kyWChar* text, qelObj_C* obj, qelValDef_C* def) {
-  if (!i_Ready() || !text || !obj || !def) return nullptr;
-  return m_store->CreateValue(qelUT_Val, obj, def, text);
-}
 
 // ---- qelType_C --------------------------------------------------------------
 
 qelType_C* qelType_C::GetParent() const { return static_cast<qelType_C*>(i_LookupLive(qelUT_TypeD, fParentID)); }
 
 int qelType_C::QueryValDefs(kyPtrList_C* list, bool withAncestors) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   int n = 0;
   if (withAncestors) {
@@ -83,37 +37,37 @@ int qelType_C::QueryValDefs(kyPtrList_C* list, bool withAncestors) const {
   return n;
 }
 
-bool qelType_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelType_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
 
-bool qelType_C::SetIcon(const kyWChar* text) { return GetStore() ? SetIcon(text, true) : false; }
+bool qelType_C::SetIcon(const kyWChar* text) { return GetObjStore() ? SetIcon(text, true) : false; }
 
 bool qelType_C::SetParent(const qelType_C* parent) { return SetParentID(parent ? parent->fID : 0, true); }
 
 void qelType_C::MoveAfter(qelType_C* after) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || after == this || (after && after->fParentID != fParentID)) return;
   kyPtrList_C siblings;
   store->QueryByRef(&siblings, qelUT_TypeD, qelUT_TypeD, fParentID);
-  qelfac::MoveAmongSiblings(siblings, this, after);
+  qelrec::MoveAmongSiblings(siblings, this, after);
 }
 
 int qelType_C::QueryChildTypes(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_TypeD, qelUT_TypeD, fID) : 0;
 }
 
 int qelType_C::QueryPOIs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_POI, qelUT_TypeD, fID) : 0;
 }
 
 int qelType_C::QueryLines(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_Line, qelUT_TypeD, fID) : 0;
 }
 
 int qelType_C::QueryVPs(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryByRef(list, qelUT_VP, qelUT_TypeD, fID) : 0;
 }
 
@@ -133,7 +87,7 @@ bool qelType_C::IsDescendantOf(const qelType_C* other) const { return other && o
 qelType_C* qelValDef_C::GetType() const { return static_cast<qelType_C*>(i_LookupLive(qelUT_TypeD, fParentID)); }
 
 int qelValDef_C::QueryValues(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !list) return 0;
   int n = 0;
   for (qelObj_C* r = store->GetFirst(qelUT_Val); r; r = store->GetNext(r)) {
@@ -146,7 +100,7 @@ int qelValDef_C::QueryValues(kyPtrList_C* list) const {
 namespace {
 
 qelValue_C* i_FindValue(const qelValDef_C* def, const qelObj_C* obj) {
-  qelStore_C* store = def->GetStore();
+  qelObjStore_I* store = def->GetObjStore();
   if (!store || !obj) return nullptr;
   kyPtrList_C list;
   store->QueryRelations(&list, qelUT_Val, obj->userType, obj->fID, qelUT_ValD, def->fID);
@@ -163,7 +117,7 @@ namespace {
 
 // Takes the definition out of its type's chain (links of its neighbours only).
 void i_Unlink(qelValDef_C* def, qelType_C* type) {
-  qelStore_C* store = def->GetStore();
+  qelObjStore_I* store = def->GetObjStore();
   if (qelValDef_C* prev = i_Def(store, def->fPrevID)) prev->SetNextID(def->fNextID, true);
   else if (type) type->SetValID(def->fNextID, true);
   if (qelValDef_C* next = i_Def(store, def->fNextID)) next->SetPrevID(def->fPrevID, true);
@@ -172,21 +126,21 @@ void i_Unlink(qelValDef_C* def, qelType_C* type) {
 }  // namespace
 
 void qelValDef_C::Delete() {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   kyPtrList_C values;
   QueryValues(&values);
-  qelfac::DeleteListed(store, values);
+  qelrec::DeleteListed(store, values);
   if (qelType_C* type = GetType()) i_Unlink(this, type);
   store->DeleteObject(this);
 }
 
-bool qelValDef_C::SetName(const kyWChar* text) { return GetStore() ? SetName(text, true) : false; }
+bool qelValDef_C::SetName(const kyWChar* text) { return GetObjStore() ? SetName(text, true) : false; }
 
-bool qelValDef_C::SetKind(uint8_t kind) { return GetStore() ? SetObjType(kind, true) : false; }
+bool qelValDef_C::SetKind(uint8_t kind) { return GetObjStore() ? SetObjType(kind, true) : false; }
 
 void qelValDef_C::MoveAfter(qelValDef_C* after) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   qelType_C* type = GetType();
   if (!store || after == this || (after && after->GetType() != type)) return;
   if (!after) {
@@ -213,13 +167,13 @@ bool qelValDef_C::IsSameAs(const qelValDef_C* other) const {
 
 // ---- qelValue_C -------------------------------------------------------------
 
-bool qelValue_C::SetText(const kyWChar* text) { return GetStore() ? SetValue(text, true) : false; }
+bool qelValue_C::SetText(const kyWChar* text) { return GetObjStore() ? SetValue(text, true) : false; }
 
 qelValDef_C* qelValue_C::GetValDef() const {
   return fEndType == qelUT_ValD ? static_cast<qelValDef_C*>(i_LookupLive(qelUT_ValD, fEndID)) : nullptr;
 }
 
 bool qelValue_C::SetValDef(const qelValDef_C* def) {
-  if (!def || !GetStore()) return false;
+  if (!def || !GetObjStore()) return false;
   return SetEndID(def->fID, true);
 }

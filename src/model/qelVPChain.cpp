@@ -2,12 +2,8 @@
 // fStartID, each via point's fVPID, the line's fEndID), found, moved,
 // renumbered and deleted without breaking the chain.
 #include "kyPtrList.h"
-#include "qelDB.h"
-#include "qelFacadeUtil.h"
-#include "qelObjTable.h"
-#include "qelProj.h"
 #include "qelRecords.h"
-#include "qelStore.h"
+#include "qelRecordUtil.h"
 
 namespace {
 
@@ -15,7 +11,7 @@ namespace {
 // for the first). False when the chain does not hold it.
 bool i_FindInChain(const qelLine_C* line, const qelVP_C* vp, qelVP_C** before) {
   *before = nullptr;
-  uint32_t limit = qelfac::WalkLimit(line, qelUT_VP);
+  uint32_t limit = qelrec::WalkLimit(line, qelUT_VP);
   for (qelVP_C* v = line->GetFirstVP(); v && limit--; v = v->GetNextVP()) {
     if (v == vp) return true;
     *before = v;
@@ -67,55 +63,8 @@ bool qelVP_C::GetCoord(kyGeoPoint_S* coord) const {
 bool qelVP_C::SetPOI(const qelPOI_C* poi) { return SetPOIID(poi ? poi->fID : 0, false, true); }
 bool qelVP_C::SetPoint(const qelWayPoint_C* point) { return SetWPID(point ? point->fID : 0, false, true); }
 
-// ---- Creation in chain order ----------------------------------------------
-
-qelVP_C* qelProj_C::CreateVP(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi, qelWayPoint_C* point,
-                             qelVP_C* after) {
-  if (!IsOpen() || !line || !point) return nullptr;
-  qelVP_C* next = nullptr;
-  if (after)
-    next = after->GetNextVP();
-  else
-    after = line->GetLastVP();
-  qelVP_C* vp = m_store->CreateVP(qelUT_VP, name, 0, type, line, poi, point, next);
-  if (!vp) return nullptr;
-  bool changed = false;
-  if (after) {
-    after->SetVPID(vp->fID, true);
-    if (!next) changed = line->SetEndID(vp->fID, false);
-  } else {
-    changed = line->SetStartID(vp->fID, false);
-    changed = line->SetEndID(vp->fID, false) || changed;
-  }
-  if (changed) line->Save();
-  return vp;
-}
-
-qelVP_C* qelProj_C::PrependVP(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi,
-                              qelWayPoint_C* point) {
-  if (!IsOpen() || !line || !point) return nullptr;
-  if (line->fStartID == 0) return CreateVP(name, type, line, poi, point, nullptr);
-  qelVP_C* vp = m_store->CreateVP(qelUT_VP, name, 0, type, line, poi, point, line->GetFirstVP());
-  if (!vp) return nullptr;
-  line->SetStartID(vp->fID, false);
-  if (line->fEndID == 0) line->SetEndID(vp->fID, false);
-  line->Save();
-  return vp;
-}
-
-qelVP_C* qelProj_C::CreateVPAtPoint(const kyWChar* name, qelType_C* type, qelLine_C* line, qelPOI_C* poi,
-                                    qelWayPoint_C* point) {
-  if (!line || !point) return nullptr;
-  // After the via point of the nearest earlier point keeps the chain in
-  // track order; a point that has via points already gets the new one first.
-  if (point->fID != line->f1stWPID) {
-    if (qelVP_C* before = line->FindVPBefore(point)) return CreateVP(name, type, line, poi, point, before);
-  }
-  return PrependVP(name, type, line, poi, point);
-}
-
 int qelVP_C::QueryChildLines(kyPtrList_C* list) const {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   return store ? store->QueryLineRows(list, qelUT_Line, 0, fID, false, 0, nullptr) : 0;
 }
 
@@ -123,7 +72,7 @@ int qelWayPoint_C::QueryVPs(kyPtrList_C* list) const {
   qelLine_C* line = GetLine();
   if (!list || !line || line->fStartID == 0) return 0;
   int n = 0;
-  uint32_t limit = qelfac::WalkLimit(this, qelUT_VP);
+  uint32_t limit = qelrec::WalkLimit(this, qelUT_VP);
   for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
     if (vp->fWPID == fID) {
       if (list->AddTail(vp)) ++n;
@@ -135,7 +84,7 @@ int qelWayPoint_C::QueryVPs(kyPtrList_C* list) const {
 }
 
 void qelVP_C::Delete() {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   DeleteValues(nullptr);
   kyPtrList_C children;
@@ -155,7 +104,7 @@ void qelVP_C::MoveAfter(qelVP_C* after) {
   if (after == this) return;
   if (after && after->fParentID != fParentID) return;
   qelLine_C* line = GetLine();
-  if (!GetStore() || !line || line->fStartID == line->fEndID) return;
+  if (!GetObjStore() || !line || line->fStartID == line->fEndID) return;
   qelVP_C* before;
   qelVP_C* afterBefore;
   // Both must be links of the chain, or the chain would break.
@@ -176,7 +125,7 @@ void qelVP_C::MoveAfter(qelVP_C* after) {
 }
 
 void qelVP_C::RenumberFrom(int32_t n) {
-  uint32_t limit = qelfac::WalkLimit(this, qelUT_VP);
+  uint32_t limit = qelrec::WalkLimit(this, qelUT_VP);
   qelVP_C* vp = this;
   for (;;) {
     vp->SetOrder(n + 1, true);

@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "qelLineSeg.h"
-#include "qelProj.h"
+#include "qelObjStore.h"
 #include "qelRecords.h"
-#include "qelStore.h"
 
 namespace {
 
-qelStore_C* i_StoreOf(qelProj_C* proj) { return proj ? proj->GetStore() : nullptr; }
+qelObjStore_I* i_StoreOf(qelProj_C* proj) {
+  qelObjProj_I* owner = qelObjProjOf(proj);
+  return owner ? owner->GetObjStore() : nullptr;
+}
 
 // A new slot may be a reused one: its in-memory node link is stale.
-qelWayPoint_C* i_NewPoint(qelStore_C* store, qelLine_C* line, const kyIntPoint_S& pos, const kyGeoPoint_S& coord,
+qelWayPoint_C* i_NewPoint(qelObjStore_I* store, qelLine_C* line, const kyIntPoint_S& pos, const kyGeoPoint_S& coord,
                           qelMap_C* map, qelWayPoint_C* next, double temperature, double mbar, double bpm, double rpm,
                           int32_t order) {
   qelWayPoint_C* p =
@@ -27,7 +29,7 @@ qelWayPoint_C* i_NewPoint(qelStore_C* store, qelLine_C* line, const kyIntPoint_S
   return p;
 }
 
-void i_AddSample(qelStore_C* store, qelWayPoint_C* p, uint32_t timeHigh, uint32_t timeLow, double speed, double gx,
+void i_AddSample(qelObjStore_I* store, qelWayPoint_C* p, uint32_t timeHigh, uint32_t timeLow, double speed, double gx,
                  double gy, double gz) {
   if (!p) return;
   qelGPSLog_C* log = store->CreateGPSLog(qelUT_GPSLog, timeHigh, timeLow, speed, gx, gy, gz);
@@ -39,10 +41,10 @@ void i_AddSample(qelStore_C* store, qelWayPoint_C* p, uint32_t timeHigh, uint32_
 qelWayPoint_C* qelLine_C::InsertPointAfter(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                            const kyGeoPoint_S& coord, qelMap_C* map, qelWayPoint_C* after,
                                            double temperature, double mbar, double bpm, double rpm, int32_t order) {
-  qelStore_C* store = i_StoreOf(proj);
+  qelObjStore_I* store = i_StoreOf(proj);
   if (!store || !line) return nullptr;
   if (!map && !coord.IsValid()) return nullptr;
-  if (!map) map = proj->GetWorldMap();
+  if (!map) map = qelObjProjOf(proj)->GetWorldMap();
   // Deferred levels are those of the chain as it is before the change.
   line->EnsureZoomLevels();
   qelWayPoint_C* following = nullptr;
@@ -66,11 +68,11 @@ qelWayPoint_C* qelLine_C::InsertPointAfter(qelProj_C* proj, qelLine_C* line, con
 qelWayPoint_C* qelLine_C::PrependPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                        const kyGeoPoint_S& coord, qelMap_C* map, double temperature, double mbar,
                                        double bpm, double rpm, int32_t order) {
-  qelStore_C* store = i_StoreOf(proj);
+  qelObjStore_I* store = i_StoreOf(proj);
   if (!store || !line) return nullptr;
   if (line->f1stWPID == 0)
     return InsertPointAfter(proj, line, pos, coord, map, nullptr, temperature, mbar, bpm, rpm, order);
-  if (!map) map = proj->GetWorldMap();
+  if (!map) map = qelObjProjOf(proj)->GetWorldMap();
   line->EnsureZoomLevels();
   qelWayPoint_C* p =
       i_NewPoint(store, line, pos, coord, map, line->GetFirstPoint(), temperature, mbar, bpm, rpm, order);
@@ -84,9 +86,9 @@ qelWayPoint_C* qelLine_C::PrependPoint(qelProj_C* proj, qelLine_C* line, const k
 int qelLine_C::AppendLoggedPoints(qelProj_C* proj, qelLine_C* line, const qelLoggedFix_S* fixes, int count,
                                   qelWayPoint_C** created) {
   for (int i = 0; created && i < count; ++i) created[i] = nullptr;
-  qelStore_C* store = i_StoreOf(proj);
+  qelObjStore_I* store = i_StoreOf(proj);
   if (!store || !line || !fixes || count <= 0) return 0;
-  qelMap_C* map = proj->GetWorldMap();
+  qelMap_C* map = qelObjProjOf(proj)->GetWorldMap();
   line->EnsureZoomLevels();
 
   // Every slot first, so that each row is written once, already naming the
@@ -182,7 +184,7 @@ qelWayPoint_C* qelLine_C::AddLoggedPoint(qelProj_C* proj, qelLine_C* line, const
     return created;
   }
   qelWayPoint_C* p = InsertPointAfter(proj, line, pos, coord, map, after, temperature, mbar, bpm, rpm, order);
-  if (p) i_AddSample(proj->GetStore(), p, timeHigh, timeLow, speed, gx, gy, gz);
+  if (p) i_AddSample(i_StoreOf(proj), p, timeHigh, timeLow, speed, gx, gy, gz);
   return p;
 }
 
@@ -191,12 +193,12 @@ qelWayPoint_C* qelLine_C::PrependLoggedPoint(qelProj_C* proj, qelLine_C* line, c
                                              uint32_t timeLow, double speed, double temperature, double mbar,
                                              double bpm, double rpm, int32_t order, double gx, double gy, double gz) {
   qelWayPoint_C* p = PrependPoint(proj, line, pos, coord, map, temperature, mbar, bpm, rpm, order);
-  if (p) i_AddSample(proj->GetStore(), p, timeHigh, timeLow, speed, gx, gy, gz);
+  if (p) i_AddSample(i_StoreOf(proj), p, timeHigh, timeLow, speed, gx, gy, gz);
   return p;
 }
 
 void qelWayPoint_C::Delete() {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store) return;
   if (qelGPSLog_C* log = GetGPSLog()) store->DeleteObject(log);
   if (qelLine_C* line = GetLine()) {
@@ -220,7 +222,7 @@ void qelWayPoint_C::Delete() {
   store->DeleteObject(this);
 }
 
-void qelWayPoint_C::DeleteWithSample(qelStore_C* store) {
+void qelWayPoint_C::DeleteWithSample(qelObjStore_I* store) {
   if (!store) return;
   if (fGPSLogID != 0) {
     qelObj_C* log = store->GetObject(qelUT_GPSLog, fGPSLogID);
@@ -230,7 +232,7 @@ void qelWayPoint_C::DeleteWithSample(qelStore_C* store) {
 }
 
 void qelWayPoint_C::MoveTo(kyGeoPoint_S* coord) {
-  qelStore_C* store = GetStore();
+  qelObjStore_I* store = GetObjStore();
   if (!store || !coord) return;
   if (lodValue != lodValue) ResolveLevel();
   lodValue = 0.0;
@@ -278,7 +280,7 @@ void qelWayPoint_C::MoveTo(kyGeoPoint_S* coord) {
   }
   SetCoord(now, true);
   if (boundsStale) {
-    if (qelProj_C* proj = store->GetOwner()) {
+    if (qelObjProj_I* proj = store->GetObjProj()) {
       kyGeoQuad_C quad;
       proj->GetBounds(&quad);
     }
@@ -289,7 +291,7 @@ void qelWayPoint_C::MoveAfter(qelWayPoint_C* after) {
   if (after == this) return;
   if (after && after->fParentID != fParentID) return;
   qelLine_C* line = GetLine();
-  if (!GetStore() || !line || line->f1stWPID == line->fLstWPID) return;
+  if (!GetObjStore() || !line || line->f1stWPID == line->fLstWPID) return;
   line->EnsureZoomLevels();
   qelWayPoint_C* prev = GetPrev(-1);
   qelWayPoint_C* next = GetNext(-1);

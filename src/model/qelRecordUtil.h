@@ -1,45 +1,41 @@
-// Helpers shared by the facade's record operations: bounds for walks along
-// stored links, live lookups, deletion walks and the renumbering of siblings
-// (types and raster maps are ordered the same way).
+// Helpers shared by the record operations and the project facade: bounds for
+// walks along stored links, live lookups, deletion walks and the renumbering
+// of siblings (types and raster maps are ordered the same way). They reach the
+// store through the record code's view of it (qelObjStore.h).
 #pragma once
 
 #include <cstdint>
 
 #include "kyFileTime.h"
 #include "kyPtrList.h"
-#include "qelDB.h"
-#include "qelObjTable.h"
-#include "qelProj.h"
+#include "qelObjStore.h"
 #include "qelRecords.h"
-#include "qelStore.h"
 
-namespace qelfac {
+namespace qelrec {
 
 // Upper bound of the steps a walk along stored links may take: a chain read
 // from a damaged file must not loop for ever.
 inline uint32_t WalkLimit(const qelObj_C* rec, uint8_t userType) {
-  qelStore_C* store = rec ? rec->GetStore() : nullptr;
-  qelDB_C* db = store ? store->GetDB() : nullptr;
-  qelObjTable_C* table = db ? db->TableOf(userType) : nullptr;
-  return table ? table->CountOf(false) + 1 : 0;
+  qelObjStore_I* store = rec ? rec->GetObjStore() : nullptr;
+  return store ? store->WalkLimitOf(userType) : 0;
 }
 
 // The live record of (user type, id) in the store; null for 0 or a freed id.
 template <class T>
-T* Live(qelStore_C* store, uint8_t userType, int32_t id) {
+T* Live(qelObjStore_I* store, uint8_t userType, int32_t id) {
   if (!store || id == 0) return nullptr;
   qelObj_C* r = store->GetObject(userType, id);
   return r && !r->IsFree() ? static_cast<T*>(r) : nullptr;
 }
 
-inline qelProj_C* ProjOf(const qelObj_C* rec) {
-  qelStore_C* store = rec ? rec->GetStore() : nullptr;
-  return store ? store->GetOwner() : nullptr;
+inline qelObjProj_I* ProjOf(const qelObj_C* rec) {
+  qelObjStore_I* store = rec ? rec->GetObjStore() : nullptr;
+  return store ? store->GetObjProj() : nullptr;
 }
 
 // Deletes every listed record that is still live (an earlier deletion of the
 // walk may have taken it along).
-inline void DeleteListed(qelStore_C* store, kyPtrList_C& list) {
+inline void DeleteListed(qelObjStore_I* store, kyPtrList_C& list) {
   for (kyPtrNode_S* pos = list.GetHeadPosition(); pos;) {
     auto* rec = static_cast<qelObj_C*>(list.GetNext(pos));
     if (rec && !rec->IsFree()) store->DeleteObject(rec);
@@ -89,17 +85,21 @@ void MoveAmongSiblings(kyPtrList_C& siblings, R* rec, const R* after) {
   Renumber(siblings, rec, after);
 }
 
+// A tag's display name and application text are text properties of these names.
+inline constexpr kyWChar kShowName[] = u"_CAShowName";
+inline constexpr kyWChar kAppStr[] = u"_CAAppStr";
+
 // A line's or a POI's time is kept in two integer properties: the high and the
 // low half of the 64-bit file time.
 inline constexpr kyWChar kTimeHigh[] = u"t1";
 inline constexpr kyWChar kTimeLow[] = u"t2";
 
 // The store's lookup of a property by owner and name (FindProp or FindPropScan).
-using PropFinder = qelProp_C* (qelStore_C::*)(uint8_t, const qelObj_C*, const kyWChar*);
+using PropFinder = qelProp_C* (qelObjStore_I::*)(uint8_t, const qelObj_C*, const kyWChar*);
 
 // Writes both halves of the owner's time, creating the properties it lacks;
 // false when one cannot be created (the other is written all the same).
-inline bool SetTimeProps(qelStore_C* store, const qelObj_C* owner, uint32_t high, uint32_t low,
+inline bool SetTimeProps(qelObjStore_I* store, const qelObj_C* owner, uint32_t high, uint32_t low,
                          PropFinder find) {
   const kyWChar* names[2] = {kTimeHigh, kTimeLow};
   const uint32_t values[2] = {high, low};
@@ -127,4 +127,4 @@ int CompareTimes(R* a, R* b) {
   return kyCompareTime(ah, al, bh, bl);
 }
 
-}  // namespace qelfac
+}  // namespace qelrec
