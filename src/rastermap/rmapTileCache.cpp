@@ -62,7 +62,7 @@ const plat::Image* rmapTileCache_C::Window(RasterMapImage_S& image, int level, i
   for (int ty = need.y0; ty < need.y1 && complete; ++ty)
     for (int tx = need.x0; tx < need.x1 && complete; ++tx)
       complete = m_tiles.count(Key(&image, level, tx, ty)) != 0;
-  if (!complete && !Fill(image, level, need))
+  if (!complete && !Fill(image, level, need, right - left, bottom - top))
     return nullptr;
   if (m_window.Width() != right - left || m_window.Height() != bottom - top || m_window.Channels() != 3)
     if (!m_window.Create(right - left, bottom - top, 3))
@@ -82,34 +82,24 @@ const plat::Image* rmapTileCache_C::Window(RasterMapImage_S& image, int level, i
   return &m_window;
 }
 
-bool rmapTileCache_C::Fill(RasterMapImage_S& image, int level, const Box& need)
+bool rmapTileCache_C::Fill(RasterMapImage_S& image, int level, const Box& need, int viewW, int viewH)
 {
   const int w = rmapScaledSide(image.width, level), h = rmapScaledSide(image.height, level);
   const int tilesX = (w + m_side - 1) / m_side, tilesY = (h + m_side - 1) / m_side;
-  // The margin: a tile more on each side in turn while the box stays within
-  // half the bound. Skipping the rows above costs the same for any width, so
-  // one pass over a wide box is far cheaper than several narrow ones.
+  // The margin: three quarters of the view on every side, less while the
+  // box would take more than half the bound. Skipping the rows above costs
+  // the same for a narrow box as for a wide one, so one pass with a margin is
+  // far cheaper than a pass for each step of a pan; the margin stays moderate
+  // because every decoded pixel is fresh memory to fill.
   const size_t budget = std::max(m_limit / 2, BoxBytes(image, level, need));
+  int mx = (viewW * 3 / 4 + m_side - 1) / m_side, my = (viewH * 3 / 4 + m_side - 1) / m_side;
   Box box = need;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int side = 0; side < 4; ++side) {
-      Box b = box;
-      if (side == 0 && b.x0 > 0)
-        --b.x0;
-      else if (side == 1 && b.x1 < tilesX)
-        ++b.x1;
-      else if (side == 2 && b.y0 > 0)
-        --b.y0;
-      else if (side == 3 && b.y1 < tilesY)
-        ++b.y1;
-      else
-        continue;
-      if (BoxBytes(image, level, b) <= budget) {
-        box = b;
-        grew = true;
-      }
-    }
+  for (;;) {
+    box = {std::max(0, need.x0 - mx), std::max(0, need.y0 - my), std::min(tilesX, need.x1 + mx),
+           std::min(tilesY, need.y1 + my)};
+    if ((mx == 0 && my == 0) || BoxBytes(image, level, box) <= budget)
+      break;
+    (mx >= my ? mx : my) -= 1;
   }
   // The missing tiles and the box around them that the pass decodes.
   Box miss{box.x1, box.y1, box.x0, box.y0};

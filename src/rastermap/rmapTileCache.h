@@ -2,8 +2,8 @@
 // reduction within a memory bound. The raster layer (rmapLayer.h) asks for
 // the part of a picture a paint shows; missing tiles are decoded in one pass
 // of the windowed reader (rmapJpegWindow.h) together with a margin of tiles
-// around the view, up to half the bound, so that panning draws from tiles
-// already decoded. The least recently drawn tiles give way when the bound is
+// around the view (three quarters of the view on each side, within half the
+// bound), so that panning draws from tiles already decoded. The least recently drawn tiles give way when the bound is
 // reached.
 //
 // A level here is the decoder's DCT scale: level k is the picture at
@@ -25,7 +25,7 @@
 class rmapTileCache_C {
 public:
   static constexpr size_t kDefaultLimit = size_t(96) << 20;
-  static constexpr int kDefaultTileSide = 256;
+  static constexpr int kDefaultTileSide = 128;
   // The finest level the decoder reaches by DCT scaling.
   static constexpr int kMaxLevel = 3;
 
@@ -61,7 +61,9 @@ private:
 
   size_t TileBytes(const RasterMapImage_S& image, int level, int tx, int ty) const;
   size_t BoxBytes(const RasterMapImage_S& image, int level, const Box& b) const;
-  bool Fill(RasterMapImage_S& image, int level, const Box& need);
+  // Decodes the missing tiles of `need` and of a margin around it in one
+  // pass (view: the size of the part asked for).
+  bool Fill(RasterMapImage_S& image, int level, const Box& need, int viewW, int viewH);
   // Drops the least recently used tiles, never those of `keep` (the picture,
   // level and box a paint needs), until `room` more bytes fit the bound.
   void Evict(size_t room, const RasterMapImage_S* keepImage, int keepLevel, const Box* keep);
