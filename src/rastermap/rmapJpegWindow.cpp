@@ -98,43 +98,12 @@ bool EndsWithEoi(FILE* file)
   return false;
 }
 
-}  // namespace
-
-bool rmapJpegProbe(const std::string& path, rmapJpegInfo_S& out)
+// Opens the file, reads its header and runs work(cinfo, err) with libjpeg's
+// errors caught. An error leaves work's frames by longjmp, so they hold
+// nothing with a destructor; what must be freed goes into err.
+template <class Work>
+plat::ImageResult WithHeader(const std::string& path, Work&& work)
 {
-  out = rmapJpegInfo_S();
-  jpeg_decompress_struct cinfo;
-  JpegErr err;
-  InitErr(err);
-  cinfo.err = &err.pub;
-  err.file = std::fopen(path.c_str(), "rb");
-  if (!err.file)
-    return false;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    Release(err);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, err.file);
-  const bool read = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
-  if (read) {
-    out.width = int(cinfo.image_width);
-    out.height = int(cinfo.image_height);
-    out.windowable = Windowable(cinfo);
-  }
-  jpeg_destroy_decompress(&cinfo);
-  if (read && out.windowable)
-    out.windowable = EndsWithEoi(err.file);
-  Release(err);
-  return read;
-}
-
-plat::ImageResult rmapJpegDecodeWindow(const std::string& path, int scaleLog2, int left, int top, int right,
-                                       int bottom, const rmapJpegRowSink& sink)
-{
-  if (scaleLog2 < 0 || scaleLog2 > 3 || left < 0 || top < 0 || right <= left || bottom <= top)
-    return plat::ImageResult::Fail(plat::ImageStatus::BadArgument);
   jpeg_decompress_struct cinfo;
   JpegErr err;
   InitErr(err);
@@ -149,44 +118,63 @@ plat::ImageResult rmapJpegDecodeWindow(const std::string& path, int scaleLog2, i
   }
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, err.file);
-  const auto refuse = [&](plat::ImageStatus status, const char* why) {
-    jpeg_destroy_decompress(&cinfo);
-    Release(err);
-    return plat::ImageResult::Fail(status, why);
-  };
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
-    return refuse(plat::ImageStatus::Corrupt, "no picture in the JPEG data");
-  if (!Windowable(cinfo))
-    return refuse(plat::ImageStatus::Unsupported, "progressive or CMYK JPEG");
-  // The image layer's settings but for the scale: RGB out, default IDCT and
-  // smooth upsampling.
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1u << scaleLog2;
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  if (unsigned(right) > cinfo.output_width || unsigned(bottom) > cinfo.output_height)
-    return refuse(plat::ImageStatus::BadArgument, "window outside the picture");
-  const int imcuW = cinfo.max_h_samp_factor * cinfo.min_DCT_scaled_size;
-  JDIMENSION xoff = JDIMENSION(std::max(0, left - imcuW));
-  JDIMENSION width = JDIMENSION(std::min(int(cinfo.output_width), right + imcuW)) - xoff;
-  jpeg_crop_scanline(&cinfo, &xoff, &width);
-  err.row = static_cast<uint8_t*>(std::malloc(size_t(cinfo.output_width) * 3));
-  if (!err.row)
-    return refuse(plat::ImageStatus::NoMemory, nullptr);
-  // Skipped rows cost their entropy decoding only; the decoder keeps the
-  // upsampling context of the first row read after them.
-  if (top > 0)
-    jpeg_skip_scanlines(&cinfo, JDIMENSION(top));
-  const uint8_t* from = err.row + size_t(left - int(xoff)) * 3;
-  while (cinfo.output_scanline < unsigned(bottom)) {
-    const int y = int(cinfo.output_scanline);
-    JSAMPROW row = err.row;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
-      break;
-    sink(y, from);
-  }
-  const bool complete = cinfo.output_scanline >= unsigned(bottom);
+  const plat::ImageResult r = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK
+                                  ? work(cinfo, err)
+                                  : plat::ImageResult::Fail(plat::ImageStatus::Corrupt, "no picture in the JPEG data");
   jpeg_destroy_decompress(&cinfo);
   Release(err);
-  return complete ? plat::ImageResult() : plat::ImageResult::Fail(plat::ImageStatus::Corrupt, "rows missing");
+  return r;
+}
+
+}  // namespace
+
+bool rmapJpegProbe(const std::string& path, rmapJpegInfo_S& out)
+{
+  out = rmapJpegInfo_S();
+  return WithHeader(path, [&](jpeg_decompress_struct& cinfo, JpegErr& err) {
+           out.width = int(cinfo.image_width);
+           out.height = int(cinfo.image_height);
+           out.windowable = Windowable(cinfo) && EndsWithEoi(err.file);
+           return plat::ImageResult();
+         })
+      .ok();
+}
+
+plat::ImageResult rmapJpegDecodeWindow(const std::string& path, int scaleLog2, int left, int top, int right,
+                                       int bottom, const rmapJpegRowSink& sink)
+{
+  if (scaleLog2 < 0 || scaleLog2 > 3 || left < 0 || top < 0 || right <= left || bottom <= top)
+    return plat::ImageResult::Fail(plat::ImageStatus::BadArgument);
+  return WithHeader(path, [&](jpeg_decompress_struct& cinfo, JpegErr& err) {
+    if (!Windowable(cinfo))
+      return plat::ImageResult::Fail(plat::ImageStatus::Unsupported, "progressive or CMYK JPEG");
+    // The image layer's settings but for the scale: RGB out, default IDCT and
+    // smooth upsampling.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 1u << scaleLog2;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (unsigned(right) > cinfo.output_width || unsigned(bottom) > cinfo.output_height)
+      return plat::ImageResult::Fail(plat::ImageStatus::BadArgument, "window outside the picture");
+    const int imcuW = cinfo.max_h_samp_factor * cinfo.min_DCT_scaled_size;
+    JDIMENSION xoff = JDIMENSION(std::max(0, left - imcuW));
+    JDIMENSION width = JDIMENSION(std::min(int(cinfo.output_width), right + imcuW)) - xoff;
+    jpeg_crop_scanline(&cinfo, &xoff, &width);
+    err.row = static_cast<uint8_t*>(std::malloc(size_t(cinfo.output_width) * 3));
+    if (!err.row)
+      return plat::ImageResult::Fail(plat::ImageStatus::NoMemory);
+    // Skipped rows cost their entropy decoding only; the decoder keeps the
+    // upsampling context of the first row read after them.
+    if (top > 0)
+      jpeg_skip_scanlines(&cinfo, JDIMENSION(top));
+    const uint8_t* from = err.row + size_t(left - int(xoff)) * 3;
+    while (cinfo.output_scanline < unsigned(bottom)) {
+      const int y = int(cinfo.output_scanline);
+      JSAMPROW row = err.row;
+      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        return plat::ImageResult::Fail(plat::ImageStatus::Corrupt, "rows missing");
+      sink(y, from);
+    }
+    return plat::ImageResult();
+  });
 }
