@@ -3,8 +3,8 @@
 // the part of a picture a paint shows; missing tiles are decoded in one pass
 // of the windowed reader (rmapJpegWindow.h) together with a margin of tiles
 // around the view (three quarters of the view on each side, within half the
-// bound), so that panning draws from tiles already decoded. The least recently drawn tiles give way when the bound is
-// reached.
+// bound), so that panning draws from tiles already decoded. The least
+// recently drawn tiles give way when the bound is reached.
 //
 // A level here is the decoder's DCT scale: level k is the picture at
 // 1 / 2^k, k from 0 to 3, exactly as a whole decode at that scale gives it.
@@ -24,9 +24,10 @@
 
 class rmapTileCache_C {
 public:
+  // Half the bound holds a 1920 x 1080 view at 1:1 with its whole margin.
   static constexpr size_t kDefaultLimit = size_t(96) << 20;
   static constexpr int kDefaultTileSide = 128;
-  // The finest level the decoder reaches by DCT scaling.
+  // The coarsest level the decoder reaches by DCT scaling (1/8).
   static constexpr int kMaxLevel = 3;
 
   explicit rmapTileCache_C(size_t limitBytes = kDefaultLimit, int tileSide = kDefaultTileSide);
