@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole process against whole process: our log decoding, import, inserts and
 # exports beside gpsbabel and plain SQLite doing the same work; opening,
-# removing from and undoing on big tracks beside plain SQLite. Run by hand
+# removing from and undoing on big tracks beside plain SQLite; the raster map
+# window's first paint beside gdal_translate. Run by hand
 # (not by CI) after building the tree:
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build)
@@ -9,8 +10,8 @@
 # Each comparison runs PAIRS (default 5) interleaved A/B pairs, the order
 # swapped every pair, and prints the medians of both sides, the median of the
 # per-pair ratios (ours / peer) and the peak resident size of each side as
-# the kernel counted it for that process alone. On a loaded machine the
-# ratios are what count.
+# the kernel counted it for that process alone, and the ratio of the peaks. On
+# a loaded machine the ratios are what count.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -19,11 +20,14 @@ CLI=$(realpath "$BUILD/bench/benchcli")
 SQL=$(realpath "$BUILD/bench/sqliteinsert")
 ROWS=$(realpath "$BUILD/bench/sqliterows")
 TRACK=$(realpath "$BUILD/bench/track_bench")
+RMAP=$(realpath "$BUILD/bench/rmapcli")
 BABEL=$(command -v gpsbabel || true)
+GDAL=$(command -v gdal_translate || true)
 POINTS=${POINTS:-1000000}
-[ -x "$CLI" ] && [ -x "$SQL" ] && [ -x "$ROWS" ] && [ -x "$TRACK" ] ||
-  { echo "build the benchcli, sqliteinsert, sqliterows and track_bench targets first" >&2; exit 1; }
+[ -x "$CLI" ] && [ -x "$SQL" ] && [ -x "$ROWS" ] && [ -x "$TRACK" ] && [ -x "$RMAP" ] ||
+  { echo "build the benchcli, sqliteinsert, sqliterows, track_bench and rmapcli targets first" >&2; exit 1; }
 [ -n "$BABEL" ] || { echo "gpsbabel is not installed" >&2; exit 1; }
+[ -n "$GDAL" ] || { echo "gdal_translate is not installed (gdal-bin)" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mirelta-compare-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -65,10 +69,11 @@ pair() {
   ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
   ma=$(cut -d' ' -f2 "$name.a" | sort -g | tail -1)
   mb=$(cut -d' ' -f2 "$name.b" | sort -g | tail -1)
-  printf '%-22s %9.2f s %9.2f s %7.2f %9d MiB %9d MiB\n' "$name" "$ta" "$tb" "$ratio" $((ma / 1024)) $((mb / 1024))
+  printf '%-22s %9.2f s %9.2f s %7.2f %9d MiB %9d MiB %7.2f\n' "$name" "$ta" "$tb" "$ratio" $((ma / 1024)) \
+    $((mb / 1024)) "$(awk "BEGIN {print $ma / ($mb > 0 ? $mb : 1)}")"
 }
 
-printf '%-22s %11s %11s %7s %13s %13s\n' "work" "ours" "peer" "ratio" "ours peak" "peer peak"
+printf '%-22s %11s %11s %7s %13s %13s %7s\n' "work" "ours" "peer" "ratio" "ours peak" "peer peak" "peak r"
 pair import16 'rm -rf imp imp.app' 'rm -f babel.gpx' -- "$CLI" import log16.bin imp \
   ++ "$BABEL" -t -i mtk-bin -f log16.bin -o gpx -F babel.gpx
 # The floor of that import: plain SQLite writing its rows (a track point and a
@@ -103,6 +108,16 @@ for n in $SIZES; do
   pair "open_$((n / 1000))k" : : -- "$CLI" open "teeth$n.poi" 9 ++ "$ROWS" read "teeth$n.poi"
 done
 pair open_empty : : -- "$CLI" open empty.poi 9 ++ "$ROWS" read empty.poi
+
+# The raster map window's first paint at its nearest-to-1:1 level (17) of a
+# 20000 x 20000 JPEG map into 1280 x 800, written as PPM, beside
+# gdal_translate cutting the same window out of the same picture to the same
+# size and format. Goal: within 1.5x gdal's time and 2x its peak memory.
+mkdir -p rmap
+"$RMAP" make rmap
+read -r wx wy ww wh <<<"$("$RMAP" window 17)"
+pair rmap_first_paint "rm -f rmap.ppm" "rm -f gdal.ppm" -- "$RMAP" paint rmap 17 rmap.ppm \
+  ++ "$GDAL" -q -of PNM -srcwin "$wx" "$wy" "$ww" "$wh" -outsize 1280 800 rmap/big.jpg gdal.ppm
 printf '\n%-22s %11s %11s %11s %11s %11s\n' "track of" "remove" "undo z20" "undo z10" "levels" "sqlite del"
 for n in $SIZES; do
   MIRELTA_BENCH_POINTS=$n "$TRACK" --benchmark_filter='RemoveObject|UndoRemoval|BuildZoomLevels' \

@@ -1,7 +1,8 @@
 // The raster layer on a large calibrated map: a generated 20000 x 20000 JPEG
 // with its .gmi, drawn into a 1280 x 800 window.
-//   - first paint: reading the folder, decoding the picture at its first
-//     draw (and the reduced copies its level needs), with the peak memory;
+//   - first paint: reading the folder and decoding what the first draw
+//     needs (a reduced copy, or near 1:1 the tiles around the view), with
+//     the peak memory;
 //   - frames panning by 80 pixels at a level where the map is reduced, one
 //     near 1:1 and one where it is magnified;
 //   - beside them, GDAL's Python reader reading the same windows at the same
@@ -24,18 +25,15 @@
 #include "MapCoordSys.h"
 #include "benchDir.h"
 #include "platImage.h"
+#include "rmapBenchMap.h"
 #include "rmapLayer.h"
 #include "toolRunner.h"
 
 namespace {
 
-constexpr int kSide = 20000;
-constexpr int kWinW = 1280, kWinH = 800;
+using namespace rmapbench;
 constexpr int kFrames = 12;
 constexpr int kStep = 80;
-// The map: 8.0 .. 8.2 east, square pixels on the ground at 47 north.
-constexpr double kLonLeft = 8.0, kLonRight = 8.2, kLatTop = 47.1;
-const double kLatBottom = kLatTop - 0.2 * std::cos(47.0 * 3.141592653589793 / 180);
 
 struct Window : MapDrawWindow_I {
   QSize ClientSize() const override { return QSize(kWinW, kWinH); }
@@ -56,39 +54,14 @@ long PeakKb()
   return 0;
 }
 
-// The picture: soft colour gradients with a grid every 500 pixels, so the
-// JPEG is neither trivial nor noise.
 const Fixture& F()
 {
   static Fixture f = [] {
     Fixture x;
     x.folder = BenchDir() + "/RasterMap";
     std::system(("mkdir -p '" + x.folder + "'").c_str());
-    {
-      plat::Image img;
-      if (!img.Create(kSide, kSide, 3))
-        std::abort();
-      for (int y = 0; y < kSide; ++y) {
-        uint8_t* row = img.Row(y);
-        for (int xx = 0; xx < kSide; ++xx) {
-          const bool grid = xx % 500 < 3 || y % 500 < 3;
-          row[3 * xx] = grid ? 40 : uint8_t(100 + (xx / 97) % 120);
-          row[3 * xx + 1] = grid ? 60 : uint8_t(120 + (y / 89) % 110);
-          row[3 * xx + 2] = grid ? 40 : uint8_t(90 + ((xx + y) / 131) % 100);
-        }
-      }
-      plat::EncodeOptions eo;
-      eo.jpegQuality = 85;
-      if (!plat::SaveImageFile(img, x.folder + "/big.jpg", plat::ImageFormat::Jpeg, eo, false))
-        std::abort();
-    }
-    std::ofstream gmi(x.folder + "/big.gmi");
-    char line[160];
-    gmi << "Calibration data file\nbig.jpg\n" << kSide << "\n" << kSide << "\n";
-    std::snprintf(line, sizeof line, "0;0;%.9f;%.9f\n%d;0;%.9f;%.9f\n0;%d;%.9f;%.9f\n", kLonLeft, kLatTop, kSide,
-                  kLonRight, kLatTop, kSide, kLonLeft, kLatBottom);
-    gmi << line;
-    gmi.close();
+    if (!WriteMap(x.folder))
+      std::abort();
     const std::string translate = testenv::FindProgram("gdal_translate");
     const std::string addo = testenv::FindProgram("gdaladdo");
     if (!translate.empty() && !addo.empty()) {
@@ -105,27 +78,13 @@ const Fixture& F()
   return f;
 }
 
-// The view's window in picture pixels for a centre and level.
-struct ImgWindow {
-  double x, y, w, h;
-};
-ImgWindow WindowOf(double lon, double lat, int zoom)
-{
-  MapCoordSys_C cs;
-  cs.SetView(lon, lat, zoom, kWinW, kWinH);
-  const double pxLon = (kLonRight - kLonLeft) / kSide, pxLat = (kLatTop - kLatBottom) / kSide;
-  return {(cs.leftLon - kLonLeft) / pxLon, (kLatTop - cs.topLat) / pxLat, kWinW * cs.degX[zoom] / pxLon,
-          kWinH * cs.degY[zoom] / pxLat};
-}
-
 // The frames' centres: panning east by 80 pixels a frame from the middle.
 std::vector<std::pair<double, double>> Centres(int zoom)
 {
   MapCoordSys_C cs;
   std::vector<std::pair<double, double>> out;
-  const double lat = (kLatTop + kLatBottom) / 2;
   for (int i = 0; i < kFrames; ++i)
-    out.push_back({8.1 + i * kStep * cs.degX[zoom], lat});
+    out.push_back({kCentreLon + i * kStep * cs.degX[zoom], kCentreLat});
   return out;
 }
 
@@ -142,7 +101,7 @@ void BM_FirstPaint(benchmark::State& state)
     CRMapView layer(f.folder);
     QImage out(kWinW, kWinH, QImage::Format_RGB32);
     QPainter p(&out);
-    layer.SetView(&win, kyGeoPoint_S(8.1, (kLatTop + kLatBottom) / 2, kyGeoUnset), int(state.range(0)));
+    layer.SetView(&win, kyGeoPoint_S(kCentreLon, kCentreLat, kyGeoUnset), int(state.range(0)));
     layer.Draw(p, QRect(0, 0, kWinW, kWinH));
     benchmark::DoNotOptimize(out.bits());
   }
@@ -228,7 +187,7 @@ void BM_GdalFrames(benchmark::State& state)
 
 // Levels: 12 shows the whole map at about 1/34, 14 at about 1/8.6, 17 near
 // 1:1 (0.93 picture pixels a window pixel), 19 magnified about 3.7 times.
-// First paint at 1/8.6 (decoded at 1/8) and near 1:1 (decoded whole).
+// First paint at 1/8.6 (decoded whole at 1/8) and near 1:1 (by tiles).
 BENCHMARK(BM_FirstPaint)->Arg(14)->Arg(17)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrames)->Arg(12)->Arg(14)->Arg(17)->Arg(19)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalFrames)->Arg(12)->Arg(14)->Arg(17)->Arg(19)->Iterations(1)->UseManualTime()->Unit(

@@ -250,13 +250,26 @@ bool CRMapView::DrawMapImage(QPainter& painter, const QRect& clip, RasterMapImag
   if (visible.isEmpty())
     return true;
   const double scale = std::min(double(dx) / image.width, double(dy) / image.height);
-  const plat::Image* src = Source(image, LevelFor(image, scale));
-  if (!src)
+  const int level = LevelFor(image, scale);
+  const bool tiled = m_tiles.Tiled(image, level);
+  const plat::Image* src = tiled ? nullptr : Source(image, level);
+  if (!tiled && !src)
     return false;
   // The source part under the visible target part, in the chosen copy's pixels.
-  const double sx = double(src->Width()) / double(dx), sy = double(src->Height()) / double(dy);
-  const QRectF from((visible.left() - x1) * sx, (visible.top() - y1) * sy, visible.width() * sx,
-                    visible.height() * sy);
+  const int srcW = tiled ? rmapScaledSide(image.width, level) : src->Width();
+  const int srcH = tiled ? rmapScaledSide(image.height, level) : src->Height();
+  const double sx = double(srcW) / double(dx), sy = double(srcH) / double(dy);
+  QRectF from((visible.left() - x1) * sx, (visible.top() - y1) * sy, visible.width() * sx, visible.height() * sy);
+  if (tiled) {
+    // Only that part is decoded, with two pixels around it for the smooth
+    // stretch to blend with, as it would from the whole picture.
+    const int left = int(std::floor(from.left())) - 2, top = int(std::floor(from.top())) - 2;
+    src = m_tiles.Window(image, level, left, top, int(std::ceil(from.right())) + 2,
+                         int(std::ceil(from.bottom())) + 2);
+    if (!src)
+      return false;
+    from.translate(-std::max(left, 0), -std::max(top, 0));
+  }
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(QRectF(visible), Wrap(*src), from);

@@ -7,7 +7,9 @@
 // map inside the paint rectangle is stretched, and below half size it is
 // taken from a box-filtered reduced copy, so a large map costs what its
 // visible part costs. Pictures are decoded at their first draw and kept for
-// the run. User-interface thread only.
+// the run, except large JPEGs: of those only the parts around the view are
+// decoded, into a tile cache within a memory bound (rmapTileCache.h).
+// User-interface thread only.
 #pragma once
 
 #include <QRect>
@@ -19,6 +21,7 @@
 #include "MapCoordSys.h"
 #include "kyGeo.h"
 #include "rmapReader.h"
+#include "rmapTileCache.h"
 
 class QPainter;
 
@@ -65,6 +68,9 @@ public:
   // false when it was skipped.
   bool DrawMapImage(QPainter& painter, const QRect& clip, RasterMapImage_S& image);
 
+  // The decoded parts of large JPEGs (a test sets a small bound).
+  rmapTileCache_C& Tiles() { return m_tiles; }
+
 private:
   void Add(std::unique_ptr<RasterMapImage_S> image);
 
@@ -76,6 +82,7 @@ private:
   int m_height = 0;
   double m_lonLeft = 0, m_lonRight = 0, m_latTop = 0, m_latBottom = 0;
   kyGeoPoint_S m_centre;
+  rmapTileCache_C m_tiles;
 };
 
 // Degrees of longitude per picture pixel, larger first; a picture without

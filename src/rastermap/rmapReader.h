@@ -29,7 +29,9 @@ struct RasterMapImage_S {
   double latTop = 0, latBottom = 0;
 
   // Decoded at the first draw that needs it and kept; a picture that does
-  // not decode then is never tried again.
+  // not decode then is never tried again. A large JPEG shown near full size
+  // is not decoded here but by parts, into the layer's tile cache
+  // (rmapTileCache.h), which sets decodeFailed too.
   plat::Image pixels;
   bool decodeTried = false;
   bool decodeFailed = false;

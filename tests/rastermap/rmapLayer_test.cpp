@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "platImage.h"
+#include "rmapJpegWindow.h"
 #include "rmapLayer.h"
 #include "rmapTestUtil.h"
 #include "testEnv.h"
@@ -16,6 +17,23 @@ namespace {
 constexpr int kZoom = 10;
 constexpr int kW = 400, kH = 300;
 const QRgb kBack = qRgb(242, 239, 233);
+
+// A JPEG with detail in brightness and colour everywhere, so that a pixel
+// taken from the wrong place or upsampled without its neighbours shows.
+bool PatternJpeg(const std::string& path, int w, int h)
+{
+  plat::Image img;
+  if (!img.Create(w, h, 3))
+    return false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = img.Pixel(x, y);
+      p[0] = uint8_t(x * 255 / w);
+      p[1] = uint8_t((x * 7 + y * 13) % 256);
+      p[2] = ((x / 5 + y / 3) % 2) ? 230 : 20;
+    }
+  return plat::SaveImageFile(img, path, plat::ImageFormat::Jpeg).ok();
+}
 
 struct Window : MapDrawWindow_I {
   QSize size{kW, kH};
@@ -46,13 +64,20 @@ protected:
         p[2] = uint8_t(qBlue(c));
       }
     ASSERT_TRUE(plat::SaveImageFile(img, dir.file(name + ".png"), plat::ImageFormat::Png));
+    Gmi(name, name + ".png", w, h, x1, y1, x2, y2);
+  }
+
+  // The .gmi of a w x h picture whose corners fall on the client pixels
+  // (x1, y1) and (x2, y2).
+  void Gmi(const std::string& name, const std::string& image, int w, int h, int x1, int y1, int x2, int y2)
+  {
     // Half a pixel in, so truncation lands on the pixel meant.
     const double d = view.degX[kZoom];
     const double lonL = view.leftLon + (x1 + 0.5) * d, lonR = view.leftLon + (x2 + 0.5) * d;
     const double latT = view.topLat - (y1 + 0.5) * d, latB = view.topLat - (y2 + 0.5) * d;
     ASSERT_TRUE(testenv::WriteText(
         dir.file(name + ".gmi"),
-        rmaptest::GmiText(name + ".png", w, h, {{0, 0, lonL, latT}, {w, 0, lonR, latT}, {0, h, lonL, latB}})));
+        rmaptest::GmiText(image, w, h, {{0, 0, lonL, latT}, {w, 0, lonR, latT}, {0, h, lonL, latB}})));
   }
 
   QImage Paint(CRMapView& layer, QRect clip = QRect(0, 0, kW, kH))
@@ -213,13 +238,7 @@ TEST_F(RMapLayer, ReducedJpegIsDecodedAtAReducedScale)
     for (int x = 0; x < 1000; ++x)
       img.Pixel(x, y)[0] = img.Pixel(x, y)[1] = img.Pixel(x, y)[2] = 10;
   ASSERT_TRUE(plat::SaveImageFile(img, dir.file("j.jpg"), plat::ImageFormat::Jpeg));
-  const double d = view.degX[kZoom];
-  auto gmi = [&](int x1, int y1, int x2, int y2) {
-    const double lonL = view.leftLon + (x1 + 0.5) * d, lonR = view.leftLon + (x2 + 0.5) * d;
-    const double latT = view.topLat - (y1 + 0.5) * d, latB = view.topLat - (y2 + 0.5) * d;
-    return rmaptest::GmiText("j.jpg", 2000, 1000, {{0, 0, lonL, latT}, {2000, 0, lonR, latT}, {0, 1000, lonL, latB}});
-  };
-  ASSERT_TRUE(testenv::WriteText(dir.file("j.gmi"), gmi(100, 100, 300, 200)));
+  Gmi("j", "j.jpg", 2000, 1000, 100, 100, 300, 200);
   CRMapView layer(dir.path());
   ASSERT_EQ(layer.GetImageCount(), 1);
   QImage out = Paint(layer);
@@ -232,7 +251,7 @@ TEST_F(RMapLayer, ReducedJpegIsDecodedAtAReducedScale)
   EXPECT_EQ(j.reduced[2].Width(), 250);
 
   // Shown at 1:1 the whole picture is decoded after all.
-  ASSERT_TRUE(testenv::WriteText(dir.file("j.gmi"), gmi(-900, 100, 1100, 1100)));
+  Gmi("j", "j.jpg", 2000, 1000, -900, 100, 1100, 1100);
   CRMapView full(dir.path());
   out = Paint(full);
   EXPECT_EQ(full.Sorted()[0]->pixels.Width(), 2000);
@@ -282,6 +301,137 @@ TEST_F(RMapLayer, RegistryForwardsToItsLayer)
   mgr.SetViewAll(&window, kyGeoPoint_S(0, 0, kyGeoUnset), kZoom);
   mgr.DrawAll(p, QRect(0, 0, kW, kH));
   EXPECT_EQ(out.pixel(150, 150), qRgb(0, 0, 200));
+}
+
+TEST(RMapJpegWindow, WindowsHaveTheWholeDecodesPixels)
+{
+  // Odd sides, so the last blocks are partial; 4:2:0 chroma, so the smooth
+  // upsampling needs the neighbours of every window edge.
+  testenv::TempDir dir;
+  const int w = 333, h = 251;
+  ASSERT_TRUE(PatternJpeg(dir.file("p.jpg"), w, h));
+  rmapJpegInfo_S info;
+  ASSERT_TRUE(rmapJpegProbe(dir.file("p.jpg"), info));
+  EXPECT_EQ(info.width, w);
+  EXPECT_EQ(info.height, h);
+  EXPECT_TRUE(info.windowable);
+  for (int scale = 0; scale <= 3; ++scale) {
+    SCOPED_TRACE(scale);
+    plat::DecodeOptions opt;
+    opt.minWidth = rmapScaledSide(w, scale);
+    opt.minHeight = rmapScaledSide(h, scale);
+    plat::Image whole;
+    ASSERT_TRUE(plat::LoadImageFile(dir.file("p.jpg"), whole, opt));
+    ASSERT_EQ(whole.Width(), opt.minWidth);
+    const int sw = whole.Width(), sh = whole.Height();
+    // left, top, right, bottom
+    const int cases[][4] = {
+        {0, 0, sw, sh},                        // all of it
+        {0, 0, sw / 3, sh / 4},                // top-left corner
+        {sw - sw / 3, sh - sh / 4, sw, sh},    // bottom-right corner
+        {sw - 1, 0, sw, sh},                   // last column
+        {0, sh - 1, sw, sh},                   // last row
+        {sw / 3 + 1, sh / 3 + 3, sw / 2 + 5, sh / 2 + 7},  // inside, off the blocks
+        {0, sh / 2 + 1, sw, sh / 2 + 2},       // one row, whole width
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " - " << c[2] << "," << c[3]);
+      int rows = 0, mismatched = 0, next = c[1];
+      const plat::ImageResult r = rmapJpegDecodeWindow(dir.file("p.jpg"), scale, c[0], c[1], c[2], c[3],
+                                                       [&](int y, const uint8_t* rgb) {
+                                                         mismatched += y != next++;
+                                                         mismatched += std::memcmp(rgb, whole.Pixel(c[0], y),
+                                                                                   size_t(c[2] - c[0]) * 3) != 0;
+                                                         ++rows;
+                                                       });
+      ASSERT_TRUE(r.ok()) << r.detail;
+      EXPECT_EQ(rows, c[3] - c[1]);
+      EXPECT_EQ(mismatched, 0);
+    }
+  }
+  EXPECT_EQ(rmapJpegDecodeWindow(dir.file("p.jpg"), 0, 0, 0, w + 1, h, [](int, const uint8_t*) {}).status,
+            plat::ImageStatus::BadArgument);
+
+  // A file cut short is left to the whole decode, which refuses it; a PNG is
+  // no JPEG at all.
+  std::vector<unsigned char> bytes = testenv::ReadBytes(dir.file("p.jpg"));
+  bytes.resize(bytes.size() * 2 / 3);
+  ASSERT_TRUE(testenv::WriteBytes(dir.file("cut.jpg"), bytes));
+  ASSERT_TRUE(rmapJpegProbe(dir.file("cut.jpg"), info));
+  EXPECT_FALSE(info.windowable);
+  ASSERT_TRUE(rmaptest::WritePng(dir.file("p.png"), 40, 30));
+  EXPECT_FALSE(rmapJpegProbe(dir.file("p.png"), info));
+}
+
+TEST_F(RMapLayer, LargeJpegIsDrawnFromTilesWithinTheBound)
+{
+  // 1600 x 1000 against a 3 MB bound with 64-pixel tiles: near 1:1 and at
+  // half size the picture is decoded by tiles (its whole copies would take
+  // more than a quarter of the bound), at a quarter whole.
+  ASSERT_TRUE(PatternJpeg(dir.file("t.jpg"), 1600, 1000));
+  constexpr size_t kLimit = size_t(3) << 20;
+  const struct {
+    const char* name;
+    int x1, y1, x2, y2;
+    bool tiled;
+  } cases[] = {
+      {"top-left corner at 1:1", 150, 120, 1750, 1120, true},
+      {"bottom-right corner at 1:1", -1350, -850, 250, 150, true},
+      {"inside at 0.93", -300, -200, 1188, 730, true},
+      {"at 0.4, from the 1/2 level", -100, -50, 540, 350, true},
+      {"at 0.2, from the 1/4 level", 40, 50, 360, 250, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gmi("t", "t.jpg", 1600, 1000, c.x1, c.y1, c.x2, c.y2);
+    CRMapView whole(dir.path()), tiled(dir.path());
+    ASSERT_EQ(tiled.GetImageCount(), 1);
+    tiled.Tiles() = rmapTileCache_C(kLimit, 64);
+    const QImage expected = Paint(whole);
+    const QImage got = Paint(tiled);
+    EXPECT_EQ(tiled.Tiles().Passes() > 0, c.tiled);
+    EXPECT_EQ(whole.Tiles().Passes(), 0);
+    EXPECT_EQ(tiled.Sorted()[0]->pixels.IsEmpty() && tiled.Sorted()[0]->reduced.empty(), c.tiled);
+    EXPECT_LE(tiled.Tiles().BytesHeld(), kLimit);
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        differ += got.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(got.pixel(std::max(c.x1, 0) + 5, std::max(c.y1, 0) + 5), kBack);
+  }
+}
+
+TEST_F(RMapLayer, PanningReusesTilesAndKeepsTheBound)
+{
+  ASSERT_TRUE(PatternJpeg(dir.file("t.jpg"), 1600, 1000));
+  constexpr size_t kLimit = size_t(3) << 20;
+  Gmi("t", "t.jpg", 1600, 1000, -600, -350, 1000, 650);
+  CRMapView layer(dir.path());
+  layer.Tiles() = rmapTileCache_C(kLimit, 64);
+  QImage out(kW, kH, QImage::Format_RGB32);
+  auto paintAt = [&](int dx, int dy) {
+    out.fill(kBack);
+    QPainter p(&out);
+    kyGeoPoint_S centre(dx * view.degX[kZoom], -dy * view.degX[kZoom], kyGeoUnset);
+    layer.SetView(&window, centre, kZoom);
+    layer.Draw(p, QRect(0, 0, kW, kH));
+  };
+  paintAt(0, 0);
+  ASSERT_EQ(layer.Tiles().Passes(), 1);
+  // Panning within the margin decoded around the first view decodes nothing.
+  for (int step = 1; step <= 4; ++step)
+    paintAt(step * 20, step * 10);
+  EXPECT_EQ(layer.Tiles().Passes(), 1);
+  // Across the whole picture and back: new passes, old tiles given up.
+  for (int dx = -800; dx <= 800; dx += 200)
+    for (int dy : {-500, 500}) {
+      paintAt(dx, dy);
+      EXPECT_LE(layer.Tiles().BytesHeld(), kLimit);
+      EXPECT_GT(layer.Tiles().BytesHeld(), 0u);
+    }
+  EXPECT_GT(layer.Tiles().Passes(), 2);
+  EXPECT_TRUE(layer.Sorted()[0]->pixels.IsEmpty());
 }
 
 }  // namespace
