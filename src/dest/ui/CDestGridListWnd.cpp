@@ -62,7 +62,7 @@ CDestGridListWnd::CDestGridListWnd(bool showCheck, bool showRating, bool showCat
       m_showCoordinates(showCoordinates),
       m_model(new QStandardItemModel(this))
 {
-  m_subscription.Subscribe([](int32_t, void*) {});
+  m_events.Subscribe([](int32_t, void*) {});
   uiSetCtlId(this, kGridId);
   setModel(m_model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -237,7 +237,7 @@ void CDestGridListWnd::ApplyRatingEntry(int row, int entry)
   item->SetRating(rating);
   i_ShowRating(m_model->item(row, m_ratingColumn), rating);
   if (qelPOI_C* poi = item->GetPOI())
-    m_subscription.Fire<DBModified>(evDBModified_S{DBModRecord, poi->GetKey(), 0});
+    m_events.Fire<DBModified>(evDBModified_S{DBModRecord, poi->GetKey(), 0});
 }
 
 void CDestGridListWnd::i_FirePick()
@@ -245,7 +245,7 @@ void CDestGridListWnd::i_FirePick()
   CDestItem* item = GetFocusedItem();
   if (!item)
     return;
-  m_subscription.Fire<POISelect>(evPOISelect_S{item->GetPOIKey(), 1});
+  m_events.Fire<POISelect>(evPOISelect_S{item->GetPOIKey(), 1});
 }
 
 void CDestGridListWnd::mouseReleaseEvent(QMouseEvent* event)

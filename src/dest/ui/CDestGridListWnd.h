@@ -25,7 +25,7 @@ public:
   CDestGridListWnd(bool showCheck, bool showRating, bool showCategory, bool showCoordinates,
                    QWidget* parent = nullptr);
   ~CDestGridListWnd() override;
-  int32_t GetListenerId() const { return m_subscription.Id(); }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
   void Fill(const std::vector<CDestItem*>& items);
   void Clear();
@@ -62,5 +62,5 @@ private:
   QStandardItemModel* m_model;
   CRatingImageList m_images;
   // Hears nothing: the sender of the grid's own events.
-  evSubscription_C m_subscription;
+  evSubscription_C m_events;
 };

@@ -292,7 +292,7 @@ void CDestListDlg::OnTimer(int id)
     }
   }
   if (written)
-    i_Subscription().Fire<DBModified>(evDBModified_S{DBModRecord, item->GetPOIKey(), 0});
+    i_Events().Fire<DBModified>(evDBModified_S{DBModRecord, item->GetPOIKey(), 0});
 }
 
 int CDestListDlg::i_SelectedDests(const char*, std::vector<CDestItem*>& out)

@@ -26,7 +26,7 @@ destListPane_C::destListPane_C(QWidget* parent, int dialogId, const kyWChar* pro
                                const kyWChar* reloadTrace)
     : QWidget(parent), m_projectChangeTrace(projectChangeTrace), m_reloadTrace(reloadTrace)
 {
-  m_subscription.Subscribe(this, &destListPane_C::i_OnEvent);
+  m_events.Subscribe(this, &destListPane_C::i_OnEvent);
   uiSetDlgId(this, dialogId);
 }
 
@@ -91,7 +91,7 @@ void destListPane_C::OnRemove()
   for (CDestItem* item : selected) {
     const int32_t id = item->GetPOIKey().id;
     CDestMgr::g_DestMgr().DeleteDest(item);
-    m_subscription.Fire<DBModified>(evDBModified_S{DBModPOIDeleted, qelObjKey_S(), id});
+    m_events.Fire<DBModified>(evDBModified_S{DBModPOIDeleted, qelObjKey_S(), id});
   }
   Refresh();
 }
@@ -105,7 +105,7 @@ void destListPane_C::i_ImportFiles()
 void destListPane_C::i_AnnounceImport()
 {
   Refresh();
-  m_subscription.Fire<DestinationFileImport>();
+  m_events.Fire<DestinationFileImport>();
 }
 
 void destListPane_C::i_OnEvent(int32_t event, void* data)

@@ -34,7 +34,7 @@ public:
   void OnRemove();
 
   CDestGridListWnd* Grid() const { return m_grid; }
-  int32_t GetListenerId() const { return m_subscription.Id(); }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
   // The debug trace lines written when the project changes and when the
@@ -67,7 +67,7 @@ protected:
   // The number of selected rows, before the buttons follow it.
   virtual void i_SelectionCount(int) {}
 
-  const evSubscription_C& i_Subscription() const { return m_subscription; }
+  const evSubscription_C& i_Events() const { return m_events; }
 
   CDestGridListWnd* m_grid = nullptr;
   qelObjKey_S m_currentPOI;
@@ -79,5 +79,5 @@ private:
   const kyWChar* m_reloadTrace;
   std::vector<QWidget*> m_withRows, m_withSelection, m_withOne;
   bool m_inRefresh = false;
-  evSubscription_C m_subscription;
+  evSubscription_C m_events;
 };

@@ -19,7 +19,7 @@ destPropDlg_C::destPropDlg_C(qelPOI_C* poi, bool isNew, int dialogId, QWidget* p
     : QDialog(parent), m_poi(poi ? poi->GetKey() : qelObjKey_S()), m_isNew(isNew)
 {
   // The editors hear no event; the subscription gives them their sender id.
-  m_subscription.Subscribe([](int32_t, void*) {});
+  m_events.Subscribe([](int32_t, void*) {});
   uiSetDlgId(this, dialogId);
   setWindowTitle(uiLoadString(IDS_DESTPROP_CAPTION));
   m_name = uiMakeCtl<QLineEdit>(this, IDC_DEST_NAME);
@@ -83,5 +83,5 @@ void destPropDlg_C::i_Refuse(QLineEdit* edit)
 void destPropDlg_C::i_Announce(qelPOI_C* poi, bool changed)
 {
   if (poi && (changed || m_isNew))
-    m_subscription.Fire<DBModified>(evDBModified_S{DBModRecord, poi->GetKey(), 0});
+    m_events.Fire<DBModified>(evDBModified_S{DBModRecord, poi->GetKey(), 0});
 }

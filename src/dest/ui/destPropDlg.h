@@ -23,7 +23,7 @@ class destPropDlg_C : public QDialog {
 public:
   // Latitude (kind 2) or longitude (kind 1) as the "LatLongUnit" option shows it.
   static QString FormatCoord(double value, int kind);
-  int32_t GetListenerId() const { return m_subscription.Id(); }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
   destPropDlg_C(qelPOI_C* poi, bool isNew, int dialogId, QWidget* parent);
@@ -51,5 +51,5 @@ protected:
   QLabel* m_longitude = nullptr;
 
 private:
-  evSubscription_C m_subscription;
+  evSubscription_C m_events;
 };
