@@ -8,8 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "CDestItem.h"
-#include "CDestinationProgDlg.h"
-#include "CEventTrigger.h"
+#include "destPropDlg.h"
 #include "CGeoCoord.h"
 #include "appUi.h"
 #include "qelRecords.h"
@@ -22,8 +21,6 @@ namespace {
 constexpr int kItemRole = Qt::UserRole + 1;
 constexpr int kRatingRole = Qt::UserRole + 2;
 const QColor kHighlight(241, 245, 250);
-
-void OnEvent(int32_t, int32_t, void*, void*) {}
 
 // The rating cell edits in a drop-down list of the six pictures and words.
 class RatingDelegate : public QStyledItemDelegate {
@@ -65,7 +62,7 @@ CDestGridListWnd::CDestGridListWnd(bool showCheck, bool showRating, bool showCat
       m_showCoordinates(showCoordinates),
       m_model(new QStandardItemModel(this))
 {
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
+  m_events.Subscribe([](int32_t, void*) {});
   uiSetCtlId(this, kGridId);
   setModel(m_model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -80,10 +77,7 @@ CDestGridListWnd::CDestGridListWnd(bool showCheck, bool showRating, bool showCat
     });
 }
 
-CDestGridListWnd::~CDestGridListWnd()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
-}
+CDestGridListWnd::~CDestGridListWnd() = default;
 
 void CDestGridListWnd::Clear()
 {
@@ -166,8 +160,8 @@ void CDestGridListWnd::Fill(const std::vector<CDestItem*>& items)
         lon = poi->GetCoord().lon;
       }
       // The coordinate cells of the first ten rows carry the highlight.
-      cell(CDestinationProgDlg::FormatCoord(lat, GeoCoordLatitude), row < 10);
-      cell(CDestinationProgDlg::FormatCoord(lon, GeoCoordLongitude), row < 10);
+      cell(destPropDlg_C::FormatCoord(lat, GeoCoordLatitude), row < 10);
+      cell(destPropDlg_C::FormatCoord(lon, GeoCoordLongitude), row < 10);
     }
     m_model->appendRow(cells);
   }
@@ -242,10 +236,8 @@ void CDestGridListWnd::ApplyRatingEntry(int row, int entry)
     return;
   item->SetRating(rating);
   i_ShowRating(m_model->item(row, m_ratingColumn), rating);
-  if (qelPOI_C* poi = item->GetPOI()) {
-    evDBModified_S ev{DBModRecord, poi->GetKey(), 0};
-    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
-  }
+  if (qelPOI_C* poi = item->GetPOI())
+    m_events.Fire<DBModified>(evDBModified_S{DBModRecord, poi->GetKey(), 0});
 }
 
 void CDestGridListWnd::i_FirePick()
@@ -253,8 +245,7 @@ void CDestGridListWnd::i_FirePick()
   CDestItem* item = GetFocusedItem();
   if (!item)
     return;
-  evPOISelect_S ev{item->GetPOIKey(), 1};
-  CEventTrigger::g_EventTrigger().Fire<POISelect>(m_listenerId, ev);
+  m_events.Fire<POISelect>(evPOISelect_S{item->GetPOIKey(), 1});
 }
 
 void CDestGridListWnd::mouseReleaseEvent(QMouseEvent* event)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CRatingImageList.h"
+#include "destUiResource.h"
+#include "evSubscription.h"
 
 class CDestItem;
 class QStandardItem;
@@ -18,11 +20,12 @@ class qelPOI_C;
 
 class CDestGridListWnd : public QTableView {
 public:
-  static constexpr int kGridId = 1305;
+  static constexpr int kGridId = IDC_DEST_GRID;
 
   CDestGridListWnd(bool showCheck, bool showRating, bool showCategory, bool showCoordinates,
                    QWidget* parent = nullptr);
   ~CDestGridListWnd() override;
+  int32_t GetListenerId() const { return m_events.Id(); }
 
   void Fill(const std::vector<CDestItem*>& items);
   void Clear();
@@ -58,5 +61,6 @@ private:
   int m_ratingColumn = -1;
   QStandardItemModel* m_model;
   CRatingImageList m_images;
-  int32_t m_listenerId = 0;
+  // Hears nothing: the sender of the grid's own events.
+  evSubscription_C m_events;
 };

@@ -3,13 +3,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -19,16 +17,13 @@
 #include "CDestMgr.h"
 #include "CDestinationProgDlg.h"
 #include "CEditCategoryDlg.h"
-#include "CEventTrigger.h"
-#include "CPDlg.h"
 #include "CSelectDestItemDlg.h"
 #include "CTagSelectorDlg.h"
 #include "appUi.h"
-#include "debugLog.h"
 #include "destListActions.h"
 #include "destMgrSource.h"
+#include "destUiResource.h"
 #include "qelRecords.h"
-#include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
@@ -43,58 +38,61 @@ qelPOI_C* POI(const qelObjKey_S& key)
 
 }  // namespace
 
-CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
+CDestListDlg::CDestListDlg(QWidget* parent)
+    : destListPane_C(parent, IDD_DEST_LIST, u">>CEventTrigger::ProjectChange => CDestListDlg\n", nullptr)
 {
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CDestListDlg::OnEvent, this);
-  uiSetDlgId(this, 310);
-  m_search = uiMakeCtl<QLineEdit>(this, 1226);
-  QToolButton* clearSearch = uiMakeIconButton<QToolButton>(this, 1323, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_SEARCH);
+  m_search = uiMakeCtl<QLineEdit>(this, IDC_DESTLIST_SEARCH);
+  QToolButton* clearSearch =
+      uiMakeIconButton<QToolButton>(this, IDC_DESTLIST_CLEAR_SEARCH, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_SEARCH);
   auto* tagBox = new QGroupBox(uiLoadString(IDS_DESTLIST_TAG_FILTER), this);
-  uiSetCtlId(tagBox, 1311);
-  m_tags = uiMakeCtl<QListWidget>(tagBox, 1312);
+  uiSetCtlId(tagBox, IDC_DESTLIST_TAG_GROUP);
+  m_tags = uiMakeCtl<QListWidget>(tagBox, IDC_DESTLIST_TAG_LIST);
   m_tags->setViewMode(QListView::ListMode);
   m_tags->setFlow(QListView::LeftToRight);
   m_tags->setWrapping(true);
   m_tags->setSelectionMode(QAbstractItemView::SingleSelection);
-  QToolButton* clearTag = uiMakeIconButton<QToolButton>(tagBox, 1324, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_TAG);
+  QToolButton* clearTag =
+      uiMakeIconButton<QToolButton>(tagBox, IDC_DESTLIST_CLEAR_TAG, QStyle::SP_LineEditClearButton, IDS_DESTLIST_CLEAR_TAG);
   auto* tagRow = new QHBoxLayout(tagBox);
   tagRow->addWidget(m_tags, 1);
   tagRow->addWidget(clearTag, 0, Qt::AlignTop);
-  QToolButton* import = uiMakeIconButton<QToolButton>(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
-  m_export = uiMakeIconButton<QToolButton>(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
-  m_write = uiMakeIconButton<QToolButton>(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
-  QToolButton* read = uiMakeIconButton<QToolButton>(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
-  QToolButton* category = uiMakeIconButton<QToolButton>(this, 1308, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_EDIT_CATEGORY);
-  m_properties = uiMakeIconButton<QToolButton>(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
-  m_remove = uiMakeIconButton<QToolButton>(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
-  m_grid = new CDestGridListWnd(false, true, true, false, this);
+  QToolButton* import = uiMakeIconButton<QToolButton>(this, IDC_DEST_IMPORT, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
+  QToolButton* exportButton =
+      uiMakeIconButton<QToolButton>(this, IDC_DEST_EXPORT, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
+  QToolButton* write = uiMakeIconButton<QToolButton>(this, IDC_DEST_WRITE_DEVICE, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  QToolButton* read = uiMakeIconButton<QToolButton>(this, IDC_DEST_READ_DEVICE, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  QToolButton* category =
+      uiMakeIconButton<QToolButton>(this, IDC_DESTLIST_CATEGORY, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_EDIT_CATEGORY);
+  QToolButton* properties =
+      uiMakeIconButton<QToolButton>(this, IDC_DEST_PROPERTIES, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
+  QToolButton* remove = uiMakeIconButton<QToolButton>(this, IDC_DEST_REMOVE, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  i_MakeGrid(true);
   m_info = new QGroupBox(uiLoadString(IDS_DESTLIST_ITEM_INFO), this);
-  uiSetCtlId(m_info, 1313);
-  m_brief = uiMakeCtl<QLineEdit>(m_info, 1227);
-  m_description = uiMakeCtl<QPlainTextEdit>(m_info, 1205);
-  m_tagText = uiMakeCtl<QLineEdit>(m_info, 1228);
-  m_tagSelector = new QPushButton(QStringLiteral("..."), m_info);
-  uiSetCtlId(m_tagSelector, 1310);
+  uiSetCtlId(m_info, IDC_DESTLIST_INFO_GROUP);
+  m_brief = uiMakeCtl<QLineEdit>(m_info, IDC_DEST_BRIEF);
+  m_description = uiMakeCtl<QPlainTextEdit>(m_info, IDC_DEST_DESCRIPTION);
+  m_tagText = uiMakeCtl<QLineEdit>(m_info, IDC_DEST_TAGS);
+  m_tagSelector = uiMakeCtl<QPushButton>(m_info, IDC_DESTLIST_TAG_SELECTOR, QStringLiteral("..."));
   m_tagSelector->setToolTip(uiLoadString(IDS_TAG_SELECTOR));
   auto* info = new QGridLayout(m_info);
-  info->addWidget(uiMakeLabel(m_info, 1314, IDS_DESTPROP_BRIEF), 0, 0, 1, 2);
+  info->addWidget(uiMakeLabel(m_info, IDC_DEST_BRIEF_LABEL, IDS_DESTPROP_BRIEF), 0, 0, 1, 2);
   info->addWidget(m_brief, 1, 0, 1, 2);
-  info->addWidget(uiMakeLabel(m_info, 1204, IDS_DESCRIPTION_LABEL), 2, 0, 1, 2);
+  info->addWidget(uiMakeLabel(m_info, IDC_DEST_DESCRIPTION_LABEL, IDS_DESCRIPTION_LABEL), 2, 0, 1, 2);
   info->addWidget(m_description, 3, 0, 1, 2);
-  info->addWidget(uiMakeLabel(m_info, 1241, IDS_DESTPROP_TAGS), 4, 0, 1, 2);
+  info->addWidget(uiMakeLabel(m_info, IDC_DEST_TAGS_LABEL, IDS_DESTPROP_TAGS), 4, 0, 1, 2);
   info->addWidget(m_tagText, 5, 0);
   info->addWidget(m_tagSelector, 5, 1);
 
   auto* searchRow = new QHBoxLayout;
-  searchRow->addWidget(uiMakeLabel(this, 1309, IDS_DESTLIST_SEARCH));
+  searchRow->addWidget(uiMakeLabel(this, IDC_DESTLIST_SEARCH_LABEL, IDS_DESTLIST_SEARCH));
   searchRow->addWidget(m_search, 1);
   searchRow->addWidget(clearSearch);
   auto* tools = new QHBoxLayout;
-  for (QToolButton* b : {import, m_export, m_write, read, category})
+  for (QToolButton* b : {import, exportButton, write, read, category})
     tools->addWidget(b);
   tools->addStretch();
-  tools->addWidget(m_properties);
-  tools->addWidget(m_remove);
+  tools->addWidget(properties);
+  tools->addWidget(remove);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(searchRow);
   layout->addWidget(tagBox);
@@ -121,42 +119,24 @@ CDestListDlg::CDestListDlg(QWidget* parent) : QWidget(parent)
   connect(clearSearch, &QToolButton::clicked, this, [this] { OnClearSearch(); });
   connect(clearTag, &QToolButton::clicked, this, [this] { OnClearTagFilter(); });
   connect(import, &QToolButton::clicked, this, [this] { OnImport(); });
-  connect(m_export, &QToolButton::clicked, this, [this] { OnExport(); });
-  connect(m_write, &QToolButton::clicked, this, [this] { OnWriteToDevice(); });
+  connect(exportButton, &QToolButton::clicked, this, [this] { OnExport(); });
+  connect(write, &QToolButton::clicked, this, [this] { OnWriteToDevice(); });
   connect(read, &QToolButton::clicked, this, [this] { OnReadFromDevice(); });
   connect(category, &QToolButton::clicked, this, [this] { OnEditCategory(); });
-  connect(m_properties, &QToolButton::clicked, this, [this] { OnProperties(); });
-  connect(m_remove, &QToolButton::clicked, this, [this] { OnRemove(); });
+  connect(properties, &QToolButton::clicked, this, [this] { OnProperties(); });
+  connect(remove, &QToolButton::clicked, this, [this] { OnRemove(); });
   connect(m_tagSelector, &QPushButton::clicked, this, [this] { OnTagSelector(); });
-  // The grid keeps its selection model across fills.
-  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+  i_EnableWithRows({exportButton, write});
+  i_EnableWithSelection({remove});
+  i_EnableWithOne({m_info, properties, m_tagSelector});
   Refresh();
   UpdateButtons();
 }
 
-CDestListDlg::~CDestListDlg()
+void CDestListDlg::i_BeforeFill()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
-}
-
-void CDestListDlg::i_FillGrid(const std::vector<CDestItem*>& items)
-{
-  m_grid->Fill(items);
-}
-
-void CDestListDlg::Refresh()
-{
-  // Loading may announce a reload, which would refresh again.
-  if (m_inRefresh)
-    return;
-  m_inRefresh = true;
   m_search->clear();
   FillTagList();
-  std::vector<CDestItem*> all;
-  CDestMgr::g_DestMgr().GetAllDests(all);
-  i_FillGrid(all);
-  m_inRefresh = false;
-  SelectPOI(m_current);
 }
 
 void CDestListDlg::FillTagList()
@@ -175,14 +155,6 @@ int CDestListDlg::GetFilteredDests(std::vector<CDestItem*>& out) const
     tags << item->text();
   return CDestMgr::g_DestMgr().FilterDests(out, uiKyStr(tags.join(' ')).GetBuffer(),
                                            uiKyStr(m_search->text()).GetBuffer(), -1);
-}
-
-void CDestListDlg::SelectPOI(const qelObjKey_S& poi)
-{
-  m_current = poi;
-  m_grid->SelectByPOI(POI(poi));
-  ShowItemInfo(poi);
-  UpdateButtons();
 }
 
 void CDestListDlg::i_SetInfo(const QString& brief, const QString& description, const QString& tags)
@@ -205,42 +177,34 @@ void CDestListDlg::ShowItemInfo(const qelObjKey_S& poi)
     i_SetInfo(uiQStr(item->GetBrief()), uiQStr(item->GetDescription()), uiQStr(item->GetTagText()));
 }
 
-void CDestListDlg::UpdateButtons()
+void CDestListDlg::i_SelectionCount(int count)
 {
-  const bool rows = m_grid->Model()->rowCount() > 0;
-  m_export->setEnabled(rows);
-  m_write->setEnabled(rows);
-  std::vector<CDestItem*> selected;
-  const int n = m_grid->GetSelectedItems(selected);
-  m_remove->setEnabled(n > 0);
-  const bool one = n == 1;
-  if (!one)
+  if (count != 1)
     i_SetInfo(QString(), QString(), QString());
-  m_info->setEnabled(one);
-  m_properties->setEnabled(one);
-  m_tagSelector->setEnabled(one);
+}
+
+void CDestListDlg::i_ShowFiltered()
+{
+  std::vector<CDestItem*> items;
+  GetFilteredDests(items);
+  m_grid->Fill(items);
+  SelectPOI(m_currentPOI);
 }
 
 void CDestListDlg::OnSearchChange()
 {
-  if (m_inRefresh)
+  if (i_IsRefreshing())
     return;
   if (!m_tagClickInProgress)
     m_tags->clearSelection();
-  std::vector<CDestItem*> items;
-  GetFilteredDests(items);
-  i_FillGrid(items);
-  SelectPOI(m_current);
+  i_ShowFiltered();
 }
 
 void CDestListDlg::OnTagListClick()
 {
   m_tagClickInProgress = true;
   m_search->clear();
-  std::vector<CDestItem*> items;
-  GetFilteredDests(items);
-  i_FillGrid(items);
-  SelectPOI(m_current);
+  i_ShowFiltered();
   m_tagClickInProgress = false;
 }
 
@@ -252,10 +216,7 @@ void CDestListDlg::OnClearSearch()
 void CDestListDlg::OnClearTagFilter()
 {
   m_tags->clearSelection();
-  std::vector<CDestItem*> items;
-  GetFilteredDests(items);
-  i_FillGrid(items);
-  SelectPOI(m_current);
+  i_ShowFiltered();
 }
 
 void CDestListDlg::i_UserEdited(int id)
@@ -330,18 +291,8 @@ void CDestListDlg::OnTimer(int id)
       written = true;
     }
   }
-  if (written) {
-    evDBModified_S ev{DBModRecord, item->GetPOIKey(), 0};
-    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
-  }
-}
-
-void CDestListDlg::OnImport()
-{
-  if (!destImportChosenFiles())
-    return;
-  Refresh();
-  CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
+  if (written)
+    i_Events().Fire<DBModified>(evDBModified_S{DBModRecord, item->GetPOIKey(), 0});
 }
 
 int CDestListDlg::i_SelectedDests(const char*, std::vector<CDestItem*>& out)
@@ -370,19 +321,12 @@ void CDestListDlg::OnWriteToDevice()
   destShowConnectingProgress();
 }
 
-void CDestListDlg::OnRemove()
-{
-  if (destDeleteSelected(*m_grid, m_listenerId))
-    Refresh();
-}
-
 void CDestListDlg::OnProperties()
 {
-  CDestItem* item = m_grid->GetFocusedItem();
-  if (!item || !item->GetPOI())
-    return;
-  CDestinationProgDlg dlg(item->GetPOI(), false);
-  uiExecDialog(dlg);
+  if (qelPOI_C* poi = i_FocusedPOI()) {
+    CDestinationProgDlg dlg(poi, false);
+    uiExecDialog(dlg);
+  }
 }
 
 void CDestListDlg::OnEditCategory()
@@ -400,28 +344,4 @@ void CDestListDlg::OnTagSelector()
   // A picked tag is an edit of the user's like a typed one.
   if (m_tagText->text() != before)
     i_UserEdited(kTagsTimer);
-}
-
-void CDestListDlg::OnEvent(int32_t sender, int32_t event, void* data, void* user)
-{
-  static_cast<CDestListDlg*>(user)->i_OnEvent(sender, event, data);
-}
-
-void CDestListDlg::i_OnEvent(int32_t sender, int32_t event, void* data)
-{
-  if (sender == m_listenerId)
-    return;
-  switch (event) {
-  case ProjectChange:
-    WriteDebugLog(u">>CEventTrigger::ProjectChange => CDestListDlg\n");
-    Refresh();
-    break;
-  case DestinationUpdate:
-    // The manager rebuilt its items: the grid's rows point at freed ones.
-    Refresh();
-    break;
-  default:
-    destListFollowRecords(event, data, [this] { Refresh(); }, [this](const qelObjKey_S& poi) { SelectPOI(poi); });
-    break;
-  }
 }

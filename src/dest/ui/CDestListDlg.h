@@ -6,12 +6,8 @@
 // holds. No window hosts it.
 #pragma once
 
-#include <QWidget>
+#include "destListPane.h"
 
-#include "qelObj.h"
-
-class CDestGridListWnd;
-class CDestItem;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,20 +17,16 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
-class CDestListDlg : public QWidget {
+class CDestListDlg : public destListPane_C {
 public:
   enum { kBriefTimer = 20, kDescriptionTimer = 21, kTagsTimer = 22 };
   static constexpr int kEditDelayMs = 2000;
 
   explicit CDestListDlg(QWidget* parent = nullptr);
-  ~CDestListDlg() override;
 
-  void Refresh();
   void FillTagList();
   int GetFilteredDests(std::vector<CDestItem*>& out) const;
-  void SelectPOI(const qelObjKey_S& poi);
   void ShowItemInfo(const qelObjKey_S& poi);
-  void UpdateButtons();
 
   void OnSearchChange();
   void OnTagListClick();
@@ -42,21 +34,24 @@ public:
   void OnClearTagFilter();
   void OnTimer(int id);
   bool IsTimerActive(int id) const;
-  void OnImport();
+  void OnImport() { i_ImportFiles(); }
   void OnExport();
   void OnWriteToDevice();
   void OnReadFromDevice() {}
-  void OnRemove();
   void OnProperties();
   void OnEditCategory();
   void OnTagSelector();
 
-  CDestGridListWnd* Grid() const { return m_grid; }
+protected:
+  // Refresh empties the search and reloads the tags first.
+  void i_BeforeFill() override;
+  void i_Selected(const qelObjKey_S& poi) override { ShowItemInfo(poi); }
+  // The info boxes are emptied unless exactly one row is selected.
+  void i_SelectionCount(int count) override;
 
 private:
-  static void OnEvent(int32_t sender, int32_t event, void* data, void* user);
-  void i_OnEvent(int32_t sender, int32_t event, void* data);
-  void i_FillGrid(const std::vector<CDestItem*>& items);
+  // The grid filled with the filters' destinations, the remembered one selected.
+  void i_ShowFiltered();
   void i_UserEdited(int id);
   void i_SavePendingEdits();
   // The destination an edit belongs to: the one shown when typing began.
@@ -64,13 +59,8 @@ private:
   void i_SetInfo(const QString& brief, const QString& description, const QString& tags);
   int i_SelectedDests(const char* why, std::vector<CDestItem*>& out);
 
-  CDestGridListWnd* m_grid;
   QLineEdit* m_search;
   QListWidget* m_tags;
-  QToolButton* m_export;
-  QToolButton* m_write;
-  QToolButton* m_properties;
-  QToolButton* m_remove;
   QGroupBox* m_info;
   QLineEdit* m_brief;
   QPlainTextEdit* m_description;
@@ -78,9 +68,6 @@ private:
   QPushButton* m_tagSelector;
   QTimer* m_timers[3];
   qelObjKey_S m_editTarget[3];
-  qelObjKey_S m_current;
   bool m_tagClickInProgress = false;
-  bool m_inRefresh = false;
   bool m_savingPending = false;
-  int32_t m_listenerId = 0;
 };

@@ -12,40 +12,26 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "CDestMgr.h"
-#include "CEventTrigger.h"
 #include "CIconMgrDlg.h"
 #include "CGeoCoord.h"
-#include "CProjectMgr.h"
 #include "CTagSelectorDlg.h"
-#include "appUi.h"
+#include "destDlgParts.h"
 #include "destMgrSource.h"
+#include "destUiResource.h"
 #include "kyFileTime.h"
-#include "optStore.h"
 #include "platDirs.h"
-#include "qelProj.h"
 #include "qelRecords.h"
-#include "resource.h"
 #include "uiCtl.h"
-#include "uiResource.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
 
-constexpr int kDialogId = 311;
 constexpr int kRatings = 6;
-
-void OnEvent(int32_t, int32_t, void*, void*) {}
-
-qelPOI_C* ResolvePOI(const qelObjKey_S& key)
-{
-  return qelResolveAs<qelPOI_C>(key, qelUT_POI);
-}
 
 // The schedule is a wall-clock time kept as a FILETIME count without any
 // zone conversion: the fields are read as if they were UTC.
@@ -65,83 +51,54 @@ QDateTime FromFileTime(uint64_t value)
 }  // namespace
 
 CDestinationProgDlg::CDestinationProgDlg(qelPOI_C* poi, bool isNew, QWidget* parent)
-    : QDialog(parent), m_poi(poi ? poi->GetKey() : qelObjKey_S()), m_isNew(isNew)
+    : destPropDlg_C(poi, isNew, IDD_DEST_PROP, parent)
 {
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
-  uiSetDlgId(this, kDialogId);
-  setWindowTitle(uiLoadString(IDS_DESTPROP_CAPTION));
-
-  m_name = uiMakeCtl<QLineEdit>(this, 1194);
-  m_category = uiMakeCtl<QComboBox>(this, 1232);
-  m_rating = uiMakeCtl<QComboBox>(this, 1233);
-  m_brief = uiMakeCtl<QLineEdit>(this, 1227);
-  m_description = uiMakeCtl<QPlainTextEdit>(this, 1205);
-  m_tags = uiMakeCtl<QLineEdit>(this, 1228);
+  m_category = uiMakeCtl<QComboBox>(this, IDC_DESTPROP_CATEGORY);
+  m_rating = uiMakeCtl<QComboBox>(this, IDC_DESTPROP_RATING);
+  m_brief = uiMakeCtl<QLineEdit>(this, IDC_DEST_BRIEF);
+  m_description = uiMakeCtl<QPlainTextEdit>(this, IDC_DEST_DESCRIPTION);
+  m_tags = uiMakeCtl<QLineEdit>(this, IDC_DEST_TAGS);
   m_tags->installEventFilter(this);
   m_schedule = new QCheckBox(uiLoadString(IDS_DESTPROP_SCHEDULE), this);
-  uiSetCtlId(m_schedule, 1274);
+  uiSetCtlId(m_schedule, IDC_DESTPROP_SCHEDULE);
   m_when = new QDateTimeEdit(QDateTime::currentDateTime(), this);
-  uiSetCtlId(m_when, 1364);
+  uiSetCtlId(m_when, IDC_DESTPROP_WHEN);
   m_when->setCalendarPopup(true);
-  m_latitude = uiMakeCtl<QLabel>(this, 1198);
-  m_longitude = uiMakeCtl<QLabel>(this, 1199);
 
   auto* top = new QGridLayout;
-  top->addWidget(uiMakeLabel(this, 1193, IDS_NAME_LABEL), 0, 0);
+  top->addWidget(uiMakeLabel(this, IDC_DEST_NAME_LABEL, IDS_NAME_LABEL), 0, 0);
   top->addWidget(m_name, 0, 1, 1, 4);
-  top->addWidget(uiMakeLabel(this, 1307, IDS_DESTPROP_CATEGORY), 1, 0);
+  top->addWidget(uiMakeLabel(this, IDC_DESTPROP_CATEGORY_LABEL, IDS_DESTPROP_CATEGORY), 1, 0);
   top->addWidget(m_category, 1, 1);
-  top->addWidget(uiMakeLabel(this, 1319, IDS_DESTPROP_RATING), 1, 2);
+  top->addWidget(uiMakeLabel(this, IDC_DESTPROP_RATING_LABEL, IDS_DESTPROP_RATING), 1, 2);
   top->addWidget(m_rating, 1, 3);
   // A decoration beside the rating: the destination's picture.
-  auto* icon = uiMakeCtl<QLabel>(this, 1320);
+  auto* icon = uiMakeCtl<QLabel>(this, IDC_DESTPROP_PICTURE);
   const QPixmap picture(QString::fromStdString(plat::DataDir() + "/icon/destination.png"));
   if (!picture.isNull())
     icon->setPixmap(picture.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   icon->setFixedSize(21, 20);
   top->addWidget(icon, 1, 4);
   top->setColumnStretch(1, 1);
-  auto* gps = new QGroupBox(uiLoadString(IDS_PM_GPS_INFO), this);
-  uiSetCtlId(gps, 1220);
-  auto* gpsGrid = new QGridLayout(gps);
-  gpsGrid->addWidget(uiMakeLabel(gps, 1098, IDS_LATITUDE_LABEL), 0, 0);
-  gpsGrid->addWidget(m_latitude, 0, 1);
-  gpsGrid->addWidget(uiMakeLabel(gps, 1097, IDS_LONGITUDE_LABEL), 1, 0);
-  gpsGrid->addWidget(m_longitude, 1, 1);
-  gpsGrid->setColumnStretch(1, 1);
   auto* when = new QHBoxLayout;
   when->addWidget(m_schedule);
   when->addWidget(m_when, 1);
-  auto* line = uiMakeCtl<QFrame>(this, 1079);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
-  uiSetCtlId(ok, IDC_BUTTON_OK);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
-  uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(uiMakeLabel(this, 1314, IDS_DESTPROP_BRIEF));
+  layout->addWidget(uiMakeLabel(this, IDC_DEST_BRIEF_LABEL, IDS_DESTPROP_BRIEF));
   layout->addWidget(m_brief);
-  layout->addWidget(uiMakeLabel(this, 1204, IDS_DESCRIPTION_LABEL));
+  layout->addWidget(uiMakeLabel(this, IDC_DEST_DESCRIPTION_LABEL, IDS_DESCRIPTION_LABEL));
   layout->addWidget(m_description, 1);
-  layout->addWidget(uiMakeLabel(this, 1241, IDS_DESTPROP_TAGS));
+  layout->addWidget(uiMakeLabel(this, IDC_DEST_TAGS_LABEL, IDS_DESTPROP_TAGS));
   layout->addWidget(m_tags);
   layout->addLayout(when);
-  layout->addWidget(gps);
-  layout->addWidget(line);
-  layout->addLayout(buttons);
+  layout->addWidget(i_MakePositionBox());
+  layout->addWidget(destMakeSeparator(this));
+  layout->addLayout(destMakeOkCancel(this));
 
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_schedule, &QCheckBox::toggled, this, [this](bool on) {
-    if (ResolvePOI(m_poi))
+    if (i_POI())
       m_when->setEnabled(on);
   });
   i_Fill();
@@ -152,17 +109,11 @@ CDestinationProgDlg::CDestinationProgDlg(qelPOI_C* poi, bool isNew, QWidget* par
 CDestinationProgDlg::~CDestinationProgDlg()
 {
   delete m_tagSelector.data();
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
-}
-
-QString CDestinationProgDlg::FormatCoord(double value, int kind)
-{
-  return QString::fromUtf8(CGeoCoord::DisplayText(value, GeoCoordKind(kind), optGetLatLongUnit() == 0).GetBuffer());
 }
 
 void CDestinationProgDlg::i_Fill()
 {
-  qelPOI_C* poi = ResolvePOI(m_poi);
+  qelPOI_C* poi = i_POI();
   if (!poi) {
     m_name->clear();
     m_latitude->clear();
@@ -191,22 +142,13 @@ void CDestinationProgDlg::i_Fill()
     if (scheduled)
       m_when->setDateTime(FromFileTime(when));
   }
-  const kyGeoPoint_S at = poi->GetCoord();
-  m_latitude->setText(FormatCoord(at.lat, GeoCoordLatitude));
-  m_longitude->setText(FormatCoord(at.lon, GeoCoordLongitude));
-}
-
-void CDestinationProgDlg::i_Refuse(QLineEdit* edit)
-{
-  AppMessageBox(uiLoadKyString(IDS_DEST_INVALID_NAME).GetBuffer(), MB_OK);
-  edit->selectAll();
-  edit->setFocus();
+  i_ShowPosition(*poi);
 }
 
 void CDestinationProgDlg::accept()
 {
-  qelPOI_C* poi = ResolvePOI(m_poi);
-  CDestItem* item = poi ? CDestMgr::g_DestMgr().FindByPOI(poi) : nullptr;
+  qelPOI_C* poi = i_POI();
+  CDestItem* item = i_Item();
   if (!item) {
     QDialog::accept();
     return;
@@ -214,11 +156,8 @@ void CDestinationProgDlg::accept()
   // Check every field before writing any: a refused brief must not leave
   // the name, category and rating written without an announcement.
   const kyWStr_C name = uiKyStr(m_name->text());
-  if (name.IsEmpty() || name.GetLength() > kMaxNameLength || !CDestMgr::IsValidText(name.GetBuffer()) ||
-      !CDestRoute::IsBalanced(name.GetBuffer())) {
-    i_Refuse(m_name);
+  if (!i_CheckName(name, kMaxNameLength))
     return;
-  }
   const kyWStr_C brief = uiKyStr(m_brief->text());
   if (!CDestMgr::IsValidText(brief.GetBuffer())) {
     i_Refuse(m_brief);
@@ -261,10 +200,7 @@ void CDestinationProgDlg::accept()
       style->SetIconName(uiKyStr(m_iconName).GetBuffer());
     changed = true;
   }
-  if (changed || m_isNew) {
-    evDBModified_S ev{DBModRecord, poi->GetKey(), 0};
-    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listenerId, ev);
-  }
+  i_Announce(poi, changed);
   QDialog::accept();
 }
 
@@ -299,7 +235,7 @@ CTagSelectorDlg* CDestinationProgDlg::TagSelector() const
 
 void CDestinationProgDlg::OnSelectIcon()
 {
-  qelPOI_C* poi = ResolvePOI(m_poi);
+  qelPOI_C* poi = i_POI();
   if (!poi)
     return;
   qelVStyle_C* style = poi->GetStyle();

@@ -5,21 +5,17 @@
 // DBModified when something was written or the destination is new.
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 
-#include "qelObj.h"
+#include "destPropDlg.h"
 
 class CTagSelectorDlg;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class qelPOI_C;
 
-class CDestinationProgDlg : public QDialog {
+class CDestinationProgDlg : public destPropDlg_C {
 public:
   static constexpr int kMaxNameLength = 15;
 
@@ -27,8 +23,6 @@ public:
   ~CDestinationProgDlg() override;
 
   void accept() override;
-  // Latitude (kind 2) or longitude (kind 1) as the "LatLongUnit" option shows it.
-  static QString FormatCoord(double value, int kind);
   // Command 1195 (no control of the dialog issues it): the icon selector,
   // preset with the icon of the placemark's own style; the icon chosen there
   // goes to that style at OK.
@@ -39,15 +33,10 @@ public:
 
 private:
   void i_Fill();
-  void i_Refuse(QLineEdit* edit);
   void i_ShowTagSelector();
 
-  qelObjKey_S m_poi;
-  bool m_isNew;
   QString m_iconName;
-  int32_t m_listenerId = 0;
   QPointer<CTagSelectorDlg> m_tagSelector;
-  QLineEdit* m_name;
   QComboBox* m_category;
   QComboBox* m_rating;
   QLineEdit* m_brief;
@@ -55,6 +44,4 @@ private:
   QLineEdit* m_tags;
   QCheckBox* m_schedule;
   QDateTimeEdit* m_when;
-  QLabel* m_latitude;
-  QLabel* m_longitude;
 };

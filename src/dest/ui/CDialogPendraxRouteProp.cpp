@@ -13,15 +13,13 @@
 
 #include "CDestMgr.h"
 #include "appUi.h"
-#include "resource.h"
+#include "destDlgParts.h"
+#include "destUiResource.h"
 #include "uiCtl.h"
-#include "uiResource.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
-
-constexpr int kDialogId = 346;
 
 // Selection after a refill, as the list box's own select-by-text does.
 void Reselect(QListWidget* list, const QString& text, int oldIndex, const QString& oldText)
@@ -52,24 +50,18 @@ void Reselect(QListWidget* list, const QString& text, int oldIndex, const QStrin
 CDialogPendraxRouteProp::CDialogPendraxRouteProp(CDestRoute* route, QWidget* parent)
     : QDialog(parent), m_route(route)
 {
-  uiSetDlgId(this, kDialogId);
+  uiSetDlgId(this, IDD_ROUTE_PROP);
   setWindowTitle(QStringLiteral("Dialog"));
   if (route)
     route->GetPoints(m_points);
-  m_available = uiMakeCtl<QListWidget>(this, 1344);
-  m_inRoute = uiMakeCtl<QListWidget>(this, 1345);
-  QPushButton* add = uiMakeIconButton<QPushButton>(this, 1346, QStyle::SP_ArrowRight);
-  QPushButton* remove = uiMakeIconButton<QPushButton>(this, 1306, QStyle::SP_ArrowLeft);
-  QPushButton* up = uiMakeIconButton<QPushButton>(this, 1327, QStyle::SP_ArrowUp);
-  QPushButton* down = uiMakeIconButton<QPushButton>(this, 1328, QStyle::SP_ArrowDown);
-  auto* label = new QLabel(QStringLiteral("Route:"), this);
-  uiSetCtlId(label, 1347);
-  m_name = uiMakeCtl<QLineEdit>(this, 1226);
-  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
-  uiSetCtlId(ok, IDC_BUTTON_OK);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
-  uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
+  m_available = uiMakeCtl<QListWidget>(this, IDC_ROUTE_AVAILABLE);
+  m_inRoute = uiMakeCtl<QListWidget>(this, IDC_ROUTE_POINTS);
+  QPushButton* add = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_ADD, QStyle::SP_ArrowRight);
+  QPushButton* remove = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_REMOVE, QStyle::SP_ArrowLeft);
+  QPushButton* up = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_UP, QStyle::SP_ArrowUp);
+  QPushButton* down = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_DOWN, QStyle::SP_ArrowDown);
+  auto* label = uiMakeCtl<QLabel>(this, IDC_ROUTE_NAME_LABEL, QStringLiteral("Route:"));
+  m_name = uiMakeCtl<QLineEdit>(this, IDC_ROUTE_NAME);
 
   auto* grid = new QGridLayout;
   auto* nameRow = new QHBoxLayout;
@@ -90,20 +82,14 @@ CDialogPendraxRouteProp::CDialogPendraxRouteProp(CDestRoute* route, QWidget* par
   right->addWidget(down);
   right->addStretch();
   grid->addLayout(right, 1, 3);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(destMakeOkCancel(this));
 
   connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
   connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
   connect(up, &QPushButton::clicked, this, [this] { OnMoveUp(); });
   connect(down, &QPushButton::clicked, this, [this] { OnMoveDown(); });
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   CDestMgr& mgr = CDestMgr::g_DestMgr();
   if (route) {

@@ -9,22 +9,17 @@
 #include <QVBoxLayout>
 
 #include "appUi.h"
+#include "destDlgParts.h"
 #include "destDlgPosition.h"
+#include "destUiResource.h"
 #include "optStore.h"
-#include "resource.h"
 #include "shellHelpers.h"
 #include "uiCtl.h"
-#include "uiResource.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
 
-constexpr int kDialogId = 312;
-constexpr int kFirstLabelId = 1308;
-constexpr int kFirstEditId = 1226;
-constexpr int kSeparatorId = 1079;
-constexpr int kSetDefaultId = 1273;
 constexpr const kyWChar* kPositionEntry = u"CEditCategoryDlg-Saved-Position";
 
 }  // namespace
@@ -32,22 +27,20 @@ constexpr const kyWChar* kPositionEntry = u"CEditCategoryDlg-Saved-Position";
 CEditCategoryDlg::CEditCategoryDlg(destCategorySource_V& categories, QWidget* parent)
     : QDialog(parent), m_categories(categories)
 {
-  uiSetDlgId(this, kDialogId);
+  uiSetDlgId(this, IDD_EDIT_CATEGORY);
   auto* grid = new QGridLayout;
   for (int i = 0; i < kNames; ++i) {
     m_labels[i] = new QLabel(QStringLiteral("%1.").arg(i + 1), this);
-    uiSetCtlId(m_labels[i], kFirstLabelId + i);
+    uiSetCtlId(m_labels[i], IDC_EDITCAT_FIRST_LABEL + i);
     m_edits[i] = new QLineEdit(this);
-    uiSetCtlId(m_edits[i], kFirstEditId + i);
+    uiSetCtlId(m_edits[i], IDC_EDITCAT_FIRST_NAME + i);
     m_edits[i]->setMinimumWidth(240);
     grid->addWidget(m_labels[i], i, 0);
     grid->addWidget(m_edits[i], i, 1);
   }
   grid->setColumnStretch(1, 1);
-  auto* line = uiMakeCtl<QFrame>(this, kSeparatorId);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  m_setDefault = uiMakeCtl<QPushButton>(this, kSetDefaultId);
+  QFrame* line = destMakeSeparator(this);
+  m_setDefault = uiMakeCtl<QPushButton>(this, IDC_EDITCAT_SET_DEFAULT);
   m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
   m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL);

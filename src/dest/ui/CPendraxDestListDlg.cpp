@@ -1,10 +1,8 @@
 #include "CPendraxDestListDlg.h"
 
 #include <QGroupBox>
-#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QResizeEvent>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QToolButton>
 
@@ -13,18 +11,16 @@
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
 #include "CDialogPendraxRouteProp.h"
-#include "CEventTrigger.h"
 #include "CPDlg.h"
 #include "CPendraxDestinationProgDlg.h"
 #include "CVoskarinSession.h"
 #include "appUi.h"
-#include "debugLog.h"
 #include "destListActions.h"
+#include "destUiResource.h"
 #include "devCfgHooks.h"
 #include "devMessages.h"
 #include "optStore.h"
 #include "qelRecords.h"
-#include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
@@ -32,13 +28,7 @@
 
 namespace {
 
-constexpr int kDialogId = 343;
 constexpr int kVendorType = 3;
-
-qelPOI_C* POI(const qelObjKey_S& key)
-{
-  return qelResolveAs<qelPOI_C>(key, qelUT_POI);
-}
 
 CDestRoute* RouteOf(const QListWidgetItem* entry)
 {
@@ -55,29 +45,34 @@ QString RouteEntryText(const CDestRoute& route)
 
 using RunnerProgress_C = DevRunnerProgress_T<CPDlgRunner>;
 
+constexpr const kyWChar* kReloadTrace = u">>CEventTrigger::ProjectChange/DestinationUpdate => CPendraxDestListDlg\n";
+
 }  // namespace
 
-CPendraxDestListDlg::CPendraxDestListDlg(QWidget* parent) : QWidget(parent)
+CPendraxDestListDlg::CPendraxDestListDlg(QWidget* parent)
+    : destListPane_C(parent, IDD_DEVICE_DEST_LIST, kReloadTrace, kReloadTrace)
 {
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(&CPendraxDestListDlg::OnProjectEvent, this);
-  uiSetDlgId(this, kDialogId);
   // Group boxes first: the buttons, grid and list drawn inside them are
   // siblings placed over them.
   m_waypointBox = new QGroupBox(uiLoadString(IDS_DESTLIST_WAYPOINT_LIST), this);
-  uiSetCtlId(m_waypointBox, 1350);
+  uiSetCtlId(m_waypointBox, IDC_DEVLIST_WAYPOINT_GROUP);
   m_routeBox = new QGroupBox(uiLoadString(IDS_DESTLIST_ROUTE_LIST), this);
-  uiSetCtlId(m_routeBox, 1351);
-  m_import = uiMakeIconButton<QToolButton>(this, 1325, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
-  m_export = uiMakeIconButton<QToolButton>(this, 1327, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
-  m_write = uiMakeIconButton<QToolButton>(this, 1273, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
-  m_read = uiMakeIconButton<QToolButton>(this, 1274, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
-  m_properties = uiMakeIconButton<QToolButton>(this, 1307, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
-  m_remove = uiMakeIconButton<QToolButton>(this, 1306, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
-  m_addRoute = uiMakeIconButton<QToolButton>(this, 1326, QStyle::SP_FileDialogNewFolder, IDS_DESTLIST_ADD_ROUTE);
-  m_routeProperties = uiMakeIconButton<QToolButton>(this, 1328, QStyle::SP_FileDialogDetailedView, IDS_DESTLIST_ROUTE_PROPERTIES);
-  m_removeRoute = uiMakeIconButton<QToolButton>(this, 1329, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE_ROUTE);
-  m_grid = new CDestGridListWnd(false, false, false, true, this);
-  m_routes = uiMakeCtl<QListWidget>(this, 1343);
+  uiSetCtlId(m_routeBox, IDC_DEVLIST_ROUTE_GROUP);
+  m_import = uiMakeIconButton<QToolButton>(this, IDC_DEST_IMPORT, QStyle::SP_DialogOpenButton, IDS_DESTLIST_IMPORT);
+  m_export = uiMakeIconButton<QToolButton>(this, IDC_DEST_EXPORT, QStyle::SP_DialogSaveButton, IDS_DESTLIST_EXPORT);
+  m_write = uiMakeIconButton<QToolButton>(this, IDC_DEST_WRITE_DEVICE, QStyle::SP_ArrowUp, IDS_DESTLIST_WRITE_DEVICE);
+  m_read = uiMakeIconButton<QToolButton>(this, IDC_DEST_READ_DEVICE, QStyle::SP_ArrowDown, IDS_DESTLIST_READ_DEVICE);
+  m_properties =
+      uiMakeIconButton<QToolButton>(this, IDC_DEST_PROPERTIES, QStyle::SP_FileDialogInfoView, IDS_DESTLIST_PROPERTIES);
+  m_remove = uiMakeIconButton<QToolButton>(this, IDC_DEST_REMOVE, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE);
+  m_addRoute =
+      uiMakeIconButton<QToolButton>(this, IDC_DEVLIST_ADD_ROUTE, QStyle::SP_FileDialogNewFolder, IDS_DESTLIST_ADD_ROUTE);
+  m_routeProperties = uiMakeIconButton<QToolButton>(this, IDC_DEVLIST_ROUTE_PROPERTIES, QStyle::SP_FileDialogDetailedView,
+                                                    IDS_DESTLIST_ROUTE_PROPERTIES);
+  m_removeRoute =
+      uiMakeIconButton<QToolButton>(this, IDC_DEVLIST_REMOVE_ROUTE, QStyle::SP_TrashIcon, IDS_DESTLIST_REMOVE_ROUTE);
+  i_MakeGrid(false);
+  m_routes = uiMakeCtl<QListWidget>(this, IDC_DEVLIST_ROUTES);
   m_routes->setSelectionMode(QAbstractItemView::SingleSelection);
 
   connect(m_import, &QToolButton::clicked, this, [this] { OnImport(); });
@@ -90,17 +85,13 @@ CPendraxDestListDlg::CPendraxDestListDlg(QWidget* parent) : QWidget(parent)
   connect(m_routeProperties, &QToolButton::clicked, this, [this] { OnRouteProperties(); });
   connect(m_removeRoute, &QToolButton::clicked, this, [this] { OnRemoveRoute(); });
   connect(m_routes, &QListWidget::itemSelectionChanged, this, [this] { OnRouteSelChange(); });
-  // The grid keeps its selection model across fills.
-  connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+  i_EnableWithRows({m_export, m_write});
+  i_EnableWithSelection({m_remove});
+  i_EnableWithOne({m_properties});
 
   Refresh();
   UpdateButtons();
   resize(540, 470);
-}
-
-CPendraxDestListDlg::~CPendraxDestListDlg()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
 }
 
 CDestRoute* CPendraxDestListDlg::SelectedRoute() const
@@ -111,16 +102,18 @@ CDestRoute* CPendraxDestListDlg::SelectedRoute() const
 
 void CPendraxDestListDlg::Refresh(const CDestRoute* select)
 {
-  // Loading may announce a reload, which would refresh again.
-  if (m_inRefresh)
+  // A refresh started meanwhile (a reload announced while loading) is left
+  // to the running one.
+  if (i_IsRefreshing())
     return;
-  m_inRefresh = true;
-  CDestMgr& mgr = CDestMgr::g_DestMgr();
-  std::vector<CDestItem*> all;
-  mgr.GetAllDests(all);
-  m_grid->Fill(all);
-  SelectPOI(m_selectedPOI);
+  m_routeToSelect = select;
+  destListPane_C::Refresh();
+  m_routeToSelect = nullptr;
+}
 
+void CPendraxDestListDlg::i_AfterFill(const std::vector<CDestItem*>& all)
+{
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
   const int oldIndex = SelectedRoute() ? m_routes->currentRow() : -1;
   const QString oldText = oldIndex >= 0 ? m_routes->item(oldIndex)->text() : QString();
   std::vector<CDestRoute*> routes;
@@ -130,7 +123,7 @@ void CPendraxDestListDlg::Refresh(const CDestRoute* select)
     const QSignalBlocker quiet(m_routes);
     m_routes->clear();
     for (CDestRoute* route : routes) {
-      if (route == select)
+      if (route == m_routeToSelect)
         wanted = m_routes->count();
       auto* entry = new QListWidgetItem(RouteEntryText(*route), m_routes);
       entry->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(route)));
@@ -157,25 +150,6 @@ void CPendraxDestListDlg::Refresh(const CDestRoute* select)
     for (CDestItem* item : all)
       item->SetRouteInfo(info.GetBuffer());
   }
-  m_inRefresh = false;
-}
-
-void CPendraxDestListDlg::SelectPOI(const qelObjKey_S& poi)
-{
-  m_selectedPOI = poi;
-  m_grid->SelectByPOI(POI(poi));
-  UpdateButtons();
-}
-
-void CPendraxDestListDlg::UpdateButtons()
-{
-  const bool rows = m_grid->Model()->rowCount() > 0;
-  m_export->setEnabled(rows);
-  m_write->setEnabled(rows);
-  std::vector<CDestItem*> selected;
-  const int n = m_grid->GetSelectedItems(selected);
-  m_remove->setEnabled(n > 0);
-  m_properties->setEnabled(n == 1);
 }
 
 void CPendraxDestListDlg::OnRouteSelChange()
@@ -230,32 +204,16 @@ void CPendraxDestListDlg::OnReadFromDevice()
     ShowDeviceError(result);
     return;
   }
-  Refresh();
-  CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
-}
-
-void CPendraxDestListDlg::OnRemove()
-{
-  if (destDeleteSelected(*m_grid, m_listenerId))
-    Refresh();
+  i_AnnounceImport();
 }
 
 void CPendraxDestListDlg::OnProperties()
 {
-  CDestItem* item = m_grid->GetFocusedItem();
-  if (!item || !item->GetPOI())
-    return;
   // A change comes back as a record event, which refreshes this page.
-  CPendraxDestinationProgDlg dlg(item->GetPOI(), false, nullptr);
-  uiExecDialog(dlg);
-}
-
-void CPendraxDestListDlg::OnImport()
-{
-  if (!destImportChosenFiles())
-    return;
-  Refresh();
-  CEventTrigger::g_EventTrigger().Fire<DestinationFileImport>(m_listenerId);
+  if (qelPOI_C* poi = i_FocusedPOI()) {
+    CPendraxDestinationProgDlg dlg(poi, false, nullptr);
+    uiExecDialog(dlg);
+  }
 }
 
 void CPendraxDestListDlg::OnExport()
@@ -332,25 +290,4 @@ void CPendraxDestListDlg::i_Layout()
   const int rtButtonBottom = rt.top() + 5 * m + b;
   place(m_routes, rt.left() + 2 * m, rtButtonBottom + 2 * m, rt.left() + rt.width() - 2 * m,
         rt.top() + rt.height() - 2 * m);
-}
-
-void CPendraxDestListDlg::OnProjectEvent(int32_t sender, int32_t event, void* data, void* user)
-{
-  static_cast<CPendraxDestListDlg*>(user)->i_OnProjectEvent(sender, event, data);
-}
-
-void CPendraxDestListDlg::i_OnProjectEvent(int32_t sender, int32_t event, void* data)
-{
-  if (sender == m_listenerId)
-    return;
-  switch (event) {
-  case ProjectChange:
-  case DestinationUpdate:
-    WriteDebugLog(u">>CEventTrigger::ProjectChange/DestinationUpdate => CPendraxDestListDlg\n");
-    Refresh();
-    break;
-  default:
-    destListFollowRecords(event, data, [this] { Refresh(); }, [this](const qelObjKey_S& poi) { SelectPOI(poi); });
-    break;
-  }
 }

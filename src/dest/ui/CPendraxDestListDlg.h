@@ -10,60 +10,50 @@
 // every reload of the manager's items.
 #pragma once
 
-#include <QWidget>
+#include "destListPane.h"
 
-#include "qelObj.h"
-
-class CDestGridListWnd;
 class CDestRoute;
 class QGroupBox;
 class QListWidget;
 class QToolButton;
 
-class CPendraxDestListDlg : public QWidget {
+class CPendraxDestListDlg : public destListPane_C {
 public:
   static constexpr int kMargin = 3;
   static constexpr int kButtonSize = 20;
   static constexpr int kRoutePartHeight = 150;
 
   explicit CPendraxDestListDlg(QWidget* parent = nullptr);
-  ~CPendraxDestListDlg() override;
 
   // Refills the grid and the route list; the route, when given and listed,
   // is selected.
   void Refresh(const CDestRoute* select = nullptr);
-  void UpdateButtons();
-  void SelectPOI(const qelObjKey_S& poi);
 
-  void OnImport();
+  void OnImport() { i_ImportFiles(); }
   void OnExport();
   void OnWriteToDevice();
   void OnReadFromDevice();
   void OnProperties();
-  void OnRemove();
   void OnAddRoute();
   void OnRouteProperties();
   void OnRemoveRoute();
   void OnRouteSelChange();
 
-  CDestGridListWnd* Grid() const { return m_grid; }
   QListWidget* RouteList() const { return m_routes; }
   // The route of the selected entry, or null.
   CDestRoute* SelectedRoute() const;
-  int32_t ListenerId() const { return m_listenerId; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The route list and the route text follow every refill of the grid.
+  void i_AfterFill(const std::vector<CDestItem*>& all) override;
 
 private:
-  static void OnProjectEvent(int32_t sender, int32_t event, void* data, void* user);
-  void i_OnProjectEvent(int32_t sender, int32_t event, void* data);
   void i_Layout();
   // Runs one transfer under the progress window; its result.
   template <typename Transfer>
   int i_RunDeviceOperation(Transfer transfer);
 
-  CDestGridListWnd* m_grid;
   QListWidget* m_routes;
   QGroupBox* m_waypointBox;
   QGroupBox* m_routeBox;
@@ -76,8 +66,7 @@ private:
   QToolButton* m_addRoute;
   QToolButton* m_routeProperties;
   QToolButton* m_removeRoute;
-  qelObjKey_S m_selectedPOI;
-  bool m_inRefresh = false;
+  // The route Refresh was asked to select, while it runs.
+  const CDestRoute* m_routeToSelect = nullptr;
   bool m_deviceBusy = false;
-  int32_t m_listenerId = 0;
 };

@@ -6,30 +6,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "resource.h"
+#include "destUiResource.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
-namespace {
-
-constexpr int kDialogId = 320;
-constexpr int kTagListId = 1327;
-constexpr int kCloseId = 1273;
-
-}  // namespace
-
 CTagSelectorDlg::CTagSelectorDlg(QLineEdit* owner, destTagSource_V& tags, QWidget* parent)
     : QDialog(parent), m_tags(tags), m_owner(owner)
 {
-  uiSetDlgId(this, kDialogId);
-  m_list = uiMakeCtl<QListWidget>(this, kTagListId);
+  uiSetDlgId(this, IDD_TAG_SELECTOR);
+  m_list = uiMakeCtl<QListWidget>(this, IDC_TAGSEL_LIST);
   // Names side by side in rows, as a small-icon list shows them.
   m_list->setFlow(QListView::LeftToRight);
   m_list->setWrapping(true);
   m_list->setResizeMode(QListView::Adjust);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_close = uiMakeCtl<QPushButton>(this, kCloseId);
+  m_close = uiMakeCtl<QPushButton>(this, IDC_TAGSEL_CLOSE);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_close);

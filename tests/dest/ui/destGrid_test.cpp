@@ -11,7 +11,9 @@
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
 #include "CSelectDestItemDlg.h"
+#include "CDestListDlg.h"
 #include "CDestListSimpleDlg.h"
+#include "CPendraxDestListDlg.h"
 #include <QToolButton>
 #include <QItemSelectionModel>
 #include "uiResource.h"
@@ -51,6 +53,22 @@ struct Events {
   ~Events() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
 };
 
+// The senders of the destination deletions announced on the bus.
+struct Deletions {
+  std::vector<int32_t> senders;
+  int32_t id = 0;
+  Deletions()
+  {
+    id = CEventTrigger::g_EventTrigger().Subscribe(
+        [](int32_t sender, int32_t event, void* data, void* user) {
+          if (event == DBModified && EventData<DBModified>(data)->kind == DBModPOIDeleted)
+            static_cast<Deletions*>(user)->senders.push_back(sender);
+        },
+        this);
+  }
+  ~Deletions() { CEventTrigger::g_EventTrigger().Unsubscribe(id); }
+};
+
 class DestGrid : public ::testing::Test {
 protected:
   void SetUp() override
@@ -66,6 +84,15 @@ protected:
   }
   void TearDown() override { SetAppUi(nullptr); }
   QString Text(CDestGridListWnd& g, int row, int col) { return g.Model()->item(row, col)->text(); }
+  // The items of every row, top to bottom.
+  std::vector<CDestItem*> Shown(CDestGridListWnd& grid)
+  {
+    grid.selectAll();
+    std::vector<CDestItem*> shown;
+    grid.GetSelectedItems(shown);
+    grid.clearSelection();
+    return shown;
+  }
 
   desttest::ActiveProject p;
   CDestMgr& mgr = CDestMgr::g_DestMgr();
@@ -222,4 +249,41 @@ TEST_F(DestGrid, ListPanelFollowsTheManager)
   ui.QueueButton(IDNO);
   panel.OnRemove();
   EXPECT_EQ(grid->Model()->rowCount(), 2);
+}
+
+// What the three destination lists share, run on each of them: following
+// picks and reloads from elsewhere, and removals announced under the list's
+// own sender id.
+template <typename List>
+class DestListPane : public DestGrid {};
+using Lists = ::testing::Types<CDestListDlg, CDestListSimpleDlg, CPendraxDestListDlg>;
+TYPED_TEST_SUITE(DestListPane, Lists);
+
+TYPED_TEST(DestListPane, FollowsTheBusAndAnnouncesRemovalsAsItself)
+{
+  TypeParam list;
+  CDestGridListWnd& grid = *list.Grid();
+  EXPECT_EQ(this->Shown(grid), this->items);
+
+  // A pick elsewhere is followed, and kept across a reload of the items.
+  const qelObjKey_S picked = this->items[1]->GetPOIKey();
+  CEventTrigger::g_EventTrigger().Fire<POISelect>(0, evPOISelect_S{picked, 1});
+  ASSERT_NE(grid.GetFocusedItem(), nullptr);
+  EXPECT_EQ(grid.GetFocusedItem()->GetPOIKey(), picked);
+  this->mgr.RegisterSchema(kBuiltIn, false);
+  std::vector<CDestItem*> all;
+  this->mgr.GetAllDests(all);
+  EXPECT_EQ(this->Shown(grid), all);
+  ASSERT_NE(grid.GetFocusedItem(), nullptr);
+  EXPECT_EQ(grid.GetFocusedItem()->GetPOIKey(), picked);
+
+  // Each removal is announced under the list's own id.
+  Deletions deletions;
+  grid.selectionModel()->select(grid.Model()->index(1, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  this->ui.QueueButton(IDYES);
+  list.OnRemove();
+  EXPECT_NE(list.GetListenerId(), 0);
+  EXPECT_EQ(deletions.senders, std::vector<int32_t>{list.GetListenerId()});
+  EXPECT_EQ(this->Shown(grid).size(), 4u);
 }
