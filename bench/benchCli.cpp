@@ -13,6 +13,7 @@
 //   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc" to OUT
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,26 +257,39 @@ int Usage()
   return 2;
 }
 
+// One line of the command table: the command's word, how many words may
+// follow it, and the step it runs with those words.
+struct Command_S {
+  const char* name;
+  int minArgs, maxArgs;
+  int (*run)(char** args, int count);
+};
+
+const Command_S kCommands[] = {
+    {"log", 2, 2, [](char** a, int) { return MakeLog(std::atoi(a[0]), a[1]); }},
+    {"decode", 1, 1, [](char** a, int) { return DecodeOnly(a[0]); }},
+    {"import", 2, 2, [](char** a, int) { return Import(a[0], a[1]); }},
+    {"project", 2, 3,
+     [](char** a, int n) {
+       if (n == 3 && std::strcmp(a[2], "teeth") != 0)
+         return Usage();
+       return MakeProject(std::atoi(a[0]), a[1], n == 3);
+     }},
+    {"open", 2, 2, [](char** a, int) { return Open(a[0], std::atoi(a[1])); }},
+    {"export", 3, 3, [](char** a, int) { return Export(a[0], a[1], a[2]); }},
+    {"measure", 3, INT_MAX,
+     [](char** a, int) { return std::strcmp(a[1], "--") == 0 ? Measure(a[0], a + 2) : Usage(); }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc < 3)
+  if (argc < 2)
     return Usage();
-  const std::string cmd = argv[1];
-  if (cmd == "log" && argc == 4)
-    return MakeLog(std::atoi(argv[2]), argv[3]);
-  if (cmd == "decode" && argc == 3)
-    return DecodeOnly(argv[2]);
-  if (cmd == "import" && argc == 4)
-    return Import(argv[2], argv[3]);
-  if (cmd == "project" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "teeth") == 0)))
-    return MakeProject(std::atoi(argv[2]), argv[3], argc == 5);
-  if (cmd == "open" && argc == 4)
-    return Open(argv[2], std::atoi(argv[3]));
-  if (cmd == "export" && argc == 5)
-    return Export(argv[2], argv[3], argv[4]);
-  if (cmd == "measure" && argc >= 5 && std::strcmp(argv[3], "--") == 0)
-    return Measure(argv[2], argv + 4);
+  const int count = argc - 2;
+  for (const Command_S& c : kCommands)
+    if (std::strcmp(argv[1], c.name) == 0 && count >= c.minArgs && count <= c.maxArgs)
+      return c.run(argv + 2, count);
   return Usage();
 }

@@ -11,11 +11,11 @@
 #include "debugLog.h"
 #include "kyPtrList.h"
 #include "optStore.h"
-#include "qelExportDrivers.h"
 #include "qelObj.h"
 #include "qelProj.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "trackExportFormats.h"
 
 namespace {
 
@@ -253,22 +253,8 @@ CmdResult_S prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, ky
   g_CmdRegistry()->LogCall(u"exportTrack", &args);
 
   qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
-  const kyWStr_C kind(ext);
-  bool ok = false;
-  if (proj) {
-    if (kind == u"gpx") {
-      ok = qelProj_ExportGpx(proj, file, lines, 0);
-    } else if (kind == u"nmea") {
-      ok = qelProj_ExportNmea(proj, file, lines);
-    } else if (kind == u"kml") {
-      const bool simplify = AppMessageBox(ResText(IDS_ASK_SIMPLIFY_KML).GetBuffer(), MB_YESNO | MB_ICONQUESTION) == IDYES;
-      CWaitCursor wait;
-      ok = qelProj_ExportTrackKml(proj, file, lines, true, simplify, false);
-    } else if (kind == u"csv") {
-      const int bias = prjServices().displayTimeZoneBias ? prjServices().displayTimeZoneBias() : 0;
-      ok = qelProj_ExportCsv(proj, file, lines, -bias);
-    }
-  }
+  const TrackExportFormat_S* format = FindTrackExportFormat(ext);
+  const bool ok = proj && format && format->write(proj, file, lines);
   if (!ok)
     AppMessageBox(ResText(IDS_ERR_EXPORT_TRACKS).GetBuffer(), MB_OK | MB_ICONERROR);
   return cmdResult(ok);

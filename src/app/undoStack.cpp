@@ -6,18 +6,6 @@
 
 namespace {
 
-UndoObj_V* g_undoTop = nullptr;
-UndoObj_V* g_redoTop = nullptr;
-bool g_undone = false;
-// Steps inside a group's undo or redo: the group's own step is the one that
-// is recorded, so a replay takes the same steps again.
-int g_nested = 0;
-
-struct NestScope_S {
-  NestScope_S() { ++g_nested; }
-  ~NestScope_S() { --g_nested; }
-};
-
 UndoObj_V* Pop(UndoObj_V*& top)
 {
   UndoObj_V* r = top;
@@ -48,6 +36,86 @@ int Count(const UndoObj_V* top)
   return n;
 }
 
+// The process's undo history: both stacks, whether the last step was an undo,
+// and how deep a group's steps are nested. The functions of the header are
+// its entries.
+class UndoStack_C {
+public:
+  void PushUndo(UndoObj_V* record)
+  {
+    if (!record)
+      return;
+    if (m_undone)
+      ClearHistory();
+    Push(m_undoTop, record);
+    ClearRedo();
+    m_undone = false;
+  }
+
+  CmdResult_S Undo()
+  {
+    kyCmdScope_C run;
+    if (!run.Entered() || !m_undoTop)
+      return CmdResult_S();
+    CWaitCursor wait;
+    if (m_nested == 0)
+      g_CmdRegistry()->LogCall(u"undo", nullptr);
+    // Off the stack before it runs, so a group undoes the records below it.
+    UndoObj_V* r = Pop(m_undoTop);
+    i_RunNested(r, &UndoObj_V::Undo);
+    Push(m_redoTop, r);
+    m_undone = true;
+    return cmdResult(true, false);
+  }
+
+  CmdResult_S Redo()
+  {
+    kyCmdScope_C run;
+    if (!run.Entered() || !m_redoTop)
+      return CmdResult_S();
+    CWaitCursor wait;
+    if (m_nested == 0)
+      g_CmdRegistry()->LogCall(u"redo", nullptr);
+    UndoObj_V* r = Pop(m_redoTop);
+    i_RunNested(r, &UndoObj_V::Redo);
+    Push(m_undoTop, r);
+    return cmdResult(true, false);
+  }
+
+  void ClearHistory()
+  {
+    DeleteAll(m_undoTop);
+    ClearRedo();
+    m_undone = false;
+  }
+
+  void ClearRedo() { DeleteAll(m_redoTop); }
+
+  const UndoObj_V* UndoTop() const { return m_undoTop; }
+  const UndoObj_V* RedoTop() const { return m_redoTop; }
+
+private:
+  // A group's inner steps run nested: the group's own step is the one that
+  // is recorded, so a replay takes the same steps again.
+  void i_RunNested(UndoObj_V* r, void (UndoObj_V::*step)())
+  {
+    ++m_nested;
+    (r->*step)();
+    --m_nested;
+  }
+
+  UndoObj_V* m_undoTop = nullptr;
+  UndoObj_V* m_redoTop = nullptr;
+  bool m_undone = false;
+  int m_nested = 0;
+};
+
+UndoStack_C& TheStack()
+{
+  static UndoStack_C stack;
+  return stack;
+}
+
 }  // namespace
 
 void MultiUndoObj_C::Undo()
@@ -64,79 +132,45 @@ void MultiUndoObj_C::Redo()
 
 void PushUndo(UndoObj_V* record)
 {
-  if (!record)
-    return;
-  if (g_undone)
-    ClearUndoHistory();
-  Push(g_undoTop, record);
-  ClearRedoStack();
-  g_undone = false;
+  TheStack().PushUndo(record);
 }
 
 CmdResult_S Undo()
 {
-  kyCmdScope_C run;
-  if (!run.Entered() || !g_undoTop)
-    return CmdResult_S();
-  CWaitCursor wait;
-  if (g_nested == 0)
-    g_CmdRegistry()->LogCall(u"undo", nullptr);
-  // Off the stack before it runs, so a group undoes the records below it.
-  UndoObj_V* r = Pop(g_undoTop);
-  {
-    NestScope_S nest;
-    r->Undo();
-  }
-  Push(g_redoTop, r);
-  g_undone = true;
-  return cmdResult(true, false);
+  return TheStack().Undo();
 }
 
 CmdResult_S Redo()
 {
-  kyCmdScope_C run;
-  if (!run.Entered() || !g_redoTop)
-    return CmdResult_S();
-  CWaitCursor wait;
-  if (g_nested == 0)
-    g_CmdRegistry()->LogCall(u"redo", nullptr);
-  UndoObj_V* r = Pop(g_redoTop);
-  {
-    NestScope_S nest;
-    r->Redo();
-  }
-  Push(g_undoTop, r);
-  return cmdResult(true, false);
+  return TheStack().Redo();
 }
 
 void ClearUndoHistory()
 {
-  DeleteAll(g_undoTop);
-  ClearRedoStack();
-  g_undone = false;
+  TheStack().ClearHistory();
 }
 
 void ClearRedoStack()
 {
-  DeleteAll(g_redoTop);
+  TheStack().ClearRedo();
 }
 
 bool CanUndo()
 {
-  return g_undoTop != nullptr;
+  return TheStack().UndoTop() != nullptr;
 }
 
 bool CanRedo()
 {
-  return g_redoTop != nullptr;
+  return TheStack().RedoTop() != nullptr;
 }
 
 int GetUndoCount()
 {
-  return Count(g_undoTop);
+  return Count(TheStack().UndoTop());
 }
 
 int GetRedoCount()
 {
-  return Count(g_redoTop);
+  return Count(TheStack().RedoTop());
 }

@@ -124,18 +124,27 @@ int iconRenameInPool(SystemPoolIconMgr& pool, const kyWChar* oldName, const kyWC
   return pool.RenameIcon(oldName, typed);
 }
 
+namespace {
+
+// The application's lists have one kind and one lifetime: one per pool at
+// 16 x 16, read from the pool on first use, destroyed at exit.
+IconListHdl_C MakeAppIconList(IconMgr& mgr)
+{
+  IconListHdl_C list(&mgr, 16, 16);
+  list.UpdateListFromIconMgr();
+  return list;
+}
+
+}  // namespace
+
 IconListHdl_C& rmapIconPoolList()
 {
-  static IconListHdl_C* list = [] {
-    auto* l = new IconListHdl_C(&SystemPoolIconMgr::g_IconMgr(), 16, 16);
-    l->UpdateListFromIconMgr();
-    return l;
-  }();
-  return *list;
+  static IconListHdl_C list = MakeAppIconList(SystemPoolIconMgr::g_IconMgr());
+  return list;
 }
 
 IconListHdl_C& rmapProjectIconList()
 {
-  static IconListHdl_C list(&ProjectIconMgr::g_IconMgr(), 16, 16);
+  static IconListHdl_C list = MakeAppIconList(ProjectIconMgr::g_IconMgr());
   return list;
 }

@@ -54,9 +54,10 @@ QImage iconRoutePicture(int width, int height);
 // would leave the pool folder: refused with 9, as a taken name is. 0, 9 or 3.
 int iconRenameInPool(SystemPoolIconMgr& pool, const kyWChar* oldName, const kyWChar* typed);
 
-// The list over the system icon pool at 16 x 16 that the map and the icon
-// dialogs draw from (the application's pool list); built on first use.
+// The application's two lists, both at 16 x 16, read from their pool on
+// first use and destroyed at exit: the list over the system icon pool that the
+// map and the icon dialogs draw from, and the list over the open project's
+// icon folder (the document's project icon list), rebuilt when a project is
+// opened or made.
 IconListHdl_C& rmapIconPoolList();
-// The list over the open project's icon folder at 16 x 16 (the document's
-// project icon list); rebuilt when a project is opened or made.
 IconListHdl_C& rmapProjectIconList();

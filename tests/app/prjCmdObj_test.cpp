@@ -19,6 +19,7 @@
 #include "qelRecords.h"
 #include "testArchive.h"
 #include "testEnv.h"
+#include "trackExportFormats.h"
 #include "undoStack.h"
 
 using apptest::U16;
@@ -255,6 +256,19 @@ TEST_F(PrjCmdTest, ExportTrackComparesTheKindExactly)
   EXPECT_EQ(g_PrjCmdObj()->ExportTrack(u"GPX", W(dir.file("t.gpx")).GetBuffer(), &none).status, CmdFailed);
   ASSERT_FALSE(ui.GetShown().empty());
   EXPECT_EQ(N(ui.GetShown().back().text.GetBuffer()), "Failed to export track(s)!");
+}
+
+// The save dialog's filter and the command's choice come from one table.
+TEST(TrackExportFormats, FilterAndLookupFollowTheTable)
+{
+  EXPECT_EQ(N(TrackExportFilter().GetBuffer()),
+            "GPX File(*.gpx)|*.gpx|NMEA0183 File(*.nmea)|*.nmea|KML File(*.kml)|*.kml|Excel File(*.csv)|*.csv||");
+  EXPECT_EQ(N(TrackExportDefaultExt().GetBuffer()), "gpx nmea kml csv");
+  for (const TrackExportFormat_S& f : TrackExportFormats())
+    EXPECT_EQ(FindTrackExportFormat(f.ext), &f);
+  EXPECT_EQ(FindTrackExportFormat(u"KML"), nullptr);
+  EXPECT_EQ(FindTrackExportFormat(u"plt"), nullptr);
+  EXPECT_EQ(FindTrackExportFormat(u""), nullptr);
 }
 
 TEST_F(PrjCmdTest, ProjectChangeAndCloseClearUndoAndRedo)

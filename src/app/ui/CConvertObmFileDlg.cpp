@@ -29,33 +29,24 @@
 
 namespace {
 
-constexpr int kDlgConvertObm = 367;
-constexpr int kCtlGroup = 1484;
-constexpr int kCtlSourceLabel = 1482;
-constexpr int kCtlSource = 1226;
-constexpr int kCtlBrowseSource = 1273;
-constexpr int kCtlTargetLabel = 1483;
-constexpr int kCtlTarget = 1227;
-constexpr int kCtlBrowseTarget = 1365;
-
 constexpr const kyWChar* kProgressText = u"Convert obm files...";
 
 }  // namespace
 
 CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
 {
-  uiSetDlgId(this, kDlgConvertObm);
+  uiSetDlgId(this, IDD_CONVERT_OBM);
   setWindowTitle(QStringLiteral("Convert obm files"));
   setSizeGripEnabled(true);
 
   auto* group = new QGroupBox(QStringLiteral("Convert obm files"), this);
-  uiSetCtlId(group, kCtlGroup);
-  auto* sourceLabel = uiMakeCtl<QLabel>(group, kCtlSourceLabel, QStringLiteral("Obm file folder:"));
-  m_source = uiMakeCtl<QLineEdit>(group, kCtlSource);
-  auto* browseSource = uiMakeCtl<QPushButton>(group, kCtlBrowseSource, QStringLiteral("Browse"));
-  auto* targetLabel = uiMakeCtl<QLabel>(group, kCtlTargetLabel, QStringLiteral("Csv file output folder:"));
-  m_target = uiMakeCtl<QLineEdit>(group, kCtlTarget);
-  auto* browseTarget = uiMakeCtl<QPushButton>(group, kCtlBrowseTarget, QStringLiteral("Browse"));
+  uiSetCtlId(group, IDC_CONVERT_GROUP);
+  auto* sourceLabel = uiMakeCtl<QLabel>(group, IDC_CONVERT_SOURCE_LABEL, QStringLiteral("Obm file folder:"));
+  m_source = uiMakeCtl<QLineEdit>(group, IDC_CONVERT_SOURCE);
+  auto* browseSource = uiMakeCtl<QPushButton>(group, IDC_CONVERT_BROWSE_SOURCE, QStringLiteral("Browse"));
+  auto* targetLabel = uiMakeCtl<QLabel>(group, IDC_CONVERT_TARGET_LABEL, QStringLiteral("Csv file output folder:"));
+  m_target = uiMakeCtl<QLineEdit>(group, IDC_CONVERT_TARGET);
+  auto* browseTarget = uiMakeCtl<QPushButton>(group, IDC_CONVERT_BROWSE_TARGET, QStringLiteral("Browse"));
   auto* grid = new QGridLayout(group);
   grid->addWidget(sourceLabel, 0, 0);
   grid->addWidget(m_source, 0, 1);

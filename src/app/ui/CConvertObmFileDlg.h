@@ -18,7 +18,8 @@ class CConvertObmFileDlg : public QDialog {
 public:
   explicit CConvertObmFileDlg(QWidget* parent = nullptr);
 
-  // Folder pickers for the source (button 1273) and the output (1365) folder.
+  // Folder pickers for the source (IDC_CONVERT_BROWSE_SOURCE) and the output
+  // (IDC_CONVERT_BROWSE_TARGET) folder.
   void OnBrowseSource();
   void OnBrowseTarget();
   // With both folders given: asks to save the open project, converts and

@@ -96,12 +96,12 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   LoadTimeZoneList(m_zones);
   m_nEventId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
 
-  m_unitGroup = uiMakeCtl<QGroupBox>(this, 1141);
-  m_distanceLabel = uiMakeCtl<QLabel>(m_unitGroup, 1142);
-  m_distance = uiMakeCtl<QComboBox>(m_unitGroup, 1138);
-  m_latLongLabel = uiMakeCtl<QLabel>(m_unitGroup, 1143);
-  m_dms = uiMakeCtl<QRadioButton>(m_unitGroup, 1139);
-  m_degrees = uiMakeCtl<QRadioButton>(m_unitGroup, 1140);
+  m_unitGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_UNIT_GROUP);
+  m_distanceLabel = uiMakeCtl<QLabel>(m_unitGroup, IDC_OPT_DISTANCE_LABEL);
+  m_distance = uiMakeCtl<QComboBox>(m_unitGroup, IDC_OPT_DISTANCE);
+  m_latLongLabel = uiMakeCtl<QLabel>(m_unitGroup, IDC_OPT_LATLONG_LABEL);
+  m_dms = uiMakeCtl<QRadioButton>(m_unitGroup, IDC_OPT_DMS);
+  m_degrees = uiMakeCtl<QRadioButton>(m_unitGroup, IDC_OPT_DEGREES);
   auto* unitGrid = new QGridLayout(m_unitGroup);
   unitGrid->addWidget(m_distanceLabel, 0, 0);
   unitGrid->addWidget(m_distance, 0, 1, 1, 2);
@@ -109,12 +109,12 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   unitGrid->addWidget(m_dms, 1, 1);
   unitGrid->addWidget(m_degrees, 1, 2);
 
-  m_trackGroup = uiMakeCtl<QGroupBox>(this, 1147);
-  m_separateLabel = uiMakeCtl<QLabel>(m_trackGroup, 1176);
+  m_trackGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_TRACK_GROUP);
+  m_separateLabel = uiMakeCtl<QLabel>(m_trackGroup, IDC_OPT_SEPARATE_LABEL);
   m_separateLabel->setWordWrap(true);
-  m_separate = uiMakeCtl<QLineEdit>(m_trackGroup, 1175);
-  m_separateUnit = uiMakeCtl<QComboBox>(m_trackGroup, 1233);
-  m_separateMinutes = uiMakeCtl<QLabel>(m_trackGroup, 1177);
+  m_separate = uiMakeCtl<QLineEdit>(m_trackGroup, IDC_OPT_SEPARATE);
+  m_separateUnit = uiMakeCtl<QComboBox>(m_trackGroup, IDC_OPT_SEPARATE_UNIT);
+  m_separateMinutes = uiMakeCtl<QLabel>(m_trackGroup, IDC_OPT_SEPARATE_MINUTES);
   m_separateMinutes->setText(QStringLiteral("minutes"));
   auto* trackGrid = new QGridLayout(m_trackGroup);
   trackGrid->addWidget(m_separateLabel, 0, 0, 1, 3);
@@ -122,17 +122,17 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   trackGrid->addWidget(m_separateUnit, 1, 1);
   trackGrid->addWidget(m_separateMinutes, 1, 2);
 
-  m_photoGroup = uiMakeCtl<QGroupBox>(this, 1144);
-  m_zoneLabel = uiMakeCtl<QLabel>(m_photoGroup, 1168);
-  m_zone = uiMakeCtl<QComboBox>(m_photoGroup, 1145);
+  m_photoGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_PHOTO_GROUP);
+  m_zoneLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_ZONE_LABEL);
+  m_zone = uiMakeCtl<QComboBox>(m_photoGroup, IDC_OPT_ZONE);
   m_zone->setMinimumContentsLength(24);
-  m_photoDst = uiMakeCtl<QCheckBox>(m_photoGroup, 1373);
-  m_diffLabel = uiMakeCtl<QLabel>(m_photoGroup, 1174);
-  m_diff = uiMakeCtl<QLineEdit>(m_photoGroup, 1172);
-  m_diffMinutes = uiMakeCtl<QLabel>(m_photoGroup, 1173);
-  m_groupLabel = uiMakeCtl<QLabel>(m_photoGroup, 1178);
-  m_group = uiMakeCtl<QLineEdit>(m_photoGroup, 1179);
-  m_groupMeters = uiMakeCtl<QLabel>(m_photoGroup, 1180);
+  m_photoDst = uiMakeCtl<QCheckBox>(m_photoGroup, IDC_OPT_PHOTO_DST);
+  m_diffLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_DIFF_LABEL);
+  m_diff = uiMakeCtl<QLineEdit>(m_photoGroup, IDC_OPT_DIFF);
+  m_diffMinutes = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_DIFF_MINUTES);
+  m_groupLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_GROUP_LABEL);
+  m_group = uiMakeCtl<QLineEdit>(m_photoGroup, IDC_OPT_GROUP);
+  m_groupMeters = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_GROUP_METERS);
   auto* photoGrid = new QGridLayout(m_photoGroup);
   photoGrid->addWidget(m_zoneLabel, 0, 0);
   photoGrid->addWidget(m_zone, 0, 1, 1, 2);
@@ -145,15 +145,15 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   photoGrid->addWidget(m_groupMeters, 3, 2);
   photoGrid->setColumnStretch(1, 1);
 
-  m_mapGroup = uiMakeCtl<QGroupBox>(this, 1146);
-  m_kmzLabel = uiMakeCtl<QLabel>(m_mapGroup, 1170);
-  m_kmz = uiMakeCtl<QLineEdit>(m_mapGroup, 1169);
+  m_mapGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_MAP_GROUP);
+  m_kmzLabel = uiMakeCtl<QLabel>(m_mapGroup, IDC_OPT_KMZ_LABEL);
+  m_kmz = uiMakeCtl<QLineEdit>(m_mapGroup, IDC_OPT_KMZ);
   m_kmz->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_kmz));
-  m_kmzPixels = uiMakeCtl<QLabel>(m_mapGroup, 1171);
-  m_serverLabel = uiMakeCtl<QLabel>(m_mapGroup, 1374);
+  m_kmzPixels = uiMakeCtl<QLabel>(m_mapGroup, IDC_OPT_KMZ_PIXELS);
+  m_serverLabel = uiMakeCtl<QLabel>(m_mapGroup, IDC_OPT_SERVER_LABEL);
   m_serverLabel->setText(QStringLiteral("Map Server:"));
-  m_server = uiMakeCtl<QComboBox>(m_mapGroup, 1318);
-  m_china = uiMakeCtl<QCheckBox>(m_mapGroup, 1259);
+  m_server = uiMakeCtl<QComboBox>(m_mapGroup, IDC_OPT_SERVER);
+  m_china = uiMakeCtl<QCheckBox>(m_mapGroup, IDC_OPT_CHINA);
   auto* mapGrid = new QGridLayout(m_mapGroup);
   mapGrid->addWidget(m_kmzLabel, 0, 0);
   mapGrid->addWidget(m_kmz, 0, 1);
@@ -162,18 +162,18 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   mapGrid->addWidget(m_server, 1, 1, 1, 2);
   mapGrid->addWidget(m_china, 2, 0, 1, 3);
 
-  m_langGroup = uiMakeCtl<QGroupBox>(this, 1230);
-  m_langLabel = uiMakeCtl<QLabel>(m_langGroup, 1231);
-  m_lang = uiMakeCtl<QComboBox>(m_langGroup, 1232);
+  m_langGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_LANG_GROUP);
+  m_langLabel = uiMakeCtl<QLabel>(m_langGroup, IDC_OPT_LANG_LABEL);
+  m_lang = uiMakeCtl<QComboBox>(m_langGroup, IDC_OPT_LANG);
   auto* langGrid = new QGridLayout(m_langGroup);
   langGrid->addWidget(m_langLabel, 0, 0);
   langGrid->addWidget(m_lang, 0, 1);
   langGrid->setColumnStretch(1, 1);
 
-  m_preload = uiMakeCtl<QCheckBox>(this, 1274);
+  m_preload = uiMakeCtl<QCheckBox>(this, IDC_OPT_PRELOAD);
   m_preload->setText(QStringLiteral("Preload destination file(preload.dst) for new project"));
 
-  auto* line = uiMakeCtl<QFrame>(this, 1002);
+  auto* line = uiMakeCtl<QFrame>(this, IDC_SEPARATOR);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);

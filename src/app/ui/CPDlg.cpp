@@ -17,15 +17,10 @@
 #include "kyCmdRegistry.h"
 #include "prjServices.h"
 #include "uiCtl.h"
+#include "uiResource.h"
 #include "uiUtil.h"
 
 namespace {
-
-constexpr int kDlgProgress = 101;
-constexpr int kCtlProgressBar = 1001;
-constexpr int kCtlCancel = 1;
-constexpr int kCtlLine1 = 1002;
-constexpr int kCtlLine2 = 1003;
 
 // Updates on the user-interface thread process events at most this often, so
 // a tight loop of updates is not slowed down by them.
@@ -42,22 +37,22 @@ CPDlg::CPDlg(QWidget* parent)
       m_title(QStringLiteral("Please wait...")),
       m_cancelCaption(QStringLiteral("Cancel"))
 {
-  uiSetDlgId(this, kDlgProgress);
+  uiSetDlgId(this, IDD_PROGRESS);
   setWindowTitle(m_title);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
 
-  m_line1 = uiMakeCtl<QLabel>(this, kCtlLine1);
-  m_line2 = uiMakeCtl<QLabel>(this, kCtlLine2);
+  m_line1 = uiMakeCtl<QLabel>(this, IDC_PROGRESS_LINE1);
+  m_line2 = uiMakeCtl<QLabel>(this, IDC_PROGRESS_LINE2);
   m_line2->setWordWrap(true);
   m_line2->setMinimumHeight(32);
   m_line2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_progress = uiMakeCtl<QProgressBar>(this, kCtlProgressBar);
+  m_progress = uiMakeCtl<QProgressBar>(this, IDC_PROGRESS_BAR);
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
   m_progress->setTextVisible(false);
   m_button = new QPushButton(m_cancelCaption, this);
-  uiSetCtlId(m_button, kCtlCancel);
+  uiSetCtlId(m_button, IDC_PROGRESS_CANCEL);
   m_button->setDefault(true);
   m_button->setMinimumWidth(95);
 

@@ -61,10 +61,10 @@ bool uiIsGivenName(const QString& text)
 CRenameDlg::CRenameDlg(const kyWChar* oldName, QWidget* parent) : QDialog(parent), m_oldName(oldName)
 {
   uiSetDlgId(this, IDD_RENAME);
-  m_oldLabel = uiMakeCtl<QLabel>(this, 1263);
-  m_oldValue = uiMakeCtl<QLabel>(this, 1265);
-  m_newLabel = uiMakeCtl<QLabel>(this, 1264);
-  m_edit = uiMakeCtl<QLineEdit>(this, 1226);
+  m_oldLabel = uiMakeCtl<QLabel>(this, IDC_RENAME_OLD_LABEL);
+  m_oldValue = uiMakeCtl<QLabel>(this, IDC_RENAME_OLD_NAME);
+  m_newLabel = uiMakeCtl<QLabel>(this, IDC_RENAME_NEW_LABEL);
+  m_edit = uiMakeCtl<QLineEdit>(this, IDC_RENAME_NEW_NAME);
   m_edit->setMinimumWidth(190);
   m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
@@ -112,8 +112,8 @@ CSaveAsDlg::CSaveAsDlg(QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_SAVE_AS);
   setFocusPolicy(Qt::StrongFocus);
-  m_label = uiMakeCtl<QLabel>(this, 1003);
-  m_edit = uiMakeCtl<QLineEdit>(this, 1004);
+  m_label = uiMakeCtl<QLabel>(this, IDC_SAVE_AS_LABEL);
+  m_edit = uiMakeCtl<QLineEdit>(this, IDC_SAVE_AS_NAME);
   m_edit->setMinimumWidth(175);
   m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);

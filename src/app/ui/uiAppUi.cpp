@@ -88,12 +88,12 @@ bool uiApplyDialogStep(QDialog& dialog, const QString& rawStep)
   const QString step = rawStep.trimmed();
   const QString word = step.toLower();
   if (word == QLatin1String("ok")) {
-    if (!ClickButton(dialog, QStringLiteral("ctl_1")))
+    if (!ClickButton(dialog, uiCtlName(IDC_BUTTON_OK)))
       dialog.accept();
     return true;
   }
   if (word == QLatin1String("cancel")) {
-    if (!ClickButton(dialog, QStringLiteral("ctl_2")))
+    if (!ClickButton(dialog, uiCtlName(IDC_BUTTON_CANCEL)))
       dialog.reject();
     return true;
   }

@@ -17,6 +17,8 @@
 #include "projectErrors.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "rmapUiResource.h"
+#include "uiUtil.h"
 
 namespace {
 
@@ -60,23 +62,23 @@ constexpr const char* kFilter =
 
 CIconPoolDlg_V::CIconPoolDlg_V(int dialogId, bool selector, QWidget* parent) : QDialog(parent)
 {
-  setObjectName(QStringLiteral("dlg_%1").arg(dialogId));
+  uiSetDlgId(this, dialogId);
   setWindowTitle(Res(IDS_ICON_MANAGER));
   auto* grid = new QGridLayout(this);
   auto* label = new QLabel(Res(IDS_ICON_POOL), this);
-  label->setObjectName(QStringLiteral("ctl_1047"));
+  uiSetCtlId(label, IDC_ICON_POOL_LABEL);
   auto* import = new QPushButton(Res(IDS_ICON_IMPORT), this);
-  import->setObjectName(QStringLiteral("ctl_1053"));
+  uiSetCtlId(import, IDC_ICON_IMPORT);
   m_delete = new QPushButton(this);
-  m_delete->setObjectName(QStringLiteral("ctl_1054"));
+  uiSetCtlId(m_delete, IDC_ICON_DELETE);
   m_delete->setIcon(RedCross());
   m_list = new QListWidget(this);
-  m_list->setObjectName(QStringLiteral("ctl_1046"));
+  uiSetCtlId(m_list, IDC_ICON_LIST);
   m_list->setViewMode(QListView::ListMode);
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   auto* line = new QFrame(this);
-  line->setObjectName(QStringLiteral("ctl_1002"));
+  uiSetCtlId(line, IDC_SEPARATOR);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   grid->addWidget(label, 0, 0);
@@ -88,20 +90,20 @@ CIconPoolDlg_V::CIconPoolDlg_V(int dialogId, bool selector, QWidget* parent) : Q
   grid->setRowStretch(1, 1);
   if (selector) {
     auto* ok = new QPushButton(Res(IDS_BUTTON_OK), this);
-    ok->setObjectName(QStringLiteral("ctl_1"));
+    uiSetCtlId(ok, IDC_BUTTON_OK);
     ok->setDefault(true);
     auto* cancel = new QPushButton(Res(IDS_BUTTON_CANCEL), this);
-    cancel->setObjectName(QStringLiteral("ctl_2"));
+    uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
     grid->addWidget(ok, 3, 2);
     grid->addWidget(cancel, 3, 3);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   } else {
     auto* close = new QPushButton(Res(IDS_ICON_CLOSE), this);
-    close->setObjectName(QStringLiteral("ctl_8"));
+    uiSetCtlId(close, IDC_ICON_CLOSE);
     close->setDefault(true);
     grid->addWidget(close, 3, 3);
-    connect(close, &QPushButton::clicked, this, [this] { done(8); });
+    connect(close, &QPushButton::clicked, this, [this] { done(IDC_ICON_CLOSE); });
   }
   connect(import, &QPushButton::clicked, this, [this] {
     if (i_ImportIcons()) {
@@ -205,7 +207,7 @@ void CIconPoolDlg_V::OnItemChanged(QListWidgetItem* item)
   UpdateDeleteButton();
 }
 
-CIconMgrDlg::CIconMgrDlg(QWidget* parent) : CIconPoolDlg_V(179, false, parent) { i_FillIconList(); }
+CIconMgrDlg::CIconMgrDlg(QWidget* parent) : CIconPoolDlg_V(IDD_ICON_MANAGER, false, parent) { i_FillIconList(); }
 
 int CIconMgrDlg::DoModal()
 {
@@ -219,7 +221,7 @@ int CIconMgrDlg::DoModal()
 }
 
 CIconSelectorDlg::CIconSelectorDlg(const kyWChar* iconName, QWidget* parent)
-    : CIconPoolDlg_V(266, true, parent), m_strIconName(iconName ? iconName : u"")
+    : CIconPoolDlg_V(IDD_ICON_SELECTOR, true, parent), m_strIconName(iconName ? iconName : u"")
 {
   i_FillIconList();
   // "x y width height" as the last run left it.

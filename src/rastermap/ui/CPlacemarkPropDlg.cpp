@@ -25,7 +25,9 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "rmapUiResource.h"
 #include "uiAppUi.h"
+#include "uiUtil.h"
 
 PlacemarkPhotoCmds_S& rmapPhotoCmds()
 {
@@ -49,7 +51,7 @@ QString Q(const kyWChar* s) { return QString::fromUtf16(s ? s : u""); }
 QLabel* Label(QWidget* parent, int id, const QString& text)
 {
   auto* l = new QLabel(text, parent);
-  l->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  uiSetCtlId(l, id);
   return l;
 }
 
@@ -91,61 +93,61 @@ QRect placemarkThumbRect(int w, int h)
 
 CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(parent)
 {
-  setObjectName(QStringLiteral("dlg_264"));
+  uiSetDlgId(this, IDD_PLACEMARK_PROP);
   m_listener = CEventTrigger::g_EventTrigger().Subscribe(&IgnoreEvents, this);
   auto* grid = new QGridLayout(this);
-  grid->addWidget(Label(this, 1193, Res(IDS_PM_NAME)), 0, 0);
+  grid->addWidget(Label(this, IDC_PM_NAME_LABEL, Res(IDS_PM_NAME)), 0, 0);
   m_name = new QLineEdit(this);
-  m_name->setObjectName(QStringLiteral("ctl_1194"));
+  uiSetCtlId(m_name, IDC_PM_NAME);
   grid->addWidget(m_name, 0, 1, 1, 3);
   auto* gps = new QGroupBox(Res(IDS_PM_GPS_INFO), this);
-  gps->setObjectName(QStringLiteral("ctl_1220"));
+  uiSetCtlId(gps, IDC_PM_GPS_GROUP);
   auto* g = new QGridLayout(gps);
-  m_time = Label(gps, 1197, QStringLiteral("date/time value"));
-  m_lat = Label(gps, 1198, QStringLiteral("latitude value"));
-  m_lon = Label(gps, 1199, QStringLiteral("Longitude value"));
-  m_alt = Label(gps, 1201, QStringLiteral("altitude value"));
-  g->addWidget(Label(gps, 1196, Res(IDS_PM_DATE_TIME)), 0, 0);
+  m_time = Label(gps, IDC_PM_TIME, QStringLiteral("date/time value"));
+  m_lat = Label(gps, IDC_PM_LAT, QStringLiteral("latitude value"));
+  m_lon = Label(gps, IDC_PM_LON, QStringLiteral("Longitude value"));
+  m_alt = Label(gps, IDC_PM_ALT, QStringLiteral("altitude value"));
+  g->addWidget(Label(gps, IDC_PM_TIME_LABEL, Res(IDS_PM_DATE_TIME)), 0, 0);
   g->addWidget(m_time, 0, 1);
-  g->addWidget(Label(gps, 1098, Res(IDS_MAP_LATITUDE)), 1, 0);
+  g->addWidget(Label(gps, IDC_PM_LAT_LABEL, Res(IDS_MAP_LATITUDE)), 1, 0);
   g->addWidget(m_lat, 1, 1);
-  g->addWidget(Label(gps, 1097, Res(IDS_MAP_LONGITUDE)), 2, 0);
+  g->addWidget(Label(gps, IDC_PM_LON_LABEL, Res(IDS_MAP_LONGITUDE)), 2, 0);
   g->addWidget(m_lon, 2, 1);
-  g->addWidget(Label(gps, 1200, Res(IDS_MAP_ALTITUDE)), 3, 0);
+  g->addWidget(Label(gps, IDC_PM_ALT_LABEL, Res(IDS_MAP_ALTITUDE)), 3, 0);
   g->addWidget(m_alt, 3, 1);
   grid->addWidget(gps, 1, 0, 1, 4);
-  grid->addWidget(Label(this, 1202, Res(IDS_PM_PHOTOS)), 2, 0);
+  grid->addWidget(Label(this, IDC_PM_PHOTOS_LABEL, Res(IDS_PM_PHOTOS)), 2, 0);
   auto* attach = new QPushButton(this);
-  attach->setObjectName(QStringLiteral("ctl_1326"));
+  uiSetCtlId(attach, IDC_PM_ATTACH);
   attach->setIcon(PhotoIcon(true));
   attach->setFlat(true);
   attach->setToolTip(Res(IDS_PM_ATTACH));
   m_detach = new QPushButton(this);
-  m_detach->setObjectName(QStringLiteral("ctl_1329"));
+  uiSetCtlId(m_detach, IDC_PM_DETACH);
   m_detach->setIcon(PhotoIcon(false));
   m_detach->setFlat(true);
   m_detach->setToolTip(Res(IDS_PM_DETACH));
   grid->addWidget(attach, 2, 2);
   grid->addWidget(m_detach, 2, 3);
   m_photos = new QListWidget(this);
-  m_photos->setObjectName(QStringLiteral("ctl_1203"));
+  uiSetCtlId(m_photos, IDC_PM_PHOTOS);
   m_photos->setViewMode(QListView::IconMode);
   m_photos->setIconSize(QSize(kThumbW, kThumbH));
   m_photos->setSelectionMode(QAbstractItemView::ExtendedSelection);
   grid->addWidget(m_photos, 3, 0, 1, 4);
-  grid->addWidget(Label(this, 1204, Res(IDS_PM_DESCRIPTION)), 4, 0);
+  grid->addWidget(Label(this, IDC_PM_DESCRIPTION_LABEL, Res(IDS_PM_DESCRIPTION)), 4, 0);
   m_description = new QPlainTextEdit(this);
-  m_description->setObjectName(QStringLiteral("ctl_1205"));
+  uiSetCtlId(m_description, IDC_PM_DESCRIPTION);
   grid->addWidget(m_description, 5, 0, 1, 4);
   auto* line = new QFrame(this);
-  line->setObjectName(QStringLiteral("ctl_1079"));
+  uiSetCtlId(line, IDC_PM_SEPARATOR);
   line->setFrameShape(QFrame::HLine);
   grid->addWidget(line, 6, 0, 1, 4);
   auto* ok = new QPushButton(Res(IDS_BUTTON_OK), this);
-  ok->setObjectName(QStringLiteral("ctl_1"));
+  uiSetCtlId(ok, IDC_BUTTON_OK);
   ok->setDefault(true);
   auto* cancel = new QPushButton(Res(IDS_BUTTON_CANCEL), this);
-  cancel->setObjectName(QStringLiteral("ctl_2"));
+  uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
   grid->addWidget(ok, 7, 2);
   grid->addWidget(cancel, 7, 3);
   grid->setRowStretch(5, 1);

@@ -18,6 +18,7 @@
 #include "qelRecords.h"
 #include "resource.h"
 #include "shellHelpers.h"
+#include "trackUiResource.h"
 #include "trackUiText.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
@@ -25,8 +26,6 @@
 #include "uiUtil.h"
 
 namespace {
-
-enum { kPromptId = 1260, kGridId = 1233, kLineId = 1079, kOkId = 1, kCancelId = 2 };
 
 uint64_t Join(uint32_t high, uint32_t low)
 {
@@ -84,7 +83,7 @@ void CSelTrackHeader::mousePressEvent(QMouseEvent* event)
 
 CSelTrackGridListWnd::CSelTrackGridListWnd(CSelectTrackDlg* dlg) : QTableView(dlg), m_pDlg(dlg)
 {
-  uiSetCtlId(this, kGridId);
+  uiSetCtlId(this, IDC_SELECT_TRACK_GRID);
   m_model = new QStandardItemModel(this);
   setModel(m_model);
   m_header = new CSelTrackHeader(this);
@@ -181,15 +180,15 @@ QString CSelTrackGridListWnd::GetCellText(int row, int column) const
 CSelectTrackDlg::CSelectTrackDlg(kyPtrList_C* tracks, QWidget* parent) : QDialog(parent), m_pTracks(tracks)
 {
   uiSetDlgId(this, IDD);
-  m_prompt = uiMakeCtl<QLabel>(this, kPromptId);
+  m_prompt = uiMakeCtl<QLabel>(this, IDC_SELECT_TRACK_PROMPT);
   m_wndGrid = new CSelTrackGridListWnd(this);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  uiSetCtlId(line, kLineId);
-  m_ok = uiMakeCtl<QPushButton>(this, kOkId);
+  uiSetCtlId(line, IDC_SELECT_TRACK_SEPARATOR);
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK);
   m_ok->setDefault(true);
-  m_cancel = uiMakeCtl<QPushButton>(this, kCancelId);
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_ok);

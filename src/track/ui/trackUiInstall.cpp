@@ -14,6 +14,7 @@
 #include "qelProj.h"
 #include "resource.h"
 #include "trackCmdObj.h"
+#include "trackExportFormats.h"
 #include "trackPanes.h"
 #include "uiStrings.h"
 
@@ -39,8 +40,8 @@ void OnExportTracks()
   FileDialog_S fd;
   fd.save = true;
   fd.confirmOverwrite = true;
-  fd.filter = u"GPX File(*.gpx)|*.gpx|NMEA0183 File(*.nmea)|*.nmea|KML File(*.kml)|*.kml|Excel File(*.csv)|*.csv||";
-  fd.defaultExt = u"gpx nmea kml csv";
+  fd.filter = TrackExportFilter();
+  fd.defaultExt = TrackExportDefaultExt();
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(fd, chosen) || chosen.empty() || chosen[0].IsEmpty())
     return;

@@ -8,13 +8,7 @@
 #include "shellHelpers.h"
 #include "uiCtl.h"
 #include "uiResource.h"
-
-namespace {
-constexpr int kDlgId = 352;
-constexpr int kPromptId = 1366;
-constexpr int kEditId = 1226;
-constexpr int kLinkId = 1273;
-}  // namespace
+#include "webmapUiResource.h"
 
 const char* CGoogleMapKeyDlg::SignUpUrl()
 {
@@ -23,12 +17,12 @@ const char* CGoogleMapKeyDlg::SignUpUrl()
 
 CGoogleMapKeyDlg::CGoogleMapKeyDlg(QWidget* parent) : QDialog(parent)
 {
-  uiSetDlgId(this, kDlgId);
+  uiSetDlgId(this, IDD_GMAP_KEY);
   setWindowTitle(uiLoadString(IDS_GMAP_KEY_CAPTION));
-  m_prompt = uiMakeLabel(this, kPromptId, IDS_GMAP_KEY_PROMPT);
-  m_edit = uiMakeCtl<QLineEdit>(this, kEditId);
+  m_prompt = uiMakeLabel(this, IDC_GMAP_KEY_PROMPT, IDS_GMAP_KEY_PROMPT);
+  m_edit = uiMakeCtl<QLineEdit>(this, IDC_GMAP_KEY_EDIT);
   m_edit->setMinimumWidth(320);
-  m_link = uiMakeCtl<QPushButton>(this, kLinkId, uiLoadString(IDS_GMAP_KEY_GET));
+  m_link = uiMakeCtl<QPushButton>(this, IDC_GMAP_KEY_LINK, uiLoadString(IDS_GMAP_KEY_GET));
   m_link->setFlat(true);
   m_link->setCursor(Qt::PointingHandCursor);
   m_link->setStyleSheet(QStringLiteral("text-align: left; color: #2a6ad8; text-decoration: underline;"));

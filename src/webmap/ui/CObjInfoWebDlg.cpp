@@ -10,12 +10,9 @@
 #include "shareOptions.h"
 #include "uiCtl.h"
 #include "uiResource.h"
+#include "webmapUiResource.h"
 
 namespace {
-constexpr int kDlgId = 212;
-constexpr int kToolbarId = 1081;
-constexpr int kBrowserId = 1069;
-
 // The command's toolbar text: the tooltip part of its string.
 QString CommandText(unsigned id)
 {
@@ -36,9 +33,9 @@ QString CObjInfoWebDlg::HomeUrl() { return QString::fromStdString(GetSharingOpti
 
 CObjInfoWebDlg::CObjInfoWebDlg(QWidget* parent) : QDialog(parent)
 {
-  uiSetDlgId(this, kDlgId);
+  uiSetDlgId(this, IDD_OBJ_INFO_WEB);
   resize(421 * 3 / 2, 316 * 13 / 8);
-  m_toolbar = uiMakeCtl<QToolBar>(this, kToolbarId);
+  m_toolbar = uiMakeCtl<QToolBar>(this, IDC_OBJ_INFO_TOOLBAR);
   auto add = [this](int id, QStyle::StandardPixmap icon) {
     QAction* a = m_toolbar->addAction(style()->standardIcon(icon), CommandText(id));
     a->setObjectName(QStringLiteral("cmd_%1").arg(id));
@@ -48,7 +45,7 @@ CObjInfoWebDlg::CObjInfoWebDlg(QWidget* parent) : QDialog(parent)
   m_forward = add(ID_OBJINFO_FORWARD, QStyle::SP_ArrowForward);
   m_home = add(ID_OBJINFO_HOME, QStyle::SP_DirHomeIcon);
   m_browser = new Browser_C(this);
-  uiSetCtlId(m_browser, kBrowserId);
+  uiSetCtlId(m_browser, IDC_OBJ_INFO_BROWSER);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

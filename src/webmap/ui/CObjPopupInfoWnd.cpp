@@ -9,6 +9,8 @@
 #include "objInfoPages.h"
 #include "optStore.h"
 #include "qelObj.h"
+#include "uiUtil.h"
+#include "webmapUiResource.h"
 
 namespace {
 constexpr uint8_t kPoiType = 9;
@@ -42,9 +44,9 @@ private:
 
 CObjInfoForm::CObjInfoForm(QWidget* parent) : QWidget(parent)
 {
-  setObjectName(QStringLiteral("dlg_204"));
+  uiSetDlgId(this, IDD_OBJ_POPUP_INFO);
   m_browser = new Browser_C(this);
-  m_browser->setObjectName(QStringLiteral("ctl_1069"));
+  uiSetCtlId(m_browser, IDC_OBJ_INFO_BROWSER);
   // Texts of imported projects may hold markup: the page runs no script.
   m_browser->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   m_browser->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);

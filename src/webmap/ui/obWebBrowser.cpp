@@ -4,6 +4,8 @@
 
 #include "appUi.h"
 #include "kyTextBuf.h"
+#include "uiUtil.h"
+#include "webmapUiResource.h"
 
 obWebBrowser::obWebBrowser() = default;
 
@@ -19,7 +21,7 @@ QWidget* obWebBrowser::Create(int engine, QWidget* parent)
     m_pCtrl = new CCefWebCtrl(this, parent);
   else
     m_pCtrl = new CIeWebCtrl(this, parent);
-  m_pCtrl->setObjectName(QStringLiteral("ctl_10001"));
+  uiSetCtlId(m_pCtrl.data(), IDC_WEB_BROWSER);
   return m_pCtrl.data();
 }
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platRegistry.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -48,9 +50,26 @@ void ProgramTest::SetUp()
   ::mkdir(state_.c_str(), 0755);
   ::mkdir(config_.c_str(), 0755);
   testenv::WriteText(answers_, "");
+  configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
+  plat::CloseRegistryStores();
+}
+
+void ProgramTest::TearDown()
+{
+  plat::CloseRegistryStores();
+  configEnv_.reset();
+  plat::CloseRegistryStores();
 }
 
 int ProgramTest::Run(std::vector<std::string> args)
+{
+  plat::CloseRegistryStores();
+  const int code = i_Spawn(std::move(args));
+  plat::CloseRegistryStores();
+  return code;
+}
+
+int ProgramTest::i_Spawn(std::vector<std::string> args)
 {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)

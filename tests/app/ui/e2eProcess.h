@@ -1,6 +1,9 @@
 // The mirelta program run whole as a process, the way end-to-end tests drive
 // it: on the offscreen platform, with its state, settings and documents in a
-// fresh folder, a play script and answers read from a file.
+// fresh folder, a play script and answers read from a file. The test process
+// reads and writes the same settings store as the program: its
+// MIRELTA_CONFIG_DIR points at the program's for the test, and the store is
+// closed around every run so that each side reads what the other wrote.
 //
 // A test program that uses this defines MIRELTA_PROGRAM (the program's path)
 // and MIRELTA_LSAN_SUPPRESSIONS (what the leak checker may ignore in it).
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +31,16 @@ std::string Narrow(const Bytes& utf16);
 
 class ProgramTest : public ::testing::Test {
 protected:
-  // Makes the state and settings folders and an empty answers file.
+  // Makes the state and settings folders and an empty answers file, and
+  // points this process's settings store at the program's.
   void SetUp() override;
+  // Closes the store and gives the process its own settings folder back.
+  void TearDown() override;
 
   // Runs the program with the arguments; its exit code, -1 when it had to be
   // stopped after a minute, -2 when it could not start, -3 when it crashed.
+  // The settings store is closed before and after, so the program reads what
+  // the test wrote and the test reads afresh what the program wrote.
   int Run(std::vector<std::string> args);
 
   std::string State(const std::string& name) const { return state_ + "/" + name; }
@@ -44,6 +53,11 @@ protected:
   std::string answers_;
   // The documents folder; the program makes it (with the workspace inside).
   std::string documents_;
+
+private:
+  int i_Spawn(std::vector<std::string> args);
+
+  std::unique_ptr<testenv::ScopedEnv> configEnv_;
 };
 
 }  // namespace e2e

@@ -8,7 +8,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,27 +33,9 @@ protected:
     e2e::ProgramTest::SetUp();
     play_ = dir_.file("play.cmd");
     testenv::WriteBytes(play_, Utf16(u"exitProg();\r\r\n"));
-    configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
-    plat::CloseRegistryStores();
-  }
-  void TearDown() override
-  {
-    plat::CloseRegistryStores();
-    configEnv_.reset();
-    plat::CloseRegistryStores();
-  }
-
-  // The program's exit code; the store is read afresh afterwards.
-  int Run(std::vector<std::string> args)
-  {
-    plat::CloseRegistryStores();
-    const int code = e2e::ProgramTest::Run(std::move(args));
-    plat::CloseRegistryStores();
-    return code;
   }
 
   std::string play_;
-  std::unique_ptr<testenv::ScopedEnv> configEnv_;
 };
 
 TEST_F(Mirelta, PlayScriptThatExitsLeavesTheRecordTheTraceAndNoMarker)
@@ -195,7 +176,6 @@ TEST_F(Mirelta, FirstRunSpeaksAndStoresTheSystemsLanguage)
   testenv::ScopedEnv messages("LC_MESSAGES", nullptr);
   for (const Case& c : cases) {
     plat::Registry(plat::RegRoot::CurrentUser)->DeleteKey(kKeyOptions);
-    plat::CloseRegistryStores();
     testenv::ScopedEnv lang("LANG", c.lang);
     testenv::WriteText(answers_, "ok\n");
     const std::string archive = dir_.file("Trip.obm");

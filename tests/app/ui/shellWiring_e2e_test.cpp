@@ -54,14 +54,6 @@ protected:
   void SetUp() override
   {
     e2e::ProgramTest::SetUp();
-    configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
-    plat::CloseRegistryStores();
-  }
-  void TearDown() override
-  {
-    plat::CloseRegistryStores();
-    configEnv_.reset();
-    plat::CloseRegistryStores();
   }
 
   // "Beijing": the POI "Gate" and a track of five logged points a minute apart.
@@ -131,7 +123,6 @@ protected:
     return false;
   }
 
-  std::unique_ptr<testenv::ScopedEnv> configEnv_;
 };
 
 TEST_F(ShellWiring, OptionsAndTimeZoneReachThePanesAndTheMapPage)
@@ -145,7 +136,6 @@ TEST_F(ShellWiring, OptionsAndTimeZoneReachThePanesAndTheMapPage)
   // Every map page the program writes goes up to this stand-in.
   webtest::UploadHost host;
   optSetSharingText(u"WebMapUploadUrl", kyWStr_C(W(host.Url()).c_str()).GetBuffer());
-  plat::CloseRegistryStores();
 
   const std::string play = dir_.file("play.cmd");
   testenv::WriteBytes(play, Utf16("addPhotoFromFolder( { \"folderName\" : \"" + photos + "\" } );\r\r\n" +

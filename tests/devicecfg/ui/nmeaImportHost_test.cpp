@@ -120,14 +120,8 @@ TEST_F(HostTest, TrackerSettingsDialogRewritesTheFileOnItsDrive)
   std::filesystem::create_directories(folder);
   trackerfix::File f = trackerfix::Typical();
   ASSERT_TRUE(testenv::WriteBytes(folder + "/Tracker.cfg", f.b));
-  {
-    // The dialog's geo-fence map loads no map API from outside.
-    testenv::ScopedEnv config("MIRELTA_CONFIG_DIR", config_.c_str());
-    plat::CloseRegistryStores();
-    optSetSharingText(u"GoogleMapApiUrl", kyUtf8ToWcs(("file://" + dir_.file("no-map-api.js")).c_str()).c_str());
-    plat::CloseRegistryStores();
-  }
-  plat::CloseRegistryStores();
+  // The dialog's geo-fence map loads no map API from outside.
+  optSetSharingText(u"GoogleMapApiUrl", kyUtf8ToWcs(("file://" + dir_.file("no-map-api.js")).c_str()).c_str());
   testenv::WriteText(answers_, "dialog 357: ok\n");
   ASSERT_EQ(Play("hostOpenWindow( { \"id\" : \"357\" } );\r\r\n"), 0);
   EXPECT_NE(Shown().find("dialog\t357\t"), std::string::npos) << Shown();

@@ -52,14 +52,6 @@ protected:
     ports_ = std::make_unique<testenv::ScopedEnv>(
         "MIRELTA_PORTS", ("5=" + sim_.SlavePath() + "|CP210x USB to UART Bridge").c_str());
     archive_ = dir_.file("Out.obm");
-    configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
-    plat::CloseRegistryStores();
-  }
-  void TearDown() override
-  {
-    plat::CloseRegistryStores();
-    configEnv_.reset();
-    plat::CloseRegistryStores();
   }
 
   // The options store keeps numbers as text or as dwords.
@@ -85,9 +77,7 @@ protected:
     const std::string exportLine =
         "exportProject( { \"exportFileName\" : \"" + archive_ + "\" , \"projectName\" : \"New Project\" } );\r\r\n";
     testenv::WriteBytes(play, Utf16(commands + "saveProject();\r\r\n" + exportLine + "exitProg();\r\r\n"));
-    plat::CloseRegistryStores();
     const int rc = Run({"-play:" + play});
-    plat::CloseRegistryStores();
     project_ = dir_.file("project");
     std::filesystem::create_directories(project_);
     std::filesystem::remove_all(project_);
@@ -115,7 +105,7 @@ protected:
   }
 
   LoggerSim sim_;
-  std::unique_ptr<testenv::ScopedEnv> ports_, configEnv_;
+  std::unique_ptr<testenv::ScopedEnv> ports_;
   std::string archive_, project_;
 };
 

@@ -8,7 +8,6 @@
 #include "CProjectMgr.h"
 #include "e2eProcess.h"
 #include "optStore.h"
-#include "platRegistry.h"
 #include "testArchive.h"
 #include "webmapTestUtil.h"
 
@@ -21,16 +20,7 @@ protected:
   void SetUp() override
   {
     e2e::ProgramTest::SetUp();
-    configEnv_ = std::make_unique<testenv::ScopedEnv>("MIRELTA_CONFIG_DIR", config_.c_str());
-    plat::CloseRegistryStores();
   }
-  void TearDown() override
-  {
-    plat::CloseRegistryStores();
-    configEnv_.reset();
-    plat::CloseRegistryStores();
-  }
-  std::unique_ptr<testenv::ScopedEnv> configEnv_;
 };
 
 TEST_F(WebMapProgram, OpeningAnArchivePublishesTheMapPage)
@@ -40,7 +30,6 @@ TEST_F(WebMapProgram, OpeningAnArchivePublishesTheMapPage)
   ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive, "Trip", 2));
   webtest::UploadHost host;
   optSetSharingText(u"WebMapUploadUrl", webtest::W(host.Url()).c_str());
-  plat::CloseRegistryStores();
 
   const std::string play = dir_.file("play.cmd");
   testenv::WriteBytes(play, Utf16("openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\nexitProg();\r\r\n"));
