@@ -9,19 +9,15 @@
 #include "FlickrApi.h"
 #include "appUi.h"
 #include "optStore.h"
-#include "resource.h"
+#include "sharingUiResource.h"
 #include "sharingUiUtil.h"
 #include "shellHelpers.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
-namespace {
-constexpr int kDialogId = 288;
-}
-
 CFlickrAuthDlg::CFlickrAuthDlg(QWidget* parent) : QDialog(parent)
 {
-  uiSetDlgId(this, kDialogId);
+  uiSetDlgId(this, IDD_FLICKR_AUTH);
   m_text1 = new QLabel(this);
   m_text2 = new QLabel(this);
   // Texts of the service's or the user's are never taken for markup.
@@ -36,9 +32,9 @@ CFlickrAuthDlg::CFlickrAuthDlg(QWidget* parent) : QDialog(parent)
   line->setFrameShape(QFrame::HLine);
   m_btnOk = new QPushButton(this);
   m_btnCancel = new QPushButton(this);
-  uiSetCtlId(m_text1, 1234);
-  uiSetCtlId(m_text2, 1235);
-  uiSetCtlId(line, 1079);
+  uiSetCtlId(m_text1, IDC_FLICKR_AUTH_TEXT1);
+  uiSetCtlId(m_text2, IDC_FLICKR_AUTH_TEXT2);
+  uiSetCtlId(line, IDC_FLICKR_AUTH_LINE);
   uiSetCtlId(m_btnOk, IDOK);
   uiSetCtlId(m_btnCancel, IDCANCEL);
   m_btnOk->setDefault(true);
@@ -63,7 +59,7 @@ CFlickrAuthDlg::CFlickrAuthDlg(QWidget* parent) : QDialog(parent)
   m_text1->setText(uiSubst(uiLoadString(IDS_FLICKR_AUTH_PROMPT), {uiProductName()}));
   m_text2->setText(QStringLiteral(" "));
   m_btnOk->setText(uiLoadString(IDS_CONTINUE));
-  m_btnCancel->setText(uiLoadString(61196));
+  m_btnCancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
 }
 
 void CFlickrAuthDlg::i_Fail(int code)

@@ -10,29 +10,25 @@
 #include "LocrApi.h"
 #include "appUi.h"
 #include "optStore.h"
-#include "resource.h"
+#include "sharingUiResource.h"
 #include "sharingUiUtil.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
-namespace {
-constexpr int kDialogId = 340;
-}
-
 CLocrAuthDlg::CLocrAuthDlg(QWidget* parent) : QDialog(parent)
 {
-  uiSetDlgId(this, kDialogId);
+  uiSetDlgId(this, IDD_LOCR_AUTH);
   auto* lblName = new QLabel(uiLoadString(IDS_NAME), this);
   auto* lblPassword = new QLabel(uiLoadString(IDS_PASSWORD), this);
   m_editName = new QLineEdit(this);
   m_editPassword = new QLineEdit(this);
   m_editPassword->setEchoMode(QLineEdit::Password);
-  m_btnOk = new QPushButton(uiLoadString(61195), this);
-  auto* btnCancel = new QPushButton(uiLoadString(61196), this);
-  uiSetCtlId(lblName, 1244);
-  uiSetCtlId(lblPassword, 1339);
-  uiSetCtlId(m_editName, 1226);
-  uiSetCtlId(m_editPassword, 1227);
+  m_btnOk = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  auto* btnCancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
+  uiSetCtlId(lblName, IDC_LOCR_AUTH_NAME_LABEL);
+  uiSetCtlId(lblPassword, IDC_LOCR_AUTH_PASSWORD_LABEL);
+  uiSetCtlId(m_editName, IDC_LOCR_AUTH_NAME);
+  uiSetCtlId(m_editPassword, IDC_LOCR_AUTH_PASSWORD);
   uiSetCtlId(m_btnOk, IDOK);
   uiSetCtlId(btnCancel, IDCANCEL);
   m_btnOk->setDefault(true);

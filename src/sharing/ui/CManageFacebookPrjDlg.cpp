@@ -8,6 +8,7 @@
 #include "CProjectMgr.h"
 #include "CTabPageWnds.h"
 #include "appUi.h"
+#include "sharingUiResource.h"
 #include "uiUtil.h"
 
 ManagePrjViewFactory_T& fbManageViewFactory()
@@ -18,13 +19,13 @@ ManagePrjViewFactory_T& fbManageViewFactory()
 
 CManageFacebookPrjDlg::CManageFacebookPrjDlg(CProjectMgr& projects, QWidget* parent) : QDialog(parent)
 {
-  uiSetDlgId(this, 366);
+  uiSetDlgId(this, IDD_MANAGE_FACEBOOK_PRJ);
   setWindowTitle(QStringLiteral("Manage Uploaded Projects"));
   m_TabPages = new CTabPageWnds(this);
-  uiSetCtlId(m_TabPages, 1462);
+  uiSetCtlId(m_TabPages, IDC_FB_TABS);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
-  uiSetCtlId(line, 1079);
+  uiSetCtlId(line, IDC_FB_MANAGE_LINE);
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   uiSetCtlId(close, IDOK);
   close->setDefault(true);

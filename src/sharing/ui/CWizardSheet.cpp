@@ -16,6 +16,11 @@ CWizardPage::CWizardPage(int dialogId) : m_nDialogId(dialogId)
   uiSetDlgId(this, dialogId);
 }
 
+unsigned CWizardPage::GetLeaveButtons() const
+{
+  return PSWIZB_MIDDLE;
+}
+
 CWizardSheet::CWizardSheet(const QString& caption, QWidget* parent) : QDialog(parent)
 {
   setWindowTitle(caption);
@@ -24,7 +29,7 @@ CWizardSheet::CWizardSheet(const QString& caption, QWidget* parent) : QDialog(pa
   m_btnBack = new QPushButton(QStringLiteral("< Back"), this);
   m_btnNext = new QPushButton(QStringLiteral("Next >"), this);
   m_btnFinish = new QPushButton(QStringLiteral("Finish"), this);
-  m_btnCancel = new QPushButton(uiLoadString(61196), this);
+  m_btnCancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(m_btnBack, ID_WIZBACK);
   uiSetCtlId(m_btnNext, ID_WIZNEXT);
   uiSetCtlId(m_btnFinish, ID_WIZFINISH);
@@ -108,6 +113,7 @@ bool CWizardSheet::i_Show(int index)
     page->m_bCreated = true;
     page->OnInitDialog();
   }
+  SetWizardButtons(page->GetActiveButtons(GetPlaceButtons(index)));
   m_bActivating = true;
   m_nRedirect = -1;
   const bool shown = page->OnSetActive();
@@ -122,7 +128,7 @@ bool CWizardSheet::i_Show(int index)
 bool CWizardSheet::i_Move(int from, int to, int step)
 {
   if (CWizardPage* current = GetPage(from))
-    if (!current->OnKillActive())
+    if (!i_Leave(current))
       return false;
   // A refused page with no redirect is passed over in the direction of the
   // move; a redirect is followed (at most once per page, so two pages that
@@ -139,6 +145,24 @@ bool CWizardSheet::i_Move(int from, int to, int step)
   if (GetPage(from))
     i_Show(from);
   return false;
+}
+
+bool CWizardSheet::i_Leave(CWizardPage* page)
+{
+  if (!page->OnKillActive())
+    return false;
+  SetWizardButtons(page->GetLeaveButtons());
+  return true;
+}
+
+unsigned CWizardSheet::GetPlaceButtons(int index) const
+{
+  unsigned flags = PSWIZB_MIDDLE;
+  if (index == 0)
+    flags &= ~PSWIZB_BACK;
+  if (index == GetPageCount() - 1)
+    flags = (flags & ~(PSWIZB_NEXT | PSWIZB_DISABLEDFINISH)) | PSWIZB_FINISH;
+  return flags;
 }
 
 void CWizardSheet::SetWizardButtons(unsigned flags)
@@ -193,7 +217,7 @@ int CWizardSheet::OnCommand(int id)
 void CWizardSheet::OnWizardFinish()
 {
   if (CWizardPage* page = GetActivePage())
-    if (!page->OnKillActive())
+    if (!i_Leave(page))
       return;
   EndDialog(ID_WIZFINISH);
 }

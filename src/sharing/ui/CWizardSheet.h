@@ -4,8 +4,12 @@
 // Every move between pages, in either direction, asks the page being left
 // (OnKillActive; false keeps it) and then the page being shown (OnSetActive).
 // A page may refuse to be shown after sending the sheet to another page
-// (SetActivePage from inside its OnSetActive). Pages set the wizard buttons
-// with the property-sheet bits; the last set is kept for tests. The sheet's
+// (SetActivePage from inside its OnSetActive). The sheet sets the wizard
+// buttons from the page's place: before a page is asked to show, the first
+// page has no Back, the last one has Finish and the others Back and Next with
+// Finish disabled; a page that has been left shows Back and Next with Finish
+// disabled until the next page sets its own. A page with other buttons says
+// so by overriding the two hooks. The last set is kept for tests. The sheet's
 // commands go through OnCommand: Apply is swallowed, Finish calls the
 // sheet's own handler.
 #pragma once
@@ -25,6 +29,8 @@ enum : unsigned {
   PSWIZB_NEXT = 0x2,
   PSWIZB_FINISH = 0x4,
   PSWIZB_DISABLEDFINISH = 0x8,
+  // Back and Next, Finish shown disabled: a page in the middle.
+  PSWIZB_MIDDLE = PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH,
 };
 
 // The sheet's command ids (its buttons' control ids).
@@ -47,6 +53,12 @@ public:
   virtual bool OnSetActive() { return true; }
   // Before the page is left, in either direction; false keeps it.
   virtual bool OnKillActive() { return true; }
+
+  // The wizard buttons (PSWIZB_*) set before OnSetActive; byPlace is the
+  // sheet's choice from the page's place.
+  virtual unsigned GetActiveButtons(unsigned byPlace) const { return byPlace; }
+  // The wizard buttons set once OnKillActive has let the page go.
+  virtual unsigned GetLeaveButtons() const;
 
   CWizardSheet* GetSheet() const { return m_pSheet; }
   bool IsCreated() const { return m_bCreated; }
@@ -80,6 +92,8 @@ public:
   void SetWizardButtons(unsigned flags);
   unsigned GetWizardButtons() const { return m_nWizButtons; }
   QPushButton* GetButton(int id) const;
+  // The buttons of the page at the index by its place alone.
+  unsigned GetPlaceButtons(int index) const;
 
   // A command of the sheet (one of the ids above); returns 0 when handled.
   int OnCommand(int id);
@@ -107,6 +121,8 @@ protected:
 private:
   bool i_Move(int from, int to, int step);
   bool i_Show(int index);
+  // Asks the page to go; when it may, sets its leave buttons.
+  bool i_Leave(CWizardPage* page);
 
   // Guarded: pages that are members of a wizard go before the sheet does.
   std::vector<QPointer<CWizardPage>> m_pages;

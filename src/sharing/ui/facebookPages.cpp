@@ -4,15 +4,12 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -26,7 +23,7 @@
 #include "optStore.h"
 #include "qelProj.h"
 #include "qelRecords.h"
-#include "resource.h"
+#include "sharingUiResource.h"
 #include "sharingUiUtil.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
@@ -64,67 +61,36 @@ QString fbFormatTime(uint64_t fileTime, int bias)
 // ---- Page 572 ------------------------------------------------------------------
 
 CFacebookSelPhotoDlg::CFacebookSelPhotoDlg(CProjectMgr& projects, CPhotoManager& photos)
-    : CWizardPage(572), m_projects(projects), m_photos(photos)
+    : CWizardPage(IDD_FACEBOOK_SEL_PHOTO), m_projects(projects), m_photos(photos)
 {
 }
 
 bool CFacebookSelPhotoDlg::OnInitDialog()
 {
-  m_lblTracks = uiPageLabel(this, 1260, true);
-  m_gridTracks = uiMakeCtl<QTableWidget>(this, 1233);
+  m_lblTracks = uiPageLabel(this, IDC_FB_TRACKS_LABEL, true);
+  m_gridTracks = uiMakeCtl<QTableWidget>(this, IDC_FB_TRACK_GRID);
   m_gridTracks->verticalHeader()->hide();
   m_gridTracks->setSelectionMode(QAbstractItemView::NoSelection);
   m_gridTracks->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // The header's check box over column 0 ticks or unticks every row.
   m_pHeaderCheck = new QCheckBox(m_gridTracks->horizontalHeader());
-  m_pHeaderCheck->setObjectName(QStringLiteral("ctl_1233_header"));
-  m_lblPhotos = uiPageLabel(this, 1463, true);
-  m_listPhotos = uiMakeCtl<QListWidget>(this, 1203);
-  m_listPhotos->setViewMode(QListView::IconMode);
-  m_listPhotos->setResizeMode(QListView::Adjust);
-  m_listPhotos->setMovement(QListView::Static);
-  m_listPhotos->setIconSize(QSize(kThumbTileW, kThumbTileH));
-  m_listPhotos->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_lblCount = uiPageLabel(this, 1250, true);
-  m_lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_btnSelectAll = uiPageButton(this, 1253);
-  m_btnClearSel = uiPageButton(this, 1254);
-  m_lblEdge = uiPageLabel(this, 1348, false);
-  m_cmbEdge = uiMakeCtl<QComboBox>(this, 1232);
-  m_lblPixels = uiPageLabel(this, 1171, false);
+  m_pHeaderCheck->setObjectName(uiCtlName(IDC_FB_TRACK_GRID) + QStringLiteral("_header"));
+  m_lblPhotos = uiPageLabel(this, IDC_FB_PHOTOS_LABEL, true);
+  m_tickList = new CPhotoTickList(this);
+  m_lblEdge = uiPageLabel(this, IDC_FB_EDGE_LABEL, false);
+  m_cmbEdge = uiMakeCtl<QComboBox>(this, IDC_FB_EDGE);
+  m_lblPixels = uiPageLabel(this, IDC_FB_PIXELS_LABEL, false);
+  for (QWidget* w : {static_cast<QWidget*>(m_lblEdge), static_cast<QWidget*>(m_cmbEdge),
+                     static_cast<QWidget*>(m_lblPixels)})
+    m_tickList->AddToButtonRow(w);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(m_btnSelectAll);
-  bottom->addWidget(m_btnClearSel);
-  bottom->addWidget(m_lblEdge);
-  bottom->addWidget(m_cmbEdge);
-  bottom->addWidget(m_lblPixels);
-  bottom->addStretch(1);
-  bottom->addWidget(m_lblCount);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_lblTracks);
   layout->addWidget(m_gridTracks, 1);
   layout->addWidget(m_lblPhotos);
-  layout->addWidget(m_listPhotos, 2);
-  layout->addLayout(bottom);
+  layout->addWidget(m_tickList, 2);
 
-  connect(m_listPhotos, &QListWidget::itemChanged, this, [this] { i_OnItemChanged(); });
-  connect(m_listPhotos, &QListWidget::itemSelectionChanged, this, [this] { i_OnItemChanged(); });
   connect(m_pHeaderCheck, &QCheckBox::clicked, this, [this](bool on) { i_OnHeaderCheck(on); });
-  connect(m_btnSelectAll, &QPushButton::clicked, this, [this] {
-    m_bInChange = true;
-    for (int i = 0; i < m_listPhotos->count(); ++i)
-      m_listPhotos->item(i)->setCheckState(Qt::Checked);
-    m_bInChange = false;
-    UpdateSelCount();
-  });
-  connect(m_btnClearSel, &QPushButton::clicked, this, [this] {
-    m_bInChange = true;
-    for (int i = 0; i < m_listPhotos->count(); ++i)
-      m_listPhotos->item(i)->setCheckState(Qt::Unchecked);
-    m_bInChange = false;
-    UpdateSelCount();
-  });
   // The size is stored as soon as it is chosen.
   connect(m_cmbEdge, &QComboBox::activated, this,
           [this](int index) { optSetMaxFBPhotoSize(m_cmbEdge->itemData(index).toInt()); });
@@ -142,10 +108,8 @@ bool CFacebookSelPhotoDlg::OnInitDialog()
   setWindowTitle(uiLoadString(IDS_SELECT_PHOTOS));
   m_lblTracks->setText(uiLoadString(IDS_SELECT_TRACKS));
   m_lblPhotos->setText(uiLoadString(IDS_SELECT_PHOTOS_LABEL));
-  m_btnSelectAll->setText(uiLoadString(IDS_SELECT_ALL));
-  m_btnClearSel->setText(uiLoadString(IDS_CLEAR_SELECTION));
   m_lblEdge->setText(uiLoadString(IDS_FB_PHOTO_SIZES));
-  m_lblPixels->setText(uiLoadString(61191));
+  m_lblPixels->setText(uiLoadString(IDS_PIXELS));
   m_lblEdge->hide();
   m_cmbEdge->hide();
   m_lblPixels->hide();
@@ -155,8 +119,9 @@ bool CFacebookSelPhotoDlg::OnInitDialog()
 void CFacebookSelPhotoDlg::RefreshPage()
 {
   RefreshTrackList();
-  FillPhotoList();
-  UpdateSelCount();
+  // Only photos on the map are published.
+  m_tickList->FillPhotoList(m_photos, true);
+  m_tickList->UpdateSelCount();
 }
 
 void CFacebookSelPhotoDlg::RefreshTrackList()
@@ -220,50 +185,6 @@ void CFacebookSelPhotoDlg::i_OnHeaderCheck(bool on)
     m_gridTracks->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
-void CFacebookSelPhotoDlg::FillPhotoList()
-{
-  CWaitCursor wait;
-  m_bInChange = true;
-  m_listPhotos->setUpdatesEnabled(false);
-  m_listPhotos->clear();
-  m_rowPhotos.clear();
-  if (m_photos.GetPhotoCount() > 0)
-    for (CPhoto* photo = m_photos.GetFirstPhoto(); photo; photo = photo->m_pNext) {
-      if (!photo->GetPlacemark())
-        continue;  // only photos on the map are published
-      auto* row = new QListWidgetItem(QIcon(QPixmap::fromImage(MakeThumbTile(photo))),
-                                      uiQStr(photo->GetFileName()), m_listPhotos);
-      row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-      row->setCheckState(Qt::Checked);
-      m_rowPhotos.push_back(photo);
-    }
-  m_listPhotos->setUpdatesEnabled(true);
-  m_bInChange = false;
-}
-
-void CFacebookSelPhotoDlg::UpdateSelCount()
-{
-  int ticked = 0;
-  for (int i = 0; i < m_listPhotos->count(); ++i)
-    if (m_listPhotos->item(i)->checkState() == Qt::Checked)
-      ++ticked;
-  m_lblCount->setText(uiSubst(uiLoadString(IDS_SELECTED_COUNT),
-                              {QString::number(ticked), QString::number(m_listPhotos->count())}));
-}
-
-void CFacebookSelPhotoDlg::i_OnItemChanged()
-{
-  if (m_bInChange)
-    return;
-  // A highlighted photo is always ticked.
-  m_bInChange = true;
-  for (QListWidgetItem* row : m_listPhotos->selectedItems())
-    if (row->checkState() != Qt::Checked)
-      row->setCheckState(Qt::Checked);
-  m_bInChange = false;
-  UpdateSelCount();
-}
-
 int CFacebookSelPhotoDlg::GetMaxPhotoEdge() const
 {
   if (m_photos.GetPhotoCount() <= 0 || !m_cmbEdge)
@@ -273,7 +194,6 @@ int CFacebookSelPhotoDlg::GetMaxPhotoEdge() const
 
 bool CFacebookSelPhotoDlg::OnSetActive()
 {
-  uiSetPageButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   RefreshPage();
   return true;
 }
@@ -284,11 +204,7 @@ bool CFacebookSelPhotoDlg::OnKillActive()
   for (int row = 0; row < m_gridTracks->rowCount(); ++row)
     if (m_gridTracks->item(row, 0)->checkState() == Qt::Checked && !m_rowTracks[row].IsNull())
       m_SelTrackList.push_back(m_rowTracks[row]);
-  m_SelPhotoList.clear();
-  for (int i = 0; i < m_listPhotos->count(); ++i)
-    if (m_listPhotos->item(i)->checkState() == Qt::Checked)
-      m_SelPhotoList.push_back(m_rowPhotos[i]);
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+  m_SelPhotoList = m_tickList->GetTickedPhotos();
   return true;
 }
 
@@ -304,13 +220,13 @@ std::vector<qelLine_C*> CFacebookSelPhotoDlg::GetSelectedTracks() const
 // ---- Page 574 ------------------------------------------------------------------
 
 CFacebookEditPhotoCommentDlg::CFacebookEditPhotoCommentDlg(CFacebookSelPhotoDlg& selection, CWizardPage& messagePage)
-    : CWizardPage(574), m_selection(selection), m_messagePage(messagePage)
+    : CWizardPage(IDD_FACEBOOK_EDIT_COMMENT), m_selection(selection), m_messagePage(messagePage)
 {
 }
 
 bool CFacebookEditPhotoCommentDlg::OnInitDialog()
 {
-  m_grid = uiMakeCtl<QTableWidget>(this, 1472);
+  m_grid = uiMakeCtl<QTableWidget>(this, IDC_FB_COMMENT_GRID);
   m_grid->verticalHeader()->hide();
   m_grid->setIconSize(QSize(kThumbTileW, kThumbTileH));
   m_grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
@@ -346,7 +262,6 @@ void CFacebookEditPhotoCommentDlg::RefreshGrid()
 
 bool CFacebookEditPhotoCommentDlg::OnSetActive()
 {
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   if (m_selection.m_SelPhotoList.empty()) {
     GetSheet()->SetActivePage(&m_messagePage);
     return false;
@@ -363,20 +278,21 @@ bool CFacebookEditPhotoCommentDlg::OnKillActive()
     if (!(text == photo->GetComment()))
       photo->SetComment(text.GetBuffer());
   }
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
 // ---- Page 573 ------------------------------------------------------------------
 
-CSendPrjMsg2FBDlg::CSendPrjMsg2FBDlg(CProjectMgr& projects) : CWizardPage(573), m_projects(projects) {}
+CSendPrjMsg2FBDlg::CSendPrjMsg2FBDlg(CProjectMgr& projects) : CWizardPage(IDD_FACEBOOK_SEND_MSG), m_projects(projects)
+{
+}
 
 bool CSendPrjMsg2FBDlg::OnInitDialog()
 {
-  QLabel* prompt = uiPageLabel(this, 1466, true);
-  QLabel* lblMessage = uiPageLabel(this, 1467, false);
-  QLabel* lblName = uiPageLabel(this, 1193, false);
-  QLabel* lblDescription = uiPageLabel(this, 1204, false);
+  QLabel* prompt = uiPageLabel(this, IDC_FB_MSG_PROMPT, true);
+  QLabel* lblMessage = uiPageLabel(this, IDC_FB_MSG_LABEL, false);
+  QLabel* lblName = uiPageLabel(this, IDC_FB_NAME_LABEL, false);
+  QLabel* lblDescription = uiPageLabel(this, IDC_FB_DESCRIPTION_LABEL, false);
   for (QLabel* l : {lblMessage, lblName, lblDescription})
     l->setAlignment(Qt::AlignRight | Qt::AlignTop);
   m_editMessage = new QPlainTextEdit(this);
@@ -384,9 +300,9 @@ bool CSendPrjMsg2FBDlg::OnInitDialog()
   m_editDescription = new QPlainTextEdit(this);
   m_editMessage->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_editDescription->setLineWrapMode(QPlainTextEdit::NoWrap);
-  uiSetCtlId(m_editMessage, 1226);
-  uiSetCtlId(m_editName, 1194);
-  uiSetCtlId(m_editDescription, 1205);
+  uiSetCtlId(m_editMessage, IDC_FB_MSG);
+  uiSetCtlId(m_editName, IDC_FB_NAME);
+  uiSetCtlId(m_editDescription, IDC_FB_DESCRIPTION);
   auto* grid = new QGridLayout;
   grid->addWidget(lblMessage, 0, 0);
   grid->addWidget(m_editMessage, 0, 1);
@@ -408,14 +324,7 @@ bool CSendPrjMsg2FBDlg::OnInitDialog()
 
 bool CSendPrjMsg2FBDlg::OnSetActive()
 {
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_FINISH);
   m_editName->setText(uiQStr(m_projects.GetActivePrjName()));
-  return true;
-}
-
-bool CSendPrjMsg2FBDlg::OnKillActive()
-{
-  uiSetPageButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The first three pages of the Facebook upload wizard: tracks and placed
 // photos to publish (572), the photos' comments (574) and the wall message
-// (573).
+// (573). The sheet sets the wizard buttons of 572 and 574 from their places.
 #pragma once
 
 #include <QString>
@@ -10,18 +10,15 @@
 
 #include "CWizardSheet.h"
 #include "kyWStr.h"
+#include "photoTickList.h"
 #include "qelObj.h"
 
-class CPhoto;
-class CPhotoManager;
+// CPhoto, CPhotoManager, QLabel and QListWidget come with the tick list.
 class CProjectMgr;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 class QTableWidget;
 class qelLine_C;
 
@@ -43,8 +40,6 @@ public:
 
   void RefreshPage();
   void RefreshTrackList();
-  void FillPhotoList();
-  void UpdateSelCount();
   // The longest edge of the uploaded copies.
   int GetMaxPhotoEdge() const;
 
@@ -57,12 +52,12 @@ public:
 
   QTableWidget* TrackGrid() const { return m_gridTracks; }
   QCheckBox* HeaderCheck() const { return m_pHeaderCheck; }
-  QListWidget* PhotoList() const { return m_listPhotos; }
-  QLabel* CountLabel() const { return m_lblCount; }
+  CPhotoTickList* TickList() const { return m_tickList; }
+  QListWidget* PhotoList() const { return m_tickList ? m_tickList->PhotoList() : nullptr; }
+  QLabel* CountLabel() const { return m_tickList ? m_tickList->CountLabel() : nullptr; }
   QComboBox* EdgeList() const { return m_cmbEdge; }
 
 private:
-  void i_OnItemChanged();
   void i_OnHeaderCheck(bool on);
 
   CProjectMgr& m_projects;
@@ -71,16 +66,11 @@ private:
   QTableWidget* m_gridTracks = nullptr;
   QCheckBox* m_pHeaderCheck = nullptr;
   QLabel* m_lblPhotos = nullptr;
-  QListWidget* m_listPhotos = nullptr;
-  QLabel* m_lblCount = nullptr;
-  QPushButton* m_btnSelectAll = nullptr;
-  QPushButton* m_btnClearSel = nullptr;
+  CPhotoTickList* m_tickList = nullptr;
   QLabel* m_lblEdge = nullptr;
   QComboBox* m_cmbEdge = nullptr;
   QLabel* m_lblPixels = nullptr;
   std::vector<qelObjKey_S> m_rowTracks;
-  std::vector<CPhoto*> m_rowPhotos;
-  bool m_bInChange = false;
 };
 
 // Page 574: the selected photos with their comments; passed over (to the
@@ -105,14 +95,17 @@ private:
 };
 
 // Page 573: message, name (the project's, set on every activation) and
-// description of the wall post.
+// description of the wall post. It offers Back and Finish (Finish leads to
+// the sign-in page); once left it shows Next with Finish disabled until the
+// next page sets its own.
 class CSendPrjMsg2FBDlg : public CWizardPage {
 public:
   explicit CSendPrjMsg2FBDlg(CProjectMgr& projects);
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
-  bool OnKillActive() override;
+  unsigned GetActiveButtons(unsigned) const override { return PSWIZB_BACK | PSWIZB_FINISH; }
+  unsigned GetLeaveButtons() const override { return PSWIZB_NEXT | PSWIZB_DISABLEDFINISH; }
   void GetMessageTexts(kyWStr_C& message, kyWStr_C& name, kyWStr_C& description) const;
 
   QPlainTextEdit* MessageEdit() const { return m_editMessage; }

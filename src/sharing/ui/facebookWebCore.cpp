@@ -149,20 +149,32 @@ kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine)
   add({u"var gvoExtJSPath = '", U(Js(ext)), u"';\n"});
   // The token reaches the loaded page by a script call, never the file.
   add({u"var gvoAccessToken = '';\n"});
-  if (engine == 0)
-    add({u"gBrowserEngine = 'CHROME'; \n"});
-  else if (engine == 1)
-    add({u"gBrowserEngine = 'IE'; \n"});
-  add({u"//]]> \n", u"</script> \n", u"</head>\n", u"<body>\n"});
+  add({fbPageHeadEnd(engine)});
   add({u"<div id='fi-form'></div> \n", u"<div id='fb-root'></div>\n"});
-  add({u"<script type='text/javascript'> \n", u"\t//<![CDATA[ \n", u"\t\tdocument.oncontextmenu=showContextMenu; \n",
-       u"\t//]]> \n", u"</script> \n"});
-  add({u"<div style='visibility: hidden; width: 0px; height: 0px'>\n",
-       u"<form id='appCmdForm' name='appCmdForm' method='POST' enctype='text/plain' action='' accept-charset='UTF-8' "
-       u">  \n",
-       u"\t<div id='appData' visible='false'></div>  \n", u"</form></div>\n"});
-  add({u"</body>\n", u"</html>\n"});
+  add({fbPageBodyEnd()});
   return kyWStr_C(p.c_str());
+}
+
+std::u16string fbPageHeadEnd(int engine)
+{
+  std::u16string p;
+  if (engine == 0)
+    p += u"gBrowserEngine = 'CHROME'; \n";
+  else if (engine == 1)
+    p += u"gBrowserEngine = 'IE'; \n";
+  p += u"//]]> \n</script> \n</head>\n<body>\n";
+  return p;
+}
+
+std::u16string fbPageBodyEnd()
+{
+  return u"<script type='text/javascript'> \n\t//<![CDATA[ \n\t\tdocument.oncontextmenu=showContextMenu; \n"
+         u"\t//]]> \n</script> \n"
+         u"<div style='visibility: hidden; width: 0px; height: 0px'>\n"
+         u"<form id='appCmdForm' name='appCmdForm' method='POST' enctype='text/plain' action='' accept-charset='UTF-8' "
+         u">  \n"
+         u"\t<div id='appData' visible='false'></div>  \n</form></div>\n"
+         u"</body>\n</html>\n";
 }
 
 kyWStr_C fbProgramPath()

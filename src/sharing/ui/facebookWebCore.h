@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "fbPageInput.h"
 #include "kyWStr.h"
@@ -37,6 +38,10 @@ kyWStr_C fbGetUserId(const kyWStr_C& accessToken);
 // script strings escaped, and into attributes with the markup characters
 // escaped. engine 0 is the Chromium engine, 1 the other one.
 kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine);
+// What the upload page and the manager's page share: the browser engine's
+// line and the end of the head, and the page's end with its command form.
+std::u16string fbPageHeadEnd(int engine);
+std::u16string fbPageBodyEnd();
 // The pages' program path: the data folder, which holds
 // web/js/facebook/obFacebookUI.js and .css.
 kyWStr_C fbProgramPath();

@@ -10,8 +10,8 @@
 #include "debugLog.h"
 #include "facebookWebCore.h"
 #include "kyUnicode.h"
-#include "resource.h"
 #include "shareOptions.h"
+#include "sharingUiResource.h"
 #include "shellHelpers.h"
 #include "tripPage.h"
 #include "uiStrings.h"
@@ -25,7 +25,8 @@ FacebookWebFactory_T& fbWebPageFactory()
 
 // ---- Page 370 ------------------------------------------------------------------
 
-CUpload2FacebookDlg::CUpload2FacebookDlg(CUpload2FacebookWizard& wizard) : CWizardPage(370), m_wizard(wizard)
+CUpload2FacebookDlg::CUpload2FacebookDlg(CUpload2FacebookWizard& wizard)
+    : CWizardPage(IDD_UPLOAD_FACEBOOK), m_wizard(wizard)
 {
   m_Web.prepare2SendMsg = [this](const kyWStr_C& link, const kyWStr_C& picture) {
     m_wizard.Prepare2SendMsg(link, picture);
@@ -52,7 +53,7 @@ CUpload2FacebookDlg::~CUpload2FacebookDlg() = default;
 bool CUpload2FacebookDlg::OnInitDialog()
 {
   m_TabPages = new CTabPageWnds(this);
-  uiSetCtlId(m_TabPages, 1462);
+  uiSetCtlId(m_TabPages, IDC_FB_TABS);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_TabPages);
@@ -68,18 +69,9 @@ bool CUpload2FacebookDlg::OnInitDialog()
 
 bool CUpload2FacebookDlg::OnSetActive()
 {
-  if (CWizardSheet* sheet = GetSheet())
-    sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_DISABLEDFINISH);
   CWaitCursor wait;
   if (m_pWeb)
     m_pWeb->BuildPage(m_Web);
-  return true;
-}
-
-bool CUpload2FacebookDlg::OnKillActive()
-{
-  if (CWizardSheet* sheet = GetSheet())
-    sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 

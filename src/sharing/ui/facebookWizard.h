@@ -44,7 +44,8 @@ public:
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
-  bool OnKillActive() override;
+  // Back, and Finish shown disabled: the run starts from the sign-in.
+  unsigned GetActiveButtons(unsigned) const override { return PSWIZB_BACK | PSWIZB_DISABLEDFINISH; }
 
   // From the browser: takes the token on the login-success page and queues
   // the run; a refusal cancels the wizard.

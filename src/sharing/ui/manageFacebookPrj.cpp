@@ -90,18 +90,7 @@ kyWStr_C CManageFacebookPrjWeb::PageText(int engine) const
   add({u"var gWebServerPath = '", Js(W(root)), u"';"});
   add({u"var gUserID = '", Js(m_strUserId), u"';\n"});
   add({u"var strCapDelete = '", Js(uiLoadKyString(IDS_DELETE)), u"';\n"});
-  if (engine == 0)
-    add({u"gBrowserEngine = 'CHROME'; \n"});
-  else if (engine == 1)
-    add({u"gBrowserEngine = 'IE'; \n"});
-  add({u"//]]> \n", u"</script> \n", u"</head>\n", u"<body>\n"});
-  add({u"<script type='text/javascript'> \n", u"\t//<![CDATA[ \n", u"\t\tdocument.oncontextmenu=showContextMenu; \n",
-       u"\t//]]> \n", u"</script> \n"});
-  add({u"<div style='visibility: hidden; width: 0px; height: 0px'>\n",
-       u"<form id='appCmdForm' name='appCmdForm' method='POST' enctype='text/plain' action='' accept-charset='UTF-8' "
-       u">  \n",
-       u"\t<div id='appData' visible='false'></div>  \n", u"</form></div>\n"});
-  add({u"</body>\n", u"</html>\n"});
+  add({kyWStr_C(fbPageHeadEnd(engine).c_str()), kyWStr_C(fbPageBodyEnd().c_str())});
   return p;
 }
 

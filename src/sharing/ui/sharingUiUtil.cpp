@@ -5,7 +5,6 @@
 
 #include "CFlickrAuthDlg.h"
 #include "CLocrAuthDlg.h"
-#include "CWizardSheet.h"
 #include "appUi.h"
 #include "uiCtl.h"
 #include "uiUtil.h"
@@ -76,10 +75,4 @@ QPushButton* uiPageButton(QWidget* parent, int id)
   auto* b = uiMakeCtl<QPushButton>(parent, id);
   b->setAutoDefault(false);
   return b;
-}
-
-void uiSetPageButtons(CWizardPage* page, unsigned flags)
-{
-  if (CWizardSheet* sheet = page->GetSheet())
-    sheet->SetWizardButtons(flags);
 }

@@ -10,7 +10,6 @@
 
 #include "kyWStr.h"
 
-class CWizardPage;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -25,8 +24,6 @@ inline QString uiProductName() { return QStringLiteral("Mirelta"); }
 // the default one), with their control ids.
 QLabel* uiPageLabel(QWidget* parent, int id, bool bold);
 QPushButton* uiPageButton(QWidget* parent, int id);
-// The page's sheet shows the wizard buttons of the flags (PSWIZB_*).
-void uiSetPageButtons(CWizardPage* page, unsigned flags);
 
 // A message box through the user interface in use (AppMessageBox).
 int uiMessage(const QString& text, unsigned type);

@@ -9,176 +9,47 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "CPhoto.h"
-#include "CPhotoManager.h"
 #include "appUi.h"
-#include "optStore.h"
-#include "resource.h"
+#include "photoTickList.h"
+#include "sharingUiResource.h"
 #include "sharingUiUtil.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
-#include "uploadThumb.h"
-
-namespace {
-
-QListWidget* MakeTileList(QWidget* parent, int id)
-{
-  auto* list = uiMakeCtl<QListWidget>(parent, id);
-  list->setViewMode(QListView::IconMode);
-  list->setResizeMode(QListView::Adjust);
-  list->setMovement(QListView::Static);
-  list->setIconSize(QSize(kThumbTileW, kThumbTileH));
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setUniformItemSizes(true);
-  return list;
-}
-
-QString CountText(int selected, int total)
-{
-  return uiSubst(uiLoadString(IDS_SELECTED_COUNT), {QString::number(selected), QString::number(total)});
-}
-
-QListWidgetItem* AddTile(QListWidget* list, CPhoto* photo)
-{
-  auto* row = new QListWidgetItem(QIcon(QPixmap::fromImage(MakeThumbTile(photo))),
-                                  uiQStr(photo->GetFileName()), list);
-  return row;
-}
-
-}  // namespace
 
 // ---- Photo selection -----------------------------------------------------------
 
 template <class List>
 TUploadSelPhotoPage<List>::TUploadSelPhotoPage(List& items, CPhotoManager& photos)
-    : CWizardPage(289), m_items(items), m_photos(photos)
+    : CWizardPage(IDD_UPLOAD_SEL_PHOTO), m_items(items), m_photos(photos)
 {
 }
 
 template <class List>
 bool TUploadSelPhotoPage<List>::OnInitDialog()
 {
-  m_lblPrompt = uiPageLabel(this, 1251, true);
-  m_listPhotos = MakeTileList(this, 1203);
-  m_lblCount = uiPageLabel(this, 1250, true);
-  m_lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_btnSelectAll = uiPageButton(this, 1253);
-  m_btnClearSel = uiPageButton(this, 1254);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(m_btnSelectAll);
-  bottom->addWidget(m_btnClearSel);
-  bottom->addStretch(1);
-  bottom->addWidget(m_lblCount);
+  m_lblPrompt = uiPageLabel(this, IDC_UPLOAD_SEL_PROMPT, true);
+  m_tickList = new CPhotoTickList(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_lblPrompt);
-  layout->addWidget(m_listPhotos, 1);
-  layout->addLayout(bottom);
-
-  QObject::connect(m_listPhotos, &QListWidget::itemChanged, this, [this] { OnItemChangedPhotoList(); });
-  QObject::connect(m_listPhotos, &QListWidget::itemSelectionChanged, this, [this] { OnItemChangedPhotoList(); });
-  QObject::connect(m_btnSelectAll, &QPushButton::clicked, this, [this] { OnSelectAll(); });
-  QObject::connect(m_btnClearSel, &QPushButton::clicked, this, [this] { OnClearSelection(); });
-  FillPhotoList();
-  UpdateSelCount();
-  i_LoadTexts();
-  return true;
-}
-
-template <class List>
-void TUploadSelPhotoPage<List>::i_LoadTexts()
-{
+  layout->addWidget(m_tickList, 1);
+  m_tickList->FillPhotoList(m_photos, false);
+  m_tickList->UpdateSelCount();
   setWindowTitle(uiLoadString(IDS_SELECT_PHOTOS));
   m_lblPrompt->setText(uiLoadString(IDS_SELECT_PHOTOS_PROMPT));
-  m_btnSelectAll->setText(uiLoadString(IDS_SELECT_ALL));
-  m_btnClearSel->setText(uiLoadString(IDS_CLEAR_SELECTION));
-}
-
-template <class List>
-void TUploadSelPhotoPage<List>::FillPhotoList()
-{
-  CWaitCursor wait;
-  m_bInChange = true;
-  m_listPhotos->setUpdatesEnabled(false);
-  m_listPhotos->clear();
-  m_rowPhotos.clear();
-  if (m_photos.GetPhotoCount() > 0)
-    for (CPhoto* photo = m_photos.GetFirstPhoto(); photo; photo = photo->m_pNext) {
-      QListWidgetItem* row = AddTile(m_listPhotos, photo);
-      row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-      row->setCheckState(Qt::Checked);
-      m_rowPhotos.push_back(photo);
-    }
-  m_listPhotos->setUpdatesEnabled(true);
-  m_bInChange = false;
-}
-
-template <class List>
-void TUploadSelPhotoPage<List>::UpdateSelCount()
-{
-  int checked = 0;
-  for (int i = 0; i < m_listPhotos->count(); ++i)
-    if (m_listPhotos->item(i)->checkState() == Qt::Checked)
-      ++checked;
-  m_lblCount->setText(CountText(checked, m_listPhotos->count()));
-}
-
-template <class List>
-void TUploadSelPhotoPage<List>::OnItemChangedPhotoList()
-{
-  if (m_bInChange)
-    return;
-  // A highlighted row cannot stay unchecked.
-  m_bInChange = true;
-  for (QListWidgetItem* row : m_listPhotos->selectedItems())
-    if (row->checkState() != Qt::Checked)
-      row->setCheckState(Qt::Checked);
-  m_bInChange = false;
-  UpdateSelCount();
-}
-
-template <class List>
-void TUploadSelPhotoPage<List>::OnSelectAll()
-{
-  m_bInChange = true;
-  for (int i = 0; i < m_listPhotos->count(); ++i)
-    m_listPhotos->item(i)->setCheckState(Qt::Checked);
-  m_bInChange = false;
-  UpdateSelCount();
-}
-
-template <class List>
-void TUploadSelPhotoPage<List>::OnClearSelection()
-{
-  m_bInChange = true;
-  for (int i = 0; i < m_listPhotos->count(); ++i)
-    m_listPhotos->item(i)->setCheckState(Qt::Unchecked);
-  m_bInChange = false;
-  OnItemChangedPhotoList();
-}
-
-template <class List>
-bool TUploadSelPhotoPage<List>::OnSetActive()
-{
-  uiSetPageButtons(this, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
 template <class List>
 bool TUploadSelPhotoPage<List>::OnKillActive()
 {
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
-  std::vector<CPhoto*> checked;
-  for (int i = 0; i < m_listPhotos->count(); ++i)
-    if (m_listPhotos->item(i)->checkState() == Qt::Checked)
-      checked.push_back(m_rowPhotos[i]);
-  uploadMakeItems(m_items, checked);
+  uploadMakeItems(m_items, m_tickList->GetTickedPhotos());
   return true;
 }
 
@@ -188,32 +59,32 @@ template class TUploadSelPhotoPage<CUploadLocrList>;
 // ---- Per-photo settings --------------------------------------------------------
 
 template <class List>
-TUploadSettingPage<List>::TUploadSettingPage(List& items) : CWizardPage(290), m_items(items)
+TUploadSettingPage<List>::TUploadSettingPage(List& items) : CWizardPage(IDD_UPLOAD_PHOTO_SETTING), m_items(items)
 {
 }
 
 template <class List>
 bool TUploadSettingPage<List>::OnInitDialog()
 {
-  m_lblPrompt = uiPageLabel(this, 1252, true);
-  m_listPhotos = MakeTileList(this, 1203);
+  m_lblPrompt = uiPageLabel(this, IDC_UPLOAD_SETTING_PROMPT, true);
+  m_listPhotos = uiMakeTileList(this, IDC_UPLOAD_PHOTO_LIST);
   m_chkTitle = new QCheckBox(this);
-  m_lblTitle = uiPageLabel(this, 1237, false);
+  m_lblTitle = uiPageLabel(this, IDC_UPLOAD_TITLE_LABEL, false);
   m_editTitle = new QLineEdit(this);
   m_chkDescription = new QCheckBox(this);
-  m_lblDescription = uiPageLabel(this, 1153, false);
+  m_lblDescription = uiPageLabel(this, IDC_UPLOAD_DESCRIPTION_LABEL, false);
   m_editDescription = new QPlainTextEdit(this);
   m_chkTags = new QCheckBox(this);
-  m_lblTags = uiPageLabel(this, 1241, false);
+  m_lblTags = uiPageLabel(this, IDC_UPLOAD_TAGS_LABEL, false);
   m_editTags = new QPlainTextEdit(this);
-  m_lblCount = uiPageLabel(this, 1250, true);
+  m_lblCount = uiPageLabel(this, IDC_UPLOAD_SEL_COUNT, true);
   m_lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  uiSetCtlId(m_chkTitle, 1236);
-  uiSetCtlId(m_editTitle, 1226);
-  uiSetCtlId(m_chkDescription, 1238);
-  uiSetCtlId(m_editDescription, 1227);
-  uiSetCtlId(m_chkTags, 1240);
-  uiSetCtlId(m_editTags, 1228);
+  uiSetCtlId(m_chkTitle, IDC_UPLOAD_TITLE_CHECK);
+  uiSetCtlId(m_editTitle, IDC_UPLOAD_TITLE);
+  uiSetCtlId(m_chkDescription, IDC_UPLOAD_DESCRIPTION_CHECK);
+  uiSetCtlId(m_editDescription, IDC_UPLOAD_DESCRIPTION);
+  uiSetCtlId(m_chkTags, IDC_UPLOAD_TAGS_CHECK);
+  uiSetCtlId(m_editTags, IDC_UPLOAD_TAGS);
   m_editDescription->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_editTags->setLineWrapMode(QPlainTextEdit::NoWrap);
 
@@ -304,7 +175,7 @@ void TUploadSettingPage<List>::FillItemList()
   m_rowItems.clear();
   uploadRefreshItems(m_items);
   for (Item& item : m_items) {
-    AddTile(m_listPhotos, item.m_pPhoto);
+    uiAddPhotoTile(m_listPhotos, item.m_pPhoto);
     m_rowItems.push_back(&item);
   }
   m_listPhotos->setUpdatesEnabled(true);
@@ -323,7 +194,7 @@ std::vector<typename TUploadSettingPage<List>::Item*> TUploadSettingPage<List>::
 template <class List>
 void TUploadSettingPage<List>::UpdateSelCount()
 {
-  m_lblCount->setText(CountText(static_cast<int>(i_Highlighted().size()), m_listPhotos->count()));
+  m_lblCount->setText(uiSelCountText(static_cast<int>(i_Highlighted().size()), m_listPhotos->count()));
 }
 
 template <class List>
@@ -396,17 +267,9 @@ void TUploadSettingPage<List>::OnKillFocusTags()
 template <class List>
 bool TUploadSettingPage<List>::OnSetActive()
 {
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   FillItemList();
   UpdateSelCount();
   ShowCommonValues();
-  return true;
-}
-
-template <class List>
-bool TUploadSettingPage<List>::OnKillActive()
-{
-  uiSetPageButtons(this, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
   return true;
 }
 
@@ -422,9 +285,9 @@ CUploadAccountPage::CUploadAccountPage(int dialogId, bool exclusivePrivacy)
 
 bool CUploadAccountPage::OnInitDialog()
 {
-  m_lblAccount = uiPageLabel(this, 1244, false);
+  m_lblAccount = uiPageLabel(this, IDC_UPLOAD_ACCOUNT_LABEL, false);
   m_cmbAccount = new QComboBox(this);
-  m_lblPrivacy = uiPageLabel(this, 1245, false);
+  m_lblPrivacy = uiPageLabel(this, IDC_UPLOAD_PRIVACY_LABEL, false);
   m_radPublic = new QRadioButton(this);
   m_radPrivate = new QRadioButton(this);
   if (m_bExclusive) {
@@ -438,16 +301,16 @@ bool CUploadAccountPage::OnInitDialog()
   for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_radPublic), static_cast<QAbstractButton*>(m_radPrivate),
                              m_btnFriends, m_btnFamily})
     b->setAutoExclusive(false);
-  m_lblSize = uiPageLabel(this, 1246, false);
+  m_lblSize = uiPageLabel(this, IDC_UPLOAD_SIZE_LABEL, false);
   m_cmbSize = new QComboBox(this);
-  m_btnDelete = uiPageButton(this, 1273);
-  m_btnNew = uiPageButton(this, 1338);
-  uiSetCtlId(m_cmbAccount, 1232);
-  uiSetCtlId(m_radPublic, 1238);
-  uiSetCtlId(m_radPrivate, 1239);
-  uiSetCtlId(m_btnFriends, 1240);
-  uiSetCtlId(m_btnFamily, 1241);
-  uiSetCtlId(m_cmbSize, 1242);
+  m_btnDelete = uiPageButton(this, IDC_UPLOAD_DELETE_ACCOUNT);
+  m_btnNew = uiPageButton(this, IDC_UPLOAD_NEW_ACCOUNT);
+  uiSetCtlId(m_cmbAccount, IDC_UPLOAD_ACCOUNT);
+  uiSetCtlId(m_radPublic, IDC_UPLOAD_PUBLIC);
+  uiSetCtlId(m_radPrivate, IDC_UPLOAD_PRIVATE);
+  uiSetCtlId(m_btnFriends, IDC_UPLOAD_FRIENDS);
+  uiSetCtlId(m_btnFamily, IDC_UPLOAD_FAMILY);
+  uiSetCtlId(m_cmbSize, IDC_UPLOAD_SIZE);
 
   auto* account = new QHBoxLayout;
   account->addWidget(m_cmbAccount, 1);
@@ -546,20 +409,6 @@ void CUploadAccountPage::i_SetPrivacy(QAbstractButton* on)
   m_btnFamily->setEnabled(!isPublic);
 }
 
-bool CUploadAccountPage::OnSetActive()
-{
-  if (CWizardSheet* sheet = GetSheet())
-    sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
-  return true;
-}
-
-bool CUploadAccountPage::OnKillActive()
-{
-  if (CWizardSheet* sheet = GetSheet())
-    sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
-  return true;
-}
-
 UploadChoices_S CUploadAccountPage::GetChoices() const
 {
   UploadChoices_S c;
@@ -607,72 +456,36 @@ void CUploadAccountPage::OnNewAccount()
   i_FillAccounts(false);
 }
 
-// ---- Flickr --------------------------------------------------------------------
+// ---- The services' stores -----------------------------------------------------
 
-CUploadGlobalSettingDlg::CUploadGlobalSettingDlg() : CUploadAccountPage(291, false) {}
-
-std::vector<kyWStr_C> CUploadGlobalSettingDlg::i_StoredNames(kyWStr_C& active) const
+template <class Service>
+std::vector<kyWStr_C> TUploadAccountPage<Service>::i_StoredNames(kyWStr_C& active) const
 {
   std::vector<kyWStr_C> names;
-  for (const CFlickrAuth_C& a : optGetFlickrAccounts(active))
+  for (const typename Service::Account& a : Service::LoadAccounts(active))
     names.push_back(a.username);
   return names;
 }
 
-bool CUploadGlobalSettingDlg::i_RemoveStored(const kyWStr_C& name, const kyWStr_C& newActive)
+template <class Service>
+bool TUploadAccountPage<Service>::i_RemoveStored(const kyWStr_C& name, const kyWStr_C& newActive)
 {
   kyWStr_C active;
-  std::vector<CFlickrAuth_C> accounts = optGetFlickrAccounts(active);
+  std::vector<typename Service::Account> accounts = Service::LoadAccounts(active);
   for (auto it = accounts.begin(); it != accounts.end(); ++it)
     if (it->username == name) {
       accounts.erase(it);
-      optSetFlickrAccounts(accounts, newActive.GetBuffer());
+      Service::StoreAccounts(accounts, newActive.GetBuffer());
       return true;
     }
   return false;
 }
 
-QString CUploadGlobalSettingDlg::i_DeleteQuestion(const QString& name) const
+template <class Service>
+int TUploadAccountPage<Service>::i_RunSignIn()
 {
-  return uiSubst(uiLoadString(IDS_ASK_REMOVE_FLICKR_ACCOUNT), {uiProductName(), name});
+  return Service::SignIn() ? Service::SignIn()(this) : IDCANCEL;
 }
 
-int CUploadGlobalSettingDlg::i_RunSignIn()
-{
-  return uploadFlickrSignIn() ? uploadFlickrSignIn()(this) : IDCANCEL;
-}
-
-// ---- locr ----------------------------------------------------------------------
-
-CLocrGlobalSettingDlg::CLocrGlobalSettingDlg() : CUploadAccountPage(341, true) {}
-
-std::vector<kyWStr_C> CLocrGlobalSettingDlg::i_StoredNames(kyWStr_C& active) const
-{
-  std::vector<kyWStr_C> names;
-  for (const CLocrAuth_C& a : optGetLocrAccounts(active))
-    names.push_back(a.username);
-  return names;
-}
-
-bool CLocrGlobalSettingDlg::i_RemoveStored(const kyWStr_C& name, const kyWStr_C& newActive)
-{
-  kyWStr_C active;
-  std::vector<CLocrAuth_C> accounts = optGetLocrAccounts(active);
-  for (auto it = accounts.begin(); it != accounts.end(); ++it)
-    if (it->username == name) {
-      accounts.erase(it);
-      optSetLocrAccounts(accounts, newActive.GetBuffer());
-      return true;
-    }
-  return false;
-}
-
-QString CLocrGlobalSettingDlg::i_DeleteQuestion(const QString& name) const
-{
-  return uiSubst(uiLoadString(IDS_ASK_REMOVE_LOCR_ACCOUNT), {name});
-}
-
-int CLocrGlobalSettingDlg::i_RunSignIn()
-{
-  return uploadLocrSignIn() ? uploadLocrSignIn()(this) : IDCANCEL;
-}
+template class TUploadAccountPage<FlickrUpload_S>;
+template class TUploadAccountPage<LocrUpload_S>;

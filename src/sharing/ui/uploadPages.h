@@ -1,7 +1,8 @@
 // The pages of the Flickr and locr upload wizards: photo selection (289),
 // per-photo settings (290) and account, privacy and photo size (291 for
 // Flickr, 341 for locr). The twins of the first two differ only in the items
-// of the wizard's list, so they are one template each.
+// of the wizard's list, the account pages in the service; each is one
+// template. The sheet sets their wizard buttons from their places.
 #pragma once
 
 #include <QString>
@@ -10,53 +11,37 @@
 
 #include "CWizardSheet.h"
 #include "UploadItems.h"
+#include "photoTickList.h"
+#include "uploadServices.h"
 
-class CPhoto;
-class CPhotoManager;
+// CPhotoManager, QLabel and QListWidget come with the tick list.
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-// Page 289: every photo of the library as a checked tile; leaving the page
-// makes the wizard's items from the checked photos, in row order.
+// Page 289: every photo of the library as a ticked tile; leaving the page
+// makes the wizard's items from the ticked photos, in row order.
 template <class List>
 class TUploadSelPhotoPage : public CWizardPage {
 public:
   TUploadSelPhotoPage(List& items, CPhotoManager& photos);
 
   bool OnInitDialog() override;
-  bool OnSetActive() override;
   bool OnKillActive() override;
 
-  void FillPhotoList();
-  void UpdateSelCount();
-  void OnItemChangedPhotoList();
-  void OnSelectAll();
-  void OnClearSelection();
-
-  QListWidget* PhotoList() const { return m_listPhotos; }
-  QLabel* CountLabel() const { return m_lblCount; }
-  // The photo of a row.
-  CPhoto* RowPhoto(int row) const { return m_rowPhotos.at(row); }
+  CPhotoTickList* TickList() const { return m_tickList; }
+  QListWidget* PhotoList() const { return m_tickList ? m_tickList->PhotoList() : nullptr; }
+  QLabel* CountLabel() const { return m_tickList ? m_tickList->CountLabel() : nullptr; }
 
 private:
-  void i_LoadTexts();
-
   List& m_items;
   CPhotoManager& m_photos;
   QLabel* m_lblPrompt = nullptr;
-  QListWidget* m_listPhotos = nullptr;
-  QLabel* m_lblCount = nullptr;
-  QPushButton* m_btnSelectAll = nullptr;
-  QPushButton* m_btnClearSel = nullptr;
-  std::vector<CPhoto*> m_rowPhotos;
-  bool m_bInChange = false;
+  CPhotoTickList* m_tickList = nullptr;
 };
 
 // Page 290: the items as tiles; each activation gives every item its
@@ -69,7 +54,6 @@ public:
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
-  bool OnKillActive() override;
 
   void FillItemList();
   void UpdateSelCount();
@@ -126,13 +110,12 @@ struct UploadChoices_S {
   int maxEdge = 1280;  // -1: full size
 };
 
-// The account, privacy and size page; the store, sign-in and texts that
-// differ between the services are the subclasses'.
+// The account, privacy and size page (291 for Flickr, 341 for locr); the
+// store, sign-in and texts that differ between the services come from the
+// service's configuration.
 class CUploadAccountPage : public CWizardPage {
 public:
   bool OnInitDialog() override;
-  bool OnSetActive() override;
-  bool OnKillActive() override;
 
   void OnDeleteAccount();
   void OnNewAccount();
@@ -176,24 +159,17 @@ private:
   QPushButton* m_btnNew = nullptr;
 };
 
-class CUploadGlobalSettingDlg : public CUploadAccountPage {
+template <class Service>
+class TUploadAccountPage : public CUploadAccountPage {
 public:
-  CUploadGlobalSettingDlg();
+  TUploadAccountPage() : CUploadAccountPage(Service::kAccountPage, Service::kExclusivePrivacy) {}
 
 protected:
   std::vector<kyWStr_C> i_StoredNames(kyWStr_C& active) const override;
   bool i_RemoveStored(const kyWStr_C& name, const kyWStr_C& newActive) override;
-  QString i_DeleteQuestion(const QString& name) const override;
+  QString i_DeleteQuestion(const QString& name) const override { return Service::DeleteQuestion(name); }
   int i_RunSignIn() override;
 };
 
-class CLocrGlobalSettingDlg : public CUploadAccountPage {
-public:
-  CLocrGlobalSettingDlg();
-
-protected:
-  std::vector<kyWStr_C> i_StoredNames(kyWStr_C& active) const override;
-  bool i_RemoveStored(const kyWStr_C& name, const kyWStr_C& newActive) override;
-  QString i_DeleteQuestion(const QString& name) const override;
-  int i_RunSignIn() override;
-};
+using CUploadGlobalSettingDlg = TUploadAccountPage<FlickrUpload_S>;
+using CLocrGlobalSettingDlg = TUploadAccountPage<LocrUpload_S>;

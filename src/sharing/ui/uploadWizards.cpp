@@ -12,8 +12,6 @@
 #include "LocrApi.h"
 #include "appUi.h"
 #include "kyUnicode.h"
-#include "optStore.h"
-#include "qelRecords.h"
 #include "resource.h"
 #include "sharingUiUtil.h"
 #include "uiStrings.h"
@@ -39,23 +37,38 @@ std::string uploadMakeCopyFolder()
   return pattern;
 }
 
-template <class List>
-TUploadWizard<List>::TUploadWizard(const QString& caption, CPhotoManager& photos)
+template <class Service>
+TUploadWizard<Service>::TUploadWizard(const QString& caption, CPhotoManager& photos)
     : CWizardSheet(caption), m_SelPhotoPage(m_UploadList, photos), m_PhotoSettingPage(m_UploadList)
 {
 }
 
-template <class List>
-void TUploadWizard<List>::Init()
+template <class Service>
+TUploadWizard<Service>::~TUploadWizard() = default;
+
+template <class Service>
+void TUploadWizard<Service>::Init()
 {
   m_UploadList.clear();
   AddPage(&m_SelPhotoPage);
   AddPage(&m_PhotoSettingPage);
-  AddPage(&i_AccountPage());
+  AddPage(&m_AccountPage);
 }
 
-template <class List>
-void TUploadWizard<List>::OnWizardFinish()
+template <class Service>
+void TUploadWizard<Service>::ApplyToWizard()
+{
+  const UploadChoices_S c = m_AccountPage.GetChoices();
+  kyWStr_C active;
+  for (const typename Service::Account& a : Service::LoadAccounts(active))
+    if (a.username == c.account)
+      m_Account = a;
+  uploadSetPrivacy(m_UploadList, c.isPublic, c.isFriend, c.isFamily);
+  m_nMaxPhotoEdge = c.maxEdge;
+}
+
+template <class Service>
+void TUploadWizard<Service>::OnWizardFinish()
 {
   // The pages' own finish handling does not run; the sheet stays on the
   // screen, taking no input, until the run is over.
@@ -68,21 +81,21 @@ void TUploadWizard<List>::OnWizardFinish()
   EndDialog(ID_WIZFINISH);
 }
 
-template <class List>
-bool TUploadWizard<List>::UploadPhotos()
+template <class Service>
+bool TUploadWizard<Service>::UploadPhotos()
 {
   CWaitCursor wait;
   const int count = static_cast<int>(m_UploadList.size());
-  const QString progressText = uiLoadString(i_ProgressText());
+  const QString progressText = uiLoadString(Service::kProgressText);
   CPDlgRunner progress;
   progress.SetTitle(uiKyStr(progressText).GetBuffer());
-  progress.SetCancelText(uiLoadKyString(61196).GetBuffer());
+  progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
   progress.SetText(1, uiKyStr(progressText).GetBuffer());
   progress.Start();
   progress.SetPosRange(0, count);
 
   const std::string folder = uploadMakeCopyFolder();
-  i_BeginClient();
+  m_pClient = Service::MakeClient(m_Account);
   bool result = true;
   const int edge = m_nMaxPhotoEdge > 0 ? m_nMaxPhotoEdge : 0;
   int counter = 0;
@@ -109,15 +122,15 @@ bool TUploadWizard<List>::UploadPhotos()
       fs::remove(copy, ec);
       copied = item.m_pPhoto->SaveResizedCopy(copyPath.GetBuffer(), edge) && fs::is_regular_file(copy, ec);
     }
-    const int status = copied ? i_Upload(copyPath.GetBuffer(), item) : WAPI_NO_FILE;
+    const int status = copied ? Service::Upload(*m_pClient, copyPath.GetBuffer(), item) : WAPI_NO_FILE;
     if (status != 0) {
-      i_ShowError(status);
+      Service::ShowError(status);
       result = false;
     }
     if (!copy.empty())
       fs::remove(copy, ec);
   }
-  i_EndClient();
+  m_pClient.reset();
   if (!folder.empty()) {
     std::error_code ec;
     fs::remove(folder, ec);
@@ -125,183 +138,42 @@ bool TUploadWizard<List>::UploadPhotos()
   return result;
 }
 
-template class TUploadWizard<CUploadPhotoList>;
-template class TUploadWizard<CUploadLocrList>;
-
-// ---- Flickr --------------------------------------------------------------------
-
-CUploadPhotoWizard::CUploadPhotoWizard(const QString& caption, CPhotoManager& photos)
-    : TUploadWizard<CUploadPhotoList>(caption, photos)
-{
-}
-
-CUploadPhotoWizard::~CUploadPhotoWizard()
-{
-  delete m_pClient;
-}
-
-void CUploadPhotoWizard::ApplyToWizard()
-{
-  const UploadChoices_S c = m_AccountPage.GetChoices();
-  kyWStr_C active;
-  for (const CFlickrAuth_C& a : optGetFlickrAccounts(active))
-    if (a.username == c.account)
-      m_Account = a;
-  uploadSetPrivacy(m_UploadList, c.isPublic, c.isFriend, c.isFamily);
-  m_nMaxPhotoEdge = c.maxEdge;
-}
-
-unsigned CUploadPhotoWizard::i_ProgressText() const
-{
-  return IDS_UPLOADING_FLICKR;
-}
-
-void CUploadPhotoWizard::i_BeginClient()
-{
-  delete m_pClient;
-  m_pClient = new FlickrApi_C(m_Account);
-}
-
-void CUploadPhotoWizard::i_EndClient()
-{
-  delete m_pClient;
-  m_pClient = nullptr;
-}
-
-int CUploadPhotoWizard::i_Upload(const kyWChar* path, CUploadPhotoItem& item)
-{
-  kyWStr_C photoId, mediumUrl;
-  const int status = m_pClient->UploadPhoto(path, item.m_Prop, photoId, mediumUrl);
-  // Known ids are written back even when only the location failed.
-  if (!photoId.IsEmpty() && !mediumUrl.IsEmpty())
-    if (qelMedia_C* record = item.m_pPhoto->GetFileRecord())
-      record->SetFlickrIds(photoId.GetBuffer(), mediumUrl.GetBuffer());
-  return status;
-}
-
-void CUploadPhotoWizard::i_ShowError(int code)
-{
-  uploadShowFlickrError(code);
-}
-
-void uploadShowFlickrError(int code)
-{
-  unsigned id = 0;
-  switch (code) {
-  case 1: id = IDS_ERR_FLICKR_UPLOAD; break;
-  case 2: id = IDS_ERR_SERVER_NO_RESPONSE; break;
-  case 3: id = IDS_ERR_OPEN_IMAGE; break;
-  case 4: id = IDS_ERR_FLICKR_UPLOAD; break;
-  case 5: id = IDS_ERR_FLICKR_SIZES; break;
-  case 6: id = IDS_ERR_FLICKR_LOCATION; break;
-  default: return;
-  }
-  uiMessage(uiLoadString(id), MB_OK | MB_ICONERROR);
-}
-
-// ---- locr ----------------------------------------------------------------------
-
-CUploadLocrWizard::CUploadLocrWizard(const QString& caption, CPhotoManager& photos)
-    : TUploadWizard<CUploadLocrList>(caption, photos)
-{
-}
-
-CUploadLocrWizard::~CUploadLocrWizard()
-{
-  delete m_pClient;
-}
-
-void CUploadLocrWizard::ApplyToWizard()
-{
-  const UploadChoices_S c = m_AccountPage.GetChoices();
-  kyWStr_C active;
-  for (const CLocrAuth_C& a : optGetLocrAccounts(active))
-    if (a.username == c.account)
-      m_Account = a;
-  uploadSetPrivacy(m_UploadList, c.isPublic, c.isFriend, c.isFamily);
-  m_nMaxPhotoEdge = c.maxEdge;
-}
-
-unsigned CUploadLocrWizard::i_ProgressText() const
-{
-  return IDS_UPLOADING_LOCR;
-}
-
-void CUploadLocrWizard::i_BeginClient()
-{
-  delete m_pClient;
-  m_pClient = new LocrApi_C(&m_Account);
-}
-
-void CUploadLocrWizard::i_EndClient()
-{
-  delete m_pClient;
-  m_pClient = nullptr;
-}
-
-int CUploadLocrWizard::i_Upload(const kyWChar* path, CUploadLocrItem& item)
-{
-  return m_pClient->PostPhoto(path, item.m_Prop);
-}
-
-void CUploadLocrWizard::i_ShowError(int code)
-{
-  uploadShowLocrError(code);
-}
-
-void uploadShowLocrError(int code)
-{
-  QString text;
-  switch (code) {
-  case 1: text = QStringLiteral("ERROR"); break;
-  case 2: text = QStringLiteral("SERVER NO RESPONSE"); break;
-  case 3: text = QStringLiteral("OPEN FILE FAILED"); break;
-  case 4: text = QStringLiteral("UPLOAD FAILED"); break;
-  case 5: text = QStringLiteral("PHOTO GETSIZE FALIED"); break;
-  case 6: text = QStringLiteral("PHOTO LOCATION FAILED"); break;
-  case 7: text = uiLoadString(IDS_INVALID_ACCOUNT); break;
-  default: return;
-  }
-  uiMessage(text, MB_OK | MB_ICONERROR);
-}
+template class TUploadWizard<FlickrUpload_S>;
+template class TUploadWizard<LocrUpload_S>;
 
 // ---- The openers ---------------------------------------------------------------
 
 namespace {
 
-// Signs in while no account is active; false when the user gave up.
-template <class Account>
-bool EnsureAccount(std::vector<Account>& (*load)(kyWStr_C&), SignInRunner_T& signIn)
+// Signs in while no account is active, then runs the wizard; true when it
+// uploaded everything.
+template <class Service>
+bool RunUploadWizard(CPhotoManager& photos, const QString& caption)
 {
   for (;;) {
     kyWStr_C active;
-    const bool none = load(active).empty();
+    const bool none = Service::LoadAccounts(active).empty();
     if (!none && !active.IsEmpty())
-      return true;
-    if (!signIn || signIn(nullptr) != IDOK)
+      break;
+    if (!Service::SignIn() || Service::SignIn()(nullptr) != IDOK)
       return false;
   }
+  TUploadWizard<Service> wizard(caption, photos);
+  wizard.Init();
+  wizard.DoModal(0);
+  return wizard.IsUploadOK();
 }
 
 }  // namespace
 
 void uiUploadToFlickr(CPhotoManager& photos)
 {
-  if (!EnsureAccount(&optGetFlickrAccounts, uploadFlickrSignIn()))
-    return;
-  CUploadPhotoWizard wizard(uiLoadString(IDS_UPLOAD_FLICKR_CAPTION), photos);
-  wizard.Init();
-  wizard.DoModal(0);
+  RunUploadWizard<FlickrUpload_S>(photos, uiLoadString(IDS_UPLOAD_FLICKR_CAPTION));
 }
 
 void uiUploadToLocr(CPhotoManager& photos)
 {
-  if (!EnsureAccount(&optGetLocrAccounts, uploadLocrSignIn()))
-    return;
   // The menu text up to its line break.
-  CUploadLocrWizard wizard(uiLoadString(ID_UPLOAD_LOCR), photos);
-  wizard.Init();
-  wizard.DoModal(0);
-  if (wizard.IsUploadOK())
+  if (RunUploadWizard<LocrUpload_S>(photos, uiLoadString(ID_UPLOAD_LOCR)))
     uiMessage(uiLoadString(IDS_COMPLETE), MB_OK);
 }

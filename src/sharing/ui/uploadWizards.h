@@ -1,5 +1,5 @@
-// The Flickr and locr photo upload wizards: photo selection, per-photo
-// settings, account and size; Finish runs the upload on the user-interface
+// The Flickr and locr photo upload wizards, one wizard over the service's
+// client: photo selection, per-photo settings, account and size; Finish runs the upload on the user-interface
 // thread under a progress dialog while the sheet takes no input, then closes
 // the sheet whatever the result.
 //
@@ -10,25 +10,29 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "CFlickrAuth.h"
 #include "CWizardSheet.h"
-#include "UploadItems.h"
 #include "uploadPages.h"
+#include "uploadServices.h"
 
 class CPDlgRunner;
 class CPhotoManager;
 
-template <class List>
+// One wizard for either service (uploadServices.h).
+template <class Service>
 class TUploadWizard : public CWizardSheet {
 public:
+  using List = typename Service::List;
+
   TUploadWizard(const QString& caption, CPhotoManager& photos);
+  ~TUploadWizard() override;
 
   // Adds the three pages; once, before DoModal.
   void Init();
   // Copies the account page's choices into the wizard and the items.
-  virtual void ApplyToWizard() = 0;
+  void ApplyToWizard();
   // The run: true when every item went up without an error and the user did
   // not cancel.
   bool UploadPhotos();
@@ -36,70 +40,24 @@ public:
 
   List m_UploadList;
   int m_nMaxPhotoEdge = -1;  // not greater than 0: full size
+  typename Service::Account m_Account;
   TUploadSelPhotoPage<List> m_SelPhotoPage;
   TUploadSettingPage<List> m_PhotoSettingPage;
+  TUploadAccountPage<Service> m_AccountPage;
 
 protected:
   void OnWizardFinish() override;
-  virtual CUploadAccountPage& i_AccountPage() = 0;
-  virtual unsigned i_ProgressText() const = 0;
-  virtual void i_BeginClient() = 0;
-  virtual void i_EndClient() = 0;
-  // One item's upload from the copy at path; the client's result.
-  virtual int i_Upload(const kyWChar* path, typename List::value_type& item) = 0;
-  virtual void i_ShowError(int code) = 0;
 
+private:
+  // Made for a run and gone after it.
+  std::unique_ptr<typename Service::Client> m_pClient;
   bool m_bUploadOK = false;
 };
 
-class FlickrApi_C;
-class LocrApi_C;
-
-class CUploadPhotoWizard : public TUploadWizard<CUploadPhotoList> {
-public:
-  CUploadPhotoWizard(const QString& caption, CPhotoManager& photos);
-  ~CUploadPhotoWizard() override;
-  void ApplyToWizard() override;
-
-  CFlickrAuth_C m_Account;
-  CUploadGlobalSettingDlg m_AccountPage;
-
-protected:
-  CUploadAccountPage& i_AccountPage() override { return m_AccountPage; }
-  unsigned i_ProgressText() const override;
-  void i_BeginClient() override;
-  void i_EndClient() override;
-  int i_Upload(const kyWChar* path, CUploadPhotoItem& item) override;
-  void i_ShowError(int code) override;
-
-private:
-  FlickrApi_C* m_pClient = nullptr;
-};
-
-class CUploadLocrWizard : public TUploadWizard<CUploadLocrList> {
-public:
-  CUploadLocrWizard(const QString& caption, CPhotoManager& photos);
-  ~CUploadLocrWizard() override;
-  void ApplyToWizard() override;
-
-  CLocrAuth_C m_Account;
-  CLocrGlobalSettingDlg m_AccountPage;
-
-protected:
-  CUploadAccountPage& i_AccountPage() override { return m_AccountPage; }
-  unsigned i_ProgressText() const override;
-  void i_BeginClient() override;
-  void i_EndClient() override;
-  int i_Upload(const kyWChar* path, CUploadLocrItem& item) override;
-  void i_ShowError(int code) override;
-
-private:
-  LocrApi_C* m_pClient = nullptr;
-};
-
-// The error messages of a failed photo; codes without a text show nothing.
-void uploadShowFlickrError(int code);
-void uploadShowLocrError(int code);
+using CUploadPhotoWizard = TUploadWizard<FlickrUpload_S>;
+using CUploadLocrWizard = TUploadWizard<LocrUpload_S>;
+extern template class TUploadWizard<FlickrUpload_S>;
+extern template class TUploadWizard<LocrUpload_S>;
 
 // Makes a private folder for one run's copies in the system's temporary
 // folder; "" when none can be made.

@@ -110,6 +110,14 @@ TEST_F(FacebookPages, SelectionListsTracksAndPlacedPhotosTickedAnewOnEveryVisit)
   sheet.OnCommand(ID_WIZNEXT);
   EXPECT_EQ(sel.m_SelPhotoList, (std::vector<CPhoto*>{a, c}));
   EXPECT_EQ(sel.GetSelectedTracks().size(), 2u);
+
+  // "Clear Selection" leaves a highlighted photo ticked.
+  sheet.OnCommand(ID_WIZBACK);
+  list->item(1)->setSelected(true);
+  sel.findChild<QPushButton*>("ctl_1254")->click();
+  EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+  EXPECT_EQ(Q8(sel.CountLabel()->text()), "1 / 2 selected");
 }
 
 TEST_F(FacebookPages, DatesFollowTheDisplayBiasAndTheEdgeOption)

@@ -20,16 +20,16 @@ std::vector<std::string> g_log;
 
 class Page : public CWizardPage {
 public:
-  Page(int id, unsigned buttons) : CWizardPage(id), buttons_(buttons) {}
+  explicit Page(int id) : CWizardPage(id) {}
   bool OnInitDialog() override
   {
-    g_log.push_back("init " + std::to_string(GetDialogId()));
+    // The buttons at this point are those the last page left.
+    g_log.push_back("init " + std::to_string(GetDialogId()) + " " + std::to_string(GetSheet()->GetWizardButtons()));
     return true;
   }
   bool OnSetActive() override
   {
-    g_log.push_back("set " + std::to_string(GetDialogId()));
-    GetSheet()->SetWizardButtons(buttons_);
+    g_log.push_back("set " + std::to_string(GetDialogId()) + " " + std::to_string(GetSheet()->GetWizardButtons()));
     if (redirect)
       GetSheet()->SetActivePage(redirect);
     return accept;
@@ -39,7 +39,11 @@ public:
     g_log.push_back("kill " + std::to_string(GetDialogId()));
     return leave;
   }
-  unsigned buttons_;
+  // 0: the sheet's choice.
+  unsigned GetActiveButtons(unsigned byPlace) const override { return activeButtons ? activeButtons : byPlace; }
+  unsigned GetLeaveButtons() const override { return leaveButtons ? leaveButtons : CWizardPage::GetLeaveButtons(); }
+  unsigned activeButtons = 0;
+  unsigned leaveButtons = 0;
   bool accept = true;
   bool leave = true;
   CWizardPage* redirect = nullptr;
@@ -65,9 +69,9 @@ struct WizardSheet : ::testing::Test {
     for (Page* p : {&a, &b, &c})
       sheet.AddPage(p);
   }
-  Page a{572, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH};
-  Page b{574, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH};
-  Page c{573, PSWIZB_BACK | PSWIZB_FINISH};
+  Page a{572};
+  Page b{574};
+  Page c{573};
   Sheet sheet;
 };
 
@@ -82,8 +86,10 @@ TEST_F(WizardSheet, EveryMoveAsksBothPagesAndPagesAreMadeOnce)
   sheet.OnCommand(ID_WIZBACK);
   sheet.OnCommand(ID_WIZNEXT);
   sheet.OnCommand(ID_WIZNEXT);
-  EXPECT_EQ(g_log, (Log{"init 572", "set 572", "kill 572", "init 574", "set 574", "kill 574", "set 572", "kill 572",
-                        "set 574", "kill 574", "init 573", "set 573"}));
+  // The buttons are the place's when each page is asked: first 10, middle
+  // 11, last 5; a page that has been left shows 11.
+  EXPECT_EQ(g_log, (Log{"init 572 7", "set 572 10", "kill 572", "init 574 11", "set 574 11", "kill 574", "set 572 10",
+                        "kill 572", "set 574 11", "kill 574", "init 573 11", "set 573 5"}));
   EXPECT_EQ(sheet.GetActivePage(), &c);
   EXPECT_EQ(sheet.GetWizardButtons(), unsigned(PSWIZB_BACK | PSWIZB_FINISH));
   EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->isEnabled());
@@ -113,14 +119,14 @@ TEST_F(WizardSheet, RefusalsKeepThePageAndRedirectsAreFollowed)
   g_log.clear();
   sheet.OnCommand(ID_WIZNEXT);
   EXPECT_EQ(sheet.GetActivePage(), &c);
-  EXPECT_EQ(g_log, (Log{"kill 572", "init 574", "set 574", "init 573", "set 573"}));
+  EXPECT_EQ(g_log, (Log{"kill 572", "init 574 11", "set 574 11", "init 573 11", "set 573 5"}));
   EXPECT_EQ(sheet.GetWizardButtons(), unsigned(PSWIZB_BACK | PSWIZB_FINISH));
 
   // Back: the middle page sends the sheet to the last one again.
   g_log.clear();
   sheet.OnCommand(ID_WIZBACK);
   EXPECT_EQ(sheet.GetActivePage(), &c);
-  EXPECT_EQ(g_log, (Log{"kill 573", "set 574", "set 573"}));
+  EXPECT_EQ(g_log, (Log{"kill 573", "set 574 11", "set 573 5"}));
 
   // Refused without a redirect: passed over in the direction of the move.
   b.redirect = nullptr;
@@ -128,7 +134,42 @@ TEST_F(WizardSheet, RefusalsKeepThePageAndRedirectsAreFollowed)
   g_log.clear();
   sheet.OnCommand(ID_WIZNEXT);
   EXPECT_EQ(sheet.GetActivePage(), &c);
-  EXPECT_EQ(g_log, (Log{"kill 572", "set 574", "set 573"}));
+  EXPECT_EQ(g_log, (Log{"kill 572", "set 574 11", "set 573 5"}));
+}
+
+// A page with buttons of its own (the wall message page: Back and Finish in
+// the middle, Next once left) overrides the place; a page that refuses to go
+// keeps its buttons.
+TEST_F(WizardSheet, PagesOverrideTheButtonsOfTheirPlace)
+{
+  b.activeButtons = PSWIZB_BACK | PSWIZB_FINISH;
+  b.leaveButtons = PSWIZB_NEXT | PSWIZB_DISABLEDFINISH;
+  c.activeButtons = PSWIZB_BACK | PSWIZB_DISABLEDFINISH;
+  ASSERT_TRUE(sheet.Start());
+  sheet.OnCommand(ID_WIZNEXT);
+  EXPECT_EQ(sheet.GetWizardButtons(), unsigned(PSWIZB_BACK | PSWIZB_FINISH));
+  EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->isEnabled());
+  EXPECT_FALSE(sheet.GetButton(ID_WIZNEXT)->isEnabled());
+
+  // Left: its leave buttons (10) stand until the next page's own replace
+  // them.
+  g_log.clear();
+  sheet.SetActivePage(&c);
+  EXPECT_EQ(g_log, (Log{"kill 574", "init 573 10", "set 573 9"}));
+  EXPECT_FALSE(sheet.GetButton(ID_WIZFINISH)->isEnabled());
+  EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->isEnabled());
+
+  // Refused: nothing changes, and a sheet of one page shows Finish only.
+  c.leave = false;
+  const unsigned before = sheet.GetWizardButtons();
+  sheet.OnCommand(ID_WIZBACK);
+  EXPECT_EQ(sheet.GetActivePage(), &c);
+  EXPECT_EQ(sheet.GetWizardButtons(), before);
+  Sheet single;
+  Page only{289};
+  single.AddPage(&only);
+  ASSERT_TRUE(single.Start());
+  EXPECT_EQ(single.GetWizardButtons(), unsigned(PSWIZB_FINISH));
 }
 
 TEST_F(WizardSheet, ApplyIsSwallowedFinishAndCancelEndTheSheetOnce)
