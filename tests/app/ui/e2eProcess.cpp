@@ -99,7 +99,10 @@ int ProgramTest::i_Spawn(std::vector<std::string> args)
   pid_t pid = 0;
   if (posix_spawn(&pid, MIRELTA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
     return -2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Only a hang ends a run here: a long device read over the simulated port
+  // can take minutes on a loaded machine, and ctest's own time-out is the
+  // outer guard.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(280);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -91,6 +91,20 @@ protected:
     return rc;
   }
 
+  // A logger 81 % full: the program reads it (about 3.4 MB over the simulated
+  // port, so each answer is its own test) and then offers to clear it.
+  void ReadNearlyFull(const std::string& answer, bool erased)
+  {
+    const int percent = 81;
+    const LogMemoryBuilder runs = TwoRuns();
+    sim_.LoadMemory(runs.Image(), static_cast<uint32_t>(0x400000ull * percent / 100 + 1), runs.RecordCount());
+    testenv::WriteText(answers_, "ok\ndialog 287: ok\n" + answer + "\nok\n");
+    ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
+    EXPECT_NE(Shown().find("almost full (" + std::to_string(percent) + "% used)"), std::string::npos) << Shown();
+    EXPECT_EQ(Record().find("gpsClearLog();") != std::string::npos, erased) << Record();
+    EXPECT_EQ(sim_.CountReceived("PMTK182,6") > 0, erased);
+  }
+
   std::string Db() const { return project_ + "/obuser.poi"; }
   long long Tracks() const { return prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM Line WHERE fZero=0;"); }
   std::string Record() const { return Narrow(testenv::ReadBytes(State("cmdLog.cmd"))); }
@@ -166,32 +180,14 @@ TEST_F(ReadLogE2E, CancelledSelectionAndEmptyLogLeaveNoTracks)
   EXPECT_EQ(Tracks(), 0);
 }
 
-TEST_F(ReadLogE2E, NearlyFullLoggerAsksToClear)
+TEST_F(ReadLogE2E, NearlyFullLoggerIsClearedWhenAnsweredOk)
 {
-  const LogMemoryBuilder runs = TwoRuns();
-  struct Case {
-    const char* what;
-    int percent;
-    const char* answer;
-    bool asked, erased;
-  } cases[] = {
-      {"81 % answered OK", 81, "ok", true, true},
-      {"81 % answered with the box ticked", 81, "ok+check", true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    plat::CloseRegistryStores();
-    std::filesystem::remove_all(config_);
-    std::filesystem::create_directories(config_);
-    sim_.ClearRecord();
-    sim_.LoadMemory(runs.Image(), static_cast<uint32_t>(0x400000ull * c.percent / 100 + 1), runs.RecordCount());
-    testenv::WriteText(answers_, std::string("ok\ndialog 287: ok\n") + c.answer + "\nok\n");
-    ASSERT_EQ(Play("gpsReadLog();\r\r\n"), 0);
-    EXPECT_EQ(Shown().find("almost full (" + std::to_string(c.percent) + "% used)") != std::string::npos, c.asked)
-        << Shown();
-    EXPECT_EQ(Record().find("gpsClearLog();") != std::string::npos, c.erased) << Record();
-    EXPECT_EQ(sim_.CountReceived("PMTK182,6") > 0, c.erased);
-  }
+  ReadNearlyFull("ok", true);
+}
+
+TEST_F(ReadLogE2E, NearlyFullLoggerIsKeptWhenTheBoxIsTicked)
+{
+  ReadNearlyFull("ok+check", false);
 }
 
 TEST_F(ReadLogE2E, ProtectedLoggerTakesTheLoginInUpperCase)
