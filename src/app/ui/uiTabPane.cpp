@@ -19,9 +19,13 @@ DeferredPane_C::DeferredPane_C(QWidget* pane, std::function<void()> refresh)
 {
 }
 
-void DeferredPane_C::SetTabContainer(QTabWidget* tabs)
+void DeferredPane_C::SetTabContainer(QTabWidget* tabs, std::function<void()> onFront)
 {
-  m_tab.Attach(m_pane, tabs, [this] { Flush(); });
+  m_tab.Attach(m_pane, tabs, [this, onFront = std::move(onFront)] {
+    Flush();
+    if (onFront)
+      onFront();
+  });
 }
 
 void DeferredPane_C::MarkDirty()

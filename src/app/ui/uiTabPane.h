@@ -40,8 +40,9 @@ public:
   DeferredPane_C& operator=(const DeferredPane_C&) = delete;
 
   // Docks the pane in the container (null: not docked, always in front).
-  // When its page comes to the front a put-off refresh runs at once.
-  void SetTabContainer(QTabWidget* tabs);
+  // When its page comes to the front a put-off refresh runs at once, then
+  // onFront (the pane's own catching up beyond the refresh).
+  void SetTabContainer(QTabWidget* tabs, std::function<void()> onFront = {});
   bool IsFront() const { return m_tab.IsFront(); }
   bool IsDocked() const { return m_tab.IsDocked(); }
   bool IsDirty() const { return m_dirty; }
