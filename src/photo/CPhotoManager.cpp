@@ -95,12 +95,13 @@ CPhotoManager::CPhotoManager()
   // leave with it.
   if (!m_strTempFolder.IsEmpty())
     photoSetTempFolder(m_strTempFolder.GetBuffer());
-  m_nListenerId = CEventTrigger::g_EventTrigger().Subscribe(i_OnEvent, this);
+  m_events.Subscribe(this, &CPhotoManager::i_OnEvent);
 }
 
 CPhotoManager::~CPhotoManager()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+  // No event may reach the items being freed below.
+  m_events.Reset();
   // Preview threads write into the temporary folder removed below.
   JoinPreviews();
   // The project may be gone already: the items must not touch its records.
@@ -123,15 +124,14 @@ CPhotoManager::~CPhotoManager()
   }
 }
 
-void CPhotoManager::i_OnEvent(int32_t, int32_t eventId, void* data, void* self)
+void CPhotoManager::i_OnEvent(int32_t eventId, void* data)
 {
-  auto* mgr = static_cast<CPhotoManager*>(self);
   if (eventId == ProjectClose) {
-    mgr->Clear();
+    Clear();
   } else if (eventId == DBModified) {
     const evDBModified_S* ev = EventData<DBModified>(data);
     if (ev && ev->kind == DBModLineAdded)
-      mgr->AutoBind();
+      AutoBind();
   }
 }
 
@@ -425,7 +425,7 @@ void CPhotoManager::RemovePhoto(CPhoto* photo)
   if (placemark->QueryFiles(&files, 0) == 0 && IsAutoBindPlacemark(placemark)) {
     evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), placemark->GetID()};
     placemark->Delete();
-    CEventTrigger::g_EventTrigger().Fire<DBModified>(m_nListenerId, ev);
+    m_events.Fire<DBModified>(ev);
   }
 }
 

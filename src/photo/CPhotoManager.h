@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "evSubscription.h"
 #include "kyWStr.h"
 
 class CMedia;
@@ -130,7 +131,7 @@ public:
   kyWStr_C GetGoogleEarthFolder() const;
   // The thumbnail file of a photo in the temporary folder; empty without a record.
   kyWStr_C GetThumbnailPath(const CPhoto* photo) const;
-  int32_t GetListenerId() const { return m_nListenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
   int32_t m_nPhotoCount = 0;
   CPhoto* m_pFirstPhoto = nullptr;
@@ -144,14 +145,13 @@ public:
   int32_t m_nMaxTimeDiff = 120;
   int32_t m_nPhotoBias = 0;
   int32_t m_nDisplayBias = 0;
-  int32_t m_nListenerId = 0;
   kyWStr_C m_strTempFolder;
   std::unordered_map<std::u16string, CPhoto*> m_mapPath;
   // Set directly by the start-up code and the options command.
   int32_t m_nGroupDistance = 50;
 
 private:
-  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
   bool i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
                     std::vector<std::string>& visited);
   void i_InsertPhoto(CPhoto* photo);
@@ -159,4 +159,5 @@ private:
   void i_WriteThumbnail(CPhoto* photo);
   // The process-wide count of time changes this library last sorted at.
   uint64_t m_nSortedGeneration = 0;
+  evSubscription_C m_events;
 };

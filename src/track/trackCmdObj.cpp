@@ -21,8 +21,6 @@ namespace {
 
 bool s_registered = false;
 
-void OnEvent(int32_t, int32_t, void*, void*) {}
-
 qelProj_C* ActiveProj()
 {
   return CProjectMgr::g_PrjMgr().GetActiveProj();
@@ -210,12 +208,8 @@ trackCmdObj_C* g_TrackCmdObj()
 
 trackCmdObj_C::trackCmdObj_C()
 {
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
-}
-
-trackCmdObj_C::~trackCmdObj_C()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+  // Only an id to send with: the object's own events never come back.
+  m_events.Subscribe(nullptr);
 }
 
 void trackCmdObj_C::RegisterCommands()
@@ -257,8 +251,8 @@ CmdResult_S trackCmdObj_C::SplitTrack(qelWayPoint_C* point)
   const bool ok = qelLine_C::SplitAtPoint(point, &newLine) && newLine;
   if (ok)
     PushUndo(new SplitTrackUndo_C(line, newLine, std::move(snapshot)));
-  trackFireModified(m_listenerId, DBModRecord, nullptr);
-  FireLineSelect(m_listenerId, ok ? newLine : nullptr);
+  trackFireModified(m_events.Id(), DBModRecord, nullptr);
+  FireLineSelect(m_events.Id(), ok ? newLine : nullptr);
   return cmdResult(ok);
 }
 
@@ -288,8 +282,8 @@ CmdResult_S trackCmdObj_C::MergeTrack(kyPtrList_C* tracks)
   qelLine_C* merged = distinct.GetCount() >= 2 ? qelLine_C::MergeLines(&distinct) : nullptr;
   if (!merged)
     return cmdResult(false);
-  trackFireModified(m_listenerId, DBModRecord, nullptr);
-  FireLineSelect(m_listenerId, merged);
+  trackFireModified(m_events.Id(), DBModRecord, nullptr);
+  FireLineSelect(m_events.Id(), merged);
   // The merged-away tracks are gone without records: nothing before the
   // merge can be undone any more.
   trackForgetHistory();
@@ -334,7 +328,7 @@ void trackCmdObj_C::i_MovePlaceMark(qelPOI_C* placemark, const kyGeoPoint_S& tar
   placemark->SetCoord(target);
   if (CPhoto* photo = CPhoto::FromObject(placemark))
     photo->SetPosition(target.lat, target.lon, target.alt);
-  trackFireModified(m_listenerId, DBModRecord, placemark);
+  trackFireModified(m_events.Id(), DBModRecord, placemark);
 }
 
 namespace {
@@ -385,7 +379,7 @@ void trackCmdObj_C::i_MoveWayPoint(qelWayPoint_C* point, const kyGeoPoint_S& tar
   qelLine_C* line = point->GetLine();
   if (line)
     line->BuildZoomLevels();
-  trackFireModified(m_listenerId, DBModPointMoved, line);
+  trackFireModified(m_events.Id(), DBModPointMoved, line);
 }
 
 CmdResult_S trackCmdObj_C::RemoveObject(qelObjList_C* list)
@@ -429,7 +423,7 @@ CmdResult_S trackCmdObj_C::RemoveObject(qelObjList_C* list)
   for (const qelObjKey_S& key : state.touched)
     if (qelLine_C* line = qelResolveAs<qelLine_C>(key, qelUT_Line)) {
       line->BuildZoomLevels();
-      trackFireModified(m_listenerId, DBModPointsRemoved, line);
+      trackFireModified(m_events.Id(), DBModPointsRemoved, line);
     }
   list->RemoveAll();
   if (state.records > 1)
@@ -465,8 +459,8 @@ void trackCmdObj_C::i_RemovePlaceMark(qelPOI_C* placemark, RemoveRun_S& run)
   PushUndo(new RemovePlaceMarkUndo_C(placemark));
   ++run.records;
   const int32_t id = placemark->GetID();
-  trackDeletePlaceMark(placemark, m_listenerId);
-  trackFireModified(m_listenerId, DBModPOIDeleted, nullptr, id);
+  trackDeletePlaceMark(placemark, m_events.Id());
+  trackFireModified(m_events.Id(), DBModPOIDeleted, nullptr, id);
 }
 
 void trackCmdObj_C::i_RemoveTrack(qelLine_C* line, RemoveRun_S& run)
@@ -476,7 +470,7 @@ void trackCmdObj_C::i_RemoveTrack(qelLine_C* line, RemoveRun_S& run)
   run.Untouch(line);
   const int32_t id = line->GetID();
   qelLine_C::Delete(line, false);
-  trackFireModified(m_listenerId, DBModLineDeleted, nullptr, id);
+  trackFireModified(m_events.Id(), DBModLineDeleted, nullptr, id);
 }
 
 CmdResult_S trackCmdObj_C::ObjectProperty(qelObj_C* obj, const ObjectProperty_S& props)
@@ -502,6 +496,6 @@ CmdResult_S trackCmdObj_C::ObjectProperty(qelObj_C* obj, const ObjectProperty_S&
   changed |= i_SetObjDescription(poi, props.description.GetBuffer());
   changed |= i_SetObjIcon(poi, props.iconName.GetBuffer());
   if (changed)
-    trackFireModified(m_listenerId, DBModRecord, poi);
+    trackFireModified(m_events.Id(), DBModRecord, poi);
   return cmdResult(true);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "cmdObj.h"
+#include "evSubscription.h"
 #include "kyGeo.h"
 #include "qelObjList.h"
 
@@ -24,7 +25,6 @@ struct ObjectProperty_S;
 class trackCmdObj_C : public cmdObj_V {
 public:
   trackCmdObj_C();
-  ~trackCmdObj_C() override;
   trackCmdObj_C(const trackCmdObj_C&) = delete;
   trackCmdObj_C& operator=(const trackCmdObj_C&) = delete;
 
@@ -44,7 +44,7 @@ public:
   // Name, description and icon of a placemark; no undo record.
   CmdResult_S ObjectProperty(qelObj_C* obj, const ObjectProperty_S& props);
 
-  int32_t GetListenerId() const { return m_listenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
   // The names of the object types in arguments: 9 "placemark", 10
   // "waypoint", 11 "track"; null for others.
@@ -59,7 +59,7 @@ private:
   void i_RemovePlaceMark(qelPOI_C* placemark, RemoveRun_S& run);
   void i_RemoveTrack(qelLine_C* line, RemoveRun_S& run);
 
-  int32_t m_listenerId = 0;
+  evSubscription_C m_events;
 };
 
 trackCmdObj_C* g_TrackCmdObj();

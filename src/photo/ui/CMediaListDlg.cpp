@@ -43,11 +43,6 @@ const unsigned kPropRows[4] = {IDS_NAME, IDS_DATE_TIME, IDS_VIDEO_SIZE, IDS_MEDI
 
 kyWStr_C g_lastPropPath;
 
-CEventTrigger& Bus()
-{
-  return CEventTrigger::g_EventTrigger();
-}
-
 QString MediaDateText(const CMedia* m)
 {
   kyWStr_C text;
@@ -74,12 +69,8 @@ CMediaGridListWnd::CMediaGridListWnd(QWidget* parent) : QTableView(parent), m_mo
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   verticalHeader()->hide();
-  m_nListenerId = Bus().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
-}
-
-CMediaGridListWnd::~CMediaGridListWnd()
-{
-  Bus().Unsubscribe(m_nListenerId);
+  // The grid only announces; it hears nothing.
+  m_events.Subscribe(nullptr);
 }
 
 void CMediaGridListWnd::ClearGrid()
@@ -158,7 +149,7 @@ CMedia* CMediaGridListWnd::GetFocusedMedia() const
 void CMediaGridListWnd::i_Announce()
 {
   if (CMedia* media = GetFocusedMedia())
-    Bus().Fire<MediaSelect>(m_nListenerId, evMediaSelect_S{media});
+    m_events.Fire<MediaSelect>(evMediaSelect_S{media});
 }
 
 void CMediaGridListWnd::mouseReleaseEvent(QMouseEvent* event)
@@ -267,7 +258,7 @@ CMediaListDlg::CMediaListDlg(QWidget* parent) : QWidget(parent)
   connect(m_fullScreen, &QPushButton::clicked, this, [this] { OnFullScreen(); });
   connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
 
-  m_nListenerId = Bus().Subscribe(i_OnEvent, this);
+  m_events.Subscribe(this, &CMediaListDlg::i_OnEvent);
   m_grid->Fill();
   m_props->ShowMedia(photoUiLib().GetCurMedia());
   ResetLocalizedResources();
@@ -278,12 +269,11 @@ CMediaListDlg::~CMediaListDlg()
 {
   // The player is a child and outlives this part of the dialog.
   m_player->Detach();
-  Bus().Unsubscribe(m_nListenerId);
 }
 
 void CMediaListDlg::SetTabContainer(QTabWidget* tabs)
 {
-  m_tab.Attach(this, tabs, [this] { OnSetFocus(); });
+  m_deferred.SetTabContainer(tabs, [this] { OnSetFocus(); });
 }
 
 void CMediaListDlg::ResetLocalizedResources()
@@ -295,29 +285,26 @@ void CMediaListDlg::ResetLocalizedResources()
   m_remove->setToolTip(uiLoadString(IDS_REMOVE_SELECTED_ITEMS));
 }
 
-void CMediaListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+void CMediaListDlg::i_OnEvent(int32_t eventId, void* data)
 {
-  auto* dlg = static_cast<CMediaListDlg*>(self);
-  if (sender == dlg->m_nListenerId)
-    return;
   switch (eventId) {
     case ProjectChange:
     case MediaChange:
     case UnitChange:
     case DisplayTimeChange:
       WriteDebugLog(u">>CEventTrigger::ProjectChange/MediaChange/UnitChange/DisplayTimeChange => CMediaListDlg\n");
-      dlg->Refresh(false);
+      Refresh(false);
       break;
     case MediaSelect:
       if (const auto* ev = EventData<MediaSelect>(data))
-        dlg->ShowMedia(ev->media, false);
+        ShowMedia(ev->media, false);
       break;
     case POISelect: {
       const auto* ev = EventData<POISelect>(data);
       auto* poi = ev ? qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI) : nullptr;
       if (poi)
         if (CMedia* media = CMedia::FromObject(poi))
-          dlg->ShowMedia(media, false);
+          ShowMedia(media, false);
       break;
     }
     default:
@@ -327,21 +314,21 @@ void CMediaListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void*
 
 void CMediaListDlg::Refresh(bool force)
 {
-  if (!force && !m_tab.IsFront()) {
-    m_bRefreshPending = true;
-    return;
-  }
+  m_deferred.Update(force);
+}
+
+void CMediaListDlg::i_Refresh()
+{
   m_grid->Fill();
   CPhotoManager& lib = photoUiLib();
   ShowMedia(lib.GetCurMedia() ? lib.GetCurMedia() : lib.GetFirstMedia(), false);
-  m_bRefreshPending = false;
 }
 
 void CMediaListDlg::ShowMedia(CMedia* media, bool force)
 {
   CWaitCursor wait;
   photoUiLib().SetCurMedia(media);
-  if (!force && !m_tab.IsFront()) {
+  if (!force && !m_deferred.IsFront()) {
     m_bShowPending = true;
     return;
   }
@@ -371,8 +358,7 @@ void CMediaListDlg::Clear()
 
 void CMediaListDlg::OnSetFocus()
 {
-  if (m_bRefreshPending)
-    Refresh(true);
+  m_deferred.Flush();
   if (m_bShowPending)
     ShowMedia(photoUiLib().GetCurMedia(), true);
 }
@@ -407,7 +393,7 @@ void CMediaListDlg::OnRemove()
   for (CMedia* m : selected)
     photoUiLib().RemoveMedia(m);
   Refresh(false);
-  Bus().Fire<MediaChange>(m_nListenerId, 1);
+  m_events.Fire<MediaChange>(1);
   if (CProjectMgr* mgr = photoPrjMgr())
     if (prjDocument_I* doc = mgr->GetDocument())
       doc->SetModifiedFlag(true);

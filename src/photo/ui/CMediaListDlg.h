@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "evSubscription.h"
 #include "kyWStr.h"
 #include "uiTabPane.h"
 
@@ -22,7 +23,6 @@ class QTabWidget;
 class CMediaGridListWnd : public QTableView {
 public:
   explicit CMediaGridListWnd(QWidget* parent = nullptr);
-  ~CMediaGridListWnd() override;
 
   void Fill();
   void ClearGrid();
@@ -31,7 +31,7 @@ public:
   CMedia* GetFocusedMedia() const;
   void SetHeaderTexts();
   QStandardItemModel* Model() const { return m_model; }
-  int32_t GetListenerId() const { return m_nListenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -42,7 +42,7 @@ private:
   void i_Announce();
 
   QStandardItemModel* m_model;
-  int32_t m_nListenerId = 0;
+  evSubscription_C m_events;
 };
 
 class CMediaPropGridWnd : public QTableView {
@@ -77,7 +77,8 @@ public:
   void OnFullScreen();
   void OnRemove();
 
-  bool m_bRefreshPending = true;
+  // A refresh was asked while the page was not shown.
+  bool IsRefreshPending() const { return m_deferred.IsDirty(); }
   bool m_bShowPending = true;
 
   CMediaGridListWnd* Grid() const { return m_grid; }
@@ -85,13 +86,14 @@ public:
   CMediaPlayerHtmlCtrl* Player() const { return m_player; }
   QPushButton* FullScreenButton() const { return m_fullScreen; }
   QPushButton* RemoveButton() const { return m_remove; }
-  int32_t GetListenerId() const { return m_nListenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
   void focusInEvent(QFocusEvent* event) override;
 
 private:
-  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
+  void i_Refresh();
   void i_UpdateButtons();
 
   CMediaGridListWnd* m_grid;
@@ -99,6 +101,6 @@ private:
   CMediaPropGridWnd* m_props;
   QPushButton* m_fullScreen;
   QPushButton* m_remove;
-  TabPaneLink_C m_tab;
-  int32_t m_nListenerId = 0;
+  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
+  evSubscription_C m_events;
 };

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
-#include "CEventTrigger.h"
 #include "CGeoCoord.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
@@ -85,12 +84,8 @@ CPhotoGridListWnd::CPhotoGridListWnd(QWidget* parent) : QTableView(parent), m_mo
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   verticalHeader()->hide();
-  m_nListenerId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
-}
-
-CPhotoGridListWnd::~CPhotoGridListWnd()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+  // The grid only announces; it hears nothing.
+  m_events.Subscribe(nullptr);
 }
 
 void CPhotoGridListWnd::i_SetHeaders()
@@ -176,7 +171,7 @@ CPhoto* CPhotoGridListWnd::GetFocusedPhoto() const
 void CPhotoGridListWnd::i_AnnounceFocused()
 {
   if (CPhoto* photo = GetFocusedPhoto())
-    CEventTrigger::g_EventTrigger().Fire<PhotoSelect>(m_nListenerId, evPhotoSelect_S{photo});
+    m_events.Fire<PhotoSelect>(evPhotoSelect_S{photo});
 }
 
 void CPhotoGridListWnd::mouseReleaseEvent(QMouseEvent* event)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "evSubscription.h"
 #include "kyWStr.h"
 
 class CPhoto;
@@ -32,7 +33,6 @@ QImage photoQImage(const plat::Image& image);
 class CPhotoGridListWnd : public QTableView {
 public:
   explicit CPhotoGridListWnd(QWidget* parent = nullptr);
-  ~CPhotoGridListWnd() override;
 
   void UpdateContents();
   void Clear(bool redraw);
@@ -41,7 +41,7 @@ public:
   int GetSelectedPhotos(std::vector<CPhoto*>& list) const;
   CPhoto* GetFocusedPhoto() const;
   QStandardItemModel* Model() const { return m_model; }
-  int32_t GetListenerId() const { return m_nListenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
   // A release or a double click, and a key release, announce the focused photo.
@@ -54,7 +54,7 @@ private:
   void i_SetHeaders();
 
   QStandardItemModel* m_model;
-  int32_t m_nListenerId = 0;
+  evSubscription_C m_events;
 };
 
 class CPhotoPropGridWnd : public QTableView {

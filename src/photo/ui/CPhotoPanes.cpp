@@ -43,16 +43,26 @@ namespace {
 constexpr int kCommentDelayMs = 2000;
 constexpr int kStripHeight = 60;
 
-CEventTrigger& Bus()
-{
-  return CEventTrigger::g_EventTrigger();
-}
-
 void SetDocumentModified()
 {
   if (CProjectMgr* mgr = photoPrjMgr())
     if (prjDocument_I* doc = mgr->GetDocument())
       doc->SetModifiedFlag(true);
+}
+
+// The placemark step of both panes' POISelect: true when the event names a
+// POI that is not the current photo's placemark; photo is then the photo
+// attached to it (null when there is none).
+bool OtherPlacemarkPhoto(const void* data, CPhoto*& photo)
+{
+  photo = nullptr;
+  const auto* ev = EventData<POISelect>(data);
+  auto* poi = ev ? qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI) : nullptr;
+  CPhoto* current = photoUiLib().GetCurPhoto();
+  if (!poi || (current && current->GetPlacemark() == poi))
+    return false;
+  photo = CPhoto::FromObject(poi);
+  return true;
 }
 
 }  // namespace
@@ -192,7 +202,7 @@ void CPhotoListWnd::mousePressEvent(QMouseEvent* event)
   if (!photo)
     return;
   m_owner->ShowPhoto(photo, false);
-  Bus().Fire<PhotoSelect>(m_owner->GetListenerId(), evPhotoSelect_S{photo});
+  CEventTrigger::g_EventTrigger().Fire<PhotoSelect>(m_owner->GetListenerId(), evPhotoSelect_S{photo});
 }
 
 // ---- CPhotoMgrDlg --------------------------------------------------------------------
@@ -249,51 +259,40 @@ CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : QWidget(parent)
     SaveComment();
   });
 
-  m_nListenerId = Bus().Subscribe(i_OnEvent, this);
+  m_events.Subscribe(this, &CPhotoMgrDlg::i_OnEvent);
   ResetLocalizedResources();
   i_UpdateButtons();
 }
 
-CPhotoMgrDlg::~CPhotoMgrDlg()
-{
-  Bus().Unsubscribe(m_nListenerId);
-}
-
 void CPhotoMgrDlg::SetTabContainer(QTabWidget* tabs)
 {
-  m_tab.Attach(this, tabs, [this] { OnSetFocus(); });
+  m_deferred.SetTabContainer(tabs, [this] { OnSetFocus(); });
 }
 
-void CPhotoMgrDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+void CPhotoMgrDlg::i_OnEvent(int32_t eventId, void* data)
 {
-  auto* pane = static_cast<CPhotoMgrDlg*>(self);
-  if (sender == pane->m_nListenerId)
-    return;
   switch (eventId) {
     case ProjectChange:
       WriteDebugLog(u">>CEventTrigger::ProjectChange => CPhotoMgrDlg\n");
-      pane->Reset();
-      pane->UpdateContents(false);
+      Reset();
+      UpdateContents(false);
       break;
     case PhotoChange:
     case DBModified:
     case DisplayTimeChange:
-      pane->UpdateContents(false);
+      UpdateContents(false);
       break;
     case PhotoSelect:
       if (const auto* ev = EventData<PhotoSelect>(data))
-        pane->ShowPhoto(ev->photo, false);
+        ShowPhoto(ev->photo, false);
       break;
     case POISelect: {
-      const auto* ev = EventData<POISelect>(data);
-      auto* poi = ev ? qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI) : nullptr;
-      CPhoto* current = photoUiLib().GetCurPhoto();
-      if (poi && (!current || current->GetPlacemark() != poi)) {
-        if (CPhoto* photo = CPhoto::FromObject(poi))
-          pane->ShowPhoto(photo, false);
-      } else {
-        pane->ShowPhoto(current, false);
-      }
+      // The viewer alone shows its current photo again for its own placemark.
+      CPhoto* photo;
+      if (!OtherPlacemarkPhoto(data, photo))
+        ShowPhoto(photoUiLib().GetCurPhoto(), false);
+      else if (photo)
+        ShowPhoto(photo, false);
       break;
     }
     default:
@@ -329,13 +328,13 @@ void CPhotoMgrDlg::ShowPhoto(CPhoto* photo, bool force)
 
 void CPhotoMgrDlg::UpdateContents(bool force)
 {
-  if (!force && !IsVisiblePane()) {
-    m_bDirty = true;
-    return;
-  }
+  m_deferred.Update(force);
+}
+
+void CPhotoMgrDlg::i_Refresh()
+{
   CPhotoManager& lib = photoUiLib();
   ShowPhoto(lib.GetCurPhoto() ? lib.GetCurPhoto() : lib.GetFirstPhoto(), false);
-  m_bDirty = false;
 }
 
 void CPhotoMgrDlg::Reset()
@@ -380,7 +379,7 @@ void CPhotoMgrDlg::i_Step(bool next)
     return;
   CPhoto* to = next ? photo->m_pNext : photo->m_pPrev;
   ShowPhoto(to, false);
-  Bus().Fire<PhotoSelect>(m_nListenerId, evPhotoSelect_S{to});
+  m_events.Fire<PhotoSelect>(evPhotoSelect_S{to});
 }
 
 void CPhotoMgrDlg::i_Rotate(int code)
@@ -392,7 +391,7 @@ void CPhotoMgrDlg::i_Rotate(int code)
   photoUiLib().RotatePhoto(photo, code);
   m_strip->DropThumbnail(photo);
   UpdateContents(false);
-  Bus().Fire<PhotoChange>(m_nListenerId, 2);
+  m_events.Fire<PhotoChange>(2);
 }
 
 void CPhotoMgrDlg::SaveComment()
@@ -408,7 +407,7 @@ void CPhotoMgrDlg::SaveComment()
     mgr->SetModified(true);
   qelPOI_C* placemark = photo->GetPlacemark();
   evDBModified_S ev{DBModRecord, placemark ? placemark->GetKey() : qelObjKey_S(), 0};
-  Bus().Fire<DBModified>(m_nListenerId, ev);
+  m_events.Fire<DBModified>(ev);
 }
 
 bool CPhotoMgrDlg::eventFilter(QObject* watched, QEvent* event)
@@ -420,8 +419,7 @@ bool CPhotoMgrDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CPhotoMgrDlg::OnSetFocus()
 {
-  if (m_bDirty)
-    UpdateContents(true);
+  m_deferred.Flush();
   if (m_bPending)
     ShowPhoto(photoUiLib().GetCurPhoto(), true);
 }
@@ -459,28 +457,20 @@ CPhotoListDlg::CPhotoListDlg(QWidget* parent) : QWidget(parent)
   connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
   connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { i_UpdateButtons(); });
 
-  m_nListenerId = Bus().Subscribe(i_OnEvent, this);
+  m_events.Subscribe(this, &CPhotoListDlg::i_OnEvent);
   m_grid->UpdateContents();
   m_props->ShowPhoto(photoUiLib().GetCurPhoto());
   ResetLocalizedResources();
   i_UpdateButtons();
 }
 
-CPhotoListDlg::~CPhotoListDlg()
-{
-  Bus().Unsubscribe(m_nListenerId);
-}
-
 void CPhotoListDlg::SetTabContainer(QTabWidget* tabs)
 {
-  m_tab.Attach(this, tabs, [this] { OnSetFocus(); });
+  m_deferred.SetTabContainer(tabs, [this] { OnSetFocus(); });
 }
 
-void CPhotoListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+void CPhotoListDlg::i_OnEvent(int32_t eventId, void* data)
 {
-  auto* pane = static_cast<CPhotoListDlg*>(self);
-  if (sender == pane->m_nListenerId)
-    return;
   switch (eventId) {
     case ProjectChange:
     case PhotoChange:
@@ -489,19 +479,16 @@ void CPhotoListDlg::i_OnEvent(int32_t sender, int32_t eventId, void* data, void*
     case DisplayTimeChange:
       WriteDebugLog(
           u">>CEventTrigger::ProjectChange/PhotoChange/DBModified/UnitChange/DisplayTimeChange => CPhotoListDlg\n");
-      pane->UpdateContents(false);
+      UpdateContents(false);
       break;
     case PhotoSelect:
       if (const auto* ev = EventData<PhotoSelect>(data))
-        pane->ShowPhoto(ev->photo, false);
+        ShowPhoto(ev->photo, false);
       break;
     case POISelect: {
-      const auto* ev = EventData<POISelect>(data);
-      auto* poi = ev ? qelResolveAs<qelPOI_C>(ev->poi, qelUT_POI) : nullptr;
-      CPhoto* current = photoUiLib().GetCurPhoto();
-      if (poi && (!current || current->GetPlacemark() != poi))
-        if (CPhoto* photo = CPhoto::FromObject(poi))
-          pane->ShowPhoto(photo, false);
+      CPhoto* photo;
+      if (OtherPlacemarkPhoto(data, photo) && photo)
+        ShowPhoto(photo, false);
       break;
     }
     default:
@@ -530,14 +517,14 @@ void CPhotoListDlg::ShowPhoto(CPhoto* photo, bool force)
 
 void CPhotoListDlg::UpdateContents(bool force)
 {
-  if (!force && !IsVisiblePane()) {
-    m_bDirty = true;
-    return;
-  }
+  m_deferred.Update(force);
+}
+
+void CPhotoListDlg::i_Refresh()
+{
   m_grid->UpdateContents();
   CPhotoManager& lib = photoUiLib();
   ShowPhoto(lib.GetCurPhoto() ? lib.GetCurPhoto() : lib.GetFirstPhoto(), false);
-  m_bDirty = false;
   i_UpdateButtons();
 }
 
@@ -578,15 +565,14 @@ void CPhotoListDlg::OnRemove()
     photoUiLib().RemovePhoto(p);
   UpdateContents(false);
   evDBModified_S ev{DBModRecord, qelObjKey_S(), 0};
-  Bus().Fire<DBModified>(m_nListenerId, ev);
-  Bus().Fire<PhotoChange>(m_nListenerId, 1);
+  m_events.Fire<DBModified>(ev);
+  m_events.Fire<PhotoChange>(1);
   SetDocumentModified();
 }
 
 void CPhotoListDlg::OnSetFocus()
 {
-  if (m_bDirty)
-    UpdateContents(true);
+  m_deferred.Flush();
   if (m_bPending)
     ShowPhoto(photoUiLib().GetCurPhoto(), true);
 }

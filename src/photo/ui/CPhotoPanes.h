@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "evSubscription.h"
 #include "uiTabPane.h"
 
 class CImgViewer;
@@ -61,7 +62,6 @@ private:
 class CPhotoMgrDlg : public QWidget {
 public:
   explicit CPhotoMgrDlg(QWidget* parent = nullptr);
-  ~CPhotoMgrDlg() override;
 
   void SetTabContainer(QTabWidget* tabs);
   void Reset();
@@ -71,9 +71,9 @@ public:
   void SaveComment();
   // The pane's handling of the input focus (WM_SETFOCUS).
   void OnSetFocus();
-  bool IsVisiblePane() const { return m_tab.IsFront(); }
-  int32_t GetListenerId() const { return m_nListenerId; }
-  bool IsDirty() const { return m_bDirty; }
+  bool IsVisiblePane() const { return m_deferred.IsFront(); }
+  int32_t GetListenerId() const { return m_events.Id(); }
+  bool IsDirty() const { return m_deferred.IsDirty(); }
   bool IsPending() const { return m_bPending; }
 
   CPhotoListWnd* Strip() const { return m_strip; }
@@ -84,7 +84,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
+  void i_Refresh();
   void i_UpdateButtons();
   void i_Rotate(int code);
   void i_Step(bool next);
@@ -101,16 +102,14 @@ private:
   QLabel* m_commentLabel;
   QPlainTextEdit* m_comment;
   QTimer* m_timer;
-  TabPaneLink_C m_tab;
-  int32_t m_nListenerId = 0;
-  bool m_bDirty = true;
+  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
   bool m_bPending = true;
+  evSubscription_C m_events;
 };
 
 class CPhotoListDlg : public QWidget {
 public:
   explicit CPhotoListDlg(QWidget* parent = nullptr);
-  ~CPhotoListDlg() override;
 
   void SetTabContainer(QTabWidget* tabs);
   void Reset();
@@ -119,9 +118,9 @@ public:
   void ShowPhoto(CPhoto* photo, bool force);
   void OnRemove();
   void OnSetFocus();
-  bool IsVisiblePane() const { return m_tab.IsFront(); }
-  int32_t GetListenerId() const { return m_nListenerId; }
-  bool IsDirty() const { return m_bDirty; }
+  bool IsVisiblePane() const { return m_deferred.IsFront(); }
+  int32_t GetListenerId() const { return m_events.Id(); }
+  bool IsDirty() const { return m_deferred.IsDirty(); }
 
   CPhotoGridListWnd* Grid() const { return m_grid; }
   CPhotoPropGridWnd* Props() const { return m_props; }
@@ -130,15 +129,15 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
 
 private:
-  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
+  void i_Refresh();
   void i_UpdateButtons();
 
   CPhotoGridListWnd* m_grid;
   CImgViewer* m_viewer;
   CPhotoPropGridWnd* m_props;
   QPushButton* m_remove;
-  TabPaneLink_C m_tab;
-  int32_t m_nListenerId = 0;
-  bool m_bDirty = true;
+  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
   bool m_bPending = true;
+  evSubscription_C m_events;
 };

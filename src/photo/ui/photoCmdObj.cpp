@@ -238,12 +238,7 @@ photoCmdObj_C* g_PhotoCmdObj()
 photoCmdObj_C::photoCmdObj_C()
 {
   // Only an id to send with: the object's own events never come back.
-  m_nListenerId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
-}
-
-photoCmdObj_C::~photoCmdObj_C()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+  m_events.Subscribe(nullptr);
 }
 
 void photoCmdObj_C::RegisterCommands()
@@ -269,7 +264,7 @@ CmdResult_S photoCmdObj_C::AddPhotoFromFolder(const kyWChar* folder)
     lib.SortPhotos();
     lib.AutoBind();
   }
-  FireAdded(m_nListenerId, photos, media);
+  FireAdded(m_events.Id(), photos, media);
   return Done();
 }
 
@@ -293,7 +288,7 @@ CmdResult_S photoCmdObj_C::AddPhotoFromFiles(const std::vector<kyWStr_C>& paths)
     lib.SortPhotos();
     lib.AutoBind();
   }
-  FireAdded(m_nListenerId, photos, media);
+  FireAdded(m_events.Id(), photos, media);
   return Done();
 }
 
@@ -312,8 +307,8 @@ CmdResult_S photoCmdObj_C::RemovePhoto(CPhoto* photo)
   const qelObjKey_S placemark = photo->GetPlacemark() ? photo->GetPlacemark()->GetKey() : qelObjKey_S();
   photoUiLib().RemovePhoto(photo);
   if (auto* poi = qelResolveAs<qelPOI_C>(placemark, qelUT_POI))
-    FirePlacemarkChanged(m_nListenerId, poi);
-  CEventTrigger::g_EventTrigger().Fire<PhotoChange>(m_nListenerId, 1);
+    FirePlacemarkChanged(m_events.Id(), poi);
+  m_events.Fire<PhotoChange>(1);
   return Done();
 }
 
@@ -335,7 +330,7 @@ CmdResult_S photoCmdObj_C::AttachPhoto(qelPOI_C* placemark, const std::vector<ky
     if (CPhoto* photo = lib.AddPhoto(p.GetBuffer()))
       photo->SetPlacemark(placemark, true);
   lib.SortPhotos();
-  CEventTrigger::g_EventTrigger().Fire<PhotoChange>(m_nListenerId, 0);
+  m_events.Fire<PhotoChange>(0);
   return Done();
 }
 
@@ -357,10 +352,10 @@ CmdResult_S photoCmdObj_C::DetachPhoto(const std::vector<CPhoto*>& photos)
     qelPOI_C* placemark = p->GetPlacemark();
     p->SetPlacemark(nullptr, false);
     if (placemark)
-      FirePlacemarkChanged(m_nListenerId, placemark);
+      FirePlacemarkChanged(m_events.Id(), placemark);
   }
   photoUiLib().SortPhotos();
-  CEventTrigger::g_EventTrigger().Fire<PhotoChange>(m_nListenerId, 1);
+  m_events.Fire<PhotoChange>(1);
   return Done();
 }
 
@@ -376,7 +371,7 @@ CmdResult_S photoCmdObj_C::PhotoGeoTag()
     StartRunner(runner, IDS_WRITING_GPS_INFO);
     photoUiLib().WriteGpsToPhotos(photoCmdProgress, &runner);
   }
-  CEventTrigger::g_EventTrigger().Fire<PhotoChange>(m_nListenerId, 3);
+  m_events.Fire<PhotoChange>(3);
   return Done();
 }
 
@@ -400,7 +395,7 @@ CmdResult_S photoCmdObj_C::ShiftPhotoTime(int rule, const kyWChar* camera, bool 
   CPhotoManager& lib = photoUiLib();
   CPDlgRunner runner;
   StartRunner(runner, IDS_SHIFTING_PHOTO_TIME);
-  CEventTrigger::g_EventTrigger().Fire<MediaSelect>(m_nListenerId, evMediaSelect_S{nullptr});
+  m_events.Fire<MediaSelect>(evMediaSelect_S{nullptr});
   if (rule == 1) {
     kyPtrList_C list;
     for (CPhoto* p : photoUiSelectedPhotos())
@@ -419,6 +414,6 @@ CmdResult_S photoCmdObj_C::ShiftPhotoTime(int rule, const kyWChar* camera, bool 
   lib.AutoBind();
   runner.Close();
   evDBModified_S ev{DBModPhotoTimes, qelObjKey_S(), 0};
-  CEventTrigger::g_EventTrigger().Fire<DBModified>(m_nListenerId, ev);
+  m_events.Fire<DBModified>(ev);
   return Done();
 }

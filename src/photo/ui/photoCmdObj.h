@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmdObj.h"
+#include "evSubscription.h"
 #include "kyWStr.h"
 
 class CPhoto;
@@ -20,7 +21,6 @@ class qelPOI_C;
 class photoCmdObj_C : public cmdObj_V {
 public:
   photoCmdObj_C();
-  ~photoCmdObj_C() override;
   void RegisterCommands() override;
 
   CmdResult_S AddPhotoFromFolder(const kyWChar* folder);
@@ -34,11 +34,11 @@ public:
   CmdResult_S ShiftPhotoTime(int rule, const kyWChar* camera, bool plus, int32_t days, int32_t hours,
                              int32_t minutes, int32_t seconds);
 
-  int32_t GetListenerId() const { return m_nListenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 private:
   static bool s_registered;
-  int32_t m_nListenerId = 0;
+  evSubscription_C m_events;
 };
 
 photoCmdObj_C* g_PhotoCmdObj();

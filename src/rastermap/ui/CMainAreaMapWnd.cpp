@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -205,7 +204,10 @@ CMainAreaMapWnd::CMainAreaMapWnd(QWidget* parent) : AreaMapWnd_V(parent)
   CreateControls();
   if (rmapHooks().makeInfoPopup)
     m_popup = rmapHooks().makeInfoPopup(this);
-  m_listener = CEventTrigger::g_EventTrigger().Subscribe(&CMainAreaMapWnd::OnEvent, this);
+  m_events.Subscribe([this](int32_t eventId, void* data) {
+    if (GetMap())
+      HandleEvent(eventId, data);
+  });
 }
 
 void CMainAreaMapWnd::CreateControls()
@@ -233,10 +235,8 @@ void CMainAreaMapWnd::CreateControls()
   m_timer->start();
 }
 
-CMainAreaMapWnd::~CMainAreaMapWnd()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listener);
-}
+// Out of line: the popup's type is complete only here.
+CMainAreaMapWnd::~CMainAreaMapWnd() = default;
 
 QToolButton* CMainAreaMapWnd::Button(int id) const
 {
@@ -298,7 +298,7 @@ void CMainAreaMapWnd::DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool
 
 void CMainAreaMapWnd::paintEvent(QPaintEvent* event)
 {
-  if ((m_tabs && m_tabs->currentWidget() != this) || m_bBusy)
+  if (!m_tab.IsFront() || m_bBusy)
     return;
   if (m_bRecalc)
     RecalcViewRect(nullptr);
@@ -542,11 +542,10 @@ bool CMainAreaMapWnd::SelectAt(const QPoint& p, bool ctrl, bool shift, bool, boo
     return false;
   }
   SelectObject(obj, ctrl, shift, false);
-  CEventTrigger& bus = CEventTrigger::g_EventTrigger();
   if (IsType(obj, qelUT_POI))
-    bus.Fire<POISelect>(m_listener, evPOISelect_S{obj->GetKey(), 0});
+    m_events.Fire<POISelect>(evPOISelect_S{obj->GetKey(), 0});
   else if (IsType(obj, qelUT_Line))
-    bus.Fire<LineSelect>(m_listener, evLineSelect_S{obj->GetKey(), 0});
+    m_events.Fire<LineSelect>(evLineSelect_S{obj->GetKey(), 0});
   return true;
 }
 
@@ -863,14 +862,6 @@ void CMainAreaMapWnd::hideEvent(QHideEvent* event)
 }
 
 // ---- events ------------------------------------------------------------------
-
-void CMainAreaMapWnd::OnEvent(int32_t sender, int32_t eventId, void* data, void* user)
-{
-  auto* self = static_cast<CMainAreaMapWnd*>(user);
-  if (sender == self->m_listener || !self->GetMap())
-    return;
-  self->HandleEvent(eventId, data);
-}
 
 void CMainAreaMapWnd::HandleEvent(int32_t eventId, void* data)
 {
@@ -1310,8 +1301,7 @@ qelPOI_C* CMainAreaMapWnd::AddPOIAt(int x, int y, const kyWChar* name, qelType_C
   m_selection.SelectOnly(poi);
   update();
   SetModified();
-  CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listener,
-                                                   evDBModified_S{DBModPOIAdded, poi->GetKey(), poi->GetID()});
+  m_events.Fire<DBModified>(evDBModified_S{DBModPOIAdded, poi->GetKey(), poi->GetID()});
   return poi;
 }
 
@@ -1325,8 +1315,7 @@ qelLine_C* CMainAreaMapWnd::CreateDrawnLine(const kyWChar* name, qelType_C* type
   m_selection.SelectOnly(line);
   update();
   SetModified();
-  CEventTrigger::g_EventTrigger().Fire<DBModified>(m_listener,
-                                                   evDBModified_S{DBModLineAdded, line->GetKey(), line->GetID()});
+  m_events.Fire<DBModified>(evDBModified_S{DBModLineAdded, line->GetKey(), line->GetID()});
   return line;
 }
 

@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "AreaMapWnd.h"
+#include "evSubscription.h"
 #include "mapSelection.h"
+#include "uiTabPane.h"
 
 class MapInfoPopup_I;
 class QLabel;
@@ -66,7 +68,7 @@ public:
   void ZoomTo(const kyGeoPoint_S& pos, int zoom);
   // The page container that holds the window (painting only while its page
   // is the selected one).
-  void SetTabContainer(QTabWidget* tabs) { m_tabs = tabs; }
+  void SetTabContainer(QTabWidget* tabs) { m_tab.Attach(this, tabs); }
 
   // ---- commands (ids as the menus and buttons carry them) ----
   // Runs the command; false when the window does not answer it.
@@ -96,7 +98,7 @@ public:
   qelObj_C* GetPickedPoint() const { return qelResolve(m_pickedPoint); }
   bool IsObjectVisible(qelObj_C* obj) const;
   QToolButton* Button(int id) const;
-  int GetListenerId() const { return m_listener; }
+  int GetListenerId() const { return m_events.Id(); }
 
   // ---- MapView_I ----
   qelObj_C* GetHoverObject() const override { return qelResolve(m_hover); }
@@ -158,7 +160,6 @@ protected:
   void hideEvent(QHideEvent* event) override;
 
 private:
-  static void OnEvent(int32_t sender, int32_t eventId, void* data, void* user);
   void HandleEvent(int32_t eventId, void* data);
   void UpdateLocationStatus(int x, int y);
   // The cursor of the pointer state (with a map picture only).
@@ -185,11 +186,11 @@ private:
   int m_nAddMode = kAddNone;
   QPoint m_ptContext;
   QFont m_fonts[4];
-  QTabWidget* m_tabs = nullptr;
+  TabPaneLink_C m_tab;
   std::unique_ptr<MapInfoPopup_I> m_popup;
   QTimer* m_timer = nullptr;
-  int32_t m_listener = 0;
   bool m_testPointerSet = false;
   QPoint m_testPointer;
   QLabel* m_balloon = nullptr;
+  evSubscription_C m_events;
 };

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "CEventTrigger.h"
 #include "CGeoCoord.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
@@ -75,8 +74,6 @@ constexpr const char* kPhotoFilter =
     "BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
     "GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG|All files|*.*||";
 
-void IgnoreEvents(int32_t, int32_t, void*, void*) {}
-
 }  // namespace
 
 QRect placemarkThumbRect(int w, int h)
@@ -94,7 +91,7 @@ QRect placemarkThumbRect(int w, int h)
 CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_PLACEMARK_PROP);
-  m_listener = CEventTrigger::g_EventTrigger().Subscribe(&IgnoreEvents, this);
+  m_events.Subscribe(nullptr);
   auto* grid = new QGridLayout(this);
   grid->addWidget(Label(this, IDC_PM_NAME_LABEL, Res(IDS_PM_NAME)), 0, 0);
   m_name = new QLineEdit(this);
@@ -161,7 +158,6 @@ CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(p
   setWindowTitle(Res(IDS_PM_CAPTION));
 }
 
-CPlacemarkPropDlg::~CPlacemarkPropDlg() { CEventTrigger::g_EventTrigger().Unsubscribe(m_listener); }
 
 int CPlacemarkPropDlg::DoModal() { return uiExecDialog(*this); }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "evSubscription.h"
 #include "kyWStr.h"
 #include "qelObj.h"
 
@@ -35,7 +36,6 @@ QRect placemarkThumbRect(int w, int h);
 class CPlacemarkPropDlg : public QDialog {
 public:
   explicit CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent = nullptr);
-  ~CPlacemarkPropDlg() override;
   // Through the program's dialog runner, so a script may answer it.
   int DoModal();
 
@@ -63,5 +63,5 @@ private:
   QPushButton* m_detach = nullptr;
   QPlainTextEdit* m_description = nullptr;
   std::vector<CPhoto*> m_photoItems;
-  int32_t m_listener = 0;
+  evSubscription_C m_events;
 };

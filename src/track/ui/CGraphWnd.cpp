@@ -57,12 +57,7 @@ CGraphWnd::CGraphWnd(int unitFlag, QWidget* parent) : QWidget(parent), m_unitFla
   m_unitNames = {QStringLiteral("km/h"), QStringLiteral("mi/h"), QStringLiteral("m"), QStringLiteral("ft")};
   for (int i = 0; i < 12; ++i)
     m_axisLabels << QString();
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
-}
-
-CGraphWnd::~CGraphWnd()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+  m_events.Subscribe(this, &CGraphWnd::i_OnEvent);
 }
 
 void CGraphWnd::SetControls(QScrollBar* scroll, QPushButton* zoomIn, QPushButton* zoomOut, QComboBox* tracks)
@@ -575,7 +570,7 @@ void CGraphWnd::OnTrackComboChange()
   if (!line)
     return;
   evLineSelect_S ev{line->GetKey(), 1};
-  CEventTrigger::g_EventTrigger().Fire<LineSelect>(m_listenerId, ev);
+  m_events.Fire<LineSelect>(ev);
   SetTrack(line, false);
 }
 
@@ -645,7 +640,6 @@ void CGraphWnd::mouseReleaseEvent(QMouseEvent* event)
       UpdateScrollBar();
       update();
     } else {
-      CEventTrigger& hub = CEventTrigger::g_EventTrigger();
       for (int s = 0; s < 2; ++s) {
         if (m_hover[s] < 0)
           continue;
@@ -659,9 +653,9 @@ void CGraphWnd::mouseReleaseEvent(QMouseEvent* event)
         if (!pt)
           continue;
         evWayPointSelect_S sel{pt->GetKey()};
-        hub.Fire<WayPointSelect>(m_listenerId, sel);
+        m_events.Fire<WayPointSelect>(sel);
         evPositionSelect_S pos{pt->GetKey(), pt->GetLongitude(), pt->GetLatitude()};
-        hub.Fire<PositionSelect>(m_listenerId, pos);
+        m_events.Fire<PositionSelect>(pos);
       }
     }
     m_drag = 0;
@@ -669,47 +663,46 @@ void CGraphWnd::mouseReleaseEvent(QMouseEvent* event)
   QWidget::mouseReleaseEvent(event);
 }
 
-void CGraphWnd::OnEvent(int32_t, int32_t eventId, void* data, void* self)
+void CGraphWnd::i_OnEvent(int32_t eventId, void* data)
 {
-  auto* g = static_cast<CGraphWnd*>(self);
   switch (eventId) {
     case ProjectChange:
-    case LogChange: g->SetTrack(FirstLine(), true); break;
-    case ProjectClose: g->SetTrack(nullptr, true); break;
+    case LogChange: SetTrack(FirstLine(), true); break;
+    case ProjectClose: SetTrack(nullptr, true); break;
     case PhotoChange:
-      g->m_seriesDirty = true;
-      g->update();
+      m_seriesDirty = true;
+      update();
       break;
     case LineSelect: {
       auto* d = EventData<LineSelect>(data);
-      g->SetTrack(qelResolveAs<qelLine_C>(d->line, qelUT_Line), true);
+      SetTrack(qelResolveAs<qelLine_C>(d->line, qelUT_Line), true);
       break;
     }
     case DBModified: {
       auto* d = EventData<DBModified>(data);
-      qelLine_C* line = g->GetTrack();
+      qelLine_C* line = GetTrack();
       if (!line) {
-        if (!g->m_track.IsNull())
-          g->SetTrack(nullptr, true);
+        if (!m_track.IsNull())
+          SetTrack(nullptr, true);
         break;
       }
       if (d->kind == DBModLineDeleted || d->kind == DBModLineAdded) {
-        g->FillTrackCombo(line);
+        FillTrackCombo(line);
         break;
       }
       // The points changed: rebuild at the next paint (a large undo fires
       // an event per point).
-      g->m_seriesDirty = true;
-      g->m_extentDirty = true;
-      g->update();
+      m_seriesDirty = true;
+      m_extentDirty = true;
+      update();
       break;
     }
     case UnitChange: {
       auto* d = EventData<UnitChange>(data);
       g_UnitConv().SetUnitSystem(*d);
-      g->m_unitFlag = *d;
-      g->m_seriesDirty = true;
-      g->update();
+      m_unitFlag = *d;
+      m_seriesDirty = true;
+      update();
       break;
     }
     default: break;

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "evSubscription.h"
 #include "qelObj.h"
 #include "trackChart.h"
 
@@ -38,7 +39,6 @@ struct GraphMark_S {
 class CGraphWnd : public QWidget {
 public:
   explicit CGraphWnd(int unitFlag, QWidget* parent = nullptr);
-  ~CGraphWnd() override;
 
   void SetTrack(qelLine_C* track, bool refillCombo);
   qelLine_C* GetTrack() const;
@@ -76,7 +76,7 @@ public:
   int GetYBase(int series) const { return m_yBase[series]; }
   QRect PlotRect() const { return m_plot; }
   int GetHover(int series) const { return m_hover[series]; }
-  int32_t GetListenerId() const { return m_listenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
   QString SummaryText(int row, int column) const;
 
 protected:
@@ -87,7 +87,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  static void OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
   void i_Layout();
   void i_BuildPolylines();
   void i_HitTest(const QPoint& at);
@@ -115,7 +115,6 @@ private:
   bool m_viewDirty = false;
   bool m_extentDirty = false;
   QRect m_plot;
-  int32_t m_listenerId = 0;
   QScrollBar* m_scroll = nullptr;
   QPushButton* m_zoomIn = nullptr;
   QPushButton* m_zoomOut = nullptr;
@@ -129,4 +128,5 @@ private:
   QPoint m_mouse;
   QStringList m_labels;
   QStringList m_unitNames;  // speed/0, speed/1, altitude/0, altitude/1
+  evSubscription_C m_events;
 };

@@ -11,7 +11,6 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QTabWidget;
 
 class CSpeedAltitudeViewDlg : public QWidget {
 public:
@@ -20,7 +19,6 @@ public:
 
   void OnInitDialog();
   void ResetLocalizedResources();
-  void SetTabContainer(QTabWidget* tabs) { m_pTabContainer = tabs; }
   void OnSeriesSelChange(int index);
   void OnByTime();
   void OnByDistance();
@@ -46,5 +44,4 @@ private:
   QRadioButton* m_byTime;
   QComboBox* m_tracks;
   QComboBox* m_series;
-  QTabWidget* m_pTabContainer = nullptr;
 };

@@ -42,8 +42,6 @@
 
 namespace {
 
-void NoEvent(int32_t, int32_t, void*, void*) {}
-
 qelProj_C* ActiveProj()
 {
   return CProjectMgr::g_PrjMgr().GetActiveProj();
@@ -103,7 +101,8 @@ private:
 CTrackObjGridListWnd::CTrackObjGridListWnd(QWidget* parent) : QTableView(parent)
 {
   uiSetCtlId(this, 1233);
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(NoEvent, this);
+  // The grid only announces; it hears nothing.
+  m_events.Subscribe(nullptr);
   m_model = new QStandardItemModel(this);
   setModel(m_model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -112,11 +111,6 @@ CTrackObjGridListWnd::CTrackObjGridListWnd(QWidget* parent) : QTableView(parent)
   verticalHeader()->hide();
   setItemDelegateForColumn(ColColor, new ColorDelegate(this));
   setItemDelegateForColumn(ColWidth, new WidthDelegate(this));
-}
-
-CTrackObjGridListWnd::~CTrackObjGridListWnd()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
 }
 
 void CTrackObjGridListWnd::Clear()
@@ -264,7 +258,7 @@ void CTrackObjGridListWnd::OnCellInputComplete(int row, int column, const QVaria
   } else if (column != ColName) {
     return;
   }
-  trackFireModified(m_listenerId, DBModRecord, line);
+  trackFireModified(m_events.Id(), DBModRecord, line);
 }
 
 void CTrackObjGridListWnd::OnRenamePressed(int row)
@@ -295,7 +289,7 @@ void CTrackObjGridListWnd::i_AnnounceFocused()
   if (!line)
     return;
   evLineSelect_S ev{line->GetKey(), 1};
-  CEventTrigger::g_EventTrigger().Fire<LineSelect>(m_listenerId, ev);
+  m_events.Fire<LineSelect>(ev);
 }
 
 void CTrackObjGridListWnd::mouseReleaseEvent(QMouseEvent* event)
@@ -380,12 +374,7 @@ void CTrackPropGridWnd::ShowTrack(qelLine_C* track)
 CTrackSlider::CTrackSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
   uiSetCtlId(this, 6042);
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
-}
-
-CTrackSlider::~CTrackSlider()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
+  m_events.Subscribe(this, &CTrackSlider::i_OnEvent);
 }
 
 void CTrackSlider::SetTrack(qelLine_C* track)
@@ -424,11 +413,10 @@ void CTrackSlider::AnnouncePoint()
   qelWayPoint_C* p = GetPointAtPos();
   if (!p)
     return;
-  CEventTrigger& hub = CEventTrigger::g_EventTrigger();
   evWayPointSelect_S sel{p->GetKey()};
-  hub.Fire<WayPointSelect>(m_listenerId, sel);
+  m_events.Fire<WayPointSelect>(sel);
   evPositionSelect_S at{p->GetKey(), p->GetLongitude(), p->GetLatitude()};
-  hub.Fire<PositionSelect>(m_listenerId, at);
+  m_events.Fire<PositionSelect>(at);
 }
 
 void CTrackSlider::UpdateTimeText()
@@ -453,12 +441,12 @@ void CTrackSlider::SetPosFromPoint(const qelWayPoint_C* point)
   UpdateTimeText();
 }
 
-void CTrackSlider::OnEvent(int32_t, int32_t eventId, void* data, void* self)
+void CTrackSlider::i_OnEvent(int32_t eventId, void* data)
 {
   if (eventId != WayPointSelect)
     return;
   auto* d = EventData<WayPointSelect>(data);
-  static_cast<CTrackSlider*>(self)->SetPosFromPoint(qelResolveAs<qelWayPoint_C>(d->point, qelUT_WP));
+  SetPosFromPoint(qelResolveAs<qelWayPoint_C>(d->point, qelUT_WP));
 }
 
 // ---- Pane --------------------------------------------------------------------------------
@@ -509,12 +497,7 @@ CTrackListDlg::CTrackListDlg(QWidget* parent) : QWidget(parent)
   layout->addLayout(play2);
   layout->addWidget(m_propLabel);
   layout->addWidget(m_props);
-  m_nListenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
-}
-
-CTrackListDlg::~CTrackListDlg()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nListenerId);
+  m_events.Subscribe(this, &CTrackListDlg::i_OnEvent);
 }
 
 void CTrackListDlg::OnInitDialog()
@@ -547,40 +530,11 @@ void CTrackListDlg::ResetLocalizedResources()
   m_speed->setCurrentIndex(index);
 }
 
-bool CTrackListDlg::IsActiveTab() const
-{
-  if (!m_pTabContainer)
-    return true;
-  return m_pTabContainer->currentWidget() == this;
-}
-
 void CTrackListDlg::UpdateContents(bool force)
 {
-  if (!force && m_pTabContainer && !IsActiveTab()) {
-    m_bDirty = true;
-    return;
-  }
   // At once: the fill cleans the tracks' names, and a command that follows in
   // the same turn (a replayed save) must find them cleaned.
-  i_Refresh();
-}
-
-void CTrackListDlg::i_UpdateSoon()
-{
-  if (m_pTabContainer && !IsActiveTab()) {
-    m_bDirty = true;
-    return;
-  }
-  // Many record events in one turn (an undo of a large removal) refresh once.
-  m_bDirty = true;
-  if (m_refreshQueued)
-    return;
-  m_refreshQueued = true;
-  QTimer::singleShot(0, this, [this] {
-    m_refreshQueued = false;
-    if (m_bDirty && IsActiveTab())
-      i_Refresh();
-  });
+  m_deferred.Update(force);
 }
 
 void CTrackListDlg::i_Refresh()
@@ -595,14 +549,12 @@ void CTrackListDlg::i_Refresh()
   m_slider->SetTrack(focused);  // the track's times may have changed
   EnablePlayback();
   UpdateRemoveButton();
-  m_bDirty = false;
 }
 
 void CTrackListDlg::showEvent(QShowEvent* event)
 {
   QWidget::showEvent(event);
-  if (m_bDirty)
-    UpdateContents(true);
+  m_deferred.Flush();
 }
 
 void CTrackListDlg::SelectTrack(qelLine_C* track)
@@ -677,7 +629,6 @@ void CTrackListDlg::OnTimer()
   static const int kSteps[] = {40, 20, 8, 5, 1};
   const int index = m_speed->currentIndex();
   int step = index >= 0 && index < 5 ? kSteps[index] : 10;
-  CEventTrigger& hub = CEventTrigger::g_EventTrigger();
   if (m_slideShow->isChecked() && m_pNextPhoto && !m_bPausing) {
     const int64_t target = m_slider->TimeToPos(m_pNextPhoto->GetUtcTime());
     const int pos = m_slider->value();
@@ -685,7 +636,7 @@ void CTrackListDlg::OnTimer()
       m_bPausing = true;
       m_nPauseTicks = 36;
       evPhotoSelect_S sel{m_pNextPhoto};
-      hub.Fire<PhotoSelect>(m_nListenerId, sel);
+      m_events.Fire<PhotoSelect>(sel);
     }
     if (target > pos && pos + step >= target)
       step = static_cast<int>(target - pos);
@@ -694,10 +645,10 @@ void CTrackListDlg::OnTimer()
     --m_nPauseTicks;
     if (m_nPauseTicks == 30) {
       evPlaybackMove_S show{1, m_pNextPhoto};
-      hub.Fire<PlaybackMove>(m_nListenerId, show);
+      m_events.Fire<PlaybackMove>(show);
     } else if (m_nPauseTicks == 6) {
       evPlaybackMove_S hide{0, nullptr};
-      hub.Fire<PlaybackMove>(m_nListenerId, hide);
+      m_events.Fire<PlaybackMove>(hide);
     }
     if (m_nPauseTicks <= 0) {
       m_bPausing = false;
@@ -721,16 +672,15 @@ void CTrackListDlg::OnRemoveTracks()
   std::vector<qelObjKey_S> keys;
   for (kyPtrNode_S* pos = sel.GetHeadPosition(); pos;)
     keys.push_back(static_cast<qelLine_C*>(sel.GetNext(pos))->GetKey());
-  CEventTrigger& hub = CEventTrigger::g_EventTrigger();
   evLineSelect_S none{qelObjKey_S(), 1};
-  hub.Fire<LineSelect>(m_nListenerId, none);
+  m_events.Fire<LineSelect>(none);
   for (const qelObjKey_S& key : keys) {
     qelLine_C* line = qelResolveAs<qelLine_C>(key, qelUT_Line);
     if (!line)
       continue;
     const int32_t id = line->GetID();
     qelLine_C::Delete(line, false);
-    trackFireModified(m_nListenerId, DBModLineDeleted, nullptr, id);
+    trackFireModified(m_events.Id(), DBModLineDeleted, nullptr, id);
   }
   // These deletions leave no undo record, so no record may name them.
   trackForgetHistory();
@@ -762,69 +712,68 @@ void CTrackListDlg::OnDriftCorrection()
     AppMessageBox(text.GetBuffer(), MB_OK);
     // The box ran the event loop.
     if ((line = qelResolveAs<qelLine_C>(key, qelUT_Line)))
-      trackFireModified(m_nListenerId, DBModPointsRemoved, line);
+      trackFireModified(m_events.Id(), DBModPointsRemoved, line);
   }
 }
 
-void CTrackListDlg::OnEvent(int32_t sender, int32_t eventId, void* data, void* self)
+void CTrackListDlg::i_OnEvent(int32_t eventId, void* data)
 {
-  auto* pane = static_cast<CTrackListDlg*>(self);
-  if (sender == pane->m_nListenerId)
-    return;
   switch (eventId) {
     case ProjectChange:
     case LogChange: {
       WriteDebugLog(u">>CEventTrigger::ProjectChange/LogChange => CTrackListDlg\n");
       if (eventId == ProjectChange)
-        pane->i_DropTrack();
-      pane->UpdateContents(false);
+        i_DropTrack();
+      UpdateContents(false);
       if (qelProj_C* proj = ActiveProj()) {
         kyPtrList_C lines;
         if (proj->QueryLines(&lines, nullptr, true) > 0)
-          pane->SelectTrack(static_cast<qelLine_C*>(lines.GetHead()));
+          SelectTrack(static_cast<qelLine_C*>(lines.GetHead()));
       }
       break;
     }
     case ProjectClose:
-      pane->i_DropTrack();
-      pane->m_grid->Clear();
-      pane->m_props->ShowTrack(nullptr);
+      i_DropTrack();
+      m_grid->Clear();
+      m_props->ShowTrack(nullptr);
       break;
     case PhotoChange: {
       // The photo held may have left the library: take the next one anew.
-      if (pane->m_bPausing && pane->m_nPauseTicks > 6 && pane->m_nPauseTicks <= 30) {
+      if (m_bPausing && m_nPauseTicks > 6 && m_nPauseTicks <= 30) {
         evPlaybackMove_S hide{0, nullptr};
-        CEventTrigger::g_EventTrigger().Fire<PlaybackMove>(pane->m_nListenerId, hide);
+        m_events.Fire<PlaybackMove>(hide);
       }
-      pane->m_bPausing = false;
-      pane->m_nPauseTicks = 0;
-      if (pane->m_playing)
-        pane->i_TakeNextPhoto(false);
+      m_bPausing = false;
+      m_nPauseTicks = 0;
+      if (m_playing)
+        i_TakeNextPhoto(false);
       else
-        pane->m_pNextPhoto = nullptr;
+        m_pNextPhoto = nullptr;
       break;
     }
     case LineSelect: {
       auto* d = EventData<LineSelect>(data);
       if (qelLine_C* line = qelResolveAs<qelLine_C>(d->line, qelUT_Line))
-        pane->SelectTrack(line);
+        SelectTrack(line);
       break;
     }
     case DBModified: {
       auto* d = EventData<DBModified>(data);
-      if (!pane->m_slider->GetTrack())
-        pane->i_DropTrack();
+      if (!m_slider->GetTrack())
+        i_DropTrack();
       if (d->kind == DBModRecord || d->kind == DBModLineAdded || d->kind == DBModPointsRemoved ||
           d->kind == DBModPointMoved || d->kind == DBModLineDeleted) {
-        pane->i_UpdateSoon();
+        // Many record events in one turn (an undo of a large removal)
+        // refresh once.
+        m_deferred.MarkDirty();
         if (d->kind != DBModLineDeleted)
           if (qelLine_C* line = qelResolveAs<qelLine_C>(d->record, qelUT_Line))
-            pane->SelectTrack(line);
+            SelectTrack(line);
       }
       break;
     }
     case UnitChange:
-    case DisplayTimeChange: pane->UpdateContents(false); break;
+    case DisplayTimeChange: UpdateContents(false); break;
     default: break;
   }
 }

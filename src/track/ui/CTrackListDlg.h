@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "evSubscription.h"
 #include "qelObj.h"
 #include "trackChart.h"
+#include "uiTabPane.h"
 
 class CPhoto;
 class QCheckBox;
@@ -38,7 +40,6 @@ class CTrackObjGridListWnd : public QTableView {
 public:
   enum { ColName = 0, ColColor = 1, ColWidth = 2 };
   explicit CTrackObjGridListWnd(QWidget* parent);
-  ~CTrackObjGridListWnd() override;
 
   void Fill();
   void Clear();
@@ -57,7 +58,7 @@ public:
   void OnCellInputComplete(int row, int column, const QVariant& value);
   // The rename button of a row: CRenameDlg, then the edit as above.
   void OnRenamePressed(int row);
-  int32_t GetListenerId() const { return m_listenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
   QStandardItemModel* GetModel() const { return m_model; }
 
 protected:
@@ -70,8 +71,8 @@ private:
 
   QStandardItemModel* m_model;
   std::vector<qelObjKey_S> m_tracks;
-  int32_t m_listenerId = 0;
   bool m_filling = false;
+  evSubscription_C m_events;
 };
 
 class CTrackPropGridWnd : public QTableWidget {
@@ -86,7 +87,6 @@ public:
 class CTrackSlider : public QSlider {
 public:
   explicit CTrackSlider(QWidget* parent);
-  ~CTrackSlider() override;
 
   void SetTrack(qelLine_C* track);
   qelLine_C* GetTrack() const;
@@ -98,30 +98,29 @@ public:
   void UpdateTimeText();
   int64_t TimeToPos(uint64_t utc) const { return m_span.TimeToPos(utc); }
   void SetPosFromPoint(const qelWayPoint_C* point);
-  int32_t GetListenerId() const { return m_listenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
   QLabel* m_pTimeLabel = nullptr;
 
 private:
-  static void OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
 
   qelObjKey_S m_track;
   SliderSpan_S m_span;
-  int32_t m_listenerId = 0;
+  evSubscription_C m_events;
 };
 
 class CTrackListDlg : public QWidget {
 public:
   enum { IDD = 300, kPlayTimer = 20, kTickMs = 200 };
   explicit CTrackListDlg(QWidget* parent = nullptr);
-  ~CTrackListDlg() override;
 
   void OnInitDialog();
   void ResetLocalizedResources();
   void UpdateContents(bool force);
   void SelectTrack(qelLine_C* track);
-  void SetTabContainer(QTabWidget* tabs) { m_pTabContainer = tabs; }
-  bool IsActiveTab() const;
+  void SetTabContainer(QTabWidget* tabs) { m_deferred.SetTabContainer(tabs); }
+  bool IsActiveTab() const { return m_deferred.IsFront(); }
 
   void OnPlay();
   bool IsPlaying() const { return m_playing; }
@@ -133,7 +132,7 @@ public:
   QPushButton* GetDriftButton() const { return m_drift; }
   void EnablePlayback();
   void UpdateRemoveButton();
-  bool IsDirty() const { return m_bDirty; }
+  bool IsDirty() const { return m_deferred.IsDirty(); }
   int GetPauseTicks() const { return m_nPauseTicks; }
   bool IsPausing() const { return m_bPausing; }
 
@@ -144,17 +143,14 @@ public:
   QCheckBox* GetSlideShowBox() const { return m_slideShow; }
   QPushButton* GetPlayButton() const { return m_play; }
   QTimer* GetPlayTimer() const { return m_timer; }
-  int32_t GetListenerId() const { return m_nListenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  static void OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
   void i_Refresh();
-  // As UpdateContents(false), but the fill waits for the end of the turn so
-  // that a burst of record events fills once.
-  void i_UpdateSoon();
   void i_StopPlayback();
   void i_DropTrack();
   void i_TakeNextPhoto(bool fromStart);
@@ -164,10 +160,7 @@ private:
   CTrackObjGridListWnd* m_grid;
   QLabel* m_propLabel;
   CTrackPropGridWnd* m_props;
-  int32_t m_nListenerId = 0;
-  QTabWidget* m_pTabContainer = nullptr;
-  bool m_bDirty = true;
-  bool m_refreshQueued = false;
+  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
   QPushButton* m_play;
   CTrackSlider* m_slider;
   QComboBox* m_speed;
@@ -178,4 +171,5 @@ private:
   CPhoto* m_pNextPhoto = nullptr;
   bool m_bPausing = false;
   int m_nPauseTicks = 0;
+  evSubscription_C m_events;
 };

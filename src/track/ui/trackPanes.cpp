@@ -24,7 +24,6 @@ void trackInstallPanes(CMainFrame* frame)
   frame->SetPane(CTrackListDlg::IDD, list);
   auto* chart = new CSpeedAltitudeViewDlg(tabs);
   chart->OnInitDialog();
-  chart->SetTabContainer(tabs);
   frame->SetPane(CSpeedAltitudeViewDlg::IDD, chart);
   g_list = list;
   g_chart = chart;

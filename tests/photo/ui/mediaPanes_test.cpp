@@ -304,13 +304,12 @@ TEST(MediaList, StatesAndRemoval) {
   tabs.addTab(&dlg, "media");
   dlg.SetTabContainer(&tabs);
   tabs.setCurrentIndex(0);
-  dlg.m_bRefreshPending = false;
   // Hidden: the change only marks the refresh.
   CEventTrigger::g_EventTrigger().Fire<MediaChange>(0, 0);
-  EXPECT_TRUE(dlg.m_bRefreshPending);
+  EXPECT_TRUE(dlg.IsRefreshPending());
   EXPECT_EQ(dlg.Grid()->Model()->rowCount(), 0);
   tabs.setCurrentIndex(1);
-  EXPECT_FALSE(dlg.m_bRefreshPending);
+  EXPECT_FALSE(dlg.IsRefreshPending());
   ASSERT_EQ(dlg.Grid()->Model()->rowCount(), 3);
   EXPECT_EQ(dlg.Grid()->Model()->headerData(0, Qt::Horizontal).toString(), "Name");
 
