@@ -61,7 +61,7 @@ kyWStr_C RecordPath(CMedia* m)
 
 // ---- CMediaGridListWnd ----------------------------------------------------------
 
-CMediaGridListWnd::CMediaGridListWnd(QWidget* parent) : QTableView(parent), m_model(new QStandardItemModel(this))
+CMediaGridListWnd::CMediaGridListWnd(QWidget* parent) : CFocusAnnouncingGrid(parent), m_model(new QStandardItemModel(this))
 {
   uiSetCtlId(this, IDC_MEDIA_GRID);
   setModel(m_model);
@@ -146,28 +146,10 @@ CMedia* CMediaGridListWnd::GetFocusedMedia() const
   return item ? reinterpret_cast<CMedia*>(item->data(kRowData).value<quintptr>()) : nullptr;
 }
 
-void CMediaGridListWnd::i_Announce()
+void CMediaGridListWnd::i_AnnounceFocused()
 {
   if (CMedia* media = GetFocusedMedia())
     m_events.Fire<MediaSelect>(evMediaSelect_S{media});
-}
-
-void CMediaGridListWnd::mouseReleaseEvent(QMouseEvent* event)
-{
-  QTableView::mouseReleaseEvent(event);
-  i_Announce();
-}
-
-void CMediaGridListWnd::mouseDoubleClickEvent(QMouseEvent* event)
-{
-  QTableView::mouseDoubleClickEvent(event);
-  i_Announce();
-}
-
-void CMediaGridListWnd::keyReleaseEvent(QKeyEvent* event)
-{
-  QTableView::keyReleaseEvent(event);
-  i_Announce();
 }
 
 // ---- CMediaPropGridWnd ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "evSubscription.h"
+#include "photoGridBase.h"
 #include "kyWStr.h"
 #include "uiTabPane.h"
 
@@ -20,7 +21,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 
-class CMediaGridListWnd : public QTableView {
+class CMediaGridListWnd : public CFocusAnnouncingGrid {
 public:
   explicit CMediaGridListWnd(QWidget* parent = nullptr);
 
@@ -34,12 +35,9 @@ public:
   int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
+  void i_AnnounceFocused() override;
 
 private:
-  void i_Announce();
 
   QStandardItemModel* m_model;
   evSubscription_C m_events;

@@ -77,7 +77,7 @@ QImage photoQImage(const plat::Image& image)
 
 // ---- CPhotoGridListWnd ------------------------------------------------------------
 
-CPhotoGridListWnd::CPhotoGridListWnd(QWidget* parent) : QTableView(parent), m_model(new QStandardItemModel(this))
+CPhotoGridListWnd::CPhotoGridListWnd(QWidget* parent) : CFocusAnnouncingGrid(parent), m_model(new QStandardItemModel(this))
 {
   setModel(m_model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -172,24 +172,6 @@ void CPhotoGridListWnd::i_AnnounceFocused()
 {
   if (CPhoto* photo = GetFocusedPhoto())
     m_events.Fire<PhotoSelect>(evPhotoSelect_S{photo});
-}
-
-void CPhotoGridListWnd::mouseReleaseEvent(QMouseEvent* event)
-{
-  QTableView::mouseReleaseEvent(event);
-  i_AnnounceFocused();
-}
-
-void CPhotoGridListWnd::mouseDoubleClickEvent(QMouseEvent* event)
-{
-  QTableView::mouseDoubleClickEvent(event);
-  i_AnnounceFocused();
-}
-
-void CPhotoGridListWnd::keyReleaseEvent(QKeyEvent* event)
-{
-  QTableView::keyReleaseEvent(event);
-  i_AnnounceFocused();
 }
 
 // ---- CPhotoPropGridWnd --------------------------------------------------------

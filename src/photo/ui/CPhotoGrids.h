@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evSubscription.h"
+#include "photoGridBase.h"
 #include "kyWStr.h"
 
 class CPhoto;
@@ -30,7 +31,7 @@ kyWStr_C photoExposureText(int32_t exposure);
 // The pixels of a picture as a QImage sharing them (valid while the picture is).
 QImage photoQImage(const plat::Image& image);
 
-class CPhotoGridListWnd : public QTableView {
+class CPhotoGridListWnd : public CFocusAnnouncingGrid {
 public:
   explicit CPhotoGridListWnd(QWidget* parent = nullptr);
 
@@ -44,13 +45,9 @@ public:
   int32_t GetListenerId() const { return m_events.Id(); }
 
 protected:
-  // A release or a double click, and a key release, announce the focused photo.
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
+  void i_AnnounceFocused() override;
 
 private:
-  void i_AnnounceFocused();
   void i_SetHeaders();
 
   QStandardItemModel* m_model;

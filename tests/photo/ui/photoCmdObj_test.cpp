@@ -15,6 +15,7 @@
 #include "prjServices.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "uiTestApp.h"
 
 namespace fs = std::filesystem;
 
@@ -216,13 +217,19 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
     ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt(name, 30)).c_str()), nullptr);
   f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
   prjServices().newProgressDlg = uiNewPrjProgressDlg;
-  prjCmdHooks().exportKMZ = [&f](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
+  // The user presses Cancel as soon as the window shows (the timer below);
+  // three small photos pack faster than the window looks for input, so the
+  // first run waits for that click before it packs anything.
+  QString title;
+  bool waitForUser = true;
+  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
+    if (waitForUser) {
+      EXPECT_TRUE(uitest::PumpUntil([&] { return !title.isEmpty(); }));
+    }
     return f.lib.ExportKMZ(file, edge, progress, data, false);
   };
   CPDlgRunner::SetShowDelay(0);
 
-  // The user presses Cancel as soon as the window shows.
-  QString title;
   QTimer user;
   user.setInterval(0);
   QObject::connect(&user, &QTimer::timeout, [&] {
@@ -243,6 +250,7 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
     EXPECT_NE(e.path().filename().string().rfind("TMP", 0), 0u) << e.path();
 
   // Left alone, the same run writes the file.
+  waitForUser = false;
   EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(kmz).c_str()).status, CmdDone);
   EXPECT_TRUE(std::filesystem::exists(kmz));
 
