@@ -11,6 +11,7 @@
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "devMessages.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -72,9 +73,9 @@ CAGPSDlg::CAGPSDlg(QWidget* parent) : QDialog(parent)
   m_start = new QLabel(QStringLiteral("Start Time:"), this);
   m_end = new QLabel(QStringLiteral("End Time:"), this);
   m_expires = new QLabel(QStringLiteral("Expired in days"), this);
-  uiSetCtlId(m_start, 1353);
-  uiSetCtlId(m_end, 1355);
-  uiSetCtlId(m_expires, 1354);
+  uiSetCtlId(m_start, IDC_AGPS_START);
+  uiSetCtlId(m_end, IDC_AGPS_END);
+  uiSetCtlId(m_expires, IDC_AGPS_EXPIRES);
   auto* clear = new QPushButton(QStringLiteral("Clear AGPS"), this);
   auto* download = new QPushButton(QStringLiteral("Download"), this);
   auto* close = new QPushButton(QStringLiteral("Cancel"), this);

@@ -11,6 +11,7 @@
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
 #include "devMessages.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -24,13 +25,13 @@ CCheckPasswordDlg::CCheckPasswordDlg(const CDeviceSession& session, int mode, bo
   auto* grid = new QGridLayout(this);
   auto* userLabel = new QLabel(QStringLiteral("User Name:"), this);
   auto* passwordLabel = new QLabel(QStringLiteral("Password:"), this);
-  uiSetCtlId(userLabel, 1193);
-  uiSetCtlId(passwordLabel, 1339);
+  uiSetCtlId(userLabel, IDC_LOGIN_USER_LABEL);
+  uiSetCtlId(passwordLabel, IDC_LOGIN_PASSWORD_LABEL);
   m_user = new QLineEdit(this);
   m_password = new QLineEdit(this);
   m_password->setEchoMode(QLineEdit::Password);
-  uiSetCtlId(m_user, 1194);
-  uiSetCtlId(m_password, 1227);
+  uiSetCtlId(m_user, IDC_LOGIN_USER);
+  uiSetCtlId(m_password, IDC_LOGIN_PASSWORD);
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
   auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(ok, 1);

@@ -21,6 +21,7 @@
 #include "optStore.h"
 #include "platDirs.h"
 #include "platRemovable.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
@@ -75,7 +76,7 @@ CConfigDeviceKQ_GeoFenceDlg::CConfigDeviceKQ_GeoFenceDlg(QWidget* parent) : QWid
   setObjectName(QStringLiteral("dlg_360"));
   auto* g = new QGridLayout(this);
   m_map = new CGeoFenceMapView(this, this);
-  uiSetCtlId(m_map, 1069);
+  uiSetCtlId(m_map, IDC_KQ_MAP);
   m_map->setMinimumHeight(200);
   showFence = [this](int fence, double lat, double lon, int radius, bool enabled) {
     if (fence == 2)
@@ -375,7 +376,7 @@ CConfigDeviceKQTrackerDlg::CConfigDeviceKQTrackerDlg(QWidget* parent) : QDialog(
   uiSetDialogId(this, IDD_KQ_TRACKER);
   setWindowTitle(QStringLiteral("Config Device"));
   auto* g = new QGridLayout(this);
-  m_tabs = uiMakeCtl<QTabWidget>(this, 1375);
+  m_tabs = uiMakeCtl<QTabWidget>(this, IDC_KQ_TABS);
   g->addWidget(m_tabs, 0, 0, 1, 3);
   auto* ok = uiMakeCtl<QPushButton>(this, 1, QStringLiteral("OK"));
   auto* cancel = uiMakeCtl<QPushButton>(this, 2, QStringLiteral("Cancel"));

@@ -20,6 +20,7 @@
 #include "devMessages.h"
 #include "gpsCmdObj.h"
 #include "optStore.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "shellHelpers.h"
 #include "uiAppUi.h"
@@ -32,29 +33,29 @@ CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDia
   uiSetDialogId(this, kestora ? IDD_KESTORA_CONFIG : IDD_SIMPLE_CONFIG);
   setWindowTitle(uiLoadString(IDS_DEV_CONFIG_TITLE));
   auto* grid = new QGridLayout(this);
-  auto* box = uiMakeCtl<QGroupBox>(this, 1175);
+  auto* box = uiMakeCtl<QGroupBox>(this, IDC_CONNECTION_GROUP);
   box->setTitle(uiLoadString(IDS_DEV_CONNECTION_SETTING));
   auto* g = new QGridLayout(box);
-  m_autoScan = uiMakeCtl<QRadioButton>(box, 1176, uiLoadString(IDS_DEV_AUTO_SCAN_MODULE));
-  m_manual = uiMakeCtl<QRadioButton>(box, 1177, uiLoadString(IDS_DEV_MANUAL_SETTING));
+  m_autoScan = uiMakeCtl<QRadioButton>(box, IDC_AUTO_SCAN, uiLoadString(IDS_DEV_AUTO_SCAN_MODULE));
+  m_manual = uiMakeCtl<QRadioButton>(box, IDC_MANUAL_SETTING, uiLoadString(IDS_DEV_MANUAL_SETTING));
   auto* group = new QButtonGroup(this);
   group->addButton(m_autoScan);
   group->addButton(m_manual);
-  m_port = uiMakeCtl<QComboBox>(box, 1178);
+  m_port = uiMakeCtl<QComboBox>(box, IDC_COM_PORT);
   g->addWidget(m_autoScan, 0, 0, 1, 2);
   g->addWidget(m_manual, 1, 0, 1, 2);
-  g->addWidget(uiMakeCtl<QLabel>(box, 1182, uiLoadString(IDS_DEV_COM_PORT)), 2, 0);
+  g->addWidget(uiMakeCtl<QLabel>(box, IDC_COM_PORT_LABEL, uiLoadString(IDS_DEV_COM_PORT)), 2, 0);
   g->addWidget(m_port, 2, 1);
   grid->addWidget(box, 0, 0);
   auto* buttons = new QHBoxLayout;
   if (kestora) {
-    auto* connectButton = uiMakeCtl<QPushButton>(box, 1221, uiLoadString(IDS_DEV_CONNECT));
+    auto* connectButton = uiMakeCtl<QPushButton>(box, IDC_RECONNECT, uiLoadString(IDS_DEV_CONNECT));
     g->addWidget(connectButton, 3, 1);
-    auto* mem = uiMakeCtl<QGroupBox>(this, 1281);
+    auto* mem = uiMakeCtl<QGroupBox>(this, IDC_MEMORY_GROUP);
     mem->setTitle(uiLoadString(IDS_DEV_LOG_MEMORY));
     auto* mg = new QVBoxLayout(mem);
-    m_memText = uiMakeCtl<QLabel>(mem, 1283);
-    m_memory = uiMakeCtl<QProgressBar>(mem, 1282);
+    m_memText = uiMakeCtl<QLabel>(mem, IDC_MEMORY_TEXT);
+    m_memory = uiMakeCtl<QProgressBar>(mem, IDC_MEMORY_BAR);
     m_memory->setTextVisible(false);
     mg->addWidget(m_memText);
     mg->addWidget(m_memory);
@@ -68,7 +69,7 @@ CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDia
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   if (kestora) {
-    auto* apply = uiMakeCtl<QPushButton>(this, 1299, uiLoadString(IDS_DEV_APPLY));
+    auto* apply = uiMakeCtl<QPushButton>(this, IDC_APPLY, uiLoadString(IDS_DEV_APPLY));
     buttons->addWidget(apply);
     connect(apply, &QPushButton::clicked, this, [this] { static_cast<CKestoraGPSConfigDlg*>(this)->OnApply(); });
   }

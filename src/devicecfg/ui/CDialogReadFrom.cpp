@@ -6,6 +6,7 @@
 
 #include "appUi.h"
 #include "gpsCmdObj.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -18,8 +19,8 @@ CDialogReadFrom::CDialogReadFrom(QWidget* parent) : QDialog(parent)
   auto* grid = new QGridLayout(this);
   m_device = new QRadioButton(QStringLiteral("Read from device"), this);
   m_file = new QRadioButton(QStringLiteral("Read from file"), this);
-  uiSetCtlId(m_device, 1337);
-  uiSetCtlId(m_file, 1267);
+  uiSetCtlId(m_device, IDC_READ_FROM_DEVICE);
+  uiSetCtlId(m_file, IDC_READ_FROM_FILE);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   uiSetCtlId(ok, 1);

@@ -11,6 +11,7 @@
 #include "devMessages.h"
 #include "kyUnicode.h"
 #include "platRemovable.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
@@ -87,10 +88,10 @@ CDlgReadLogFromFile::CDlgReadLogFromFile(const char* extension, const char* fold
   setWindowTitle(QStringLiteral("Read log from files"));
   auto* grid = new QGridLayout(this);
   auto* dir = new QPushButton(QStringLiteral("Dir..."), this);
-  uiSetCtlId(dir, 1273);
-  m_label = uiMakeCtl<QLabel>(this, 1371);
+  uiSetCtlId(dir, IDC_LOG_FILES_FOLDER);
+  m_label = uiMakeCtl<QLabel>(this, IDC_LOG_FILES_LABEL);
   m_grid = new CCheckFileListGridWnd(this);
-  uiSetCtlId(m_grid, 1372);
+  uiSetCtlId(m_grid, IDC_LOG_FILES_GRID);
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
   auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(ok, 1);

@@ -18,6 +18,7 @@
 #include "appUi.h"
 #include "kyGeo.h"
 #include "qelRecords.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
@@ -44,14 +45,14 @@ CDlgTracker::CDlgTracker(QWidget* parent, CNmeaReceiver* receiver)
     : QWidget(parent), m_receiver(receiver ? receiver : &g_NmeaReceiver())
 {
   setObjectName(uiDlgName(IDD_TRACKER));
-  m_button = uiMakeCtl<QPushButton>(this, 1370);
-  m_ports = uiMakeCtl<QComboBox>(this, 1232);
+  m_button = uiMakeCtl<QPushButton>(this, IDC_TRACKER_START);
+  m_ports = uiMakeCtl<QComboBox>(this, IDC_TRACKER_PORTS);
   m_text = new QPlainTextEdit(this);
   m_text->setReadOnly(true);
-  uiSetCtlId(m_text, 1226);
+  uiSetCtlId(m_text, IDC_TRACKER_TEXT);
   m_gauges = devMakeGauges(this);
-  uiSetCtlId(m_gauges.speed, 1227);
-  uiSetCtlId(m_gauges.compass, 1228);
+  uiSetCtlId(m_gauges.speed, IDC_TRACKER_SPEED);
+  uiSetCtlId(m_gauges.compass, IDC_TRACKER_COMPASS);
   m_self = new QPointer<CDlgTracker>(this);
   {
     std::lock_guard<std::mutex> lock(g_lock);

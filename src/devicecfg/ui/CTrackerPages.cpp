@@ -14,6 +14,7 @@
 #include "appUi.h"
 #include "optStore.h"
 #include "platDirs.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
@@ -173,10 +174,10 @@ CConfigDeviceKQ_PersonalDlg::CConfigDeviceKQ_PersonalDlg(QWidget* parent) : QWid
   for (const PersonalRow& row : kPersonal) {
     if (row.kind == 3) {
       // The tone row: a group label and two boxes.
-      g->addWidget(uiMakeCtl<QLabel>(this, 1389), r, 0);
+      g->addWidget(uiMakeCtl<QLabel>(this, IDC_KQ_TONE_LABEL), r, 0);
       auto* tones = new QHBoxLayout;
-      tones->addWidget(uiMakeCtl<QCheckBox>(this, 1274));
-      tones->addWidget(uiMakeCtl<QCheckBox>(this, 1378));
+      tones->addWidget(uiMakeCtl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE));
+      tones->addWidget(uiMakeCtl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE));
       g->addLayout(tones, r++, 1);
       continue;
     }
@@ -202,9 +203,9 @@ void CConfigDeviceKQ_PersonalDlg::InitTexts()
   for (const PersonalRow& row : kPersonal)
     if (row.kind != 3)
       SetLabel(this, row.labelId, row.stringId);
-  SetLabel(this, 1389, IDS_KQ_TONE);
-  SetLabel(this, 1274, IDS_KQ_POWER_ON);
-  SetLabel(this, 1378, IDS_KQ_POWER_OFF);
+  SetLabel(this, IDC_KQ_TONE_LABEL, IDS_KQ_TONE);
+  SetLabel(this, IDC_KQ_POWER_ON_TONE, IDS_KQ_POWER_ON);
+  SetLabel(this, IDC_KQ_POWER_OFF_TONE, IDS_KQ_POWER_OFF);
 }
 
 void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
@@ -343,7 +344,7 @@ CConfigDeviceKQ_PhoneDlg::CConfigDeviceKQ_PhoneDlg(QWidget* parent) : QWidget(pa
     g->addWidget(uiMakeCtl<QLabel>(this, 1400 + i, QStringLiteral("%1.").arg(i + 1, 2, 10, QLatin1Char('0'))), row, col);
     g->addWidget(Edit(this, kEditIds[i], kq::kPhoneWidth), row, col + 1);
   }
-  g->addWidget(uiMakeCtl<QCheckBox>(this, 1274), 10, 0, 1, 4);
+  g->addWidget(uiMakeCtl<QCheckBox>(this, IDC_KQ_ALLOW_ALL), 10, 0, 1, 4);
   g->setRowStretch(11, 1);
 }
 
@@ -361,7 +362,7 @@ void CConfigDeviceKQ_PhoneDlg::OnInitDialog()
 
 void CConfigDeviceKQ_PhoneDlg::InitTexts()
 {
-  SetLabel(this, 1274, IDS_KQ_ALLOW_ALL);
+  SetLabel(this, IDC_KQ_ALLOW_ALL, IDS_KQ_ALLOW_ALL);
 }
 
 void CConfigDeviceKQ_PhoneDlg::SetConfig(const KQTrackerConfig_S& rec)
@@ -397,8 +398,8 @@ CConfigDeviceKQ_ReportDlg::CConfigDeviceKQ_ReportDlg(QWidget* parent) : QWidget(
 {
   setObjectName(QStringLiteral("dlg_361"));
   auto* g = new QGridLayout(this);
-  g->addWidget(uiMakeCtl<QLabel>(this, 1453), 0, 0);
-  g->addWidget(uiMakeCtl<QComboBox>(this, 1454), 0, 1);
+  g->addWidget(uiMakeCtl<QLabel>(this, IDC_KQ_PERIODICAL_LABEL), 0, 0);
+  g->addWidget(uiMakeCtl<QComboBox>(this, IDC_KQ_PERIODICAL), 0, 1);
   for (int t = 0; t < 3; ++t) {
     const TimedIds& ids = kTimed[t];
     auto* box = uiMakeCtl<QGroupBox>(this, ids.group);
@@ -423,7 +424,7 @@ void CConfigDeviceKQ_ReportDlg::OnInitDialog()
 
 void CConfigDeviceKQ_ReportDlg::InitTexts()
 {
-  SetLabel(this, 1453, IDS_KQ_PERIODICAL);
+  SetLabel(this, IDC_KQ_PERIODICAL_LABEL, IDS_KQ_PERIODICAL);
   for (const TimedIds& ids : kTimed) {
     Ctl<QGroupBox>(this, ids.group)->setTitle(uiLoadString(ids.groupText));
     SetLabel(this, ids.enable, ids.enableText);
@@ -521,7 +522,7 @@ CConfigDeviceKQ_ServiceCenterDlg::CConfigDeviceKQ_ServiceCenterDlg(QWidget* pare
                                : Edit(this, row.ctlId, row.width, row.kind == 2);
     g->addWidget(w, r++, 1);
   }
-  g->addWidget(uiMakeCtl<QCheckBox>(this, 1274), r++, 0, 1, 2);
+  g->addWidget(uiMakeCtl<QCheckBox>(this, IDC_KQ_ENABLE), r++, 0, 1, 2);
   g->setRowStretch(r, 1);
 }
 
@@ -534,7 +535,7 @@ void CConfigDeviceKQ_ServiceCenterDlg::InitTexts()
 {
   for (const ServiceRow& row : kService)
     SetLabel(this, row.labelId, row.stringId);
-  SetLabel(this, 1274, IDS_KQ_ENABLE);
+  SetLabel(this, IDC_KQ_ENABLE, IDS_KQ_ENABLE);
 }
 
 void CConfigDeviceKQ_ServiceCenterDlg::SetConfig(const KQTrackerConfig_S& rec)
@@ -574,8 +575,8 @@ CConfigDeviceKQ_CheckPassword::CConfigDeviceKQ_CheckPassword(const QString& expe
   uiSetDialogId(this, IDD_KQ_PASSWORD);
   setWindowTitle(uiLoadString(IDS_KQ_INPUT_PASSWORD));
   auto* g = new QGridLayout(this);
-  g->addWidget(uiMakeCtl<QLabel>(this, 1481, uiLoadString(IDS_KQ_PLEASE_PASSWORD)), 0, 0);
-  m_edit = uiMakeCtl<QLineEdit>(this, 1227);
+  g->addWidget(uiMakeCtl<QLabel>(this, IDC_KQ_PASSWORD_LABEL, uiLoadString(IDS_KQ_PLEASE_PASSWORD)), 0, 0);
+  m_edit = uiMakeCtl<QLineEdit>(this, IDC_KQ_PASSWORD);
   m_edit->setEchoMode(QLineEdit::Password);
   g->addWidget(m_edit, 0, 1);
   auto* ok = uiMakeCtl<QPushButton>(this, 1, uiLoadString(IDS_BUTTON_OK));

@@ -27,6 +27,7 @@
 #include "kyCmdRegistry.h"
 #include "optStore.h"
 #include "qelRecords.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -57,9 +58,9 @@ bool PlainSelectTracks(const std::vector<qelLine_C*>& tracks, unsigned promptId,
   dlg.setWindowTitle(QStringLiteral("Select Track"));
   auto* lay = new QVBoxLayout(&dlg);
   auto* prompt = new QLabel(uiLoadString(promptId), &dlg);
-  uiSetCtlId(prompt, 1260);
+  uiSetCtlId(prompt, IDC_SELECT_TRACK_PROMPT);
   auto* list = new QTreeWidget(&dlg);
-  uiSetCtlId(list, 1261);
+  uiSetCtlId(list, IDC_SELECT_TRACK_LIST);
   list->setHeaderLabels({QString(), QStringLiteral("Name")});
   for (qelLine_C* line : tracks) {
     auto* item = new QTreeWidgetItem(list);

@@ -90,3 +90,45 @@
 #define IDC_SET_PASSWORD 1273
 #define IDC_DOWNLOAD_AGPS 1009
 #define IDC_APPLY 1299
+
+// AGPS dialog.
+#define IDC_AGPS_START 1353
+#define IDC_AGPS_END 1355
+#define IDC_AGPS_EXPIRES 1354
+
+// Logger login dialog.
+#define IDC_LOGIN_USER_LABEL 1193
+#define IDC_LOGIN_PASSWORD_LABEL 1339
+#define IDC_LOGIN_USER 1194
+#define IDC_LOGIN_PASSWORD 1227
+
+// Read-from choice and the log files dialog.
+#define IDC_READ_FROM_DEVICE 1337
+#define IDC_READ_FROM_FILE 1267
+#define IDC_LOG_FILES_FOLDER 1273
+#define IDC_LOG_FILES_LABEL 1371
+#define IDC_LOG_FILES_GRID 1372
+
+// Live tracker pane.
+#define IDC_TRACKER_START 1370
+#define IDC_TRACKER_PORTS 1232
+#define IDC_TRACKER_TEXT 1226
+#define IDC_TRACKER_SPEED 1227
+#define IDC_TRACKER_COMPASS 1228
+
+// Tracker configuration dialog and its pages.
+#define IDC_KQ_MAP 1069
+#define IDC_KQ_TABS 1375
+#define IDC_KQ_TONE_LABEL 1389
+#define IDC_KQ_POWER_ON_TONE 1274
+#define IDC_KQ_POWER_OFF_TONE 1378
+#define IDC_KQ_ALLOW_ALL 1274
+#define IDC_KQ_PERIODICAL_LABEL 1453
+#define IDC_KQ_PERIODICAL 1454
+#define IDC_KQ_ENABLE 1274
+#define IDC_KQ_PASSWORD_LABEL 1481
+#define IDC_KQ_PASSWORD 1227
+
+// Track selection before a device operation (the ids of the track selection dialog).
+#define IDC_SELECT_TRACK_PROMPT 1260
+#define IDC_SELECT_TRACK_LIST 1261

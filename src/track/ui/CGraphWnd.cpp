@@ -17,6 +17,7 @@
 #include "kyPtrList.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "trackUiResource.h"
 #include "uiUtil.h"
 
 namespace {
@@ -47,7 +48,7 @@ const QColor kBack(220, 220, 226);
 
 CGraphWnd::CGraphWnd(int unitFlag, QWidget* parent) : QWidget(parent), m_unitFlag(unitFlag)
 {
-  uiSetCtlId(this, 157);
+  uiSetCtlId(this, IDC_GRAPH);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   m_labels = {QStringLiteral("Speed"),        QStringLiteral("Altitude"),     QStringLiteral("Time"),

@@ -9,6 +9,7 @@
 #include "CGraphWnd.h"
 #include "optStore.h"
 #include "resource.h"
+#include "trackUiResource.h"
 #include "uiCtl.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
@@ -18,17 +19,17 @@ CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)
   uiSetDlgId(this, IDD);
   m_chart = new CGraphWnd(optGetDistanceUnit(), this);
   m_scroll = new QScrollBar(Qt::Horizontal, this);
-  uiSetCtlId(m_scroll, 1341);
-  m_zoomIn = uiMakeCtl<QPushButton>(this, 1273);
+  uiSetCtlId(m_scroll, IDC_GRAPH_SCROLL);
+  m_zoomIn = uiMakeCtl<QPushButton>(this, IDC_GRAPH_ZOOM_IN);
   m_zoomIn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   m_zoomIn->setToolTip(QStringLiteral("Zoom In"));
-  m_zoomOut = uiMakeCtl<QPushButton>(this, 1340);
+  m_zoomOut = uiMakeCtl<QPushButton>(this, IDC_GRAPH_ZOOM_OUT);
   m_zoomOut->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   m_zoomOut->setToolTip(QStringLiteral("Zoom Out"));
-  m_byDistance = uiMakeCtl<QRadioButton>(this, 1337);
-  m_byTime = uiMakeCtl<QRadioButton>(this, 1267);
-  m_tracks = uiMakeCtl<QComboBox>(this, 1318);
-  m_series = uiMakeCtl<QComboBox>(this, 1232);
+  m_byDistance = uiMakeCtl<QRadioButton>(this, IDC_GRAPH_BY_DISTANCE);
+  m_byTime = uiMakeCtl<QRadioButton>(this, IDC_GRAPH_BY_TIME);
+  m_tracks = uiMakeCtl<QComboBox>(this, IDC_GRAPH_TRACKS);
+  m_series = uiMakeCtl<QComboBox>(this, IDC_GRAPH_SERIES);
   connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) { m_chart->OnScroll(v); });
   connect(m_zoomIn, &QPushButton::clicked, this, [this] { m_chart->ZoomIn(); });
   connect(m_zoomOut, &QPushButton::clicked, this, [this] { m_chart->ZoomOut(); });

@@ -33,6 +33,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resource.h"
+#include "trackUiResource.h"
 #include "shellHelpers.h"
 #include "trackUiText.h"
 #include "trackUndo.h"
@@ -100,7 +101,7 @@ private:
 
 CTrackObjGridListWnd::CTrackObjGridListWnd(QWidget* parent) : QTableView(parent)
 {
-  uiSetCtlId(this, 1233);
+  uiSetCtlId(this, IDC_TRACK_GRID);
   // The grid only announces; it hears nothing.
   m_events.Subscribe(nullptr);
   m_model = new QStandardItemModel(this);
@@ -315,7 +316,7 @@ void CTrackObjGridListWnd::keyReleaseEvent(QKeyEvent* event)
 
 CTrackPropGridWnd::CTrackPropGridWnd(QWidget* parent) : QTableWidget(parent)
 {
-  uiSetCtlId(this, 1287);
+  uiSetCtlId(this, IDC_TRACK_PROPS);
   horizontalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
   verticalHeader()->setMinimumWidth(100);
@@ -373,7 +374,7 @@ void CTrackPropGridWnd::ShowTrack(qelLine_C* track)
 
 CTrackSlider::CTrackSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
-  uiSetCtlId(this, 6042);
+  uiSetCtlId(this, IDC_TRACK_SLIDER);
   m_events.Subscribe(this, &CTrackSlider::i_OnEvent);
 }
 
@@ -455,16 +456,16 @@ CTrackListDlg::CTrackListDlg(QWidget* parent) : QWidget(parent)
 {
   uiSetDlgId(this, IDD);
   m_grid = new CTrackObjGridListWnd(this);
-  m_remove = uiMakeCtl<QPushButton>(this, 1333);
+  m_remove = uiMakeCtl<QPushButton>(this, IDC_TRACK_REMOVE);
   m_remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   m_drift = new QPushButton(QStringLiteral("Drift Correction"), this);
-  uiSetCtlId(m_drift, 1365);
-  m_play = uiMakeCtl<QPushButton>(this, 1273);
-  m_speed = uiMakeCtl<QComboBox>(this, 1232);
+  uiSetCtlId(m_drift, IDC_TRACK_DRIFT);
+  m_play = uiMakeCtl<QPushButton>(this, IDC_TRACK_PLAY);
+  m_speed = uiMakeCtl<QComboBox>(this, IDC_TRACK_SPEED);
   m_slider = new CTrackSlider(this);
-  m_time = uiMakeCtl<QLabel>(this, 1294);
-  m_slideShow = uiMakeCtl<QCheckBox>(this, 1274);
-  m_propLabel = uiMakeCtl<QLabel>(this, 1286);
+  m_time = uiMakeCtl<QLabel>(this, IDC_TRACK_TIME);
+  m_slideShow = uiMakeCtl<QCheckBox>(this, IDC_TRACK_SLIDE_SHOW);
+  m_propLabel = uiMakeCtl<QLabel>(this, IDC_TRACK_PROPS_LABEL);
   m_props = new CTrackPropGridWnd(this);
   m_props->setMaximumHeight(170);
   m_timer = new QTimer(this);
