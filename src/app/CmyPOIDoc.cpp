@@ -77,23 +77,21 @@ CmyPOIDoc* GetPOIDoc()
 
 CmyPOIDoc::CmyPOIDoc()
 {
-  CEventTrigger& bus = CEventTrigger::g_EventTrigger();
-  m_subscription = bus.Subscribe(i_OnEvent, this);
-  m_projectSubscription = bus.Subscribe(i_OnProjectEvent, this);
+  m_events.Subscribe(this, &CmyPOIDoc::i_OnEvent);
+  m_projectEvents.Subscribe(&CmyPOIDoc::i_OnProjectEvent);
 }
 
 CmyPOIDoc::~CmyPOIDoc()
 {
-  CEventTrigger& bus = CEventTrigger::g_EventTrigger();
-  bus.Unsubscribe(m_projectSubscription);
-  bus.Unsubscribe(m_subscription);
+  m_projectEvents.Reset();
+  m_events.Reset();
   if (CProjectMgr::g_PrjMgr().GetDocument() == this)
     CProjectMgr::g_PrjMgr().SetDocument(nullptr);
 }
 
-void CmyPOIDoc::i_OnEvent(int32_t, int32_t eventId, void* data, void* self)
+void CmyPOIDoc::i_OnEvent(int32_t eventId, void* data)
 {
-  CmyPOIDoc* doc = static_cast<CmyPOIDoc*>(self);
+  CmyPOIDoc* doc = this;
   const int32_t* word = static_cast<const int32_t*>(data);
   switch (eventId) {
     case LogChange:
@@ -112,7 +110,7 @@ void CmyPOIDoc::i_OnEvent(int32_t, int32_t eventId, void* data, void* self)
   }
 }
 
-void CmyPOIDoc::i_OnProjectEvent(int32_t, int32_t eventId, void*, void*)
+void CmyPOIDoc::i_OnProjectEvent(int32_t eventId, void*)
 {
   // Undo records point into the project they were made in.
   if (eventId == ProjectChange || eventId == ProjectClose)
@@ -126,7 +124,7 @@ kyWStr_C CmyPOIDoc::i_ActiveName() const
 
 void CmyPOIDoc::i_FireProjectChange()
 {
-  CEventTrigger::g_EventTrigger().Trigger(m_subscription, ProjectChange, nullptr);
+  m_events.Fire<ProjectChange>();
 }
 
 void CmyPOIDoc::SetTitle(const kyWChar* title)

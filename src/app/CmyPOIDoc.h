@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "evSubscription.h"
 #include "kyWStr.h"
 #include "prjServices.h"
 #include "qelObj.h"
@@ -79,7 +80,7 @@ public:
   void SetTitle(const kyWChar* title);
   // The archive the project was opened from or last written to.
   const kyWStr_C& GetArchivePath() const { return m_archivePath; }
-  int GetSubscriptionId() const { return m_subscription; }
+  int GetSubscriptionId() const { return m_events.Id(); }
 
   // ---- Project operations; each shows its own error message ----------------
   bool NewProject(const kyWChar* name, const kyWChar* templateName, bool allowReplace);
@@ -145,8 +146,8 @@ public:
   static int ConvertDescriptions(qelProj_C* proj, const kyWChar* descName);
 
 private:
-  static void i_OnEvent(int32_t sender, int32_t eventId, void* data, void* self);
-  static void i_OnProjectEvent(int32_t sender, int32_t eventId, void* data, void* self);
+  void i_OnEvent(int32_t eventId, void* data);
+  static void i_OnProjectEvent(int32_t eventId, void* data);
   void i_FireProjectChange();
   kyWStr_C i_ActiveName() const;
 
@@ -170,9 +171,9 @@ private:
   // The archive last imported and its project name, until that project opens.
   kyWStr_C m_importedArchive;
   kyWStr_C m_importedName;
-  int32_t m_subscription = 0;
+  evSubscription_C m_events;
   // A second listener, so that the document's own project events reach it.
-  int32_t m_projectSubscription = 0;
+  evSubscription_C m_projectEvents;
 };
 
 // The document the project manager holds, or null.

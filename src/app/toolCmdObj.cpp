@@ -30,7 +30,6 @@ void PutNumber(kyJson_C& args, const kyWChar* name, int value)
 }
 
 // The command object only fires; it hears nothing.
-void IgnoreEvent(int32_t, int32_t, void*, void*) {}
 
 bool HasDocument()
 {
@@ -53,11 +52,13 @@ toolCmdObj_C* g_ToolCmdObj()
   return &obj;
 }
 
-toolCmdObj_C::toolCmdObj_C() : m_nSubscription(CEventTrigger::g_EventTrigger().Subscribe(IgnoreEvent, nullptr)) {}
+toolCmdObj_C::toolCmdObj_C()
+{
+  m_events.Subscribe(nullptr);
+}
 
 toolCmdObj_C::~toolCmdObj_C()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nSubscription);
 }
 
 void toolCmdObj_C::RegisterCommands()
@@ -150,7 +151,7 @@ CmdResult_S toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
 
   optSetMaxKMZPhotoSize(o.kmzMaxPhotoEdgeSize);
 
-  CEventTrigger::g_EventTrigger().Fire<UnitChange>(m_nSubscription, optGetDistanceUnit());
+  m_events.Fire<UnitChange>(optGetDistanceUnit());
 
   const bool oldChina = optGetUseChinaGoogleMap();
   optSetUseChinaGoogleMap(o.chinaGoogleMap);

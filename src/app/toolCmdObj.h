@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cmdObj.h"
+#include "evSubscription.h"
 #include "kyWStr.h"
 
 struct ToolOptions_S {
@@ -43,7 +44,7 @@ public:
   static void ToArgs(const ToolOptions_S& options, kyJson_C& args);
 
 private:
-  int m_nSubscription = 0;
+  evSubscription_C m_events;
   static bool s_registered;
 };
 

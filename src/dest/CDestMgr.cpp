@@ -20,7 +20,6 @@ qelProj_C* ActiveProj()
   return CProjectMgr::g_PrjMgr().GetActiveProj();
 }
 
-void OnEvent(int32_t, int32_t, void*, void*) {}
 
 // The project's tag records, each with the id its name spells.
 template <class F>
@@ -46,12 +45,11 @@ CDestMgr& CDestMgr::g_DestMgr()
 
 CDestMgr::CDestMgr()
 {
-  m_listenerId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, this);
+  m_events.Subscribe(nullptr);
 }
 
 CDestMgr::~CDestMgr()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_listenerId);
 }
 
 qelType_C* CDestMgr::GetDestType() const
@@ -113,7 +111,7 @@ void CDestMgr::Load(bool preload)
     const std::string path = plat::DataDir() + "/preload.dst";
     ImportDstFile(kyUtf8ToWcs(path.c_str()).c_str());
   }
-  CEventTrigger::g_EventTrigger().Fire<DestinationUpdate>(m_listenerId);
+  m_events.Fire<DestinationUpdate>();
 }
 
 bool CDestMgr::IsValidText(const kyWChar* text)

@@ -11,6 +11,7 @@
 
 #include "CDestItem.h"
 #include "CDestRoute.h"
+#include "evSubscription.h"
 #include "kyWStr.h"
 #include "qelObj.h"
 
@@ -102,7 +103,7 @@ public:
   kyWStr_C GetEncodedCategory(int id) const;
 
   qelType_C* GetDestType() const;
-  int32_t GetListenerId() const { return m_listenerId; }
+  int32_t GetListenerId() const { return m_events.Id(); }
 
 private:
   void i_ClearItems();
@@ -119,5 +120,5 @@ private:
   std::vector<qelObjKey_S> m_categories;
   std::vector<std::unique_ptr<CDestRoute>> m_routes;
   kyWStr_C m_encodedCategories[10];
-  int32_t m_listenerId = 0;
+  evSubscription_C m_events;
 };

@@ -34,7 +34,6 @@ kyWStr_C Res(unsigned id)
   return s;
 }
 
-void NoEvent(int32_t, int32_t, void*, void*) {}
 
 const kyJson_C* Member(const kyJson_C* args, const kyWChar* name)
 {
@@ -203,12 +202,11 @@ gpsCmdObj_C* g_GpsCmdObj()
 
 gpsCmdObj_C::gpsCmdObj_C()
 {
-  m_nEventId = CEventTrigger::g_EventTrigger().Subscribe(NoEvent, this);
+  m_events.Subscribe(nullptr);
 }
 
 gpsCmdObj_C::~gpsCmdObj_C()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nEventId);
 }
 
 void gpsCmdObj_C::RegisterCommands()
@@ -347,7 +345,7 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
   if (devCfgHooks().showTrackList)
     devCfgHooks().showTrackList();
   int32_t change = 0;
-  CEventTrigger::g_EventTrigger().Trigger(m_nEventId, LogChange, &change);
+  CEventTrigger::g_EventTrigger().Trigger(m_events.Id(), LogChange, &change);
   return cmdResult(true);
 }
 

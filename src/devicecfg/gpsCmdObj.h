@@ -11,6 +11,7 @@
 
 #include "cmdObj.h"
 #include "devCfgLogic.h"
+#include "evSubscription.h"
 
 class CDeviceSession;
 
@@ -32,14 +33,14 @@ public:
   CmdResult_S ResetDevice(bool autoScan, int comPort, bool& ok);
   CmdResult_S Reconnect();
 
-  int GetEventId() const { return m_nEventId; }
+  int GetEventId() const { return m_events.Id(); }
 
 private:
   // Login when the logger asks for one; false when the login was cancelled.
   bool i_CheckPassword(CDeviceSession& session);
   void i_StoreConnection(CDeviceSession& session);
 
-  int m_nEventId = 0;
+  evSubscription_C m_events;
   static bool s_registered;
 };
 

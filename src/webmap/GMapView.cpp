@@ -188,12 +188,13 @@ int& gmapPageFileCounter()
 GMapViewCore::GMapViewCore(GMapViewHost_I* host) : m_host(host)
 {
   InitViewState();
-  m_nEventId = CEventTrigger::g_EventTrigger().Subscribe(&GMapViewCore::OnEvent, this);
+  m_events.Subscribe(this, &GMapViewCore::i_OnEvent);
 }
 
 GMapViewCore::~GMapViewCore()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nEventId);
+  // Nothing reaches the view once it starts going away.
+  m_events.Reset();
 }
 
 void GMapViewCore::InitViewState()
@@ -506,14 +507,6 @@ void GMapViewCore::CallOnDelLine(int32_t id)
 
 // ---- Events -------------------------------------------------------------------
 
-void GMapViewCore::OnEvent(int32_t sender, int32_t eventId, void* data, void* view)
-{
-  GMapViewCore* self = static_cast<GMapViewCore*>(view);
-  if (sender == self->m_nEventId)
-    return;
-  self->i_OnEvent(eventId, data);
-}
-
 void GMapViewCore::i_OnEvent(int32_t eventId, void* data)
 {
   CPhotoManager& pm = CPhotoManager::g_PhotoMgr();
@@ -682,10 +675,10 @@ bool GMapViewCore::OnPageCommand(const kyWChar* text, bool* handled)
     qelObj_C* obj = (type == kPoiType || type == kLineType) ? proj->GetObject(uint8_t(type), id) : nullptr;
     if (obj && type == kPoiType) {
       evPOISelect_S e{obj->GetKey(), 1};
-      CEventTrigger::g_EventTrigger().Fire<POISelect>(m_nEventId, e);
+      m_events.Fire<POISelect>(e);
     } else if (obj) {
       evLineSelect_S e{obj->GetKey(), 1};
-      CEventTrigger::g_EventTrigger().Fire<LineSelect>(m_nEventId, e);
+      m_events.Fire<LineSelect>(e);
     }
     return true;
   }

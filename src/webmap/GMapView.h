@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "evSubscription.h"
 #include "GMapPage.h"
 #include "kyWStr.h"
 
@@ -77,7 +78,7 @@ public:
   GMapViewCore& operator=(const GMapViewCore&) = delete;
 
   void SetDestMgr(GMapDestMgr_I* mgr) { m_destMgr = mgr; }
-  int GetEventId() const { return m_nEventId; }
+  int GetEventId() const { return m_events.Id(); }
 
   void InitViewState();
   bool IsChinaOffsetOn() const;
@@ -125,9 +126,6 @@ public:
   // The location pane's text for a position.
   static kyWStr_C LocationText(double lat, double lon, int latLongUnit);
 
-  // The change-event callback (subscribed by the constructor).
-  static void OnEvent(int32_t sender, int32_t eventId, void* data, void* view);
-
   // The hook that saving a POI as a destination reaches; counts its calls.
   int GetSaveAsDestCalls() const { return m_nSaveAsDest; }
 
@@ -147,7 +145,7 @@ private:
   kyWStr_C m_strState;
   bool m_bPageWritten = false;
   bool m_bChina = false;
-  int32_t m_nEventId = 0;
+  evSubscription_C m_events;
   int m_nSaveAsDest = 0;
 };
 

@@ -137,7 +137,7 @@ CMainFrame::CMainFrame(bool withBrowser)
   setObjectName(QStringLiteral("mainFrame"));
   LoadTimeZoneList(m_aTimeZones);
   // The frame fires the display time change; it hears nothing itself.
-  m_nEventId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
+  m_events.Subscribe(nullptr);
   m_actions->SetTarget(CActionRegistry::RouteFrame, &m_frameTarget);
   // The raster map view takes the framework's first pane id until Reset puts
   // it on the "Track Editor" page.
@@ -180,7 +180,6 @@ void CMainFrame::SetWebMapView(QWebEngineView* view)
 
 CMainFrame::~CMainFrame()
 {
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nEventId);
   if (g_mainFrame == this)
     g_mainFrame = nullptr;
   if (m_view && !m_view->parent())
@@ -470,7 +469,7 @@ void CMainFrame::OnTzSelChange()
   int bias = tzi ? TimeZoneBias(*tzi, optGetDaylightSaving() == 1) : 0;
   if (uiShellHooks().setDisplayTimeZoneBias)
     uiShellHooks().setDisplayTimeZoneBias(bias);
-  CEventTrigger::g_EventTrigger().Fire<DisplayTimeChange>(m_nEventId, bias);
+  m_events.Fire<DisplayTimeChange>(bias);
 }
 
 void CMainFrame::OnToggleDaylightSaving()

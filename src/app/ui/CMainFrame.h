@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CActionRegistry.h"
+#include "evSubscription.h"
 #include "timeZoneList.h"
 
 class QCheckBox;
@@ -79,7 +80,7 @@ public:
   // flag for the whole process.
   void UpdateDownloadAnimateStatusBarCtrlStatus(bool show);
 
-  int GetEventId() const { return m_nEventId; }
+  int GetEventId() const { return m_events.Id(); }
   // Called when the window has been closed by the user or the Exit command.
   void SetOnClosed(std::function<void()> fn) { m_onClosed = std::move(fn); }
 
@@ -125,7 +126,7 @@ private:
   QLabel* m_wndTzLabel = nullptr;
   QComboBox* m_wndTzCombo = nullptr;
   QCheckBox* m_wndDstCheck = nullptr;
-  int m_nEventId = -1;
+  evSubscription_C m_events;
   std::function<void()> m_onClosed;
 };
 

@@ -94,7 +94,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_OPTIONS);
   LoadTimeZoneList(m_zones);
-  m_nEventId = CEventTrigger::g_EventTrigger().Subscribe([](int32_t, int32_t, void*, void*) {}, nullptr);
+  m_events.Subscribe(nullptr);
 
   m_unitGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_UNIT_GROUP);
   m_distanceLabel = uiMakeCtl<QLabel>(m_unitGroup, IDC_OPT_DISTANCE_LABEL);
@@ -212,10 +212,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   OnInitDialog();
 }
 
-COptionsDlg::~COptionsDlg()
-{
-  CEventTrigger::g_EventTrigger().Unsubscribe(m_nEventId);
-}
+COptionsDlg::~COptionsDlg() = default;
 
 void COptionsDlg::OnInitDialog()
 {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "evSubscription.h"
 #include "timeZoneList.h"
 #include "toolCmdObj.h"
 
@@ -39,7 +40,7 @@ private:
   void i_OnLanguageChange();
 
   TimeZoneList_T m_zones;
-  int m_nEventId = 0;
+  evSubscription_C m_events;
   int m_nDistanceUnit = 0;
   int m_nLatLong = 0;
 

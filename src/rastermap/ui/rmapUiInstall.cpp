@@ -10,6 +10,7 @@
 
 #include "CActionRegistry.h"
 #include "CEventTrigger.h"
+#include "evSubscription.h"
 #include "CIconMgrDlg.h"
 #include "CMainAreaMapWnd.h"
 #include "CMainFrame.h"
@@ -124,7 +125,7 @@ CMainAreaMapWnd* NewWindow(QWidget* parent)
   return wnd;
 }
 
-void OnProjectEvent(int32_t, int32_t eventId, void*, void*)
+void OnProjectEvent(int32_t eventId, void*)
 {
   if (eventId == ProjectChange) {
     rmapProjectIconList().UpdateListFromIconMgr();
@@ -315,6 +316,8 @@ void InstallRasterMapUi()
     if (CMainAreaMapWnd* wnd = GetRasterMapWnd())
       wnd->update();
   });
-  CEventTrigger::g_EventTrigger().Subscribe(&OnProjectEvent, nullptr);
+  // For the life of the process; installing again keeps one subscription.
+  static evSubscription_C projectEvents;
+  projectEvents.Subscribe(&OnProjectEvent);
   uiAddFrameCommandInstaller(&InstallFrameView);
 }
