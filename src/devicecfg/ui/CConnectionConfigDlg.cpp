@@ -101,7 +101,7 @@ void CConnectionConfigDlg::UpdateControls()
 {
   m_autoScan->setChecked(m_bAutoScan);
   m_manual->setChecked(!m_bAutoScan);
-  for (int id : {1182, 1178})
+  for (int id : {IDC_COM_PORT_LABEL, IDC_COM_PORT})
     if (QWidget* w = findChild<QWidget*>(uiCtlName(id)))
       w->setEnabled(!m_bAutoScan);
 }
