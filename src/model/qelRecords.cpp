@@ -1,7 +1,6 @@
 #include "qelRecords.h"
 
-#include "qelLineSeg.h"
-#include "qelRecordUtil.h"
+#include "qelObjStore.h"
 
 // ---- qelObj_C -------------------------------------------------------------
 // GetStore, Save and the lookups through the store are with the store
@@ -12,8 +11,6 @@ bool qelObj_C::SetUserFlag(uint8_t flag, bool save) { return i_Set(fUserFlag, fl
 bool qelObj_C::i_SetText(const kyWChar*& field, const kyWChar* text, bool save) {
   return i_Set(field, i_Intern(text), save);
 }
-
-using qelrec::WalkLimit;
 
 // ---- qelCP_C --------------------------------------------------------------
 
@@ -82,48 +79,6 @@ qelGPSLog_C* qelWayPoint_C::GetGPSLog() const {
   return static_cast<qelGPSLog_C*>(i_LookupLive(qelUT_GPSLog, fGPSLogID));
 }
 
-qelWayPoint_C* qelWayPoint_C::GetNext(int level) const {
-  auto next = [](const qelWayPoint_C* p) {
-    return static_cast<qelWayPoint_C*>(p->i_LookupLive(qelUT_WP, p->fNextID));
-  };
-  if (level < 0 || level > 17) return next(this);
-  uint32_t limit = WalkLimit(this, qelUT_WP);
-  for (qelWayPoint_C* p = next(this); p && limit--; p = next(p)) {
-    int zoom = p->GetMinZoom();
-    if (zoom != -1 && zoom <= level) return p;
-  }
-  return nullptr;
-}
-
-qelWayPoint_C* qelWayPoint_C::GetPrev(int level) const {
-  if (level < 0 || level > 17) level = -1;
-  qelLine_C* line = GetLine();
-  if (!line) return nullptr;
-  auto* first = static_cast<qelWayPoint_C*>(i_LookupLive(qelUT_WP, line->f1stWPID));
-  if (!first || first == this) return nullptr;
-  if (level == -1) {
-    // The segment index finds the point before within one node: the
-    // previous node's when this is the shared first point of its node.
-    qelLineSeg_C* node;
-    qelLineSeg_C* before;
-    int where = line->LocatePoint(this, &node, &before);
-    qelWayPoint_C* found = where == 2 ? before->FindPrevPoint(this) : where == 1 ? node->FindPrevPoint(this) : nullptr;
-    if (found) return found;
-  }
-  // Walk the line's chain from its first point up to this one.
-  uint32_t limit = WalkLimit(this, qelUT_WP);
-  qelWayPoint_C* prev = nullptr;
-  qelWayPoint_C* shown = first;
-  for (qelWayPoint_C* p = first; p && limit--;) {
-    if (p == this) return level == -1 ? prev : shown;
-    int zoom = p->GetMinZoom();
-    if (level != -1 && zoom != -1 && zoom <= level) shown = p;
-    prev = p;
-    p = static_cast<qelWayPoint_C*>(p->i_LookupLive(qelUT_WP, p->fNextID));
-  }
-  return nullptr;  // not in its line's chain
-}
-
 bool qelWayPoint_C::GetLogTime(uint32_t* high, uint32_t* low, double* speed) const {
   qelGPSLog_C* log = GetGPSLog();
   if (!log) return false;
@@ -140,17 +95,6 @@ bool qelWayPoint_C::GetGSensor(double* x, double* y, double* z) const {
   if (y) *y = log->fGSensorY;
   if (z) *z = log->fGSensorZ;
   return log->fGSensorX != 0.0 || log->fGSensorY != 0.0 || log->fGSensorZ != 0.0;
-}
-
-qelVP_C* qelWayPoint_C::GetVP() const {
-  qelLine_C* line = GetLine();
-  if (!line || line->fStartID == 0) return nullptr;
-  uint32_t limit = WalkLimit(this, qelUT_VP);
-  for (auto* vp = static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, line->fStartID)); vp && limit--;
-       vp = static_cast<qelVP_C*>(i_LookupLive(qelUT_VP, vp->fVPID))) {
-    if (vp->fWPID == fID) return vp;
-  }
-  return nullptr;
 }
 
 // ---- qelMap_C -------------------------------------------------------------
