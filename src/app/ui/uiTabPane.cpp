@@ -57,6 +57,14 @@ bool DeferredPane_C::Update(bool force)
   return true;
 }
 
+bool DeferredPane_C::ShowNow(bool force)
+{
+  if (force || IsFront())
+    return true;
+  m_showPending = true;
+  return false;
+}
+
 void DeferredPane_C::Flush()
 {
   if (m_dirty)

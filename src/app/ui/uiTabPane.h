@@ -57,6 +57,14 @@ public:
   // Runs a put-off refresh now (the pane got the focus or was shown).
   void Flush();
 
+  // A pane that shows one current item (a photo, a clip) puts that off too
+  // while hidden: true when the caller is to show the item now (in front, or
+  // force), else the showing waits (IsShowPending) until the pane gets the
+  // focus. The pane calls Shown() once it has shown the item.
+  bool ShowNow(bool force);
+  void Shown() { m_showPending = false; }
+  bool IsShowPending() const { return m_showPending; }
+
 private:
   void i_Run();
 
@@ -65,6 +73,7 @@ private:
   TabPaneLink_C m_tab;
   bool m_dirty = true;
   bool m_queued = false;
+  bool m_showPending = true;
   // A turn queued by MarkDirty finds this gone when the pane went first.
   std::shared_ptr<DeferredPane_C*> m_alive;
 };

@@ -310,10 +310,8 @@ void CMediaListDlg::ShowMedia(CMedia* media, bool force)
 {
   CWaitCursor wait;
   photoUiLib().SetCurMedia(media);
-  if (!force && !m_deferred.IsFront()) {
-    m_bShowPending = true;
+  if (!m_deferred.ShowNow(force))
     return;
-  }
   if (media) {
     m_grid->SelectMedia(media);
     m_player->PlayMedia(media);
@@ -323,7 +321,7 @@ void CMediaListDlg::ShowMedia(CMedia* media, bool force)
     m_props->Reset(true);
   }
   i_UpdateButtons();
-  m_bShowPending = false;
+  m_deferred.Shown();
 }
 
 void CMediaListDlg::UpdateMediaInfo(const kyWChar* size, const kyWChar* duration)
@@ -341,7 +339,7 @@ void CMediaListDlg::Clear()
 void CMediaListDlg::OnSetFocus()
 {
   m_deferred.Flush();
-  if (m_bShowPending)
+  if (m_deferred.IsShowPending())
     ShowMedia(photoUiLib().GetCurMedia(), true);
 }
 

@@ -77,7 +77,6 @@ public:
 
   // A refresh was asked while the page was not shown.
   bool IsRefreshPending() const { return m_deferred.IsDirty(); }
-  bool m_bShowPending = true;
 
   CMediaGridListWnd* Grid() const { return m_grid; }
   CMediaPropGridWnd* Props() const { return m_props; }

@@ -304,10 +304,8 @@ void CPhotoMgrDlg::ShowPhoto(CPhoto* photo, bool force)
 {
   CWaitCursor wait;
   photoUiLib().SetCurPhoto(photo);
-  if (!force && !IsVisiblePane()) {
-    m_bPending = true;
+  if (!m_deferred.ShowNow(force))
     return;
-  }
   m_viewer->Redraw();
   m_strip->update();
   if (photo) {
@@ -323,7 +321,7 @@ void CPhotoMgrDlg::ShowPhoto(CPhoto* photo, bool force)
     }
   }
   i_UpdateButtons();
-  m_bPending = false;
+  m_deferred.Shown();
 }
 
 void CPhotoMgrDlg::UpdateContents(bool force)
@@ -420,7 +418,7 @@ bool CPhotoMgrDlg::eventFilter(QObject* watched, QEvent* event)
 void CPhotoMgrDlg::OnSetFocus()
 {
   m_deferred.Flush();
-  if (m_bPending)
+  if (m_deferred.IsShowPending())
     ShowPhoto(photoUiLib().GetCurPhoto(), true);
 }
 
@@ -500,10 +498,8 @@ void CPhotoListDlg::ShowPhoto(CPhoto* photo, bool force)
 {
   CWaitCursor wait;
   photoUiLib().SetCurPhoto(photo);
-  if (!force && !IsVisiblePane()) {
-    m_bPending = true;
+  if (!m_deferred.ShowNow(force))
     return;
-  }
   m_viewer->Redraw();
   if (photo) {
     m_grid->SelectPhoto(photo);
@@ -512,7 +508,7 @@ void CPhotoListDlg::ShowPhoto(CPhoto* photo, bool force)
     m_props->Clear();
   }
   i_UpdateButtons();
-  m_bPending = false;
+  m_deferred.Shown();
 }
 
 void CPhotoListDlg::UpdateContents(bool force)
@@ -573,7 +569,7 @@ void CPhotoListDlg::OnRemove()
 void CPhotoListDlg::OnSetFocus()
 {
   m_deferred.Flush();
-  if (m_bPending)
+  if (m_deferred.IsShowPending())
     ShowPhoto(photoUiLib().GetCurPhoto(), true);
 }
 

@@ -74,7 +74,7 @@ public:
   bool IsVisiblePane() const { return m_deferred.IsFront(); }
   int32_t GetListenerId() const { return m_events.Id(); }
   bool IsDirty() const { return m_deferred.IsDirty(); }
-  bool IsPending() const { return m_bPending; }
+  bool IsPending() const { return m_deferred.IsShowPending(); }
 
   CPhotoListWnd* Strip() const { return m_strip; }
   QTimer* CommentTimer() const { return m_timer; }
@@ -103,7 +103,6 @@ private:
   QPlainTextEdit* m_comment;
   QTimer* m_timer;
   DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
-  bool m_bPending = true;
   evSubscription_C m_events;
 };
 
@@ -138,6 +137,5 @@ private:
   CPhotoPropGridWnd* m_props;
   QPushButton* m_remove;
   DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
-  bool m_bPending = true;
   evSubscription_C m_events;
 };

@@ -1,5 +1,6 @@
 // The deferred refresh of a docked pane: nothing while its page is behind
-// another, one refresh for a burst of marks, and none after the pane is gone.
+// another, one refresh for a burst of marks, and none after the pane is gone;
+// the showing of its current item waits while it is hidden.
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
@@ -78,6 +79,24 @@ TEST_F(DeferredPane, PutBehindBeforeTheTurnWaitsForTheFront)
   EXPECT_EQ(pane->refreshes, 0);
   tabs.setCurrentIndex(1);
   EXPECT_EQ(pane->refreshes, 1);
+}
+
+TEST_F(DeferredPane, HiddenPaneShowsItsCurrentItemOnlyWhenForced)
+{
+  pane->deferred.Shown();
+  tabs.setCurrentIndex(0);
+  EXPECT_FALSE(pane->deferred.ShowNow(false));
+  EXPECT_TRUE(pane->deferred.IsShowPending());
+  // Coming to the front leaves the showing to the pane's focus.
+  tabs.setCurrentIndex(1);
+  EXPECT_TRUE(pane->deferred.IsShowPending());
+  EXPECT_TRUE(pane->deferred.ShowNow(false));
+  pane->deferred.Shown();
+  EXPECT_FALSE(pane->deferred.IsShowPending());
+
+  tabs.setCurrentIndex(0);
+  EXPECT_TRUE(pane->deferred.ShowNow(true));
+  EXPECT_FALSE(pane->deferred.IsShowPending());
 }
 
 TEST_F(DeferredPane, NoRefreshAfterThePaneIsGone)
