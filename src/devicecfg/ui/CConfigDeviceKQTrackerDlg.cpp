@@ -41,8 +41,11 @@ struct FenceIds {
   int group, lonLabel, latLabel, enable, radiusLabel, radius, zoom;
   unsigned title;
 };
-constexpr FenceIds kFenceIds[2] = {{1470, 1471, 1472, 1274, 1473, 1232, 1365, IDS_KQ_FENCE1},
-                                   {1474, 1475, 1476, 1275, 1477, 1233, 1366, IDS_KQ_FENCE2}};
+constexpr FenceIds kFenceIds[2] = {
+    {IDC_KQ_FENCE1_GROUP, IDC_KQ_FENCE1_LON, IDC_KQ_FENCE1_LAT, IDC_KQ_FENCE1_ENABLE, IDC_KQ_FENCE1_RADIUS_LABEL,
+     IDC_KQ_FENCE1_RADIUS, IDC_KQ_FENCE1_ZOOM, IDS_KQ_FENCE1},
+    {IDC_KQ_FENCE2_GROUP, IDC_KQ_FENCE2_LON, IDC_KQ_FENCE2_LAT, IDC_KQ_FENCE2_ENABLE, IDC_KQ_FENCE2_RADIUS_LABEL,
+     IDC_KQ_FENCE2_RADIUS, IDC_KQ_FENCE2_ZOOM, IDS_KQ_FENCE2}};
 constexpr int kFenceBlock[2] = {kq::kFence1, kq::kFence2};
 
 // A coordinate of a page command: free-form degrees within the range.

@@ -11,6 +11,7 @@
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
 #include "devMessages.h"
+#include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -28,11 +29,11 @@ CSetPasswordDlg::CSetPasswordDlg(const CDeviceSession& session, QWidget* parent)
     int editId;
     bool secret;
     QLineEdit** edit;
-  } rows[] = {{1193, "Old User Name:", 1194, false, &m_oldUser},
-              {1339, "Old Password:", 1227, true, &m_oldPassword},
-              {1195, "New User Name:", 1196, false, &m_newUser},
-              {1340, "New Password:", 1228, true, &m_newPassword},
-              {1341, "Confirm New Password:", 1229, true, &m_confirm}};
+  } rows[] = {{IDC_OLD_USER_LABEL, "Old User Name:", IDC_OLD_USER, false, &m_oldUser},
+              {IDC_OLD_PASSWORD_LABEL, "Old Password:", IDC_OLD_PASSWORD, true, &m_oldPassword},
+              {IDC_NEW_USER_LABEL, "New User Name:", IDC_NEW_USER, false, &m_newUser},
+              {IDC_NEW_PASSWORD_LABEL, "New Password:", IDC_NEW_PASSWORD, true, &m_newPassword},
+              {IDC_CONFIRM_PASSWORD_LABEL, "Confirm New Password:", IDC_CONFIRM_PASSWORD, true, &m_confirm}};
   int r = 0;
   for (const Row& row : rows) {
     auto* label = new QLabel(QString::fromLatin1(row.label), this);
@@ -47,8 +48,8 @@ CSetPasswordDlg::CSetPasswordDlg(const CDeviceSession& session, QWidget* parent)
   }
   auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
   auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
-  uiSetCtlId(ok, 1);
-  uiSetCtlId(cancel, 2);
+  uiSetCtlId(ok, IDC_BUTTON_OK);
+  uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
   ok->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

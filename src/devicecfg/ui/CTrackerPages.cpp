@@ -1,5 +1,7 @@
 #include "CTrackerPages.h"
 
+#include <array>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -150,19 +152,33 @@ void kqSetFieldText(KQTrackerConfig_S& rec, int offset, int width, const QString
 // ---- Personal page ---------------------------------------------------------------
 
 namespace {
+// What a row of the personal and service pages holds beside its label.
+enum RowKind { kEditRow, kListRow, kPasswordRow, kTonesRow };
 struct PersonalRow {
   int labelId;
   unsigned stringId;
   int ctlId;
-  int kind;  // 0 edit, 1 list, 2 password edit
+  RowKind kind;
   int width;
 };
 constexpr PersonalRow kPersonal[] = {
-    {1385, 389, 1226, 0, 64},  {1386, 442, 1227, 0, 256}, {1387, 443, 1232, 1, 0},  {1388, 98, 1318, 1, 0},
-    {1339, 444, 1376, 2, 32},  {1396, 445, 1233, 1, 0},   {1142, 61185, 1138, 1, 0}, {1379 + 10000, 0, 0, 3, 0},
-    {1390, 449, 1379, 1, 0},   {1397, 450, 1380, 1, 0},   {1391, 451, 1229, 0, 32}, {1398, 452, 1381, 1, 0},
-    {1392, 453, 1230, 0, 32},  {1399, 454, 1231, 0, 8},   {1393, 455, 1382, 0, 80}, {1394, 456, 1383, 0, 64},
-    {1395, 457, 1384, 2, 32},
+    {IDC_KQ_USER_NAME_LABEL, IDS_DEV_NAME_LABEL, IDC_KQ_USER_NAME, kEditRow, 64},
+    {IDC_KQ_SOS_LABEL, IDS_KQ_SOS, IDC_KQ_SOS, kEditRow, 256},
+    {IDC_KQ_LANGUAGE_LABEL, IDS_KQ_LANGUAGE, IDC_KQ_LANGUAGE, kListRow, 0},
+    {IDC_KQ_TIME_ZONE_LABEL, IDS_KQ_TIME_ZONE, IDC_KQ_TIME_ZONE, kListRow, 0},
+    {IDC_KQ_DEVICE_PASSWORD_LABEL, IDS_KQ_PASSWORD, IDC_KQ_DEVICE_PASSWORD, kPasswordRow, 32},
+    {IDC_KQ_SHUT_DOWN_LABEL, IDS_KQ_SHUT_DOWN, IDC_KQ_SHUT_DOWN, kListRow, 0},
+    {IDC_KQ_DISTANCE_UNIT_LABEL, IDS_DISTANCE_UNIT, IDC_KQ_DISTANCE_UNIT, kListRow, 0},
+    {0, 0, 0, kTonesRow, 0},
+    {IDC_KQ_MMS_SETTING_LABEL, IDS_KQ_MMS_SETTING, IDC_KQ_MMS_SETTING, kListRow, 0},
+    {IDC_KQ_IMAGE_SIZE_LABEL, IDS_KQ_IMAGE_SIZE, IDC_KQ_IMAGE_SIZE, kListRow, 0},
+    {IDC_KQ_APN_LABEL, IDS_KQ_APN, IDC_KQ_MMS_APN, kEditRow, 32},
+    {IDC_KQ_IMAGE_COUNT_LABEL, IDS_KQ_IMAGE_COUNT, IDC_KQ_IMAGE_COUNT, kListRow, 0},
+    {IDC_KQ_IP_LABEL, IDS_KQ_IP, IDC_KQ_MMS_IP, kEditRow, 32},
+    {IDC_KQ_PORT_LABEL, IDS_KQ_PORT, IDC_KQ_MMS_PORT, kEditRow, 8},
+    {IDC_KQ_MMS_URL_LABEL, IDS_KQ_MMS_URL, IDC_KQ_MMS_URL, kEditRow, 80},
+    {IDC_KQ_MMS_USER_LABEL, IDS_KQ_MMS_USER, IDC_KQ_MMS_USER, kEditRow, 64},
+    {IDC_KQ_MMS_PASSWORD_LABEL, IDS_KQ_MMS_PASSWORD, IDC_KQ_MMS_PASSWORD, kPasswordRow, 32},
 };
 }  // namespace
 
@@ -172,7 +188,7 @@ CConfigDeviceKQ_PersonalDlg::CConfigDeviceKQ_PersonalDlg(QWidget* parent) : QWid
   auto* g = new QGridLayout(this);
   int r = 0;
   for (const PersonalRow& row : kPersonal) {
-    if (row.kind == 3) {
+    if (row.kind == kTonesRow) {
       // The tone row: a group label and two boxes.
       g->addWidget(uiMakeCtl<QLabel>(this, IDC_KQ_TONE_LABEL), r, 0);
       auto* tones = new QHBoxLayout;
@@ -182,12 +198,12 @@ CConfigDeviceKQ_PersonalDlg::CConfigDeviceKQ_PersonalDlg(QWidget* parent) : QWid
       continue;
     }
     g->addWidget(uiMakeCtl<QLabel>(this, row.labelId), r, 0);
-    QWidget* w = row.kind == 1 ? static_cast<QWidget*>(uiMakeCtl<QComboBox>(this, row.ctlId))
-                               : Edit(this, row.ctlId, row.width, row.kind == 2);
+    QWidget* w = row.kind == kListRow ? static_cast<QWidget*>(uiMakeCtl<QComboBox>(this, row.ctlId))
+                                      : Edit(this, row.ctlId, row.width, row.kind == kPasswordRow);
     g->addWidget(w, r++, 1);
   }
   g->setRowStretch(r, 1);
-  connect(Ctl<QComboBox>(this, 1379), &QComboBox::currentIndexChanged, this, [this] {
+  connect(Ctl<QComboBox>(this, IDC_KQ_MMS_SETTING), &QComboBox::currentIndexChanged, this, [this] {
     if (!property("filling").toBool())
       OnSelChangeMmsSetting();
   });
@@ -201,7 +217,7 @@ void CConfigDeviceKQ_PersonalDlg::OnInitDialog()
 void CConfigDeviceKQ_PersonalDlg::InitTexts()
 {
   for (const PersonalRow& row : kPersonal)
-    if (row.kind != 3)
+    if (row.kind != kTonesRow)
       SetLabel(this, row.labelId, row.stringId);
   SetLabel(this, IDC_KQ_TONE_LABEL, IDS_KQ_TONE);
   SetLabel(this, IDC_KQ_POWER_ON_TONE, IDS_KQ_POWER_ON);
@@ -211,10 +227,10 @@ void CConfigDeviceKQ_PersonalDlg::InitTexts()
 void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
   setProperty("filling", true);
-  SetText(this, 1226, rec, kq::kUserName, 64);
-  SetText(this, 1227, rec, kq::kSosMessage, 256);
-  auto* lang = Ctl<QComboBox>(this, 1232);
-  auto* zone = Ctl<QComboBox>(this, 1318);
+  SetText(this, IDC_KQ_USER_NAME, rec, kq::kUserName, 64);
+  SetText(this, IDC_KQ_SOS, rec, kq::kSosMessage, 256);
+  auto* lang = Ctl<QComboBox>(this, IDC_KQ_LANGUAGE);
+  auto* zone = Ctl<QComboBox>(this, IDC_KQ_TIME_ZONE);
   lang->clear();
   zone->clear();
   lang->addItem(QStringLiteral("English"), 0);
@@ -233,20 +249,20 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       zone->setCurrentIndex(static_cast<int>(i));
       break;
     }
-  SetText(this, 1376, rec, kq::kDevicePassword, 32);
-  auto* shut = Ctl<QComboBox>(this, 1233);
+  SetText(this, IDC_KQ_DEVICE_PASSWORD, rec, kq::kDevicePassword, 32);
+  auto* shut = Ctl<QComboBox>(this, IDC_KQ_SHUT_DOWN);
   shut->clear();
   shut->addItem(uiLoadString(IDS_KQ_SHUT_DIRECT), 0);
   shut->addItem(uiLoadString(IDS_KQ_SHUT_SMS), 1);
   shut->setCurrentIndex(rec.GetInt(kq::kShutDownMode) == 0 ? 0 : 1);
-  auto* unit = Ctl<QComboBox>(this, 1138);
+  auto* unit = Ctl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT);
   unit->clear();
   unit->addItem(uiLoadString(IDS_METRIC), 0);
   unit->addItem(uiLoadString(IDS_IMPERIAL), 1);
   unit->setCurrentIndex(rec.GetInt(kq::kDistanceUnit) == 0 ? 0 : 1);
-  Ctl<QCheckBox>(this, 1274)->setChecked(rec.GetInt(kq::kPowerOnTone) == 1);
-  Ctl<QCheckBox>(this, 1378)->setChecked(rec.GetInt(kq::kPowerOffTone) == 1);
-  auto* mms = Ctl<QComboBox>(this, 1379);
+  Ctl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->setChecked(rec.GetInt(kq::kPowerOnTone) == 1);
+  Ctl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->setChecked(rec.GetInt(kq::kPowerOffTone) == 1);
+  auto* mms = Ctl<QComboBox>(this, IDC_KQ_MMS_SETTING);
   mms->clear();
   const std::vector<KQMmsPreset_S>& presets = KQMmsPresetTable();
   const QString apn = kqFieldText(rec, kq::kMmsApn, 32);
@@ -257,13 +273,13 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       chosen = static_cast<int>(i);  // the last match wins
   }
   mms->setCurrentIndex(chosen);
-  SetText(this, 1229, rec, kq::kMmsApn, 32);
-  SetText(this, 1230, rec, kq::kMmsIp, 32);
-  SetText(this, 1231, rec, kq::kMmsPort, 8);
-  SetText(this, 1382, rec, kq::kMmsUrl, 80);
-  SetText(this, 1383, rec, kq::kMmsUser, 64);
-  SetText(this, 1384, rec, kq::kMmsPassword, 32);
-  auto* size = Ctl<QComboBox>(this, 1380);
+  SetText(this, IDC_KQ_MMS_APN, rec, kq::kMmsApn, 32);
+  SetText(this, IDC_KQ_MMS_IP, rec, kq::kMmsIp, 32);
+  SetText(this, IDC_KQ_MMS_PORT, rec, kq::kMmsPort, 8);
+  SetText(this, IDC_KQ_MMS_URL, rec, kq::kMmsUrl, 80);
+  SetText(this, IDC_KQ_MMS_USER, rec, kq::kMmsUser, 64);
+  SetText(this, IDC_KQ_MMS_PASSWORD, rec, kq::kMmsPassword, 32);
+  auto* size = Ctl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
   size->clear();
   const std::vector<KQImageSize_S>& sizes = KQImageSizeTable();
   int sizeRow = -1;
@@ -273,7 +289,7 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       sizeRow = static_cast<int>(i);
   }
   size->setCurrentIndex(sizeRow);
-  auto* count = Ctl<QComboBox>(this, 1381);
+  auto* count = Ctl<QComboBox>(this, IDC_KQ_IMAGE_COUNT);
   count->clear();
   for (int n = 1; n <= 3; ++n)
     count->addItem(QString::number(n), n);
@@ -283,57 +299,59 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
 
 void CConfigDeviceKQ_PersonalDlg::GetConfig(KQTrackerConfig_S& rec)
 {
-  GetText(this, 1226, rec, kq::kUserName, 64);
-  GetText(this, 1227, rec, kq::kSosMessage, 256);
-  StoreData(Ctl<QComboBox>(this, 1232), rec, kq::kLanguage);
-  auto* zone = Ctl<QComboBox>(this, 1318);
+  GetText(this, IDC_KQ_USER_NAME, rec, kq::kUserName, 64);
+  GetText(this, IDC_KQ_SOS, rec, kq::kSosMessage, 256);
+  StoreData(Ctl<QComboBox>(this, IDC_KQ_LANGUAGE), rec, kq::kLanguage);
+  auto* zone = Ctl<QComboBox>(this, IDC_KQ_TIME_ZONE);
   const std::vector<KQTimeZone_S>& zones = KQTimeZoneTable();
   const int z = zone->currentIndex() >= 0 ? zone->currentData().toInt() : -1;
   if (z >= 0 && z < static_cast<int>(zones.size())) {
     rec.SetInt(kq::kTimeZoneCode, zones[static_cast<size_t>(z)].code);
     rec.SetInt(kq::kTimeZoneOffset, zones[static_cast<size_t>(z)].offset);
   }
-  GetText(this, 1376, rec, kq::kDevicePassword, 32);
-  StoreData(Ctl<QComboBox>(this, 1233), rec, kq::kShutDownMode);
-  StoreData(Ctl<QComboBox>(this, 1138), rec, kq::kDistanceUnit);
-  rec.SetInt(kq::kPowerOnTone, Ctl<QCheckBox>(this, 1274)->isChecked() ? 1 : 0);
-  rec.SetInt(kq::kPowerOffTone, Ctl<QCheckBox>(this, 1378)->isChecked() ? 1 : 0);
-  GetText(this, 1229, rec, kq::kMmsApn, 32);
-  GetText(this, 1230, rec, kq::kMmsIp, 32);
-  GetText(this, 1231, rec, kq::kMmsPort, 8);
-  GetText(this, 1382, rec, kq::kMmsUrl, 80);
-  GetText(this, 1383, rec, kq::kMmsUser, 64);
-  GetText(this, 1384, rec, kq::kMmsPassword, 32);
-  auto* size = Ctl<QComboBox>(this, 1380);
+  GetText(this, IDC_KQ_DEVICE_PASSWORD, rec, kq::kDevicePassword, 32);
+  StoreData(Ctl<QComboBox>(this, IDC_KQ_SHUT_DOWN), rec, kq::kShutDownMode);
+  StoreData(Ctl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT), rec, kq::kDistanceUnit);
+  rec.SetInt(kq::kPowerOnTone, Ctl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->isChecked() ? 1 : 0);
+  rec.SetInt(kq::kPowerOffTone, Ctl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->isChecked() ? 1 : 0);
+  GetText(this, IDC_KQ_MMS_APN, rec, kq::kMmsApn, 32);
+  GetText(this, IDC_KQ_MMS_IP, rec, kq::kMmsIp, 32);
+  GetText(this, IDC_KQ_MMS_PORT, rec, kq::kMmsPort, 8);
+  GetText(this, IDC_KQ_MMS_URL, rec, kq::kMmsUrl, 80);
+  GetText(this, IDC_KQ_MMS_USER, rec, kq::kMmsUser, 64);
+  GetText(this, IDC_KQ_MMS_PASSWORD, rec, kq::kMmsPassword, 32);
+  auto* size = Ctl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
   const std::vector<KQImageSize_S>& sizes = KQImageSizeTable();
   const int s = size->currentIndex() >= 0 ? size->currentData().toInt() : -1;
   if (s >= 0 && s < static_cast<int>(sizes.size())) {
     rec.SetInt(kq::kImageWidth, sizes[static_cast<size_t>(s)].width);
     rec.SetInt(kq::kImageHeight, sizes[static_cast<size_t>(s)].height);
   }
-  StoreData(Ctl<QComboBox>(this, 1381), rec, kq::kImageCount);
+  StoreData(Ctl<QComboBox>(this, IDC_KQ_IMAGE_COUNT), rec, kq::kImageCount);
 }
 
 void CConfigDeviceKQ_PersonalDlg::OnSelChangeMmsSetting()
 {
-  auto* mms = Ctl<QComboBox>(this, 1379);
+  auto* mms = Ctl<QComboBox>(this, IDC_KQ_MMS_SETTING);
   const std::vector<KQMmsPreset_S>& presets = KQMmsPresetTable();
   const int i = mms->currentIndex() >= 0 ? mms->currentData().toInt() : -1;
   if (i < 0 || i >= static_cast<int>(presets.size()))
     return;
   const KQMmsPreset_S& p = presets[static_cast<size_t>(i)];
-  Ctl<QLineEdit>(this, 1229)->setText(p.apn);
-  Ctl<QLineEdit>(this, 1230)->setText(p.ip);
-  Ctl<QLineEdit>(this, 1231)->setText(p.port);
-  Ctl<QLineEdit>(this, 1382)->setText(p.url);
-  Ctl<QLineEdit>(this, 1383)->setText(p.user);
-  Ctl<QLineEdit>(this, 1384)->setText(p.password);
+  Ctl<QLineEdit>(this, IDC_KQ_MMS_APN)->setText(p.apn);
+  Ctl<QLineEdit>(this, IDC_KQ_MMS_IP)->setText(p.ip);
+  Ctl<QLineEdit>(this, IDC_KQ_MMS_PORT)->setText(p.port);
+  Ctl<QLineEdit>(this, IDC_KQ_MMS_URL)->setText(p.url);
+  Ctl<QLineEdit>(this, IDC_KQ_MMS_USER)->setText(p.user);
+  Ctl<QLineEdit>(this, IDC_KQ_MMS_PASSWORD)->setText(p.password);
 }
 
 // ---- Phone page ------------------------------------------------------------------
 
-const int CConfigDeviceKQ_PhoneDlg::kEditIds[20] = {1226, 1228, 1230, 1234, 1240, 1242, 1244, 1246, 1248, 1250,
-                                                    1227, 1229, 1231, 1235, 1241, 1243, 1245, 1247, 1249, 1251};
+const int CConfigDeviceKQ_PhoneDlg::kEditIds[20] = {
+    IDC_KQ_PHONE1,  IDC_KQ_PHONE2,  IDC_KQ_PHONE3,  IDC_KQ_PHONE4,  IDC_KQ_PHONE5,  IDC_KQ_PHONE6,  IDC_KQ_PHONE7,
+    IDC_KQ_PHONE8,  IDC_KQ_PHONE9,  IDC_KQ_PHONE10, IDC_KQ_PHONE11, IDC_KQ_PHONE12, IDC_KQ_PHONE13, IDC_KQ_PHONE14,
+    IDC_KQ_PHONE15, IDC_KQ_PHONE16, IDC_KQ_PHONE17, IDC_KQ_PHONE18, IDC_KQ_PHONE19, IDC_KQ_PHONE20};
 
 CConfigDeviceKQ_PhoneDlg::CConfigDeviceKQ_PhoneDlg(QWidget* parent) : QWidget(parent)
 {
@@ -341,7 +359,7 @@ CConfigDeviceKQ_PhoneDlg::CConfigDeviceKQ_PhoneDlg(QWidget* parent) : QWidget(pa
   auto* g = new QGridLayout(this);
   for (int i = 0; i < 20; ++i) {
     const int col = i < 10 ? 0 : 2, row = i % 10;
-    g->addWidget(uiMakeCtl<QLabel>(this, 1400 + i, QStringLiteral("%1.").arg(i + 1, 2, 10, QLatin1Char('0'))), row, col);
+    g->addWidget(uiMakeCtl<QLabel>(this, IDC_KQ_PHONE_LABEL_FIRST + i, QStringLiteral("%1.").arg(i + 1, 2, 10, QLatin1Char('0'))), row, col);
     g->addWidget(Edit(this, kEditIds[i], kq::kPhoneWidth), row, col + 1);
   }
   g->addWidget(uiMakeCtl<QCheckBox>(this, IDC_KQ_ALLOW_ALL), 10, 0, 1, 4);
@@ -369,28 +387,40 @@ void CConfigDeviceKQ_PhoneDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
   for (int i = 0; i < 20; ++i)
     SetText(this, kEditIds[i], rec, kq::kPhone1 + kq::kPhoneWidth * i, kq::kPhoneWidth);
-  Ctl<QCheckBox>(this, 1274)->setChecked(rec.GetInt(kq::kAllowAllPhones) == 1);
+  Ctl<QCheckBox>(this, IDC_KQ_ALLOW_ALL)->setChecked(rec.GetInt(kq::kAllowAllPhones) == 1);
 }
 
 void CConfigDeviceKQ_PhoneDlg::GetConfig(KQTrackerConfig_S& rec)
 {
   for (int i = 0; i < 20; ++i)
     GetText(this, kEditIds[i], rec, kq::kPhone1 + kq::kPhoneWidth * i, kq::kPhoneWidth);
-  rec.SetInt(kq::kAllowAllPhones, Ctl<QCheckBox>(this, 1274)->isChecked() ? 1 : 0);
+  rec.SetInt(kq::kAllowAllPhones, Ctl<QCheckBox>(this, IDC_KQ_ALLOW_ALL)->isChecked() ? 1 : 0);
 }
 
 // ---- Report page -----------------------------------------------------------------
 
 namespace {
 struct TimedIds {
-  int group, enable, dateLabel, days[7], timeLabel, hour, colon, minute;
+  int group, enable, dateLabel;
+  std::array<int, 7> days;
+  int timeLabel, hour, colon, minute;
   unsigned groupText, enableText;
 };
 // Days from Sunday (bit 0) to Saturday (bit 6).
+constexpr std::array<int, 7> WeekIds(int sunday, int monday)
+{
+  return {sunday, monday, monday + 1, monday + 2, monday + 3, monday + 4, monday + 5};
+}
 constexpr TimedIds kTimed[3] = {
-    {1455, 1456, 1457, {1435, 1429, 1430, 1431, 1432, 1433, 1434}, 1458, 1232, 1478, 1233, 460, 463},
-    {1459, 1275, 1460, {1443, 1437, 1438, 1439, 1440, 1441, 1442}, 1461, 1235, 1479, 1236, 461, 464},
-    {1463, 1276, 1464, {1451, 1445, 1446, 1447, 1448, 1449, 1450}, 1462, 1237, 1480, 1238, 462, 465},
+    {IDC_KQ_TIME1_GROUP, IDC_KQ_TIME1_ENABLE, IDC_KQ_TIME1_DATE_LABEL, WeekIds(IDC_KQ_TIME1_SUN, IDC_KQ_TIME1_MON),
+     IDC_KQ_TIME1_TIME_LABEL, IDC_KQ_TIME1_HOUR, IDC_KQ_TIME1_COLON, IDC_KQ_TIME1_MINUTE, IDS_KQ_TIME1,
+     IDS_KQ_REPORT_ON1},
+    {IDC_KQ_TIME2_GROUP, IDC_KQ_TIME2_ENABLE, IDC_KQ_TIME2_DATE_LABEL, WeekIds(IDC_KQ_TIME2_SUN, IDC_KQ_TIME2_MON),
+     IDC_KQ_TIME2_TIME_LABEL, IDC_KQ_TIME2_HOUR, IDC_KQ_TIME2_COLON, IDC_KQ_TIME2_MINUTE, IDS_KQ_TIME2,
+     IDS_KQ_REPORT_ON2},
+    {IDC_KQ_TIME3_GROUP, IDC_KQ_TIME3_ENABLE, IDC_KQ_TIME3_DATE_LABEL, WeekIds(IDC_KQ_TIME3_SUN, IDC_KQ_TIME3_MON),
+     IDC_KQ_TIME3_TIME_LABEL, IDC_KQ_TIME3_HOUR, IDC_KQ_TIME3_COLON, IDC_KQ_TIME3_MINUTE, IDS_KQ_TIME3,
+     IDS_KQ_REPORT_ON3},
 };
 }  // namespace
 
@@ -437,7 +467,7 @@ void CConfigDeviceKQ_ReportDlg::InitTexts()
 
 void CConfigDeviceKQ_ReportDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
-  auto* periodical = Ctl<QComboBox>(this, 1454);
+  auto* periodical = Ctl<QComboBox>(this, IDC_KQ_PERIODICAL);
   periodical->clear();
   periodical->addItem(uiLoadString(IDS_KQ_DISABLE), 0);
   for (int k = 1; k <= 120; ++k)
@@ -469,7 +499,7 @@ void CConfigDeviceKQ_ReportDlg::SetConfig(const KQTrackerConfig_S& rec)
 
 void CConfigDeviceKQ_ReportDlg::GetConfig(KQTrackerConfig_S& rec)
 {
-  auto* periodical = Ctl<QComboBox>(this, 1454);
+  auto* periodical = Ctl<QComboBox>(this, IDC_KQ_PERIODICAL);
   if (periodical->currentIndex() >= 0) {
     const int seconds = periodical->currentData().toInt() * 60;
     rec.SetInt(kq::kReportInterval, seconds);
@@ -498,15 +528,19 @@ struct ServiceRow {
   int labelId;
   unsigned stringId;
   int ctlId;
-  int kind;  // 0 edit, 1 list, 2 password edit
+  RowKind kind;
   int offset, width;
 };
 constexpr ServiceRow kService[] = {
-    {1465, 475, 1232, 1, kq::kScInterval, 0},   {1391, 451, 1227, 0, kq::kGprsApn, 32},
-    {1466, 476, 1425, 0, kq::kGprsUser, 64},    {1467, 477, 1229, 2, kq::kGprsPassword, 32},
-    {1468, 478, 1318, 1, kq::kScProtocol, 0},   {1392, 453, 1230, 0, kq::kScIp, 32},
-    {1399, 454, 1231, 0, kq::kScPort, 8},       {1469, 479, 1383, 0, kq::kScUser, 64},
-    {1339, 444, 1428, 2, kq::kScPassword, 32},
+    {IDC_KQ_INTERVAL_LABEL, IDS_KQ_REPORT_INTERVAL, IDC_KQ_INTERVAL, kListRow, kq::kScInterval, 0},
+    {IDC_KQ_APN_LABEL, IDS_KQ_APN, IDC_KQ_GPRS_APN, kEditRow, kq::kGprsApn, 32},
+    {IDC_KQ_GPRS_USER_LABEL, IDS_KQ_GPRS_USER, IDC_KQ_GPRS_USER, kEditRow, kq::kGprsUser, 64},
+    {IDC_KQ_GPRS_PASSWORD_LABEL, IDS_KQ_GPRS_PASSWORD, IDC_KQ_GPRS_PASSWORD, kPasswordRow, kq::kGprsPassword, 32},
+    {IDC_KQ_PROTOCOL_LABEL, IDS_KQ_PROTOCOL, IDC_KQ_PROTOCOL, kListRow, kq::kScProtocol, 0},
+    {IDC_KQ_IP_LABEL, IDS_KQ_IP, IDC_KQ_SC_IP, kEditRow, kq::kScIp, 32},
+    {IDC_KQ_PORT_LABEL, IDS_KQ_PORT, IDC_KQ_SC_PORT, kEditRow, kq::kScPort, 8},
+    {IDC_KQ_USER_ID_LABEL, IDS_KQ_USER_ID, IDC_KQ_USER_ID, kEditRow, kq::kScUser, 64},
+    {IDC_KQ_SC_PASSWORD_LABEL, IDS_KQ_PASSWORD, IDC_KQ_SC_PASSWORD, kPasswordRow, kq::kScPassword, 32},
 };
 constexpr int kIntervals[] = {10, 15, 20, 30, 60, 90, 120, 180, 300, 600, 900, 1800, 3600};
 }  // namespace
@@ -518,8 +552,8 @@ CConfigDeviceKQ_ServiceCenterDlg::CConfigDeviceKQ_ServiceCenterDlg(QWidget* pare
   int r = 0;
   for (const ServiceRow& row : kService) {
     g->addWidget(uiMakeCtl<QLabel>(this, row.labelId), r, 0);
-    QWidget* w = row.kind == 1 ? static_cast<QWidget*>(uiMakeCtl<QComboBox>(this, row.ctlId))
-                               : Edit(this, row.ctlId, row.width, row.kind == 2);
+    QWidget* w = row.kind == kListRow ? static_cast<QWidget*>(uiMakeCtl<QComboBox>(this, row.ctlId))
+                                      : Edit(this, row.ctlId, row.width, row.kind == kPasswordRow);
     g->addWidget(w, r++, 1);
   }
   g->addWidget(uiMakeCtl<QCheckBox>(this, IDC_KQ_ENABLE), r++, 0, 1, 2);
@@ -540,31 +574,31 @@ void CConfigDeviceKQ_ServiceCenterDlg::InitTexts()
 
 void CConfigDeviceKQ_ServiceCenterDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
-  auto* interval = Ctl<QComboBox>(this, 1232);
+  auto* interval = Ctl<QComboBox>(this, IDC_KQ_INTERVAL);
   interval->clear();
   for (int s : kIntervals)
     interval->addItem(FormatInt(IDS_KQ_SECONDS, s), s);
   interval->setCurrentIndex(FindData(interval, rec.GetInt(kq::kScInterval)));
-  auto* protocol = Ctl<QComboBox>(this, 1318);
+  auto* protocol = Ctl<QComboBox>(this, IDC_KQ_PROTOCOL);
   protocol->clear();
   protocol->addItem(QStringLiteral("TCP/IP"), 0);
   protocol->addItem(QStringLiteral("UDP/IP"), 1);
   protocol->setCurrentIndex(FindData(protocol, rec.GetInt(kq::kScProtocol)));
   for (const ServiceRow& row : kService)
-    if (row.kind != 1)
+    if (row.kind != kListRow)
       SetText(this, row.ctlId, rec, row.offset, row.width);
-  Ctl<QCheckBox>(this, 1274)->setChecked(rec.GetInt(kq::kScEnabled) == 1);
+  Ctl<QCheckBox>(this, IDC_KQ_ENABLE)->setChecked(rec.GetInt(kq::kScEnabled) == 1);
 }
 
 void CConfigDeviceKQ_ServiceCenterDlg::GetConfig(KQTrackerConfig_S& rec)
 {
   for (const ServiceRow& row : kService) {
-    if (row.kind == 1)
+    if (row.kind == kListRow)
       StoreData(Ctl<QComboBox>(this, row.ctlId), rec, row.offset);
     else
       GetText(this, row.ctlId, rec, row.offset, row.width);
   }
-  rec.SetInt(kq::kScEnabled, Ctl<QCheckBox>(this, 1274)->isChecked() ? 1 : 0);
+  rec.SetInt(kq::kScEnabled, Ctl<QCheckBox>(this, IDC_KQ_ENABLE)->isChecked() ? 1 : 0);
 }
 
 // ---- Password prompt --------------------------------------------------------------
