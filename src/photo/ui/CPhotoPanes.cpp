@@ -205,9 +205,41 @@ void CPhotoListWnd::mousePressEvent(QMouseEvent* event)
   CEventTrigger::g_EventTrigger().Fire<PhotoSelect>(m_owner->GetListenerId(), evPhotoSelect_S{photo});
 }
 
+// ---- what both panes share ----------------------------------------------------
+
+void CPhotoPane::SetTabContainer(QTabWidget* tabs)
+{
+  m_deferred.SetTabContainer(tabs, [this] { OnSetFocus(); });
+}
+
+void CPhotoPane::ShowPhoto(CPhoto* photo, bool force)
+{
+  CWaitCursor wait;
+  photoUiLib().SetCurPhoto(photo);
+  if (!m_deferred.ShowNow(force))
+    return;
+  m_viewer->Redraw();
+  i_ShowDetails(photo);
+  i_UpdateButtons();
+  m_deferred.Shown();
+}
+
+void CPhotoPane::OnSetFocus()
+{
+  m_deferred.Flush();
+  if (m_deferred.IsShowPending())
+    ShowPhoto(photoUiLib().GetCurPhoto(), true);
+}
+
+void CPhotoPane::focusInEvent(QFocusEvent* event)
+{
+  QWidget::focusInEvent(event);
+  OnSetFocus();
+}
+
 // ---- CPhotoMgrDlg --------------------------------------------------------------------
 
-CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : QWidget(parent)
+CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : CPhotoPane(parent)
 {
   uiSetDlgId(this, IDD_PHOTO_MGR);
   setFocusPolicy(Qt::StrongFocus);
@@ -264,11 +296,6 @@ CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : QWidget(parent)
   i_UpdateButtons();
 }
 
-void CPhotoMgrDlg::SetTabContainer(QTabWidget* tabs)
-{
-  m_deferred.SetTabContainer(tabs, [this] { OnSetFocus(); });
-}
-
 void CPhotoMgrDlg::i_OnEvent(int32_t eventId, void* data)
 {
   switch (eventId) {
@@ -300,13 +327,8 @@ void CPhotoMgrDlg::i_OnEvent(int32_t eventId, void* data)
   }
 }
 
-void CPhotoMgrDlg::ShowPhoto(CPhoto* photo, bool force)
+void CPhotoMgrDlg::i_ShowDetails(CPhoto* photo)
 {
-  CWaitCursor wait;
-  photoUiLib().SetCurPhoto(photo);
-  if (!m_deferred.ShowNow(force))
-    return;
-  m_viewer->Redraw();
   m_strip->update();
   if (photo) {
     m_name->setText(uiQStr(photo->GetFileName()));
@@ -320,13 +342,6 @@ void CPhotoMgrDlg::ShowPhoto(CPhoto* photo, bool force)
       m_comment->setPlainText(comment);
     }
   }
-  i_UpdateButtons();
-  m_deferred.Shown();
-}
-
-void CPhotoMgrDlg::UpdateContents(bool force)
-{
-  m_deferred.Update(force);
 }
 
 void CPhotoMgrDlg::i_Refresh()
@@ -415,22 +430,10 @@ bool CPhotoMgrDlg::eventFilter(QObject* watched, QEvent* event)
   return QWidget::eventFilter(watched, event);
 }
 
-void CPhotoMgrDlg::OnSetFocus()
-{
-  m_deferred.Flush();
-  if (m_deferred.IsShowPending())
-    ShowPhoto(photoUiLib().GetCurPhoto(), true);
-}
-
-void CPhotoMgrDlg::focusInEvent(QFocusEvent* event)
-{
-  QWidget::focusInEvent(event);
-  OnSetFocus();
-}
 
 // ---- CPhotoListDlg -----------------------------------------------------------------
 
-CPhotoListDlg::CPhotoListDlg(QWidget* parent) : QWidget(parent)
+CPhotoListDlg::CPhotoListDlg(QWidget* parent) : CPhotoPane(parent)
 {
   uiSetDlgId(this, IDD_PHOTO_LIST_DLG);
   setFocusPolicy(Qt::StrongFocus);
@@ -462,11 +465,6 @@ CPhotoListDlg::CPhotoListDlg(QWidget* parent) : QWidget(parent)
   i_UpdateButtons();
 }
 
-void CPhotoListDlg::SetTabContainer(QTabWidget* tabs)
-{
-  m_deferred.SetTabContainer(tabs, [this] { OnSetFocus(); });
-}
-
 void CPhotoListDlg::i_OnEvent(int32_t eventId, void* data)
 {
   switch (eventId) {
@@ -494,26 +492,14 @@ void CPhotoListDlg::i_OnEvent(int32_t eventId, void* data)
   }
 }
 
-void CPhotoListDlg::ShowPhoto(CPhoto* photo, bool force)
+void CPhotoListDlg::i_ShowDetails(CPhoto* photo)
 {
-  CWaitCursor wait;
-  photoUiLib().SetCurPhoto(photo);
-  if (!m_deferred.ShowNow(force))
-    return;
-  m_viewer->Redraw();
   if (photo) {
     m_grid->SelectPhoto(photo);
     m_props->ShowPhoto(photo);
   } else {
     m_props->Clear();
   }
-  i_UpdateButtons();
-  m_deferred.Shown();
-}
-
-void CPhotoListDlg::UpdateContents(bool force)
-{
-  m_deferred.Update(force);
 }
 
 void CPhotoListDlg::i_Refresh()
@@ -566,15 +552,3 @@ void CPhotoListDlg::OnRemove()
   SetDocumentModified();
 }
 
-void CPhotoListDlg::OnSetFocus()
-{
-  m_deferred.Flush();
-  if (m_deferred.IsShowPending())
-    ShowPhoto(photoUiLib().GetCurPhoto(), true);
-}
-
-void CPhotoListDlg::focusInEvent(QFocusEvent* event)
-{
-  QWidget::focusInEvent(event);
-  OnSetFocus();
-}

@@ -3,9 +3,9 @@
 // neighbours, its name, time and comment, buttons to step, turn and remove)
 // and the list pane CPhotoListDlg (dialog 256: every photo in a grid, the
 // current one's picture and camera data, removal of the selected photos).
-// Both follow the library's current photo and the change-event bus; a pane
-// hidden behind another page only notes what to rebuild and does it when it
-// comes to the front.
+// Both follow the library's current photo and the change-event bus through
+// their shared part, CPhotoPane; a pane hidden behind another page only notes
+// what to rebuild and does it when it comes to the front.
 #pragma once
 
 #include <QHash>
@@ -59,16 +59,15 @@ private:
   QHash<QString, QImage> m_cache;
 };
 
-class CPhotoMgrDlg : public QWidget {
+// What both panes share: the viewer of the current photo, the deferred
+// refresh and showing of a docked pane, the bus subscription and the focus.
+class CPhotoPane : public QWidget {
 public:
-  explicit CPhotoMgrDlg(QWidget* parent = nullptr);
-
   void SetTabContainer(QTabWidget* tabs);
-  void Reset();
-  void UpdateContents(bool force);
-  void ResetLocalizedResources();
+  void UpdateContents(bool force) { m_deferred.Update(force); }
+  // Makes photo the library's current one and shows it: at once when the
+  // pane is in front (or force), else when the pane gets the focus.
   void ShowPhoto(CPhoto* photo, bool force);
-  void SaveComment();
   // The pane's handling of the input focus (WM_SETFOCUS).
   void OnSetFocus();
   bool IsVisiblePane() const { return m_deferred.IsFront(); }
@@ -76,22 +75,43 @@ public:
   bool IsDirty() const { return m_deferred.IsDirty(); }
   bool IsPending() const { return m_deferred.IsShowPending(); }
 
+protected:
+  explicit CPhotoPane(QWidget* parent) : QWidget(parent) {}
+  void focusInEvent(QFocusEvent* event) override;
+  // The whole pane rebuilt from the library.
+  virtual void i_Refresh() = 0;
+  // The pane's own parts for the shown photo (null: none), after the viewer.
+  virtual void i_ShowDetails(CPhoto* photo) = 0;
+  virtual void i_UpdateButtons() = 0;
+
+  CImgViewer* m_viewer = nullptr;
+  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
+  evSubscription_C m_events;
+};
+
+class CPhotoMgrDlg : public CPhotoPane {
+public:
+  explicit CPhotoMgrDlg(QWidget* parent = nullptr);
+
+  void Reset();
+  void ResetLocalizedResources();
+  void SaveComment();
+
   CPhotoListWnd* Strip() const { return m_strip; }
   QTimer* CommentTimer() const { return m_timer; }
 
 protected:
-  void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void i_OnEvent(int32_t eventId, void* data);
-  void i_Refresh();
-  void i_UpdateButtons();
+  void i_Refresh() override;
+  void i_ShowDetails(CPhoto* photo) override;
+  void i_UpdateButtons() override;
   void i_Rotate(int code);
   void i_Step(bool next);
 
   CPhotoListWnd* m_strip;
-  CImgViewer* m_viewer;
   QPushButton* m_prev;
   QPushButton* m_next;
   QPushButton* m_rotateLeft;
@@ -102,40 +122,26 @@ private:
   QLabel* m_commentLabel;
   QPlainTextEdit* m_comment;
   QTimer* m_timer;
-  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
-  evSubscription_C m_events;
 };
 
-class CPhotoListDlg : public QWidget {
+class CPhotoListDlg : public CPhotoPane {
 public:
   explicit CPhotoListDlg(QWidget* parent = nullptr);
 
-  void SetTabContainer(QTabWidget* tabs);
   void Reset();
-  void UpdateContents(bool force);
   void ResetLocalizedResources();
-  void ShowPhoto(CPhoto* photo, bool force);
   void OnRemove();
-  void OnSetFocus();
-  bool IsVisiblePane() const { return m_deferred.IsFront(); }
-  int32_t GetListenerId() const { return m_events.Id(); }
-  bool IsDirty() const { return m_deferred.IsDirty(); }
 
   CPhotoGridListWnd* Grid() const { return m_grid; }
   CPhotoPropGridWnd* Props() const { return m_props; }
 
-protected:
-  void focusInEvent(QFocusEvent* event) override;
-
 private:
   void i_OnEvent(int32_t eventId, void* data);
-  void i_Refresh();
-  void i_UpdateButtons();
+  void i_Refresh() override;
+  void i_ShowDetails(CPhoto* photo) override;
+  void i_UpdateButtons() override;
 
   CPhotoGridListWnd* m_grid;
-  CImgViewer* m_viewer;
   CPhotoPropGridWnd* m_props;
   QPushButton* m_remove;
-  DeferredPane_C m_deferred{this, [this] { i_Refresh(); }};
-  evSubscription_C m_events;
 };
