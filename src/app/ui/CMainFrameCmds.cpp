@@ -28,7 +28,9 @@ void LeaveAsItIs(CCmdUI&) {}
 void DoNothing() {}
 
 // Bar toggles of the user-interface kit for which no bar exists.
-constexpr unsigned kBarlessToggles[] = {32779, 32780, 32782, 32808, 32928, 32929, 32933, 32945};
+constexpr unsigned kBarlessToggles[] = {ID_VIEW_KIT_BAR,          ID_VIEW_PROJECT_TREE_PANE, ID_VIEW_TYPE_PANE,
+                                        ID_VIEW_PROPERTY_PANE,    ID_VIEW_POI_INFO_PANE,     ID_VIEW_OBJECT_LIST_PANE,
+                                        ID_VIEW_BROWSER_PANE,     ID_VIEW_OVERVIEW_PANE};
 
 }  // namespace
 

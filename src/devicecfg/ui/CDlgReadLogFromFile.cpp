@@ -120,7 +120,7 @@ void CDlgReadLogFromFile::OnInitDialog()
 {
   ScanDrives();
   if (m_clearing) {
-    findChild<QWidget*>(uiCtlName(1273))->hide();
+    findChild<QWidget*>(uiCtlName(IDC_LOG_FILES_FOLDER))->hide();
     m_label->hide();
     setWindowTitle(QStringLiteral("Clear Log Files"));
   }
