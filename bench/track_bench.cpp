@@ -201,13 +201,19 @@ void BM_UndoRemoval(benchmark::State& state)
     return;
   }
   g_MapCoordSys().SetView(8.5, 47.0, static_cast<int>(state.range(0)), 800, 600);
+  // At a coarse zoom a removed point takes the points hidden around it along,
+  // so the undo brings back more than the hundred thousand chosen.
+  int64_t restored = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    const int32_t before = TheTrack().line->GetPointCount();
     RemoveTenth();
+    restored += before - TheTrack().line->GetPointCount();
     state.ResumeTiming();
     Undo();
   }
-  state.SetItemsProcessed(state.iterations() * kRemoved);
+  state.counters["restored"] = static_cast<double>(restored) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(restored);
 }
 
 // The part of a removal that the track's level of detail takes: the removal
