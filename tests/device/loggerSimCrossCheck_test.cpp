@@ -20,8 +20,6 @@
 #include "missingTool.h"
 #include "testEnv.h"
 
-extern char** environ;
-
 using namespace loggersim;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,8 +27,6 @@
 #include "qelProj.h"
 #include "testWait.h"
 #include "toolRunner.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
