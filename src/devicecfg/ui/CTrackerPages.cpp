@@ -159,26 +159,26 @@ struct PersonalRow {
   unsigned stringId;
   int ctlId;
   RowKind kind;
-  int width;
+  int offset, width;  // the text rows' field in the record
 };
 constexpr PersonalRow kPersonal[] = {
-    {IDC_KQ_USER_NAME_LABEL, IDS_DEV_NAME_LABEL, IDC_KQ_USER_NAME, kEditRow, 64},
-    {IDC_KQ_SOS_LABEL, IDS_KQ_SOS, IDC_KQ_SOS, kEditRow, 256},
-    {IDC_KQ_LANGUAGE_LABEL, IDS_KQ_LANGUAGE, IDC_KQ_LANGUAGE, kListRow, 0},
-    {IDC_KQ_TIME_ZONE_LABEL, IDS_KQ_TIME_ZONE, IDC_KQ_TIME_ZONE, kListRow, 0},
-    {IDC_KQ_DEVICE_PASSWORD_LABEL, IDS_KQ_PASSWORD, IDC_KQ_DEVICE_PASSWORD, kPasswordRow, 32},
-    {IDC_KQ_SHUT_DOWN_LABEL, IDS_KQ_SHUT_DOWN, IDC_KQ_SHUT_DOWN, kListRow, 0},
-    {IDC_KQ_DISTANCE_UNIT_LABEL, IDS_DISTANCE_UNIT, IDC_KQ_DISTANCE_UNIT, kListRow, 0},
-    {0, 0, 0, kTonesRow, 0},
-    {IDC_KQ_MMS_SETTING_LABEL, IDS_KQ_MMS_SETTING, IDC_KQ_MMS_SETTING, kListRow, 0},
-    {IDC_KQ_IMAGE_SIZE_LABEL, IDS_KQ_IMAGE_SIZE, IDC_KQ_IMAGE_SIZE, kListRow, 0},
-    {IDC_KQ_APN_LABEL, IDS_KQ_APN, IDC_KQ_MMS_APN, kEditRow, 32},
-    {IDC_KQ_IMAGE_COUNT_LABEL, IDS_KQ_IMAGE_COUNT, IDC_KQ_IMAGE_COUNT, kListRow, 0},
-    {IDC_KQ_IP_LABEL, IDS_KQ_IP, IDC_KQ_MMS_IP, kEditRow, 32},
-    {IDC_KQ_PORT_LABEL, IDS_KQ_PORT, IDC_KQ_MMS_PORT, kEditRow, 8},
-    {IDC_KQ_MMS_URL_LABEL, IDS_KQ_MMS_URL, IDC_KQ_MMS_URL, kEditRow, 80},
-    {IDC_KQ_MMS_USER_LABEL, IDS_KQ_MMS_USER, IDC_KQ_MMS_USER, kEditRow, 64},
-    {IDC_KQ_MMS_PASSWORD_LABEL, IDS_KQ_MMS_PASSWORD, IDC_KQ_MMS_PASSWORD, kPasswordRow, 32},
+    {IDC_KQ_USER_NAME_LABEL, IDS_DEV_NAME_LABEL, IDC_KQ_USER_NAME, kEditRow, kq::kUserName, 64},
+    {IDC_KQ_SOS_LABEL, IDS_KQ_SOS, IDC_KQ_SOS, kEditRow, kq::kSosMessage, 256},
+    {IDC_KQ_LANGUAGE_LABEL, IDS_KQ_LANGUAGE, IDC_KQ_LANGUAGE, kListRow, 0, 0},
+    {IDC_KQ_TIME_ZONE_LABEL, IDS_KQ_TIME_ZONE, IDC_KQ_TIME_ZONE, kListRow, 0, 0},
+    {IDC_KQ_DEVICE_PASSWORD_LABEL, IDS_KQ_PASSWORD, IDC_KQ_DEVICE_PASSWORD, kPasswordRow, kq::kDevicePassword, 32},
+    {IDC_KQ_SHUT_DOWN_LABEL, IDS_KQ_SHUT_DOWN, IDC_KQ_SHUT_DOWN, kListRow, 0, 0},
+    {IDC_KQ_DISTANCE_UNIT_LABEL, IDS_DISTANCE_UNIT, IDC_KQ_DISTANCE_UNIT, kListRow, 0, 0},
+    {0, 0, 0, kTonesRow, 0, 0},
+    {IDC_KQ_MMS_SETTING_LABEL, IDS_KQ_MMS_SETTING, IDC_KQ_MMS_SETTING, kListRow, 0, 0},
+    {IDC_KQ_IMAGE_SIZE_LABEL, IDS_KQ_IMAGE_SIZE, IDC_KQ_IMAGE_SIZE, kListRow, 0, 0},
+    {IDC_KQ_APN_LABEL, IDS_KQ_APN, IDC_KQ_MMS_APN, kEditRow, kq::kMmsApn, 32},
+    {IDC_KQ_IMAGE_COUNT_LABEL, IDS_KQ_IMAGE_COUNT, IDC_KQ_IMAGE_COUNT, kListRow, 0, 0},
+    {IDC_KQ_IP_LABEL, IDS_KQ_IP, IDC_KQ_MMS_IP, kEditRow, kq::kMmsIp, 32},
+    {IDC_KQ_PORT_LABEL, IDS_KQ_PORT, IDC_KQ_MMS_PORT, kEditRow, kq::kMmsPort, 8},
+    {IDC_KQ_MMS_URL_LABEL, IDS_KQ_MMS_URL, IDC_KQ_MMS_URL, kEditRow, kq::kMmsUrl, 80},
+    {IDC_KQ_MMS_USER_LABEL, IDS_KQ_MMS_USER, IDC_KQ_MMS_USER, kEditRow, kq::kMmsUser, 64},
+    {IDC_KQ_MMS_PASSWORD_LABEL, IDS_KQ_MMS_PASSWORD, IDC_KQ_MMS_PASSWORD, kPasswordRow, kq::kMmsPassword, 32},
 };
 }  // namespace
 
@@ -227,8 +227,9 @@ void CConfigDeviceKQ_PersonalDlg::InitTexts()
 void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
   setProperty("filling", true);
-  SetText(this, IDC_KQ_USER_NAME, rec, kq::kUserName, 64);
-  SetText(this, IDC_KQ_SOS, rec, kq::kSosMessage, 256);
+  for (const PersonalRow& row : kPersonal)
+    if (row.kind == kEditRow || row.kind == kPasswordRow)
+      SetText(this, row.ctlId, rec, row.offset, row.width);
   auto* lang = Ctl<QComboBox>(this, IDC_KQ_LANGUAGE);
   auto* zone = Ctl<QComboBox>(this, IDC_KQ_TIME_ZONE);
   lang->clear();
@@ -249,7 +250,6 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       zone->setCurrentIndex(static_cast<int>(i));
       break;
     }
-  SetText(this, IDC_KQ_DEVICE_PASSWORD, rec, kq::kDevicePassword, 32);
   auto* shut = Ctl<QComboBox>(this, IDC_KQ_SHUT_DOWN);
   shut->clear();
   shut->addItem(uiLoadString(IDS_KQ_SHUT_DIRECT), 0);
@@ -273,12 +273,6 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       chosen = static_cast<int>(i);  // the last match wins
   }
   mms->setCurrentIndex(chosen);
-  SetText(this, IDC_KQ_MMS_APN, rec, kq::kMmsApn, 32);
-  SetText(this, IDC_KQ_MMS_IP, rec, kq::kMmsIp, 32);
-  SetText(this, IDC_KQ_MMS_PORT, rec, kq::kMmsPort, 8);
-  SetText(this, IDC_KQ_MMS_URL, rec, kq::kMmsUrl, 80);
-  SetText(this, IDC_KQ_MMS_USER, rec, kq::kMmsUser, 64);
-  SetText(this, IDC_KQ_MMS_PASSWORD, rec, kq::kMmsPassword, 32);
   auto* size = Ctl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
   size->clear();
   const std::vector<KQImageSize_S>& sizes = KQImageSizeTable();
@@ -299,8 +293,9 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
 
 void CConfigDeviceKQ_PersonalDlg::GetConfig(KQTrackerConfig_S& rec)
 {
-  GetText(this, IDC_KQ_USER_NAME, rec, kq::kUserName, 64);
-  GetText(this, IDC_KQ_SOS, rec, kq::kSosMessage, 256);
+  for (const PersonalRow& row : kPersonal)
+    if (row.kind == kEditRow || row.kind == kPasswordRow)
+      GetText(this, row.ctlId, rec, row.offset, row.width);
   StoreData(Ctl<QComboBox>(this, IDC_KQ_LANGUAGE), rec, kq::kLanguage);
   auto* zone = Ctl<QComboBox>(this, IDC_KQ_TIME_ZONE);
   const std::vector<KQTimeZone_S>& zones = KQTimeZoneTable();
@@ -309,17 +304,10 @@ void CConfigDeviceKQ_PersonalDlg::GetConfig(KQTrackerConfig_S& rec)
     rec.SetInt(kq::kTimeZoneCode, zones[static_cast<size_t>(z)].code);
     rec.SetInt(kq::kTimeZoneOffset, zones[static_cast<size_t>(z)].offset);
   }
-  GetText(this, IDC_KQ_DEVICE_PASSWORD, rec, kq::kDevicePassword, 32);
   StoreData(Ctl<QComboBox>(this, IDC_KQ_SHUT_DOWN), rec, kq::kShutDownMode);
   StoreData(Ctl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT), rec, kq::kDistanceUnit);
   rec.SetInt(kq::kPowerOnTone, Ctl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->isChecked() ? 1 : 0);
   rec.SetInt(kq::kPowerOffTone, Ctl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->isChecked() ? 1 : 0);
-  GetText(this, IDC_KQ_MMS_APN, rec, kq::kMmsApn, 32);
-  GetText(this, IDC_KQ_MMS_IP, rec, kq::kMmsIp, 32);
-  GetText(this, IDC_KQ_MMS_PORT, rec, kq::kMmsPort, 8);
-  GetText(this, IDC_KQ_MMS_URL, rec, kq::kMmsUrl, 80);
-  GetText(this, IDC_KQ_MMS_USER, rec, kq::kMmsUser, 64);
-  GetText(this, IDC_KQ_MMS_PASSWORD, rec, kq::kMmsPassword, 32);
   auto* size = Ctl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
   const std::vector<KQImageSize_S>& sizes = KQImageSizeTable();
   const int s = size->currentIndex() >= 0 ? size->currentData().toInt() : -1;
