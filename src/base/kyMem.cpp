@@ -2,10 +2,12 @@
 #include "kyMem.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -101,6 +103,42 @@ void* kyRealloc(void* p, size_t n, bool bZero)
 void kyFree(void* p)
 {
   std::free(p);
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t RoundHuge(size_t n)
+{
+  return (n + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
+void* kyAllocPages(size_t n)
+{
+  if (n == 0 || n > SIZE_MAX - 2 * kHugePage) return nullptr;
+  const size_t size = RoundHuge(n);
+  // One huge page more than asked, then the ends cut off, so that the block
+  // starts on a huge page boundary.
+  const size_t span = size + kHugePage;
+  void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  auto* base = static_cast<unsigned char*>(m);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(base);
+  const size_t lead = (kHugePage - at % kHugePage) % kHugePage;
+  if (lead) munmap(base, lead);
+  if (span - lead > size) munmap(base + lead + size, span - lead - size);
+#ifdef MADV_HUGEPAGE
+  madvise(base + lead, size, MADV_HUGEPAGE);
+#endif
+  return base + lead;
+}
+
+void kyFreePages(void* p, size_t n)
+{
+  if (p && n) munmap(p, RoundHuge(n));
 }
 
 void* kyMemSet(void* p, int value, size_t n)

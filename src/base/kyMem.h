@@ -18,6 +18,13 @@ void* kyAlloc(size_t n, bool bZero = false);
 // p NULL: kyAlloc; n 0: frees p and returns NULL. Added bytes are never zeroed.
 void* kyRealloc(void* p, size_t n, bool bZero = false);
 void kyFree(void* p);
+// n zero bytes straight from the system, on 2 MiB boundaries and with the
+// system asked to back them with huge pages: for big blocks that live long
+// and are filled front to back (a million records fault 512 times fewer
+// pages). NULL when n is 0 or the memory is not to be had. Released with
+// kyFreePages and the same n.
+void* kyAllocPages(size_t n);
+void kyFreePages(void* p, size_t n);
 void* kyMemSet(void* p, int value, size_t n);
 void* kyMemCopy(void* dst, const void* src, size_t n);
 

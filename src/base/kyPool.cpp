@@ -8,8 +8,11 @@
 namespace {
 
 // Later blocks of a fixed pool double up to this size: a big table takes few
-// large blocks, which come zeroed from the system instead of by memset.
-constexpr uint64_t kGrownBlockBytes = uint64_t(1) << 20;
+// large blocks, which come zeroed from the system instead of by memset, and
+// in huge pages from kPagesFrom on: filling a million records then costs a
+// few hundred page faults instead of some fifty thousand.
+constexpr uint64_t kGrownBlockBytes = uint64_t(1) << 23;
+constexpr uint32_t kPagesFrom = uint32_t(2) << 20;
 
 // n rounded up to the piece boundary, in 64 bits so a huge n cannot wrap.
 uint64_t RoundPiece(uint64_t n)
@@ -22,9 +25,9 @@ uint64_t RoundPiece(uint64_t n)
 // ---- kyMemBlock_C -----------------------------------------------------------
 
 kyMemBlock_C::kyMemBlock_C(uint32_t size)
-    : m_size(0), m_free(0), m_base(nullptr), m_cursor(nullptr), m_next(nullptr)
+    : m_size(0), m_free(0), m_base(nullptr), m_cursor(nullptr), m_next(nullptr), m_pages(size >= kPagesFrom)
 {
-  m_base = static_cast<unsigned char*>(kyAlloc(size, true));
+  m_base = static_cast<unsigned char*>(m_pages ? kyAllocPages(size) : kyAlloc(size, true));
   if (m_base) {
     m_size = size;
     m_free = size;
@@ -34,7 +37,10 @@ kyMemBlock_C::kyMemBlock_C(uint32_t size)
 
 kyMemBlock_C::~kyMemBlock_C()
 {
-  kyFree(m_base);
+  if (m_pages)
+    kyFreePages(m_base, m_size);
+  else
+    kyFree(m_base);
 }
 
 kyMemBlock_C* kyMemBlock_C::Create(uint32_t size)

@@ -15,7 +15,8 @@ inline constexpr uint32_t kyPieceAlign = 8;
 
 class kyMemBlock_C {
 public:
-  // Allocates size zero bytes. When the memory cannot be had the block is
+  // Allocates size zero bytes (a block of 2 MiB or more straight from the
+  // system, in huge pages). When the memory cannot be had the block is
   // empty: size and free 0, every Alloc fails.
   explicit kyMemBlock_C(uint32_t size);
   ~kyMemBlock_C();
@@ -47,6 +48,7 @@ private:
   unsigned char* m_base;
   unsigned char* m_cursor;
   kyMemBlock_C* m_next;
+  bool m_pages;  // the memory came from kyAllocPages
 };
 
 class kyFixedPool_C {
@@ -54,7 +56,7 @@ public:
   // Elements are elemSize rounded up to kyPieceAlign (at least one pointer, the
   // free-list link); the first block holds (growth / 64 + 1) * 64 of them and
   // is added at once; each later block holds twice as many as the one before,
-  // up to 1 MiB (or the first block's size, when that is larger).
+  // up to 8 MiB (or the first block's size, when that is larger).
   kyFixedPool_C(uint32_t elemSize, uint32_t growth);
   ~kyFixedPool_C();
   kyFixedPool_C(const kyFixedPool_C&) = delete;

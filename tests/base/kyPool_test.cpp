@@ -141,25 +141,37 @@ TEST(kyFixedPool, ElementsNeverOverlapAcrossBlocks)
   EXPECT_EQ(std::set<unsigned char*>(elems.begin(), elems.end()).size(), n);
 }
 
-TEST(kyFixedPool, LaterBlocksGrowUpToAMebibyte)
+TEST(kyFixedPool, LaterBlocksGrowUpToEightMebibytes)
 {
   // Each block's elements are handed out in address order: a run of
-  // neighbours as long as the block shows its size.
+  // neighbours as long as the block shows its size. Blocks of 2 MiB and more
+  // come from the system in huge pages: they start on a 2 MiB boundary and
+  // are zero.
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
   for (uint32_t elemSize : {16u, 4096u}) {
     kyFixedPool_C pool(elemSize, 0);
     std::vector<unsigned char*> elems;
-    for (uint32_t i = 0; i < pool.GetPerBlock() * 63; ++i)
+    for (uint32_t i = 0; i < pool.GetPerBlock() * 127; ++i)
       elems.push_back(static_cast<unsigned char*>(pool.Alloc()));
     std::vector<size_t> runs{1};
+    std::vector<unsigned char*> starts{elems[0]};
     for (size_t i = 1; i < elems.size(); ++i) {
-      if (elems[i] - elems[i - 1] == static_cast<ptrdiff_t>(pool.GetElemSize()))
+      if (elems[i] - elems[i - 1] == static_cast<ptrdiff_t>(pool.GetElemSize())) {
         ++runs.back();
-      else
+      } else {
         runs.push_back(1);
+        starts.push_back(elems[i]);
+      }
     }
-    const size_t cap = std::max<size_t>(pool.GetPerBlock(), (1u << 20) / pool.GetElemSize());
-    for (size_t b = 0; b + 1 < runs.size(); ++b)
+    const size_t cap = std::max<size_t>(pool.GetPerBlock(), (8u << 20) / pool.GetElemSize());
+    for (size_t b = 0; b + 1 < runs.size(); ++b) {
       EXPECT_EQ(runs[b], std::min<size_t>(pool.GetPerBlock() << b, cap)) << elemSize << " block " << b;
+      if (runs[b] * pool.GetElemSize() >= kHuge) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(starts[b]) % kHuge, 0u) << elemSize << " block " << b;
+      }
+    }
+    for (unsigned char* e : elems)
+      ASSERT_TRUE(AllZero(e, pool.GetElemSize()));
   }
 }
 
