@@ -24,9 +24,11 @@
 #include "kyWStr.h"
 
 // Line-setting arguments of CSerialPort::Open (not the line-state codes).
-enum SerialParity { EvenParity = 0, MarkParity = 1, NoParity = 2, OddParity = 3, SpaceParity = 4 };
-enum SerialStopBits { OneStopBit = 0, OnePointFiveStopBits = 1, TwoStopBits = 2 };
-enum SerialFlowControl {
+// They come from stored settings too, so any int is a value of them (Open
+// leaves a value outside the tables alone).
+enum SerialParity : int { EvenParity = 0, MarkParity = 1, NoParity = 2, OddParity = 3, SpaceParity = 4 };
+enum SerialStopBits : int { OneStopBit = 0, OnePointFiveStopBits = 1, TwoStopBits = 2 };
+enum SerialFlowControl : int {
   NoFlowControl = 0,
   CtsRtsFlowControl = 1,
   CtsDtrFlowControl = 2,
