@@ -270,7 +270,15 @@ void CIeWebBrowser::CallJSFunc(const kyWChar* function, const std::vector<kyWStr
   m_page.CallScriptArgs(function, args);
 }
 
+// gcc says it is built with the address checker one way, clang another.
 #if defined(__SANITIZE_ADDRESS__)
+#define WEB_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WEB_ADDRESS_CHECKED 1
+#endif
+#endif
+#if defined(WEB_ADDRESS_CHECKED)
 // The browser engine deletes some of its own objects through a base of
 // another size; the address checker's report of that is not about our code.
 extern "C" const char* __asan_default_options()
