@@ -272,7 +272,9 @@ TEST_F(Registry, CopyingAnEntryWritesItUnderTheTargetName)
     reg[u"FromText"] = src[u"Text"];
     reg[u"FromBin"] = src[u"Bin"];
     CRegEntry& self = reg[u"FromText"];
-    self = self;
+    CRegEntry& same = reg[u"FromText"];
+    ASSERT_EQ(&self, &same);
+    self = same;
   }
   Restart();
   CRegistry reg;

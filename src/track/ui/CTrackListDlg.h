@@ -71,7 +71,6 @@ private:
 
   QStandardItemModel* m_model;
   std::vector<qelObjKey_S> m_tracks;
-  bool m_filling = false;
   evSubscription_C m_events;
 };
 

@@ -68,7 +68,7 @@ struct UiFixture : Fixture {
     photoUiSetLib(&lib);
     SetAppUi(&ui);
     CPDlgRunner::SetShowDelay(600000);
-    photoRunHooks().errorBox = [this](const kyWChar* t) { AppMessageBox(t, MB_OK | MB_ICONERROR); };
+    photoRunHooks().errorBox = [](const kyWChar* t) { AppMessageBox(t, MB_OK | MB_ICONERROR); };
     g_PhotoCmdObj()->RegisterCommands();
   }
   ~UiFixture()

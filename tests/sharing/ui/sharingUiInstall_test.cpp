@@ -84,7 +84,7 @@ TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
     std::vector<std::string> urls;
   };
   std::vector<std::string> urls;
-  fbManageViewFactory() = [&urls](CManageFacebookPrjDlg&) {
+  fbManageViewFactory() = [](CManageFacebookPrjDlg&) {
     auto view = std::make_unique<View>();
     view->widget.setObjectName(QStringLiteral("fakeView"));
     return std::unique_ptr<ManagePrjWebView_I>(std::move(view));

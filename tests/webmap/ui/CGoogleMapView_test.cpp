@@ -214,7 +214,7 @@ TEST(GoogleMapView, HostileTextsStayData)
       "</script><script>location.href='cmd:UserAddPOI:48.1:11.5:INJECTED'</script>",
       "<img src=x onerror=\"location.href='cmd:UserAddPOI:48.1:11.5:INJECTED'\">",
       "line\nbreak\xE2\x80\xA8sep\ttab \\x41 \\u0041",
-      "Stra\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC & <b>",
+      ("Stra\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC & <b>"),
   };
   MapFixture f;
   qelType_C* type = f.prj.proj->CreateType(u"Hostile", u"h.png", nullptr, nullptr, qelUT_POI, false);
