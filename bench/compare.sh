@@ -120,9 +120,13 @@ pair rmap_first_paint "rm -f rmap.ppm" "rm -f gdal.ppm" -- "$RMAP" paint rmap 17
   ++ "$GDAL" -q -of PNM -srcwin "$wx" "$wy" "$ww" "$wh" -outsize 1280 800 rmap/big.jpg gdal.ppm
 printf '\n%-22s %11s %11s %11s %11s %11s\n' "track of" "remove" "undo z20" "undo z10" "levels" "sqlite del"
 for n in $SIZES; do
-  MIRELTA_BENCH_POINTS=$n "$TRACK" --benchmark_filter='RemoveObject|UndoRemoval|BuildZoomLevels' \
-    --benchmark_repetitions="$PAIRS" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    grep '_median' >"track$n.csv"
+  # One run per benchmark: the CSV report stops at a counter that only some
+  # of its runs carry (the undo's "restored").
+  for b in RemoveObject UndoRemoval BuildZoomLevels; do
+    MIRELTA_BENCH_POINTS=$n "$TRACK" --benchmark_filter="$b" \
+      --benchmark_repetitions="$PAIRS" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+      grep '_median'
+  done >"track$n.csv"
   rm -f "del$n"
   for ((i = 0; i < PAIRS; ++i)); do
     cp "teeth$n.poi" del.poi
