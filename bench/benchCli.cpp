@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -365,14 +366,18 @@ int Shell(const std::string& command)
 
 // Until the program's window is idle: every 50 ms the processor time of each
 // process below this one is read (the program, its children, and orphans of
-// theirs, which come here as this process is their subreaper). The tree is
-// idle once, for 2 s, no process's time advanced and none came or went,
-// counted from when READY (a shell command run between reads until it
-// succeeds, e.g. one that finds the window; empty for none) first succeeded.
-// Appends to OUT the time from the start to the last advance, the largest sum
-// of the processes' peak resident sizes (VmHWM) at one read, and the code:
-// 0 when idle (the tree is then killed), the program's own when it ended
-// first, 124 when CAP seconds passed first (the time is then CAP).
+// theirs, which come here as this process is their subreaper). A read that
+// finds the tree's time advanced is busy when the tree used more than 10 % of
+// one core over the last 0.5 s: a program at rest still wakes now and then
+// (timers, a garbage collector, retries of an unreachable map server) for a
+// few clock ticks a second, and that is not work. The tree is idle once it
+// was not busy for 2 s, counted from when READY (a shell command run between
+// reads until it succeeds, e.g. one that finds the window; empty for none)
+// first succeeded. Appends to OUT the time from the start to the last busy
+// read, the largest sum of the processes' peak resident sizes (VmHWM) at one
+// read, and the code: 0 when idle (the tree is then killed), the program's
+// own when it ended first, 124 when CAP seconds passed first (the time is
+// then CAP).
 int Idle(const std::string& out, double cap, const std::string& ready, char** argv)
 {
   using Clock = std::chrono::steady_clock;
@@ -390,7 +395,12 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
     return Fail("cannot start the program");
 
   std::map<pid_t, long long> seen;
-  auto lastAdvance = start;
+  // The ticks each read found, over the last kWindow.
+  constexpr auto kWindow = std::chrono::milliseconds(500);
+  const long long busyTicks = sysconf(_SC_CLK_TCK) / 20;  // 10 % of 0.5 s
+  std::deque<std::pair<Clock::time_point, long long>> recent;
+  long long inWindow = 0;
+  auto lastBusy = start;
   std::chrono::steady_clock::time_point readyAt{};
   bool isReady = ready.empty();
   if (isReady)
@@ -416,9 +426,20 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
       sum += PeakKib(p);
     }
     peak = std::max(peak, sum);
-    if (times != seen)
-      lastAdvance = now;
+    long long advance = 0;
+    for (const auto& [p, t] : times) {
+      const auto before = seen.find(p);
+      advance += before == seen.end() ? t : std::max(0LL, t - before->second);
+    }
     seen = std::move(times);
+    recent.emplace_back(now, advance);
+    inWindow += advance;
+    while (now - recent.front().first >= kWindow) {
+      inWindow -= recent.front().second;
+      recent.pop_front();
+    }
+    if (advance > 0 && inWindow > busyTicks)
+      lastBusy = now;
     if (rc >= 0) {
       seconds = std::chrono::duration<double>(now - start).count();
       break;
@@ -427,8 +448,8 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
       isReady = true;
       readyAt = Clock::now();
     }
-    if (isReady && now - std::max(lastAdvance, readyAt) >= kQuiet) {
-      seconds = std::chrono::duration<double>(lastAdvance - start).count();
+    if (isReady && now - std::max(lastBusy, readyAt) >= kQuiet) {
+      seconds = std::chrono::duration<double>(lastBusy - start).count();
       rc = 0;
       break;
     }

@@ -2,8 +2,9 @@
 # Whole process against whole process: our log decoding, import, inserts and
 # exports beside gpsbabel and plain SQLite doing the same work; opening,
 # removing from and undoing on big tracks beside plain SQLite; the raster map
-# window's first paint beside gdal_translate. Run by hand
-# (not by CI) after building the tree:
+# window's first paint beside gdal_translate. (The whole program opening a big
+# project until its window is idle, beside other GPS programs, is
+# compare_open.sh.) Run by hand (not by CI) after building the tree:
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build)
 #

@@ -12,12 +12,15 @@
 # Kept apart from compare.sh: a peer's run takes up to minutes.
 #
 # Until idle, the same for every program (benchcli idle): the processor time
-# of the program's whole process tree is read every 50 ms; the run is idle
-# once it has not advanced for 2 s after a window showed on the screen. The
-# time is from the start to the last advance; the peak is the sum of the
-# tree's processes' peak resident sizes (ours: the program and the browser
-# engine's processes; GpsPrune: its launcher shell and Java). A run that is
-# not idle within CAP seconds (default 300) counts as CAP and is marked.
+# of the program's whole process tree is read every 50 ms; a read that finds
+# it advanced is busy when the tree used more than 10 % of one core over the
+# last 0.5 s (all three programs wake at rest for a few clock ticks a second),
+# and the run is idle once it was not busy for 2 s after a window showed on
+# the screen. The time is from the start to the last busy read; the peak is
+# the sum of the tree's processes' peak resident sizes (ours: the program and
+# the browser engine's processes; GpsPrune: its launcher shell and Java). A
+# run that is not idle within CAP seconds (default 300) counts as CAP and is
+# marked.
 # Every run starts with a fresh home, settings and state folder.
 #
 # PAIRS (default 3) interleaved A/B pairs, the order swapped every pair;
