@@ -401,7 +401,7 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
   std::deque<std::pair<Clock::time_point, long long>> recent;
   long long inWindow = 0;
   auto lastBusy = start;
-  std::chrono::steady_clock::time_point readyAt{};
+  Clock::time_point readyAt{};
   bool isReady = ready.empty();
   if (isReady)
     readyAt = start;

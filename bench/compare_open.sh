@@ -32,6 +32,8 @@
 # the time above the empty project growing no faster than the point count
 # (250,000 -> 1,000,000: at most 4x); ours beside the two peers.
 set -euo pipefail
+# shellcheck source=bench/pairs.sh
+. "$(dirname "$(realpath "$0")")/pairs.sh"
 
 BUILD=${1:-build}
 PAIRS=${PAIRS:-3}
@@ -89,7 +91,6 @@ idle() {
   [ "$rc" -eq 0 ] || [ "$rc" -eq 124 ] || { echo "failed ($rc): ${*:3}" >&2; exit 1; }
 }
 
-median() { sort -g | awk '{v[NR]=$1} END {print NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 # A side's median time, marked ">" when a run of it hit the cap.
 side() {
   local t
@@ -101,24 +102,16 @@ side() {
   fi
 }
 
-# pair NAME -- A... ++ B...: each run starts from a fresh home.
+# One run, from a fresh home.
+step() {
+  fresh
+  idle "$1" -- "${@:2}"
+}
+
+# pair NAME -- A... ++ B...
 pair() {
   local name=$1
-  shift 2
-  local a=() b=()
-  while [ "$1" != "++" ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  rm -f "$name.a" "$name.b"
-  for ((i = 0; i < PAIRS; ++i)); do
-    if ((i % 2 == 0)); then
-      fresh; idle "$name.a" -- "${a[@]}"
-      fresh; idle "$name.b" -- "${b[@]}"
-    else
-      fresh; idle "$name.b" -- "${b[@]}"
-      fresh; idle "$name.a" -- "${a[@]}"
-    fi
-  done
+  interleave "$name" step "${@:2}"
   local ratio ma mb
   ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
   ma=$(cut -d' ' -f2 "$name.a" | sort -g | tail -1)
