@@ -10,19 +10,31 @@
 //   benchcli open PROJECT ZOOM        open the saved project, ask each track for
 //                                     its points at ZOOM as a view does
 //   benchcli export FMT PROJECT OUT   open the saved project, write gpx|kml|nmea|csv
+//   benchcli archive IN.poi OUT.obm   a project archive holding the project
+//                                     database IN, packed by the project manager
 //   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc" to OUT
+//   benchcli idle OUT CAP READY -- PROG ARG...
+//                                     runs PROG until its process tree is idle
+//                                     (see Idle), appends "seconds maxrss_kib rc"
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -223,6 +235,40 @@ int Export(const std::string& format, const std::string& project, const std::str
   return ok ? 0 : Fail("export failed");
 }
 
+// The project database `poi` as the program packs a project: the folder of a
+// new project of the project manager, its database replaced by `poi`,
+// exported as an archive. Opening the archive names the project after the
+// archive's file.
+int PackArchive(Manager& m, const std::string& workspace, const std::string& poi, const std::string& out)
+{
+  namespace fs = std::filesystem;
+  if (!m.Create())
+    return Fail("cannot create the project");
+  // The manager deletes the open project's folder when it closes it: what
+  // is packed is a copy.
+  const std::string seed = workspace + "/Seed";
+  std::error_code ec;
+  fs::copy(workspace + "/" + kyWcsToUtf8(kProjectName), seed, fs::copy_options::recursive, ec);
+  m.mgr.CloseActiveProject();
+  if (ec || !fs::remove(seed + "/" + kyWcsToUtf8(prjLockFileName), ec) ||
+      !fs::copy_file(poi, seed + "/obuser.poi", fs::copy_options::overwrite_existing, ec))
+    return Fail(("cannot copy the project: " + ec.message()).c_str());
+  return m.mgr.ExportProjectArchive(u"Seed", W(out).c_str()) == PRJ_OK ? 0 : Fail("cannot write the archive");
+}
+
+int Archive(const std::string& poi, const std::string& out)
+{
+  const std::string workspace = std::filesystem::absolute(out).string() + ".ws";
+  int rc = 0;
+  {
+    Manager m(workspace);
+    rc = PackArchive(m, workspace, poi, out);
+  }
+  std::filesystem::remove_all(workspace);
+  std::filesystem::remove_all(workspace + ".app");
+  return rc;
+}
+
 // Wall time and peak resident size of one child, from the kernel's own
 // accounting of that child alone.
 int Measure(const std::string& out, char** argv)
@@ -249,11 +295,198 @@ int Measure(const std::string& out, char** argv)
   return rc;
 }
 
+// The processes below `pid`, children before their own children.
+void Descendants(pid_t pid, std::vector<pid_t>& out)
+{
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child = 0; in >> child;) {
+      out.push_back(child);
+      Descendants(child, out);
+    }
+  }
+}
+
+// A process's own processor time (utime + stime) in clock ticks; -1 once it
+// is gone.
+long long CpuTicks(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The name in parentheses may hold spaces: the fields count from after it,
+  // the state being the third; utime and stime are the 14th and 15th.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  long long utime = 0, stime = 0;
+  const char* p = stat.c_str() + close + 1;
+  for (int field = 3; field <= 15 && *p; ++field) {
+    while (*p == ' ')
+      ++p;
+    if (field == 14)
+      utime = std::atoll(p);
+    else if (field == 15)
+      stime = std::atoll(p);
+    while (*p && *p != ' ')
+      ++p;
+  }
+  return utime + stime;
+}
+
+// A process's peak resident size (VmHWM) in KiB; 0 once it is gone.
+long PeakKib(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// Runs `command` through the shell, its output dropped; its exit code.
+int Shell(const std::string& command)
+{
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Until the program's window is idle: every 50 ms the processor time of each
+// process below this one is read (the program, its children, and orphans of
+// theirs, which come here as this process is their subreaper). A read that
+// finds the tree's time advanced is busy when the tree used more than 10 % of
+// one core over the last 0.5 s: a program at rest still wakes now and then
+// (timers, a garbage collector, retries of an unreachable map server) for a
+// few clock ticks a second, and that is not work. The tree is idle once it
+// was not busy for 2 s, counted from when READY (a shell command run between
+// reads until it succeeds, e.g. one that finds the window; empty for none)
+// first succeeded. Appends to OUT the time from the start to the last busy
+// read, the largest sum of the processes' peak resident sizes (VmHWM) at one
+// read, and the code: 0 when idle (the tree is then killed), the program's
+// own when it ended first, 124 when CAP seconds passed first (the time is
+// then CAP).
+int Idle(const std::string& out, double cap, const std::string& ready, char** argv)
+{
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPoll = std::chrono::milliseconds(50);
+  constexpr auto kQuiet = std::chrono::seconds(2);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return Fail("cannot start the program");
+
+  std::map<pid_t, long long> seen;
+  // The ticks each read found, over the last kWindow.
+  constexpr auto kWindow = std::chrono::milliseconds(500);
+  const long long busyTicks = sysconf(_SC_CLK_TCK) / 20;  // 10 % of 0.5 s
+  std::deque<std::pair<Clock::time_point, long long>> recent;
+  long long inWindow = 0;
+  auto lastBusy = start;
+  Clock::time_point readyAt{};
+  bool isReady = ready.empty();
+  if (isReady)
+    readyAt = start;
+  long peak = 0;
+  int rc = -1;
+  double seconds = 0;
+  for (;;) {
+    // Orphans that ended come here: reap them, and see whether the program ended.
+    int status = 0;
+    for (pid_t done; (done = waitpid(-1, &status, WNOHANG)) > 0;)
+      if (done == pid)
+        rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto now = Clock::now();
+    std::vector<pid_t> tree;
+    Descendants(getpid(), tree);
+    std::map<pid_t, long long> times;
+    long sum = 0;
+    for (pid_t p : tree) {
+      const long long t = CpuTicks(p);
+      if (t >= 0)
+        times[p] = t;
+      sum += PeakKib(p);
+    }
+    peak = std::max(peak, sum);
+    long long advance = 0;
+    for (const auto& [p, t] : times) {
+      const auto before = seen.find(p);
+      advance += before == seen.end() ? t : std::max(0LL, t - before->second);
+    }
+    seen = std::move(times);
+    recent.emplace_back(now, advance);
+    inWindow += advance;
+    while (now - recent.front().first >= kWindow) {
+      inWindow -= recent.front().second;
+      recent.pop_front();
+    }
+    if (advance > 0 && inWindow > busyTicks)
+      lastBusy = now;
+    if (rc >= 0) {
+      seconds = std::chrono::duration<double>(now - start).count();
+      break;
+    }
+    if (!isReady && Shell(ready) == 0) {
+      isReady = true;
+      readyAt = Clock::now();
+    }
+    if (isReady && now - std::max(lastBusy, readyAt) >= kQuiet) {
+      seconds = std::chrono::duration<double>(lastBusy - start).count();
+      rc = 0;
+      break;
+    }
+    if (std::chrono::duration<double>(now - start).count() >= cap) {
+      seconds = cap;
+      rc = 124;
+      break;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  // Whatever is left of the tree goes, children that appear meanwhile too.
+  for (int round = 0; round < 100; ++round) {
+    std::vector<pid_t> tree;
+    Descendants(getpid(), tree);
+    if (tree.empty())
+      break;
+    for (pid_t p : tree)
+      kill(p, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int status = 0;
+    while (waitpid(-1, &status, WNOHANG) > 0) {
+    }
+  }
+  FILE* f = std::fopen(out.c_str(), "a");
+  if (!f)
+    return Fail("cannot write the figures");
+  std::fprintf(f, "%.3f %ld %d\n", seconds, peak, rc);
+  std::fclose(f);
+  return rc;
+}
+
 int Usage()
 {
   std::fprintf(stderr,
                "usage: benchcli log MIB OUT | decode IMG | import IMG WORKSPACE | project N OUT.poi [teeth] |\n"
-               "       open PROJECT ZOOM | export gpx|kml|nmea|csv PROJECT OUT | measure OUT -- PROG ARG...\n");
+               "       open PROJECT ZOOM | export gpx|kml|nmea|csv PROJECT OUT | archive IN.poi OUT.obm |\n"
+               "       measure OUT -- PROG ARG... | idle OUT CAP READY -- PROG ARG...\n");
   return 2;
 }
 
@@ -277,8 +510,11 @@ const Command_S kCommands[] = {
      }},
     {"open", 2, 2, [](char** a, int) { return Open(a[0], std::atoi(a[1])); }},
     {"export", 3, 3, [](char** a, int) { return Export(a[0], a[1], a[2]); }},
+    {"archive", 2, 2, [](char** a, int) { return Archive(a[0], a[1]); }},
     {"measure", 3, INT_MAX,
      [](char** a, int) { return std::strcmp(a[1], "--") == 0 ? Measure(a[0], a + 2) : Usage(); }},
+    {"idle", 5, INT_MAX,
+     [](char** a, int) { return std::strcmp(a[3], "--") == 0 ? Idle(a[0], std::atof(a[1]), a[2], a + 4) : Usage(); }},
 };
 
 }  // namespace

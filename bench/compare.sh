@@ -2,8 +2,9 @@
 # Whole process against whole process: our log decoding, import, inserts and
 # exports beside gpsbabel and plain SQLite doing the same work; opening,
 # removing from and undoing on big tracks beside plain SQLite; the raster map
-# window's first paint beside gdal_translate. Run by hand
-# (not by CI) after building the tree:
+# window's first paint beside gdal_translate. (The whole program opening a big
+# project until its window is idle, beside other GPS programs, is
+# compare_open.sh.) Run by hand (not by CI) after building the tree:
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build)
 #
@@ -13,6 +14,8 @@
 # the kernel counted it for that process alone, and the ratio of the peaks. On
 # a loaded machine the ratios are what count.
 set -euo pipefail
+# shellcheck source=bench/pairs.sh
+. "$(dirname "$(realpath "$0")")/pairs.sh"
 
 BUILD=${1:-build}
 PAIRS=${PAIRS:-5}
@@ -43,26 +46,18 @@ measure() { "$CLI" measure "$@" || { echo "failed: ${*:3}" >&2; exit 1; }; }
 "$CLI" project 0 empty.poi
 "$CLI" export gpx big.poi input.gpx
 
-median() { sort -g | awk '{v[NR]=$1} END {print NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+# One run of a pair: its side's preparation (pair's PREP_A or PREP_B), then
+# the timed run.
+step() {
+  case $1 in *.a) eval "$prepA" ;; *) eval "$prepB" ;; esac
+  measure "$1" -- "${@:2}"
+}
 
 # pair NAME PREP_A PREP_B -- A... ++ B...: PREP_* run untimed before each run.
 pair() {
   local name=$1 prepA=$2 prepB=$3
-  shift 4
-  local a=() b=()
-  while [ "$1" != "++" ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  rm -f "$name.a" "$name.b"
-  for ((i = 0; i < PAIRS; ++i)); do
-    if ((i % 2 == 0)); then
-      eval "$prepA"; measure "$name.a" -- "${a[@]}"
-      eval "$prepB"; measure "$name.b" -- "${b[@]}"
-    else
-      eval "$prepB"; measure "$name.b" -- "${b[@]}"
-      eval "$prepA"; measure "$name.a" -- "${a[@]}"
-    fi
-  done
+  shift 3
+  interleave "$name" step "$@"
   local ta tb ratio ma mb
   ta=$(cut -d' ' -f1 "$name.a" | median)
   tb=$(cut -d' ' -f1 "$name.b" | median)

@@ -14,6 +14,8 @@
 # PATHS the paths compared ("inprocess exiftool"; "inprocess_each" is the
 # in-process path with the folder synced after every photo).
 set -euo pipefail
+# shellcheck source=bench/pairs.sh
+. "$(dirname "$(realpath "$0")")/pairs.sh"
 
 BUILD=${1:-build}
 PAIRS=${PAIRS:-5}
@@ -33,28 +35,19 @@ cd "$WORK"
 "$PHOTO" setup "$WORK" "$PHOTOS"
 
 measure() { "$CLI" measure "$@" || { echo "failed: ${*:3}" >&2; exit 1; }; }
-median() { sort -g | awk '{v[NR]=$1} END {print NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 # The photos and (for ours) the project, whose folder a run deletes.
 fresh() { rm -rf "$1" ws/track && cp -r photos "$1" && cp -r project ws/track && sync; }
+
+# One run: A works on the folder "a", B on "b".
+step() {
+  fresh "${1##*.}"
+  measure "$1" -- "${@:2}"
+}
 
 # pair NAME -- A... ++ B...: A works on the folder "a", B on "b".
 pair() {
   local name=$1
-  shift 2
-  local a=() b=()
-  while [ "$1" != "++" ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  rm -f "$name.a" "$name.b"
-  for ((i = 0; i < PAIRS; ++i)); do
-    if ((i % 2 == 0)); then
-      fresh a; measure "$name.a" -- "${a[@]}"
-      fresh b; measure "$name.b" -- "${b[@]}"
-    else
-      fresh b; measure "$name.b" -- "${b[@]}"
-      fresh a; measure "$name.a" -- "${a[@]}"
-    fi
-  done
+  interleave "$name" step "${@:2}"
   local ta tb ratio
   ta=$(cut -d' ' -f1 "$name.a" | median)
   tb=$(cut -d' ' -f1 "$name.b" | median)
