@@ -269,30 +269,48 @@ int Archive(const std::string& poi, const std::string& out)
   return rc;
 }
 
-// Wall time and peak resident size of one child, from the kernel's own
-// accounting of that child alone.
-int Measure(const std::string& out, char** argv)
+// Starts argv with its standard output (and, with quietErrors, its error
+// output) going nowhere; the process id, or -1.
+pid_t SpawnQuiet(char* const* argv, bool quietErrors)
 {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
+  if (quietErrors)
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
-    return Fail("cannot start the program");
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+// Appends one run's figures to `out` as the compare scripts read them; rc
+// goes on as the result.
+int AppendFigures(const std::string& out, double seconds, long peakKib, int rc)
+{
+  FILE* f = std::fopen(out.c_str(), "a");
+  if (!f)
+    return Fail("cannot write the figures");
+  std::fprintf(f, "%.3f %ld %d\n", seconds, peakKib, rc);
+  std::fclose(f);
+  return rc;
+}
+
+// Wall time and peak resident size of one child, from the kernel's own
+// accounting of that child alone.
+int Measure(const std::string& out, char** argv)
+{
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = SpawnQuiet(argv, false);
+  if (pid < 0)
+    return Fail("cannot start the program");
   int status = 0;
   struct rusage usage {};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  FILE* f = std::fopen(out.c_str(), "a");
-  if (!f)
-    return Fail("cannot write the figures");
-  std::fprintf(f, "%.3f %ld %d\n", seconds, usage.ru_maxrss, rc);
-  std::fclose(f);
-  return rc;
+  return AppendFigures(out, seconds, usage.ru_maxrss, rc);
 }
 
 // The processes below `pid`, children before their own children.
@@ -348,15 +366,9 @@ long PeakKib(pid_t pid)
 // Runs `command` through the shell, its output dropped; its exit code.
 int Shell(const std::string& command)
 {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
+  const pid_t pid = SpawnQuiet(const_cast<char* const*>(argv), true);
+  if (pid < 0)
     return -1;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -384,14 +396,9 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
   constexpr auto kPoll = std::chrono::milliseconds(50);
   constexpr auto kQuiet = std::chrono::seconds(2);
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
+  const pid_t pid = SpawnQuiet(argv, false);
+  if (pid < 0)
     return Fail("cannot start the program");
 
   std::map<pid_t, long long> seen;
@@ -473,12 +480,7 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
     while (waitpid(-1, &status, WNOHANG) > 0) {
     }
   }
-  FILE* f = std::fopen(out.c_str(), "a");
-  if (!f)
-    return Fail("cannot write the figures");
-  std::fprintf(f, "%.3f %ld %d\n", seconds, peak, rc);
-  std::fclose(f);
-  return rc;
+  return AppendFigures(out, seconds, peak, rc);
 }
 
 int Usage()

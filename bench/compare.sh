@@ -58,14 +58,8 @@ pair() {
   local name=$1 prepA=$2 prepB=$3
   shift 3
   interleave "$name" step "$@"
-  local ta tb ratio ma mb
-  ta=$(cut -d' ' -f1 "$name.a" | median)
-  tb=$(cut -d' ' -f1 "$name.b" | median)
-  ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
-  ma=$(cut -d' ' -f2 "$name.a" | sort -g | tail -1)
-  mb=$(cut -d' ' -f2 "$name.b" | sort -g | tail -1)
-  printf '%-22s %9.2f s %9.2f s %7.2f %9d MiB %9d MiB %7.2f\n' "$name" "$ta" "$tb" "$ratio" $((ma / 1024)) \
-    $((mb / 1024)) "$(awk "BEGIN {print $ma / ($mb > 0 ? $mb : 1)}")"
+  row "$name" "$(printf '%9.2f s' "$(cut -d' ' -f1 "$name.a" | median)")" \
+    "$(printf '%9.2f s' "$(cut -d' ' -f1 "$name.b" | median)")"
 }
 
 printf '%-22s %11s %11s %7s %13s %13s %7s\n' "work" "ours" "peer" "ratio" "ours peak" "peer peak" "peak r"

@@ -112,12 +112,7 @@ step() {
 pair() {
   local name=$1
   interleave "$name" step "${@:2}"
-  local ratio ma mb
-  ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
-  ma=$(cut -d' ' -f2 "$name.a" | sort -g | tail -1)
-  mb=$(cut -d' ' -f2 "$name.b" | sort -g | tail -1)
-  printf '%-22s %11s %11s %7.2f %9d MiB %9d MiB %7.2f\n' "$name" "$(side "$name.a")" "$(side "$name.b")" "$ratio" \
-    $((ma / 1024)) $((mb / 1024)) "$(awk "BEGIN {print $ma / ($mb > 0 ? $mb : 1)}")"
+  row "$name" "$(side "$name.a")" "$(side "$name.b")"
 }
 # The median of the per-pair differences A - B of a pair run before.
 above() { paste -d' ' "$1.a" "$1.b" | awk '{print $1 - $4}' | median; }

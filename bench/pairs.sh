@@ -26,3 +26,16 @@ interleave() {
     fi
   done
 }
+
+# row NAME A_TIME B_TIME: the table row of pair NAME run before, the sides'
+# median times as the caller writes them (11 characters), then the median of
+# the per-pair ratios, each side's peak resident size and the ratio of the
+# peaks.
+row() {
+  local name=$1 ratio ma mb
+  ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
+  ma=$(cut -d' ' -f2 "$name.a" | sort -g | tail -1)
+  mb=$(cut -d' ' -f2 "$name.b" | sort -g | tail -1)
+  printf '%-22s %11s %11s %7.2f %9d MiB %9d MiB %7.2f\n' "$name" "$2" "$3" "$ratio" $((ma / 1024)) \
+    $((mb / 1024)) "$(awk "BEGIN {print $ma / ($mb > 0 ? $mb : 1)}")"
+}

@@ -107,27 +107,25 @@ void kyFree(void* p)
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
-
 size_t RoundHuge(size_t n)
 {
-  return (n + kHugePage - 1) / kHugePage * kHugePage;
+  return (n + kyPagesGranule - 1) / kyPagesGranule * kyPagesGranule;
 }
 
 }  // namespace
 
 void* kyAllocPages(size_t n)
 {
-  if (n == 0 || n > SIZE_MAX - 2 * kHugePage) return nullptr;
+  if (n == 0 || n > SIZE_MAX - 2 * kyPagesGranule) return nullptr;
   const size_t size = RoundHuge(n);
   // One huge page more than asked, then the ends cut off, so that the block
   // starts on a huge page boundary.
-  const size_t span = size + kHugePage;
+  const size_t span = size + kyPagesGranule;
   void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return nullptr;
   auto* base = static_cast<unsigned char*>(m);
   const uintptr_t at = reinterpret_cast<uintptr_t>(base);
-  const size_t lead = (kHugePage - at % kHugePage) % kHugePage;
+  const size_t lead = (kyPagesGranule - at % kyPagesGranule) % kyPagesGranule;
   if (lead) munmap(base, lead);
   if (span - lead > size) munmap(base + lead + size, span - lead - size);
 #ifdef MADV_HUGEPAGE

@@ -18,6 +18,8 @@ void* kyAlloc(size_t n, bool bZero = false);
 // p NULL: kyAlloc; n 0: frees p and returns NULL. Added bytes are never zeroed.
 void* kyRealloc(void* p, size_t n, bool bZero = false);
 void kyFree(void* p);
+// The boundary and the granule of kyAllocPages: one huge page.
+inline constexpr size_t kyPagesGranule = size_t(2) << 20;
 // n zero bytes straight from the system, on 2 MiB boundaries and with the
 // system asked to back them with huge pages: for big blocks that live long
 // and are filled front to back (a million records fault 512 times fewer

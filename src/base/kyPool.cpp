@@ -12,7 +12,7 @@ namespace {
 // in huge pages from kPagesFrom on: filling a million records then costs a
 // few hundred page faults instead of some fifty thousand.
 constexpr uint64_t kGrownBlockBytes = uint64_t(1) << 23;
-constexpr uint32_t kPagesFrom = uint32_t(2) << 20;
+constexpr uint32_t kPagesFrom = kyPagesGranule;
 
 // n rounded up to the piece boundary, in 64 bits so a huge n cannot wrap.
 uint64_t RoundPiece(uint64_t n)
