@@ -8,12 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 
 const char kGMapWebAppPath[] = "/QEL/webApp/RQ_V1.2.2/Quorvel/";
@@ -127,40 +128,40 @@ std::string gmapRandomHex(size_t bytes)
 
 GMapPageHost::GMapPageHost() : m_secret(gmapRandomHex(kSecretBytes)) {}
 
-// Waits for the socket until the deadline; false on time-out, error or Stop.
-bool GMapPageHost::i_Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) const
-{
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0)
-      return false;
-    pollfd p[2] = {{fd, events, 0}, {m_wake[0], POLLIN, 0}};
-    const int r = poll(p, 2, int(left));
-    if (r < 0 && errno == EINTR)
-      continue;
-    if (r <= 0 || p[1].revents)
-      return false;
-    return true;
-  }
-}
+// One connection as the serving thread sees it: what has come in, what is
+// still to go out, and how far the request has got.
+struct GMapPageHost::Conn {
+  enum Phase { Line, Head, Body, Answer };
+  explicit Conn(int f) : fd(f) {}
+  ~Conn() { close(fd); }
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
 
-bool GMapPageHost::i_SendAll(int fd, const std::string& data, std::chrono::steady_clock::time_point deadline) const
-{
-  size_t off = 0;
-  while (off < data.size()) {
-    if (!i_Wait(fd, POLLOUT, deadline))
-      return false;
-    // Never blocks: a client that reads nothing is held only until the deadline.
-    const ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-      continue;
-    if (n <= 0)
-      return false;
-    off += size_t(n);
+  std::chrono::steady_clock::time_point Due() const { return phase == Line ? lineDue : due; }
+  void Queue(const std::string& text)
+  {
+    if (sent == out.size()) {
+      out.clear();
+      sent = 0;
+    }
+    out += text;
   }
-  return true;
-}
+  void Finish(const std::string& text)
+  {
+    Queue(text);
+    std::string().swap(in);
+    phase = Answer;
+  }
+
+  int fd;
+  Phase phase = Line;
+  std::chrono::steady_clock::time_point lineDue, due;
+  std::string in;
+  size_t need = 0;      // head and body together, once the head is in
+  bool upload = false;  // the one route that reads a body
+  std::string out;
+  size_t sent = 0;
+};
 
 GMapPageHost::~GMapPageHost() { Stop(); }
 
@@ -179,7 +180,7 @@ bool GMapPageHost::Start(const std::string& webRoot)
   m_root = webRoot;
   if (!m_root.empty() && m_root.back() != '/')
     m_root += '/';
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0)
     return false;
   sockaddr_in addr{};
@@ -187,7 +188,9 @@ bool GMapPageHost::Start(const std::string& webRoot)
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+  // A long queue: while connections pour in, the page's own waits there
+  // instead of having its connection attempt dropped and retried a second later.
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
     close(fd);
     return false;
@@ -206,11 +209,6 @@ void GMapPageHost::Stop()
   (void)!write(m_wake[1], &b, 1);
   if (m_thread.joinable())
     m_thread.join();
-  {
-    // The wake byte stays unread: every connection still served sees it.
-    std::unique_lock<std::mutex> g(m_clientLock);
-    m_clientDone.wait(g, [this] { return m_clients == 0; });
-  }
   close(m_listen);
   close(m_wake[0]);
   close(m_wake[1]);
@@ -236,83 +234,174 @@ size_t GMapPageHost::PageCount() const
   return m_pages.size();
 }
 
+// "/<secret>/..." only: other local users cannot reach the pages.
+bool GMapPageHost::i_HasSecret(const std::string& target) const
+{
+  const std::string path = target.substr(0, target.find('?'));
+  const size_t cut = m_secret.size() + 1;
+  return path.size() > cut && path[0] == '/' && path[cut] == '/' && SameSecret(path.substr(1, m_secret.size()), m_secret);
+}
+
 void GMapPageHost::i_Run()
 {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::unique_ptr<Conn>> conns;  // in the order they came
+  std::vector<pollfd> p;
   for (;;) {
-    pollfd p[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    if (poll(p, 2, -1) < 0)
+    const auto now = Clock::now();
+    std::erase_if(conns, [&](const std::unique_ptr<Conn>& c) { return now >= c->Due(); });
+    auto next = Clock::time_point::max();
+    bool canDrop = false;
+    for (const auto& c : conns) {
+      next = std::min(next, c->Due());
+      canDrop = canDrop || c->phase == Conn::Line;
+    }
+    p.clear();
+    p.push_back({m_wake[0], POLLIN, 0});
+    const bool room = conns.size() < size_t(kMaxClients) || canDrop;
+    p.push_back({m_listen, short(room ? POLLIN : 0), 0});
+    for (const auto& c : conns)
+      p.push_back({c->fd, short((c->phase != Conn::Answer ? POLLIN : 0) | (c->sent < c->out.size() ? POLLOUT : 0)), 0});
+    int timeout = -1;
+    if (!conns.empty()) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+      timeout = int(std::min<long long>(ms, 60000)) + 1;
+    }
+    if (poll(p.data(), p.size(), timeout) < 0)
       continue;
-    if (p[1].revents)
+    if (p[0].revents)
       return;
-    if (!(p[0].revents & POLLIN))
-      continue;
-    {
-      // At the bound, the next connection waits for one to end (each ends by its deadline).
-      std::unique_lock<std::mutex> g(m_clientLock);
-      m_clientDone.wait(g, [this] { return m_clients < kMaxClients; });
+    // Connections already open go first: a request line that has arrived is
+    // read before a newcomer can push its connection out.
+    for (size_t i = 0; i < conns.size(); ++i) {
+      Conn& c = *conns[i];
+      const short ev = p[i + 2].revents;
+      if (!ev)
+        continue;
+      bool keep = true;
+      if (c.phase != Conn::Answer && (ev & (POLLIN | POLLHUP | POLLERR)))
+        keep = i_Read(c);
+      if (keep && c.sent < c.out.size())
+        keep = i_Send(c);
+      if (!keep)
+        conns[i].reset();
     }
-    const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0)
-      continue;
-    {
-      std::lock_guard<std::mutex> g(m_clientLock);
-      ++m_clients;
-    }
-    try {
-      std::thread([this, c] {
-        i_Serve(c);
-        close(c);
-        std::lock_guard<std::mutex> g(m_clientLock);
-        --m_clients;
-        m_clientDone.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
-      close(c);
-      std::lock_guard<std::mutex> g(m_clientLock);
-      --m_clients;
-    }
+    std::erase(conns, nullptr);
+    if (p[1].revents & POLLIN)
+      i_Accept(conns);
   }
 }
 
-void GMapPageHost::i_Serve(int fd)
+void GMapPageHost::i_Accept(std::vector<std::unique_ptr<Conn>>& conns)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_deadlineMs.load());
-  std::string data;
-  char buf[16384];
-  size_t headerEnd = std::string::npos;
-  size_t need = 0;
-  for (;;) {
-    if (!i_Wait(fd, POLLIN, deadline))
-      return;
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0)
-      return;
-    data.append(buf, size_t(n));
-    if (headerEnd == std::string::npos) {
-      headerEnd = data.find("\r\n\r\n");
-      if (headerEnd == std::string::npos) {
-        if (data.size() > kMaxHeader)
-          return;
-        continue;
-      }
-      const std::string head = Lower(data.substr(0, headerEnd));
-      const size_t cl = head.find("\r\ncontent-length:");
-      size_t length = 0;
-      if (cl != std::string::npos)
-        length = std::strtoull(head.c_str() + cl + 17, nullptr, 10);
-      if (length > kMaxUpload) {
-        i_SendAll(fd, Reply(413, "Payload Too Large", "text/plain", "too large\n"), deadline);
+  // A few per turn, so that the open connections are read in between.
+  for (int n = 0; n < kMaxClients / 4; ++n) {
+    auto oldest = conns.end();
+    if (conns.size() >= size_t(kMaxClients)) {
+      oldest = std::find_if(conns.begin(), conns.end(), [](const auto& c) { return c->phase == Conn::Line; });
+      if (oldest == conns.end())
         return;
-      }
-      // A client that asks first (curl does for large bodies) is told to go on.
-      if (head.find("\r\nexpect: 100-continue") != std::string::npos && data.size() < headerEnd + 4 + length)
-        i_SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", deadline);
-      need = headerEnd + 4 + length;
     }
-    if (data.size() >= need)
-      break;
+    const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+      return;
+    // At the bound, the oldest connection that has not shown the secret
+    // makes room: idle clients cannot keep the page's requests out.
+    if (oldest != conns.end())
+      conns.erase(oldest);
+    const auto now = std::chrono::steady_clock::now();
+    const int deadline = m_deadlineMs.load();
+    auto c = std::make_unique<Conn>(fd);
+    c->lineDue = now + std::chrono::milliseconds(std::min(deadline, kRequestLineMs));
+    c->due = now + std::chrono::milliseconds(deadline);
+    conns.push_back(std::move(c));
   }
-  i_SendAll(fd, HandleRequest(data), deadline);
+}
+
+bool GMapPageHost::i_Read(Conn& c)
+{
+  char buf[16384];
+  // Never more than the head may hold, or than the announced body.
+  size_t room = sizeof buf;
+  if (c.phase == Conn::Body)
+    room = std::min(room, c.need - c.in.size());
+  else
+    room = std::min(room, kMaxHeader + 1 - c.in.size());
+  const ssize_t n = recv(c.fd, buf, room, 0);
+  if (n < 0)
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  if (n == 0)
+    return false;
+  c.in.append(buf, size_t(n));
+  if (c.phase == Conn::Line && !i_TakeRequestLine(c))
+    return false;
+  if (c.phase == Conn::Head && !i_TakeHead(c))
+    return false;
+  if (c.phase == Conn::Body && c.in.size() >= c.need) {
+    c.in.resize(c.need);
+    c.Finish(HandleRequest(c.in));
+  }
+  return true;
+}
+
+// The secret is checked before anything else is read, and decides at once.
+bool GMapPageHost::i_TakeRequestLine(Conn& c)
+{
+  const size_t eol = c.in.find('\n');
+  if (eol == std::string::npos)
+    return c.in.size() <= kMaxHeader;
+  std::istringstream line(c.in.substr(0, eol));
+  std::string method, target;
+  line >> method >> target;
+  if (!i_HasSecret(target)) {
+    c.Finish(NotFound());
+    return true;
+  }
+  const std::string path = target.substr(0, target.find('?'));
+  c.upload = method == "POST" && path.compare(m_secret.size() + 1, std::string::npos, kUploadPath) == 0;
+  c.phase = Conn::Head;
+  return true;
+}
+
+bool GMapPageHost::i_TakeHead(Conn& c)
+{
+  const size_t headerEnd = c.in.find("\r\n\r\n");
+  if (headerEnd == std::string::npos)
+    return c.in.size() <= kMaxHeader;
+  // Any body sent with another request stays unread.
+  if (!c.upload) {
+    c.in.resize(headerEnd + 4);
+    c.Finish(HandleRequest(c.in));
+    return true;
+  }
+  const std::string head = Lower(c.in.substr(0, headerEnd));
+  const size_t cl = head.find("\r\ncontent-length:");
+  size_t length = 0;
+  if (cl != std::string::npos)
+    length = std::strtoull(head.c_str() + cl + 17, nullptr, 10);
+  if (length > kMaxUpload) {
+    c.Finish(Reply(413, "Payload Too Large", "text/plain", "too large\n"));
+    return true;
+  }
+  c.need = headerEnd + 4 + length;
+  // A client that asks first (curl does for large bodies) is told to go on.
+  if (head.find("\r\nexpect: 100-continue") != std::string::npos && c.in.size() < c.need)
+    c.Queue("HTTP/1.1 100 Continue\r\n\r\n");
+  c.phase = Conn::Body;
+  return true;
+}
+
+// Sends what the socket takes now; false when the connection is to end
+// (its answer is out, or the client went away).
+bool GMapPageHost::i_Send(Conn& c)
+{
+  while (c.sent < c.out.size()) {
+    const ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0)
+      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    c.sent += size_t(n);
+  }
+  return c.phase != Conn::Answer;
 }
 
 std::string GMapPageHost::HandleRequest(const std::string& data)
@@ -385,12 +474,10 @@ std::string GMapPageHost::i_Answer(const std::string& method, const std::string&
   // points at this machine.
   if (host != "127.0.0.1:" + std::to_string(m_port))
     return Reply(400, "Bad Request", "text/plain", "bad host\n");
-  std::string path = target.substr(0, target.find('?'));
-  // "/<secret>/..." only: other local users cannot reach the pages.
-  const size_t cut = m_secret.size() + 1;
-  if (path.size() <= cut || path[0] != '/' || path[cut] != '/' || !SameSecret(path.substr(1, m_secret.size()), m_secret))
+  if (!i_HasSecret(target))
     return NotFound();
-  path.erase(0, cut);
+  std::string path = target.substr(0, target.find('?'));
+  path.erase(0, m_secret.size() + 1);
   if (method == "POST" && path == kUploadPath) {
     const size_t b = contentType.find("boundary=");
     std::string boundary = b == std::string::npos ? "" : contentType.substr(b + 9);

@@ -5,19 +5,25 @@
 // "Mirelta", file) and serves them as "/userData/QEL/Mirelta/<id>.html".
 // It answers only requests whose Host names its own address and whose path
 // begins with this run's secret ("/<secret>/...", part of BaseUrl), keeps the
-// last five pages, and refuses uploads over 64 MiB. Connections are served
-// side by side (up to kMaxClients at once), each within one overall deadline.
+// last five pages, and refuses uploads over 64 MiB.
+// Any local user can connect, so the secret is checked on the request line
+// before a header is read: a request without it is answered 404 and closed
+// at once, and only the upload route reads a body. One thread serves every
+// connection through non-blocking sockets; a connection must send its
+// request line within kRequestLineMs and end within the overall deadline, and
+// at kMaxClients the oldest connection still without a request line is
+// dropped, so that clients without the secret cannot crowd out the page.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The web application's path on its host.
 extern const char kGMapWebAppPath[];
@@ -58,8 +64,9 @@ public:
 
   static constexpr size_t kMaxUpload = 64u << 20;
   static constexpr size_t kKeptPages = 5;
-  static constexpr int kMaxClients = 32;
+  static constexpr int kMaxClients = 64;
   static constexpr int kRequestDeadlineMs = 20000;
+  static constexpr int kRequestLineMs = 2000;
 
   // The reply to one whole request (head and body); exposed for the fuzz
   // target.
@@ -70,10 +77,15 @@ public:
                              std::map<std::string, std::string>* fields);
 
 private:
+  struct Conn;
   void i_Run();
-  void i_Serve(int fd);
-  bool i_Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) const;
-  bool i_SendAll(int fd, const std::string& data, std::chrono::steady_clock::time_point deadline) const;
+  void i_Accept(std::vector<std::unique_ptr<Conn>>& conns);
+  // Reads what the connection has sent and moves it on; false when it ends.
+  bool i_Read(Conn& c);
+  bool i_TakeRequestLine(Conn& c);
+  bool i_TakeHead(Conn& c);
+  bool i_Send(Conn& c);
+  bool i_HasSecret(const std::string& target) const;
   std::string i_Answer(const std::string& method, const std::string& target, const std::string& host,
                        const std::string& contentType, const std::string& body);
 
@@ -84,10 +96,6 @@ private:
   std::thread m_thread;
   std::string m_secret;
   std::atomic<int> m_deadlineMs{kRequestDeadlineMs};
-  // Connections being served; Stop waits for them.
-  std::mutex m_clientLock;
-  std::condition_variable m_clientDone;
-  int m_clients = 0;
   mutable std::mutex m_lock;
   std::string m_apiAddress;
   std::deque<std::pair<std::string, std::string>> m_pages;  // id, bytes

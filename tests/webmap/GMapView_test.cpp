@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "CEventTrigger.h"
 #include "CProjectMgr.h"
@@ -327,6 +331,224 @@ TEST(GMapPageHost, SlowClientsBlockNoOne)
   close(drip);
   for (int fd : idle)
     close(fd);
+  h.Stop();
+}
+
+namespace {
+
+// A connection begun without waiting for it: a host that takes no more
+// connections leaves it pending instead of holding the test up.
+int ConnectNoWait(uint16_t port)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Connected(int fd)
+{
+  pollfd p{fd, POLLOUT, 0};
+  int err = 0;
+  socklen_t len = sizeof err;
+  return poll(&p, 1, 0) > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+}
+
+// True once the host has ended the connection (end of stream or reset);
+// what it answered before is added to *got.
+bool Ended(int fd, std::string* got)
+{
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      got->append(buf, size_t(n));
+      continue;
+    }
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+}
+
+// Sends what the socket takes now; false once the host has closed it.
+bool SendSome(int fd, const std::string& data, size_t* off)
+{
+  while (*off < data.size()) {
+    const ssize_t n = send(fd, data.data() + *off, data.size() - *off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0)
+      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    *off += size_t(n);
+  }
+  return true;
+}
+
+// One request written whole on a blocking connection; the answer up to the
+// host's close.
+std::string Exchange(uint16_t port, const std::string& request)
+{
+  const int fd = Connect(port);
+  if (fd < 0)
+    return "";
+  size_t off = 0;
+  while (off < request.size()) {
+    const ssize_t n = send(fd, request.data() + off, request.size() - off, MSG_NOSIGNAL);
+    if (n <= 0)
+      break;
+    off += size_t(n);
+  }
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, testenv::kWaitMs) <= 0)
+      break;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+      break;
+    out.append(buf, size_t(n));
+  }
+  close(fd);
+  return out;
+}
+
+}  // namespace
+
+// A hundred clients without the secret (idle, trickling a request line, or
+// posting big bodies) hold up none of the page's own requests and get no
+// body read: an answer or a close comes at once to each request line, and a
+// connection that sends no whole request line is closed long before the
+// overall deadline.
+TEST(GMapPageHost, ClientsWithoutTheSecretCrowdOutNoOne)
+{
+  GMapPageHost h;
+  ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
+  // Only the checks on the request line may end these connections.
+  h.SetRequestDeadline(3600 * 1000);
+  const uint16_t port = h.Port();
+  std::string near = h.Secret();
+  near.back() = near.back() == '0' ? '1' : '0';
+  enum Kind { Idle, Trickle, Post };
+  struct Client {
+    int fd = -1;
+    Kind kind = Idle;
+    std::string bytes;
+    size_t sent = 0;
+    std::string got;
+    bool ended = false;
+  };
+  const std::string body(64 << 10, 'x');
+  std::vector<Client> clients(100);
+  for (size_t i = 0; i < clients.size(); ++i) {
+    Client& c = clients[i];
+    c.kind = Kind(i % 3);
+    c.fd = ConnectNoWait(port);
+    ASSERT_GE(c.fd, 0);
+    if (c.kind == Trickle)
+      c.bytes = "GET /" + std::string(60000, 'a');
+    else if (c.kind == Post)
+      c.bytes = "POST " + std::string(i % 2 ? "/" + near : "") + "/api/QEL/uploadHtmlFile.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                std::to_string(port) +
+                "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 67108864\r\n\r\n" + body;
+  }
+  ASSERT_TRUE(testenv::WaitUntil([&] {
+    return std::all_of(clients.begin(), clients.end(), [](const Client& c) { return Connected(c.fd); });
+  })) << "the host takes every connection";
+  // Tricklers send their first bytes, posters all they have.
+  for (Client& c : clients)
+    if (c.kind != Idle)
+      (void)SendSome(c.fd, c.bytes.substr(0, c.kind == Trickle ? 5 : c.bytes.size()), &c.sent);
+
+  const std::string s = "/" + h.Secret();
+  EXPECT_EQ(Ask(port, s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png").substr(0, 15),
+            "HTTP/1.1 200 OK");
+  // The upload route still takes the program's own body.
+  const std::string page = "--b\r\nContent-Disposition: form-data; name=\"proj_id\"\r\n\r\nab12"
+                           "\r\n--b\r\nContent-Disposition: form-data; name=\"proj_type\"\r\n\r\nMirelta"
+                           "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u.html\"\r\n\r\n<p>" +
+                           body + "</p>\r\n--b--\r\n";
+  const std::string hostLine = "\r\nHost: 127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(Exchange(port, "POST " + s + "/api/QEL/uploadHtmlFile.php HTTP/1.1" + hostLine +
+                               "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                               std::to_string(page.size()) + "\r\n\r\n" + page)
+                .substr(0, 15),
+            "HTTP/1.1 200 OK");
+  EXPECT_NE(Ask(port, s + "/userData/QEL/Mirelta/ab12.html").find("<p>" + body + "</p>"), std::string::npos);
+
+  // Every hostile connection ends while the tricklers go on and no poster
+  // sends more than its first 64 KiB.
+  auto lastDrip = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testenv::WaitUntil([&] {
+    const bool drip = std::chrono::steady_clock::now() - lastDrip > std::chrono::milliseconds(100);
+    if (drip)
+      lastDrip = std::chrono::steady_clock::now();
+    bool all = true;
+    for (Client& c : clients) {
+      if (!c.ended)
+        c.ended = Ended(c.fd, &c.got);
+      if (!c.ended && c.kind != Idle) {
+        const std::string upTo = c.bytes.substr(0, c.kind == Trickle ? c.sent + (drip ? 1 : 0) : c.bytes.size());
+        c.ended = !SendSome(c.fd, upTo, &c.sent);
+      }
+      all = all && c.ended;
+    }
+    return all;
+  })) << "connections without the secret are held";
+  for (const Client& c : clients) {
+    EXPECT_TRUE(c.got.empty() || c.got.rfind("HTTP/1.1 404", 0) == 0) << c.got;
+    close(c.fd);
+  }
+  h.Stop();
+}
+
+// Only the upload route reads a body, and only up to its bound: other
+// requests are answered without waiting for the body they announce.
+TEST(GMapPageHost, ReadsABodyOnlyWhereOneBelongs)
+{
+  GMapPageHost h;
+  ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
+  h.SetRequestDeadline(3600 * 1000);
+  const uint16_t port = h.Port();
+  const std::string s = "/" + h.Secret();
+  const std::string hostLine = "\r\nHost: 127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string head, status;
+  };
+  const Case cases[] = {
+      {"GET " + s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png HTTP/1.1" + hostLine +
+           "\r\nContent-Length: 1000000",
+       "200"},
+      {"POST " + s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png HTTP/1.1" + hostLine +
+           "\r\nContent-Length: 1000000",
+       "405"},
+      {"POST " + s + "/api/QEL/uploadHtmlFile.php HTTP/1.1" + hostLine + "\r\nContent-Length: " +
+           std::to_string(GMapPageHost::kMaxUpload + 1),
+       "413"},
+      {"POST " + s + "/api/QEL/uploadHtmlFile.php HTTP/1.1" + hostLine + "\r\nContent-Length: 99999999999999999999",
+       "413"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Exchange(port, c.head + "\r\n\r\n").substr(0, 12), "HTTP/1.1 " + c.status) << c.head;
+  // The upload route asks for its body when the client waits to be asked.
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  const std::string head = "POST " + s + "/api/QEL/uploadHtmlFile.php HTTP/1.1" + hostLine +
+                           "\r\nContent-Length: 10\r\nExpect: 100-continue\r\n\r\n";
+  ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+  std::string got;
+  ASSERT_TRUE(testenv::WaitUntil([&] {
+    char buf[256];
+    const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0)
+      got.append(buf, size_t(n));
+    return got.find("\r\n\r\n") != std::string::npos || n == 0;
+  }));
+  EXPECT_EQ(got, "HTTP/1.1 100 Continue\r\n\r\n");
+  close(fd);
   h.Stop();
 }
 
