@@ -82,9 +82,10 @@ kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
     return kyWStr_C();
   }
   kyWStr_C answer;
-  const int rc = wapiFbGetMe(accessToken.GetBuffer(), answer);
+  int status = 0;
+  const int rc = wapiFbGetMe(accessToken.GetBuffer(), answer, &status);
   std::vector<kyWStr_C> v;
-  fbReadAnswer(rc, answer, {u"id"}, v);
+  fbReadAnswer(rc, answer, {u"id"}, v, status);
   return v[0];
 }
 
