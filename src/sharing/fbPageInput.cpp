@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "HttpMethod.h"
 #include "kyFormat.h"
 #include "kyJson.h"
 #include "kyJsonReader.h"
@@ -186,8 +187,6 @@ bool HasError(const kyJson_C* root)
   return it != map->end() && it->second;
 }
 
-bool StatusOk(int status) { return status >= 200 && status <= 299; }
-
 }  // namespace
 
 FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
@@ -197,7 +196,7 @@ FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<con
   if (result != 0)
     return FbAnswer::Transport;
   // An error page is no answer, even when it happens to hold the members.
-  if (!StatusOk(status))
+  if (!httpStatusOk(status))
     return FbAnswer::Refused;
   const kyWStr_C text = TrimmedAnswer(answer);
   if (text.IsEmpty() || text.GetBuffer()[0] != u'{')
@@ -212,7 +211,7 @@ FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<con
 
 bool fbIsRefusal(const kyWStr_C& answer, int status)
 {
-  if (!StatusOk(status))
+  if (!httpStatusOk(status))
     return true;
   const std::unique_ptr<kyJson_C> root = ParseObject(TrimmedAnswer(answer));
   return HasError(root.get());
