@@ -188,6 +188,23 @@ TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
     EXPECT_EQ(httpMaskSecrets(c.text, "http://h/p?access_token=tok-3F%2F1", {"a/b+c=="}), c.masked) << c.text;
 }
 
+// A form's secret field that the service echoes in its own words, where no
+// name gives it away: the value itself is blotted out.
+TEST(HttpRequests, AFormsSecretFieldsAreBlottedWhereverTheReplyPutsThem)
+{
+  ScriptedHttpServer server([](const HttpRequest&) {
+    return HttpReply::Text("{\"echo\": [\"pass\\/W0rd-9\", \"pass/W0rd-9\", \"pass%2FW0rd-9\"], \"why\": \"denied\"}", 403);
+  });
+  sharetest::TestOptions options(server.Url());
+  CPostMethod post(W(server.Url() + "/login").GetBuffer());
+  post.AddField(u"user", u"walker");
+  post.AddField(u"password", u"pass/W0rd-9");
+  ASSERT_EQ(CHttpClient().Execute(post), 0);
+  ASSERT_EQ(options.traced.size(), 1u);
+  EXPECT_NE(options.traced[0].find("{\"echo\": [\"***\", \"***\", \"***\"], \"why\": \"denied\"}"), std::string::npos)
+      << options.traced[0];
+}
+
 TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)
 {
   ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("ok"); });

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpMethod.h"
 #include "WebApi.h"
 #include "appUi.h"
 #include "debugLog.h"
@@ -92,7 +93,9 @@ kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
 FbNavigate fbOnNavigateComplete(const kyWStr_C& url, CFacebookPublisher& publisher)
 {
   WriteDebugLog(u">>OnNavigateComplete\nURL=> ");
-  WriteDebugLog(fbUrlForTrace(url).GetBuffer());
+  // Any page may come by: no token, signature or key of its address is traced.
+  const std::string traced = httpMaskSecrets(kyWcsToUtf8(fbUrlForTrace(url).GetBuffer()), std::string(), {});
+  WriteDebugLog(kyUtf8ToWcs(traced.c_str()).c_str());
   WriteDebugLog(u"\n");
   if (!fbIsLoginSuccessPage(url))
     return FbNavigate::OtherPage;
