@@ -96,6 +96,18 @@ int flickrCheckReply(xmlDocPtr doc)
 
 namespace {
 
+// A request that failed on the wire: 2, or the step's refusal when an error
+// status came with the service's own message (said receives it).
+int WireFailure(const std::string& reply, int refusal, kyWStr_C* said)
+{
+  const kyWStr_C msg = flickrReadError(reply);
+  if (msg.IsEmpty())
+    return WAPI_NO_REPLY;
+  if (said)
+    *said = msg;
+  return refusal;
+}
+
 // A signed REST URL: the parameters in the order sent, then api_sig.
 std::string SignedUrl(const Params& params)
 {
@@ -119,6 +131,20 @@ int ReadRootText(const std::string& reply, kyWStr_C& out)
 }
 
 }  // namespace
+
+kyWStr_C flickrReadError(const std::string& reply)
+{
+  Doc doc = Parse(reply);
+  if (!doc)
+    return kyWStr_C();
+  xmlNodePtr root = xmlDocGetRootElement(doc.get());
+  for (xmlNodePtr e = share::ElementChild(root); e; e = share::NextElement(e)) {
+    std::string msg;
+    if (xmlStrcmp(e->name, reinterpret_cast<const xmlChar*>("err")) == 0 && share::Attribute(e, "msg", msg))
+      return Wide(msg);
+  }
+  return kyWStr_C();
+}
 
 int flickrReadStatus(const std::string& reply)
 {
@@ -188,12 +214,12 @@ int flickrReadSizes(const std::string& reply, FlickrSize_S* table, int& count)
   return WAPI_OK;
 }
 
-int FlickrApi_C::GetFrob(kyWStr_C& frob)
+int FlickrApi_C::GetFrob(kyWStr_C& frob, kyWStr_C* said)
 {
   const Params params = {{"method", "flickr.auth.getFrob"}, {"api_key", GetSharingOptions().GetFlickrApiKey()}};
   std::string reply;
   if (!share::HttpGet(SignedUrl(params), reply))
-    return WAPI_NO_REPLY;
+    return WireFailure(reply, WAPI_REFUSED, said);
   return flickrReadFrob(reply, frob);
 }
 
@@ -208,14 +234,14 @@ void FlickrApi_C::GetAuthUrl(const kyWChar* frob, kyWStr_C& url)
   url = Wide(text);
 }
 
-int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account)
+int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account, kyWStr_C* said)
 {
   const Params params = {{"method", "flickr.auth.getToken"},
                          {"api_key", GetSharingOptions().GetFlickrApiKey()},
                          {"frob", wideToUtf8(frob)}};
   std::string reply;
   if (!share::HttpGet(SignedUrl(params), reply))
-    return WAPI_NO_REPLY;
+    return WireFailure(reply, WAPI_REFUSED, said);
   return flickrReadToken(reply, account);
 }
 
@@ -231,7 +257,7 @@ int FlickrApi_C::GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& tab
   const Params sent = {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"photo_id", id}, {"auth_token", token}};
   std::string reply;
   if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply))
-    return WAPI_NO_REPLY;
+    return WireFailure(reply, WAPI_NO_SIZES, &m_strSaid);
   const int result = flickrReadSizes(reply, g_sizes, count);
   table = g_sizes;
   return result;
@@ -258,7 +284,7 @@ int FlickrApi_C::SetLocation(const kyWChar* photoId, double latitude, double lon
                        {"auth_token", token}};
   std::string reply;
   if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply))
-    return WAPI_NO_REPLY;
+    return WireFailure(reply, WAPI_NO_LOCATION, &m_strSaid);
   switch (flickrReadStatus(reply)) {
   case WAPI_OK:
     return WAPI_OK;
@@ -289,6 +315,7 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
   const char* isPublic = prop.m_bPublic ? "1" : "0";
   const char* isFriend = prop.m_bFriend ? "1" : "0";
   const char* isFamily = prop.m_bFamily ? "1" : "0";
+  m_strSaid.Empty();
 
   Params signedParams = {{"api_key", key}, {"auth_token", token}};
   if (!description.empty())
@@ -326,7 +353,7 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
                                           "multipart/form-data; boundary=\"" + boundary + "\"", body, reply);
   share::ReleaseBody(body);
   if (!sent)
-    return WAPI_NO_REPLY;
+    return WireFailure(reply, WAPI_REFUSED, &m_strSaid);
   const int accepted = flickrReadPhotoId(reply, photoId);
   if (accepted != WAPI_OK)
     return accepted;

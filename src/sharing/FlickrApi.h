@@ -45,24 +45,33 @@ public:
   // Uploads the file, then reads the new photo's medium URL and sets its
   // location when both coordinates are non-zero. When the size query fails
   // the location is still set: 6 when that fails, else 5.
+  // A status outside 2xx fails its request whatever the body says: 2, or the
+  // step's refusal when the body holds the service's message, which
+  // GetServiceMessage then gives until the next upload.
   int UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, kyWStr_C& photoId, kyWStr_C& mediumUrl);
   // count entries of the process-wide size table are filled (0 on failure).
   int GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& table);
   int SetLocation(const kyWChar* photoId, double latitude, double longitude);
   bool GetMapUrl(kyWStr_C& url) const;
+  const kyWStr_C& GetServiceMessage() const { return m_strSaid; }
 
-  static int GetFrob(kyWStr_C& frob);
+  // said, when given, receives the service's message of an error status.
+  static int GetFrob(kyWStr_C& frob, kyWStr_C* said = nullptr);
   static void GetAuthUrl(const kyWChar* frob, kyWStr_C& url);
-  static int GetToken(const kyWChar* frob, CFlickrAuth_C& account);
+  static int GetToken(const kyWChar* frob, CFlickrAuth_C& account, kyWStr_C* said = nullptr);
 
 private:
   CFlickrAuth_C m_account;
+  kyWStr_C m_strSaid;
 };
 
 // The GET of every REST request: the parsed reply, or null. Free with xmlFreeDoc.
 xmlDocPtr flickrHttpGet(const std::string& url);
 // 0 when the root's "stat" is "ok", else 1.
 int flickrCheckReply(xmlDocPtr doc);
+// The service's own message in a reply: the "msg" of the root's "err"
+// element; empty when there is none.
+kyWStr_C flickrReadError(const std::string& reply);
 
 // The reply readers (the clients' second half; the fuzzer feeds them). Each
 // gives 2 for a reply that is not XML, the step's refusal code for one that

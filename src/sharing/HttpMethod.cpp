@@ -113,6 +113,15 @@ CURL* CPostMethod::CreateHandle()
   return curl;
 }
 
+std::vector<std::string> CPostMethod::SecretValues() const
+{
+  std::vector<std::string> out;
+  for (const Field& f : m_fields)
+    if (httpIsSecretName(wideToUtf8(f.name)))
+      out.push_back(wideToUtf8(f.value));
+  return out;
+}
+
 int CHttpClient::Execute(CHttpMethod& request)
 {
   CURL* curl = request.CreateHandle();
@@ -120,12 +129,18 @@ int CHttpClient::Execute(CHttpMethod& request)
     return 1;
   if (plat::HttpPerform(curl) != CURLE_OK)
     return 1;
-  return httpReplyOk(curl, wideToUtf8(request.m_url), request.m_body) ? 0 : 1;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &request.m_status);
+  // An error status is an answer too: the caller reads the service's text.
+  httpReplyOk(curl, wideToUtf8(request.m_url), request.m_body, request.SecretValues());
+  return 0;
 }
 
 namespace {
 
 constexpr size_t kTracedReply = 512;
+// Masking looks this far into a reply, so that a secret which the traced
+// start cuts in two is still found whole.
+constexpr size_t kMaskedReply = 64 * 1024;
 
 void Blot(std::string& text, const std::string& secret)
 {
@@ -133,6 +148,21 @@ void Blot(std::string& text, const std::string& secret)
     return;
   for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
     text.replace(at, secret.size(), "***");
+}
+
+// A secret as a reply may echo it: as sent, percent-encoded, or with the
+// "/" that JSON writers escape.
+void BlotForms(std::string& text, const std::string& secret)
+{
+  Blot(text, secret);
+  if (char* encoded = curl_easy_escape(nullptr, secret.data(), int(secret.size()))) {
+    Blot(text, encoded);
+    curl_free(encoded);
+  }
+  std::string json;
+  for (char c : secret)
+    json += c == '/' ? std::string("\\/") : std::string(1, c);
+  Blot(text, json);
 }
 
 // The values of the URL's query, raw and percent-decoded: tokens, keys, signatures.
@@ -161,26 +191,124 @@ std::vector<std::string> QueryValues(const std::string& url)
   return out;
 }
 
+bool IsNameChar(char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Blots the value after each secret-looking name: name=value (query, form,
+// attribute), "name": value (JSON), name: value (a header line, to its end),
+// <name>value (XML) and a multipart part named so (value after the blank line).
+void BlotNamedValues(std::string& text)
+{
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsNameChar(text[i])) {
+      ++i;
+      continue;
+    }
+    const bool lineStart = i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r';
+    size_t end = i;
+    while (end < text.size() && IsNameChar(text[end]))
+      ++end;
+    const bool secret = httpIsSecretName(text.substr(i, end - i));
+    i = end;
+    if (!secret)
+      continue;
+    size_t p = end;
+    bool quoted = false;
+    if (p < text.size() && (text[p] == '"' || text[p] == '\'')) {
+      quoted = true;
+      ++p;
+    }
+    bool header = false;
+    if (quoted && text.compare(p, 4, "\r\n\r\n") == 0) {
+      p += 4;
+    } else {
+      while (p < text.size() && IsBlank(text[p]))
+        ++p;
+      // A bare "name:" is a header only at the start of a line; in prose
+      // ("the token: ...") it is no separator.
+      header = p < text.size() && text[p] == ':' && !quoted;
+      if (p >= text.size() || (text[p] != '=' && text[p] != ':' && text[p] != '>') || (header && !lineStart))
+        continue;
+      ++p;
+      while (p < text.size() && IsBlank(text[p]))
+        ++p;
+    }
+    char close = 0;
+    if (p < text.size() && (text[p] == '"' || text[p] == '\'')) {
+      close = text[p];
+      ++p;
+    }
+    size_t v = p;
+    while (v < text.size()) {
+      const char c = text[v];
+      if (close) {
+        if (c == close)
+          break;
+        if (c == '\\' && v + 1 < text.size())
+          ++v;
+      } else if (c == '\r' || c == '\n' ||
+                 (!header && (c == '&' || c == '<' || c == '"' || c == '\'' || c == ',' || c == ';' || c == '}' ||
+                              c == ']' || IsBlank(c)))) {
+        break;
+      }
+      ++v;
+    }
+    if (v > text.size())
+      v = text.size();
+    if (v > p && text.compare(p, v - p, "***") != 0) {
+      text.replace(p, v - p, "***");
+      v = p + 3;
+    }
+    i = v;
+  }
+}
+
 }  // namespace
 
-bool httpReplyOk(CURL* curl, const std::string& url, std::string& body)
+bool httpIsSecretName(const std::string& name)
+{
+  std::string lower;
+  for (char c : name)
+    lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  static const char* const kParts[] = {"token", "sig",     "key",    "secret",        "password",
+                                       "passwd", "pwd",    "oauth",  "authorization", "cookie"};
+  for (const char* part : kParts)
+    if (lower.find(part) != std::string::npos)
+      return true;
+  return false;
+}
+
+std::string httpMaskSecrets(std::string text, const std::string& url, const std::vector<std::string>& secrets)
+{
+  const SharingOptions_I& options = GetSharingOptions();
+  for (const std::string& value : QueryValues(url))
+    BlotForms(text, value);
+  for (const std::string& value : secrets)
+    BlotForms(text, value);
+  BlotForms(text, options.GetFlickrApiKey());
+  BlotForms(text, options.GetFlickrApiSecret());
+  BlotNamedValues(text);
+  return text;
+}
+
+bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body, const std::vector<std::string>& secrets)
 {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 200 && status <= 299)
+  if (httpStatusOk(status))
     return true;
-  std::string said = body.substr(0, kTracedReply);
+  // Masked before it is cut, so that no secret is cut in two and half kept.
+  std::string said = httpMaskSecrets(body.substr(0, kMaskedReply), url, secrets).substr(0, kTracedReply);
   for (char& c : said)
     if (static_cast<unsigned char>(c) < 0x20)
       c = ' ';
-  const SharingOptions_I& options = GetSharingOptions();
-  for (const std::string& value : QueryValues(url))
-    Blot(said, value);
-  Blot(said, options.GetFlickrApiKey());
-  Blot(said, options.GetFlickrApiSecret());
-  options.TraceFailure(">>HTTP request failed: status " + std::to_string(status) + ", the service said: " + said +
-                       "\n");
-  body.clear();
+  GetSharingOptions().TraceFailure(">>HTTP request failed: status " + std::to_string(status) +
+                                   ", the service said: " + said + "\n");
   return false;
 }
 

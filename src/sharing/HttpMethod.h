@@ -2,9 +2,10 @@
 // and, for a POST, its form parts; CHttpClient runs it on the calling thread
 // (through plat/platHttp: TLS verified, redirects not followed, the reply
 // capped in memory); the request then hands back the reply as wide text.
-// A reply outside 2xx is a failure: its status and the service's text go to
-// the trace (query values and the configured key and secret blotted out),
-// and its body is dropped, so no caller stores an error page as an answer.
+// Any reply completes the exchange: an error status keeps its body, the
+// service's error page or error JSON, for the caller to read and show. A
+// status outside 2xx also goes to the trace with the start of that body, every
+// token, signature, key and password blotted out.
 #pragma once
 
 #include <curl/curl.h>
@@ -30,6 +31,11 @@ public:
   // The reply as wide text (empty for an empty reply).
   kyWStr_C GetResponse() const;
   const std::string& GetBody() const { return m_body; }
+  // The reply's HTTP status; 0 before a reply arrived.
+  long GetStatus() const { return m_status; }
+  // What the trace must blot out beside the URL's query values: the values
+  // of the form's secret-named fields.
+  virtual std::vector<std::string> SecretValues() const { return {}; }
 
   static size_t WriteCallback(char* data, size_t size, size_t count, void* body);
 
@@ -40,6 +46,7 @@ protected:
   kyWStr_C m_url;
   CURL* m_handle = nullptr;
   std::string m_body;
+  long m_status = 0;
 
 private:
   struct Sink;
@@ -63,6 +70,7 @@ public:
   void AddField(const kyWChar* name, const kyWChar* value);
   void AddFile(const kyWChar* name, const kyWChar* path, const kyWChar* contentType);
   CURL* CreateHandle() override;
+  std::vector<std::string> SecretValues() const override;
 
 private:
   struct Field {
@@ -78,15 +86,30 @@ private:
 
 class CHttpClient {
 public:
-  // 0 when the exchange completed with a 2xx status, 1 on any failure.
+  // 0 when the exchange completed, whatever its status (GetStatus tells it),
+  // 1 on a transport failure.
   int Execute(CHttpMethod& request);
 };
 
+// True for a status in 2xx.
+inline bool httpStatusOk(long status) { return status >= 200 && status <= 299; }
+
 // After a completed transfer: true for a 2xx status. Otherwise the status and
 // the start of the body go to the sharing trace, without the URL and with
-// every query value of the URL and the configured key and secret blotted
-// out, the body is emptied, and the answer is false.
-bool httpReplyOk(CURL* curl, const std::string& url, std::string& body);
+// every secret blotted out (httpMaskSecrets), and the answer is false. The
+// body is left as it came.
+bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body,
+                 const std::vector<std::string>& secrets = {});
+
+// The text with what a request's secrets could leave in it blotted out as
+// "***": the values of the URL's query and the given values (raw, percent-
+// encoded or with "/" escaped for JSON), the configured key and secret, and
+// any value written after a secret-looking name (token, sig, key, secret,
+// password, oauth_..., authorization, cookie) as a query, form part, JSON
+// member, XML element or attribute, or header line would carry it.
+std::string httpMaskSecrets(std::string text, const std::string& url, const std::vector<std::string>& secrets);
+// A name whose value is a secret.
+bool httpIsSecretName(const std::string& name);
 
 // UTF-8 bytes to wide text: invalid sequences become U+FFFD and the text ends
 // at a zero byte.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "HttpMethod.h"
+#include "kyFormat.h"
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyMem.h"
@@ -159,21 +161,72 @@ kyWStr_C fbUrlForTrace(const kyWStr_C& url)
   return kyWStr_C(text.c_str());
 }
 
+namespace {
+
+kyWStr_C TrimmedAnswer(const kyWStr_C& answer)
+{
+  kyWStr_C text = answer;
+  text.TrimLeft(u' ');
+  return text;
+}
+
+std::unique_ptr<kyJson_C> ParseObject(const kyWStr_C& text)
+{
+  if (text.IsEmpty() || text.GetBuffer()[0] != u'{')
+    return nullptr;
+  kyJsonReader_C reader;
+  return std::unique_ptr<kyJson_C>(reader.Parse(text.GetBuffer(), text.GetLength()));
+}
+
+bool HasError(const kyJson_C* root)
+{
+  if (!root || root->GetType() != kyJT_Object)
+    return false;
+  const kyJsonMap_T* map = root->GetObjectMap();
+  const auto it = map->find(u"error");
+  return it != map->end() && it->second;
+}
+
+}  // namespace
+
 FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
-                       std::vector<kyWStr_C>& values)
+                       std::vector<kyWStr_C>& values, int status)
 {
   values.assign(names.size(), kyWStr_C());
   if (result != 0)
     return FbAnswer::Transport;
-  kyWStr_C text = answer;
-  text.TrimLeft(u' ');
+  // An error page is no answer, even when it happens to hold the members.
+  if (!httpStatusOk(status))
+    return FbAnswer::Refused;
+  const kyWStr_C text = TrimmedAnswer(answer);
   if (text.IsEmpty() || text.GetBuffer()[0] != u'{')
     return FbAnswer::NotJson;
-  kyJsonReader_C reader;
-  std::unique_ptr<kyJson_C> root(reader.Parse(text.GetBuffer(), text.GetLength()));
+  const std::unique_ptr<kyJson_C> root = ParseObject(text);
+  if (HasError(root.get()))
+    return FbAnswer::Refused;
   for (size_t i = 0; i < names.size(); ++i)
     values[i] = fbJsonMemberText(root.get(), names[i]);
   return FbAnswer::Read;
+}
+
+bool fbIsRefusal(const kyWStr_C& answer, int status)
+{
+  if (!httpStatusOk(status))
+    return true;
+  const std::unique_ptr<kyJson_C> root = ParseObject(TrimmedAnswer(answer));
+  return HasError(root.get());
+}
+
+kyWStr_C fbRefusalText(const kyWStr_C& answer, int status)
+{
+  bool blank = true;
+  for (int i = 0; i < answer.GetLength() && blank; ++i) {
+    const kyWChar c = answer.GetBuffer()[i];
+    blank = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+  }
+  if (!blank)
+    return fbShownAnswer(answer);
+  return kyWStr_C(kyFmtW(u"The service refused the request (HTTP status %d).", status).c_str());
 }
 
 kyWStr_C fbShownAnswer(const kyWStr_C& answer)

@@ -38,11 +38,20 @@ bool fbTokenOfUrl(const kyWStr_C& url, kyWStr_C& token, bool skipAmpersands = tr
 // The URL with every access token's value left out.
 kyWStr_C fbUrlForTrace(const kyWStr_C& url);
 
-// How a service answer reads: a transport failure, an answer that is not a
-// JSON object text (to be shown as it came), or the named members as text.
-enum class FbAnswer { Transport, NotJson, Read };
+// How a service answer reads: a transport failure, a refusal (see
+// fbIsRefusal; to be shown as fbRefusalText words it), an answer that is not
+// a JSON object text (to be shown as it came), or the named members as text.
+// status is the reply's HTTP status.
+enum class FbAnswer { Transport, Refused, NotJson, Read };
 FbAnswer fbReadMembers(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
-                       std::vector<kyWStr_C>& values);
+                       std::vector<kyWStr_C>& values, int status = 200);
+// A completed exchange that the service refused: a status outside 2xx
+// (Graph and the web application send their refusals so), or a JSON object
+// with an "error" member (Graph's refusal with any status).
+bool fbIsRefusal(const kyWStr_C& answer, int status);
+// A refusal as the user is shown it: the service's text as fbShownAnswer
+// cuts it, or the status when the text is blank.
+kyWStr_C fbRefusalText(const kyWStr_C& answer, int status);
 // An outside answer as the user is shown it: cut after a few thousand
 // characters.
 kyWStr_C fbShownAnswer(const kyWStr_C& answer);

@@ -67,7 +67,7 @@ size_t ReadBody(char* out, size_t size, size_t count, void* user)
   return n;
 }
 
-bool Run(Request& r, const std::string& url, std::string& reply)
+bool Run(Request& r, const std::string& url, std::string& reply, const std::vector<std::string>& secrets = {})
 {
   if (!r.curl)
     return false;
@@ -79,8 +79,30 @@ bool Run(Request& r, const std::string& url, std::string& reply)
     curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
   if (plat::HttpPerform(r.curl) != CURLE_OK)
     return false;
-  // Only a 2xx reply is the service's answer: not a redirect (never followed), not an error page.
-  return httpReplyOk(r.curl, url, reply);
+  // Only a 2xx reply is the service's answer: not a redirect (never followed),
+  // not an error page. The body stays for the service's own message.
+  return httpReplyOk(r.curl, url, reply, secrets);
+}
+
+// The values of the secret-named field parts of a body that BuildMultipart made.
+std::vector<std::string> FormSecrets(const std::string& body)
+{
+  static const char kName[] = "Content-Disposition: form-data; name=\"";
+  std::vector<std::string> out;
+  for (size_t at = body.find(kName); at != std::string::npos; at = body.find(kName, at)) {
+    at += sizeof kName - 1;
+    const size_t quote = body.find('"', at);
+    if (quote == std::string::npos || body.compare(quote, 5, "\"\r\n\r\n") != 0)
+      break;  // the file part: nothing after it is a field
+    const size_t value = quote + 5;
+    const size_t end = body.find("\r\n--", value);
+    if (end == std::string::npos)
+      break;
+    if (httpIsSecretName(body.substr(at, quote - at)))
+      out.push_back(body.substr(value, end - value));
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace
@@ -198,7 +220,7 @@ bool HttpPostBuffer(const std::string& url, const std::string& contentType, cons
   curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
   r.headers = curl_slist_append(r.headers, ("Content-Type: " + contentType).c_str());
   r.headers = curl_slist_append(r.headers, "Expect:");
-  return Run(r, url, reply);
+  return Run(r, url, reply, FormSecrets(body));
 }
 
 xmlDocPtr ParseReply(const std::string& reply, const std::string& baseUrl)

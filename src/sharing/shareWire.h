@@ -34,8 +34,9 @@ bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fiel
 void ReleaseBody(std::string& body);
 
 // GET and POST of one buffer through the HTTP layer; false on a transport
-// failure or a status outside 2xx (reply then empty, the status traced). The
-// reply body goes to reply.
+// failure or a status outside 2xx (the status traced, the form's secrets
+// blotted out). The reply body goes to reply either way: an error reply may
+// carry the service's own message.
 bool HttpGet(const std::string& url, std::string& reply);
 bool HttpPostBuffer(const std::string& url, const std::string& contentType, const std::string& body,
                     std::string& reply);

@@ -13,6 +13,7 @@
 #include "MapCoordSys.h"
 #include "WebApi.h"
 #include "debugLog.h"
+#include "fbPageInput.h"
 #include "gmapChinaOffset.h"
 #include "kyPtrList.h"
 #include "kyTextBuf.h"
@@ -356,18 +357,25 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   const GMapSettings_S settings = gmapReadSettings();
   const std::string host = settings.uploadUrl.empty() ? BuiltInBase() : TrimSlash(settings.uploadUrl);
   int rc = 2;
+  int status = 0;
   kyWStr_C answer;
   if (!ec && !host.empty()) {
     const SharingOptions_I& before = GetSharingOptions();
     UploadHostOptions_C options(before, host);
     SetSharingOptions(&options);
-    rc = wapiUploadHtmlFile(id.GetBuffer(), Wide(copy.string()).GetBuffer(), answer);
+    rc = wapiUploadHtmlFile(id.GetBuffer(), Wide(copy.string()).GetBuffer(), answer, &status);
     SetSharingOptions(&before);
   }
   // The copy served its purpose once the upload answered.
   std::filesystem::remove_all(tempDir, ec);
   if (rc != 0)
     return false;
+  // A refused upload hosts no page: say why instead of showing a missing one.
+  if (fbIsRefusal(answer, status)) {
+    if (m_host)
+      m_host->ShowMessage(fbRefusalText(answer, status));
+    return false;
+  }
   const std::string url = host + "/userData/QEL/Mirelta/" + Utf8(id.GetBuffer()) + ".html";
   if (m_host)
     m_host->Navigate(Wide(url).GetBuffer());

@@ -223,14 +223,32 @@ TEST_F(Flickr, UploadResultCodes)
   EXPECT_EQ(server.Count(), before + 1);
 }
 
+namespace {
+
+HttpReply WithStatus(HttpReply reply, int status)
+{
+  reply.status = status;
+  return reply;
+}
+
+}  // namespace
+
 TEST(FlickrReplies, WhatIsNotTheExpectedXmlFails)
 {
   struct Case {
     const char* what;
     HttpReply reply;
     int expected;
+    const char* said = "";
   } cases[] = {
       {"an HTML error page", HttpReply::Text("<html><body>Bad gateway<br></body></html>", 502), 2},
+      {"an error status whatever the reply says",
+       WithStatus(HttpReply::Xml("<rsp stat=\"ok\"><frob>99</frob></rsp>"), 500), 2},
+      {"an error status with the service's message",
+       WithStatus(HttpReply::Xml("<rsp stat=\"fail\"><err code=\"105\" msg=\"Service currently unavailable\"/></rsp>"),
+                  503),
+       1, "Service currently unavailable"},
+      {"a refusal with status 200", HttpReply::Xml("<rsp stat=\"fail\"><err code=\"96\" msg=\"Invalid\"/></rsp>"), 1},
       {"a redirect", HttpReply::Redirect("http://127.0.0.1:1/"), 2},
       {"no stat", HttpReply::Xml("<rsp><frob>1</frob></rsp>"), 1},
       {"stat ok without the frob", HttpReply::Xml("<rsp stat=\"ok\"></rsp>"), 1},
@@ -242,7 +260,34 @@ TEST(FlickrReplies, WhatIsNotTheExpectedXmlFails)
   for (const Case& c : cases) {
     ScriptedHttpServer server([&](const HttpRequest&) { return c.reply; });
     sharetest::TestOptions options(server.Url());
-    kyWStr_C frob;
-    EXPECT_EQ(FlickrApi_C::GetFrob(frob), c.expected) << c.what;
+    kyWStr_C frob, said;
+    EXPECT_EQ(FlickrApi_C::GetFrob(frob, &said), c.expected) << c.what;
+    EXPECT_EQ(U8(said), c.said) << c.what;
+    if (c.expected != 0) {
+      EXPECT_TRUE(frob.IsEmpty()) << c.what;
+    }
+  }
+}
+
+// An upload answered 500 is no upload, even with stat="ok" and an id; the
+// service's message of a refused one is kept for the user.
+TEST_F(Flickr, AnUploadWithAnErrorStatusFails)
+{
+  const std::string path = tmp.path() + "/p.jpg";
+  ASSERT_FALSE(sharetest::MakeJpeg(path).empty());
+  CUploadPhotoProp prop;
+  for (const bool withMessage : {false, true}) {
+    ScriptedHttpServer failing([&](const HttpRequest&) {
+      return WithStatus(HttpReply::Xml(withMessage ? "<rsp stat=\"fail\"><err code=\"3\" msg=\"Upload quota exceeded\"/></rsp>"
+                                                   : "<rsp stat=\"ok\"><photoid>5039412345</photoid></rsp>"),
+                        500);
+    });
+    sharetest::TestOptions failingOptions(failing.Url());
+    FlickrApi_C api(account);
+    kyWStr_C id, medium;
+    EXPECT_EQ(api.UploadPhoto(utf8ToWide(path).GetBuffer(), prop, id, medium), withMessage ? 1 : 2);
+    EXPECT_TRUE(id.IsEmpty());
+    EXPECT_EQ(failing.Count(), 1u) << "no size query for a photo that is not there";
+    EXPECT_EQ(U8(api.GetServiceMessage()), withMessage ? "Upload quota exceeded" : "");
   }
 }

@@ -116,19 +116,22 @@ TEST(HttpRequests, RedirectsAreNotFollowed)
     return r.path == "/from" ? HttpReply::Redirect("/to") : HttpReply::Text("target");
   });
   CGetMethod get(W(server.Url() + "/from").GetBuffer());
-  EXPECT_EQ(CHttpClient().Execute(get), 1) << "a redirect is no answer";
-  EXPECT_EQ(get.GetResponse().GetLength(), 0);
+  EXPECT_EQ(CHttpClient().Execute(get), 0);
+  EXPECT_EQ(get.GetStatus(), 302) << "the callers take it for no answer";
+  EXPECT_EQ(std::u16string(get.GetResponse().GetBuffer()), u"<html>moved</html>");
   ASSERT_EQ(server.Count(), 1u) << "nothing reaches the target";
 }
 
-// Only a 2xx reply is an answer. Any other fails: its body is dropped, and
-// the trace has the status and the service's text, never the token.
-TEST(HttpRequests, StatusesOutside2xxFail)
+// Every status completes the exchange and keeps its body, the service's
+// error text. One outside 2xx is traced with the status and that text,
+// never the token.
+TEST(HttpRequests, ErrorStatusesKeepTheServicesTextAndAreTraced)
 {
   const struct {
     int status;
-    int result;
-  } cases[] = {{200, 0}, {201, 0}, {299, 0}, {302, 1}, {400, 1}, {401, 1}, {404, 1}, {500, 1}, {503, 1}};
+    bool traced;
+  } cases[] = {{200, false}, {201, false}, {299, false}, {302, true}, {400, true},
+               {401, true},  {404, true},  {500, true},  {503, true}};
   for (const auto& c : cases) {
     ScriptedHttpServer server([&](const HttpRequest&) {
       return HttpReply::Text("{\"error\":\"token tok-3Fsecret/1 expired\",\n\"key\":\"" +
@@ -143,13 +146,13 @@ TEST(HttpRequests, StatusesOutside2xxFail)
       CPostMethod form(url.GetBuffer());
       form.AddField(u"a", u"b");
       CHttpMethod& request = post ? static_cast<CHttpMethod&>(form) : get;
-      EXPECT_EQ(CHttpClient().Execute(request), c.result) << c.status;
-      if (c.result == 0) {
-        EXPECT_NE(request.GetResponse().GetLength(), 0) << c.status;
+      EXPECT_EQ(CHttpClient().Execute(request), 0) << c.status;
+      EXPECT_EQ(request.GetStatus(), c.status);
+      EXPECT_NE(std::u16string(request.GetResponse().GetBuffer()).find(u"expired"), std::u16string::npos) << c.status;
+      if (!c.traced) {
         EXPECT_TRUE(options.traced.empty()) << c.status;
         continue;
       }
-      EXPECT_EQ(request.GetResponse().GetLength(), 0) << c.status;
       ASSERT_EQ(options.traced.size(), 1u) << c.status;
       const std::string& line = options.traced[0];
       EXPECT_NE(line.find("status " + std::to_string(c.status)), std::string::npos) << line;
@@ -159,6 +162,47 @@ TEST(HttpRequests, StatusesOutside2xxFail)
       EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << "no URL: " << line;
     }
   }
+}
+
+// What a reply may echo of a request, in the forms services write it: the
+// secret values go, the service's own words stay.
+TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
+{
+  const struct {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"GET /x?auth_token=T0k3nValue&api_sig=abcd1234 HTTP/1.1", "GET /x?auth_token=***&api_sig=*** HTTP/1.1"},
+      {"name=\"auth_token\"\r\n\r\nT0k3nValue\r\n--b", "name=\"auth_token\"\r\n\r\n***\r\n--b"},
+      {"{\"access_token\": \"EAAB\\\"x\", \"message\": \"kept\"}", "{\"access_token\": \"***\", \"message\": \"kept\"}"},
+      {"<oauth_token>abc123</oauth_token>", "<oauth_token>***</oauth_token>"},
+      {"<user password='pw1234' name='kept'/>", "<user password='***' name='kept'/>"},
+      {"Authorization: Bearer abc.def\r\nCookie: sid=1; x=2\r\nHost: kept", "Authorization: ***\r\nCookie: ***\r\nHost: kept"},
+      {"api_key=9f8e7d6c&secret: no", "api_key=***&secret: no"},
+      {"echo a%2Fb%2Bc%3D%3D and a\\/b+c== and a/b+c==", "echo *** and *** and ***"},
+      {"said tok-3F/1 and tok-3F%2F1", "said *** and ***"},
+      {"Invalid OAuth access token: Session has expired; the token expired",
+       "Invalid OAuth access token: Session has expired; the token expired"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(httpMaskSecrets(c.text, "http://h/p?access_token=tok-3F%2F1", {"a/b+c=="}), c.masked) << c.text;
+}
+
+// A form's secret field that the service echoes in its own words, where no
+// name gives it away: the value itself is blotted out.
+TEST(HttpRequests, AFormsSecretFieldsAreBlottedWhereverTheReplyPutsThem)
+{
+  ScriptedHttpServer server([](const HttpRequest&) {
+    return HttpReply::Text("{\"echo\": [\"pass\\/W0rd-9\", \"pass/W0rd-9\", \"pass%2FW0rd-9\"], \"why\": \"denied\"}", 403);
+  });
+  sharetest::TestOptions options(server.Url());
+  CPostMethod post(W(server.Url() + "/login").GetBuffer());
+  post.AddField(u"user", u"walker");
+  post.AddField(u"password", u"pass/W0rd-9");
+  ASSERT_EQ(CHttpClient().Execute(post), 0);
+  ASSERT_EQ(options.traced.size(), 1u);
+  EXPECT_NE(options.traced[0].find("{\"echo\": [\"***\", \"***\", \"***\"], \"why\": \"denied\"}"), std::string::npos)
+      << options.traced[0];
 }
 
 TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)

@@ -129,22 +129,27 @@ TEST_F(WebApi, StatusesAndTransportFailures)
 {
   ScriptedHttpServer failing([](const HttpRequest&) { return HttpReply::Text("{\"error\":\"expired\"}", 400); });
   sharetest::TestOptions failingOptions(failing.Url());
+  // An error status completes the exchange: its body is the answer, and the
+  // caller learns the status.
   kyWStr_C answer = u"kept";
-  EXPECT_EQ(wapiFbGetMe(u"T", answer), 2) << "an error status is a failure";
-  EXPECT_EQ(answer.GetLength(), 0) << "and its text is no answer";
+  int status = 0;
+  EXPECT_EQ(wapiFbGetMe(u"T", answer, &status), 0);
+  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":\"expired\"}");
+  EXPECT_EQ(status, 400);
   ASSERT_EQ(failingOptions.traced.size(), 1u);
   EXPECT_NE(failingOptions.traced[0].find("status 400, the service said: {\"error\":\"expired\"}"), std::string::npos)
       << failingOptions.traced[0];
   answer = u"kept";
-  EXPECT_EQ(wapiFbCreateAlbum(u"T", u"n", u"", answer), 2);
-  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"kept");
+  EXPECT_EQ(wapiFbCreateAlbum(u"T", u"n", u"", answer, &status), 0);
+  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":\"expired\"}");
 
   int port = 0;
   ::close(loopback::ListenLoopback(port));
   sharetest::TestOptions closed("http://127.0.0.1:" + std::to_string(port));
   answer = u"kept";
-  EXPECT_EQ(wapiFbCreateAlbum(u"T", u"n", u"", answer), 2);
+  EXPECT_EQ(wapiFbCreateAlbum(u"T", u"n", u"", answer, &status), 2);
   EXPECT_EQ(std::u16string(answer.GetBuffer()), u"kept");
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(wapiFbPostFeed(u"T", u"m", u"", u"", u"", answer), 2);
   EXPECT_EQ(answer.GetLength(), 0);
   answer = u"kept";

@@ -25,6 +25,7 @@
 #include "optStore.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "scriptedHttp.h"
 #include "testWait.h"
 #include "webmapTestUtil.h"
 
@@ -182,6 +183,22 @@ TEST(GMapView, DeadUploadHostShowsNothing)
   optSetSharingText(u"WebMapUploadUrl", u"");
   EXPECT_TRUE(host.urls.empty());
   EXPECT_TRUE(view.IsPageWritten());
+}
+
+// An upload host that refuses hosts no page: the view says why and stays.
+TEST(GMapView, RefusedUploadIsSaidAndNotShown)
+{
+  Project p;
+  Host host;
+  GMapViewCore view(&host);
+  loopback::ScriptedHttpServer upload(
+      [](const loopback::HttpRequest&) { return loopback::HttpReply::Text("Upload quota exceeded", 507); });
+  optSetSharingText(u"WebMapUploadUrl", kyWStr_C(kyUtf8ToWcs(upload.Url().c_str()).c_str()).GetBuffer());
+  view.WriteMapPage(nullptr, false);
+  optSetSharingText(u"WebMapUploadUrl", u"");
+  EXPECT_EQ(upload.Count(), 1u);
+  EXPECT_TRUE(host.urls.empty());
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Upload quota exceeded"}));
 }
 
 TEST(GMapView, SettingsRefuseOtherSchemes)

@@ -62,12 +62,16 @@ CFlickrAuthDlg::CFlickrAuthDlg(QWidget* parent) : QDialog(parent)
   m_btnCancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
 }
 
-void CFlickrAuthDlg::i_Fail(int code)
+void CFlickrAuthDlg::i_Fail(int code, const kyWStr_C& said)
 {
-  if (code == 1)
-    uiMessage(uiLoadString(IDS_ERR_FLICKR_AUTH), MB_OK | MB_ICONERROR);
-  else if (code == 2)
+  if (code == 1) {
+    QString text = uiLoadString(IDS_ERR_FLICKR_AUTH);
+    if (!said.IsEmpty())
+      text += QStringLiteral("\n\n") + QString::fromUtf16(said.GetBuffer(), said.GetLength());
+    uiMessage(text, MB_OK | MB_ICONERROR);
+  } else if (code == 2) {
     uiMessage(uiLoadString(IDS_ERR_SERVER_NO_RESPONSE), MB_OK | MB_ICONERROR);
+  }
   done(-1);
 }
 
@@ -80,11 +84,12 @@ void CFlickrAuthDlg::OnOK()
     m_strFrob.Empty();
     m_bBusy = true;
     setEnabled(false);
-    const int rc = FlickrApi_C::GetFrob(m_strFrob);
+    kyWStr_C said;
+    const int rc = FlickrApi_C::GetFrob(m_strFrob, &said);
     setEnabled(true);
     m_bBusy = false;
     if (rc != 0) {
-      i_Fail(rc);
+      i_Fail(rc, said);
       return;
     }
     kyWStr_C url;
@@ -100,11 +105,12 @@ void CFlickrAuthDlg::OnOK()
     CFlickrAuth_C account;
     m_bBusy = true;
     setEnabled(false);
-    const int rc = FlickrApi_C::GetToken(m_strFrob.GetBuffer(), account);
+    kyWStr_C said;
+    const int rc = FlickrApi_C::GetToken(m_strFrob.GetBuffer(), account, &said);
     setEnabled(true);
     m_bBusy = false;
     if (rc != 0) {
-      i_Fail(rc);
+      i_Fail(rc, said);
       return;
     }
     kyWStr_C active;

@@ -25,7 +25,7 @@ public:
   QPushButton* OkButton() const { return m_btnOk; }
 
 private:
-  void i_Fail(int code);
+  void i_Fail(int code, const kyWStr_C& said);
 
   QLabel* m_text1;
   QLabel* m_text2;

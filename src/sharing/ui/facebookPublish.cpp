@@ -43,10 +43,13 @@ int NextCopyNumber()
 }  // namespace
 
 bool fbReadAnswer(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
-                  std::vector<kyWStr_C>& values)
+                  std::vector<kyWStr_C>& values, int status)
 {
-  switch (fbReadMembers(result, answer, names, values)) {
+  switch (fbReadMembers(result, answer, names, values, status)) {
   case FbAnswer::Transport:
+    return false;
+  case FbAnswer::Refused:
+    Say(fbRefusalText(answer, status).GetBuffer());
     return false;
   case FbAnswer::NotJson:
     Say(fbShownAnswer(answer).GetBuffer());
@@ -83,9 +86,10 @@ void CFacebookPublisher::DoUploadPhotos(const std::vector<qelLine_C*>& tracks, c
 kyWStr_C CFacebookPublisher::QueryHtmlLink()
 {
   kyWStr_C answer;
-  const int rc = wapiRequestHtmlLink(answer);
+  int status = 0;
+  const int rc = wapiRequestHtmlLink(answer, &status);
   std::vector<kyWStr_C> v;
-  if (!fbReadAnswer(rc, answer, {u"link"}, v))
+  if (!fbReadAnswer(rc, answer, {u"link"}, v, status))
     return kyWStr_C();
   if (v[0].IsEmpty())
     Say(u"Failed to get photo link!");
@@ -99,9 +103,10 @@ kyWStr_C CFacebookPublisher::CreateAlbum(const kyWStr_C& name)
     return kyWStr_C();
   }
   kyWStr_C answer;
-  const int rc = wapiFbCreateAlbum(m_strAccessToken.GetBuffer(), name.GetBuffer(), u"", answer);
+  int status = 0;
+  const int rc = wapiFbCreateAlbum(m_strAccessToken.GetBuffer(), name.GetBuffer(), u"", answer, &status);
   std::vector<kyWStr_C> v;
-  fbReadAnswer(rc, answer, {u"id"}, v);
+  fbReadAnswer(rc, answer, {u"id"}, v, status);
   return v[0];
 }
 
@@ -132,11 +137,12 @@ kyWStr_C CFacebookPublisher::UploadPhoto(const kyWStr_C& albumId, CPhoto* photo,
   caption.Append(u" \r\n \r\n ");
   caption.AppendStr(photo->GetComment());
   kyWStr_C answer;
+  int status = 0;
   const int rc = wapiFbUploadPhoto(albumId.GetBuffer(), m_strAccessToken.GetBuffer(), copyPath.GetBuffer(),
-                                   caption.GetBuffer(), answer);
+                                   caption.GetBuffer(), answer, &status);
   fs::remove(copy, ec);
   std::vector<kyWStr_C> v;
-  fbReadAnswer(rc, answer, {u"id"}, v);
+  fbReadAnswer(rc, answer, {u"id"}, v, status);
   return v[0];
 }
 
@@ -151,9 +157,10 @@ bool CFacebookPublisher::GetPhotoLink(const kyWStr_C& photoId, kyWStr_C& source,
     return false;
   }
   kyWStr_C answer;
-  const int rc = wapiFbGetObject(photoId.GetBuffer(), m_strAccessToken.GetBuffer(), answer);
+  int status = 0;
+  const int rc = wapiFbGetObject(photoId.GetBuffer(), m_strAccessToken.GetBuffer(), answer, &status);
   std::vector<kyWStr_C> v;
-  if (!fbReadAnswer(rc, answer, {u"source", u"picture"}, v))
+  if (!fbReadAnswer(rc, answer, {u"source", u"picture"}, v, status))
     return false;
   source = v[0];
   picture = v[1];
@@ -226,9 +233,11 @@ bool CFacebookPublisher::UploadPhotos(const std::vector<CPhoto*>& photos, int ma
 bool CFacebookPublisher::UploadGMapHtm2Server(const kyWStr_C& file, kyWStr_C& link)
 {
   kyWStr_C answer;
-  const int rc = wapiUploadGMapFile(m_strUserId.GetBuffer(), m_strHtmlLink.GetBuffer(), u"3.0", file.GetBuffer(), answer);
+  int status = 0;
+  const int rc = wapiUploadGMapFile(m_strUserId.GetBuffer(), m_strHtmlLink.GetBuffer(), u"3.0", file.GetBuffer(),
+                                    answer, &status);
   std::vector<kyWStr_C> v;
-  if (!fbReadAnswer(rc, answer, {u"link"}, v))
+  if (!fbReadAnswer(rc, answer, {u"link"}, v, status))
     return false;
   link = v[0];
   if (link.IsEmpty()) {
@@ -243,11 +252,12 @@ bool CFacebookPublisher::UploadPictureLink2Server(kyWStr_C& pictureLink)
   if (pictureLink.IsEmpty())
     return true;
   kyWStr_C answer;
-  const int rc = wapiUploadPictureLink(m_strHtmlLink.GetBuffer(), pictureLink.GetBuffer(), answer);
+  int status = 0;
+  const int rc = wapiUploadPictureLink(m_strHtmlLink.GetBuffer(), pictureLink.GetBuffer(), answer, &status);
   if (rc != 0)
     return false;
   std::vector<kyWStr_C> v;
-  if (!fbReadAnswer(rc, answer, {u"photoLink"}, v))
+  if (!fbReadAnswer(rc, answer, {u"photoLink"}, v, status))
     return false;
   pictureLink = v[0];
   if (pictureLink.IsEmpty()) {
@@ -291,10 +301,11 @@ bool CFacebookPublisher::PostToWall(const kyWStr_C& message, const kyWStr_C& pag
     return false;
   }
   kyWStr_C answer;
+  int status = 0;
   const int rc = wapiFbPostFeed(m_strAccessToken.GetBuffer(), message.GetBuffer(), pageLink.GetBuffer(),
-                                name.GetBuffer(), description.GetBuffer(), answer);
+                                name.GetBuffer(), description.GetBuffer(), answer, &status);
   std::vector<kyWStr_C> v;
-  if (!fbReadAnswer(rc, answer, {u"id"}, v))
+  if (!fbReadAnswer(rc, answer, {u"id"}, v, status))
     return false;
   if (v[0].IsEmpty()) {
     // No post was made (Graph answered with an error): say what it said and
@@ -307,8 +318,13 @@ bool CFacebookPublisher::PostToWall(const kyWStr_C& message, const kyWStr_C& pag
   jsDescription.EscapeJs();
   kyWStr_C registered;
   if (wapiUpdateProject(v[0].GetBuffer(), pageLink.GetBuffer(), jsName.GetBuffer(), jsDescription.GetBuffer(),
-                        pictureLink.GetBuffer(), registered) != 0)
+                        pictureLink.GetBuffer(), registered, &status) != 0)
     return false;
+  // Only the result is read, but a refused registration is no success.
+  if (fbIsRefusal(registered, status)) {
+    Say(fbRefusalText(registered, status).GetBuffer());
+    return false;
+  }
   if (openFacebookAndClose)
     openFacebookAndClose();
   return true;

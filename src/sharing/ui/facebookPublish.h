@@ -5,8 +5,9 @@
 // picture, then the wall post, registered with the web application.
 //
 // Every answer is read the same way: a transport failure fails the step
-// silently; an answer that is not a JSON object is shown as plain text (cut
-// after a few thousand characters) and fails it; members read as text.
+// silently; a refusal (an error status, or Graph's error object) and an
+// answer that is not a JSON object are shown as plain text (cut after a few
+// thousand characters) and fail it; members read as text.
 // Trace lines go to the debug log; the access token never does.
 //
 // The browser page that signs in (and owns the token) is the web map's;
@@ -62,7 +63,8 @@ public:
 };
 
 // The answer rule: false (nothing shown) for a transport failure, false
-// after showing the answer for one that is not a JSON object; otherwise the
-// named members as text (empty when missing).
+// after showing the answer for a refusal (an error status or a Graph error
+// object, fbIsRefusal) or one that is not a JSON object; otherwise the named
+// members as text (empty when missing).
 bool fbReadAnswer(int result, const kyWStr_C& answer, const std::vector<const kyWChar*>& names,
-                  std::vector<kyWStr_C>& values);
+                  std::vector<kyWStr_C>& values, int status = 200);

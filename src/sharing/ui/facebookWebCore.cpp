@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpMethod.h"
 #include "WebApi.h"
 #include "appUi.h"
 #include "debugLog.h"
@@ -82,16 +83,19 @@ kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
     return kyWStr_C();
   }
   kyWStr_C answer;
-  const int rc = wapiFbGetMe(accessToken.GetBuffer(), answer);
+  int status = 0;
+  const int rc = wapiFbGetMe(accessToken.GetBuffer(), answer, &status);
   std::vector<kyWStr_C> v;
-  fbReadAnswer(rc, answer, {u"id"}, v);
+  fbReadAnswer(rc, answer, {u"id"}, v, status);
   return v[0];
 }
 
 FbNavigate fbOnNavigateComplete(const kyWStr_C& url, CFacebookPublisher& publisher)
 {
   WriteDebugLog(u">>OnNavigateComplete\nURL=> ");
-  WriteDebugLog(fbUrlForTrace(url).GetBuffer());
+  // Any page may come by: no token, signature or key of its address is traced.
+  const std::string traced = httpMaskSecrets(kyWcsToUtf8(fbUrlForTrace(url).GetBuffer()), std::string(), {});
+  WriteDebugLog(kyUtf8ToWcs(traced.c_str()).c_str());
   WriteDebugLog(u"\n");
   if (!fbIsLoginSuccessPage(url))
     return FbNavigate::OtherPage;

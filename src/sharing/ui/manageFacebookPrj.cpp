@@ -147,7 +147,14 @@ bool CManageFacebookPrjWeb::OnUserDeletePrj(const kyJson_C* argument)
   if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_TRIP).GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return true;
   kyWStr_C answer;
-  if (wapiDeleteProject(id.GetBuffer(), m_strUserId.GetBuffer(), answer) != 0) {
+  int status = 0;
+  const int rc = wapiDeleteProject(id.GetBuffer(), m_strUserId.GetBuffer(), answer, &status);
+  // Only the result is read, but a refusal (an error status or error object)
+  // deleted nothing: say what the service said.
+  const bool refused = rc == 0 && fbIsRefusal(answer, status);
+  if (refused)
+    AppMessageBox(fbRefusalText(answer, status).GetBuffer(), MB_OK);
+  if (rc != 0 || refused) {
     AppMessageBox(u"Failed to delete project!", MB_OK);
     return true;
   }

@@ -41,12 +41,12 @@ int FlickrUpload_S::Upload(FlickrApi_C& client, const kyWChar* path, CUploadPhot
   return status;
 }
 
-void FlickrUpload_S::ShowError(int code)
+void FlickrUpload_S::ShowError(int code, const FlickrApi_C& client)
 {
-  uploadShowFlickrError(code);
+  uploadShowFlickrError(code, client.GetServiceMessage());
 }
 
-void uploadShowFlickrError(int code)
+void uploadShowFlickrError(int code, const kyWStr_C& said)
 {
   unsigned id = 0;
   switch (code) {
@@ -58,7 +58,10 @@ void uploadShowFlickrError(int code)
   case 6: id = IDS_ERR_FLICKR_LOCATION; break;
   default: return;
   }
-  uiMessage(uiLoadString(id), MB_OK | MB_ICONERROR);
+  QString text = uiLoadString(id);
+  if (!said.IsEmpty())
+    text += QStringLiteral("\n\n") + QString::fromUtf16(said.GetBuffer(), said.GetLength());
+  uiMessage(text, MB_OK | MB_ICONERROR);
 }
 
 // ---- locr ----------------------------------------------------------------------
@@ -88,7 +91,7 @@ int LocrUpload_S::Upload(LocrApi_C& client, const kyWChar* path, CUploadLocrItem
   return client.PostPhoto(path, item.m_Prop);
 }
 
-void LocrUpload_S::ShowError(int code)
+void LocrUpload_S::ShowError(int code, const LocrApi_C&)
 {
   uploadShowLocrError(code);
 }

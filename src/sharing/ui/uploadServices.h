@@ -37,7 +37,8 @@ struct FlickrUpload_S {
   // One item's upload from the copy at path; the client's result. The
   // photo's ids at the service are written back to its file record.
   static int Upload(Client& client, const kyWChar* path, Item& item);
-  static void ShowError(int code);
+  // The message of a failed photo, with what the service said of it.
+  static void ShowError(int code, const Client& client);
 };
 
 struct LocrUpload_S {
@@ -58,9 +59,10 @@ struct LocrUpload_S {
   // The client uses the wizard's account, which outlives it.
   static std::unique_ptr<Client> MakeClient(const Account& account);
   static int Upload(Client& client, const kyWChar* path, Item& item);
-  static void ShowError(int code);
+  static void ShowError(int code, const Client& client);
 };
 
 // The error messages of a failed photo; codes without a text show nothing.
-void uploadShowFlickrError(int code);
+// The service's own message, when there is one, follows the text.
+void uploadShowFlickrError(int code, const kyWStr_C& said = kyWStr_C());
 void uploadShowLocrError(int code);

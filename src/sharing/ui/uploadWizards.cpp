@@ -124,7 +124,7 @@ bool TUploadWizard<Service>::UploadPhotos()
     }
     const int status = copied ? Service::Upload(*m_pClient, copyPath.GetBuffer(), item) : WAPI_NO_FILE;
     if (status != 0) {
-      Service::ShowError(status);
+      Service::ShowError(status, *m_pClient);
       result = false;
     }
     if (!copy.empty())

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,12 +50,16 @@ struct FacebookFake {
   std::string linkAnswer = "{\"link\": \"https://app.example/trip/42\"}";
   std::string albumAnswer = "  {\"id\": \"alb1\"}";
   int photos = 0;
+  // Paths answered with this status and body instead.
+  std::map<std::string, std::pair<int, std::string>> refusals;
   HttpReply operator()(const HttpRequest& req)
   {
     std::lock_guard<std::mutex> g(lock);
     calls.push_back(req.method + " " + req.path);
     forms.push_back(sharetest::ParseMultipart(req));
     const std::string& p = req.path;
+    if (const auto it = refusals.find(p); it != refusals.end())
+      return HttpReply::Text(it->second.second, it->second.first);
     if (p == "/facebookApp/api_v3/requestHtmlLink.php")
       return HttpReply::Text(linkAnswer);
     if (p == "/graph/me")
@@ -264,6 +269,69 @@ TEST_F(FacebookPublish, ErrorAnswersStopTheRunAndAreShownAsText)
   EXPECT_LT(Shown()[0].size(), 5000u);
 }
 
+// Graph and the web application send their refusals with error statuses:
+// each step shows what the service said and fails; nothing is taken for an
+// answer, nothing passes in silence.
+TEST_F(FacebookPublish, ErrorStatusesAreShownAsFailures)
+{
+  CPhoto* a = Add("a.jpg");
+  const std::string folder = tmp.path() + "/copies";
+  fs::create_directories(folder);
+  const std::string graphError =
+      "{\"error\": {\"message\": \"Error validating access token: Session has expired\", \"type\": \"OAuthException\", "
+      "\"code\": 190}}";
+  for (int status : {400, 500}) {
+    SCOPED_TRACE(status);
+    for (const char* path : {"/graph/me", "/graph/me/albums", "/graph/alb1/photos", "/graph/ph1", "/graph/me/feed"})
+      fake.refusals[path] = {status, graphError};
+    const std::vector<std::string> said = {graphError};
+    ui.ClearShown();
+    EXPECT_TRUE(fbGetUserId(kyUtf8ToWcs(kToken).c_str()).IsEmpty());
+    EXPECT_EQ(Shown(), said);
+    ui.ClearShown();
+    EXPECT_TRUE(pub.CreateAlbum(u"Lake trip").IsEmpty());
+    EXPECT_EQ(Shown(), said);
+    ui.ClearShown();
+    EXPECT_TRUE(pub.UploadPhoto(u"alb1", a, folder, 640).IsEmpty());
+    EXPECT_EQ(Shown(), said);
+    ui.ClearShown();
+    kyWStr_C source, picture;
+    EXPECT_FALSE(pub.GetPhotoLink(u"ph1", source, picture));
+    EXPECT_EQ(Shown(), said);
+    ui.ClearShown();
+    EXPECT_FALSE(pub.PostToWall(u"m", u"https://app.example/trip/42.htm", kyWStr_C(), u"n", u"d"));
+    EXPECT_EQ(Shown(), said);
+    EXPECT_EQ(fake.Find("POST /facebookApp/api_v3/updateProject.php"), size_t(-1));
+    EXPECT_EQ(opened, 0);
+  }
+  fake.refusals.clear();
+
+  // A gateway's HTML page: shown, and the run stops before any album.
+  const std::string gateway = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+  fake.refusals["/facebookApp/api_v3/requestHtmlLink.php"] = {502, gateway};
+  ui.ClearShown();
+  const size_t calls = fake.calls.size();
+  EXPECT_FALSE(pub.UploadPhotos({a}, 640));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{gateway}));
+  EXPECT_EQ(fake.calls.size(), calls + 1) << "no album after the failed link";
+
+  // An error page is no answer even when it holds the member read; a blank
+  // one is named by its status.
+  fake.refusals["/facebookApp/api_v3/uploadGMapFile.php"] = {500, "{\"link\": \"https://app.example/half.htm\"}"};
+  ui.ClearShown();
+  kyWStr_C link;
+  std::ofstream(A(CFacebookPublisher::TripPageFile())) << "<html/>";
+  EXPECT_FALSE(pub.UploadGMapHtm2Server(CFacebookPublisher::TripPageFile(), link));
+  EXPECT_TRUE(link.IsEmpty());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"{\"link\": \"https://app.example/half.htm\"}"}));
+  fake.refusals["/facebookApp/api_v3/updateProject.php"] = {502, ""};
+  ui.ClearShown();
+  EXPECT_FALSE(pub.PostToWall(u"m", u"https://app.example/trip/42.htm", kyWStr_C(), u"n", u"d"));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"The service refused the request (HTTP status 502)."}));
+  EXPECT_NE(fake.Find("POST /facebookApp/api_v3/updateProject.php"), size_t(-1));
+  EXPECT_EQ(opened, 0) << "the post was not registered: no success";
+}
+
 namespace {
 
 std::vector<std::string> g_opened;
@@ -382,7 +450,7 @@ TEST_F(FacebookPublish, WizardClosesAfterAFailedRunAndCancelsOnRefusal)
     wizard.OnCommand(ID_WIZFINISH);
     ASSERT_TRUE(uitest::PumpUntil([&] { return wizard.IsEnded(); }));
     EXPECT_EQ(wizard.GetResult(), ID_WIZFINISH);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"Can't get album id!", "Html URL is empty!"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{fake.albumAnswer, "Can't get album id!", "Html URL is empty!"}));
     EXPECT_TRUE(g_opened.empty());
   }
   {

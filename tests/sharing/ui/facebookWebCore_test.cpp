@@ -106,6 +106,9 @@ TEST_F(FacebookWeb, TheTokenComesOnlyFromTheExactLoginSuccessPage)
        FbNavigate::OtherPage, ""},
       {"http://127.0.0.1:1/fbweb/connect/login_success.html#access_token=STOLEN", FbNavigate::OtherPage, ""},
       {page + "x#access_token=STOLEN", FbNavigate::OtherPage, ""},
+      // Another page's address with secrets of its own.
+      {server.Url() + "/fbweb/dialog/oauth?oauth_token=OTOKEN77&signed_request=SIGNEDREQ.x&client_secret=CSECRET5",
+       FbNavigate::OtherPage, ""},
   };
   for (const auto& c : cases) {
     CFacebookPublisher p;
@@ -121,7 +124,8 @@ TEST_F(FacebookWeb, TheTokenComesOnlyFromTheExactLoginSuccessPage)
       << log;
   EXPECT_NE(log.find(">>AccessToken is empty!"), std::string::npos);
   EXPECT_NE(log.find(">>Can't find AccessToken"), std::string::npos);
-  for (const char* secret : {"AAA.b-c", "XYZ", "STOLEN"})
+  EXPECT_NE(log.find("/fbweb/dialog/oauth?oauth_token=***&signed_request=***&client_secret=***"), std::string::npos);
+  for (const char* secret : {"AAA.b-c", "XYZ", "STOLEN", "OTOKEN77", "SIGNEDREQ", "CSECRET5"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 

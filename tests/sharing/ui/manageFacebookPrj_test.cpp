@@ -32,6 +32,7 @@ struct WebApp {
   std::vector<std::string> calls;
   std::vector<std::vector<sharetest::Part>> forms;
   std::string meAnswer = "{\"id\": \"10'0<42>\"}";
+  HttpReply deleteAnswer = HttpReply::Text("{\"ok\": 1}");
   HttpReply operator()(const HttpRequest& req)
   {
     std::lock_guard<std::mutex> g(lock);
@@ -39,6 +40,8 @@ struct WebApp {
     forms.push_back(sharetest::ParseMultipart(req));
     if (req.path == "/graph/me")
       return HttpReply::Text(meAnswer);
+    if (req.path == "/facebookApp/api_v3/deleteProject.php")
+      return deleteAnswer;
     return HttpReply::Text("{\"ok\": 1}");
   }
 };
@@ -190,6 +193,34 @@ TEST_F(ManagePrj, DeletionsAskFirstAndWriteThePageFilesInTurn)
   web.BuildPage();
   ASSERT_EQ(loaded.size(), 4u);
   EXPECT_EQ(loaded[3].rfind(std::string(std::getenv("MIRELTA_STATE_DIR")), 0), 0u) << loaded[3];
+}
+
+// A deletion the web application refuses (an error status, or an error
+// object with any status) deleted nothing: its words and ours, the page stays.
+TEST_F(ManagePrj, ARefusedDeletionIsShownAndThePageStays)
+{
+  SignInAs("EAAtoken");
+  const size_t pages = loaded.size();
+  const struct {
+    int status;
+    std::string body, shown;
+  } cases[] = {
+      {500, "<html><h1>Internal Server Error</h1></html>", "<html><h1>Internal Server Error</h1></html>"},
+      {403, "{\"error\": \"not your project\"}", "{\"error\": \"not your project\"}"},
+      {200, "{\"error\": \"no such project\"}", "{\"error\": \"no such project\"}"},
+      {503, "", "The service refused the request (HTTP status 503)."},
+  };
+  for (const auto& c : cases) {
+    app.deleteAnswer = HttpReply::Text(c.body, c.status);
+    ui.ClearShown();
+    ui.QueueButton(IDYES);
+    bool handled = false;
+    EXPECT_TRUE(web.OnPageCommand(u"cmd:userDeletePrj:{\"prjID\":\"17\"}", &handled));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Are you sure you want to delete this trip?", c.shown,
+                                                 "Failed to delete project!"}))
+        << c.status;
+    EXPECT_EQ(loaded.size(), pages) << c.status;
+  }
 }
 
 TEST_F(ManagePrj, NoUserIdMeansNoSignInLoop)

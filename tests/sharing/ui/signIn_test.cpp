@@ -176,6 +176,33 @@ TEST_F(SignIn, FlickrFailedRequestsEndTheDialogWithTheirMessage)
     kyWStr_C active;
     EXPECT_TRUE(optGetFlickrAccounts(active).empty());
   }
+  ui.ClearShown();
+  {
+    // A refusal with an error status: the service's own words follow ours;
+    // a token with an error status is no token.
+    for (const bool refused : {true, false}) {
+      sharetest::FlickrFake fake;
+      ScriptedHttpServer server{[&](const loopback::HttpRequest& req) {
+        if (req.QueryValue("method") != "flickr.auth.getToken")
+          return fake(req);
+        loopback::HttpReply reply = refused ? loopback::HttpReply::Xml(
+                                                  "<rsp stat=\"fail\"><err code=\"98\" msg=\"Login failed\"/></rsp>")
+                                            : fake(req);
+        reply.status = refused ? 401 : 500;
+        return reply;
+      }};
+      sharetest::TestOptions options{server.Url()};
+      CFlickrAuthDlg dlg;
+      dlg.OnOK();
+      dlg.OnOK();
+      EXPECT_EQ(dlg.result(), -1);
+      EXPECT_EQ(Shown(), (std::vector<std::string>{refused ? "Failed to do Flickr authorization!\n\nLogin failed"
+                                                           : "Server no response!"}));
+      kyWStr_C active;
+      EXPECT_TRUE(optGetFlickrAccounts(active).empty());
+      ui.ClearShown();
+    }
+  }
 }
 
 TEST_F(SignIn, LocrChecksTheAccountBeforeStoringIt)
