@@ -132,7 +132,8 @@ public:
                                 prjProgressBar_I* progressBar, prjStatusText_I* statusText,
                                 const kyWChar* name);
   // Packs the project into the archive; 0, 1 when the open project could not
-  // be copied whole for packing, 3 when the archive could not be written (an
+  // be copied whole for packing, 3 when the archive could not be written or
+  // the project's database holds objects the schema does not make (an
   // earlier archive at the path stays as it was), 5 when the scratch copy
   // could not be deleted afterwards.
   int ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);

@@ -14,6 +14,7 @@
 #include "platCaseFold.h"
 #include "platFileOps.h"
 #include "prjZip.h"
+#include "qelDB.h"
 
 namespace {
 
@@ -240,10 +241,18 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
   }
 
   int code = PRJ_OK;
-  prjZipWriter_C zip;
-  if (!zip.Create(archivePath) || !i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1) || !zip.Close()) {
-    zip.Abort();
+  // An archive carries only what the schema makes: a database holding
+  // objects of its own (a project that was never opened here, or one changed
+  // from outside) is not packed, so no trigger or view travels on.
+  kyPath_C db = prjJoinPath(folder.GetBuffer(), u"obuser.poi", 0);
+  if (prjIsFile(db.GetBuffer()) && !qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer())) {
     code = PRJ_ERR_CREATE_FILE;
+  } else {
+    prjZipWriter_C zip;
+    if (!zip.Create(archivePath) || !i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1) || !zip.Close()) {
+      zip.Abort();
+      code = PRJ_ERR_CREATE_FILE;
+    }
   }
   if (!copy.IsEmpty()) {
     copyLock.Release();

@@ -643,3 +643,65 @@ TEST(prjArchive, AProjectWhosePointsLinkRoundDoesNotOpen)
   EXPECT_EQ(w.mgr.OpenProject(u"Loop", code), nullptr);
   EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
 }
+
+// An archive's database is outside input. One that carries code or objects
+// of its own (a trigger that empties the POIs on the first point move, a
+// view in place of a table) or points of no line fails to open before
+// anything of it runs, and a workspace project holding such a database is
+// never packed into an archive.
+TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  qelProj_C* proj = w.mgr.GetActiveProj();
+  for (int i = 0; i < 3; ++i)
+    ASSERT_NE(proj->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(i, i), kyGeoPoint_S(11, 47, 0), nullptr,
+                              0),
+              nullptr);
+  qelLine_C* line = proj->CreateLine(u"T", w.mgr.GetRouteType(), nullptr, nullptr);
+  qelWayPoint_C* after = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    after = qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(i, i), kyGeoPoint_S(11 + i * 0.1, 48, 0), nullptr,
+                                        after, 0, 0, 0, 0, 0);
+    ASSERT_NE(after, nullptr);
+  }
+  const std::string pointId = std::to_string(after->fID);
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("Trip.obm")).c_str()), PRJ_OK);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  int code = -1;
+  ASSERT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Base"), "Base");
+
+  const struct {
+    const char* name;
+    std::string sql;
+  } cases[] = {
+      {"Trigger", "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;"},
+      {"View", "ALTER TABLE POI RENAME TO P2; CREATE VIEW POI AS SELECT * FROM P2;"},
+      {"Orphan", "UPDATE WP SET fParentID=-1 WHERE fID=" + pointId + ";"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = w.dir.file(std::string(c.name) + ".poi");
+    fs::copy_file(w.Db("Base"), db);
+    ASSERT_TRUE(ExecSql(db, c.sql));
+    const std::string archive = w.dir.file(std::string(c.name) + ".obm");
+    WriteZip(archive, {{"obuser.obx", obx}, {"obuser.poi", Read(db)}});
+    ASSERT_EQ(Import(w, archive, code), c.name);
+    EXPECT_EQ(code, PRJ_OK);
+    const Bytes stored = testenv::ReadBytes(w.Db(c.name));
+    EXPECT_EQ(w.mgr.OpenProject(W(c.name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_EQ(w.mgr.GetActiveProj(), nullptr);
+    EXPECT_EQ(testenv::ReadBytes(w.Db(c.name)), stored);
+  }
+  // The refused project stays in the workspace; packing it is refused too.
+  const std::string out = w.dir.file("Out.obm");
+  EXPECT_EQ(w.mgr.ExportProjectArchive(u"Trigger", W(out).c_str()), PRJ_ERR_CREATE_FILE);
+  EXPECT_FALSE(testenv::FileExists(out));
+  // The project as exported still opens, edits and packs.
+  ASSERT_NE(w.mgr.OpenProject(u"Base", code), nullptr);
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(w.mgr.ExportProjectArchive(u"Base", W(out).c_str()), PRJ_OK);
+  EXPECT_TRUE(testenv::FileExists(out));
+}
