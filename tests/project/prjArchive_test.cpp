@@ -72,7 +72,8 @@ struct TarBuilder {
 };
 
 // A ZIP file with the raw entry names given (minizip writes what it is told).
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+              const std::string& comment = std::string())
 {
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zf, nullptr);
@@ -86,7 +87,7 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
     }
     ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
   }
-  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  ASSERT_EQ(zipClose(zf, comment.empty() ? nullptr : comment.c_str()), ZIP_OK);
 }
 
 std::vector<std::string> ZipNames(const std::string& path)
@@ -704,4 +705,35 @@ TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
   EXPECT_EQ(code, PRJ_OK);
   EXPECT_EQ(w.mgr.ExportProjectArchive(u"Base", W(out).c_str()), PRJ_OK);
   EXPECT_TRUE(testenv::FileExists(out));
+}
+
+// The archive comment may take the format's whole 65,535 bytes; the end
+// record is then found that far back from the end of the file.
+TEST(prjArchive, ArchivesWithTheLongestCommentOpen)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  ASSERT_NE(w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1),
+                                             kyGeoPoint_S(11, 47, 0), nullptr, 0),
+            nullptr);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  w.mgr.SetModified(true);
+  ASSERT_EQ(w.mgr.SaveProject(), PRJ_OK);
+  const std::string db = Read(w.Db("Trip"));
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  for (size_t length : {size_t(1), size_t(65534), size_t(65535)}) {
+    SCOPED_TRACE(length);
+    // The comment's bytes look like no record of the format.
+    const std::string archive = w.dir.file("Note" + std::to_string(length) + ".obm");
+    WriteZip(archive, {{"obuser.obx", obx}, {"obuser.poi", db}}, std::string(length, 'c'));
+    ASSERT_GE(fs::file_size(archive), length + 22);
+    EXPECT_EQ(ZipNames(archive), (std::vector<std::string>{"obuser.obx", "obuser.poi"}));
+    int code = -1;
+    const std::string name = Import(w, archive, code);
+    EXPECT_EQ(code, PRJ_OK);
+    EXPECT_NE(w.mgr.OpenProject(W(name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_OK);
+    EXPECT_EQ(QueryInt(w.Db(name), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 1);
+    ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  }
 }
