@@ -73,8 +73,14 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
                                            const kyWChar* name)
 {
   code = PRJ_OK;
+  m_unmadeFolder.Empty();
   kyWStr_C base = name ? kyWStr_C(name) : FileTitle(archivePath);
-  if (m_workspace.IsEmpty() || !IsFolderName(base)) {
+  if (m_workspace.IsEmpty()) {
+    m_unmadeFolder = m_workspaceAsked;
+    code = PRJ_ERR_CREATE_DIR;
+    return kyWStr_C();
+  }
+  if (!IsFolderName(base)) {
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }
@@ -117,6 +123,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
 
   kyPath_C target = prjJoinPath(m_workspace.GetBuffer(), projName.GetBuffer(), 0);
   if (!plat::Files().CreateDir(kyWcsToUtf8(target.GetBuffer()))) {
+    m_unmadeFolder = target;
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }

@@ -737,3 +737,35 @@ TEST(prjArchive, ArchivesWithTheLongestCommentOpen)
     ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
   }
 }
+
+// An import that cannot make its folder tells which: the workspace when it
+// never could be made, else the project's folder.
+TEST(prjArchive, AnImportThatCannotMakeItsFolderTellsWhichFolder)
+{
+  testenv::TempDir dir;
+  testenv::WriteText(dir.file("docs"), "a file, not a folder");
+  const std::string unmade = dir.file("docs") + "/Mirelta_Workspace";
+  CProjectMgr mgr;
+  EXPECT_EQ(mgr.SetWorkspaceFolder(W(unmade).c_str()), PRJ_ERR_CREATE_DIR);
+  int code = -1;
+  EXPECT_EQ(A(mgr.ImportProjectArchive(W(dir.file("Trip.obm")).c_str(), code, false, nullptr, nullptr, nullptr)), "");
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+  EXPECT_EQ(A(mgr.GetUnmadeFolder()), unmade);
+
+  Workspace w;
+  FailingFileOps failing;
+  failing.FailOn(FailingFileOps::kCreateDir, "ws/Trip");
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code), "");
+  }
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+  EXPECT_EQ(A(w.mgr.GetUnmadeFolder()), w.Project("Trip"));
+  // No folder to name: a name that is none, or a sound import.
+  EXPECT_EQ(Import(w, w.dir.file("..obm"), code), "");
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+  EXPECT_EQ(A(w.mgr.GetUnmadeFolder()), "");
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code), "Trip");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(A(w.mgr.GetUnmadeFolder()), "");
+}
