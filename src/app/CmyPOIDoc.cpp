@@ -304,7 +304,7 @@ bool CmyPOIDoc::NewProject(const kyWChar* name, const kyWChar* templateName, boo
   return true;
 }
 
-bool CmyPOIDoc::OpenProject(const kyWChar* name)
+bool CmyPOIDoc::OpenProject(const kyWChar* name, const kyWChar* archive)
 {
   CWaitCursor wait;
   DeleteContents();
@@ -316,7 +316,8 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name)
   m_importedArchive.Empty();
   m_importedName.Empty();
   if (code != PRJ_OK) {
-    ShowProjectError(code, name);
+    // A project whose import failed has no name yet: its archive is named.
+    ShowProjectError(code, (!name || !*name) && archive ? archive : name);
     return false;
   }
   if (imported)
@@ -435,9 +436,12 @@ bool CmyPOIDoc::SaveAsTemplate(const kyWChar* name)
 kyWStr_C CmyPOIDoc::ImportProjectArchive(const kyWChar* archive, bool askReplace)
 {
   int code = PRJ_OK;
-  kyWStr_C name = CProjectMgr::g_PrjMgr().ImportProjectArchive(archive, code, askReplace, nullptr, nullptr, nullptr);
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  kyWStr_C name = mgr.ImportProjectArchive(archive, code, askReplace, nullptr, nullptr, nullptr);
   if (code != PRJ_OK) {
-    ShowProjectError(code, archive);
+    // A folder that could not be made is named rather than the archive.
+    const kyWStr_C unmade = mgr.GetUnmadeFolder();
+    ShowProjectError(code, code == PRJ_ERR_CREATE_DIR && !unmade.IsEmpty() ? unmade.GetBuffer() : archive);
     return kyWStr_C();
   }
   // The open project keeps its own archive until this one has opened: a

@@ -84,7 +84,9 @@ public:
 
   // ---- Project operations; each shows its own error message ----------------
   bool NewProject(const kyWChar* name, const kyWChar* templateName, bool allowReplace);
-  bool OpenProject(const kyWChar* name);
+  // archive, when given, is the file the project was unpacked from; the
+  // failure message names it while the project has no name.
+  bool OpenProject(const kyWChar* name, const kyWChar* archive = nullptr);
   // Saves the working copy only and keeps the modified flag (the archive was
   // not written). Fails silently.
   bool SaveProject();

@@ -198,7 +198,7 @@ CmdResult_S prjCmdObj_C::OpenProject(const kyWChar* archive)
   bool ok = false;
   if (CmyPOIDoc* doc = Doc()) {
     const kyWStr_C name = doc->ImportProjectArchive(archive, false);
-    ok = doc->OpenProject(name.GetBuffer());
+    ok = doc->OpenProject(name.GetBuffer(), archive);
   }
   return cmdResult(ok);
 }

@@ -33,8 +33,11 @@ bool qelDB_C::Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar*
     if (!m_conn->Open(path, &isNew)) return false;
     m_conn->SetBeforeStatement([](void* db) { static_cast<qelDB_C*>(db)->i_WriteMarkedCounts(); }, this);
   }
+  // Nothing of a file's own may run: its schema is checked first.
+  if (m_conn && !isNew && !CheckObjects(m_conn, list)) return false;
   BeginTx();
-  bool ok = CheckTableList(list) && InitTables(list) && (isNew ? CreateSummary() : Verify()) && LoadAll(isNew);
+  bool ok = CheckTableList(list) && InitTables(list) && (isNew ? CreateSummary() : Verify() && CheckColumns()) &&
+            LoadAll(isNew);
   if (!ok && m_conn) {
     // Whatever the open changed (an upgrade half done, a summary table half
     // made) is taken back, so the file stays as it was.

@@ -4,7 +4,9 @@
 //
 // Opening creates a new file (summary table and 19 tables) or checks an
 // existing one against the table list, upgrading files of versions 9 to 13
-// first, then loads every table whole. From then on every statement runs
+// first, then loads every table whole. An existing file whose schema holds
+// anything the schema does not make (a trigger, a view, another table or
+// index) is refused before anything is written to it. From then on every statement runs
 // inside the store transaction, committed by Save and Close. An open that
 // fails rolls back, so a refused or half-upgraded file stays as it was.
 #pragma once
@@ -62,6 +64,18 @@ public:
   // without a database.
   bool SaveCounts(uint8_t userType);
   bool SaveAllCounts();
+
+  // Whether the file's schema holds only the tables of the list and the
+  // summary table (an older version's subset will do), their primary keys'
+  // indices and SQLite's own figures: no trigger, view, virtual table or
+  // other object. Run before any statement writes.
+  static bool CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list);
+  // Whether every table has exactly the current columns in order, fID its
+  // primary key; after the upgrade of an older file.
+  bool CheckColumns();
+  // CheckObjects of the project database file at the path, opened
+  // read-only; false when it cannot be read.
+  static bool HoldsOnlyOwnObjects(const kyWChar* path);
 
   bool CheckTableList(const qelTableDesc_S* list);
   bool InitTables(const qelTableDesc_S* list);

@@ -57,7 +57,7 @@ void qelDBConn_C::i_DropCache() {
   }
 }
 
-bool qelDBConn_C::Open(const kyWChar* path, bool* isNew) {
+bool qelDBConn_C::Open(const kyWChar* path, bool* isNew, bool readOnly) {
   if (m_path && !Close()) return false;
   m_path = path;
   // Decided before SQLite is called, because SQLite creates a missing file.
@@ -72,19 +72,27 @@ bool qelDBConn_C::Open(const kyWChar* path, bool* isNew) {
   // that opened it (the store checks that), and a large project's load and
   // inserts make millions of calls.
   const std::string utf8 = kyWcsToUtf8(path);
-  if (sqlite3_open_v2(utf8.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+  const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(utf8.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     // SQLite hands out a handle even when it refuses; it must be closed.
     if (db) sqlite3_close(db);
     m_state = stFailed;
     return false;
   }
+  // The schema of a file is outside input: no view of it is ever read in
+  // place of a table, its expressions may call only harmless functions, and
+  // no statement may write the schema or the file's pages directly. (The
+  // file's own triggers are refused before any statement runs; triggers
+  // stay enabled for the connection's own temporary ones.)
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   m_db = db;
   m_state = stOpen;
   m_stmtState = stmtNone;
   // A new file keeps its texts in UTF-16, as the project files always have;
   // an existing file keeps its own encoding.
-  RunOnce(u"PRAGMA encoding = 'UTF-16le';");
+  if (!readOnly) RunOnce(u"PRAGMA encoding = 'UTF-16le';");
   SetSyncFull(false);
   SetCountChangesOff();
   return true;

@@ -35,7 +35,10 @@ public:
 
   // The path is borrowed, not copied: it must live while the file is open.
   // isNew (may be null) is set when no file existed at the path before.
-  bool Open(const kyWChar* path, bool* isNew);
+  // Read-only opens never make a file. Every connection refuses views and
+  // untrusted schema functions and keeps SQLite's defensive mode: a file
+  // comes from outside.
+  bool Open(const kyWChar* path, bool* isNew, bool readOnly = false);
   // False only when SQLite refused to close (busy); the connection then stays open.
   bool Close();
 

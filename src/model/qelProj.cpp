@@ -55,6 +55,17 @@ bool ChainsEnd(qelStore_C* store) {
   return true;
 }
 
+// Every stored track point belongs to a live line. A point that names no
+// line (or a freed one) is still drawn through its line's chain, but every
+// removal or split asks the point for its line and would quietly do nothing.
+bool PointsHaveLines(qelStore_C* store) {
+  for (qelObj_C* r = store->GetFirst(qelUT_WP); r; r = store->GetNext(r)) {
+    if (r->IsFree()) continue;
+    if (!qelrec::Live<qelLine_C>(store, qelUT_Line, static_cast<const qelWayPoint_C*>(r)->fParentID)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 qelProj_C::qelProj_C(kyWStr_C* log) : m_log(log) {
@@ -71,7 +82,7 @@ bool qelProj_C::Open(const kyWChar* path) {
     m_state = stFailed;
     return false;
   }
-  if (!ChainsEnd(m_store)) {
+  if (!ChainsEnd(m_store) || !PointsHaveLines(m_store)) {
     m_state = stFailed;
     return false;
   }

@@ -83,6 +83,7 @@ void CProjectMgr::i_Trace(const kyWChar* step)
 int CProjectMgr::SetWorkspaceFolder(const kyWChar* path)
 {
   kyPath_C p = prjSetTrailingSlash(path, 0);
+  m_workspaceAsked = p;
   if (p.IsEmpty()) return PRJ_ERR_CREATE_DIR;
   if (prjIsFile(p.GetBuffer())) return PRJ_ERR_NOT_DIRECTORY;
   if (!prjIsFolder(p.GetBuffer())) MakeDir(p.GetBuffer());

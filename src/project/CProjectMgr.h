@@ -131,8 +131,13 @@ public:
   kyWStr_C ImportProjectArchive(const kyWChar* archivePath, int& code, bool askReplace,
                                 prjProgressBar_I* progressBar, prjStatusText_I* statusText,
                                 const kyWChar* name);
+  // The folder the last import could not make (its code 2): the workspace
+  // when there is none, else the project's folder; empty after any other
+  // outcome. The message of code 2 names it.
+  kyWStr_C GetUnmadeFolder() const { return m_unmadeFolder; }
   // Packs the project into the archive; 0, 1 when the open project could not
-  // be copied whole for packing, 3 when the archive could not be written (an
+  // be copied whole for packing, 3 when the archive could not be written or
+  // the project's database holds objects the schema does not make (an
   // earlier archive at the path stays as it was), 5 when the scratch copy
   // could not be deleted afterwards.
   int ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
@@ -218,6 +223,9 @@ private:
   kyPath_C m_activeFolder;
   prjDocument_I* m_doc = nullptr;
   kyPath_C m_workspace;
+  // The workspace asked for, also when it could not be made.
+  kyPath_C m_workspaceAsked;
+  kyPath_C m_unmadeFolder;
   kyPath_C m_appFolder;
   kyPath_C m_templateFolder;
   ImageGridStore_C m_imageStore;

@@ -14,6 +14,7 @@
 #include "platCaseFold.h"
 #include "platFileOps.h"
 #include "prjZip.h"
+#include "qelDB.h"
 
 namespace {
 
@@ -72,8 +73,14 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
                                            const kyWChar* name)
 {
   code = PRJ_OK;
+  m_unmadeFolder.Empty();
   kyWStr_C base = name ? kyWStr_C(name) : FileTitle(archivePath);
-  if (m_workspace.IsEmpty() || !IsFolderName(base)) {
+  if (m_workspace.IsEmpty()) {
+    m_unmadeFolder = m_workspaceAsked;
+    code = PRJ_ERR_CREATE_DIR;
+    return kyWStr_C();
+  }
+  if (!IsFolderName(base)) {
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }
@@ -116,6 +123,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
 
   kyPath_C target = prjJoinPath(m_workspace.GetBuffer(), projName.GetBuffer(), 0);
   if (!plat::Files().CreateDir(kyWcsToUtf8(target.GetBuffer()))) {
+    m_unmadeFolder = target;
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }
@@ -240,10 +248,18 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
   }
 
   int code = PRJ_OK;
-  prjZipWriter_C zip;
-  if (!zip.Create(archivePath) || !i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1) || !zip.Close()) {
-    zip.Abort();
+  // An archive carries only what the schema makes: a database holding
+  // objects of its own (a project that was never opened here, or one changed
+  // from outside) is not packed, so no trigger or view travels on.
+  kyPath_C db = prjJoinPath(folder.GetBuffer(), u"obuser.poi", 0);
+  if (prjIsFile(db.GetBuffer()) && !qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer())) {
     code = PRJ_ERR_CREATE_FILE;
+  } else {
+    prjZipWriter_C zip;
+    if (!zip.Create(archivePath) || !i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1) || !zip.Close()) {
+      zip.Abort();
+      code = PRJ_ERR_CREATE_FILE;
+    }
   }
   if (!copy.IsEmpty()) {
     copyLock.Release();

@@ -85,6 +85,96 @@ bool IsUtf8(const std::string& s)
   return true;
 }
 
+// minizip looks for the archive's end record only in the last 65,535 bytes
+// of the file, but the record (22 bytes) may be followed by a comment of up
+// to 65,535 bytes. Such an archive is read through a view of the file that
+// ends with the record: minizip never reads the comment.
+constexpr uint64_t kEndRecord = 22;
+constexpr uint64_t kMaxComment = 0xFFFF;
+
+// Where the view ends: just past the last end record whose comment runs
+// exactly to the end of the file; 0 when there is none.
+uint64_t EndOfEndRecord(const std::string& path)
+{
+  std::FILE* f = plat::FopenRegular(path);
+  if (!f) return 0;
+  uint64_t result = 0;
+  std::vector<unsigned char> tail;
+  if (fseeko(f, 0, SEEK_END) == 0) {
+    const off_t size = ftello(f);
+    const uint64_t n = size < 0 ? 0 : std::min<uint64_t>(uint64_t(size), kEndRecord + kMaxComment);
+    tail.resize(n);
+    if (n >= kEndRecord && fseeko(f, size - off_t(n), SEEK_SET) == 0 && std::fread(tail.data(), 1, n, f) == n) {
+      for (uint64_t at = n - kEndRecord + 1; at-- > 0;) {
+        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6) continue;
+        const uint64_t comment = uint64_t(tail[at + 20]) | uint64_t(tail[at + 21]) << 8;
+        if (at + kEndRecord + comment == n) {
+          result = uint64_t(size) - n + at + kEndRecord;
+          break;
+        }
+      }
+    }
+  }
+  std::fclose(f);
+  return result;
+}
+
+struct CutFile_S {
+  std::FILE* f;
+  uint64_t end;
+};
+
+voidpf ZCALLBACK CutOpen(voidpf opaque, const void* name, int mode)
+{
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !name) return nullptr;
+  std::FILE* f = plat::FopenRegular(static_cast<const char*>(name));
+  if (!f) return nullptr;
+  return new CutFile_S{f, *static_cast<const uint64_t*>(opaque)};
+}
+
+uLong ZCALLBACK CutRead(voidpf, voidpf stream, void* buf, uLong size)
+{
+  auto* c = static_cast<CutFile_S*>(stream);
+  const off_t at = ftello(c->f);
+  if (at < 0 || uint64_t(at) >= c->end) return 0;
+  const uint64_t left = c->end - uint64_t(at);
+  return uLong(std::fread(buf, 1, size < left ? size : uLong(left), c->f));
+}
+
+uLong ZCALLBACK CutWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK CutTell(voidpf, voidpf stream)
+{
+  return ZPOS64_T(ftello(static_cast<CutFile_S*>(stream)->f));
+}
+
+long ZCALLBACK CutSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+  auto* c = static_cast<CutFile_S*>(stream);
+  uint64_t to = offset;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+    const off_t at = ftello(c->f);
+    if (at < 0) return -1;
+    to += uint64_t(at);
+  } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+    to += c->end;
+  } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+    return -1;
+  }
+  if (to > uint64_t(INT64_MAX)) return -1;
+  return fseeko(c->f, off_t(to), SEEK_SET) == 0 ? 0 : -1;
+}
+
+int ZCALLBACK CutClose(voidpf, voidpf stream)
+{
+  auto* c = static_cast<CutFile_S*>(stream);
+  const int r = std::fclose(c->f);
+  delete c;
+  return r;
+}
+
+int ZCALLBACK CutError(voidpf, voidpf stream) { return std::ferror(static_cast<CutFile_S*>(stream)->f); }
+
 }  // namespace
 
 // ---- Writer -----------------------------------------------------------------------
@@ -171,7 +261,14 @@ bool prjZipReader_C::Open(const kyWChar* path)
   if (probe < 0) return false;
   ::close(probe);
   unzFile uf = unzOpen64(p.c_str());
-  if (!uf) return false;
+  if (!uf) {
+    // A long archive comment hides the end record from minizip's search.
+    m_viewEnd = EndOfEndRecord(p);
+    if (m_viewEnd == 0) return false;
+    zlib_filefunc64_def io{CutOpen, CutRead, CutWrite, CutTell, CutSeek, CutClose, CutError, &m_viewEnd};
+    uf = unzOpen2_64(p.c_str(), &io);
+    if (!uf) return false;
+  }
   unz_global_info64 gi;
   if (unzGetGlobalInfo64(uf, &gi) != UNZ_OK) {
     unzClose(uf);
@@ -187,6 +284,7 @@ void prjZipReader_C::Close()
 {
   if (m_unz) unzClose(static_cast<unzFile>(m_unz));
   m_unz = nullptr;
+  m_viewEnd = 0;
   m_count = 0;
   m_current = -1;
   m_name.Empty();

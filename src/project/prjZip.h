@@ -52,7 +52,8 @@ public:
   prjZipReader_C(const prjZipReader_C&) = delete;
   prjZipReader_C& operator=(const prjZipReader_C&) = delete;
 
-  // False when the file is not a readable ZIP archive.
+  // False when the file is not a readable ZIP archive. The archive comment
+  // may take all of the format's 65,535 bytes.
   bool Open(const kyWChar* path);
   void Close();
   int GetCount() const { return m_count; }
@@ -71,6 +72,8 @@ public:
 
 private:
   void* m_unz = nullptr;
+  // The end of the view of an archive with a long comment (see Open).
+  uint64_t m_viewEnd = 0;
   int m_count = 0;
   int m_current = -1;
   kyWStr_C m_name;

@@ -142,6 +142,66 @@ TEST(qelDB, RefusedFilesAreLeftUntouched) {
   }
 }
 
+// A file is outside input: anything in its schema that the program does not
+// make (code that would run on our writes, a view that takes none, objects
+// that would travel on) refuses it before anything is written, and SQLite's
+// own objects do not.
+TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    bool opens;
+    bool ownObjects;  // what a check of the objects alone (before an export) says
+  } cases[] = {
+      {"trigger on the points", "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END", false, false},
+      {"trigger on the summary", "CREATE TRIGGER t BEFORE UPDATE ON OB_QELLib BEGIN SELECT 1; END", false, false},
+      {"view in place of a table",
+       "ALTER TABLE POI RENAME TO P2; CREATE VIEW POI AS SELECT * FROM P2", false, false},
+      {"view beside the tables", "CREATE VIEW v AS SELECT fName FROM POI", false, false},
+      {"table of its own", "CREATE TABLE notes (t TEXT)", false, false},
+      {"virtual table", "CREATE VIRTUAL TABLE ft USING fts5(t)", false, false},
+      {"index of its own", "CREATE INDEX byName ON POI (fName)", false, false},
+      {"unique name column",
+       "DROP TABLE CP; CREATE TABLE CP (fID INT PRIMARY KEY, fZero INT, fParentID INT, fPosX INT, fPosY INT, "
+       "fLongitude DOUBLE, fLatitude DOUBLE, fName TEXT UNIQUE ON CONFLICT REPLACE)", false, false},
+      {"column added", "ALTER TABLE POI ADD fExtra INT", false, true},
+      {"generated column", "ALTER TABLE POI ADD fUpper TEXT AS (upper(fName))", false, true},
+      {"columns renamed", "ALTER TABLE POI RENAME COLUMN fName TO fTitle", false, true},
+      {"summary column added", "ALTER TABLE OB_QELLib ADD fMore INT", false, true},
+      {"statistics of ANALYZE", "ANALYZE", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mt::OpenStore s;
+    ASSERT_TRUE(s.Open());
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr), nullptr);
+    s.store->Close();
+    {
+      RawDb raw(s.path);
+      ASSERT_TRUE(raw.Exec(c.sql));
+    }
+    auto bytes = testenv::ReadBytes(s.path);
+    EXPECT_EQ(s.Open(), c.opens);
+    s.store->Close();
+    if (!c.opens) {
+      EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+    }
+    EXPECT_EQ(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()), c.ownObjects);
+  }
+  // An older file with a trigger of its own is refused before its upgrade
+  // writes anything.
+  mt::OpenStore s;
+  mt::MakeOldFile(s.path, 11, 11);
+  {
+    RawDb raw(s.path);
+    ASSERT_TRUE(raw.Exec("CREATE TRIGGER t BEFORE UPDATE ON OB_QELLib BEGIN SELECT 1; END"));
+  }
+  auto bytes = testenv::ReadBytes(s.path);
+  EXPECT_FALSE(s.Open());
+  s.store->Close();
+  EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+}
+
 TEST(qelDB, NoPathNoDatabase) {
   qelStore_C store;
   EXPECT_FALSE(store.Open(qelTableList, nullptr, nullptr));
@@ -280,13 +340,8 @@ TEST(qelDB, CommitRolledBackOnFullDiskFailsEveryLaterSave) {
 TEST(qelDB, FailedInsertTakesItsIdBack) {
   mt::OpenStore s;
   ASSERT_TRUE(s.Open());
-  s.store->Close();
-  {
-    RawDb raw(s.path);
-    ASSERT_TRUE(raw.Exec("CREATE TRIGGER refuse BEFORE INSERT ON POI WHEN NEW.fName = 'boom' "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-  }
-  ASSERT_TRUE(s.Open());
+  ASSERT_TRUE(s.Sql(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON POI WHEN NEW.fName = 'boom' "
+                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   auto make = [&](const char16_t* name) {
     return s.store->CreatePOI(qelUT_POI, name, kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr);
   };

@@ -220,3 +220,52 @@ TEST_F(ProjTest, FilesWithLoopedChainsDoNotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored track point whose line does not exist (or is freed) does not
+// open: drawn through its line's chain, it would take no removal or split.
+TEST_F(ProjTest, FilesWithPointsOfNoLineDoNotOpen) {
+  qelLine_C* line = Line(u"T");
+  qelLine_C* other = Line(u"U");
+  qelLine_C* gone = Line(u"G");
+  ASSERT_TRUE(line && other && gone);
+  qelWayPoint_C* a = Point(line, 11.0, 48.0);
+  qelWayPoint_C* b = Point(line, 11.1, 48.1);
+  ASSERT_TRUE(a && b && Point(other, 12.0, 48.0));
+  const std::string id = std::to_string(b->fID);
+  const std::string otherId = std::to_string(other->fID);
+  const std::string goneId = std::to_string(gone->fID);
+  qelLine_C::Delete(gone, false);
+  ASSERT_TRUE(proj->Close());
+  proj.reset();
+  const struct {
+    const char* what;
+    std::string sql;
+    bool opens;
+  } cases[] = {
+      {"untouched", "", true},
+      {"parent -1", "UPDATE WP SET fParentID=-1 WHERE fID=" + id, false},
+      {"parent 0", "UPDATE WP SET fParentID=0 WHERE fID=" + id, false},
+      {"parent past the lines", "UPDATE WP SET fParentID=9999 WHERE fID=" + id, false},
+      {"parent a deleted line", "UPDATE WP SET fParentID=" + goneId + " WHERE fID=" + id, false},
+      {"a deleted point of no line", "UPDATE WP SET fParentID=-1, fZero=1 WHERE fID=" + id, true},
+      {"parent another live line", "UPDATE WP SET fParentID=" + otherId + " WHERE fID=" + id, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string copy = dir.file(std::string("case-") + k.what + ".poi");
+    std::filesystem::copy_file(path, copy);
+    if (!k.sql.empty()) {
+      mt::RawDb db(copy);
+      ASSERT_TRUE(db.Exec(k.sql)) << k.sql;
+    }
+    qelProj_C opened(&log);
+    const std::u16string w = mt::U(copy);
+    EXPECT_EQ(opened.Open(w.c_str()), k.opens);
+    opened.Close();
+  }
+  Open();
+}
+
+}  // namespace

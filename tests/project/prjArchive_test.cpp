@@ -72,7 +72,8 @@ struct TarBuilder {
 };
 
 // A ZIP file with the raw entry names given (minizip writes what it is told).
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+              const std::string& comment = std::string())
 {
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zf, nullptr);
@@ -86,7 +87,7 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
     }
     ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
   }
-  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  ASSERT_EQ(zipClose(zf, comment.empty() ? nullptr : comment.c_str()), ZIP_OK);
 }
 
 std::vector<std::string> ZipNames(const std::string& path)
@@ -642,4 +643,129 @@ TEST(prjArchive, AProjectWhosePointsLinkRoundDoesNotOpen)
   int code = -1;
   EXPECT_EQ(w.mgr.OpenProject(u"Loop", code), nullptr);
   EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+}
+
+// An archive's database is outside input. One that carries code or objects
+// of its own (a trigger that empties the POIs on the first point move, a
+// view in place of a table) or points of no line fails to open before
+// anything of it runs, and a workspace project holding such a database is
+// never packed into an archive.
+TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  qelProj_C* proj = w.mgr.GetActiveProj();
+  for (int i = 0; i < 3; ++i)
+    ASSERT_NE(proj->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(i, i), kyGeoPoint_S(11, 47, 0), nullptr,
+                              0),
+              nullptr);
+  qelLine_C* line = proj->CreateLine(u"T", w.mgr.GetRouteType(), nullptr, nullptr);
+  qelWayPoint_C* after = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    after = qelLine_C::InsertPointAfter(proj, line, kyIntPoint_S(i, i), kyGeoPoint_S(11 + i * 0.1, 48, 0), nullptr,
+                                        after, 0, 0, 0, 0, 0);
+    ASSERT_NE(after, nullptr);
+  }
+  const std::string pointId = std::to_string(after->fID);
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("Trip.obm")).c_str()), PRJ_OK);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  int code = -1;
+  ASSERT_EQ(Import(w, w.dir.file("Trip.obm"), code, u"Base"), "Base");
+
+  const struct {
+    const char* name;
+    std::string sql;
+  } cases[] = {
+      {"Trigger", "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;"},
+      {"View", "ALTER TABLE POI RENAME TO P2; CREATE VIEW POI AS SELECT * FROM P2;"},
+      {"Orphan", "UPDATE WP SET fParentID=-1 WHERE fID=" + pointId + ";"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = w.dir.file(std::string(c.name) + ".poi");
+    fs::copy_file(w.Db("Base"), db);
+    ASSERT_TRUE(ExecSql(db, c.sql));
+    const std::string archive = w.dir.file(std::string(c.name) + ".obm");
+    WriteZip(archive, {{"obuser.obx", obx}, {"obuser.poi", Read(db)}});
+    ASSERT_EQ(Import(w, archive, code), c.name);
+    EXPECT_EQ(code, PRJ_OK);
+    const Bytes stored = testenv::ReadBytes(w.Db(c.name));
+    EXPECT_EQ(w.mgr.OpenProject(W(c.name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_EQ(w.mgr.GetActiveProj(), nullptr);
+    EXPECT_EQ(testenv::ReadBytes(w.Db(c.name)), stored);
+  }
+  // The refused project stays in the workspace; packing it is refused too.
+  const std::string out = w.dir.file("Out.obm");
+  EXPECT_EQ(w.mgr.ExportProjectArchive(u"Trigger", W(out).c_str()), PRJ_ERR_CREATE_FILE);
+  EXPECT_FALSE(testenv::FileExists(out));
+  // The project as exported still opens, edits and packs.
+  ASSERT_NE(w.mgr.OpenProject(u"Base", code), nullptr);
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(w.mgr.ExportProjectArchive(u"Base", W(out).c_str()), PRJ_OK);
+  EXPECT_TRUE(testenv::FileExists(out));
+}
+
+// The archive comment may take the format's whole 65,535 bytes; the end
+// record is then found that far back from the end of the file.
+TEST(prjArchive, ArchivesWithTheLongestCommentOpen)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  ASSERT_NE(w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1),
+                                             kyGeoPoint_S(11, 47, 0), nullptr, 0),
+            nullptr);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  w.mgr.SetModified(true);
+  ASSERT_EQ(w.mgr.SaveProject(), PRJ_OK);
+  const std::string db = Read(w.Db("Trip"));
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  for (size_t length : {size_t(1), size_t(65534), size_t(65535)}) {
+    SCOPED_TRACE(length);
+    // The comment's bytes look like no record of the format.
+    const std::string archive = w.dir.file("Note" + std::to_string(length) + ".obm");
+    WriteZip(archive, {{"obuser.obx", obx}, {"obuser.poi", db}}, std::string(length, 'c'));
+    ASSERT_GE(fs::file_size(archive), length + 22);
+    EXPECT_EQ(ZipNames(archive), (std::vector<std::string>{"obuser.obx", "obuser.poi"}));
+    int code = -1;
+    const std::string name = Import(w, archive, code);
+    EXPECT_EQ(code, PRJ_OK);
+    EXPECT_NE(w.mgr.OpenProject(W(name).c_str(), code), nullptr);
+    EXPECT_EQ(code, PRJ_OK);
+    EXPECT_EQ(QueryInt(w.Db(name), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 1);
+    ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  }
+}
+
+// An import that cannot make its folder tells which: the workspace when it
+// never could be made, else the project's folder.
+TEST(prjArchive, AnImportThatCannotMakeItsFolderTellsWhichFolder)
+{
+  testenv::TempDir dir;
+  testenv::WriteText(dir.file("docs"), "a file, not a folder");
+  const std::string unmade = dir.file("docs") + "/Mirelta_Workspace";
+  CProjectMgr mgr;
+  EXPECT_EQ(mgr.SetWorkspaceFolder(W(unmade).c_str()), PRJ_ERR_CREATE_DIR);
+  int code = -1;
+  EXPECT_EQ(A(mgr.ImportProjectArchive(W(dir.file("Trip.obm")).c_str(), code, false, nullptr, nullptr, nullptr)), "");
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+  EXPECT_EQ(A(mgr.GetUnmadeFolder()), unmade);
+
+  Workspace w;
+  FailingFileOps failing;
+  failing.FailOn(FailingFileOps::kCreateDir, "ws/Trip");
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code), "");
+  }
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+  EXPECT_EQ(A(w.mgr.GetUnmadeFolder()), w.Project("Trip"));
+  // No folder to name: a name that is none, or a sound import.
+  EXPECT_EQ(Import(w, w.dir.file("..obm"), code), "");
+  EXPECT_EQ(code, PRJ_ERR_CREATE_DIR);
+  EXPECT_EQ(A(w.mgr.GetUnmadeFolder()), "");
+  EXPECT_EQ(Import(w, w.dir.file("Trip.obm"), code), "Trip");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(A(w.mgr.GetUnmadeFolder()), "");
 }

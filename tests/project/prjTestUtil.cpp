@@ -51,6 +51,15 @@ long long QueryInt(const std::string& db, const std::string& sql)
   return v;
 }
 
+bool ExecSql(const std::string& db, const std::string& sql)
+{
+  sqlite3* h = nullptr;
+  bool ok = sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(h);
+  return ok;
+}
+
 std::string QueryText(const std::string& db, const std::string& sql)
 {
   std::string v;

@@ -26,6 +26,8 @@ std::string Read(const std::string& path);
 // when it cannot be read.
 long long QueryInt(const std::string& db, const std::string& sql);
 std::string QueryText(const std::string& db, const std::string& sql);
+// Runs the statements on the existing database file; false when one fails.
+bool ExecSql(const std::string& db, const std::string& sql);
 // The project's live track points as "lat,lon" pairs ("%.6f") joined by ";",
 // in record order.
 inline std::string TrackPointsText(const std::string& db)

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -208,6 +210,38 @@ TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
   EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(), "Failed to open project - Broken.");
   EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
   EXPECT_EQ(testenv::ReadBytes(broken), bytes);
+}
+
+// An archive whose database carries a trigger of its own (one that would
+// empty the POIs on the first point move) fails to open through the window
+// before anything of it runs.
+TEST_F(MainFrameDrop, AnArchiveWithATriggerOfItsOwnFailsToOpenAndSaysSo)
+{
+  const std::string unpacked = dir_.file("unpacked");
+  std::filesystem::create_directories(unpacked);
+  prjZipReader_C in;
+  ASSERT_TRUE(in.Open(W(archive_).GetBuffer()));
+  for (int i = 0; i < in.GetCount() && in.GoTo(i); ++i)
+    ASSERT_TRUE(in.ExtractCurrent(W(unpacked).GetBuffer()));
+  in.Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((unpacked + "/obuser.poi").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const std::string hostile = dir_.file("Hostile.obm");
+  prjZipWriter_C out;
+  ASSERT_TRUE(out.Create(W(hostile).GetBuffer()));
+  ASSERT_TRUE(CProjectMgr::i_ZipAddFolder(&out, W(unpacked + "/").GetBuffer(), u"", 1));
+  ASSERT_TRUE(out.Close());
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(hostile);
+
+  EXPECT_NE(g_PrjCmdObj()->OpenProject(W(hostile).GetBuffer()).status, CmdDone);
+  ASSERT_EQ(ui_.GetShown().size(), 1u);
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(), "Failed to open project - Hostile.");
+  EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+  EXPECT_EQ(testenv::ReadBytes(hostile), bytes);
 }
 
 TEST_F(MainFrameDrop, OnlyLocalFilesAreTaken)

@@ -8,6 +8,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,38 @@ TEST_F(Mirelta, ViewAndUnitOptionsAreStoredAsTextAtTheEnd)
     Bytes expected = Utf16(c.text + u'\0', false);
     EXPECT_EQ(Bytes(v.data.begin(), v.data.end()), expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failed import's messages name what failed: the archive while no project
+// name exists (never an empty name), the folder that could not be made
+// rather than the archive.
+TEST_F(Mirelta, FailedImportsNameTheArchiveOrTheFolderThatCouldNotBeMade)
+{
+  testenv::WriteText(answers_, "ok\nok\nok\n");
+  // The archive's file title is empty: no project name can be had.
+  const std::string nameless = dir_.file("..obm");
+  testenv::WriteText(nameless, "x");
+  EXPECT_EQ(Run({nameless}), 1);
+  EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + nameless + " !\n"
+                     "message\t10\tFailed to open project - " + nameless + ".\n"
+                     "message\t10\tFailed to open project - " + nameless + ".\n");
+
+  // No workspace can be made where the documents folder should be.
+  std::remove((answers_ + ".shown").c_str());
+  fs::remove_all(documents_);
+  testenv::WriteText(documents_, "a file");
+  testenv::WriteText(answers_, "ok\nok\nok\n");
+  const std::string archive = dir_.file("Trip.obm");
+  EXPECT_EQ(Run({archive}), 1);
+  EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + documents_ + "/Mirelta_Workspace !\n"
+                     "message\t10\tFailed to open project - " + archive + ".\n"
+                     "message\t10\tFailed to open project - " + archive + ".\n");
 }
 
 }  // namespace
