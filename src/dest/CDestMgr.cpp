@@ -45,7 +45,10 @@ CDestMgr& CDestMgr::g_DestMgr()
 
 CDestMgr::CDestMgr()
 {
-  m_events.Subscribe(nullptr);
+  m_events.Subscribe([this](int32_t eventId, void*) {
+    if (eventId == ProjectClose)
+      i_ForgetProject();
+  });
 }
 
 CDestMgr::~CDestMgr()
@@ -83,6 +86,23 @@ void CDestMgr::RegisterSchema(const DestStrList_T& categories, bool preload)
 void CDestMgr::i_ClearItems()
 {
   m_items.clear();
+}
+
+// Nothing of a closed project stays: its items, routes, categories and the
+// tags its destinations named (a tag's id is still never handed out again).
+void CDestMgr::i_ForgetProject()
+{
+  // Routes point at the items: they go first.
+  m_routes.clear();
+  i_ClearItems();
+  m_loaded = false;
+  m_destType = qelObjKey_S();
+  m_categories.clear();
+  m_tags.clear();
+  for (kyWStr_C& text : m_encodedCategories)
+    text = kyWStr_C();
+  // The lists hold the freed items: they fill again, empty.
+  m_events.Fire<DestinationUpdate>();
 }
 
 void CDestMgr::Load(bool preload)

@@ -1,9 +1,11 @@
 // CDestMgr: the process-wide owner of the open project's destinations. It
 // declares the destination schema, wraps every placemark of the "Dest" type
-// in a CDestItem, keeps the process-wide table of tag names with reference
-// counts, reads and renames the categories (the project's tag records) and
-// creates and deletes destinations, keeps the routes (stored as the route
-// text) and reads and writes destination files. User-interface thread only.
+// in a CDestItem, keeps the table of tag names with reference counts (ids
+// unique for the process), reads and renames the categories (the project's
+// tag records) and creates and deletes destinations, keeps the routes
+// (stored as the route text) and reads and writes destination files. When
+// the project closes it lets go of all it held of it. User-interface thread
+// only.
 #pragma once
 
 #include <memory>
@@ -107,6 +109,7 @@ public:
 
 private:
   void i_ClearItems();
+  void i_ForgetProject();
   int i_BuildDeviceFont(bool font22, const std::vector<CDestItem*>& items, std::vector<uint8_t>& glyphs,
                         destGlyphRaster_V& raster);
   static kyWStr_C i_TakeGroup(const kyWChar* text, int len, int& pos);

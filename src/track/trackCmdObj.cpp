@@ -333,30 +333,22 @@ void trackCmdObj_C::i_MovePlaceMark(qelPOI_C* placemark, const kyGeoPoint_S& tar
 
 namespace {
 
-// Snapshots and deletes the points that the current zoom level hides on both
-// sides of the point (the anchor is the previous visible point), as the map
-// draws the track straight from the point to its visible neighbours.
+// Snapshots the points that the current zoom level hides on both sides of the
+// point (the anchor is the previous visible point), which the removal deletes
+// with it, as the map draws the track straight from the point to its visible
+// neighbours.
 void TakeHiddenNeighbours(qelWayPoint_C* point, PointUndoBase_C* record)
 {
   const int level = g_MapCoordSys().zoom;
   qelLine_C* line = point->GetLine();
   qelWayPoint_C* prev = point->GetPrev(level);
   record->SetAnchor(prev);
-  qelWayPoint_C* q = prev ? prev->GetNext(-1) : (line ? line->GetFirstPoint() : nullptr);
-  while (q && q != point) {
-    qelWayPoint_C* next = q->GetNext(-1);
+  for (qelWayPoint_C* q = prev ? prev->GetNext(-1) : (line ? line->GetFirstPoint() : nullptr); q && q != point;
+       q = q->GetNext(-1))
     record->AddHiddenBefore(q);
-    q->Delete();
-    q = next;
-  }
   qelWayPoint_C* nextVisible = point->GetNext(level);
-  q = point->GetNext(-1);
-  while (q && q != nextVisible) {
-    qelWayPoint_C* next = q->GetNext(-1);
+  for (qelWayPoint_C* q = point->GetNext(-1); q && q != nextVisible; q = q->GetNext(-1))
     record->AddHiddenAfter(q);
-    q->Delete();
-    q = next;
-  }
 }
 
 }  // namespace
@@ -438,7 +430,7 @@ void trackCmdObj_C::i_RemoveWayPoint(qelWayPoint_C* point, RemoveRun_S& run)
     return;
   auto* record = new RemoveWayPointUndo_C(point);
   TakeHiddenNeighbours(point, record);
-  point->Delete();
+  record->DeletePoints();
   PushUndo(record);
   ++run.records;
   // The first and last points are visible at every level, so the track

@@ -240,6 +240,16 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
 
 // ---- Point records ------------------------------------------------------------------
 
+void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
+{
+  for (auto it = m_hiddenAfter.rbegin(); it != m_hiddenAfter.rend(); ++it)
+    it->DeleteCurrent();
+  if (middle)
+    middle->DeleteCurrent();
+  for (auto it = m_hiddenBefore.rbegin(); it != m_hiddenBefore.rend(); ++it)
+    it->DeleteCurrent();
+}
+
 void MoveWayPointUndo_C::Undo()
 {
   m_moved.RestoreBefore();
@@ -264,10 +274,7 @@ void MoveWayPointUndo_C::Redo()
   qelWayPoint_C* p = m_moved.GetCurrent();
   if (!p)
     return;
-  for (WayPointSnapshot_S& s : m_hiddenBefore)
-    s.DeleteCurrent();
-  for (WayPointSnapshot_S& s : m_hiddenAfter)
-    s.DeleteCurrent();
+  i_DeletePoints(nullptr);
   qelLine_C* line = p->GetLine();
   if (line)
     line->BuildZoomLevels();
@@ -292,11 +299,7 @@ void RemoveWayPointUndo_C::Redo()
     return;
   qelLine_C* line = p->GetLine();
   const qelObjKey_S lineKey = line ? line->GetKey() : qelObjKey_S();
-  for (WayPointSnapshot_S& s : m_hiddenBefore)
-    s.DeleteCurrent();
-  for (WayPointSnapshot_S& s : m_hiddenAfter)
-    s.DeleteCurrent();
-  m_removed.DeleteCurrent();
+  DeletePoints();
   line = qelResolveAs<qelLine_C>(lineKey, qelUT_Line);
   if (line)
     line->BuildZoomLevels();
@@ -380,9 +383,10 @@ void RemoveTrackUndo_C::Undo()
       style->SetWidth(m_width);
       style->SetPattern(m_pattern);
     }
-  qelWayPoint_C* a = nullptr;
-  for (WayPointSnapshot_S& s : m_points)
-    a = s.Recreate(a);
+  // The track went first point first: re-created from its last point, each
+  // point put at the front, every point takes back its own id.
+  for (auto it = m_points.rbegin(); it != m_points.rend(); ++it)
+    it->Recreate(nullptr);
   trackFireModified(0, DBModLineAdded, line);
 }
 

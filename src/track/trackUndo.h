@@ -94,6 +94,11 @@ void trackDeletePlaceMark(qelPOI_C* placemark, int32_t sender);
 
 // Shared part of the two point records: the anchor and the hidden points
 // around the edited one.
+//
+// The store hands freed ids out again most recently freed first. A record
+// therefore deletes its points in the reverse of the order its undo
+// re-creates them (and a removal's records are undone in the reverse of the
+// order they deleted), so that every point comes back under its own id.
 class PointUndoBase_C : public UndoObj_V {
 public:
   void SetAnchor(qelWayPoint_C* point) { m_anchor = WayPointSnapshot_S(point); }
@@ -102,6 +107,10 @@ public:
   size_t GetHiddenCount() const { return m_hiddenBefore.size() + m_hiddenAfter.size(); }
 
 protected:
+  // Deletes the hidden points after, then the middle one (when given), then
+  // the hidden points before, each list from its end.
+  void i_DeletePoints(WayPointSnapshot_S* middle);
+
   WayPointSnapshot_S m_anchor;
   std::vector<WayPointSnapshot_S> m_hiddenBefore;
   std::vector<WayPointSnapshot_S> m_hiddenAfter;
@@ -122,6 +131,9 @@ public:
   explicit RemoveWayPointUndo_C(qelWayPoint_C* point) : m_removed(point) {}
   void Undo() override;
   void Redo() override;
+  // Deletes the removed point and the hidden points around it (the removal
+  // itself, and each redo).
+  void DeletePoints() { i_DeletePoints(&m_removed); }
 
 private:
   WayPointSnapshot_S m_removed;

@@ -171,6 +171,12 @@ std::vector<std::string> CheckTable(const std::string& tag, const std::string& f
     if (text.empty())
       continue;
     same += text == en->second;
+    // A sentence that names something is a message, never a name that stays
+    // the same in every language: left in English, it was not translated.
+    const std::vector<std::string> conv = Conversions(en->second);
+    if (text == en->second && std::count(conv.begin(), conv.end(), "%s") > 0 &&
+        std::count(text.begin(), text.end(), ' ') >= 3)
+      problems.push_back(at + "a message left in English");
     if (Conversions(text) != Conversions(en->second))
       problems.push_back(at + "conversions differ from English");
     if (LineFeeds(text) != LineFeeds(en->second))
@@ -284,6 +290,9 @@ TEST(StringTables, CheckRefusesEachSlip)
       {"&Datei", "&Da&tei", "id 13: access keys differ from English"},
       {"Fertig", "&Fertig", "id 17: access keys differ from English"},
       {"Fisch && Pommes", "Fisch & Pommes", ""},
+      {"10\tProjekt %s kann nicht geöffnet werden.", "10\tFailed to open project - %s.",
+       "id 10: a message left in English"},
+      {"%d / %d ausgewählt", "%d / %d selected", ""},
   };
   for (const Case& c : cases) {
     std::string table = good;

@@ -246,6 +246,43 @@ TEST(DestNoProject, ManagerAnswersEmpty)
   EXPECT_EQ(A(loose.GetName()), "");
 }
 
+TEST(DestClose, ClosingTheProjectLetsGoOfAllTheManagerHeldOfIt)
+{
+  CDestMgr& mgr = CDestMgr::g_DestMgr();
+  int oldId = 0;
+  {
+    desttest::ActiveProject p;
+    mgr.RegisterSchema(kBuiltIn, false);
+    CDestItem* d = mgr.CreateDest(u"Cafe", u"Hotels", u"Food Cafe", 3, u"", u"", 1, 2);
+    ASSERT_NE(d, nullptr);
+    CDestRoute* r = mgr.NewRoute();
+    r->SetName(u"Walk");
+    r->AddPoint(d);
+    mgr.SetEncodedCategory(3, u"x");
+    oldId = mgr.FindTagId(u"cafe");
+    ASSERT_GT(oldId, 0);
+  }
+  std::vector<CDestItem*> all;
+  EXPECT_EQ(mgr.GetAllDests(all), 0);
+  EXPECT_EQ(mgr.FindByName(u"Cafe"), nullptr);
+  std::vector<CDestRoute*> routes;
+  EXPECT_EQ(mgr.GetRoutes(routes), 0);
+  EXPECT_EQ(mgr.FindRouteByName(u"Walk"), nullptr);
+  EXPECT_EQ(mgr.FindTagId(u"food"), -1);
+  EXPECT_EQ(mgr.GetTag(oldId), nullptr);
+  EXPECT_EQ(mgr.GetDestType(), nullptr);
+  EXPECT_TRUE(mgr.GetEncodedCategory(3).IsEmpty());
+
+  // The next project's tags keep their own spelling, under ids never used before.
+  desttest::ActiveProject q;
+  mgr.RegisterSchema(kBuiltIn, false);
+  ASSERT_NE(mgr.CreateDest(u"Bar", u"", u"food", 1, u"", u"", 1, 2), nullptr);
+  EXPECT_EQ(A(mgr.GetTagName(mgr.FindTagId(u"FOOD"))), "food");
+  EXPECT_GT(mgr.FindTagId(u"food"), oldId);
+  DestStrList_T names;
+  EXPECT_EQ(mgr.GetTagNames(names), 1);
+}
+
 // The program's own "destination" icon goes from the icon pool into the
 // project once; a pool without it leaves the project without it.
 TEST(DestIcon, ImportedFromThePoolOnce)

@@ -39,6 +39,31 @@ struct TrackCmd : TrackFixture {
     auto args = Json(json);
     return g_CmdRegistry()->Dispatch(name, args.get());
   }
+  // The points' ids and their logged times (seconds after kT0), in track order.
+  static std::vector<int32_t> Ids(const qelLine_C* line)
+  {
+    std::vector<int32_t> v;
+    for (qelWayPoint_C* q : Points(line))
+      v.push_back(q->GetID());
+    return v;
+  }
+  static std::vector<int> Seconds(const qelLine_C* line)
+  {
+    std::vector<int> v;
+    for (qelWayPoint_C* q : Points(line)) {
+      uint32_t hi = 0, lo = 0;
+      double speed = 0;
+      v.push_back(q->GetLogTime(&hi, &lo, &speed) ? int(((uint64_t(hi) << 32 | lo) - kT0) / kSecond) : -1);
+    }
+    return v;
+  }
+  static std::vector<int> Range(int from, int to)
+  {
+    std::vector<int> v;
+    for (int i = from; i < to; ++i)
+      v.push_back(i);
+    return v;
+  }
 };
 
 }  // namespace
@@ -301,6 +326,72 @@ TEST_F(TrackCmd, ReplayedEntries)
   EXPECT_DOUBLE_EQ(pts[1]->GetCoord().alt, 30.0);
 }
 
+TEST_F(TrackCmd, UndoOfARemovalGivesEveryPointItsOwnIdInItsPlace)
+{
+  // Points 1-based in track order. At level 20 only the listed points go; at
+  // coarser levels the points hidden around each go with it.
+  const std::vector<std::vector<int>> lists = {{5, 6, 7}, {7, 6, 5}, {6, 7, 5}, {12, 3, 17, 8}};
+  for (int level : {20, 16, 2})
+    for (const std::vector<int>& listed : lists) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", first listed " << listed[0]);
+      trackForgetHistory();
+      Zoom(20);
+      qelLine_C* line = Track(u"Line", 20);
+      Zoom(level);
+      const std::vector<int32_t> ids = Ids(line);
+      qelObjList_C list;
+      for (int i : listed)
+        list.AddTail(Points(line)[i - 1]);
+      ASSERT_EQ(cmd->RemoveObject(&list).status, CmdDone);
+      const std::vector<int32_t> removed = Ids(line);
+      ASSERT_LT(removed.size(), ids.size());
+
+      Undo();
+      EXPECT_EQ(Ids(line), ids);
+      EXPECT_EQ(Lons(line), Range(0, 20));
+      EXPECT_EQ(Seconds(line), Range(0, 20));
+      Redo();
+      EXPECT_EQ(Ids(line), removed);
+      Undo();
+      EXPECT_EQ(Ids(line), ids);
+      EXPECT_EQ(Seconds(line), Range(0, 20));
+
+      // A command naming a point by the id it had before the removal reaches
+      // that same point.
+      ASSERT_TRUE(Dispatch(u"splitTrack", ("{\"wayPointId\":" + std::to_string(ids[5]) + "}").c_str()));
+      EXPECT_EQ(Seconds(line), Range(0, 6));
+      EXPECT_EQ(Seconds(LineNamed("Line-2")), Range(6, 20));
+      for (qelLine_C* l : Lines())
+        qelLine_C::Delete(l, false);
+    }
+}
+
+TEST_F(TrackCmd, UndoOfATrackRemovalGivesThePointsTheirOwnIds)
+{
+  for (int level : {20, 2}) {
+    trackForgetHistory();
+    Zoom(level);
+    // A whole track, and the last point of a two-point track (the track goes with it).
+    qelLine_C* whole = Track(u"Whole", 7);
+    qelLine_C* pair = Track(u"Pair", 2, kT0 + 100 * kSecond);
+    const std::vector<int32_t> wholeIds = Ids(whole), pairIds = Ids(pair);
+    Remove({whole, Points(pair)[1]});
+    EXPECT_TRUE(Lines().empty());
+    Undo();
+    ASSERT_NE(LineNamed("Whole"), nullptr);
+    ASSERT_NE(LineNamed("Pair"), nullptr);
+    EXPECT_EQ(Ids(LineNamed("Whole")), wholeIds) << level;
+    EXPECT_EQ(Seconds(LineNamed("Whole")), Range(0, 7));
+    EXPECT_EQ(Ids(LineNamed("Pair")), pairIds) << level;
+    Redo();
+    Undo();
+    EXPECT_EQ(Ids(LineNamed("Whole")), wholeIds) << level;
+    EXPECT_EQ(Ids(LineNamed("Pair")), pairIds) << level;
+    for (qelLine_C* l : Lines())
+      qelLine_C::Delete(l, false);
+  }
+}
+
 TEST_F(TrackCmd, BadReplayArgumentsChangeNothing)
 {
   qelLine_C* line = Track(u"Line", 4);
@@ -445,6 +536,42 @@ TEST_F(TrackReplay, TheSixCommandsReplayToTheSameTracks)
 
   ReplayFromTheStart([this] { Build(); });
   EXPECT_EQ(State(), run);
+}
+
+TEST_F(TrackReplay, AScriptNamingPointsByTheirIdsAfterAnUndoneRemoval)
+{
+  // The play script names the points by their ids in the project as built:
+  // after the removal is undone, the split still meets the sixth point.
+  for (const std::vector<int>& listed : {std::vector<int>{7, 6, 5}, {5, 6, 7}, {6, 5, 7}}) {
+    SCOPED_TRACE(listed[0]);
+    p.Create("script" + std::to_string(listed[0]));
+    lineType = p.proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, true);
+    trackForgetHistory();
+    Zoom(20);
+    qelLine_C* line = Track(u"Line", 20);
+    Zoom(16);
+    const std::vector<int32_t> ids = Ids(line);
+    std::string play = "removeObject( { \"objectAry\" :  [ ";
+    for (size_t k = 0; k < listed.size(); ++k)
+      play += std::string(k ? " , " : "") + "{ \"objectId\" : " + std::to_string(ids[listed[k] - 1]) +
+              " , \"objectType\" : \"waypoint\" }";
+    play += " ]  } );\r\r\nundo();\r\r\nredo();\r\r\nundo();\r\r\n";
+    play += "splitTrack( { \"wayPointId\" : " + std::to_string(ids[5]) + " } );\r\r\n";
+    std::vector<unsigned char> bytes = {0xFF, 0xFE};
+    for (char c : play) {
+      bytes.push_back(static_cast<unsigned char>(c));
+      bytes.push_back(0);
+    }
+    const std::string script = dir.file("play" + std::to_string(listed[0]) + ".cmd");
+    ASSERT_TRUE(testenv::WriteBytes(script, bytes));
+    g_CmdRegistry()->PlayScript(W(script).c_str());
+    EXPECT_EQ(Seconds(line), Range(0, 6));
+    EXPECT_EQ(Seconds(LineNamed("Line-2")), Range(6, 20));
+    std::vector<int32_t> now = Ids(line);
+    for (int32_t id : Ids(LineNamed("Line-2")))
+      now.push_back(id);
+    EXPECT_EQ(now, ids);
+  }
 }
 
 TEST_F(TrackReplay, RandomRunsReplayToTheSameProject)

@@ -239,6 +239,12 @@ bool CMainFrame::i_CreateLeftWndTabs()
   m_wndLeftTabs->setTabPosition(QTabWidget::North);
   m_wndLeftTabs->setDocumentMode(true);
   setCentralWidget(m_wndLeftTabs);
+  // As the right tabs: the page selected takes the focus, wherever the focus
+  // was (the map window's keys work without a click first).
+  connect(m_wndLeftTabs, &QTabWidget::currentChanged, this, [this](int index) {
+    if (QWidget* page = m_wndLeftTabs->widget(index))
+      page->setFocus();
+  });
   return true;
 }
 

@@ -76,6 +76,10 @@ enum : int {
   kCmdCalibPointHere = 32924,
   kCmdCentreOnPOI = 32801,
   kCmdShowPOIList = 32802,
+  // The framework's print, print without the dialog, and print preview.
+  kCmdPrint = 57607,
+  kCmdPrintDirect = 57608,
+  kCmdPrintPreview = 57609,
 };
 constexpr int kButtonTimerMs = 500;
 constexpr int kPickHalf = 4;
@@ -1051,6 +1055,12 @@ CMainAreaMapWnd::CmdState_S CMainAreaMapWnd::GetCmdState(int id) const
   case kCmdCentreOnPOI:
   case kCmdShowPOIList:
     s.enabled = true;
+    break;
+  case kCmdPrint:
+  case kCmdPrintDirect:
+  case kCmdPrintPreview:
+    // Only a shown map has anything to print.
+    s.enabled = open && map && HasMapImage();
     break;
   case kCmdExtendLine: {
     qelObj_C* picked = GetPickedPoint();

@@ -178,12 +178,20 @@ void InstallFrameView(CMainFrame& frame, CCmdTarget&)
         dlg.DoModal();
       });
     }
-    // Print and print preview of the map shown.
+    // Print and print preview of the map shown. The handler asks the window
+    // too: Ctrl+P can fire before the action's state is brought up to date.
     for (unsigned id : {57607u, 57608u, 57609u})
-      target.OnCommand(id, [id] {
-        if (CMainAreaMapWnd* w = GetRasterMapWnd())
-          w->OnPrintCommand(int(id));
-      });
+      target.On(
+          id,
+          [id] {
+            CMainAreaMapWnd* w = GetRasterMapWnd();
+            if (w && w->GetCmdState(int(id)).enabled)
+              w->OnPrintCommand(int(id));
+          },
+          [id](CCmdUI& ui) {
+            CMainAreaMapWnd* w = GetRasterMapWnd();
+            ui.Enable(w && w->GetCmdState(int(id)).enabled);
+          });
   }
   frame.GetActions()->SetTarget(CActionRegistry::RouteView, &target);
   frame.SetActiveView(wnd);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -28,6 +30,7 @@
 #include "resStrings.h"
 #include "resource.h"
 #include "testEnv.h"
+#include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -249,6 +252,37 @@ TEST_F(MainFrame, ResetPutsTheMapViewOnTheTrackEditorPageOnce)
   EXPECT_EQ(left->tabText(1), "Track Editor");
   EXPECT_EQ(left->widget(1), frame_->GetActiveView());
   EXPECT_EQ(frame_->GetActiveView()->objectName(), "ctl_59903");
+}
+
+TEST_F(MainFrame, EitherTabsGiveTheSelectedPageTheFocus)
+{
+  Make();
+  frame_->Reset();
+  auto* view = new QWidget;
+  view->setFocusPolicy(Qt::StrongFocus);
+  frame_->SetActiveView(view);
+  auto* pane = new QLineEdit;
+  ASSERT_TRUE(frame_->SetPane(IDD_TRACK_LIST, pane));
+  frame_->show();
+  QApplication::setActiveWindow(frame_.get());
+  ASSERT_TRUE(uitest::PumpUntil([this] { return frame_->isActiveWindow(); }));
+  QTabWidget* left = frame_->GetLeftTabs();
+  QTabWidget* right = frame_->GetRightTabs();
+
+  // The focus in the other tabs' page: the page selected takes it all the same.
+  right->setCurrentWidget(pane);
+  pane->setFocus();
+  ASSERT_TRUE(pane->hasFocus());
+  left->setCurrentIndex(1);
+  EXPECT_TRUE(view->hasFocus());
+  right->setCurrentIndex(1);
+  EXPECT_TRUE(right->widget(1)->hasFocus());
+  left->setCurrentIndex(0);
+  EXPECT_TRUE(left->widget(0)->hasFocus());
+  right->setCurrentWidget(pane);
+  EXPECT_TRUE(pane->hasFocus());
+  left->setCurrentIndex(1);
+  EXPECT_TRUE(view->hasFocus());
 }
 
 TEST_F(MainFrame, ItemsFollowTheRouteAndTheProjectRules)

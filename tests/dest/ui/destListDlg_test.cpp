@@ -115,6 +115,16 @@ TEST_F(DestListDlg, SearchAndTagFiltersNeverActTogether)
   EXPECT_EQ(Names(dlg).size(), 3);
 }
 
+TEST_F(DestListDlg, ClosingTheProjectEmptiesTheListAndItsTags)
+{
+  CDestListDlg dlg;
+  ASSERT_EQ(Names(dlg).size(), 3);
+  CProjectMgr::g_PrjMgr().CloseActiveProject();
+  EXPECT_EQ(Names(dlg), QStringList());
+  EXPECT_EQ(Ctl<QListWidget>(&dlg, 1312)->count(), 0);
+  EXPECT_EQ(dlg.Grid()->GetFocusedItem(), nullptr);
+}
+
 TEST_F(DestListDlg, InPlaceEditsWriteToTheDestinationShownWhenTypingBegan)
 {
   CDestListDlg dlg;

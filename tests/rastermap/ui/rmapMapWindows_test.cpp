@@ -5,11 +5,14 @@
 // reopening the project without piling up windows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
+#include "CActionRegistry.h"
 #include "CMainAreaMapWnd.h"
 #include "CMainFrame.h"
 #include "CProjectMgr.h"
@@ -170,6 +173,49 @@ TEST_F(MapWindows, FrameCommandsReachTheShownWindowOnly)
   EXPECT_TRUE(actions->Route(32841));
   EXPECT_FALSE(v->IsAreaZoom());
   EXPECT_TRUE(w->IsAreaZoom());
+}
+
+TEST_F(MapWindows, PrintAndPreviewNeedAProjectWithItsMapShown)
+{
+  CActionRegistry* actions = frame->GetActions();
+  // Counts the dialogs a command opens, closing each.
+  int dialogs = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++dialogs;
+      modal->close();
+    }
+  });
+  watch.start(20);
+  auto enabled = [actions] {
+    std::string s;
+    for (unsigned id : {57607u, 57608u, 57609u})
+      s += actions->Query(id).m_enabled ? '1' : '0';
+    return s;
+  };
+
+  EXPECT_EQ(enabled(), "000");
+  EXPECT_TRUE(actions->Route(57609));  // Ctrl+P's neighbour, reached anyway
+  EXPECT_EQ(dialogs, 0);
+
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
+  CMainAreaMapWnd* v = Of(image);
+  ASSERT_NE(v, nullptr);
+  doc.ShowMapView(v);
+  EXPECT_EQ(enabled(), "111");
+  EXPECT_TRUE(actions->Route(57609));
+  EXPECT_EQ(dialogs, 1);
+
+  // A window without its map, and no project at all.
+  v->ResetView();
+  EXPECT_EQ(enabled(), "000");
+  doc.ShowMapView(Of(world));
+  EXPECT_EQ(enabled(), "111");
+  CProjectMgr::g_PrjMgr().CloseActiveProject();
+  EXPECT_EQ(enabled(), "000");
+  EXPECT_TRUE(actions->Route(57609));
+  EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(MapWindows, ClosingKeepsThePageWindowAndReopeningReusesIt)
