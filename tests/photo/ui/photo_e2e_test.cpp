@@ -214,6 +214,24 @@ TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
   EXPECT_EQ(rows, kPoints);
 }
 
+// A KMZ file that cannot be written is reported as the other exports report
+// theirs; nothing is left at the target.
+TEST_F(PhotoProgram, KmzExportThatCannotBeWrittenSaysSo)
+{
+  const std::string missing = dir_.file("missing/Trip.kmz");
+  const std::string folder = dir_.file("Folder.kmz");
+  fs::create_directories(folder);
+  std::string play;
+  for (const std::string& target : {missing, folder, std::string("/dev/full")})
+    play += "exportKMZ( { \"kmzFile\" : \"" + target + "\" } );\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(play + "exitProg();\r\r\n")}), 0);
+  EXPECT_EQ(Shown(), "message\t10\tFailed to create file - " + missing + "!\n" +
+                         "message\t10\tFailed to create file - " + folder + "!\n" +
+                         "message\t10\tFailed to create file - /dev/full!\n");
+  EXPECT_FALSE(fs::exists(dir_.file("missing")));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
 {
   if (exiftool_.empty())
