@@ -129,7 +129,7 @@ TEST(PhotoLibrary, FolderScanSkipsHiddenFoldersAndReportsFilesItCannotTake) {
     ASSERT_EQ(::mkfifo((g.photos + "/m" + std::to_string(i) + ".MP4").c_str(), 0600), 0);
   EXPECT_TRUE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, nullptr, nullptr));
   EXPECT_EQ(g.lib.GetUnreadableCount(), 8);
-  EXPECT_EQ(g.lib.GetUnreadableNames().size(), CPhotoManager::kUnreadableNamesKept);
+  ASSERT_EQ(g.lib.GetUnreadableNames().size(), CPhotoManager::kUnreadableNamesKept);
   EXPECT_EQ(A(g.lib.GetUnreadableNames()[0]), "m0.MP4");
   fs::remove_all(g.photos);
   fs::create_directories(g.photos);
