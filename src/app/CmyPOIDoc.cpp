@@ -455,7 +455,6 @@ kyWStr_C CmyPOIDoc::ImportProjectArchive(const kyWChar* archive, bool askReplace
 bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* archive)
 {
   CWaitCursor wait;
-  m_archivePath = archive;
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   int code = mgr.ExportProjectArchive(projectName, archive);
   if (code != PRJ_OK) {
@@ -484,6 +483,9 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
     }
     i_FireProjectChange();
   }
+  // Only a finished export names the document after its archive: a target
+  // that could not be written must not become the next save's target.
+  m_archivePath = archive;
   UpdateContents(false);
   SetTitle(title.GetBuffer());
   SetModifiedFlag(false);

@@ -1,5 +1,7 @@
 #include "kyCmdRegistry.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -152,10 +154,19 @@ bool kyScriptStream_C::Open(const kyWChar* path)
   Close();
   if (!path || !*path)
     return false;
+  // kyFOpen opens regular files only for reading.
   m_file = kyFOpen(path, u"rb");
   m_started = false;
   m_pending = -1;
-  return m_file != nullptr;
+  m_left = 0;
+  struct stat st;
+  if (!m_file || ::fstat(::fileno(m_file), &st) != 0 || st.st_size > kyScriptFileMax) {
+    Close();
+    return false;
+  }
+  // A file that grows while it is replayed (the record file itself) ends.
+  m_left = st.st_size;
+  return true;
 }
 
 void kyScriptStream_C::Close()
@@ -172,8 +183,9 @@ int kyScriptStream_C::i_Raw()
     m_pending = -1;
     return c;
   }
-  if (!m_file)
+  if (!m_file || m_left < 2)
     return -1;
+  m_left -= 2;
   int c = kyGetWc(m_file);
   return c == EOF ? -1 : c;
 }
@@ -433,8 +445,16 @@ bool kyCmdRegistry_C::ReadScriptLine(kyScriptStream_C& in, const kyWChar** name,
 void kyCmdRegistry_C::PlayScript(const kyWChar* path)
 {
   kyScriptStream_C in;
-  if (!in.Open(path))
+  if (!in.Open(path)) {
+    // A named script that replays nothing must not look like one that ran.
+    if (path && *path) {
+      kyWStr_C text;
+      LoadResString(IDS_SCRIPT_UNREADABLE, text);
+      FillName(text, path);
+      AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+    }
     return;
+  }
   const kyWChar* name = nullptr;
   const kyWChar* args = nullptr;
   bool tooLong = false;

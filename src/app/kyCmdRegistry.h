@@ -19,7 +19,9 @@
 // the removal of a hundred thousand objects takes); the first record that
 // cannot be read (none left, empty, no "(", nothing after the "(", too long)
 // ends the replay, a too long one with a message. A record whose name is not
-// registered is skipped.
+// registered is skipped. A script is read only from a regular file of at most
+// kyScriptFileMax bytes (a FIFO would block, a device never end); one that
+// cannot be read replays nothing and says so.
 //
 // One command at a time: waits inside a command pump the event loop (device
 // waits, progress updates), so a menu item, a page's command link or a replay
@@ -65,6 +67,8 @@ struct kyCmdTableRow_S {
 // Longest record a script may hold, in code units. The recorder writes a
 // removal of many objects as one record, about 50 code units an object.
 constexpr int kyScriptRecordMax = 64 * 1024 * 1024;
+// Largest script file read, in bytes: several records of the longest kind.
+constexpr int64_t kyScriptFileMax = int64_t(1) << 30;
 
 // A script opened for reading: the file's UTF-16LE code units with the mark
 // skipped and every CR LF delivered as one LF.
@@ -75,6 +79,8 @@ public:
   kyScriptStream_C(const kyScriptStream_C&) = delete;
   kyScriptStream_C& operator=(const kyScriptStream_C&) = delete;
 
+  // False for a missing file, a folder, a FIFO, a device or a file larger
+  // than kyScriptFileMax. Reading ends at the size the file had when opened.
   bool Open(const kyWChar* path);
   void Close();
   bool IsOpen() const { return m_file != nullptr; }
@@ -85,6 +91,7 @@ private:
   int i_Raw();
 
   FILE* m_file = nullptr;
+  int64_t m_left = 0;  // bytes still to read
   bool m_started = false;
   int m_pending = -1;
 };
@@ -126,8 +133,9 @@ public:
   int GetLastStatus() const { return m_lastStatus; }
   const kyJson_C& GetLastResult() const { return m_lastResult; }
 
-  // Replays the script record by record. A record too long to read ends the
-  // replay with a message; nothing else is reported.
+  // Replays the script record by record. A script that cannot be read, or a
+  // record too long to read, ends the replay with a message; nothing else is
+  // reported.
   void PlayScript(const kyWChar* path);
   // Reads the next record of at most maxUnits code units. The name and the
   // argument text (the closing ");" included) point into one static buffer,

@@ -11,6 +11,7 @@
 #include "debugLog.h"
 #include "kyPtrList.h"
 #include "optStore.h"
+#include "projectErrors.h"
 #include "qelObj.h"
 #include "qelProj.h"
 #include "resStrings.h"
@@ -290,6 +291,12 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
       dlg->Start();
     }
     ok = exportKmz(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
+    // The user's Cancel needs no message; any other failure left no file
+    // behind, and the user must learn that, as from the other exports.
+    const bool cancelled = dlg && dlg->IsCancelled();
+    dlg.reset();
+    if (!ok && !cancelled)
+      ShowProjectError(PRJ_ERR_CREATE_FILE, file);
   }
   return cmdResult(ok);
 }

@@ -551,6 +551,10 @@
 #define IDS_DEV_AGPS_SETTING 694
 // A replayed command script with a record longer than the replay reads.
 #define IDS_SCRIPT_RECORD_TOO_LONG 39101
+// A replayed command script that is missing, no regular file or too large.
+#define IDS_SCRIPT_UNREADABLE 39110
+// The photo and media files a folder scan could not read: count and names.
+#define IDS_UNREADABLE_PHOTOS 39111
 
 // ---- Commands -----------------------------------------------------------------
 

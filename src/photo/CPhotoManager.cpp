@@ -10,14 +10,12 @@
 #include "CEventTrigger.h"
 #include "CMedia.h"
 #include "CPhoto.h"
-#include "kyFormat.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
 #include "photoMarks.h"
 #include "photoMeta.h"
 #include "photoPathUtil.h"
 #include "photoProject.h"
-#include "photoRuns.h"
 #include "photoTimeText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -48,6 +46,25 @@ bool IsRegularFile(const std::string& path)
 kyWStr_C W(const std::string& s)
 {
   return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
+}
+
+// The picture kinds of the add-files dialog; with the media kinds they are
+// what a user adds as photos and media.
+const char* const kPhotoExtensions[] = {"bmp", "dib", "rle", "jpg", "jpeg", "jpe", "jfif", "gif", "tif", "tiff", "png"};
+
+bool IsPhotoOrMediaName(const std::string& name)
+{
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos)
+    return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  for (const char* known : kPhotoExtensions)
+    if (ext == known)
+      return true;
+  return CMedia::IsMediaExtension(W(ext).GetBuffer());
 }
 
 // A fresh folder of this library under TMPDIR; empty when none can be made.
@@ -265,6 +282,8 @@ void CPhotoManager::SetDisplayTimeZoneBias(int minutes)
 bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, PhotoProgressFn progress, void* data)
 {
   const bool wasEmpty = m_nPhotoCount == 0;
+  m_nUnreadable = 0;
+  m_unreadableNames.clear();
   std::vector<std::string> visited;
   const bool done = i_ScanFolder(photoU8(folder), recurse, progress, data, visited);
   m_bUnsorted = true;
@@ -321,9 +340,13 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
         return false;
     } else if (!IsUtf8Name(name) || !IsRegularFile(path)) {
       // A name the wide path cannot carry would name another file; a FIFO
-      // or a device (or a link to one) would block or never end.
-      if (photoRunHooks().errorBox)
-        photoRunHooks().errorBox(W(kyFmtA("Can not read %s", name.c_str())).GetBuffer());
+      // or a device (or a link to one) would block or never end. Only a
+      // photo or media file is worth a word, and the caller says it once.
+      if (IsPhotoOrMediaName(name)) {
+        if (m_unreadableNames.size() < kUnreadableNamesKept)
+          m_unreadableNames.push_back(W(name));
+        ++m_nUnreadable;
+      }
     } else {
       AddPhoto(W(path).GetBuffer());
     }

@@ -73,6 +73,12 @@ public:
   // One level of the folder, sub-folders first (scanned when recurse is set),
   // then files; false when the progress callback stopped it.
   bool AddPhotosFromFolder(const kyWChar* folder, bool recurse, PhotoProgressFn progress, void* data);
+  // The photo and media files (by their extension) that the last folder scan
+  // could not read: how many, and the first few names, for one message at
+  // the end. Other entries it could not read are not the user's photos.
+  int GetUnreadableCount() const { return m_nUnreadable; }
+  const std::vector<kyWStr_C>& GetUnreadableNames() const { return m_unreadableNames; }
+  static constexpr size_t kUnreadableNamesKept = 5;
   // The photo of the path (the one already there for a known path); null
   // when the file became a media item or was dropped.
   CPhoto* AddPhoto(const kyWChar* path);
@@ -159,5 +165,7 @@ private:
   void i_WriteThumbnail(CPhoto* photo);
   // The process-wide count of time changes this library last sorted at.
   uint64_t m_nSortedGeneration = 0;
+  int m_nUnreadable = 0;
+  std::vector<kyWStr_C> m_unreadableNames;
   evSubscription_C m_events;
 };

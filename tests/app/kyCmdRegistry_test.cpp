@@ -2,6 +2,10 @@
 // registration and dispatch.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -317,6 +321,63 @@ TEST(kyCmdReplay, MissingScriptReplaysNothing)
   reg.PlayScript(u"/nonexistent/script.cmd");
   reg.PlayScript(nullptr);
   EXPECT_TRUE(g_calls.empty());
+}
+
+// A script that cannot be read says so once, naming it, and replays nothing:
+// a FIFO must not block, a device or a huge file must not read for ever.
+TEST(kyCmdReplay, UnreadableScriptSaysSoAndReplaysNothing)
+{
+  testenv::TempDir dir;
+  const std::string fifo = dir.file("fifo.cmd");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Past the size bound, though it starts with a good record (sparse: cheap).
+  const std::string huge = dir.file("huge.cmd");
+  testenv::WriteBytes(huge, Utf16Le(u"a(1);" + kEnd));
+  ASSERT_EQ(::truncate(huge.c_str(), kyScriptFileMax + 2), 0);
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
+  kyCmdRegistry_C reg;
+  reg.Register(u"a", OnA);
+  for (const std::string& path : {dir.file("missing.cmd"), dir.path(), fifo, std::string("/dev/zero"), huge}) {
+    g_calls.clear();
+    ui.ClearShown();
+    reg.PlayScript(W(path).c_str());
+    EXPECT_TRUE(g_calls.empty()) << path;
+    ASSERT_EQ(ui.GetShown().size(), 1u) << path;
+    EXPECT_EQ(apptest::U8(ui.GetShown()[0].text.GetBuffer()),
+              "The command script " + path + " cannot be read. Nothing is replayed.");
+  }
+  // Nothing named: nothing to say.
+  ui.ClearShown();
+  reg.PlayScript(nullptr);
+  reg.PlayScript(u"");
+  EXPECT_TRUE(ui.GetShown().empty());
+  SetAppUi(nullptr);
+}
+
+// Appended to the script it replays, as by a recorder writing into it.
+std::string g_growing;
+CmdResult_S OnAppend(kyJson_C* v)
+{
+  g_calls.push_back(Describe("grow", v));
+  if (g_calls.size() < 50) {
+    const std::vector<unsigned char> more = Utf16Le(u"grow(2);" + kEnd, false);
+    std::ofstream(g_growing, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size()));
+  }
+  return CmdResult_S();
+}
+
+TEST(kyCmdReplay, ScriptGrowingWhileReplayedEndsAtItsSizeWhenOpened)
+{
+  testenv::TempDir dir;
+  g_growing = dir.file("grow.cmd");
+  testenv::WriteBytes(g_growing, Utf16Le(u"grow(1);" + kEnd));
+  kyCmdRegistry_C reg;
+  reg.Register(u"grow", OnAppend);
+  g_calls.clear();
+  reg.PlayScript(W(g_growing).c_str());
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"grow:1"}));
 }
 
 TEST(kyCmdReplay, ReplayingARecordRecordsTheSameBytesAgain)

@@ -231,6 +231,40 @@ TEST_F(PrjCmdTest, SaveAnswersFalseWhenNothingWasSaved)
   EXPECT_TRUE(doc.IsModified());
 }
 
+TEST_F(PrjCmdTest, FailedExportKeepsTheDocumentsArchiveAndName)
+{
+  g_PrjCmdObj()->NewProject(u"Edits");
+  const std::string trip = dir.file("Trip.obm");
+  ui.QueuePaths({W(trip)});
+  ASSERT_TRUE(doc.DoFileSave());
+  std::filesystem::create_directories(dir.file("Folder.obm"));
+
+  // Targets that cannot be written: the message names the target, and the
+  // document keeps its archive, its name and its edits.
+  for (const std::string& target : {dir.file("no/such/folder/Lost.obm"), dir.file("Folder.obm"),
+                                    std::string("/dev/full")}) {
+    doc.SetModifiedFlag(true);
+    ui.ClearShown();
+    ui.QueuePaths({W(target)});
+    EXPECT_FALSE(doc.SaveFlow(u"Trip", false)) << target;
+    ASSERT_EQ(ui.GetShown().size(), 2u) << target;
+    EXPECT_EQ(N(ui.GetShown()[1].text.GetBuffer()), "Failed to create file - " + target + "!");
+    EXPECT_EQ(N(doc.GetArchivePath().GetBuffer()), trip) << target;
+    EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Trip*") << target;
+    EXPECT_EQ(N(CProjectMgr::g_PrjMgr().GetActivePrjName().GetBuffer()), "Trip");
+  }
+
+  // The question at exit names the archive the project has, and Yes saves
+  // there without asking for a file.
+  ui.ClearShown();
+  ui.QueueButton(IDYES);
+  EXPECT_TRUE(doc.SaveModified());
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(N(ui.GetShown()[0].text.GetBuffer()), "Save changes to Trip?");
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+}
+
 TEST_F(PrjCmdTest, SavingTheWorkingCopyKeepsTheQuestionAtExit)
 {
   g_PrjCmdObj()->NewProject(u"Edits");

@@ -108,12 +108,34 @@ TEST(PhotoLibrary, FolderScanSkipsHiddenFoldersAndReportsFilesItCannotTake) {
   ASSERT_EQ(::mkfifo((f.photos + "/pipe.jpg").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", f.photos + "/zero.jpg");
   f.PhotoAt("caf\xe9.jpg", 10);
+  // Not photos nor media by their names: passed over without a word.
+  ASSERT_EQ(::mkfifo((f.photos + "/readme.txt").c_str(), 0600), 0);
+  testenv::WriteText(f.photos + "/notes\xe9.txt", "x");
   EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), true, nullptr, nullptr));
   photoRunHooks().errorBox = nullptr;
   EXPECT_EQ(f.lib.GetPhotoCount(), 1);
   EXPECT_EQ(f.lib.GetMediaCount(), 0);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Can not read caf\xef\xbf\xbd.jpg", "Can not read pipe.jpg",
-                                             "Can not read zero.jpg"}));
+  // The scan shows nothing itself: its caller reports the count and names once.
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(f.lib.GetUnreadableCount(), 3);
+  std::vector<std::string> names;
+  for (const kyWStr_C& n : f.lib.GetUnreadableNames())
+    names.push_back(A(n));
+  EXPECT_EQ(names, (std::vector<std::string>{"caf\xef\xbf\xbd.jpg", "pipe.jpg", "zero.jpg"}));
+
+  // Only the first names are kept; the next scan starts afresh.
+  Fixture g;
+  for (int i = 0; i < 8; ++i)
+    ASSERT_EQ(::mkfifo((g.photos + "/m" + std::to_string(i) + ".MP4").c_str(), 0600), 0);
+  EXPECT_TRUE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, nullptr, nullptr));
+  EXPECT_EQ(g.lib.GetUnreadableCount(), 8);
+  ASSERT_EQ(g.lib.GetUnreadableNames().size(), CPhotoManager::kUnreadableNamesKept);
+  EXPECT_EQ(A(g.lib.GetUnreadableNames()[0]), "m0.MP4");
+  fs::remove_all(g.photos);
+  fs::create_directories(g.photos);
+  EXPECT_TRUE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, nullptr, nullptr));
+  EXPECT_EQ(g.lib.GetUnreadableCount(), 0);
+  EXPECT_TRUE(g.lib.GetUnreadableNames().empty());
 }
 
 struct Fired {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -315,7 +316,10 @@ void CQuorvelApp::i_InstallUi()
   const char* answers = std::getenv("MIRELTA_ANSWERS");
   if (answers && *answers) {
     auto scripted = std::make_unique<FileScriptedUi_C>();
-    scripted->Load(QString::fromLocal8Bit(answers), QString::fromLocal8Bit(answers) + QLatin1String(".shown"));
+    // Without its answers the run still takes the scripted defaults: a real
+    // box would wait for a user who is not there.
+    if (!scripted->Load(QString::fromLocal8Bit(answers), QString::fromLocal8Bit(answers) + QLatin1String(".shown")))
+      std::fprintf(stderr, "Cannot read the answers file %s\n", answers);
     m_ui = std::move(scripted);
   } else {
     m_ui = std::make_unique<QtAppUi_C>();

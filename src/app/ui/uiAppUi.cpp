@@ -1,5 +1,7 @@
 #include "uiAppUi.h"
 
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "platFileOps.h"
 #include "uiResource.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
@@ -346,10 +349,17 @@ bool FileScriptedUi_C::Load(const QString& answerFile, const QString& shownLog)
 {
   if (!shownLog.isEmpty())
     m_log = std::fopen(QFile::encodeName(shownLog).constData(), "wb");
-  QFile in(answerFile);
-  if (!in.open(QIODevice::ReadOnly))
+  // A FIFO would block the start-up and a device never end: regular files
+  // of a sane size only.
+  const int fd = plat::OpenRegularFile(QFile::encodeName(answerFile).toStdString());
+  QFile in;
+  if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || in.size() > kAnswerFileMax) {
+    if (fd >= 0 && !in.isOpen())
+      ::close(fd);
+    i_Log(QStringLiteral("error\tcannot read the answers file\t%1").arg(answerFile));
     return false;
-  const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+  }
+  const QStringList lines = QString::fromUtf8(in.read(kAnswerFileMax)).split(QLatin1Char('\n'));
   for (QString line : lines) {
     line = line.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#')))

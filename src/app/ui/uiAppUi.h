@@ -71,7 +71,11 @@ QStringList uiFileFilters(const kyWChar* filter);
 // answer is not one for its id is cancelled.
 class FileScriptedUi_C : public ScriptedUi_C, public uiDialogAnswerer_V {
 public:
-  // false when the answer file cannot be read; the log is made anew.
+  // Largest answer file read, in bytes.
+  static constexpr qint64 kAnswerFileMax = 16 * 1024 * 1024;
+  // false when the answer file cannot be read (missing, no regular file, or
+  // larger than kAnswerFileMax): no answers are queued and the log, made
+  // anew, says so in a line "error<TAB>cannot read the answers file<TAB>path".
   bool Load(const QString& answerFile, const QString& shownLog);
   ~FileScriptedUi_C() override;
 

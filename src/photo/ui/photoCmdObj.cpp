@@ -69,6 +69,29 @@ void StartRunner(CPDlgRunner& runner, unsigned title)
   runner.Start();
 }
 
+// One message for the photo and media files a folder scan could not read:
+// their count and the first names.
+void ReportUnreadable(const CPhotoManager& lib)
+{
+  if (lib.GetUnreadableCount() <= 0)
+    return;
+  kyWStr_C names;
+  for (const kyWStr_C& name : lib.GetUnreadableNames()) {
+    if (!names.IsEmpty())
+      names.Append(u", ");
+    names.Append(name.GetBuffer());
+  }
+  if (lib.GetUnreadableCount() > static_cast<int>(lib.GetUnreadableNames().size()))
+    names.Append(u", ...");
+  kyWStr_C count;
+  count.Format(u"%d", lib.GetUnreadableCount());
+  kyWStr_C text = ResText(IDS_UNREADABLE_PHOTOS);
+  // The count first: a name that holds "%d" stays as it is.
+  text.Replace(u"%d", count.GetBuffer());
+  FillName(text, names.GetBuffer());
+  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
 void ShowDataPage(int page)
 {
   if (CMainFrame* frame = GetMainFrame())
@@ -264,6 +287,7 @@ CmdResult_S photoCmdObj_C::AddPhotoFromFolder(const kyWChar* folder)
     lib.SortPhotos();
     lib.AutoBind();
   }
+  ReportUnreadable(lib);
   FireAdded(m_events.Id(), photos, media);
   return Done();
 }

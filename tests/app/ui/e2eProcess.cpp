@@ -71,6 +71,36 @@ int ProgramTest::Run(std::vector<std::string> args)
 
 int ProgramTest::i_Spawn(std::vector<std::string> args)
 {
+  const pid_t pid = Start(std::move(args));
+  if (pid < 0)
+    return -2;
+  // Only a hang ends a run here: a long device read over the simulated port
+  // can take minutes on a loaded machine, and ctest's own time-out is the
+  // outer guard.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(280);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+void ProgramTest::Stop(pid_t pid)
+{
+  if (pid <= 0)
+    return;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+pid_t ProgramTest::Start(std::vector<std::string> args)
+{
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     env.push_back(*e);
@@ -98,21 +128,8 @@ int ProgramTest::i_Spawn(std::vector<std::string> args)
 
   pid_t pid = 0;
   if (posix_spawn(&pid, MIRELTA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
-    return -2;
-  // Only a hang ends a run here: a long device read over the simulated port
-  // can take minutes on a loaded machine, and ctest's own time-out is the
-  // outer guard.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(280);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    return -1;
+  return pid;
 }
 
 std::string ProgramTest::Shown() const

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +44,10 @@ protected:
   // The settings store is closed before and after, so the program reads what
   // the test wrote and the test reads afresh what the program wrote.
   int Run(std::vector<std::string> args);
+  // Starts the program as Run does, without waiting: its process id, or -1.
+  // Stop ends it (killed) and reaps it.
+  pid_t Start(std::vector<std::string> args);
+  void Stop(pid_t pid);
 
   std::string State(const std::string& name) const { return state_ + "/" + name; }
   // What the program showed in place of its message boxes and file dialogs.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "e2eProcess.h"
 #include "platRegistry.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 namespace {
 
@@ -54,6 +56,44 @@ TEST_F(Mirelta, PlayScriptThatExitsLeavesTheRecordTheTraceAndNoMarker)
   EXPECT_EQ(trace.substr(trace.size() - 25), ">> End of debug dumping\r\n");
   EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
   EXPECT_EQ(Shown(), "") << "the skin loaded, nothing to report";
+}
+
+// A play file that is a FIFO or a device (here through a link) starts the
+// program, replays nothing and says so; the program stays up for the user.
+TEST_F(Mirelta, PlayFileThatCannotBeReadIsReported)
+{
+  const std::string fifo = dir_.file("fifo.cmd");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = dir_.file("zero.cmd");
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+  for (const std::string& play : {fifo, device}) {
+    const std::string message = "message\t10\tThe command script " + play + " cannot be read. Nothing is replayed.\n";
+    const pid_t pid = Start({"-play:" + play});
+    ASSERT_GT(pid, 0);
+    const bool said = testenv::WaitUntil([&] { return Shown().find(message) != std::string::npos; });
+    Stop(pid);
+    EXPECT_TRUE(said) << play << ": " << Shown();
+  }
+}
+
+// Scripted answers from a FIFO or a device neither block the start-up nor
+// read for ever: the run goes on without them, the play file replays and the
+// log of what was shown says why no answer came.
+TEST_F(Mirelta, AnswersFileThatCannotBeReadIsReportedAndTheScriptRuns)
+{
+  const std::string shown = answers_ + ".shown";
+  std::remove(answers_.c_str());
+  ASSERT_EQ(::mkfifo(answers_.c_str(), 0600), 0);
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+  EXPECT_NE(Shown().find("error\tcannot read the answers file\t" + answers_ + "\n"), std::string::npos) << Shown();
+  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
+
+  std::remove(answers_.c_str());
+  std::remove(shown.c_str());
+  ASSERT_EQ(::symlink("/dev/zero", answers_.c_str()), 0);
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+  EXPECT_NE(Shown().find("error\tcannot read the answers file\t" + answers_ + "\n"), std::string::npos) << Shown();
+  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
 }
 
 TEST_F(Mirelta, ReplayedOptionsAreRecordedStoredAndKeptThroughTheShutDown)

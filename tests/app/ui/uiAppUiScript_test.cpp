@@ -3,6 +3,8 @@
 // controls set by object name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -144,6 +146,24 @@ TEST(ScriptedXMessageBox, CheckTimeoutAndRememberedAnswers)
   XMessageBoxForgetAll();
   EXPECT_FALSE(XMessageBoxRemembered(u"gpsCmdObj", 1437, remembered));
   EXPECT_NE(ReadLog(log).find("xmessage\t4000041\tfull?"), std::string::npos);
+}
+
+// Answers come from a regular file of a sane size only: a folder, a missing
+// file or one past the bound queue nothing, and the log says why.
+TEST(ScriptedAnswers, FileThatCannotBeReadQueuesNothingAndIsLogged)
+{
+  testenv::TempDir dir;
+  // Past the bound, though it starts with good answers (sparse: cheap).
+  const std::string huge = dir.file("huge.txt");
+  testenv::WriteText(huge, "ok\nok\n");
+  ASSERT_EQ(::truncate(huge.c_str(), FileScriptedUi_C::kAnswerFileMax + 1), 0);
+  for (const std::string& answers : {huge, dir.file("missing.txt"), dir.path()}) {
+    const std::string log = dir.file("shown.txt");
+    FileScriptedUi_C ui;
+    EXPECT_FALSE(ui.Load(QString::fromStdString(answers), QString::fromStdString(log))) << answers;
+    EXPECT_EQ(ui.PendingAnswers(), 0) << answers;
+    EXPECT_EQ(ReadLog(log), "error\tcannot read the answers file\t" + answers + "\n");
+  }
 }
 
 TEST(QtXMessageBox, CountDownOnTheDefaultButtonAndTheCheckBox)

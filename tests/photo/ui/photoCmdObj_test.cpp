@@ -246,6 +246,7 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
   user.stop();
   EXPECT_EQ(title, "Generating KMZ file...");
   EXPECT_FALSE(std::filesystem::exists(kmz));
+  EXPECT_TRUE(f.ui.GetShown().empty()) << "the user's own Cancel needs no message";
   for (const auto& e : std::filesystem::directory_iterator(phototest::A(f.lib.GetTempFolder())))
     EXPECT_NE(e.path().filename().string().rfind("TMP", 0), 0u) << e.path();
 
@@ -257,6 +258,39 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
   CPDlgRunner::SetShowDelay(600000);
   prjCmdHooks() = PrjCmdHooks_S();
   prjServices().newProgressDlg = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A KMZ file that cannot be written says so, as the project and track exports
+// do, and leaves nothing behind.
+TEST(PhotoCommands, KmzExportToAnUnwritableTargetSaysSo) {
+  phototest::UiFixture f;
+  ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt("a.jpg", 30)).c_str()), nullptr);
+  f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
+  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
+    return f.lib.ExportKMZ(file, edge, progress, data, false);
+  };
+  std::filesystem::create_directories(f.dir.file("folder.kmz"));
+  for (const std::string& target : {f.dir.file("missing/out.kmz"), f.dir.file("folder.kmz"), std::string("/dev/full")}) {
+    f.ui.ClearShown();
+    EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(target).c_str()).status, CmdFailed) << target;
+    ASSERT_EQ(f.ui.GetShown().size(), 1u) << target;
+    EXPECT_EQ(phototest::A(f.ui.GetShown()[0].text.GetBuffer()), "Failed to create file - " + target + "!");
+    EXPECT_EQ(f.ui.GetShown()[0].type & MB_ICONMASK, static_cast<unsigned>(MB_ICONERROR));
+  }
+  EXPECT_FALSE(std::filesystem::exists(f.dir.file("missing")));
+  EXPECT_TRUE(std::filesystem::is_empty(f.dir.file("folder.kmz")));
+  for (const auto& e : std::filesystem::directory_iterator(phototest::A(f.lib.GetTempFolder())))
+    EXPECT_NE(e.path().filename().string().rfind("TMP", 0), 0u) << e.path();
+
+  // Written: no message.
+  f.ui.ClearShown();
+  EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(f.dir.file("out.kmz")).c_str()).status, CmdDone);
+  EXPECT_TRUE(f.ui.GetShown().empty());
+  prjCmdHooks() = PrjCmdHooks_S();
 }
 
 }  // namespace

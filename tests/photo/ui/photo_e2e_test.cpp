@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +213,59 @@ TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
   for (std::string line; std::getline(csv, line);)
     rows += !line.empty();
   EXPECT_EQ(rows, kPoints);
+}
+
+// A KMZ file that cannot be written is reported as the other exports report
+// theirs; nothing is left at the target.
+TEST_F(PhotoProgram, KmzExportThatCannotBeWrittenSaysSo)
+{
+  const std::string missing = dir_.file("missing/Trip.kmz");
+  const std::string folder = dir_.file("Folder.kmz");
+  fs::create_directories(folder);
+  std::string play;
+  for (const std::string& target : {missing, folder, std::string("/dev/full")})
+    play += "exportKMZ( { \"kmzFile\" : \"" + target + "\" } );\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(play + "exitProg();\r\r\n")}), 0);
+  EXPECT_EQ(Shown(), "message\t10\tFailed to create file - " + missing + "!\n" +
+                         "message\t10\tFailed to create file - " + folder + "!\n" +
+                         "message\t10\tFailed to create file - /dev/full!\n");
+  EXPECT_FALSE(fs::exists(dir_.file("missing")));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A folder of things that are not photos beside the photos: the photos are
+// added and tagged, entries that are neither photos nor media by their name
+// pass without a word, and the photo and media files that could not be read
+// come in one message at the end.
+TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  for (int i = 0; i < 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/p%04d.jpg", i);
+    ASSERT_EQ(::mkfifo((photos_ + name).c_str(), 0600), 0);
+  }
+  ASSERT_EQ(::mkfifo((photos_ + "/clip.WAV").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((photos_ + "/readme.txt").c_str(), 0600), 0);
+  for (int i = 0; i < 50; ++i)
+    testenv::WriteText(photos_ + "/\xff\xfe" + std::to_string(i) + ".txt", "text");
+
+  const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(add + "photoGeoTag();\r\r\nexitProg();\r\r\n")}), 0);
+  const std::string shown = Shown();
+  // Error boxes only: the question at exit about the tagged project stays.
+  size_t errors = 0;
+  for (size_t at = shown.find("message\t10\t"); at != std::string::npos; at = shown.find("message\t10\t", at + 1))
+    ++errors;
+  EXPECT_EQ(errors, 1u) << shown.substr(0, 2000);
+  EXPECT_NE(shown.find("message\t10\tFailed to read 1001 photo/media file(s), which were not added: clip.WAV, "
+                       "p0000.jpg, p0001.jpg, p0002.jpg, p0003.jpg, ...\n"),
+            std::string::npos)
+      << shown.substr(0, 2000);
+  for (const Shot& s : kShots)
+    EXPECT_NE(Exif(photos_ + "/" + s.name, "${GPSLatitude}"), "") << s.name;
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
