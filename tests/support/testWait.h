@@ -12,8 +12,15 @@
 
 namespace testenv {
 
+// How much longer than a normal build's the sanitizers' builds take (set by
+// tests/CMakeLists.txt); every hang-catching deadline is stretched by it.
+#ifndef MIRELTA_TEST_TIME_SCALE
+#define MIRELTA_TEST_TIME_SCALE 1
+#endif
+constexpr int kTimeScale = MIRELTA_TEST_TIME_SCALE;
+
 // Long enough that only a hung test reaches it, even under heavy load.
-constexpr int kWaitMs = 60000;
+constexpr int kWaitMs = 60000 * kTimeScale;
 
 // Polls pred until it holds; false when timeoutMs passed first.
 template <typename Pred>

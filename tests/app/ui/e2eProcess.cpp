@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platRegistry.h"
+#include "testWait.h"
 
 extern char** environ;
 
@@ -77,7 +78,7 @@ int ProgramTest::i_Spawn(std::vector<std::string> args)
   // Only a hang ends a run here: a long device read over the simulated port
   // can take minutes on a loaded machine, and ctest's own time-out is the
   // outer guard.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(280);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(280 * testenv::kTimeScale);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -40,7 +40,7 @@ protected:
   void TearDown() override;
 
   // Runs the program with the arguments; its exit code, -1 when it had to be
-  // stopped after a minute, -2 when it could not start, -3 when it crashed.
+  // stopped as hung, -2 when it could not start, -3 when it crashed.
   // The settings store is closed before and after, so the program reads what
   // the test wrote and the test reads afresh what the program wrote.
   int Run(std::vector<std::string> args);
