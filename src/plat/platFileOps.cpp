@@ -1,6 +1,7 @@
 #include "platFileOps.h"
 
 #include "platCaseFold.h"
+#include "platSaveFile.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -175,8 +176,8 @@ bool LinuxFileOps::CopyFile(const std::string& from, const std::string& to)
     return Fail(EISDIR);
   fs::path target(to);
   fs::path dir = target.parent_path();
-  std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/." +
-                     target.filename().string() + ".XXXXXX";
+  std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/" +
+                     SaveTempPrefix(target.filename().string()) + "XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0)
     return Fail(errno);

@@ -14,6 +14,8 @@
 // Temporary files beside the target that an earlier run left (killed while
 // writing) are removed when the target is written again, and the private
 // folders of writers (below) left in a folder when anything is written there.
+// Only names of our own form (SaveTempPrefix) are ever removed: a user's
+// hidden files beside the target stay, whatever they are called.
 // Writers that need a path (minizip, stdio) open Path(); the others may use
 // Fd(). The rename goes through Files(), where a test may make it fail.
 #pragma once
@@ -86,6 +88,13 @@ private:
   FolderSyncBatch* outer_;
   std::vector<std::string> folders_;
 };
+
+// The start of our temporary names beside a file called name: "." and the
+// name (cut to fit the system's limit) and a marker of ours; six random
+// letters or digits complete it (as mkstemp's "XXXXXX" does). Other writers
+// of temporaries beside a target use it too, so what a killed run of theirs
+// left is removed in the same way.
+std::string SaveTempPrefix(const std::string& name);
 
 // Saves size bytes over path through a FileSaver.
 bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable = true);
