@@ -255,6 +255,14 @@ bool LinuxFileOps::CreateDir(const std::string& path)
   return true;
 }
 
+bool LinuxFileOps::CreatePrivateDir(const std::string& path)
+{
+  // mkdir's mode is cut by the umask, never widened: 0700 stays 0700 or less.
+  if (::mkdir(path.c_str(), 0700) != 0)
+    return Fail(errno);
+  return true;
+}
+
 bool LinuxFileOps::CreateDirs(const std::string& path)
 {
   std::error_code ec;
@@ -368,6 +376,11 @@ bool FailingFileOps::RemoveTree(const std::string& path)
 bool FailingFileOps::CreateDir(const std::string& path)
 {
   return !Fails(kCreateDir, path) && LinuxFileOps::CreateDir(path);
+}
+
+bool FailingFileOps::CreatePrivateDir(const std::string& path)
+{
+  return !Fails(kCreateDir, path) && LinuxFileOps::CreatePrivateDir(path);
 }
 
 bool FailingFileOps::CreateDirs(const std::string& path)

@@ -122,12 +122,12 @@ std::string TempName(const std::string& prefix, int attempt)
 }
 
 // A new empty file from prefix and a random tag, made with the umask's
-// default mode.
-int MakeTempFile(const std::string& prefix, std::string& path)
+// default mode (or mode under the umask).
+int MakeTempFile(const std::string& prefix, std::string& path, mode_t mode = 0666)
 {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = TempName(prefix, attempt);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -352,12 +352,17 @@ bool FileSaver::Begin(const std::string& target, bool durable)
   return i_Begin(target, durable, false);
 }
 
+bool FileSaver::BeginPrivate(const std::string& target, bool durable)
+{
+  return i_Begin(target, durable, false, true);
+}
+
 bool FileSaver::BeginForWriter(const std::string& target, bool durable)
 {
   return i_Begin(target, durable, true);
 }
 
-bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
+bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter, bool privateFile)
 {
   Abort();
   mode_ = -1;
@@ -382,13 +387,13 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
     const std::string prefix = SaveTempPrefix(NameOf(real));
     RemoveStaleTemps(DirOf(real), prefix);
     if (!forWriter) {
-      fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
+      fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_, privateFile ? 0600 : 0666);
     } else if (MakeTempFolder(DirOf(real) + "/" + prefix, folder_)) {
       temp_ = folder_ + "/" + WriterFileName(NameOf(real));
     }
     // A replaced file keeps its mode; a new one has the umask's default,
     // which the temporary file got when it was made.
-    mode_ = exists ? int(st.st_mode & 0777) : -1;
+    mode_ = privateFile ? 0600 : exists ? int(st.st_mode & 0777) : -1;
     large_ = exists && st.st_size >= kLateCloseSize;
   }
   if (fd_ < 0 && folder_.empty()) {

@@ -38,6 +38,10 @@ public:
   // Without durable the syncs are left out: for working copies that are
   // written by the thousand (image tiles) and whose lasting form is elsewhere.
   bool Begin(const std::string& target, bool durable = true);
+  // As Begin, for a file the program keeps for itself (a page holding the
+  // map host's secret address): it is saved with mode 0600 whatever it
+  // replaces, and never readable by others meanwhile.
+  bool BeginPrivate(const std::string& target, bool durable = true);
   // For a writer that makes its output file itself and refuses an existing
   // one (exiftool -o): Path() names a file not made yet, in a private folder
   // beside the target (mode 0700, so nobody else can put anything there),
@@ -55,7 +59,7 @@ public:
   void Abort();
 
 private:
-  bool i_Begin(const std::string& target, bool durable, bool forWriter);
+  bool i_Begin(const std::string& target, bool durable, bool forWriter, bool privateFile = false);
 
   bool direct_ = false;  // the target is a device or a FIFO
   int fd_ = -1;
