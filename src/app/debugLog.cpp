@@ -1,5 +1,8 @@
 #include "debugLog.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -18,6 +21,8 @@ bool DebugLogFile_C::Open(const kyWChar* path)
   if (!m_file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary |
                              CStdioFileEx::modeWriteUnicode))
     return false;
+  // The trace of the program's steps is the user's alone.
+  ::fchmod(fileno(m_file.m_pStream), 0600);
   Write(u">> Start debug dumping\n");
   return true;
 }

@@ -80,9 +80,11 @@ void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder)
 {
   optSetWorkspaceLocation(workspace);
   // The documents folder need not exist on a fresh account; the project
-  // manager makes only the last level of the workspace.
+  // manager makes the last level of the workspace, private to the user.
   std::error_code ec;
-  std::filesystem::create_directories(kyWcsToUtf8(workspace), ec);
+  std::filesystem::path folder(kyWcsToUtf8(workspace));
+  if (!folder.has_filename()) folder = folder.parent_path();
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   mgr.SetWorkspaceFolder(workspace);
   mgr.SetAppFolder(programFolder);

@@ -55,14 +55,15 @@ void kyTextBuf_C::Clear()
     kyMemSet(buf, 0, static_cast<size_t>(capacity) * sizeof(kyWChar));
 }
 
-bool kyTextBuf_C::SaveToFile(const kyWChar* path, int encoding) const
+bool kyTextBuf_C::SaveToFile(const kyWChar* path, int encoding, bool privateFile) const
 {
   if (!path || !*path || encoding < kyTextEncUtf8 || encoding > kyTextEncUtf16)
     return false;
   // Written to a temporary file that takes the target's place only when every
   // byte is out, so a failed save never leaves a half-written file.
   plat::FileSaver saver;
-  if (!saver.Begin(kyWcsToUtf8(path)))
+  const std::string target = kyWcsToUtf8(path);
+  if (!(privateFile ? saver.BeginPrivate(target) : saver.Begin(target)))
     return false;
   kyUniFile_C file;
   if (!file.Open(kyUtf8ToWcs(saver.Path().c_str()).c_str(), kyUniFileWrite, encoding))

@@ -27,8 +27,9 @@ public:
   // replacing the file only once everything was written. True when the file
   // was written and holds at least one code unit; false for encoding 0, a
   // file that cannot be written and an empty text (the file then holds only
-  // its byte-order mark).
-  bool SaveToFile(const kyWChar* path, int encoding) const;
+  // its byte-order mark). With privateFile the file is the program's own
+  // and gets mode 0600 (FileSaver::BeginPrivate).
+  bool SaveToFile(const kyWChar* path, int encoding, bool privateFile = false) const;
 
   // Never NULL; NUL-terminated.
   const kyWChar* GetText() const { return buf ? buf : u""; }

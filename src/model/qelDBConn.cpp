@@ -1,6 +1,8 @@
 #include "qelDBConn.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -72,6 +74,12 @@ bool qelDBConn_C::Open(const kyWChar* path, bool* isNew, bool readOnly) {
   // that opened it (the store checks that), and a large project's load and
   // inserts make millions of calls.
   const std::string utf8 = kyWcsToUtf8(path);
+  // A new project store is the user's alone; SQLite gives its journal the
+  // store's mode.
+  if (fresh && !readOnly) {
+    const int fd = ::open(utf8.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(utf8.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     // SQLite hands out a handle even when it refuses; it must be closed.

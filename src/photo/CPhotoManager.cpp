@@ -309,11 +309,12 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeEc;
     const std::string name = it->path().filename().string();
+    // Hidden entries are not the user's photos: backups and notes of the
+    // user's or other programs, and what a killed run of ours left.
+    if (name[0] == '.')
+      continue;
     if (it->is_directory(typeEc)) {
-      // Hidden folders are not the user's photos: among them the folders in
-      // which a killed run left a copy of the photo it was writing.
-      if (name[0] != '.')
-        dirs.push_back(name);
+      dirs.push_back(name);
     } else {
       files.push_back(name);
     }

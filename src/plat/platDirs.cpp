@@ -1,8 +1,10 @@
 #include "platDirs.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -101,8 +103,17 @@ bool MakeDirs(const std::string& path)
 {
   if (path.empty())
     return false;
+  // Each missing level is made private: the state, settings and project
+  // folders hold the program's own files (logs, settings, pages with the
+  // map host's secret address), none of them for other users.
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string level = path.substr(0, at);
+    if (!level.empty() && level.back() != '/' && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+      break;
+    if (at == std::string::npos)
+      break;
+  }
   std::error_code ec;
-  fs::create_directories(path, ec);
   return fs::is_directory(path, ec);
 }
 

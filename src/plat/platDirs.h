@@ -17,16 +17,17 @@ std::string ExecutableDir();
 // MIRELTA_DATA_DIR, else share/mirelta beside the executable, else the source tree's res/.
 std::string DataDir();
 
-// MIRELTA_STATE_DIR, else $XDG_STATE_HOME/mirelta, else ~/.local/state/mirelta. Created on demand.
+// MIRELTA_STATE_DIR, else $XDG_STATE_HOME/mirelta, else ~/.local/state/mirelta. Created on demand (0700).
 std::string StateDir();
 
-// MIRELTA_CONFIG_DIR, else $XDG_CONFIG_HOME/mirelta, else ~/.config/mirelta. Created on demand.
+// MIRELTA_CONFIG_DIR, else $XDG_CONFIG_HOME/mirelta, else ~/.config/mirelta. Created on demand (0700).
 std::string ConfigDir();
 
 // XDG_DOCUMENTS_DIR, else $HOME/Documents; empty when neither can be found.
 std::string DocumentsDir();
 
-// Creates the folder and its parents; true when it exists afterwards.
+// Creates the folder and its parents, each level made here private to the
+// user (0700); true when it exists afterwards.
 bool MakeDirs(const std::string& path);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platFileOps.h"
 
 #include "platCaseFold.h"
+#include "platSaveFile.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -175,8 +176,8 @@ bool LinuxFileOps::CopyFile(const std::string& from, const std::string& to)
     return Fail(EISDIR);
   fs::path target(to);
   fs::path dir = target.parent_path();
-  std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/." +
-                     target.filename().string() + ".XXXXXX";
+  std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/" +
+                     SaveTempPrefix(target.filename().string()) + "XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0)
     return Fail(errno);
@@ -251,6 +252,14 @@ bool LinuxFileOps::CreateDir(const std::string& path)
   std::error_code ec;
   if (!fs::create_directory(path, ec))
     return Fail(ec ? ec.value() : EEXIST);
+  return true;
+}
+
+bool LinuxFileOps::CreatePrivateDir(const std::string& path)
+{
+  // mkdir's mode is cut by the umask, never widened: 0700 stays 0700 or less.
+  if (::mkdir(path.c_str(), 0700) != 0)
+    return Fail(errno);
   return true;
 }
 
@@ -367,6 +376,11 @@ bool FailingFileOps::RemoveTree(const std::string& path)
 bool FailingFileOps::CreateDir(const std::string& path)
 {
   return !Fails(kCreateDir, path) && LinuxFileOps::CreateDir(path);
+}
+
+bool FailingFileOps::CreatePrivateDir(const std::string& path)
+{
+  return !Fails(kCreateDir, path) && LinuxFileOps::CreatePrivateDir(path);
 }
 
 bool FailingFileOps::CreateDirs(const std::string& path)

@@ -61,6 +61,9 @@ public:
   // Removes a folder with everything in it, or a file.
   virtual bool RemoveTree(const std::string& path) = 0;
   virtual bool CreateDir(const std::string& path) = 0;
+  // Creates a folder only the user can enter (mode 0700, whatever the
+  // umask): for the folders the program keeps for itself.
+  virtual bool CreatePrivateDir(const std::string& path) = 0;
   // Creates a folder and any missing parents; true when it exists afterwards.
   virtual bool CreateDirs(const std::string& path) = 0;
   // Removes an empty folder.
@@ -82,6 +85,7 @@ public:
   bool RemoveFile(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
   bool CreateDir(const std::string& path) override;
+  bool CreatePrivateDir(const std::string& path) override;
   bool CreateDirs(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool SetReadOnly(const std::string& path, bool readOnly) override;
@@ -93,6 +97,7 @@ public:
 // LastError() set, nothing changed). Calls are counted per operation.
 class FailingFileOps : public LinuxFileOps {
 public:
+  // CreatePrivateDir counts and fails as kCreateDir.
   enum Op { kList, kStat, kCopyFile, kCopyTree, kRename, kRemoveFile, kRemoveTree, kCreateDir,
             kCreateDirs, kRemoveDir, kSetReadOnly, kSetCurrentDir, kOpCount };
 
@@ -110,6 +115,7 @@ public:
   bool RemoveFile(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
   bool CreateDir(const std::string& path) override;
+  bool CreatePrivateDir(const std::string& path) override;
   bool CreateDirs(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool SetReadOnly(const std::string& path, bool readOnly) override;

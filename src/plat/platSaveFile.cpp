@@ -81,13 +81,10 @@ bool WriteAll(int fd, const char* p, size_t n)
   return true;
 }
 
-// The temporary files beside a target are ".<name>.XXXXXX" (the name cut to
-// fit the system's limit).
-std::string TempPrefix(const std::string& name)
-{
-  const size_t room = NAME_MAX - 2 - kTagLength;
-  return "." + (name.size() > room ? name.substr(0, room) : name) + ".";
-}
+// What marks a name beside a target as one of our temporaries: nobody else
+// names a file so, and clean-up takes nothing without it.
+constexpr char kMarker[] = ".mirelta-tmp-";
+constexpr size_t kMarkerLength = sizeof kMarker - 1;
 
 // The name of the file a writer makes in the private folder: the target's
 // own name, so it sees the same kind of file, unless that name holds a "%",
@@ -125,12 +122,12 @@ std::string TempName(const std::string& prefix, int attempt)
 }
 
 // A new empty file from prefix and a random tag, made with the umask's
-// default mode.
-int MakeTempFile(const std::string& prefix, std::string& path)
+// default mode (or mode under the umask).
+int MakeTempFile(const std::string& prefix, std::string& path, mode_t mode = 0666)
 {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = TempName(prefix, attempt);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -185,10 +182,10 @@ void RemoveStaleWriterFolder(int dirFd, const char* name)
 {
   int inner = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (inner < 0) return;
-  const std::string prefix(name, std::strlen(name) - kTagLength);  // ".<target>."
-  const std::string target = prefix.substr(1, prefix.size() - 2);
+  const std::string prefix(name, std::strlen(name) - kTagLength);  // ".<target>" and the marker
+  const std::string target = prefix.substr(1, prefix.size() - 1 - kMarkerLength);
   auto writers = [&](const std::string& file) {
-    return TempPrefix(file) == prefix || (target.find('%') != std::string::npos && file == WriterFileName(target));
+    return SaveTempPrefix(file) == prefix || (target.find('%') != std::string::npos && file == WriterFileName(target));
   };
   struct stat st;
   std::vector<std::string> entries;
@@ -222,7 +219,8 @@ void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
     if (DIR* d = ::opendir(dir.c_str())) {
       while (dirent* e = ::readdir(d)) {
         const size_t n = std::strlen(e->d_name);
-        if (e->d_name[0] != '.' || n < kTagLength + 3 || e->d_name[n - kTagLength - 1] != '.' ||
+        if (e->d_name[0] != '.' || n < 2 + kMarkerLength + kTagLength ||
+            std::memcmp(e->d_name + n - kTagLength - kMarkerLength, kMarker, kMarkerLength) != 0 ||
             !IsTag(e->d_name + n - kTagLength))
           continue;
         bool folder = false;
@@ -322,6 +320,12 @@ constexpr off_t kLateCloseSize = off_t(1) << 20;
 
 }  // namespace
 
+std::string SaveTempPrefix(const std::string& name)
+{
+  const size_t room = NAME_MAX - 1 - kMarkerLength - kTagLength;
+  return "." + (name.size() > room ? name.substr(0, room) : name) + kMarker;
+}
+
 FolderSyncBatch::FolderSyncBatch() : outer_(t_batch)
 {
   t_batch = this;
@@ -348,12 +352,17 @@ bool FileSaver::Begin(const std::string& target, bool durable)
   return i_Begin(target, durable, false);
 }
 
+bool FileSaver::BeginPrivate(const std::string& target, bool durable)
+{
+  return i_Begin(target, durable, false, true);
+}
+
 bool FileSaver::BeginForWriter(const std::string& target, bool durable)
 {
   return i_Begin(target, durable, true);
 }
 
-bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
+bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter, bool privateFile)
 {
   Abort();
   mode_ = -1;
@@ -375,16 +384,16 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter)
     temp_ = dir + "/.mirelta-save.XXXXXX";
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   } else {
-    const std::string prefix = TempPrefix(NameOf(real));
+    const std::string prefix = SaveTempPrefix(NameOf(real));
     RemoveStaleTemps(DirOf(real), prefix);
     if (!forWriter) {
-      fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_);
+      fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_, privateFile ? 0600 : 0666);
     } else if (MakeTempFolder(DirOf(real) + "/" + prefix, folder_)) {
       temp_ = folder_ + "/" + WriterFileName(NameOf(real));
     }
     // A replaced file keeps its mode; a new one has the umask's default,
     // which the temporary file got when it was made.
-    mode_ = exists ? int(st.st_mode & 0777) : -1;
+    mode_ = privateFile ? 0600 : exists ? int(st.st_mode & 0777) : -1;
     large_ = exists && st.st_size >= kLateCloseSize;
   }
   if (fd_ < 0 && folder_.empty()) {

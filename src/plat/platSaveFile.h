@@ -14,6 +14,8 @@
 // Temporary files beside the target that an earlier run left (killed while
 // writing) are removed when the target is written again, and the private
 // folders of writers (below) left in a folder when anything is written there.
+// Only names of our own form (SaveTempPrefix) are ever removed: a user's
+// hidden files beside the target stay, whatever they are called.
 // Writers that need a path (minizip, stdio) open Path(); the others may use
 // Fd(). The rename goes through Files(), where a test may make it fail.
 #pragma once
@@ -36,6 +38,10 @@ public:
   // Without durable the syncs are left out: for working copies that are
   // written by the thousand (image tiles) and whose lasting form is elsewhere.
   bool Begin(const std::string& target, bool durable = true);
+  // As Begin, for a file the program keeps for itself (a page holding the
+  // map host's secret address): it is saved with mode 0600 whatever it
+  // replaces, and never readable by others meanwhile.
+  bool BeginPrivate(const std::string& target, bool durable = true);
   // For a writer that makes its output file itself and refuses an existing
   // one (exiftool -o): Path() names a file not made yet, in a private folder
   // beside the target (mode 0700, so nobody else can put anything there),
@@ -53,7 +59,7 @@ public:
   void Abort();
 
 private:
-  bool i_Begin(const std::string& target, bool durable, bool forWriter);
+  bool i_Begin(const std::string& target, bool durable, bool forWriter, bool privateFile = false);
 
   bool direct_ = false;  // the target is a device or a FIFO
   int fd_ = -1;
@@ -86,6 +92,13 @@ private:
   FolderSyncBatch* outer_;
   std::vector<std::string> folders_;
 };
+
+// The start of our temporary names beside a file called name: "." and the
+// name (cut to fit the system's limit) and a marker of ours; six random
+// letters or digits complete it (as mkstemp's "XXXXXX" does). Other writers
+// of temporaries beside a target use it too, so what a killed run of theirs
+// left is removed in the same way.
+std::string SaveTempPrefix(const std::string& name);
 
 // Saves size bytes over path through a FileSaver.
 bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable = true);

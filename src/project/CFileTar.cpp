@@ -88,7 +88,7 @@ FILE* OpenTempBeside(const std::string& target, std::string& temp)
   size_t slash = target.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  temp = dir + "/." + name + ".XXXXXX";
+  temp = dir + "/" + plat::SaveTempPrefix(name) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "wb");

@@ -30,10 +30,12 @@ bool RemoveTree(const kyWChar* path)
   return !p.IsEmpty() && plat::Files().RemoveTree(U8(p.GetBuffer()));
 }
 
+// The workspace and the project folders are the program's own: private to
+// the user, whatever the umask.
 bool MakeDir(const kyWChar* path)
 {
   kyPath_C p = prjSetTrailingSlash(path, 0);
-  return !p.IsEmpty() && plat::Files().CreateDir(U8(p.GetBuffer()));
+  return !p.IsEmpty() && plat::Files().CreatePrivateDir(U8(p.GetBuffer()));
 }
 
 // Names that become one folder name of the workspace or the template folder:

@@ -173,7 +173,7 @@ void prjEnsureFolder(const kyWChar* path)
 {
   kyPath_C p = prjSetTrailingSlash(path, 0);
   if (p.IsEmpty() || prjIsFolder(p.GetBuffer())) return;
-  plat::Files().CreateDir(U8(p.GetBuffer()));
+  plat::Files().CreatePrivateDir(U8(p.GetBuffer()));
 }
 
 int prjListSubFolders(const kyWChar* folder, NameList_C& list, int withExt)

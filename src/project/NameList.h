@@ -51,7 +51,8 @@ private:
 // non-zero) or removed (0).
 kyPath_C prjJoinPath(const kyWChar* folder, const kyWChar* name, int keepSlash);
 kyPath_C prjSetTrailingSlash(const kyWChar* path, int add);
-// Makes the folder (one level) when it is not an existing folder.
+// Makes the folder (one level, private to the user) when it is not an
+// existing folder.
 void prjEnsureFolder(const kyWChar* path);
 // The sub-folders or the plain files of the folder, in path order: name =
 // the file name (withExt non-zero) or its title, value = the extension with

@@ -122,7 +122,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
   }
 
   kyPath_C target = prjJoinPath(m_workspace.GetBuffer(), projName.GetBuffer(), 0);
-  if (!plat::Files().CreateDir(kyWcsToUtf8(target.GetBuffer()))) {
+  if (!plat::Files().CreatePrivateDir(kyWcsToUtf8(target.GetBuffer()))) {
     m_unmadeFolder = target;
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
@@ -238,7 +238,7 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
     }
     copy = prjJoinPath(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer(), 0);
     // The scratch copy is locked, so another instance's start-up leaves it.
-    bool made = plat::Files().CreateDir(kyWcsToUtf8(copy.GetBuffer())) && copyLock.Acquire(copy.GetBuffer());
+    bool made = plat::Files().CreatePrivateDir(kyWcsToUtf8(copy.GetBuffer())) && copyLock.Acquire(copy.GetBuffer());
     if (!made || !i_CopyProjectTo(copy.GetBuffer())) {
       copyLock.Release();
       RemoveTree(copy.GetBuffer());

@@ -84,7 +84,8 @@ kyWStr_C CProjectMgr::MakeTempFolder()
   // never get the same one.
   for (unsigned n = 1; n != 0; ++n) {
     std::string candidate = tmp + "/" + std::to_string(n);
-    if (plat::Files().CreateDir(candidate)) return kyWStr_C(kyUtf8ToWcs(candidate.c_str()).c_str());
+    // Private: what goes in (a copy of the map page) is for us alone.
+    if (plat::Files().CreatePrivateDir(candidate)) return kyWStr_C(kyUtf8ToWcs(candidate.c_str()).c_str());
     if (plat::LastError() != EEXIST) break;
   }
   return kyWStr_C(kyUtf8ToWcs(tmp.c_str()).c_str());

@@ -345,7 +345,7 @@ bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
 
   unzFile uf = static_cast<unzFile>(m_unz);
   if (unzOpenCurrentFile(uf) != UNZ_OK) return false;
-  std::string temp = dir + "/." + out.substr(slash + 1) + ".XXXXXX";
+  std::string temp = dir + "/" + plat::SaveTempPrefix(out.substr(slash + 1)) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) {
     unzCloseCurrentFile(uf);

@@ -334,7 +334,8 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
 {
   kyTextBuf_C buf;
   buf.Append(page.GetBuffer(), page.GetLength());
-  if (!buf.SaveToFile(path.GetBuffer(), 2)) {
+  // The page holds the page host's address with its secret: ours alone.
+  if (!buf.SaveToFile(path.GetBuffer(), 2, true)) {
     kyWStr_C msg(u"Failed to write out the html file: ");
     msg.AppendStr(path);
     if (m_host)

@@ -95,7 +95,7 @@ TEST(PhotoLibrary, FolderScan) {
   EXPECT_EQ(g.lib.GetPhotoCount(), 0);
 }
 
-TEST(PhotoLibrary, FolderScanSkipsHiddenFoldersAndReportsFilesItCannotTake) {
+TEST(PhotoLibrary, FolderScanSkipsHiddenEntriesAndReportsFilesItCannotTake) {
   Fixture f;
   std::vector<std::string> boxes;
   photoRunHooks().errorBox = [&](const kyWChar* text) { boxes.push_back(A(text)); };
@@ -103,6 +103,8 @@ TEST(PhotoLibrary, FolderScanSkipsHiddenFoldersAndReportsFilesItCannotTake) {
   // A killed write leaves a whole copy of the photo in a hidden folder.
   fs::create_directories(f.photos + "/.good.jpg.Ab3xYz");
   fs::copy_file(f.photos + "/good.jpg", f.photos + "/.good.jpg.Ab3xYz/good.jpg");
+  // A hidden file is the user's backup (or another program's), never a photo.
+  fs::copy_file(f.photos + "/good.jpg", f.photos + "/.good.jpg.backup");
   // A FIFO would block the read for ever, /dev/zero never ends, and a name
   // that is no UTF-8 cannot be carried by the wide path.
   ASSERT_EQ(::mkfifo((f.photos + "/pipe.jpg").c_str(), 0600), 0);

@@ -2,6 +2,7 @@
 // and shot time both ways, rotated working copies, the stamp and resized
 // copies. Test photos are made here; exiftool and exiv2 read the results.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QGuiApplication>
@@ -515,6 +516,31 @@ TEST_F(PhotoMeta, StampKeepsTheUnstampedPhotoOnce)
   EXPECT_EQ(Bytes(p), before);
   EXPECT_FALSE(testenv::FileExists(p + "_s"));
   EXPECT_FALSE(testenv::FileExists(p + "_original"));
+}
+
+TEST_F(PhotoMeta, StampLeavesTheUsersHiddenFilesBesideThePhoto)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  const std::string p = Photo("IMG_1.jpg", Jpeg(320, 240, CameraBlock("2012:07:14 09:05:33")));
+  // Named like temporaries of the photo or of its kept original, and older
+  // than this process.
+  const char* users[] = {".IMG_1.jpg.before/IMG_1.jpg", ".IMG_1.jpg.backup", ".IMG_1.jpg_original.Ab3xYz",
+                         ".notes.txt.backup/notes.txt", ".x.tmp123"};
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+  for (const char* n : users) {
+    const std::filesystem::path f = dir_.file(n);
+    std::filesystem::create_directories(f.parent_path());
+    Put(f.string(), {'m', 'i', 'n', 'e'});
+    ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, f.parent_path().c_str(), old, 0), 0);
+  }
+  TestPhoto photo;
+  photo.m_strOrgPath = W(p).c_str();
+  ASSERT_TRUE(photo.ReadMetadata(W(p).c_str()));
+  photo.m_dLat = -33.8568, photo.m_dLon = 151.2153, photo.m_dAlt = 12;
+  photo.m_bHasPos = true;
+  ASSERT_TRUE(photo.StampGps(true, true));
+  for (const char* n : users) EXPECT_EQ(Bytes(dir_.file(n)), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << n;
 }
 
 TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)

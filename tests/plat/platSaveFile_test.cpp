@@ -150,39 +150,100 @@ TEST(FileSaver, KeepsTheModeAndClearsWhatKilledRunsLeft)
   EXPECT_EQ(mode("b.txt"), 0640);  // 0666 under the umask 027
 
   // Temporary files of the target from an earlier run go; this run's, other
-  // targets' and names outside the pattern stay.
+  // targets' and names outside our form stay.
   fs::create_directory(dir.file("again"));
-  auto at = [&](const char* n) { return dir.file("again/") + n; };
-  const char* stale[] = {".a.txt.Ab3xYz", ".a.txt.000000"};
-  const char* kept[] = {".a.txt.fresh1", ".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"};
-  for (const char* n : stale) ASSERT_TRUE(testenv::WriteText(at(n), "partial"));
-  for (const char* n : kept) ASSERT_TRUE(testenv::WriteText(at(n), "other"));
+  auto at = [&](const std::string& n) { return dir.file("again/") + n; };
+  const std::string ours = plat::SaveTempPrefix("a.txt");
+  EXPECT_EQ(ours, ".a.txt.mirelta-tmp-");
+  const std::string stale[] = {ours + "Ab3xYz", ours + "000000"};
+  const std::string kept[] = {ours + "fresh1", plat::SaveTempPrefix("b.txt") + "Ab3xYz", ours + "Ab3xYz7",
+                              ours + "Ab-xYz", "a.txt.mirelta-tmp-Ab3xYz", ".a.txt.Ab3xYz"};
+  for (const std::string& n : stale) ASSERT_TRUE(testenv::WriteText(at(n), "partial"));
+  for (const std::string& n : kept) ASSERT_TRUE(testenv::WriteText(at(n), "other"));
   const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
-  for (const char* n : stale) ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
-  for (const char* n : {".b.txt.Ab3xYz", ".a.txt.Ab3xYz7", ".a.txt.Ab-xYz", "a.txt.Ab3xYz"})
-    ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
-  fs::create_directory(at(".a.txt.Dir123"));
+  for (const std::string& n : stale) ASSERT_EQ(::utimensat(AT_FDCWD, at(n).c_str(), old, 0), 0);
+  for (const std::string& n : kept)
+    EXPECT_TRUE(n == ours + "fresh1" || ::utimensat(AT_FDCWD, at(n).c_str(), old, 0) == 0) << n;
+  fs::create_directory(at(ours + "Dir123"));
   // A writer's private folder left by a killed run goes with the file of its
   // target's name in it, whichever target of the folder is written; one
   // holding anything else stays.
-  const char* writerLeft[] = {".a.txt.Old123/a.txt", ".b.jpg.Kil123/b.jpg", ".c%d.jpg.Pct123/new.jpg"};
-  for (const char* f : writerLeft) {
+  const std::string writerLeft[] = {ours + "Old123/a.txt", plat::SaveTempPrefix("b.jpg") + "Kil123/b.jpg",
+                                    plat::SaveTempPrefix("c%d.jpg") + "Pct123/new.jpg"};
+  for (const std::string& f : writerLeft) {
     fs::create_directory(fs::path(at(f)).parent_path());
     ASSERT_TRUE(testenv::WriteText(at(f), "partial"));
   }
-  fs::create_directory(at(".a.txt.Oth123"));
-  ASSERT_TRUE(testenv::WriteText(at(".a.txt.Oth123/notes"), "mine"));
-  for (const char* d : {".a.txt.Old123", ".a.txt.Oth123", ".b.jpg.Kil123", ".c%d.jpg.Pct123"})
-    ASSERT_EQ(::utimensat(AT_FDCWD, at(d).c_str(), old, 0), 0);
+  fs::create_directory(at(ours + "Oth123"));
+  ASSERT_TRUE(testenv::WriteText(at(ours + "Oth123/notes"), "mine"));
+  for (const std::string& f : writerLeft)
+    ASSERT_EQ(::utimensat(AT_FDCWD, fs::path(at(f)).parent_path().c_str(), old, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, at(ours + "Oth123").c_str(), old, 0), 0);
   EXPECT_TRUE(Save(at("a.txt"), "again"));
-  for (const char* n : stale) EXPECT_FALSE(fs::exists(at(n))) << n;
-  for (const char* n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
-  EXPECT_TRUE(fs::is_directory(at(".a.txt.Dir123")));
-  for (const char* f : writerLeft) EXPECT_FALSE(fs::exists(fs::path(at(f)).parent_path())) << f;
-  EXPECT_TRUE(fs::exists(at(".a.txt.Oth123/notes")));
+  for (const std::string& n : stale) EXPECT_FALSE(fs::exists(at(n))) << n;
+  for (const std::string& n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
+  EXPECT_TRUE(fs::is_directory(at(ours + "Dir123")));
+  for (const std::string& f : writerLeft) EXPECT_FALSE(fs::exists(fs::path(at(f)).parent_path())) << f;
+  EXPECT_TRUE(fs::exists(at(ours + "Oth123/notes")));
   // The other target's leftover goes when that target is written.
   EXPECT_TRUE(Save(at("b.txt"), "b"));
-  EXPECT_FALSE(fs::exists(at(".b.txt.Ab3xYz")));
+  EXPECT_FALSE(fs::exists(at(plat::SaveTempPrefix("b.txt") + "Ab3xYz")));
+}
+
+TEST(FileSaver, PrivateSavesAreTheUsersAloneAndOthersKeepTheUmask)
+{
+  // The program's own files (the map page) are 0600 whatever they replace;
+  // what is written for the user keeps the umask's mode.
+  testenv::TempDir dir;
+  ASSERT_TRUE(testenv::WriteText(dir.file("page.htm"), "old"));
+  ASSERT_EQ(::chmod(dir.file("page.htm").c_str(), 0644), 0);
+  const mode_t oldMask = ::umask(022);
+  for (const char* name : {"page.htm", "new.htm"}) {
+    plat::FileSaver saver;
+    ASSERT_TRUE(saver.BeginPrivate(dir.file(name)));
+    struct stat st;
+    ASSERT_EQ(::fstat(saver.Fd(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;  // while it is written too
+    ASSERT_EQ(::write(saver.Fd(), "secret", 6), 6);
+    EXPECT_TRUE(saver.Commit());
+  }
+  EXPECT_TRUE(Save(dir.file("export.gpx"), "gpx"));
+  ::umask(oldMask);
+  auto mode = [&](const char* name) {
+    struct stat st;
+    return ::stat(dir.file(name).c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(mode("page.htm"), 0600);
+  EXPECT_EQ(mode("new.htm"), 0600);
+  EXPECT_EQ(mode("export.gpx"), 0644);
+  EXPECT_EQ(Text(dir.file("page.htm")), "secret");
+}
+
+TEST(FileSaver, UsersHiddenFilesBesideTheTargetStay)
+{
+  // Backups and notes of the user's or other programs, named like a
+  // temporary file or a writer's folder of a target in the folder, and older
+  // than this process: no save of either kind touches them.
+  testenv::TempDir dir;
+  const char* users[] = {".notes.txt.backup/notes.txt", ".a.jpg.backup", ".config.backup/config",
+                         ".x.tmp123",  ".IMG_1.jpg.before/IMG_1.jpg", ".a.jpg.Ab3xYz",
+                         ".out.obm.backup", ".a.jpg.000000/a.jpg"};
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+  for (const char* n : users) {
+    const fs::path p = dir.file(n);
+    if (p.parent_path() != fs::path(dir.path())) fs::create_directory(p.parent_path());
+    ASSERT_TRUE(testenv::WriteText(p.string(), "mine"));
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.parent_path().c_str(), old, 0), 0);
+  }
+  for (const char* target : {"a.jpg", "notes.txt", "config", "x", "IMG_1.jpg", "out.obm"}) {
+    EXPECT_TRUE(Save(dir.file(target), "saved")) << target;
+    plat::FileSaver writer;
+    ASSERT_TRUE(writer.BeginForWriter(dir.file(target))) << target;
+    ASSERT_TRUE(testenv::WriteText(writer.Path(), "written"));
+    EXPECT_TRUE(writer.Commit()) << target;
+  }
+  for (const char* n : users) EXPECT_EQ(Text(dir.file(n)), "mine") << n;
 }
 
 TEST(FileSaver, WriterMakesTheFileInAPrivateFolderBesideTheTarget)

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -569,4 +570,38 @@ TEST(CProjectMgr, BinFileOfTheActiveFolder)
   testenv::WriteText(w.Project("Trip") + "/b.BIN", "b");
   fs::create_directories(w.Project("Trip") + "/z.bin");
   EXPECT_EQ(A(w.mgr.GetActiveBinFilePath()), w.Project("Trip") + "/b.BIN");
+}
+
+TEST(CProjectMgr, OwnFoldersAndStoresArePrivateExportsKeepTheUmask)
+{
+  // Under the usual umask: the workspace, its projects (made, imported),
+  // the scratch folders and the project store are the user's alone; an
+  // exported archive is the user's file with the umask's mode.
+  testenv::TempDir tmp;
+  testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
+  const mode_t oldMask = ::umask(022);
+  std::string ws, temp;
+  {
+    Workspace w;
+    ws = w.ws;
+    ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+    ASSERT_EQ(w.mgr.SaveProject(), 0);
+    ASSERT_EQ(w.mgr.ExportProjectArchive(u"Trip", W(w.dir.file("out.obm")).c_str()), 0);
+    int code = -1;
+    EXPECT_EQ(A(w.mgr.ImportProjectArchive(W(w.dir.file("out.obm")).c_str(), code, false, nullptr, nullptr,
+                                           u"Back")),
+              "Back");
+    temp = A(w.mgr.MakeTempFolder());
+    ::umask(oldMask);
+    auto mode = [](const std::string& p) {
+      struct stat st;
+      return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const std::string& folder : {ws, ws + "/ActiveProject", w.Project("Trip"), w.Project("Back"), temp})
+      EXPECT_EQ(mode(folder), 0700) << folder;
+    EXPECT_EQ(mode(w.Db("Trip")), 0600);
+    EXPECT_EQ(mode(w.dir.file("out.obm")), 0644);
+    w.mgr.CloseActiveProject();
+  }
+  ::umask(oldMask);
 }

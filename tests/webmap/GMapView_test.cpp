@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "scriptedHttp.h"
+#include "testEnv.h"
 #include "testWait.h"
 #include "webmapTestUtil.h"
 
@@ -101,6 +103,35 @@ TEST(GMapView, StartValuesOfThePage)
   page = A(view.BuildPageText(u"1:18:25.1:121.5:0"));
   EXPECT_TRUE(Has(page, "\"zoomLevel\" : 12 ") && Has(page, "\"startLat\" : 25.1 ,"));
   EXPECT_TRUE(Has(page, "\tgvoaMarkers = [\n{"));
+}
+
+TEST(GMapView, ThePageWithTheHostsSecretIsTheUsersAlone)
+{
+  // Under the usual umask the page and the scratch folder of its hosted
+  // copy are readable by the user only.
+  testenv::TempDir tmp;
+  testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
+  Project p;
+  p.Poi("Alpha", 47.5, 8.5);
+  Host host;
+  GMapViewCore view(&host);
+  gmapPageFileCounter() = 0;
+  const mode_t oldMask = ::umask(022);
+  view.WriteMapPage(nullptr, false);
+  ::umask(oldMask);
+  ASSERT_EQ(host.urls.size(), 1u);
+  auto mode = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(mode(p.Folder() + "/GMapV3TmpFile0.htm"), 0600);
+  int folders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+    if (e.is_directory()) {
+      ++folders;
+      EXPECT_EQ(mode(e.path().string()), 0700) << e.path();
+    }
+  EXPECT_GE(folders, 1);
 }
 
 TEST(GMapView, PublishesThroughTheBuiltInHost)

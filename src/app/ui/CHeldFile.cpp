@@ -13,7 +13,8 @@ CHeldFile::~CHeldFile()
 CHeldFile::Result CHeldFile::Acquire(const std::string& path, bool create)
 {
   Release();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+  // The start-up marker and the command record are the program's own.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
   if (fd < 0)
     return errno == ENOENT ? Missing : Failed;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -4,6 +4,7 @@
 // Earth view, checked with exiftool, unzip and gpsbabel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "missingTool.h"
 #include "photoFixtures.h"
 #include "platImage.h"
+#include "platSaveFile.h"
 #include "qelProj.h"
 #include "testWait.h"
 #include "toolRunner.h"
@@ -110,6 +112,8 @@ protected:
     kyPtrList_C created;
     DeviceProgress_S progress;
     ASSERT_EQ(BuildTracks(proj, route, buf, kyAStr_C("Logger"), &created, 0, progress), DEVRES_OK);
+    ASSERT_FALSE(created.IsEmpty());
+    trackId_ = static_cast<qelObj_C*>(created.GetHead())->fID;
     ASSERT_EQ(mgr.SaveProject(), 0);
     ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), W(archive_).GetBuffer()), 0);
     mgr.CloseActiveProject();
@@ -146,6 +150,7 @@ protected:
   }
 
   std::string exiftool_, photos_, archive_;
+  int32_t trackId_ = 0;
 };
 
 TEST_F(PhotoProgram, GeotagThenShiftAndExportKmz)
@@ -266,6 +271,59 @@ TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
       << shown.substr(0, 2000);
   for (const Shot& s : kShots)
     EXPECT_NE(Exif(photos_ + "/" + s.name, "${GPSLatitude}"), "") << s.name;
+}
+
+TEST_F(PhotoProgram, UsersHiddenFilesBesidePhotosAndExportsSurviveEveryWrite)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  const std::string out = dir_.file("exports");
+  fs::create_directories(out);
+  // The user's backups and notes, named like temporaries beside the photos
+  // and the exports, and older than the run. ".big.jpg.backup" is a whole
+  // photo: taken for one, the geotag would write it.
+  const char* users[] = {".notes.txt.backup/notes.txt", ".big.jpg.backup", ".config.backup/config", ".x.tmp123",
+                         ".IMG_1.jpg.before/IMG_1.jpg", ".out.obm.backup",  ".track.gpx.Ab3xYz"};
+  std::vector<std::string> kept;
+  for (const std::string& folder : {photos_, out})
+    for (const char* n : users)
+      kept.push_back(folder + "/" + n);
+  // What a killed run of ours left beside a photo goes, and is no photo.
+  const std::string killed = photos_ + "/" + plat::SaveTempPrefix("big.jpg") + "Kil123/big.jpg";
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+  std::vector<std::string> before;
+  for (const std::string& p : kept) {
+    fs::create_directories(fs::path(p).parent_path());
+    if (fs::path(p).filename() == ".big.jpg.backup")
+      fs::copy_file(photos_ + "/big.jpg", p);
+    else
+      testenv::WriteText(p, "mine");
+    before.push_back(Slurp(p));
+  }
+  fs::create_directories(fs::path(killed).parent_path());
+  fs::copy_file(photos_ + "/big.jpg", killed);
+  for (const std::string& p : kept) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0) << p;
+    ASSERT_EQ(::utimensat(AT_FDCWD, fs::path(p).parent_path().c_str(), old, 0), 0) << p;
+  }
+  ASSERT_EQ(::utimensat(AT_FDCWD, fs::path(killed).parent_path().c_str(), old, 0), 0);
+
+  const std::string play =
+      "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\nphotoGeoTag();\r\r\n"
+      "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );\r\r\n"
+      "exportKMZ( { \"kmzFile\" : \"" + out + "/Trip.kmz\" } );\r\r\n"
+      "exportTrack( { \"exportFileName\" : \"" + out + "/track.gpx\" , \"exportTrackIdList\" : [ " + std::to_string(trackId_) + " ] , \"ext\" : \"gpx\" } );\r\r\n"
+      "exportProject( { \"exportFileName\" : \"" + out + "/out.obm\" , \"projectName\" : \"Trip\" } );\r\r\n"
+      "exitProg();\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(play)}), 0);
+  EXPECT_EQ(Shown().find("Can not"), std::string::npos) << Shown();
+  for (const char* made : {"Trip.kmz", "track.gpx", "out.obm"})
+    EXPECT_TRUE(testenv::FileExists(out + "/" + made)) << made;
+  EXPECT_EQ(Exif(photos_ + "/big.jpg", "$DateTimeOriginal"), ExifTime(kT0 + 60 + 90));
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(Slurp(kept[i]), before[i]) << kept[i];
+  EXPECT_FALSE(fs::exists(fs::path(killed).parent_path()));
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
