@@ -27,8 +27,9 @@
 # window manager's close button), SIGTERM follows after 10 s and SIGKILL
 # only after that; programs.log says when a signal was needed.
 # Every run starts with a fresh home, settings, state and temporary folder
-# (TMPDIR), all removed after it; leftovers.log counts what a run left in its
-# temporary folder.
+# (TMPDIR), all removed after it; leftovers.log names what a run left in its
+# temporary folder (ours keeps its "TXT" scratch-name marker there by design,
+# Qt its runtime folder when XDG_RUNTIME_DIR is unset).
 #
 # PAIRS (default 3) interleaved A/B pairs, the order swapped every pair;
 # prints the medians, the median of the per-pair ratios and the peaks, as
@@ -117,7 +118,7 @@ side() {
 step() {
   fresh
   idle "$1" -- "${@:2}"
-  printf '%s %s\n' "$1" "$(find "$HOME_DIR/tmp" -mindepth 1 -maxdepth 1 | wc -l)" >>leftovers.log
+  printf '%s %s\n' "$1" "$(find "$HOME_DIR/tmp" -mindepth 1 -maxdepth 1 -printf '%f ')" >>leftovers.log
   rm -rf "$HOME_DIR"
 }
 
@@ -161,7 +162,9 @@ done
 if grep -q ' 124 ' ./*.a ./*.b 2>/dev/null; then
   echo "> : a run hit the cap of $CAP s; the median counts it as $CAP s"
 fi
-printf 'of %d runs: %d did not close when asked and got SIGTERM, %d then SIGKILL; %d left files in their TMPDIR\n' \
-  "$(wc -l <leftovers.log)" "$(grep -c 'sending SIGTERM' programs.log || true)" \
-  "$(grep -c 'sending SIGKILL' programs.log || true)" "$(awk '$2 > 0' leftovers.log | wc -l)"
+printf 'of %d runs: %d did not close when asked and got SIGTERM, %d then SIGKILL\n' "$(wc -l <leftovers.log)" \
+  "$(grep -c 'sending SIGTERM' programs.log || true)" "$(grep -c 'sending SIGKILL' programs.log || true)"
+printf 'left in the runs'"'"' TMPDIR (removed with it), runs: %s\n' \
+  "$(cut -d' ' -f2- leftovers.log | tr ' ' '\n' | sed -e '/^$/d' -e 's/^TXT.\{6\}$/TXTXXXXXX/' | sort | uniq -c |
+    awk '{printf "%s %s, ", $2, $1}')"
 summary
