@@ -156,8 +156,14 @@ for c in 1 4; do
   hi=$(above "open_$((last / 1000))k_vs_empty" $c)
   what=wall
   [ "$c" = 4 ] && what=cpu
-  goal "above empty, $what, $last / $first points (linear: $((last / first)))" \
-    "$(awk "BEGIN {print $hi / ($lo > 0.01 ? $lo : 0.01)}")" "$((last / first))"
+  # A difference under 0.1 s is below what three loaded pairs can tell.
+  if awk "BEGIN {exit !($lo < 0.1)}"; then
+    printf '%-58s %9s (%.2f s above empty at %d points: below the noise)\n' \
+      "above empty, $what, $last / $first points" "not judged" "$lo" "$first" >>goals.log
+  else
+    goal "above empty, $what, $last / $first points (linear: $((last / first)))" \
+      "$(awk "BEGIN {print $hi / $lo}")" "$((last / first))"
+  fi
 done
 if grep -q ' 124 ' ./*.a ./*.b 2>/dev/null; then
   echo "> : a run hit the cap of $CAP s; the median counts it as $CAP s"
