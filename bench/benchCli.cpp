@@ -12,10 +12,16 @@
 //   benchcli export FMT PROJECT OUT   open the saved project, write gpx|kml|nmea|csv
 //   benchcli archive IN.poi OUT.obm   a project archive holding the project
 //                                     database IN, packed by the project manager
-//   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc" to OUT
-//   benchcli idle OUT CAP READY -- PROG ARG...
+//   benchcli workspace IN.poi WS      a workspace whose project "Seed" holds IN
+//   benchcli edit WS ZOOM remove|undo FIGURES
+//                                     open WS's project, remove every tenth track
+//                                     point at ZOOM (and undo it), save, close;
+//                                     appends "removed remove_s undo_s"
+//   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc
+//                                     cpu_seconds" to OUT
+//   benchcli idle OUT CAP READY CLOSE -- PROG ARG...
 //                                     runs PROG until its process tree is idle
-//                                     (see Idle), appends "seconds maxrss_kib rc"
+//                                     (see Idle), appends the same figures
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -42,6 +48,7 @@
 #include "LogDecoder.h"
 #include "LogImport.h"
 #include "LogStream.h"
+#include "MapCoordSys.h"
 #include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -50,6 +57,8 @@
 #include "qelPOIProj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "trackCmdObj.h"
+#include "undoStack.h"
 
 extern char** environ;
 
@@ -235,17 +244,16 @@ int Export(const std::string& format, const std::string& project, const std::str
   return ok ? 0 : Fail("export failed");
 }
 
-// The project database `poi` as the program packs a project: the folder of a
-// new project of the project manager, its database replaced by `poi`,
-// exported as an archive. Opening the archive names the project after the
-// archive's file.
-int PackArchive(Manager& m, const std::string& workspace, const std::string& poi, const std::string& out)
+// The project database `poi` as a project of the project manager: the
+// folder of a new project, its database replaced by `poi`, named "Seed" in
+// the workspace.
+int SeedProject(Manager& m, const std::string& workspace, const std::string& poi)
 {
   namespace fs = std::filesystem;
   if (!m.Create())
     return Fail("cannot create the project");
-  // The manager deletes the open project's folder when it closes it: what
-  // is packed is a copy.
+  // The manager deletes the open project's folder when it closes it: the
+  // seed is a copy.
   const std::string seed = workspace + "/Seed";
   std::error_code ec;
   fs::copy(workspace + "/" + kyWcsToUtf8(kProjectName), seed, fs::copy_options::recursive, ec);
@@ -253,20 +261,88 @@ int PackArchive(Manager& m, const std::string& workspace, const std::string& poi
   if (ec || !fs::remove(seed + "/" + kyWcsToUtf8(prjLockFileName), ec) ||
       !fs::copy_file(poi, seed + "/obuser.poi", fs::copy_options::overwrite_existing, ec))
     return Fail(("cannot copy the project: " + ec.message()).c_str());
-  return m.mgr.ExportProjectArchive(u"Seed", W(out).c_str()) == PRJ_OK ? 0 : Fail("cannot write the archive");
+  return 0;
 }
 
+// The seeded project exported as an archive, as the program packs a project.
+// Opening the archive names the project after the archive's file.
 int Archive(const std::string& poi, const std::string& out)
 {
   const std::string workspace = std::filesystem::absolute(out).string() + ".ws";
   int rc = 0;
   {
     Manager m(workspace);
-    rc = PackArchive(m, workspace, poi, out);
+    rc = SeedProject(m, workspace, poi);
+    if (rc == 0 && m.mgr.ExportProjectArchive(u"Seed", W(out).c_str()) != PRJ_OK)
+      rc = Fail("cannot write the archive");
   }
   std::filesystem::remove_all(workspace);
   std::filesystem::remove_all(workspace + ".app");
   return rc;
+}
+
+// A workspace folder holding the project database `poi` as its project
+// "Seed", for the edit step (its app folder beside it).
+int Workspace(const std::string& poi, const std::string& workspace)
+{
+  Manager m(workspace);
+  const int rc = SeedProject(m, workspace, poi);
+  std::filesystem::remove_all(workspace + "/" + kyWcsToUtf8(kProjectName));
+  return rc;
+}
+
+// track_bench's removal as a whole process: opens the workspace's project
+// "Seed" as the program does, removes every tenth point of its track from
+// the second on (100,000 at most) with the track command at `zoom`, with
+// `undo` takes the removal back with one undo, saves and closes. Appends to
+// `figures` the points the removal took, and the seconds of the removal and
+// of the undo (0 without) as the user waits for them.
+int Edit(const std::string& workspace, int zoom, bool undo, const std::string& figures)
+{
+  using Clock = std::chrono::steady_clock;
+  // The program's own manager: the undo records find the project through it.
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  Document doc;
+  mgr.SetWorkspaceFolder(W(workspace).c_str());
+  mgr.SetAppFolder(W(workspace + ".app").c_str());
+  mgr.SetDocument(&doc);
+  int code = 0;
+  if (!mgr.OpenProject(u"Seed", code))
+    return Fail("cannot open the project");
+  kyPtrList_C lines;
+  mgr.GetActiveProj()->QueryLines(&lines, nullptr, true);
+  if (lines.IsEmpty())
+    return Fail("the project has no track");
+  qelLine_C* line = static_cast<qelLine_C*>(lines.GetHead());
+  const qelObjKey_S key = line->GetKey();
+  const int32_t before = line->GetPointCount();
+  g_MapCoordSys().SetView(8.5, 47.0, zoom, 800, 600);
+
+  const auto start = Clock::now();
+  qelObjList_C list;
+  int i = 0;
+  for (qelWayPoint_C* p = line->GetFirstPoint(); p && list.GetCount() < 100000; p = p->GetNext(-1))
+    if (i++ % 10 == 1)
+      list.AddTail(p);
+  if (g_TrackCmdObj()->RemoveObject(&list).status != CmdDone)
+    return Fail("the removal failed");
+  const auto removed = Clock::now();
+  line = qelResolveAs<qelLine_C>(key, qelUT_Line);
+  const int32_t taken = before - (line ? line->GetPointCount() : 0);
+  if (undo && Undo().status != CmdDone)
+    return Fail("the undo failed");
+  const auto undone = Clock::now();
+  if (mgr.SaveProject() != PRJ_OK)
+    return Fail("save failed");
+  mgr.CloseActiveProject();
+
+  FILE* f = std::fopen(figures.c_str(), "a");
+  if (!f)
+    return Fail("cannot write the figures");
+  std::fprintf(f, "%d %.3f %.3f\n", taken, std::chrono::duration<double>(removed - start).count(),
+               undo ? std::chrono::duration<double>(undone - removed).count() : 0.0);
+  std::fclose(f);
+  return 0;
 }
 
 // Starts argv with its standard output (and, with quietErrors, its error
@@ -284,20 +360,23 @@ pid_t SpawnQuiet(char* const* argv, bool quietErrors)
   return spawned == 0 ? pid : -1;
 }
 
-// Appends one run's figures to `out` as the compare scripts read them; rc
-// goes on as the result.
-int AppendFigures(const std::string& out, double seconds, long peakKib, int rc)
+// Appends one run's figures to `out` as the compare scripts read them:
+// "seconds peak_kib rc cpu_seconds"; rc goes on as the result.
+int AppendFigures(const std::string& out, double seconds, long peakKib, int rc, double cpu)
 {
   FILE* f = std::fopen(out.c_str(), "a");
   if (!f)
     return Fail("cannot write the figures");
-  std::fprintf(f, "%.3f %ld %d\n", seconds, peakKib, rc);
+  std::fprintf(f, "%.3f %ld %d %.3f\n", seconds, peakKib, rc, cpu);
   std::fclose(f);
   return rc;
 }
 
-// Wall time and peak resident size of one child, from the kernel's own
-// accounting of that child alone.
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// Wall time, processor time (user and system, of the child and of every
+// process below it that it waited for) and peak resident size of one child,
+// from the kernel's own accounting.
 int Measure(const std::string& out, char** argv)
 {
   const auto start = std::chrono::steady_clock::now();
@@ -310,7 +389,7 @@ int Measure(const std::string& out, char** argv)
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return AppendFigures(out, seconds, usage.ru_maxrss, rc);
+  return AppendFigures(out, seconds, usage.ru_maxrss, rc, Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
 }
 
 // The processes below `pid`, children before their own children.
@@ -326,31 +405,39 @@ void Descendants(pid_t pid, std::vector<pid_t>& out)
   }
 }
 
-// A process's own processor time (utime + stime) in clock ticks; -1 once it
-// is gone.
-long long CpuTicks(pid_t pid)
+// A process's processor time in clock ticks: its own (utime + stime) and
+// that of the children it waited for (cutime + cstime); own -1 once it is
+// gone.
+struct Ticks_S {
+  long long own = -1;
+  long long children = 0;
+};
+
+Ticks_S CpuTicks(pid_t pid)
 {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
   std::getline(in, stat);
   // The name in parentheses may hold spaces: the fields count from after it,
-  // the state being the third; utime and stime are the 14th and 15th.
+  // the state being the third; utime, stime, cutime and cstime are the 14th
+  // to 17th.
   const size_t close = stat.rfind(')');
+  Ticks_S t;
   if (close == std::string::npos)
-    return -1;
-  long long utime = 0, stime = 0;
+    return t;
+  long long field14to17[4] = {};
   const char* p = stat.c_str() + close + 1;
-  for (int field = 3; field <= 15 && *p; ++field) {
+  for (int field = 3; field <= 17 && *p; ++field) {
     while (*p == ' ')
       ++p;
-    if (field == 14)
-      utime = std::atoll(p);
-    else if (field == 15)
-      stime = std::atoll(p);
+    if (field >= 14)
+      field14to17[field - 14] = std::atoll(p);
     while (*p && *p != ' ')
       ++p;
   }
-  return utime + stime;
+  t.own = field14to17[0] + field14to17[1];
+  t.children = field14to17[2] + field14to17[3];
+  return t;
 }
 
 // A process's peak resident size (VmHWM) in KiB; 0 once it is gone.
@@ -376,21 +463,80 @@ int Shell(const std::string& command)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Reaps whatever below this process has ended, adding the processor time
+// of each (and of what it waited for) to `cpu`; the program's own exit code
+// goes to `rc` when it is among them.
+void Reap(pid_t program, int& rc, double& cpu)
+{
+  int status = 0;
+  struct rusage usage {};
+  for (pid_t done; (done = wait4(-1, &status, WNOHANG, &usage)) > 0;) {
+    cpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    if (done == program)
+      rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+// Waits up to `limit` for every process below this one to end, reaping them.
+bool WaitTreeGone(pid_t program, int& rc, double& cpu, std::chrono::milliseconds limit)
+{
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    Reap(program, rc, cpu);
+    std::vector<pid_t> tree;
+    Descendants(getpid(), tree);
+    if (tree.empty())
+      return true;
+    if (std::chrono::steady_clock::now() >= until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Ends what is left of the tree: first as a user would (CLOSE, a shell
+// command that asks the program's windows to close; empty for none), then
+// SIGTERM, and only what still runs after that gets SIGKILL. A program
+// killed outright leaves its temporary files behind.
+void StopTree(pid_t program, const std::string& close, int& rc, double& cpu)
+{
+  using std::chrono::seconds;
+  if (!close.empty() && (Shell(close), WaitTreeGone(program, rc, cpu, seconds(10))))
+    return;
+  for (int sig : {SIGTERM, SIGKILL}) {
+    // Children that appear meanwhile are sent the signal too.
+    for (int round = 0; round < 5; ++round) {
+      std::vector<pid_t> tree;
+      Descendants(getpid(), tree);
+      if (tree.empty())
+        return;
+      if (round == 0)
+        std::fprintf(stderr, "benchcli idle: %zu processes left, sending %s\n", tree.size(),
+                     sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+      for (pid_t p : tree)
+        kill(p, sig);
+      if (WaitTreeGone(program, rc, cpu, std::chrono::milliseconds(sig == SIGTERM ? 1000 : 500)))
+        return;
+    }
+  }
+}
+
 // Until the program's window is idle: every 50 ms the processor time of each
 // process below this one is read (the program, its children, and orphans of
 // theirs, which come here as this process is their subreaper). A read that
-// finds the tree's time advanced is busy when the tree used more than 10 % of
-// one core over the last 0.5 s: a program at rest still wakes now and then
-// (timers, a garbage collector, retries of an unreachable map server) for a
-// few clock ticks a second, and that is not work. The tree is idle once it
-// was not busy for 2 s, counted from when READY (a shell command run between
-// reads until it succeeds, e.g. one that finds the window; empty for none)
-// first succeeded. Appends to OUT the time from the start to the last busy
-// read, the largest sum of the processes' peak resident sizes (VmHWM) at one
-// read, and the code: 0 when idle (the tree is then killed), the program's
-// own when it ended first, 124 when CAP seconds passed first (the time is
-// then CAP).
-int Idle(const std::string& out, double cap, const std::string& ready, char** argv)
+// finds the tree's time advanced is busy when the tree used more than 25 % of
+// one core over the last second: a program at rest still wakes now and then
+// (timers, a garbage collector, retries of an unreachable map server; one
+// peer ticks at 8-9 % of a core for minutes after its load), and that is not
+// work. The tree is idle once it was not busy for 2 s, counted from when
+// READY (a shell command run between reads until it succeeds, e.g. one that
+// finds the window; empty for none) first succeeded. Appends to OUT the time
+// from the start to the last busy read, the largest sum of the processes'
+// peak resident sizes (VmHWM) at one read, the code (0 when idle, the
+// program's own when it ended first, 124 when CAP seconds passed first, the
+// time then being CAP) and the tree's processor time up to the last busy
+// read (its whole time when it ended first). The tree is then stopped
+// (StopTree, with CLOSE).
+int Idle(const std::string& out, double cap, const std::string& ready, const std::string& close, char** argv)
 {
   using Clock = std::chrono::steady_clock;
   constexpr auto kPoll = std::chrono::milliseconds(50);
@@ -401,10 +547,11 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
   if (pid < 0)
     return Fail("cannot start the program");
 
+  const long long tick = sysconf(_SC_CLK_TCK);
   std::map<pid_t, long long> seen;
   // The ticks each read found, over the last kWindow.
-  constexpr auto kWindow = std::chrono::milliseconds(500);
-  const long long busyTicks = sysconf(_SC_CLK_TCK) / 20;  // 10 % of 0.5 s
+  constexpr auto kWindow = std::chrono::seconds(1);
+  const long long busyTicks = tick / 4;  // 25 % of 1 s
   std::deque<std::pair<Clock::time_point, long long>> recent;
   long long inWindow = 0;
   auto lastBusy = start;
@@ -415,23 +562,26 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
   long peak = 0;
   int rc = -1;
   double seconds = 0;
+  double reapedCpu = 0;  // of the processes this one reaped
+  double cpu = 0, cpuAtBusy = 0;
   for (;;) {
     // Orphans that ended come here: reap them, and see whether the program ended.
-    int status = 0;
-    for (pid_t done; (done = waitpid(-1, &status, WNOHANG)) > 0;)
-      if (done == pid)
-        rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Reap(pid, rc, reapedCpu);
     const auto now = Clock::now();
     std::vector<pid_t> tree;
     Descendants(getpid(), tree);
     std::map<pid_t, long long> times;
     long sum = 0;
+    long long treeTicks = 0;
     for (pid_t p : tree) {
-      const long long t = CpuTicks(p);
-      if (t >= 0)
-        times[p] = t;
+      const Ticks_S t = CpuTicks(p);
+      if (t.own >= 0) {
+        times[p] = t.own;
+        treeTicks += t.own + t.children;
+      }
       sum += PeakKib(p);
     }
+    cpu = reapedCpu + double(treeTicks) / double(tick);
     peak = std::max(peak, sum);
     long long advance = 0;
     for (const auto& [p, t] : times) {
@@ -445,10 +595,13 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
       inWindow -= recent.front().second;
       recent.pop_front();
     }
-    if (advance > 0 && inWindow > busyTicks)
+    if (advance > 0 && inWindow > busyTicks) {
       lastBusy = now;
+      cpuAtBusy = cpu;
+    }
     if (rc >= 0) {
       seconds = std::chrono::duration<double>(now - start).count();
+      cpuAtBusy = cpu;
       break;
     }
     if (!isReady && Shell(ready) == 0) {
@@ -462,25 +615,15 @@ int Idle(const std::string& out, double cap, const std::string& ready, char** ar
     }
     if (std::chrono::duration<double>(now - start).count() >= cap) {
       seconds = cap;
+      cpuAtBusy = cpu;
       rc = 124;
       break;
     }
     std::this_thread::sleep_for(kPoll);
   }
-  // Whatever is left of the tree goes, children that appear meanwhile too.
-  for (int round = 0; round < 100; ++round) {
-    std::vector<pid_t> tree;
-    Descendants(getpid(), tree);
-    if (tree.empty())
-      break;
-    for (pid_t p : tree)
-      kill(p, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    int status = 0;
-    while (waitpid(-1, &status, WNOHANG) > 0) {
-    }
-  }
-  return AppendFigures(out, seconds, peak, rc);
+  int ended = rc;
+  StopTree(pid, close, ended, reapedCpu);
+  return AppendFigures(out, seconds, peak, rc, cpuAtBusy);
 }
 
 int Usage()
@@ -488,7 +631,8 @@ int Usage()
   std::fprintf(stderr,
                "usage: benchcli log MIB OUT | decode IMG | import IMG WORKSPACE | project N OUT.poi [teeth] |\n"
                "       open PROJECT ZOOM | export gpx|kml|nmea|csv PROJECT OUT | archive IN.poi OUT.obm |\n"
-               "       measure OUT -- PROG ARG... | idle OUT CAP READY -- PROG ARG...\n");
+               "       workspace IN.poi WS | edit WS ZOOM remove|undo FIGURES |\n"
+               "       measure OUT -- PROG ARG... | idle OUT CAP READY CLOSE -- PROG ARG...\n");
   return 2;
 }
 
@@ -515,8 +659,16 @@ const Command_S kCommands[] = {
     {"archive", 2, 2, [](char** a, int) { return Archive(a[0], a[1]); }},
     {"measure", 3, INT_MAX,
      [](char** a, int) { return std::strcmp(a[1], "--") == 0 ? Measure(a[0], a + 2) : Usage(); }},
-    {"idle", 5, INT_MAX,
-     [](char** a, int) { return std::strcmp(a[3], "--") == 0 ? Idle(a[0], std::atof(a[1]), a[2], a + 4) : Usage(); }},
+    {"workspace", 2, 2, [](char** a, int) { return Workspace(a[0], a[1]); }},
+    {"edit", 4, 4,
+     [](char** a, int) {
+       const bool undo = std::strcmp(a[2], "undo") == 0;
+       return undo || std::strcmp(a[2], "remove") == 0 ? Edit(a[0], std::atoi(a[1]), undo, a[3]) : Usage();
+     }},
+    {"idle", 6, INT_MAX,
+     [](char** a, int) {
+       return std::strcmp(a[4], "--") == 0 ? Idle(a[0], std::atof(a[1]), a[2], a[3], a + 5) : Usage();
+     }},
 };
 
 }  // namespace

@@ -8,11 +8,16 @@
 #   bench/compare_photo.sh [BUILD_DIR]        (default: build)
 #
 # PAIRS (default 5) interleaved A/B pairs, the order swapped every pair; each
-# run gets a fresh copy of the photos (untimed). Prints the medians of both
-# sides and the median of the per-pair ratios (ours / peer); on a loaded
-# machine the ratios are what count. PHOTOS sets the number of photos (500),
+# run gets a fresh copy of the photos (untimed). Prints, as compare.sh does,
+# the medians of both sides' wall and processor time (user + system of the
+# whole process tree: exiftool's runs are a Perl process under ours), the
+# medians of the per-pair ratios (ours / peer), each side's peak resident
+# size and the ratio of the peaks; on a loaded machine the ratios are what
+# count. PHOTOS sets the number of photos (500),
 # PATHS the paths compared ("inprocess exiftool"; "inprocess_each" is the
-# in-process path with the folder synced after every photo).
+# in-process path with the folder synced after every photo). Goals: the
+# in-process path at most 1.0x gpscorrelate, the exiftool path at most 1.2x
+# exiftool -geotag.
 set -euo pipefail
 # shellcheck source=bench/pairs.sh
 . "$(dirname "$(realpath "$0")")/pairs.sh"
@@ -48,25 +53,24 @@ step() {
 pair() {
   local name=$1
   interleave "$name" step "${@:2}"
-  local ta tb ratio
-  ta=$(cut -d' ' -f1 "$name.a" | median)
-  tb=$(cut -d' ' -f1 "$name.b" | median)
-  ratio=$(paste -d' ' "$name.a" "$name.b" | awk '{print $1 / $4}' | median)
-  printf '%-22s %9.2f s %9.2f s %7.2f\n' "$name" "$ta" "$tb" "$ratio"
-  printf '%-22s %s\n' "  pairs (ours/peer s)" "$(paste -d' ' "$name.a" "$name.b" | awk '{printf "%s/%s ", $1, $4}')"
+  row "$name"
+  printf '%-24s %s\n' "  pairs (ours/peer s)" "$(paste -d' ' "$name.a" "$name.b" | awk '{printf "%s/%s ", $1, $5}')"
 }
 
-printf '%-22s %11s %11s %7s\n' "work" "ours" "peer" "ratio"
+header
 for path in $PATHS; do
   case $path in
   inprocess)
     pair geotag_inprocess -- "$PHOTO" geotag "$WORK" "$WORK/a" inprocess \
-      ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC" ;;
+      ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC"
+    goal "geotag $PHOTOS photos in process / gpscorrelate (wall)" "$(ratio geotag_inprocess 1)" 1.0 ;;
   inprocess_each)
     pair geotag_inprocess_each -- "$PHOTO" geotag "$WORK" "$WORK/a" inprocess each \
       ++ /bin/sh -c 'exec "$0" -i -z +00:00 -g track.gpx b/*' "$GPSC" ;;
   exiftool)
     pair geotag_exiftool -- "$PHOTO" geotag "$WORK" "$WORK/a" exiftool \
-      ++ "$EXIFTOOL" -q -overwrite_original -geotag track.gpx '-geotime<${DateTimeOriginal}+00:00' b ;;
+      ++ "$EXIFTOOL" -q -overwrite_original -geotag track.gpx '-geotime<${DateTimeOriginal}+00:00' b
+    goal "geotag $PHOTOS photos through exiftool / exiftool -geotag (wall)" "$(ratio geotag_exiftool 1)" 1.2 ;;
   esac
 done
+summary

@@ -2,15 +2,17 @@
 // - opening the track pane and the speed and altitude chart (first paint at
 //   800 x 600), beside gnuplot plotting the same million speeds from a text
 //   file to an 800 x 400 PNG;
-// - removing 100,000 of its points with one "removeObject", beside gpsbabel
-//   reading the track as GPX, thinning it to 900,000 points and writing it;
+// - removing every tenth of its points (100,000 at most: 25,000 of 250,000)
+//   with one "removeObject", beside gpsbabel reading the track as GPX,
+//   thinning it to 900,000 points and writing it;
 // - undoing that removal (the goal: at most twice the removal, and at most
 //   1 s at 1,000,000 points at any zoom: 20 shows every point, 10 is about
 //   the zoom that fits the track);
 // - rebuilding the track's level of detail, which every removal does once.
 // MIRELTA_BENCH_POINTS sets the track's size (default 1,000,000): the removal
-// and its undo are to grow linearly with it (bench/compare.sh runs 250,000,
-// 500,000 and 1,000,000).
+// and its undo are to grow linearly with it. All in one process, repeats
+// included: bench/compare.sh times the same edits as whole processes
+// (benchcli edit) beside SQLite.
 // The outside programs are skipped when they are not installed.
 #include <benchmark/benchmark.h>
 
@@ -166,8 +168,8 @@ void BM_GnuplotSpeeds(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// Every tenth point from the second on: 100,000 points, none of them the
-// track's first or last.
+// Every tenth point from the second on, 100,000 at most (a tenth of the
+// track below 1,000,000 points), none of them the track's first or last.
 void RemoveTenth()
 {
   qelObjList_C list;
