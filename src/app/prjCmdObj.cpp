@@ -59,8 +59,7 @@ void SetExitResult(CmdResult_S& r, int code)
 // A script's new or opened project needs the map page written again.
 void RewriteMapPage()
 {
-  if (appServices().writeMapPage)
-    appServices().writeMapPage(1, nullptr);
+  appServices().writeMapPage(1, nullptr);
 }
 
 CmdResult_S e_NewProject(kyJson_C* args)
@@ -119,12 +118,8 @@ CmdResult_S e_ExitProg(kyJson_C*)
   CmdResult_S r;
   // Inside the program a replayed exit ends the main loop; the program's exit
   // step then records "exitProg" and shuts down, once.
-  int code = 0;
-  if (prjCmdHooks().requestExit)
-    prjCmdHooks().requestExit();
-  else
-    code = g_PrjCmdObj()->ExitProg();
-  SetExitResult(r, code);
+  prjCmdHooks().requestExit();
+  SetExitResult(r, 0);
   return r;
 }
 
@@ -267,8 +262,7 @@ CmdResult_S prjCmdObj_C::ViewInGoogleEarth()
     return CmdResult_S();
   const kyJson_C none;
   g_CmdRegistry()->LogCall(u"viewInGoogleEarth", &none);
-  const auto& view = prjCmdHooks().viewInGoogleEarth;
-  return cmdResult(view && view(optGetMaxKMZPhotoSize()));
+  return cmdResult(prjCmdHooks().viewInGoogleEarth(optGetMaxKMZPhotoSize()));
 }
 
 CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
@@ -277,21 +271,16 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
   if (!run.Entered())
     return CmdResult_S();
   LogTextCall(u"exportKMZ", {{u"kmzFile", file}});
-  bool ok = false;
-  const auto& exportKmz = prjCmdHooks().exportKMZ;
-  if (exportKmz) {
-    std::unique_ptr<prjProgressDlg_I> dlg(prjServices().newProgressDlg ? prjServices().newProgressDlg() : nullptr);
-    if (dlg) {
-      const kyWStr_C title = ResText(IDS_GENERATING_KMZ);
-      dlg->SetTitle(title.GetBuffer());
-      dlg->SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
-      dlg->SetText(1, title.GetBuffer());
-      dlg->SetPosRange(0, 100);
-      dlg->Start();
-    }
-    ok = exportKmz(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
+  std::unique_ptr<prjProgressDlg_I> dlg(prjServices().newProgressDlg());
+  if (dlg) {
+    const kyWStr_C title = ResText(IDS_GENERATING_KMZ);
+    dlg->SetTitle(title.GetBuffer());
+    dlg->SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
+    dlg->SetText(1, title.GetBuffer());
+    dlg->SetPosRange(0, 100);
+    dlg->Start();
   }
-  return cmdResult(ok);
+  return cmdResult(prjCmdHooks().exportKMZ(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get()));
 }
 
 int prjCmdObj_C::ExitProg()
@@ -302,7 +291,7 @@ int prjCmdObj_C::ExitProg()
   // The shut-down runs once, whoever asks again.
   if (!m_shutDown) {
     m_shutDown = true;
-    m_exitCode = prjCmdHooks().shutdown ? prjCmdHooks().shutdown() : 0;
+    m_exitCode = prjCmdHooks().shutdown();
   }
   SetExitResult(m_exitResult, m_exitCode);
   return m_exitCode;

@@ -322,8 +322,7 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
     } else if (!IsUtf8Name(name) || !IsRegularFile(path)) {
       // A name the wide path cannot carry would name another file; a FIFO
       // or a device (or a link to one) would block or never end.
-      if (photoRunHooks().errorBox)
-        photoRunHooks().errorBox(W(kyFmtA("Can not read %s", name.c_str())).GetBuffer());
+      photoRunHooks().errorBox(W(kyFmtA("Can not read %s", name.c_str())).GetBuffer());
     } else {
       AddPhoto(W(path).GetBuffer());
     }

@@ -467,8 +467,7 @@ void CMainFrame::OnTzSelChange()
       optSetPresetDispTimeZone(name.GetBuffer());
   }
   int bias = tzi ? TimeZoneBias(*tzi, optGetDaylightSaving() == 1) : 0;
-  if (uiShellHooks().setDisplayTimeZoneBias)
-    uiShellHooks().setDisplayTimeZoneBias(bias);
+  uiShellHooks().setDisplayTimeZoneBias(bias);
   m_events.Fire<DisplayTimeChange>(bias);
 }
 
@@ -552,7 +551,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-  if (uiShellHooks().canCloseFrame && !uiShellHooks().canCloseFrame()) {
+  if (!uiShellHooks().canCloseFrame()) {
     event->ignore();
     return;
   }
