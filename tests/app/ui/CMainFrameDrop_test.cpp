@@ -239,7 +239,7 @@ TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
   appServices().setGroupPhotoDistance(80);
   EXPECT_EQ(lib.m_nGroupDistance, 80);
   uiShellHooks().setDisplayTimeZoneBias(-60);
-  ASSERT_NE(prjServices().displayTimeZoneBias, nullptr);
+  ASSERT_TRUE(prjServices().displayTimeZoneBias);
   EXPECT_EQ(prjServices().displayTimeZoneBias(), -60);
   EXPECT_EQ(lib.GetDisplayTimeZoneBias(), -60);
   uiShellHooks().setDisplayTimeZoneBias(0);
