@@ -21,6 +21,7 @@
 #include "CmyPOIDoc.h"
 #include "appServices.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "prjServices.h"
@@ -51,6 +52,9 @@ protected:
     ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive_, "Trip", 0));
     doc_ = GetShellDocument();
     ASSERT_NE(doc_, nullptr);
+    // No application frame and no map windows here.
+    hooktest::FillStandIns(doc_->Views());
+    hooktest::FillStandIns(doc_->MapViews());
     ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
     frame_ = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame_->OnCreate());
