@@ -15,6 +15,8 @@ namespace {
 using ::testing::Contains;
 using ::testing::Not;
 
+// Each test runs in a process of its own (ctest), so this one sees the hooks
+// as the process starts.
 TEST(ShellCheck, ListsEveryEntryOfEveryStructBeforeTheInstallersRun)
 {
   const std::vector<std::string> missing = ShellMissingHooks();
