@@ -130,8 +130,7 @@ void CmyPOIDoc::i_FireProjectChange()
 void CmyPOIDoc::SetTitle(const kyWChar* title)
 {
   m_title = title;
-  if (m_views.titleChanged)
-    m_views.titleChanged(m_title.GetBuffer());
+  m_views.titleChanged(m_title.GetBuffer());
 }
 
 void CmyPOIDoc::SetModifiedFlag(bool modified)
@@ -149,10 +148,9 @@ void CmyPOIDoc::SetModifiedFlag(bool modified)
 
 void CmyPOIDoc::UpdateContents(bool preload)
 {
-  if (m_views.updateContents)
-    m_views.updateContents(preload);
+  m_views.updateContents(preload);
   qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
-  if (!proj || !m_mapViewFns.create)
+  if (!proj)
     return;
   qelMap_C* world = proj->FindWorldMap();
   if (world && world->IsGeoRef())
@@ -168,10 +166,9 @@ void CmyPOIDoc::UpdateContents(bool preload)
   // The last raster map opened holds the page: it shows its picture rather
   // than an empty window over the project.
   void* shown = m_activeMapView;
-  if (shown && !(m_mapViewFns.hasImage && m_mapViewFns.hasImage(shown))) {
+  if (shown && !m_mapViewFns.hasImage(shown)) {
     ShowMapView(shown);
-    if (m_mapViewFns.fitToWindow)
-      m_mapViewFns.fitToWindow(shown);
+    m_mapViewFns.fitToWindow(shown);
     UpdateMapView();
   }
 }
@@ -191,7 +188,7 @@ void* CmyPOIDoc::FindMapView(const qelMap_C* map) const
 
 void CmyPOIDoc::i_LoadMapView(void* view, qelMap_C* map)
 {
-  if (!m_mapViewFns.load || !map)
+  if (!map)
     return;
   if (map->IsGlobal()) {
     m_mapViewFns.load(view, map, u"");
@@ -203,7 +200,7 @@ void CmyPOIDoc::i_LoadMapView(void* view, qelMap_C* map)
 
 void* CmyPOIDoc::OpenMapView(qelMap_C* map, bool load)
 {
-  if (!map || !m_mapViewFns.create)
+  if (!map)
     return nullptr;
   // A second window for the same record would be left behind unseen.
   void* view = FindMapView(map);
@@ -215,17 +212,14 @@ void* CmyPOIDoc::OpenMapView(qelMap_C* map, bool load)
     m_mapViews.push_back({map->GetKey(), view});
   }
   if (view != m_activeMapView) {
-    if (m_mapViewFns.place)
-      m_mapViewFns.place(view, m_activeMapView);
+    m_mapViewFns.place(view, m_activeMapView);
     m_activeMapView = view;
   }
-  if (m_mapViewFns.setUp)
-    m_mapViewFns.setUp(view, map);
+  m_mapViewFns.setUp(view, map);
   if (load) {
     i_LoadMapView(view, map);
     ShowMapView(view);
-    if (m_mapViewFns.fitToWindow)
-      m_mapViewFns.fitToWindow(view);
+    m_mapViewFns.fitToWindow(view);
     UpdateMapView();
   }
   return view;
@@ -241,19 +235,17 @@ void CmyPOIDoc::ShowMapView(void* view)
       entry = &e;
   // The window shown takes the page and is the one the commands reach.
   if (entry && view != m_activeMapView) {
-    if (m_mapViewFns.place)
-      m_mapViewFns.place(view, m_activeMapView);
+    m_mapViewFns.place(view, m_activeMapView);
     m_activeMapView = view;
   }
-  if (entry && !(m_mapViewFns.hasImage && m_mapViewFns.hasImage(view)))
+  if (entry && !m_mapViewFns.hasImage(view))
     i_LoadMapView(view, qelResolveAs<qelMap_C>(entry->map, qelUT_Map));
-  if (m_mapViewFns.show)
-    m_mapViewFns.show(view);
+  m_mapViewFns.show(view);
 }
 
 void CmyPOIDoc::UpdateMapView()
 {
-  if (m_activeMapView && m_mapViewFns.update)
+  if (m_activeMapView)
     m_mapViewFns.update(m_activeMapView);
 }
 
@@ -261,8 +253,7 @@ void CmyPOIDoc::CloseMapViews()
 {
   for (const MapViewEntry_S& e : m_mapViews) {
     const bool keep = e.view == m_activeMapView;
-    if (m_mapViewFns.close)
-      m_mapViewFns.close(e.view, keep);
+    m_mapViewFns.close(e.view, keep);
   }
   // The records go with the project; the kept window shows nothing now.
   m_mapViews.clear();
@@ -290,8 +281,7 @@ bool CmyPOIDoc::NewProject(const kyWChar* name, const kyWChar* templateName, boo
   }
   WriteDebugLog(u">>CmyPOIDoc::OnNewDocument\n");
   OnNewDocument();
-  if (m_hooks.projectLoaded)
-    m_hooks.projectLoaded();
+  m_hooks.projectLoaded();
   WriteDebugLog(u">>CmyPOIDoc::UpdateContents\n");
   UpdateContents(true);
   WriteDebugLog(u">>m_prjIconListHdl.UpdateListFromIconMgr()\n");
@@ -323,10 +313,8 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name, const kyWChar* archive)
   if (imported)
     m_archivePath = importedArchive;
   ConvertDescriptions(mgr.GetActiveProj(), ResText(IDS_DESCRIPTION).GetBuffer());
-  if (m_hooks.projectLoaded)
-    m_hooks.projectLoaded();
-  if (m_views.selectFirstDataPage)
-    m_views.selectFirstDataPage();
+  m_hooks.projectLoaded();
+  m_views.selectFirstDataPage();
   SetTitle(i_ActiveName().GetBuffer());
   UpdateContents(false);
   SetModifiedFlag(false);
@@ -356,8 +344,7 @@ bool CmyPOIDoc::SaveProjectAs(const kyWChar* name)
   }
   CWaitCursor wait;
   // Saving under a new name reopens the project: its photos load again.
-  if (m_hooks.projectLoaded)
-    m_hooks.projectLoaded();
+  m_hooks.projectLoaded();
   UpdateContents(false);
   SetTitle(name);
   SetModifiedFlag(false);
@@ -382,8 +369,7 @@ bool CmyPOIDoc::DeleteProject(const kyWChar* name)
     }
     SetModifiedFlag(false);
     DeleteContents();
-    if (m_views.resetFrame)
-      m_views.resetFrame();
+    m_views.resetFrame();
   } else {
     CWaitCursor wait;
     const int code = mgr.DeleteProject(name);
@@ -561,8 +547,7 @@ void CmyPOIDoc::DeleteContents()
   if (!SaveModified())
     return;
   CloseMapViews();
-  if (m_views.resetFrame)
-    m_views.resetFrame();
+  m_views.resetFrame();
 }
 
 bool CmyPOIDoc::CanCloseFrame()

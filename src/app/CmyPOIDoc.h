@@ -2,13 +2,15 @@
 // (the open project belongs to CProjectMgr); it turns project operations into
 // the steps the user sees: questions, wait cursor, error messages, the
 // window title, change events. The windows connect to it through Views_S, so
-// the document itself runs headless under tests and replayed scripts.
+// the document itself runs headless under tests and replayed scripts (a test
+// fills the entries with stand-ins; an empty one stops the process).
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "evSubscription.h"
+#include "kyHook.h"
 #include "kyWStr.h"
 #include "prjServices.h"
 #include "qelObj.h"
@@ -18,48 +20,55 @@ class qelProj_C;
 
 class CmyPOIDoc : public prjDocument_I {
 public:
-  // What the windows do for the document; every entry may be empty.
+  // What the windows do for the document.
+  // titleChanged: the title changed (the main frame shows it).
+  // updateContents: reload the panes from the open project.
+  // resetFrame: drop what the panes show of the closed project.
+  // selectFirstDataPage: select the first page of the data pane.
+  #define POI_DOC_VIEWS_ENTRIES(X)              \
+    X(titleChanged, void(const kyWChar* title)) \
+    X(updateContents, void(bool preload))       \
+    X(resetFrame, void())                       \
+    X(selectFirstDataPage, void())
   struct Views_S {
-    // The title changed (the main frame shows it).
-    std::function<void(const kyWChar* title)> titleChanged;
-    // Reload the panes from the open project.
-    std::function<void(bool preload)> updateContents;
-    // Drop what the panes show of the closed project.
-    std::function<void()> resetFrame;
-    // Select the first page of the data pane.
-    std::function<void()> selectFirstDataPage;
+    KY_HOOKS("CmyPOIDoc::Views_S", POI_DOC_VIEWS_ENTRIES)
   };
 
-  // What the subsystems above the document do at its steps; every entry may
-  // be empty.
+  // What the subsystems above the document do at its steps.
+  // projectLoaded: a project was opened or created (the photo library loads its
+  // photos).
+  #define POI_DOC_HOOKS_ENTRIES(X) \
+    X(projectLoaded, void())
   struct Hooks_S {
-    // A project was opened or created (the photo library loads its photos).
-    std::function<void()> projectLoaded;
+    KY_HOOKS("CmyPOIDoc::Hooks_S", POI_DOC_HOOKS_ENTRIES)
   };
 
   // The raster map windows, one per map record, as opaque handles: what the
-  // window side does for the document's table; every entry may be empty.
+  // window side does for the document's table.
+  // create: a new window for the map with the caption, its page not shown yet;
+  // null when none can be made.
+  // place: the window takes the "Track Editor" page from the previous one (null
+  // at first), which is hidden and kept; the selected page stays.
+  // setUp: resets the window and shows the map on it, without a picture.
+  // load: the map's picture: the world map fits itself to the project on a blank
+  // picture, any other map loads its image file (the path; empty when the
+  // project holds none). hasImage: whether it has one.
+  // show: shows the window laid out on its page and repaints it; fitToWindow,
+  // update.
+  // close: keep: the window is reset and stays; else its page goes too (the
+  // window is hidden, not destroyed).
+  #define POI_DOC_MAP_VIEWS_ENTRIES(X)                                 \
+    X(create, void*(qelMap_C* map, const kyWChar* caption))            \
+    X(place, void(void* view, void* previous))                         \
+    X(setUp, void(void* view, qelMap_C* map))                          \
+    X(load, bool(void* view, qelMap_C* map, const kyWChar* imagePath)) \
+    X(hasImage, bool(void* view))                                      \
+    X(show, void(void* view))                                          \
+    X(fitToWindow, void(void* view))                                   \
+    X(update, void(void* view))                                        \
+    X(close, void(void* view, bool keep))
   struct MapViews_S {
-    // A new window for the map with the caption, its page not shown yet; null
-    // when none can be made.
-    std::function<void*(qelMap_C* map, const kyWChar* caption)> create;
-    // The window takes the "Track Editor" page from the previous one (null at
-    // first), which is hidden and kept; the selected page stays.
-    std::function<void(void* view, void* previous)> place;
-    // Resets the window and shows the map on it, without a picture.
-    std::function<void(void* view, qelMap_C* map)> setUp;
-    // The map's picture: the world map fits itself to the project on a blank
-    // picture, any other map loads its image file (the path; empty when the
-    // project holds none).
-    std::function<bool(void* view, qelMap_C* map, const kyWChar* imagePath)> load;
-    std::function<bool(void* view)> hasImage;
-    // Shows the window laid out on its page and repaints it.
-    std::function<void(void* view)> show;
-    std::function<void(void* view)> fitToWindow;
-    std::function<void(void* view)> update;
-    // Keep: the window is reset and stays; else its page goes too (the window
-    // is hidden, not destroyed).
-    std::function<void(void* view, bool keep)> close;
+    KY_HOOKS("CmyPOIDoc::MapViews_S", POI_DOC_MAP_VIEWS_ENTRIES)
   };
 
   CmyPOIDoc();

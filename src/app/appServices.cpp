@@ -9,7 +9,8 @@ AppServices_S& appServices()
 void appAddLocalizedReset(std::function<void()> step)
 {
   auto& reset = appServices().resetLocalizedResources;
-  reset = [previous = std::move(reset), step = std::move(step)] {
+  // Steps may come before the frame's own reload is set; they run after it.
+  reset = [previous = reset.Function(), step = std::move(step)] {
     if (previous)
       previous();
     step();

@@ -7,25 +7,26 @@
 
 #include <functional>
 
+#include "kyHook.h"
+
+// Photo manager: the photo time-zone bias (minutes, UTC = local + bias), a
+// new match of every photo and medium to the tracks, the longest photo-to-
+// track time difference (minutes) and the grouping distance (metres).
+// Document: whether it exists, and writing the web map page again (mode;
+// the offset option, or null for none).
+// Main frame: reload the texts of menus, bars and panes in the new language.
+// The About dialog, shown modally.
+#define APP_SERVICES_ENTRIES(X)                            \
+  X(setPhotoTimeZoneBias, void(int))                       \
+  X(autoBind, void())                                      \
+  X(setMaxTimeDiff, void(int))                             \
+  X(setGroupPhotoDistance, void(int))                      \
+  X(hasDocument, bool())                                   \
+  X(writeMapPage, void(int mode, const int* offsetOption)) \
+  X(resetLocalizedResources, void())                       \
+  X(showAboutDialog, void())
 struct AppServices_S {
-  // Photo manager: the photo time-zone bias (minutes, UTC = local + bias), a
-  // new match of every photo and medium to the tracks, the longest photo-to-
-  // track time difference (minutes) and the grouping distance (metres).
-  std::function<void(int)> setPhotoTimeZoneBias;
-  std::function<void()> autoBind;
-  std::function<void(int)> setMaxTimeDiff;
-  std::function<void(int)> setGroupPhotoDistance;
-
-  // Document: whether it exists, and writing the web map page again (mode;
-  // the offset option, or null for none).
-  std::function<bool()> hasDocument;
-  std::function<void(int mode, const int* offsetOption)> writeMapPage;
-
-  // Main frame: reload the texts of menus, bars and panes in the new language.
-  std::function<void()> resetLocalizedResources;
-
-  // The About dialog, shown modally.
-  std::function<void()> showAboutDialog;
+  KY_HOOKS("AppServices_S", APP_SERVICES_ENTRIES)
 };
 
 AppServices_S& appServices();

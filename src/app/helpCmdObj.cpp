@@ -143,7 +143,6 @@ CmdResult_S helpCmdObj_C::AboutProg()
   if (!run.Entered())
     return CmdResult_S();
   g_CmdRegistry()->LogCall(u"aboutProg", nullptr);
-  if (appServices().showAboutDialog)
-    appServices().showAboutDialog();
+  appServices().showAboutDialog();
   return cmdResult(true);
 }

@@ -60,8 +60,7 @@ void SetExitResult(CmdResult_S& r, int code)
 // A script's new or opened project needs the map page written again.
 void RewriteMapPage()
 {
-  if (appServices().writeMapPage)
-    appServices().writeMapPage(1, nullptr);
+  appServices().writeMapPage(1, nullptr);
 }
 
 CmdResult_S e_NewProject(kyJson_C* args)
@@ -120,12 +119,8 @@ CmdResult_S e_ExitProg(kyJson_C*)
   CmdResult_S r;
   // Inside the program a replayed exit ends the main loop; the program's exit
   // step then records "exitProg" and shuts down, once.
-  int code = 0;
-  if (prjCmdHooks().requestExit)
-    prjCmdHooks().requestExit();
-  else
-    code = g_PrjCmdObj()->ExitProg();
-  SetExitResult(r, code);
+  prjCmdHooks().requestExit();
+  SetExitResult(r, 0);
   return r;
 }
 
@@ -268,8 +263,7 @@ CmdResult_S prjCmdObj_C::ViewInGoogleEarth()
     return CmdResult_S();
   const kyJson_C none;
   g_CmdRegistry()->LogCall(u"viewInGoogleEarth", &none);
-  const auto& view = prjCmdHooks().viewInGoogleEarth;
-  return cmdResult(view && view(optGetMaxKMZPhotoSize()));
+  return cmdResult(prjCmdHooks().viewInGoogleEarth(optGetMaxKMZPhotoSize()));
 }
 
 CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
@@ -278,26 +272,22 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
   if (!run.Entered())
     return CmdResult_S();
   LogTextCall(u"exportKMZ", {{u"kmzFile", file}});
-  bool ok = false;
-  const auto& exportKmz = prjCmdHooks().exportKMZ;
-  if (exportKmz) {
-    std::unique_ptr<prjProgressDlg_I> dlg(prjServices().newProgressDlg ? prjServices().newProgressDlg() : nullptr);
-    if (dlg) {
-      const kyWStr_C title = ResText(IDS_GENERATING_KMZ);
-      dlg->SetTitle(title.GetBuffer());
-      dlg->SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
-      dlg->SetText(1, title.GetBuffer());
-      dlg->SetPosRange(0, 100);
-      dlg->Start();
-    }
-    ok = exportKmz(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
-    // The user's Cancel needs no message; any other failure left no file
-    // behind, and the user must learn that, as from the other exports.
-    const bool cancelled = dlg && dlg->IsCancelled();
-    dlg.reset();
-    if (!ok && !cancelled)
-      ShowProjectError(PRJ_ERR_CREATE_FILE, file);
+  std::unique_ptr<prjProgressDlg_I> dlg(prjServices().newProgressDlg());
+  if (dlg) {
+    const kyWStr_C title = ResText(IDS_GENERATING_KMZ);
+    dlg->SetTitle(title.GetBuffer());
+    dlg->SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
+    dlg->SetText(1, title.GetBuffer());
+    dlg->SetPosRange(0, 100);
+    dlg->Start();
   }
+  const bool ok = prjCmdHooks().exportKMZ(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
+  // The user's Cancel needs no message; any other failure left no file
+  // behind, and the user must learn that, as from the other exports.
+  const bool cancelled = dlg && dlg->IsCancelled();
+  dlg.reset();
+  if (!ok && !cancelled)
+    ShowProjectError(PRJ_ERR_CREATE_FILE, file);
   return cmdResult(ok);
 }
 
@@ -309,7 +299,7 @@ int prjCmdObj_C::ExitProg()
   // The shut-down runs once, whoever asks again.
   if (!m_shutDown) {
     m_shutDown = true;
-    m_exitCode = prjCmdHooks().shutdown ? prjCmdHooks().shutdown() : 0;
+    m_exitCode = prjCmdHooks().shutdown();
   }
   SetExitResult(m_exitResult, m_exitCode);
   return m_exitCode;

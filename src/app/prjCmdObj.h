@@ -10,23 +10,27 @@
 #include <vector>
 
 #include "cmdObj.h"
+#include "kyHook.h"
 #include "kyWStr.h"
 
 class kyPtrList_C;
 
-// What the commands ask of the program above this layer; empty entries make
-// the command fail (or, for the shut-down, do nothing).
+// What the commands ask of the program above this layer; the program shell
+// fills every entry.
+// shutdown: the shut-down steps (ShutdownApp); the exit code.
+// requestExit: ends the main loop the way the Exit command does; the program's
+// exit step then runs "exitProg" once.
+// viewInGoogleEarth, exportKMZ: the photo manager: view the photos in Google
+// Earth, and write a KMZ file with progress reports (a false answer of the
+// callback asks it to stop).
+#define PRJ_CMD_HOOKS_ENTRIES(X)                                                                \
+  X(shutdown, int())                                                                            \
+  X(requestExit, void())                                                                        \
+  X(viewInGoogleEarth, bool(int maxPhotoSize))                                                  \
+  X(exportKMZ, bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data))
 struct PrjCmdHooks_S {
-  // The shut-down steps (ShutdownApp); the exit code.
-  std::function<int()> shutdown;
-  // Ends the main loop the way the Exit command does; the program's exit step
-  // then runs "exitProg" once.
-  std::function<void()> requestExit;
-  // The photo manager: view the photos in Google Earth, and write a KMZ file
-  // with progress reports (a false answer of the callback asks it to stop).
-  std::function<bool(int maxPhotoSize)> viewInGoogleEarth;
   typedef bool (*KmzProgress_T)(int pos, const kyWChar* text, void* data);
-  std::function<bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data)> exportKMZ;
+  KY_HOOKS("PrjCmdHooks_S", PRJ_CMD_HOOKS_ENTRIES)
 };
 
 PrjCmdHooks_S& prjCmdHooks();

@@ -33,13 +33,12 @@ void PutNumber(kyJson_C& args, const kyWChar* name, int value)
 
 bool HasDocument()
 {
-  return appServices().hasDocument && appServices().hasDocument();
+  return appServices().hasDocument();
 }
 
 void WriteMapPage(const int* offsetOption)
 {
-  if (appServices().writeMapPage)
-    appServices().writeMapPage(0, offsetOption);
+  appServices().writeMapPage(0, offsetOption);
 }
 
 }  // namespace
@@ -128,18 +127,14 @@ CmdResult_S toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
     // The same rule as at start-up: the zone's bias, plus its daylight bias
     // when daylight saving is chosen.
     const int bias = TimeZoneBiasByStdName(zones, o.photoTimeZone.GetBuffer(), o.photoDaylightSaving);
-    if (s.setPhotoTimeZoneBias)
-      s.setPhotoTimeZoneBias(bias);
-    if (s.autoBind)
-      s.autoBind();
+    s.setPhotoTimeZoneBias(bias);
+    s.autoBind();
   }
 
   optSetMaxDiffPhotoTime(o.maxPhotoDiffTime);
-  if (s.setMaxTimeDiff)
-    s.setMaxTimeDiff(optGetMaxDiffPhotoTime());
+  s.setMaxTimeDiff(optGetMaxDiffPhotoTime());
   optSetGroupPhotoDistance(o.groupPhotoDistance);
-  if (s.setGroupPhotoDistance)
-    s.setGroupPhotoDistance(optGetGroupPhotoDistance());
+  s.setGroupPhotoDistance(optGetGroupPhotoDistance());
 
   kyWStr_C active;
   std::vector<CFlickrAuth_C> accounts = optGetFlickrAccounts(active);
@@ -169,8 +164,7 @@ CmdResult_S toolCmdObj_C::ToolOptions(const ToolOptions_S& o)
     SetResLanguage(o.displayLanguage);
     optSetDisplayLanguage(o.displayLanguage);
     if (HasDocument()) {
-      if (s.resetLocalizedResources)
-        s.resetLocalizedResources();
+      s.resetLocalizedResources();
       WriteMapPage(nullptr);
     }
   }

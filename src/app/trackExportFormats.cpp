@@ -31,7 +31,7 @@ bool WriteKml(qelProj_C* proj, const kyWChar* file, kyPtrList_C* lines)
 // Times in the photo manager's display zone (UTC = local + bias).
 bool WriteCsv(qelProj_C* proj, const kyWChar* file, kyPtrList_C* lines)
 {
-  const int bias = prjServices().displayTimeZoneBias ? prjServices().displayTimeZoneBias() : 0;
+  const int bias = prjServices().displayTimeZoneBias();
   return qelProj_ExportCsv(proj, file, lines, -bias);
 }
 

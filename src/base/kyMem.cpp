@@ -1,5 +1,6 @@
 // Memory, string helpers and assertion.
 #include "kyMem.h"
+#include "kyHook.h"
 
 #include <clocale>
 #include <cstdint>
@@ -455,4 +456,12 @@ void kyAssertFail(const char* path, int line)
   std::fputs("\n", stdout);
   std::fflush(stdout);
   std::abort();
+}
+
+void kyHookEmpty(const char* owner, const char* name)
+{
+  // An empty entry is a wiring fault of the program, never "nothing to do".
+  std::fprintf(stderr, "hook %s::%s is empty\n", owner, name);
+  std::fflush(stderr);
+  kyAssertFail("base\\kyHook", __LINE__);
 }

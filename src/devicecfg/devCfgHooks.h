@@ -1,9 +1,6 @@
 // What the logger commands and the import ask of the windows: the progress
 // dialog, the device login dialog, the track selection dialog and the track
-// list page. The windows (src/devicecfg/ui) fill these when they are part of
-// the program; tests put doubles in. An empty entry behaves headless: a silent
-// progress that is never cancelled, a login that is cancelled, a selection
-// that takes every track.
+// list page. The windows (src/devicecfg/ui) fill these; tests put doubles in.
 #pragma once
 
 #include <functional>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "DeviceResult.h"
+#include "kyHook.h"
 #include "kyWStr.h"
 
 class CDeviceSession;
@@ -63,22 +61,29 @@ private:
   Runner m_runner;
 };
 
+// makeProgress: the progress dialog of one device operation.
+// login: the device login dialog in login mode over the session; true when the
+// logger accepted the values, which are then in user and password.
+// selectTracks: the track selection dialog with the prompt string; false when
+// cancelled. On true, checks holds one check state per track (0 clear,
+// 1 ticked, 2 indeterminate).
+// showTrackList: the main frame's right-hand tab pane shows its first page, the
+// track list.
+// prepareSession: called on every connection the commands make, after Init:
+// may put a logger in memory in place of the port (CDeviceSession::transport).
+// The program's own leaves the session on its port.
+#define DEV_CFG_HOOKS_ENTRIES(X)                                                                            \
+  X(makeProgress, std::unique_ptr<DevProgress_V>())                                                         \
+  X(login, bool(CDeviceSession& session, kyWStr_C& user, kyWStr_C& password))                               \
+  X(selectTracks, bool(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)) \
+  X(showTrackList, void())                                                                                  \
+  X(prepareSession, void(CDeviceSession&))
 struct DevCfgHooks_S {
-  std::function<std::unique_ptr<DevProgress_V>()> makeProgress;
-  // The device login dialog in login mode over the session; true when the
-  // logger accepted the values, which are then in user and password.
-  std::function<bool(CDeviceSession& session, kyWStr_C& user, kyWStr_C& password)> login;
-  // The track selection dialog with the prompt string; false when cancelled.
-  // On true, checks holds one check state per track (0 clear, 1 ticked,
-  // 2 indeterminate).
-  std::function<bool(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)>
-      selectTracks;
-  // The main frame's right-hand tab pane shows its first page, the track list.
-  std::function<void()> showTrackList;
-  // Called on every connection the commands make, after Init: may put a
-  // logger in memory in place of the port (CDeviceSession::transport). The
-  // program's own leaves the session on its port.
-  std::function<void(CDeviceSession&)> prepareSession = [](CDeviceSession&) {};
+  KY_HOOKS("DevCfgHooks_S", DEV_CFG_HOOKS_ENTRIES)
+  DevCfgHooks_S()
+  {
+    prepareSession = [](CDeviceSession&) {};
+  }
 };
 
 // Init from the options plus the prepareSession hook.

@@ -152,9 +152,8 @@ void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData
 
 std::unique_ptr<DevProgress_V> devMakeProgress()
 {
-  if (devCfgHooks().makeProgress)
-    if (std::unique_ptr<DevProgress_V> p = devCfgHooks().makeProgress())
-      return p;
+  if (std::unique_ptr<DevProgress_V> p = devCfgHooks().makeProgress())
+    return p;
   return std::make_unique<DevSilentProgress_C>();
 }
 

@@ -249,7 +249,7 @@ bool gpsCmdObj_C::i_CheckPassword(CDeviceSession& session)
   if (QueryPasswordProtection(session, protectedOn) != DEVRES_OK || !protectedOn)
     return true;
   kyWStr_C user, password;
-  return devCfgHooks().login && devCfgHooks().login(session, user, password);
+  return devCfgHooks().login(session, user, password);
 }
 
 void gpsCmdObj_C::i_StoreConnection(CDeviceSession& session)
@@ -313,9 +313,7 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
     for (kyPtrNode_S* pos = tracks.GetHeadPosition(); pos;)
       list.push_back(static_cast<qelLine_C*>(tracks.GetNext(pos)));
     std::vector<int> checks(list.size(), 1);
-    const bool chosen = !devCfgHooks().selectTracks ||
-                        devCfgHooks().selectTracks(list, IDS_SELECT_TRACKS_TO_ADD, checks);
-    if (!chosen) {
+    if (!devCfgHooks().selectTracks(list, IDS_SELECT_TRACKS_TO_ADD, checks)) {
       DeleteLogTracks(tracks);
       return cmdResult(false);
     }
@@ -325,8 +323,7 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
         drop.AddTail(list[i]);
     DeleteLogTracks(drop);
   }
-  if (appServices().autoBind)
-    appServices().autoBind();
+  appServices().autoBind();
   if (settings.memoryUsedPercent > kMemoryFullPercent) {
     kyWStr_C text;
     text.Format(Res(IDS_DEV_MEMORY_FULL_ASK).GetBuffer(), settings.memoryUsedPercent, u"%");
@@ -342,8 +339,7 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
     if (answer == IDOK)
       ClearLog();
   }
-  if (devCfgHooks().showTrackList)
-    devCfgHooks().showTrackList();
+  devCfgHooks().showTrackList();
   int32_t change = 0;
   CEventTrigger::g_EventTrigger().Trigger(m_events.Id(), LogChange, &change);
   return cmdResult(true);

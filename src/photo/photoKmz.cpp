@@ -157,7 +157,7 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   }
 
   if (view) {
-    if (!photoRunHooks().openFile || !photoRunHooks().openFile(kml.GetBuffer()))
+    if (!photoRunHooks().openFile(kml.GetBuffer()))
       return false;
     PreviewJob_S job;
     job.folder = photoDir;

@@ -45,8 +45,7 @@ bool ShiftPhotos(const std::vector<CPhoto*>& photos, bool spanOk, int64_t span, 
       const kyWStr_C text = FailText(u"Can not change time of %s", photo->GetFileName());
       if (!progress(Percent(i, count), text.GetBuffer(), data))
         return false;
-      if (photoRunHooks().pause)
-        photoRunHooks().pause(kShiftMessageMs);
+      photoRunHooks().pause(kShiftMessageMs);
     }
     if (progress) {
       ++i;
@@ -92,7 +91,7 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
   int i = 0;
   plat::FolderSyncBatch folderSync;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
-    if (!photo->WriteGps() && photoRunHooks().errorBox)
+    if (!photo->WriteGps())
       photoRunHooks().errorBox(FailText(u"Can not save GPS data to %s", photo->GetFileName()).GetBuffer());
     if (progress) {
       ++i;
@@ -141,8 +140,7 @@ bool CPhotoManager::ShiftAllTimes(bool plus, int32_t days, int32_t hours, int32_
       const kyWStr_C text = FailText(u"Can not change time of %s", item->GetFileName());
       if (!progress(100, text.GetBuffer(), data))
         return true;
-      if (photoRunHooks().pause)
-        photoRunHooks().pause(kShiftMessageMs);
+      photoRunHooks().pause(kShiftMessageMs);
     }
   }
   return true;

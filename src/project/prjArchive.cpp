@@ -93,10 +93,10 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
     if (!askReplace) {
       DeleteProject(base.GetBuffer());
     } else {
-      prjAskUI_I* ui = prjServices().ask;
+      prjAskUI_I* ui = prjServices().ask.Get();
       kyWStr_C text;
       text.Format(u"Do you want to replace project %s?", base.GetBuffer());
-      if (ui && ui->AskYesNo(text.GetBuffer())) {
+      if (ui->AskYesNo(text.GetBuffer())) {
         if (statusText) statusText->SetText(u"Delete old project");
         if (DeleteProject(base.GetBuffer()) != PRJ_OK) {
           text.Format(u"Can not delete project %s. Files locked by other applications", base.GetBuffer());

@@ -2,12 +2,13 @@
 // modified flag, questions and message boxes, a progress bar and a status
 // line for imports, the folder picker, the progress window, the trace log
 // and the photo manager's display time-zone bias. Each is a small interface
-// that the application implements and tests replace with recorders; every
-// pointer may be null, and the code then goes without the service.
+// that the application implements and tests replace with recorders; the
+// program fills every entry, and using an empty one stops the process.
 #pragma once
 
 #include <cstdint>
 
+#include "kyHook.h"
 #include "kyMem.h"
 #include "prjMessageUI.h"
 
@@ -72,14 +73,17 @@ public:
 };
 
 // The services the application puts in place at start-up.
+// newProgressDlg: makes a new progress window (owned by the caller).
+// displayTimeZoneBias: the photo manager's display bias in minutes (UTC =
+// local + bias).
+#define PRJ_SERVICES_ENTRIES(X)          \
+  X(ask, prjAskUI_I*)                    \
+  X(folderPicker, prjFolderPicker_I*)    \
+  X(newProgressDlg, prjProgressDlg_I*()) \
+  X(displayTimeZoneBias, int32_t())
 struct prjServices_S {
-  prjAskUI_I* ask = nullptr;
-  prjFolderPicker_I* folderPicker = nullptr;
-  // Makes a new progress window (owned by the caller); null: none.
-  prjProgressDlg_I* (*newProgressDlg)() = nullptr;
-  // The photo manager's display bias in minutes (UTC = local + bias); null: 0.
-  int32_t (*displayTimeZoneBias)() = nullptr;
+  KY_HOOKS("prjServices_S", PRJ_SERVICES_ENTRIES)
 };
 
-// The process's services (all null until the application sets them).
+// The process's services (all empty until the application sets them).
 prjServices_S& prjServices();

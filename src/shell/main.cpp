@@ -4,9 +4,11 @@
 
 #include "CQuorvelApp.h"
 #include "shellCheck.h"
+#include "shellInstall.h"
 
 int main(int argc, char** argv)
 {
+  InstallShell();
   CQuorvelApp::PrepareProcess();
   QApplication qtApp(argc, argv);
   // The main window's closing ends the run, not the last dialog's.

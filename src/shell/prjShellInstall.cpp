@@ -1,4 +1,5 @@
-// The program's project shell is in place before main() starts the run.
+#include "shellInstall.h"
+
 #include "CGoogleMapView.h"
 #include "destUiInstall.h"
 #include "devCfgUi.h"
@@ -9,14 +10,17 @@
 #include "sharingUiInstall.h"
 #include "trackUiInstall.h"
 
-namespace {
-const bool g_installed = (InstallProjectShell(), true);
-const bool g_sharingUi = (InstallSharingUi(), true);
-const bool g_photoInstalled = (InstallPhotoUi(), true);
-const bool g_rasterMapInstalled = (InstallRasterMapUi(), true);
-const bool g_deviceCfgInstalled = (InstallDeviceCfgUi(), true);
-const bool g_webMap = (InstallWebMap(), true);
-const bool g_destInstalled = (InstallDestUi(), true);
-const bool g_trackInstalled = (InstallTrackUi(), true);
-const bool g_rasterMapLinks = (InstallRasterMapLinks(), true);
+void InstallShell()
+{
+  // Later installers overwrite or chain on what earlier ones set: the order
+  // is fixed here, not left to the order of static initialisers.
+  InstallProjectShell();
+  InstallSharingUi();
+  InstallPhotoUi();
+  InstallRasterMapUi();
+  InstallDeviceCfgUi();
+  InstallWebMap();
+  InstallDestUi();
+  InstallTrackUi();
+  InstallRasterMapLinks();
 }

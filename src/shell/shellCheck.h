@@ -10,7 +10,6 @@
 // The entries left empty, by name ("AppServices_S::hasDocument").
 std::vector<std::string> ShellMissingHooks();
 
-// Writes a debug.log line for each missing entry. In a debug build, and in a
-// run that a test drives (scripted answers), a missing entry then ends the
-// process as a failed internal check does.
+// Writes a debug.log line and a line on stderr for each missing entry, then
+// ends the process as a failed internal check does.
 void ShellCheckHooks();

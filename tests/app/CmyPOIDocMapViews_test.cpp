@@ -9,8 +9,10 @@
 
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
+#include "appServices.h"
 #include "appTestUtil.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "prjCmdObj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -31,6 +33,11 @@ protected:
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
+    // Until Hook(), a window side that makes no window.
+    hooktest::FillStandIns(doc.Views());
+    hooktest::FillStandIns(doc.Hooks());
+    hooktest::FillStandIns(doc.MapViews());
+    hooktest::FillStandIns(appServices());
   }
   // The recording window side, once the project is set up.
   void Hook()
@@ -137,6 +144,7 @@ TEST_F(DocMapViews, NoWindowSideOrNoMap)
   EXPECT_EQ(doc.OpenMapView(nullptr, true), nullptr);
   EXPECT_TRUE(log.empty());
   doc.MapViews() = CmyPOIDoc::MapViews_S();
+  hooktest::FillStandIns(doc.MapViews());
   qelMap_C* world = CProjectMgr::g_PrjMgr().GetActiveProj()->FindWorldMap();
   EXPECT_EQ(doc.OpenMapView(world, true), nullptr);
   doc.UpdateContents(false);

@@ -78,8 +78,7 @@ TEST_F(HelpCmd, EachCommandRecordsOpensAndAnswersTrue)
   EXPECT_EQ(g_opened[2], U8(helpCmdObj_C::DefaultUpdateAddress()));
   EXPECT_EQ(abouts, 1);
 
-  // Without an About dialog, or when nothing can be opened, still "true".
-  appServices().showAboutDialog = nullptr;
+  // When nothing can be opened, still "true".
   SetShellOpenFn([](const kyWChar*) { return false; });
   EXPECT_EQ(g_HelpCmdObj()->AboutProg().status, CmdDone);
   EXPECT_EQ(g_HelpCmdObj()->ShowUserManual().status, CmdDone);

@@ -11,8 +11,10 @@
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "NameList.h"
+#include "appServices.h"
 #include "appTestUtil.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "qelProj.h"
@@ -87,6 +89,11 @@ protected:
     InstallPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     g_PrjCmdObj()->RegisterCommands();
+    // The windows and the program above the document are not here.
+    hooktest::FillStandIns(doc.Views());
+    hooktest::FillStandIns(doc.Hooks());
+    hooktest::FillStandIns(doc.MapViews());
+    hooktest::FillStandIns(appServices());
   }
   void TearDown() override
   {

@@ -14,10 +14,12 @@
 #include "CDeviceSession.h"
 #include "CEventTrigger.h"
 #include "DeviceSessionOps.h"
+#include "appServices.h"
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "devOptions.h"
 #include "gpsCmdObj.h"
+#include "hookStandIns.h"
 #include "kyJsonReader.h"
 #include "optStore.h"
 
@@ -90,6 +92,8 @@ protected:
       return Login(session, user.GetBuffer(), password.GetBuffer()) == DEVRES_OK;
     };
     devCfgHooks().showTrackList = [this] { ++trackListShown; };
+    devCfgHooks().makeProgress = [] { return std::make_unique<DevSilentProgress_C>(); };
+    hooktest::FillStandIns(appServices());
     g_heard = Heard();
     eventId = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, nullptr);
     XMessageBoxForgetAll();

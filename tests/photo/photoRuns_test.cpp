@@ -320,8 +320,6 @@ TEST(PhotoKmz, ViewOpensKmlThenWritesCopies) {
   // Nothing to open the KML with: false.
   hooks.openResult = false;
   EXPECT_FALSE(f.lib.ViewInGoogleEarth(240));
-  photoRunHooks().openFile = nullptr;
-  EXPECT_FALSE(f.lib.ViewInGoogleEarth(240));
 }
 
 TEST(PhotoKmz, PreparePhotoCopiesWritesCopiesAndThumbnails) {

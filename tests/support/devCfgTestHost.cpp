@@ -16,8 +16,8 @@
 #include "kyCmdRegistry.h"
 #include "kyPtrList.h"
 #include "optStore.h"
-#include "prjShellWiring.h"
 #include "resource.h"
+#include "shellInstall.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ CmdResult_S OpenWindow(kyJson_C* args)
 
 int main(int argc, char** argv)
 {
-  InstallProjectShell();
-  InstallDeviceCfgUi();
+  // The program's whole wiring, as mirelta has it.
+  InstallShell();
   CQuorvelApp::PrepareProcess();
   QApplication qtApp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

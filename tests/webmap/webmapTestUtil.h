@@ -107,4 +107,18 @@ private:
 // the right one); the whole reply, or empty.
 std::string HttpGet(uint16_t port, const std::string& target, const std::string& host = "");
 
+// The destination manager for a test that makes no destinations: every
+// request is declined.
+class NoDestinations_C : public GMapDestMgr_I {
+public:
+  kyWStr_C GetCategoryName(int) override { return kyWStr_C(); }
+  void* CreateDest(const kyWChar*, const kyWChar*, const kyWChar*, int, const kyWChar*, const kyWChar*, double,
+                   double) override
+  {
+    return nullptr;
+  }
+  qelPOI_C* GetPOI(void*) override { return nullptr; }
+  void DeleteDest(void*) override {}
+};
+
 }  // namespace webtest

@@ -473,8 +473,7 @@ void CMainFrame::OnTzSelChange()
       optSetPresetDispTimeZone(name.GetBuffer());
   }
   int bias = tzi ? TimeZoneBias(*tzi, optGetDaylightSaving() == 1) : 0;
-  if (uiShellHooks().setDisplayTimeZoneBias)
-    uiShellHooks().setDisplayTimeZoneBias(bias);
+  uiShellHooks().setDisplayTimeZoneBias(bias);
   m_events.Fire<DisplayTimeChange>(bias);
 }
 
@@ -558,7 +557,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-  if (uiShellHooks().canCloseFrame && !uiShellHooks().canCloseFrame()) {
+  if (!uiShellHooks().canCloseFrame()) {
     event->ignore();
     return;
   }

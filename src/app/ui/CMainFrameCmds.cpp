@@ -16,7 +16,7 @@ namespace {
 
 bool IsProjectOpen()
 {
-  return uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+  return uiShellHooks().isProjectOpen();
 }
 
 void EnableWithProject(CCmdUI& ui)

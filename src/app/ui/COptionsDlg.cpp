@@ -326,10 +326,9 @@ void COptionsDlg::i_OnLanguageChange()
     optSetDisplayLanguage(lang);
   }
   AppServices_S& s = appServices();
-  if (s.resetLocalizedResources)
-    s.resetLocalizedResources();
+  s.resetLocalizedResources();
   i_SetTexts();
-  if (optGetDisplayLanguage() != before && s.writeMapPage)
+  if (optGetDisplayLanguage() != before)
     s.writeMapPage(0, nullptr);
 }
 

@@ -119,9 +119,9 @@ void CQuorvelApp::RequestExit()
 bool CQuorvelApp::OpenDocumentFile(const kyWChar* path)
 {
   const ShellHooks_S& h = uiShellHooks();
-  if (h.canCloseFrame && !h.canCloseFrame())
+  if (!h.canCloseFrame())
     return false;
-  return h.openProject && h.openProject(path);
+  return h.openProject(path);
 }
 
 // ---- Start-up -----------------------------------------------------------------
@@ -218,8 +218,7 @@ void CQuorvelApp::InitPrjMgr()
   optSetWorkspaceLocation(workspace.GetBuffer());
   kySys_C* sys = g_CmdRegistry()->GetSys();
   const kyWChar* programFolder = sys && sys->GetStateDir() ? sys->GetStateDir() : kyGetStateDir();
-  if (uiShellHooks().initProjectManager)
-    uiShellHooks().initProjectManager(workspace.GetBuffer(), programFolder);
+  uiShellHooks().initProjectManager(workspace.GetBuffer(), programFolder);
 }
 
 void CQuorvelApp::LoadSkin()
@@ -291,14 +290,10 @@ void CQuorvelApp::LoadTimeZoneOption()
   const kyWStr_C disp = optGetPresetDispTimeZone();
   const int dispBias = TimeZoneBiasByStdName(zones, disp.GetBuffer(), optGetDaylightSaving() == 1);
   AppServices_S& services = appServices();
-  if (services.setPhotoTimeZoneBias)
-    services.setPhotoTimeZoneBias(photoBias);
-  if (uiShellHooks().setDisplayTimeZoneBias)
-    uiShellHooks().setDisplayTimeZoneBias(dispBias);
-  if (services.setMaxTimeDiff)
-    services.setMaxTimeDiff(optGetMaxDiffPhotoTime());
-  if (services.setGroupPhotoDistance)
-    services.setGroupPhotoDistance(optGetGroupPhotoDistance());
+  services.setPhotoTimeZoneBias(photoBias);
+  uiShellHooks().setDisplayTimeZoneBias(dispBias);
+  services.setMaxTimeDiff(optGetMaxDiffPhotoTime());
+  services.setGroupPhotoDistance(optGetGroupPhotoDistance());
 }
 
 void CQuorvelApp::RegisterCmdTable()
@@ -362,8 +357,7 @@ bool CQuorvelApp::i_InitInstance()
   devInstallAppOptions();
   shareInstallAppOptions();
   photoInstallAppOptions();
-  if (uiShellHooks().installIdleHook)
-    uiShellHooks().installIdleHook();
+  uiShellHooks().installIdleHook();
   appServices().showAboutDialog = [] { ShowAboutBox(); };
   appServices().resetLocalizedResources = [] {
     if (CMainFrame* frame = GetMainFrame())
@@ -423,12 +417,11 @@ bool CQuorvelApp::i_InitInstance()
 
   if (m_strFileArg.IsEmpty()) {
     WriteDebugLog(u">>create a new project\n");
-    if (uiShellHooks().newProject)
-      uiShellHooks().newProject(kNewProjectName);
+    uiShellHooks().newProject(kNewProjectName);
     WriteDebugLog(u">>end create a new project\n");
   } else {
     WriteDebugLog(u">>import obm file\n");
-    const bool opened = uiShellHooks().openProject && uiShellHooks().openProject(m_strFileArg.GetBuffer());
+    const bool opened = uiShellHooks().openProject(m_strFileArg.GetBuffer());
     if (!opened) {
       ShowProjectError(15, m_strFileArg.GetBuffer());
       return false;
@@ -449,18 +442,12 @@ int CQuorvelApp::ExitInstance()
 {
   // The main window goes before the program's objects do.
   m_pMainWnd.reset();
-  if (uiShellHooks().exitProg)
-    return uiShellHooks().exitProg();
-  // Without the project commands the shut-down command is recorded here.
-  const kyJson_C none;
-  g_CmdRegistry()->LogCall(u"exitProg", &none);
-  return ShutdownApp();
+  return uiShellHooks().exitProg();
 }
 
 int CQuorvelApp::ShutdownApp()
 {
-  if (uiShellHooks().removeIdleHook)
-    uiShellHooks().removeIdleHook();
+  uiShellHooks().removeIdleHook();
   shareRemoveAppOptions();
   devRemoveAppOptions();
   SaveViewOptionToReg();

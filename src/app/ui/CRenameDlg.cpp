@@ -153,7 +153,6 @@ void CSaveAsDlg::accept()
   }
   m_projectName = uiKyStr(text);
   // A failed save keeps the dialog open; the project commands said why.
-  const auto& save = uiShellHooks().saveProjectAs;
-  if (save && save(m_projectName.GetBuffer()))
+  if (uiShellHooks().saveProjectAs(m_projectName.GetBuffer()))
     QDialog::accept();
 }

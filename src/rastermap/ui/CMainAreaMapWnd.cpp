@@ -206,8 +206,7 @@ CMainAreaMapWnd::CMainAreaMapWnd(QWidget* parent) : AreaMapWnd_V(parent)
   // What the window's creation does: this window has no inner toolbar.
   HideInnerToolbar();
   CreateControls();
-  if (rmapHooks().makeInfoPopup)
-    m_popup = rmapHooks().makeInfoPopup(this);
+  m_popup = rmapHooks().makeInfoPopup(this);
   m_events.Subscribe([this](int32_t eventId, void* data) {
     if (GetMap())
       HandleEvent(eventId, data);
@@ -265,8 +264,8 @@ void CMainAreaMapWnd::ZoomTo(const kyGeoPoint_S& pos, int zoom)
 
 // ---- services for the handlers ---------------------------------------------
 
-int CMainAreaMapWnd::DistanceUnit() const { return rmapHooks().distanceUnit ? rmapHooks().distanceUnit() : 0; }
-int CMainAreaMapWnd::LatLongUnit() const { return rmapHooks().latLongUnit ? rmapHooks().latLongUnit() : 0; }
+int CMainAreaMapWnd::DistanceUnit() const { return rmapHooks().distanceUnit(); }
+int CMainAreaMapWnd::LatLongUnit() const { return rmapHooks().latLongUnit(); }
 QString CMainAreaMapWnd::ResText(unsigned id) const { return Res(id); }
 QRect CMainAreaMapWnd::ClientToScreen(const QRect& r) const { return QRect(mapToGlobal(r.topLeft()), r.size()); }
 
@@ -315,8 +314,7 @@ void CMainAreaMapWnd::paintEvent(QPaintEvent* event)
   }
   if (m_bViewChanged && HasMapImage()) {
     const MapCoordSys_C& cs = g_MapCoordSys();
-    if (rmapHooks().callWndZoomTo)
-      rmapHooks().callWndZoomTo(cs.centreLon, cs.centreLat, cs.zoom);
+    rmapHooks().callWndZoomTo(cs.centreLon, cs.centreLat, cs.zoom);
     m_bViewChanged = false;
   }
   m_bRecalc = false;
@@ -799,7 +797,7 @@ void CMainAreaMapWnd::OnDeleteKey()
 
 void CMainAreaMapWnd::UpdateLocationStatus(int x, int y)
 {
-  QLabel* pane = rmapHooks().locationPane ? rmapHooks().locationPane() : nullptr;
+  QLabel* pane = rmapHooks().locationPane();
   if (!pane || !HasMapImage())
     return;
   const kyGeoPoint_S g = PixelToGeo(QPoint(x, y));
@@ -1282,7 +1280,7 @@ bool CMainAreaMapWnd::IsGlobalMap() const
 
 void CMainAreaMapWnd::ShowModeHint()
 {
-  if (m_bLineDrawing && m_nAddMode == kAddLine && rmapHooks().statusMessage)
+  if (m_bLineDrawing && m_nAddMode == kAddLine)
     rmapHooks().statusMessage(Res(IDS_MAP_LINE_HINT));
 }
 

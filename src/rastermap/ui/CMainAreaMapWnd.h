@@ -16,6 +16,7 @@
 
 #include "AreaMapWnd.h"
 #include "evSubscription.h"
+#include "kyHook.h"
 #include "mapSelection.h"
 #include "uiTabPane.h"
 
@@ -31,18 +32,22 @@ class qelType_C;
 
 // The window's links to the rest of the program; the program shell fills
 // them all.
+// callWndZoomTo: the web map shows the position at the zoom level.
+// makeInfoPopup: the info popup for a window (owned by the caller of the hook's
+// result: the window).
+// locationPane: the status bar pane 32810, or null.
+// distanceUnit, latLongUnit: the interface language's distance unit and
+// latitude/longitude unit.
+// statusMessage: pane 0 of the main window's status bar: the tools' hints.
+#define RASTER_MAP_HOOKS_ENTRIES(X)                                \
+  X(callWndZoomTo, void(double lon, double lat, int zoom))         \
+  X(makeInfoPopup, std::unique_ptr<MapInfoPopup_I>(QWidget* view)) \
+  X(locationPane, QLabel*())                                       \
+  X(distanceUnit, int())                                           \
+  X(latLongUnit, int())                                            \
+  X(statusMessage, void(const QString& text))
 struct RasterMapHooks_S {
-  // The web map shows the position at the zoom level.
-  std::function<void(double lon, double lat, int zoom)> callWndZoomTo;
-  // The info popup for a window (owned by the caller of the hook's result: the window).
-  std::function<std::unique_ptr<MapInfoPopup_I>(QWidget* view)> makeInfoPopup;
-  // The status bar pane 32810, or null.
-  std::function<QLabel*()> locationPane;
-  // The interface language's distance unit and latitude/longitude unit.
-  std::function<int()> distanceUnit;
-  std::function<int()> latLongUnit;
-  // Pane 0 of the main window's status bar: the tools' hints.
-  std::function<void(const QString& text)> statusMessage;
+  KY_HOOKS("RasterMapHooks_S", RASTER_MAP_HOOKS_ENTRIES)
 };
 RasterMapHooks_S& rmapHooks();
 

@@ -276,7 +276,7 @@ void CPlacemarkPropDlg::OnAttachPhotos()
   if (!GetAppUi()->ChooseFiles(dlg, chosen))
     return;
   qelPOI_C* obj = Object();
-  if (obj && rmapPhotoCmds().attachPhoto && rmapPhotoCmds().attachPhoto(obj, chosen) == 1)
+  if (obj && rmapPhotoCmds().attachPhoto(obj, chosen) == 1)
     i_FillPhotoList();
 }
 
@@ -290,7 +290,7 @@ void CPlacemarkPropDlg::OnDetachPhotos()
   }
   if (photos.empty())
     return;
-  if (rmapPhotoCmds().detachPhoto && rmapPhotoCmds().detachPhoto(photos) == 1)
+  if (rmapPhotoCmds().detachPhoto(photos) == 1)
     i_FillPhotoList();
 }
 

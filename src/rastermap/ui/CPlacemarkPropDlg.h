@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "evSubscription.h"
+#include "kyHook.h"
 #include "kyWStr.h"
 #include "qelObj.h"
 
@@ -22,10 +23,12 @@ class QPushButton;
 class qelPOI_C;
 
 // The photo commands "attachPhoto" and "detachPhoto" (the photo menus);
-// each answers 1 on success. Empty: the buttons do nothing.
+// each answers 1 on success.
+#define PLACEMARK_PHOTO_CMDS_ENTRIES(X)                                  \
+  X(attachPhoto, int(qelPOI_C* poi, const std::vector<kyWStr_C>& paths)) \
+  X(detachPhoto, int(const std::vector<CPhoto*>& photos))
 struct PlacemarkPhotoCmds_S {
-  std::function<int(qelPOI_C* poi, const std::vector<kyWStr_C>& paths)> attachPhoto;
-  std::function<int(const std::vector<CPhoto*>& photos)> detachPhoto;
+  KY_HOOKS("PlacemarkPhotoCmds_S", PLACEMARK_PHOTO_CMDS_ENTRIES)
 };
 PlacemarkPhotoCmds_S& rmapPhotoCmds();
 

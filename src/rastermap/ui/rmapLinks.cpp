@@ -90,7 +90,7 @@ void InstallRasterMapLinks()
   // The page's wndZoomTo: declined without a document; with one, the raster
   // map window (when there is one) moves to the page's position.
   web.moveRasterMap = [](double lon, double lat, int zoom) {
-    if (!appServices().hasDocument || !appServices().hasDocument())
+    if (!appServices().hasDocument())
       return false;
     if (CMainAreaMapWnd* wnd = GetRasterMapWnd())
       wnd->ZoomTo(kyGeoPoint_S(lon, lat, kyGeoUnset), zoom);

@@ -18,7 +18,7 @@ namespace {
 // A project is open and its library holds a photo.
 void EnableWithPhotos(CCmdUI& ui)
 {
-  const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+  const bool project = uiShellHooks().isProjectOpen();
   ui.Enable(project && CPhotoManager::g_PhotoMgr().GetPhotoCount() > 0);
 }
 
@@ -30,7 +30,7 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
   // browser page (set by the installer).
   target.On(ID_UPLOAD_FACEBOOK, [] { uiUploadToFacebook(CProjectMgr::g_PrjMgr(), CPhotoManager::g_PhotoMgr()); },
             [](CCmdUI& ui) {
-              const bool project = uiShellHooks().isProjectOpen && uiShellHooks().isProjectOpen();
+              const bool project = uiShellHooks().isProjectOpen();
               ui.Enable(project && fbWebPageFactory() != nullptr);
             });
   target.On(ID_MANAGE_UPLOADED, [] { uiManageUploadedProjects(CProjectMgr::g_PrjMgr()); },

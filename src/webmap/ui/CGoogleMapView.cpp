@@ -23,10 +23,7 @@ GMapViewServices_S& gmapViewServices()
   return services;
 }
 
-CGoogleMapView::CGoogleMapView() : m_core(this)
-{
-  m_core.SetDestMgr(gmapViewServices().destMgr);
-}
+CGoogleMapView::CGoogleMapView() : m_core(this) {}
 
 CGoogleMapView::~CGoogleMapView()
 {
@@ -107,7 +104,7 @@ void CGoogleMapView::ShowToolTip(const kyWStr_C& text) { m_tip.Show(QString::fro
 bool CGoogleMapView::OnPageCommand(const kyWChar* text, bool* cancel)
 {
   bool handled = false;
-  m_core.SetDestMgr(gmapViewServices().destMgr);
+  m_core.SetDestMgr(gmapViewServices().destMgr.Get());
   const bool taken = m_core.OnPageCommand(text, &handled);
   if (handled && cancel)
     *cancel = true;
@@ -138,19 +135,17 @@ bool CGoogleMapView::SetLocationText(const kyWStr_C& text)
 
 bool CGoogleMapView::MoveRasterMap(double lon, double lat, int zoom)
 {
-  if (gmapViewServices().moveRasterMap)
-    return gmapViewServices().moveRasterMap(lon, lat, zoom);
-  return appServices().hasDocument && appServices().hasDocument();
+  return gmapViewServices().moveRasterMap(lon, lat, zoom);
 }
 
 bool CGoogleMapView::RunPlacemarkDialog(qelPOI_C* poi)
 {
-  return gmapViewServices().placemarkDialog ? gmapViewServices().placemarkDialog(poi) : true;
+  return gmapViewServices().placemarkDialog(poi);
 }
 
 bool CGoogleMapView::RunDestinationDialog(qelPOI_C* poi, bool isNew)
 {
-  return gmapViewServices().destinationDialog && gmapViewServices().destinationDialog(poi, isNew);
+  return gmapViewServices().destinationDialog(poi, isNew);
 }
 
 void CGoogleMapView::ShowMessage(const kyWStr_C& text)

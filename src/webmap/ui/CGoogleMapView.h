@@ -3,26 +3,30 @@
 // publishing, events, page commands) is GMapViewCore's, for which it is the
 // host. The services of other parts of the program (the placemark dialog,
 // the destination dialog and manager, the raster map) come in through
-// gmapViewServices(); without them a new placemark is kept as made and
-// destination commands are declined.
+// gmapViewServices(), which the program shell fills.
 #pragma once
 
 #include <functional>
 
 #include "CXInfoTip.h"
 #include "GMapView.h"
+#include "kyHook.h"
 #include "obWebBrowser.h"
 
 class qelPOI_C;
 
+// placemarkDialog: dialog 264 for the POI, modal; true on OK.
+// destinationDialog: dialog 311 for the POI, modal; true on OK.
+// moveRasterMap: the document's raster map to the position; false without a
+// document.
+// destMgr: the destinations a page command makes and removes.
+#define GMAP_VIEW_SERVICES_ENTRIES(X)                      \
+  X(placemarkDialog, bool(qelPOI_C*))                      \
+  X(destinationDialog, bool(qelPOI_C*, bool isNew))        \
+  X(moveRasterMap, bool(double lon, double lat, int zoom)) \
+  X(destMgr, GMapDestMgr_I*)
 struct GMapViewServices_S {
-  // Dialog 264 for the POI, modal; true on OK.
-  std::function<bool(qelPOI_C*)> placemarkDialog;
-  // Dialog 311 for the POI, modal; true on OK.
-  std::function<bool(qelPOI_C*, bool isNew)> destinationDialog;
-  // The document's raster map to the position; false without a document.
-  std::function<bool(double lon, double lat, int zoom)> moveRasterMap;
-  GMapDestMgr_I* destMgr = nullptr;
+  KY_HOOKS("GMapViewServices_S", GMAP_VIEW_SERVICES_ENTRIES)
 };
 GMapViewServices_S& gmapViewServices();
 

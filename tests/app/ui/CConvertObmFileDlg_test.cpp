@@ -20,6 +20,7 @@
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "prjCmdObj.h"
 #include "testEnv.h"
 #include "uiTestApp.h"
@@ -103,6 +104,9 @@ protected:
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
+    hooktest::FillStandIns(doc.Views());
+    hooktest::FillStandIns(doc.Hooks());
+    hooktest::FillStandIns(doc.MapViews());
     g_PrjCmdObj()->RegisterCommands();
     fs::create_directories(in);
     fs::create_directories(out);

@@ -23,6 +23,7 @@
 #include "CmyPOIDoc.h"
 #include "appServices.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "prjServices.h"
@@ -53,6 +54,9 @@ protected:
     ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive_, "Trip", 0));
     doc_ = GetShellDocument();
     ASSERT_NE(doc_, nullptr);
+    // No application frame and no map windows here.
+    hooktest::FillStandIns(doc_->Views());
+    hooktest::FillStandIns(doc_->MapViews());
     ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
     frame_ = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame_->OnCreate());
@@ -273,7 +277,7 @@ TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
   appServices().setGroupPhotoDistance(80);
   EXPECT_EQ(lib.m_nGroupDistance, 80);
   uiShellHooks().setDisplayTimeZoneBias(-60);
-  ASSERT_NE(prjServices().displayTimeZoneBias, nullptr);
+  ASSERT_TRUE(prjServices().displayTimeZoneBias);
   EXPECT_EQ(prjServices().displayTimeZoneBias(), -60);
   EXPECT_EQ(lib.GetDisplayTimeZoneBias(), -60);
   uiShellHooks().setDisplayTimeZoneBias(0);

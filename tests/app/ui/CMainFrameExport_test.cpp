@@ -14,6 +14,7 @@
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "prjShellWiring.h"
 #include "testEnv.h"
 #include "uiShellHooks.h"
@@ -40,6 +41,9 @@ protected:
     ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive_, "Trip", 1));
     doc_ = GetShellDocument();
     ASSERT_NE(doc_, nullptr);
+    // No application frame and no map windows here.
+    hooktest::FillStandIns(doc_->Views());
+    hooktest::FillStandIns(doc_->MapViews());
     frame_ = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame_->OnCreate());
     ui_.ClearShown();

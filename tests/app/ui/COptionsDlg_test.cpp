@@ -12,6 +12,7 @@
 
 #include "COptionsDlg.h"
 #include "appServices.h"
+#include "hookStandIns.h"
 #include "kyCmdRegistry.h"
 #include "optStore.h"
 #include "platRegistry.h"
@@ -57,6 +58,8 @@ protected:
     AppServices_S& s = appServices();
     s.resetLocalizedResources = [this] { ++relabels_; };
     s.writeMapPage = [this](int, const int*) { ++mapPages_; };
+    // The photo manager and the document are not here.
+    hooktest::FillStandIns(s);
   }
   void TearDown() override
   {

@@ -52,6 +52,7 @@ TEST_F(Mirelta, PlayScriptThatExitsLeavesTheRecordTheTraceAndNoMarker)
   const std::string trace = Narrow(testenv::ReadBytes(State("debug.log")));
   EXPECT_EQ(trace.rfind(">> Start debug dumping\r\n>>After ProcessRegressCmdArgs\r\n", 0), 0u) << trace;
   EXPECT_NE(trace.find(">>CMainFrame::Reset\r\n>>m_iconPoolListHdl"), std::string::npos);
+  EXPECT_EQ(trace.find("Start-up check"), std::string::npos) << "every hook entry is set once the program runs";
   EXPECT_NE(trace.find(">>SaveUnitOptionToReg\r\n>> End of debug dumping\r\n"), std::string::npos);
   EXPECT_EQ(trace.substr(trace.size() - 25), ">> End of debug dumping\r\n");
   EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));

@@ -11,7 +11,7 @@
 
 #include "CMainFrame.h"
 #include "CQuorvelApp.h"
-#include "prjShellWiring.h"
+#include "shellInstall.h"
 
 int main(int argc, char** argv)
 {
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     return 2;
   }
   const QString picture = QString::fromLocal8Bit(argv[1]);
-  InstallProjectShell();
+  InstallShell();
   CQuorvelApp::PrepareProcess();
   QApplication qtApp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

@@ -116,7 +116,7 @@ TEST(DestUiInstall, DestinationAddedOnTheWebMapIsKeptOnOKOnly)
   if (testenv::FindProgram("sqlite3").empty())
     MIRELTA_MISSING_TOOL("sqlite3 is not installed");
   WebMapDests f;
-  ASSERT_EQ(gmapViewServices().destMgr, &destWebMapManager());
+  ASSERT_EQ(gmapViewServices().destMgr.Get(), &destWebMapManager());
   f.view.WriteMapPage(nullptr, false);
   // The page offers destinations once the program said it keeps them.
   ASSERT_TRUE(WaitTrue(f.Page(), "window.gvMapReady === true && !!window.__gm && window.gvDestEnabled === true && "

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../../app/appTestUtil.h"
 #include "../../device/deviceOpsTestUtil.h"
+#include "appServices.h"
+#include "devCfgHooks.h"
 #include "devOptions.h"
+#include "hookStandIns.h"
 #include "optStore.h"
 #include "uiAppUi.h"
 #include "uiTestApp.h"
@@ -24,6 +28,13 @@ protected:
     optSetGPSComPort(devops::kCom);
     SetAppUi(&ui);
     XMessageBoxForgetAll();
+    // What the windows around these dialogs would do: a progress that shows
+    // nothing, every track kept; the rest answer no.
+    DevCfgHooks_S& h = devCfgHooks();
+    h.makeProgress = [] { return std::make_unique<DevSilentProgress_C>(); };
+    h.selectTracks = [](const std::vector<qelLine_C*>&, unsigned, std::vector<int>&) { return true; };
+    hooktest::FillStandIns(h);
+    hooktest::FillStandIns(appServices());
   }
   void TearDown() override
   {

@@ -10,11 +10,14 @@
 
 #include "CEventTrigger.h"
 #include "CPDlg.h"
+#include "appServices.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "kyCmdRegistry.h"
 #include "photoCmdObj.h"
 #include "photoRuns.h"
 #include "photoTestUtil.h"
+#include "prjServices.h"
 
 namespace phototest {
 
@@ -69,6 +72,10 @@ struct UiFixture : Fixture {
     SetAppUi(&ui);
     CPDlgRunner::SetShowDelay(600000);
     photoRunHooks().errorBox = [](const kyWChar* t) { AppMessageBox(t, MB_OK | MB_ICONERROR); };
+    // The program around the photo windows: nothing shown, nothing opened.
+    hooktest::FillStandIns(photoRunHooks());
+    hooktest::FillStandIns(prjServices());
+    hooktest::FillStandIns(appServices());
     g_PhotoCmdObj()->RegisterCommands();
   }
   ~UiFixture()

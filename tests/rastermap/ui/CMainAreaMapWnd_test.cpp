@@ -18,6 +18,7 @@
 #include "CProjectMgr.h"
 #include "MapCoordSys.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
 #include "mapTrackCmds.h"
@@ -80,6 +81,7 @@ protected:
     SetAppUi(&ui);
     rmapSetTrackCmds(&cmds);
     rmapHooks().locationPane = [this] { return &pane; };
+    hooktest::FillStandIns(rmapHooks());
     std::filesystem::create_directories(dir.file("ws"));
     std::filesystem::create_directories(dir.file("app/icon"));
     mgr.SetWorkspaceFolder(kyUtf8ToWcs(dir.file("ws").c_str()).c_str());

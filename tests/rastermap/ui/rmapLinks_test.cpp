@@ -66,6 +66,7 @@ struct Program {
     InstallWebMap();
     InstallRasterMapLinks();
     appServices().hasDocument = [] { return true; };
+    gmapViewServices().destMgr = &noDestinations;
     const std::string answerFile = prj.dir.file("answers.txt");
     testenv::WriteText(answerFile, answers);
     shown = prj.dir.file("shown.txt");
@@ -98,6 +99,7 @@ struct Program {
   std::string Record() const { return Utf16File(record); }
 
   webtest::Project prj;
+  webtest::NoDestinations_C noDestinations;
   FileScriptedUi_C ui;
   std::string shown, record;
   std::unique_ptr<CMainFrame> frame;

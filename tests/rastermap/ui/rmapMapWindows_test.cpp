@@ -18,6 +18,7 @@
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "appUi.h"
+#include "hookStandIns.h"
 #include "kyUnicode.h"
 #include "prjCmdObj.h"
 #include "qelProj.h"
@@ -42,8 +43,12 @@ protected:
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
-    // The frame's installer gives the document its window side.
+    // The frame's installer gives the document its window side; the web map
+    // and the document's other windows are not here.
     InstallRasterMapUi();
+    hooktest::FillStandIns(rmapHooks());
+    hooktest::FillStandIns(doc.Views());
+    hooktest::FillStandIns(doc.Hooks());
     frame = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame->OnCreate());
     frame->Reset();

@@ -13,8 +13,7 @@
 
 #include "CMainFrame.h"
 #include "CQuorvelApp.h"
-#include "prjShellWiring.h"
-#include "rmapUiInstall.h"
+#include "shellInstall.h"
 
 int main(int argc, char** argv)
 {
@@ -23,8 +22,7 @@ int main(int argc, char** argv)
     return 2;
   }
   const QString picture = QString::fromLocal8Bit(argv[2]);
-  InstallProjectShell();
-  InstallRasterMapUi();
+  InstallShell();
   CQuorvelApp::PrepareProcess();
   QApplication qtApp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

@@ -15,6 +15,7 @@
 #include "CEventTrigger.h"
 #include "CGoogleMapView.h"
 #include "gmapApiStub.h"
+#include "hookStandIns.h"
 #include "kyCmdRegistry.h"
 #include "kyPtrList.h"
 #include "loopbackServers.h"
@@ -42,6 +43,12 @@ struct MapFixture {
     ctrl = static_cast<CWebBrowser2*>(view.Create(0, nullptr));
     ctrl->resize(640, 480);
     ctrl->m_onCommandTaken = [this](const kyWStr_C& t) { taken.push_back(A(t)); };
+    // No destinations and no raster map here; a new placemark is kept unless
+    // a test answers its dialog.
+    GMapViewServices_S& s = gmapViewServices();
+    s.destMgr = &noDestinations;
+    s.placemarkDialog = [](qelPOI_C*) { return true; };
+    hooktest::FillStandIns(s);
   }
   ~MapFixture()
   {
@@ -59,6 +66,7 @@ struct MapFixture {
   QString Summary() { return Eval(Page(), "window.__gm.summary()"); }
 
   Project prj;
+  webtest::NoDestinations_C noDestinations;
   loopback::HttpServer server;
   CGoogleMapView view;
   CWebBrowser2* ctrl = nullptr;
