@@ -23,8 +23,19 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 namespace {
+
+// The probe belongs in the program alone. The processes the program starts
+// (the browser engine's helpers, the sanitizers' symbolizer) would inherit
+// LD_PRELOAD; under the sanitizers they lack the runtime the probe was built
+// against, fail to load it, and the engine's helper dying takes the program
+// with it on a loaded machine.
+__attribute__((constructor)) void ForgetThePreload()
+{
+  unsetenv("LD_PRELOAD");
+}
 
 // The texts drawn while a widget renders for the probe (see the drawText
 // below).
