@@ -319,15 +319,10 @@ int Connect(uint16_t port)
   return fd;
 }
 
-// The whole answer to one request, or empty when none came within the deadline.
-std::string Ask(uint16_t port, const std::string& target)
+// What the host sends until it closes the connection (or the deadline), and
+// the connection closed.
+std::string ReadToClose(int fd)
 {
-  const int fd = Connect(port);
-  if (fd < 0)
-    return "";
-  const std::string req =
-      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-  (void)!send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string out;
   char buf[8192];
   for (;;) {
@@ -341,6 +336,18 @@ std::string Ask(uint16_t port, const std::string& target)
   }
   close(fd);
   return out;
+}
+
+// The whole answer to one request, or empty when none came within the deadline.
+std::string Ask(uint16_t port, const std::string& target)
+{
+  const int fd = Connect(port);
+  if (fd < 0)
+    return "";
+  const std::string req =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  (void)!send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  return ReadToClose(fd);
 }
 
 }  // namespace
@@ -449,19 +456,7 @@ std::string Exchange(uint16_t port, const std::string& request)
       break;
     off += size_t(n);
   }
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, testenv::kWaitMs) <= 0)
-      break;
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0)
-      break;
-    out.append(buf, size_t(n));
-  }
-  close(fd);
-  return out;
+  return ReadToClose(fd);
 }
 
 }  // namespace

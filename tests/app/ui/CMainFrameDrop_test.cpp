@@ -103,6 +103,30 @@ protected:
     return uiQStr(CProjectMgr::g_PrjMgr().GetActivePrjName()).toStdString();
   }
 
+  // The sound archive unpacked, changed by change (given the folder), and
+  // packed again as name; empty when a step failed.
+  template <typename Change>
+  std::string Repacked(const std::string& name, Change change)
+  {
+    const std::string unpacked = dir_.file("unpacked-" + name);
+    std::filesystem::create_directories(unpacked);
+    prjZipReader_C in;
+    if (!in.Open(W(archive_).GetBuffer()))
+      return "";
+    for (int i = 0; i < in.GetCount() && in.GoTo(i); ++i)
+      if (!in.ExtractCurrent(W(unpacked).GetBuffer()))
+        return "";
+    in.Close();
+    if (!change(unpacked))
+      return "";
+    const std::string out = dir_.file(name);
+    prjZipWriter_C zip;
+    if (!zip.Create(W(out).GetBuffer()) ||
+        !CProjectMgr::i_ZipAddFolder(&zip, W(unpacked + "/").GetBuffer(), u"", 1) || !zip.Close())
+      return "";
+    return out;
+  }
+
   testenv::TempDir dir_;
   ScriptedUi_C ui_;
   std::string archive_;
@@ -194,19 +218,10 @@ TEST_F(MainFrameDrop, AModifiedProjectIsSavedToItsOwnArchiveNeverToTheOneBeingOp
 TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
 {
   // The sound archive repacked without its database.
-  const std::string unpacked = dir_.file("unpacked");
-  std::filesystem::create_directories(unpacked);
-  prjZipReader_C in;
-  ASSERT_TRUE(in.Open(W(archive_).GetBuffer()));
-  for (int i = 0; i < in.GetCount() && in.GoTo(i); ++i)
-    ASSERT_TRUE(in.ExtractCurrent(W(unpacked).GetBuffer()));
-  in.Close();
-  ASSERT_TRUE(std::filesystem::remove(unpacked + "/obuser.poi"));
-  const std::string broken = dir_.file("Broken.obm");
-  prjZipWriter_C out;
-  ASSERT_TRUE(out.Create(W(broken).GetBuffer()));
-  ASSERT_TRUE(CProjectMgr::i_ZipAddFolder(&out, W(unpacked + "/").GetBuffer(), u"", 1));
-  ASSERT_TRUE(out.Close());
+  const std::string broken = Repacked("Broken.obm", [](const std::string& unpacked) {
+    return std::filesystem::remove(unpacked + "/obuser.poi");
+  });
+  ASSERT_FALSE(broken.empty());
   const std::vector<unsigned char> bytes = testenv::ReadBytes(broken);
 
   EXPECT_NE(g_PrjCmdObj()->OpenProject(W(broken).GetBuffer()).status, CmdDone);
@@ -221,24 +236,15 @@ TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
 // before anything of it runs.
 TEST_F(MainFrameDrop, AnArchiveWithATriggerOfItsOwnFailsToOpenAndSaysSo)
 {
-  const std::string unpacked = dir_.file("unpacked");
-  std::filesystem::create_directories(unpacked);
-  prjZipReader_C in;
-  ASSERT_TRUE(in.Open(W(archive_).GetBuffer()));
-  for (int i = 0; i < in.GetCount() && in.GoTo(i); ++i)
-    ASSERT_TRUE(in.ExtractCurrent(W(unpacked).GetBuffer()));
-  in.Close();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((unpacked + "/obuser.poi").c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  const std::string hostile = dir_.file("Hostile.obm");
-  prjZipWriter_C out;
-  ASSERT_TRUE(out.Create(W(hostile).GetBuffer()));
-  ASSERT_TRUE(CProjectMgr::i_ZipAddFolder(&out, W(unpacked + "/").GetBuffer(), u"", 1));
-  ASSERT_TRUE(out.Close());
+  const std::string hostile = Repacked("Hostile.obm", [](const std::string& unpacked) {
+    sqlite3* db = nullptr;
+    const bool opened = sqlite3_open((unpacked + "/obuser.poi").c_str(), &db) == SQLITE_OK;
+    const bool made = opened && sqlite3_exec(db, "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;",
+                                             nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return made;
+  });
+  ASSERT_FALSE(hostile.empty());
   const std::vector<unsigned char> bytes = testenv::ReadBytes(hostile);
 
   EXPECT_NE(g_PrjCmdObj()->OpenProject(W(hostile).GetBuffer()).status, CmdDone);
