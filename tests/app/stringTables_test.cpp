@@ -1,7 +1,9 @@
 // The translated string tables under res/strings/ against the English one.
 // They are edited by hand; a slip there shows as a missing text, a wrong
-// name in a message or a menu without its access key, so every table that
-// exists is held to English's ids and to the form of each English text.
+// name in a message, a menu without its access key or a text copied from
+// English and never translated, so every table that exists is held to
+// English's ids and to the form of each English text, and may keep an
+// English text only where sameAsEnglish.list says it rightly stays so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,7 +152,50 @@ bool IsCjkKey(const std::string& text, size_t amp)
   return rest.empty() || rest == "..." || rest == "\xE2\x80\xA6" || rest == ":";
 }
 
-std::vector<std::string> CheckTable(const std::string& tag, const std::string& file, const Table& english)
+// The file that lists, per table, the texts that rightly stay as in English.
+const char kSameAsEnglish[] = "sameAsEnglish.list";
+
+struct SameAsEnglish {
+  std::map<std::string, std::map<unsigned, std::string>> tables;  // tag -> id -> text as written
+  std::vector<std::string> problems;
+};
+
+// "[tag]" lines open a table's part; under them "id<tab>text" lines.
+SameAsEnglish ParseSameAsEnglish(const std::string& file)
+{
+  SameAsEnglish list;
+  std::map<unsigned, std::string>* part = nullptr;
+  std::istringstream in(file);
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line) {
+    if (!text.empty() && text.back() == '\r')
+      text.pop_back();
+    const std::string at = std::string(kSameAsEnglish) + " line " + std::to_string(line) + ": ";
+    if (text.empty() || text[0] == '#')
+      continue;
+    if (text.front() == '[' && text.back() == ']' && text.size() > 2) {
+      const auto [it, added] = list.tables.emplace(text.substr(1, text.size() - 2), std::map<unsigned, std::string>());
+      if (!added)
+        list.problems.push_back(at + "a second " + text);
+      part = &it->second;
+      continue;
+    }
+    const size_t tab = text.find('\t');
+    if (tab == 0 || tab == std::string::npos || tab > 9 || text.find_first_not_of("0123456789") != tab ||
+        tab + 1 == text.size())
+      list.problems.push_back(at + "not an id, a tab and a text");
+    else if (part == nullptr)
+      list.problems.push_back(at + "no [tag] line above");
+    else if (!part->emplace(static_cast<unsigned>(std::stoul(text.substr(0, tab))), text.substr(tab + 1)).second)
+      list.problems.push_back(at + "id listed twice");
+  }
+  return list;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::vector<std::string> CheckTable(const std::string& tag, const std::string& file, const Table& english,
+                                    const std::map<unsigned, std::string>& sameAsEnglish = {})
 {
   Table t = Parse(file);
   std::vector<std::string> problems = t.problems;
@@ -160,7 +205,6 @@ std::vector<std::string> CheckTable(const std::string& tag, const std::string& f
       problems.push_back("missing id " + std::to_string(id));
   if (missing > 5)
     problems.push_back("and " + std::to_string(missing - 5) + " more ids missing");
-  size_t same = 0;
   for (const auto& [id, text] : t.texts) {
     const std::string at = "id " + std::to_string(id) + ": ";
     auto en = english.texts.find(id);
@@ -170,13 +214,12 @@ std::vector<std::string> CheckTable(const std::string& tag, const std::string& f
     }
     if (text.empty())
       continue;
-    same += text == en->second;
-    // A sentence that names something is a message, never a name that stays
-    // the same in every language: left in English, it was not translated.
-    const std::vector<std::string> conv = Conversions(en->second);
-    if (text == en->second && std::count(conv.begin(), conv.end(), "%s") > 0 &&
-        std::count(text.begin(), text.end(), ' ') >= 3)
-      problems.push_back(at + "a message left in English");
+    // A text left as in English was most often never translated: only
+    // names, units and words spelled alike may stay, and the list says which.
+    const auto listed = sameAsEnglish.find(id);
+    if (text == en->second && (listed == sameAsEnglish.end() || listed->second != text))
+      problems.push_back(at + Quoted(text) + " is the English text: translate it, or list it under [" + tag +
+                         "] in " + kSameAsEnglish + " if it rightly stays so");
     if (Conversions(text) != Conversions(en->second))
       problems.push_back(at + "conversions differ from English");
     if (LineFeeds(text) != LineFeeds(en->second))
@@ -187,9 +230,15 @@ std::vector<std::string> CheckTable(const std::string& tag, const std::string& f
     else if (IsCjk(tag) && !keys.empty() && !IsCjkKey(text, keys[0]))
       problems.push_back(at + "access key not as \"(&X)\" after the label");
   }
-  if (same * 10 > t.texts.size() + 9)
-    problems.push_back(std::to_string(same) + " of " + std::to_string(t.texts.size()) +
-                       " texts are the English ones");
+  // An entry that no longer matches would let the next English copy of that
+  // text through unseen.
+  for (const auto& [id, text] : sameAsEnglish) {
+    const auto own = t.texts.find(id);
+    const auto en = english.texts.find(id);
+    if (own == t.texts.end() || en == english.texts.end() || own->second != text || en->second != text)
+      problems.push_back("id " + std::to_string(id) + ": " + kSameAsEnglish + " lists " + Quoted(text) + " under [" +
+                         tag + "], which is not this table's text and English's");
+  }
   return problems;
 }
 
@@ -210,18 +259,23 @@ TEST(StringTables, EveryTableMatchesEnglishAndIsCompiledIn)
   const Table english = Parse(ReadText(kDir / "en.txt"), false);
   EXPECT_EQ(Join(english.problems), "") << "en.txt";
   ASSERT_GT(english.texts.size(), 100u);
+  SameAsEnglish same = ParseSameAsEnglish(ReadText(kDir / kSameAsEnglish));
+  EXPECT_EQ(Join(same.problems), "");
   int tables = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
     const std::string tag = entry.path().stem().string();
     if (entry.path().extension() != ".txt" || tag == "en")
       continue;
     ++tables;
-    EXPECT_EQ(Join(CheckTable(tag, ReadText(entry.path()), english)), "") << entry.path().filename();
+    EXPECT_EQ(Join(CheckTable(tag, ReadText(entry.path()), english, same.tables[tag])), "") << entry.path().filename();
+    same.tables.erase(tag);
     // A file whose name is no known tag would be left out of the program.
     const kyLangId lang = LangIdFromTag(tag.c_str());
     EXPECT_NE(lang, 0) << tag;
     EXPECT_TRUE(HasStringTable(lang)) << tag;
   }
+  for (const auto& [tag, texts] : same.tables)
+    ADD_FAILURE() << kSameAsEnglish << " has [" << tag << "], which is no table";
   std::cout << tables << " translated tables checked\n";
 }
 
@@ -255,7 +309,8 @@ TEST(StringTables, CheckRefusesEachSlip)
       "18\tSchließen\n"
       "19\tÖffnen\n"
       "20\tName\n";
-  EXPECT_EQ(Join(CheckTable("de", good, english)), "");
+  const std::map<unsigned, std::string> name = {{20, "Name"}};
+  EXPECT_EQ(Join(CheckTable("de", good, english, name)), "");
   const std::string cjk =
       "\xEF\xBB\xBF"
       "10\t无法打开项目 %s。\r\n11\t已选 %d / %d\n12\t读取记录\\n读取记录\n13\t文件(&F)\n"
@@ -291,15 +346,25 @@ TEST(StringTables, CheckRefusesEachSlip)
       {"Fertig", "&Fertig", "id 17: access keys differ from English"},
       {"Fisch && Pommes", "Fisch & Pommes", ""},
       {"10\tProjekt %s kann nicht geöffnet werden.", "10\tFailed to open project - %s.",
-       "id 10: a message left in English"},
-      {"%d / %d ausgewählt", "%d / %d selected", ""},
+       "id 10: \"Failed to open project - %s.\" is the English text: translate it, or list it under [de] in "
+       "sameAsEnglish.list if it rightly stays so"},
+      {"Fertig", "Done",
+       "id 17: \"Done\" is the English text: translate it, or list it under [de] in sameAsEnglish.list if it "
+       "rightly stays so"},
+      {"%d / %d ausgewählt", "%d / %d selected",
+       "id 11: \"%d / %d selected\" is the English text: translate it, or list it under [de] in sameAsEnglish.list "
+       "if it rightly stays so"},
+      {"20\tName\n", "20\tTitel\n",
+       "id 20: sameAsEnglish.list lists \"Name\" under [de], which is not this table's text and English's"},
+      {"20\tName\n", "",
+       "id 20: sameAsEnglish.list lists \"Name\" under [de], which is not this table's text and English's"},
   };
   for (const Case& c : cases) {
     std::string table = good;
     const size_t at = table.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.from;
     table.replace(at, std::string(c.from).size(), c.to);
-    const std::vector<std::string> problems = CheckTable("de", table, english);
+    const std::vector<std::string> problems = CheckTable("de", table, english, name);
     if (*c.problem == '\0')
       EXPECT_EQ(Join(problems), "") << c.to;
     else
@@ -322,11 +387,33 @@ TEST(StringTables, CheckRefusesEachSlip)
     EXPECT_EQ(problems.empty(), k.ok) << k.to << Join(problems);
   }
 
-  // About a tenth may stay English: "Name" already does and one more may,
-  // a third is too many.
-  std::string lazy = good;
-  lazy.replace(lazy.find("Fertig"), 6, "Done");
-  EXPECT_EQ(Join(CheckTable("de", lazy, english)), "");
-  lazy.replace(lazy.find("Schließen"), 10, "Close");
-  EXPECT_EQ(Join(CheckTable("de", lazy, english)), "  3 of 11 texts are the English ones\n");
+  // An entry speaks only for its own id and the text it names.
+  using List = std::map<unsigned, std::string>;
+  const std::string unlisted =
+      "id 20: \"Name\" is the English text: translate it, or list it under [de] in sameAsEnglish.list if it "
+      "rightly stays so";
+  for (const List& list : {List(), List{{20, "Name "}}, List{{15, "Name"}}}) {
+    const std::vector<std::string> problems = CheckTable("de", good, english, list);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), unlisted), problems.end()) << Join(problems);
+  }
+
+  // The list's own form.
+  const SameAsEnglish list = ParseSameAsEnglish(
+      "# comment\n\n[de]\n20\tName\n57\tName:\r\n[fr]\n13\tDate\n");
+  EXPECT_EQ(Join(list.problems), "");
+  EXPECT_EQ(list.tables, (std::map<std::string, std::map<unsigned, std::string>>{
+                             {"de", {{20, "Name"}, {57, "Name:"}}}, {"fr", {{13, "Date"}}}}));
+  struct ListCase {
+    const char* file;
+    const char* problem;
+  } lists[] = {
+      {"20\tName\n", "  sameAsEnglish.list line 1: no [tag] line above\n"},
+      {"[de]\nName\n", "  sameAsEnglish.list line 2: not an id, a tab and a text\n"},
+      {"[de]\n20\t\n", "  sameAsEnglish.list line 2: not an id, a tab and a text\n"},
+      {"[de]\n20 Name\n", "  sameAsEnglish.list line 2: not an id, a tab and a text\n"},
+      {"[de]\n20\tName\n20\tName\n", "  sameAsEnglish.list line 3: id listed twice\n"},
+      {"[de]\n[fr]\n[de]\n", "  sameAsEnglish.list line 3: a second [de]\n"},
+  };
+  for (const ListCase& c : lists)
+    EXPECT_EQ(Join(ParseSameAsEnglish(c.file).problems), c.problem) << c.file;
 }
