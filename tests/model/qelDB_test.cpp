@@ -142,14 +142,23 @@ TEST(qelDB, RefusedFilesAreLeftUntouched) {
   }
 }
 
+// SQL that rewrites the stored definition of a table in place, as another
+// tool could: the rows stay as they are.
+std::string Redefine(const std::string& table, const std::string& from, const std::string& to) {
+  return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '" + from + "', '" + to +
+         "') WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;";
+}
+
 // A file is outside input: anything in its schema that the program does not
 // make (code that would run on our writes, a view that takes none, objects
-// that would travel on) refuses it before anything is written, and SQLite's
-// own objects do not.
+// that would travel on, a table definition other than the program's own
+// text) refuses it before anything is written, and SQLite's own objects do
+// not. A file that opens takes an edit, passes the check before packing and
+// opens again with the edit.
 TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
   struct Case {
     const char* what;
-    const char* sql;
+    std::string sql;
     bool opens;
     bool ownObjects;  // what a check of the objects alone (before an export) says
   } cases[] = {
@@ -164,17 +173,46 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
       {"unique name column",
        "DROP TABLE CP; CREATE TABLE CP (fID INT PRIMARY KEY, fZero INT, fParentID INT, fPosX INT, fPosY INT, "
        "fLongitude DOUBLE, fLatitude DOUBLE, fName TEXT UNIQUE ON CONFLICT REPLACE)", false, false},
-      {"column added", "ALTER TABLE POI ADD fExtra INT", false, true},
-      {"generated column", "ALTER TABLE POI ADD fUpper TEXT AS (upper(fName))", false, true},
-      {"columns renamed", "ALTER TABLE POI RENAME COLUMN fName TO fTitle", false, true},
-      {"summary column added", "ALTER TABLE OB_QELLib ADD fMore INT", false, true},
+      {"column added", "ALTER TABLE POI ADD fExtra INT", false, false},
+      {"generated column", "ALTER TABLE POI ADD fUpper TEXT AS (upper(fName))", false, false},
+      {"columns renamed", "ALTER TABLE POI RENAME COLUMN fName TO fTitle", false, false},
+      {"summary column added", "ALTER TABLE OB_QELLib ADD fMore INT", false, false},
+      // Constraints and types of the file's own: each would change what our
+      // writes do (a move north of the CHECK silently not kept).
+      {"column CHECK", Redefine("POI", "fRealLati DOUBLE", "fRealLati DOUBLE CHECK (fRealLati < 48.15)"), false,
+       false},
+      {"table CHECK", Redefine("POI", "fAltitude DOUBLE)", "fAltitude DOUBLE, CHECK (fRealLati < 48.15))"), false,
+       false},
+      {"NOT NULL ON CONFLICT IGNORE",
+       Redefine("POI", "fName VARCHAR(128)", "fName VARCHAR(128) NOT NULL ON CONFLICT IGNORE"), false, false},
+      {"NOT NULL ON CONFLICT REPLACE",
+       Redefine("OB_QELLib", "fObjNo INT", "fObjNo INT NOT NULL ON CONFLICT REPLACE DEFAULT 0"), false, false},
+      {"COLLATE", Redefine("POI", "fName VARCHAR(128)", "fName VARCHAR(128) COLLATE NOCASE"), false, false},
+      {"STRICT",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || ' STRICT' WHERE name = 'NTag'; "
+       "PRAGMA writable_schema = OFF;",
+       false, false},
+      {"DEFAULT expression", Redefine("POI", "fAltitude DOUBLE", "fAltitude DOUBLE DEFAULT (abs(-5))"), false,
+       false},
+      {"an upgrade's DEFAULT on a column it does not add", Redefine("POI", "fTypeID INT", "fTypeID INT DEFAULT 0"),
+       false, false},
+      {"declared type changed", Redefine("POI", "fRealLati DOUBLE", "fRealLati TEXT"), false, false},
+      {"summary type changed", Redefine("OB_QELLib", "fTypeName VARCHAR(128)", "fTypeName BLOB"), false, false},
+      // Impostors under SQLite's own names.
+      {"virtual table named sqlite_stat1",
+       "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'sqlite_stat1', 'sqlite_stat1', 0, "
+       "'CREATE VIRTUAL TABLE sqlite_stat1 USING fts3tokenize(simple)'); PRAGMA writable_schema = OFF;",
+       false, false},
+      {"sqlite_stat1 with a CHECK of its own",
+       "ANALYZE; " + Redefine("sqlite_stat1", "stat)", "stat CHECK (length(stat) > 0))"), false, false},
       {"statistics of ANALYZE", "ANALYZE", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mt::OpenStore s;
     ASSERT_TRUE(s.Open());
-    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr), nullptr);
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+              nullptr);
     s.store->Close();
     {
       RawDb raw(s.path);
@@ -182,11 +220,23 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
     }
     auto bytes = testenv::ReadBytes(s.path);
     EXPECT_EQ(s.Open(), c.opens);
+    if (c.opens) {
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+      ASSERT_NE(poi, nullptr);
+      poi->SetCoord(kyGeoPoint_S(8, 48.5, 0));
+      EXPECT_TRUE(s.store->Save());
+    }
     s.store->Close();
     if (!c.opens) {
       EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
     }
     EXPECT_EQ(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()), c.ownObjects);
+    if (c.opens) {
+      ASSERT_TRUE(s.Open());
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+      ASSERT_NE(poi, nullptr);
+      EXPECT_EQ(poi->fRealLati, 48.5);
+    }
   }
   // An older file with a trigger of its own is refused before its upgrade
   // writes anything.
@@ -200,6 +250,65 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
   EXPECT_FALSE(s.Open());
   s.store->Close();
   EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+}
+
+// Files of every version and files that SQLite itself reshaped (statistics,
+// a rebuilt file, other page sizes, texts in UTF-8) are the program's own:
+// they open, take an edit, pass the check before packing and open again.
+// An upgraded file keeps the column texts its upgrade wrote.
+TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
+  struct Case {
+    const char* what;
+    int version;         // 0: a file the store makes
+    const char* before;  // run on the new, empty file first (its encoding)
+    const char* after;   // run once the file is made
+  } cases[] = {
+      {"version 9", 9, "", ""},
+      {"version 10", 10, "", ""},
+      {"version 11", 11, "", ""},
+      {"version 12", 12, "", ""},
+      {"version 13", 13, "", ""},
+      {"version 14 made elsewhere", 14, "", ""},
+      {"after ANALYZE", 0, "", "ANALYZE"},
+      {"after VACUUM", 0, "", "VACUUM"},
+      {"page size 1024", 0, "", "PRAGMA page_size = 1024; VACUUM"},
+      {"page size 65536", 0, "", "PRAGMA page_size = 65536; VACUUM"},
+      {"UTF-8 texts", 14, "PRAGMA encoding = 'UTF-8'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mt::OpenStore s;
+    if (c.version) {
+      {
+        RawDb raw(s.path);
+        ASSERT_TRUE(raw.Exec(c.before));
+      }
+      mt::MakeOldFile(s.path, c.version, c.version);
+    } else {
+      ASSERT_TRUE(s.Open());
+      s.store->Close();
+    }
+    {
+      RawDb raw(s.path);
+      ASSERT_TRUE(raw.Exec(c.after));
+    }
+    ASSERT_TRUE(s.Open());
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"Caf\u00e9", kyIntPoint_S(), kyGeoPoint_S(8, 48.5, 0), 0, nullptr,
+                                 nullptr),
+              nullptr);
+    EXPECT_TRUE(s.store->Save());
+    s.store->Close();
+    EXPECT_TRUE(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()));
+    // Twice: the second open reads what the first (and its upgrade) wrote.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(s.Open());
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+      ASSERT_NE(poi, nullptr);
+      EXPECT_EQ(std::u16string(poi->fName), u"Caf\u00e9");
+      EXPECT_EQ(poi->fRealLati, 48.5);
+      s.store->Close();
+    }
+  }
 }
 
 TEST(qelDB, NoPathNoDatabase) {
