@@ -446,6 +446,126 @@ TEST(qelDB, CommitRolledBackOnFullDiskFailsEveryLaterSave) {
   EXPECT_TRUE(s.store->Save());
 }
 
+// A row that cannot be written (here a temporary trigger refuses it) is
+// not reported by the setter that writes it: the store keeps the failure,
+// every later save fails, and the close keeps the last saved state, which
+// opens with its counts and rows in step.
+TEST(qelDB, ARowWriteThatFailsFailsTheNextSaves) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  qelPOI_C* p = s.store->CreatePOI(qelUT_POI, u"kept", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(s.store->Save());
+  ASSERT_TRUE(s.Sql(u"CREATE TEMP TRIGGER refuse BEFORE UPDATE ON POI WHEN NEW.fRealLati > 48.15 "
+                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  p->SetCoord(kyGeoPoint_S(8, 48.5, 0));
+  p->SetName(u"renamed", true);  // this row write goes through
+  EXPECT_TRUE(s.store->GetDB()->LostChanges());
+  EXPECT_FALSE(s.store->Save());
+  EXPECT_FALSE(s.store->Save());
+  s.store->Close();
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Text("SELECT fName || ',' || fRealLati FROM POI"), "kept,48.0");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
+  }
+  ASSERT_TRUE(s.Open());
+  EXPECT_FALSE(s.store->GetDB()->LostChanges());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 0u);
+  p = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_NE(p, nullptr);
+  p->SetCoord(kyGeoPoint_S(8, 48.5, 0));
+  EXPECT_TRUE(s.store->Save());
+}
+
+// The same on a full disk (a file-size limit stands in for it): the row
+// write that cannot grow the journal fails, SQLite may take the whole
+// transaction back, and nothing written after it reaches the file on its
+// own; the file keeps its last saved state.
+TEST(qelDB, ARowWriteOnAFullDiskFailsTheNextSaves) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  for (int i = 0; i < 50; ++i)
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+              nullptr);
+  ASSERT_TRUE(s.store->Save());
+  auto* p = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_NE(p, nullptr);
+  {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit oldLimit {};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = 512;  // not even the journal's first page fits
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    p->SetName(u"lost", true);
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    sigaction(SIGXFSZ, &old, nullptr);
+  }
+  EXPECT_TRUE(s.store->GetDB()->LostChanges());
+  // Room again: a later edit is no success either, and does not reach the file.
+  p->SetName(u"later", true);
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  EXPECT_FALSE(s.store->Save());
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 1"), "p");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
+  }
+  s.store->Close();
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(std::u16string(static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1))->fName), u"p");
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 0u);
+}
+
+// A file another tool left in WAL mode, its last commit still in "-wal"
+// only: the open keeps that commit and takes the file out of WAL mode, so
+// the file alone (all an archive carries) holds every later save, and no
+// side file is left.
+TEST(qelDB, AFileInWalModeKeepsItsCommitsAndLeavesWalMode) {
+  mt::OpenStore other;
+  ASSERT_TRUE(other.Open());
+  for (int i = 0; i < 5; ++i)
+    ASSERT_NE(other.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+              nullptr);
+  other.store->Close();
+  mt::OpenStore s;
+  {
+    RawDb raw(other.path);
+    ASSERT_TRUE(raw.Exec("PRAGMA journal_mode = WAL; UPDATE POI SET fName = 'in wal' WHERE fID = 1;"));
+    // Copied while the other tool still has it open: the commit is in "-wal" only.
+    std::filesystem::copy_file(other.path, s.path);
+    std::filesystem::copy_file(other.path + "-wal", s.path + "-wal");
+  }
+  auto sideFiles = [&] {
+    int n = 0;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) n += std::filesystem::exists(s.path + suffix);
+    return n;
+  };
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(sideFiles(), 0);
+  auto* p = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::u16string(p->fName), u"in wal");
+  p->SetName(u"edited", true);
+  ASSERT_TRUE(s.store->Save());
+  EXPECT_EQ(sideFiles(), 0);
+  // The file alone, as the export copies it.
+  const std::string alone = s.dir.file("alone.poi");
+  std::filesystem::copy_file(s.path, alone);
+  RawDb raw(alone);
+  EXPECT_EQ(raw.Text("PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 1"), "edited");
+  EXPECT_TRUE(qelDB_C::HoldsOnlyOwnObjects(U(alone).c_str()));
+  // The check before packing refuses a file still in WAL mode (its commits
+  // may lie beside it) and leaves no side file of its own.
+  EXPECT_FALSE(qelDB_C::HoldsOnlyOwnObjects(other.wpath.c_str()));
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(std::filesystem::exists(other.path + suffix));
+}
+
 TEST(qelDB, FailedInsertTakesItsIdBack) {
   mt::OpenStore s;
   ASSERT_TRUE(s.Open());
