@@ -9,9 +9,9 @@
 // index, or a table not defined by the program's own text) is refused before
 // anything is written to it; a file in WAL mode is then taken out of it, its
 // committed rows kept, so that a commit always lands in the file itself.
-// From then on every statement runs
-// inside the store transaction, committed by Save and Close. An open that
-// fails rolls back, so a refused or half-upgraded file stays as it was.
+// From then on every statement runs inside the store transaction, committed
+// by Save and Close. An open that fails rolls back, so a refused or
+// half-upgraded file stays as it was.
 #pragma once
 
 #include <cstdint>
