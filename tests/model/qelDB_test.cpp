@@ -259,30 +259,24 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
 TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
   struct Case {
     const char* what;
-    int version;         // 0: a file the store makes
-    const char* before;  // run on the new, empty file first (its encoding)
-    const char* after;   // run once the file is made
+    int version;        // 0: a file the store makes (UTF-16), else one made elsewhere (UTF-8)
+    const char* after;  // run once the file is made
   } cases[] = {
-      {"version 9", 9, "", ""},
-      {"version 10", 10, "", ""},
-      {"version 11", 11, "", ""},
-      {"version 12", 12, "", ""},
-      {"version 13", 13, "", ""},
-      {"version 14 made elsewhere", 14, "", ""},
-      {"after ANALYZE", 0, "", "ANALYZE"},
-      {"after VACUUM", 0, "", "VACUUM"},
-      {"page size 1024", 0, "", "PRAGMA page_size = 1024; VACUUM"},
-      {"page size 65536", 0, "", "PRAGMA page_size = 65536; VACUUM"},
-      {"UTF-8 texts", 14, "PRAGMA encoding = 'UTF-8'", ""},
+      {"version 9", 9, ""},
+      {"version 10", 10, ""},
+      {"version 11", 11, ""},
+      {"version 12", 12, ""},
+      {"version 13", 13, ""},
+      {"version 14, texts in UTF-8", 14, ""},
+      {"after ANALYZE", 0, "ANALYZE"},
+      {"after VACUUM", 0, "VACUUM"},
+      {"page size 1024", 0, "PRAGMA page_size = 1024; VACUUM"},
+      {"page size 65536", 0, "PRAGMA page_size = 65536; VACUUM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mt::OpenStore s;
     if (c.version) {
-      {
-        RawDb raw(s.path);
-        ASSERT_TRUE(raw.Exec(c.before));
-      }
       mt::MakeOldFile(s.path, c.version, c.version);
     } else {
       ASSERT_TRUE(s.Open());
@@ -291,6 +285,7 @@ TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
     {
       RawDb raw(s.path);
       ASSERT_TRUE(raw.Exec(c.after));
+      EXPECT_EQ(raw.Text("PRAGMA encoding"), c.version ? "UTF-8" : "UTF-16le");
     }
     ASSERT_TRUE(s.Open());
     ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"Caf\u00e9", kyIntPoint_S(), kyGeoPoint_S(8, 48.5, 0), 0, nullptr,
