@@ -35,6 +35,10 @@ bool qelDB_C::Open(qelStore_C* store, const qelTableDesc_S* list, const kyWChar*
   }
   // Nothing of a file's own may run: its schema is checked first.
   if (m_conn && !isNew && !CheckObjects(m_conn, list)) return false;
+  // A file another tool left in WAL mode would take our commits into its
+  // "-wal", which no archive carries: it becomes a single file again first,
+  // its committed rows kept.
+  if (m_conn && !isNew && !m_conn->LeaveWal()) return false;
   BeginTx();
   bool ok = CheckTableList(list) && InitTables(list) && (isNew ? CreateSummary() : Verify() && CheckColumns()) &&
             LoadAll(isNew);
@@ -104,6 +108,12 @@ bool qelDB_C::CommitTx() {
   if (!m_txOpen) m_lostChanges = true;
   m_txFailed = true;
   return false;
+}
+
+void qelDB_C::RowWriteFailed(bool reported) {
+  const bool rolledBack = m_txOpen && m_conn && !m_conn->InTransaction();
+  if (rolledBack) m_txOpen = false;
+  if (rolledBack || !reported) m_lostChanges = true;
 }
 
 bool qelDB_C::Save() {

@@ -6,9 +6,12 @@
 // existing one against the table list, upgrading files of versions 9 to 13
 // first, then loads every table whole. An existing file whose schema holds
 // anything the schema does not make (a trigger, a view, another table or
-// index) is refused before anything is written to it. From then on every statement runs
-// inside the store transaction, committed by Save and Close. An open that
-// fails rolls back, so a refused or half-upgraded file stays as it was.
+// index, or a table not defined by the program's own text) is refused before
+// anything is written to it; a file in WAL mode is then taken out of it, its
+// committed rows kept, so that a commit always lands in the file itself.
+// From then on every statement runs inside the store transaction, committed
+// by Save and Close. An open that fails rolls back, so a refused or
+// half-upgraded file stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +77,8 @@ public:
   // primary key; after the upgrade of an older file.
   bool CheckColumns();
   // CheckObjects of the project database file at the path, opened
-  // read-only; false when it cannot be read.
+  // read-only; false when it cannot be read or is in WAL mode (it is then
+  // not opened, so no side file is made).
   static bool HoldsOnlyOwnObjects(const kyWChar* path);
 
   bool CheckTableList(const qelTableDesc_S* list);
@@ -95,6 +99,11 @@ public:
   // it, so every save fails and nothing more is written to the file (Close
   // rolls back) until it is opened again.
   bool LostChanges() const { return m_lostChanges; }
+  // After a row write failed. When SQLite took the whole transaction back
+  // (a full disk, an I/O error), or the failure reaches no caller
+  // (reported false: a setter's save), the file misses an edit that memory
+  // holds: the changes count as lost (above).
+  void RowWriteFailed(bool reported);
 
   // Rows.
   bool LoadAll(bool isNew);

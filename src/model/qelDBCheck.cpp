@@ -3,12 +3,21 @@
 // for each table's primary key. A file from an archive is outside input: a
 // trigger of its own would run on the user's edits (and travel on in every
 // archive packed from the file), a view in place of a table takes no writes,
-// and anything else would travel on unseen. Such a file is refused before any
-// statement writes to it.
-#include <string>
+// and anything else would travel on unseen. Nor is a table's own definition
+// trusted: a CHECK, a conflict clause, a collation, a default expression or
+// another declared type would change what our writes do, so a table must be
+// defined by the very text this program, or one of its upgrades, writes.
+// Such a file is refused before any statement writes to it.
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <string>
+#include <string_view>
+
+#include "kyUnicode.h"
 #include "qelDB.h"
 #include "qelDBConn.h"
+#include "qelDBUpgrade.h"
 
 namespace {
 
@@ -22,13 +31,6 @@ bool i_SameName(const kyWChar* a, const kyWChar* b) {
   return *a == *b;
 }
 
-bool i_StartsWith(const kyWChar* text, const kyWChar* prefix) {
-  if (!text) return false;
-  for (; *prefix; ++text, ++prefix)
-    if (i_Lower(*text) != i_Lower(*prefix)) return false;
-  return true;
-}
-
 bool i_IsOwnTable(const kyWChar* name, const qelTableDesc_S* list) {
   if (i_SameName(name, qelSumTable)) return true;
   for (int i = 0; list[i].userType != 0; ++i)
@@ -37,10 +39,80 @@ bool i_IsOwnTable(const kyWChar* name, const qelTableDesc_S* list) {
 }
 
 // Tables SQLite itself keeps in a file (ANALYZE's figures, the counters of
-// AUTOINCREMENT); they hold no code and are never read by us.
-bool i_IsSqliteTable(const kyWChar* name) {
-  return i_SameName(name, u"sqlite_stat1") || i_SameName(name, u"sqlite_stat4") ||
-         i_SameName(name, u"sqlite_sequence");
+// AUTOINCREMENT), each defined by SQLite's own text; they hold no code and
+// are never read by us. Anything else under such a name is an impostor.
+bool i_IsSqliteTable(const kyWChar* name, const kyWChar* sql) {
+  static const struct {
+    const kyWChar* name;
+    const kyWChar* sql;
+  } own[] = {
+      {u"sqlite_stat1", u"CREATE TABLE sqlite_stat1(tbl,idx,stat)"},
+      {u"sqlite_stat4", u"CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)"},
+      {u"sqlite_sequence", u"CREATE TABLE sqlite_sequence(name,seq)"},
+  };
+  for (const auto& t : own)
+    if (i_SameName(name, t.name)) return sql && std::u16string_view(sql) == t.sql;
+  return false;
+}
+
+// Whether one column definition, as SQLite keeps it, is the column as the
+// program creates it ("name TYPE") or as an upgrade step added it.
+bool i_IsOwnColumn(std::u16string_view def, const kyWChar* table, const kyWChar* column, const kyWChar* type) {
+  const std::u16string_view name(column);
+  if (def.size() <= name.size() || def.substr(0, name.size()) != name || def[name.size()] != u' ') return false;
+  const std::u16string_view declared = def.substr(name.size() + 1);
+  if (declared == type) return true;
+  const kyWChar* added = qelUpgradeColumnType(table, column);
+  return added && declared == added;
+}
+
+// Whether the stored definition of one of the program's tables is
+// "CREATE TABLE name (col, col, ...)" with every column one the program
+// writes for that table. The order and completeness of the columns are
+// checked once the file is upgraded (CheckColumns); an older layout has a
+// subset of them.
+bool i_IsOwnTableSql(const kyWChar* name, const kyWChar* sql, const qelTableDesc_S* list) {
+  if (!name || !sql) return false;
+  struct Col_S {
+    const kyWChar* name;
+    const kyWChar* type;
+  };
+  Col_S cols[64];
+  int count = 0;
+  const kyWChar* table = nullptr;
+  if (i_SameName(name, qelSumTable)) {
+    table = qelSumTable;
+    static const Col_S summary[] = {{qelSumUserType, u"INT"}, {qelSumDBType, u"INT"}, {qelSumObjNo, u"INT"},
+                                    {qelSumObjFreeNo, u"INT"}, {qelSumTypeName, u"VARCHAR(128)"}};
+    for (const Col_S& c : summary) cols[count++] = c;
+  } else {
+    for (int i = 0; list[i].userType != 0 && !table; ++i) {
+      if (!i_SameName(name, list[i].name)) continue;
+      const qelKindDesc_S* desc = qelKindDescOf(list[i].dbType);
+      if (!desc || desc->colCount > 64) return false;
+      table = list[i].name;
+      for (int c = 0; c < desc->colCount; ++c)
+        cols[count++] = {desc->cols[c].name, qelSqlTypeText(desc->cols[c].sqlType)};
+    }
+  }
+  if (!table) return false;
+  std::u16string prefix = u"CREATE TABLE ";
+  prefix += table;
+  prefix += u" (";
+  std::u16string_view rest(sql);
+  if (rest.size() < prefix.size() + 1 || rest.substr(0, prefix.size()) != prefix || rest.back() != u')')
+    return false;
+  rest = rest.substr(prefix.size(), rest.size() - prefix.size() - 1);
+  // No definition the program writes holds ", ".
+  for (;;) {
+    const size_t end = rest.find(u", ");
+    const std::u16string_view def = rest.substr(0, end);
+    bool known = false;
+    for (int c = 0; c < count && !known; ++c) known = i_IsOwnColumn(def, table, cols[c].name, cols[c].type);
+    if (!known) return false;
+    if (end == std::u16string_view::npos) return true;
+    rest = rest.substr(end + 2);
+  }
 }
 
 // The columns of one table, from "name" on, in order: names as given, the
@@ -62,6 +134,16 @@ bool i_HasColumns(qelDBConn_C* conn, const kyWChar* table, const kyWChar* const*
   return ok && n == count;
 }
 
+// SQLite's file header: bytes 18 and 19 (write and read version) are 2 in WAL mode.
+bool i_IsWalFile(const kyWChar* path) {
+  const int fd = ::open(kyWcsToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char header[20] = {};
+  const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  ::close(fd);
+  return read && (header[18] == 2 || header[19] == 2);
+}
+
 }  // namespace
 
 bool qelDB_C::CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list) {
@@ -78,7 +160,7 @@ bool qelDB_C::CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list) {
     const kyWChar* sql = conn->ColumnText(4);
     if (i_SameName(type, u"table")) {
       // A virtual table runs a module's code on every read.
-      ok = (i_IsOwnTable(name, list) && i_StartsWith(sql, u"CREATE TABLE")) || i_IsSqliteTable(name);
+      ok = i_IsOwnTableSql(name, sql, list) || i_IsSqliteTable(name, sql);
     } else if (i_SameName(type, u"index")) {
       // Only the index of the primary key, which is a table's first
       // constraint; any other index (a UNIQUE column) would change what
@@ -113,6 +195,11 @@ bool qelDB_C::CheckColumns() {
 
 bool qelDB_C::HoldsOnlyOwnObjects(const kyWChar* path) {
   if (!path || !*path) return false;
+  // A file in WAL mode keeps committed rows in a "-wal" beside it, which no
+  // archive carries, and even a read-only look at it makes "-wal" and "-shm"
+  // files: it is refused unopened. (The store's open takes every file it
+  // keeps out of WAL mode.)
+  if (i_IsWalFile(path)) return false;
   qelDBConn_C conn;
   bool isNew = false;
   if (!conn.Open(path, &isNew, true)) return false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "kyUnicode.h"
 #include "kyWStr.h"
@@ -246,6 +247,16 @@ int qelDBConn_C::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 bool qelDBConn_C::RunOnce(const kyWChar* sql) {
   if (!Prepare(sql)) return false;
   bool ok = Step(nullptr);
+  Finalize();
+  return ok;
+}
+
+bool qelDBConn_C::LeaveWal() {
+  if (!Prepare(u"PRAGMA journal_mode = DELETE;")) return false;
+  bool row = false;
+  bool ok = Step(&row) && row;
+  const kyWChar* mode = ok ? ColumnText(1) : nullptr;
+  ok = mode && std::u16string_view(mode) == u"delete";
   Finalize();
   return ok;
 }

@@ -88,6 +88,10 @@ public:
   bool InTransaction() const;
   // Prepare, step once, finalise; true when prepare and step succeeded.
   bool RunOnce(const kyWChar* sql);
+  // Takes a file out of WAL mode into a rollback journal, the committed
+  // frames of its "-wal" checkpointed into it (SQLite then deletes "-wal"
+  // and "-shm"); true when the file uses a rollback journal afterwards.
+  bool LeaveWal();
   // Prepares and steps once and leaves the statement stepped (the next
   // prepare or the close finishes it). Tag 0 runs nothing.
   bool RunTagged(int32_t tag, const kyWChar* sql);

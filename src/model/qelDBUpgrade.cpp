@@ -1,6 +1,7 @@
 #include "qelDBUpgrade.h"
 
 #include <string>
+#include <string_view>
 
 #include "qelDBConn.h"
 #include "qelObj.h"
@@ -67,6 +68,51 @@ bool i_CreateTable(qelDBConn_C* conn, uint8_t kind, const kyWChar* name, int col
   return desc && i_Run(conn, qelSqlCreate(*desc, name, colCount));
 }
 
+// The columns each step adds, with the declared type as the step writes
+// it; SQLite keeps that text in the table's definition.
+const AddedColumn_S kAddedAt10[] = {
+    {u"TypeD", u"fOrder", u"INT DEFAULT 0"},    {u"Map", u"fOrder", u"INT DEFAULT 0"},
+    {u"Map", u"fMapLevel", u"INT DEFAULT 0"},   {u"Map", u"fMapGSize", u"INT DEFAULT 0"},
+    {u"Map", u"fMapWidth", u"INT DEFAULT 0"},   {u"Map", u"fMapHeight", u"INT DEFAULT 0"},
+};
+const AddedColumn_S kAddedAt11[] = {
+    {u"CP", u"fName", u"TEXT"},
+    {u"POI", u"fRealLong", u"DOUBLE DEFAULT 0"},
+    {u"POI", u"fRealLati", u"DOUBLE DEFAULT 0"},
+    {u"WP", u"fPosX", u"INT DEFAULT 0"},
+    {u"WP", u"fPosY", u"INT DEFAULT 0"},
+    {u"Map", u"fMapGlobal", u"INT DEFAULT 0"},
+    {u"Map", u"fMapLBLong", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapLBLati", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapLULong", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapLULati", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapRULong", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapRULati", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapRBLong", u"DOUBLE DEFAULT 0"},
+    {u"Map", u"fMapRBLati", u"DOUBLE DEFAULT 0"},
+};
+const AddedColumn_S kAddedAt12[] = {
+    {u"POI", u"fAltitude", u"DOUBLE DEFAULT 0"},
+    {u"TypeD", u"fUserFlag", u"INT DEFAULT 9"},  // existing types classify POIs
+    {u"TypeD", u"fVStyleID", u"INT DEFAULT 0"},
+    {u"ValD", u"fUserFlag", u"INT DEFAULT 0"},
+    {u"TagD", u"fDescription", u"VARCHAR(256)"},
+    {u"TagD", u"fUserText", u"TEXT"},
+    {u"FileD", u"fDescription", u"VARCHAR(256)"},
+    {u"FileD", u"fUserText", u"TEXT"},
+};
+const AddedColumn_S kAddedAt13[] = {
+    {u"WP", u"fTemperature", u"DOUBLE DEFAULT 0"},
+    {u"WP", u"fMBar", u"DOUBLE DEFAULT 0"},
+    {u"WP", u"fBPM", u"DOUBLE DEFAULT 0"},
+    {u"WP", u"fRPM", u"DOUBLE DEFAULT 0"},
+};
+const AddedColumn_S kAddedAt14[] = {
+    {u"GPSLog", u"fGSensorX", u"DOUBLE DEFAULT 0"},
+    {u"GPSLog", u"fGSensorY", u"DOUBLE DEFAULT 0"},
+    {u"GPSLog", u"fGSensorZ", u"DOUBLE DEFAULT 0"},
+};
+
 template <size_t N>
 bool i_AddColumns(qelDBConn_C* conn, const AddedColumn_S (&cols)[N]) {
   return i_AddColumns(conn, cols, static_cast<int>(N));
@@ -94,33 +140,12 @@ bool qelDBUpgradeTo10(qelDBConn_C* conn) {
     if (!i_AddSummaryRow(conn, n + i, props[i].kind, props[i].name)) return false;
   for (const auto& p : props)
     if (!i_CreateTable(conn, p.kind, p.name)) return false;
-  static const AddedColumn_S added[] = {
-      {u"TypeD", u"fOrder", u"INT DEFAULT 0"},    {u"Map", u"fOrder", u"INT DEFAULT 0"},
-      {u"Map", u"fMapLevel", u"INT DEFAULT 0"},   {u"Map", u"fMapGSize", u"INT DEFAULT 0"},
-      {u"Map", u"fMapWidth", u"INT DEFAULT 0"},   {u"Map", u"fMapHeight", u"INT DEFAULT 0"},
-  };
-  return i_AddColumns(conn, added);
+  return i_AddColumns(conn, kAddedAt10);
 }
 
 bool qelDBUpgradeTo11(qelDBConn_C* conn) {
   if (!i_SetVersion(conn, 11)) return false;
-  static const AddedColumn_S added[] = {
-      {u"CP", u"fName", u"TEXT"},
-      {u"POI", u"fRealLong", u"DOUBLE DEFAULT 0"},
-      {u"POI", u"fRealLati", u"DOUBLE DEFAULT 0"},
-      {u"WP", u"fPosX", u"INT DEFAULT 0"},
-      {u"WP", u"fPosY", u"INT DEFAULT 0"},
-      {u"Map", u"fMapGlobal", u"INT DEFAULT 0"},
-      {u"Map", u"fMapLBLong", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapLBLati", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapLULong", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapLULati", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapRULong", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapRULati", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapRBLong", u"DOUBLE DEFAULT 0"},
-      {u"Map", u"fMapRBLati", u"DOUBLE DEFAULT 0"},
-  };
-  return i_AddColumns(conn, added);
+  return i_AddColumns(conn, kAddedAt11);
 }
 
 bool qelDBUpgradeTo12(qelDBConn_C* conn) {
@@ -159,36 +184,15 @@ bool qelDBUpgradeTo12(qelDBConn_C* conn) {
       !i_CreateTable(conn, qelDBT_VP, u"VP") || !i_CreateTable(conn, qelDBT_GPSLog, u"GPSLog", 2 + 3) ||
       !i_CreateTable(conn, qelDBT_VStyle, u"VStyle") || !i_CreateTable(conn, qelDBT_Relation, u"VSTag"))
     return false;
-  static const AddedColumn_S added[] = {
-      {u"POI", u"fAltitude", u"DOUBLE DEFAULT 0"},
-      {u"TypeD", u"fUserFlag", u"INT DEFAULT 9"},  // existing types classify POIs
-      {u"TypeD", u"fVStyleID", u"INT DEFAULT 0"},
-      {u"ValD", u"fUserFlag", u"INT DEFAULT 0"},
-      {u"TagD", u"fDescription", u"VARCHAR(256)"},
-      {u"TagD", u"fUserText", u"TEXT"},
-      {u"FileD", u"fDescription", u"VARCHAR(256)"},
-      {u"FileD", u"fUserText", u"TEXT"},
-  };
-  return i_AddColumns(conn, added) && i_SetVersion(conn, 12);
+  return i_AddColumns(conn, kAddedAt12) && i_SetVersion(conn, 12);
 }
 
 bool qelDBUpgradeTo13(qelDBConn_C* conn) {
-  static const AddedColumn_S added[] = {
-      {u"WP", u"fTemperature", u"DOUBLE DEFAULT 0"},
-      {u"WP", u"fMBar", u"DOUBLE DEFAULT 0"},
-      {u"WP", u"fBPM", u"DOUBLE DEFAULT 0"},
-      {u"WP", u"fRPM", u"DOUBLE DEFAULT 0"},
-  };
-  return i_AddColumns(conn, added) && i_SetVersion(conn, 13);
+  return i_AddColumns(conn, kAddedAt13) && i_SetVersion(conn, 13);
 }
 
 bool qelDBUpgradeTo14(qelDBConn_C* conn) {
-  static const AddedColumn_S added[] = {
-      {u"GPSLog", u"fGSensorX", u"DOUBLE DEFAULT 0"},
-      {u"GPSLog", u"fGSensorY", u"DOUBLE DEFAULT 0"},
-      {u"GPSLog", u"fGSensorZ", u"DOUBLE DEFAULT 0"},
-  };
-  return i_AddColumns(conn, added) && i_SetVersion(conn, 14);
+  return i_AddColumns(conn, kAddedAt14) && i_SetVersion(conn, 14);
 }
 
 bool qelDBUpgrade_C::Run(uint32_t version) {
@@ -198,4 +202,23 @@ bool qelDBUpgrade_C::Run(uint32_t version) {
   for (uint32_t v = version; v < 14; ++v)
     if (!steps[v - 9](m_conn)) return false;
   return true;
+}
+
+const kyWChar* qelUpgradeColumnType(const kyWChar* table, const kyWChar* column) {
+  if (!table || !column) return nullptr;
+  const std::u16string_view t(table), c(column);
+  auto find = [&](const AddedColumn_S* cols, size_t n) -> const kyWChar* {
+    for (size_t i = 0; i < n; ++i)
+      if (t == cols[i].table && c == cols[i].column) return cols[i].type;
+    return nullptr;
+  };
+#define QEL_FIND(a) \
+  if (const kyWChar* type = find(a, sizeof(a) / sizeof(a[0]))) return type;
+  QEL_FIND(kAddedAt10)
+  QEL_FIND(kAddedAt11)
+  QEL_FIND(kAddedAt12)
+  QEL_FIND(kAddedAt13)
+  QEL_FIND(kAddedAt14)
+#undef QEL_FIND
+  return nullptr;
 }

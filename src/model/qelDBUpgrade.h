@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "kyMem.h"
+
 class qelDBConn_C;
 
 class qelDBUpgrade_C {
@@ -29,3 +31,8 @@ bool qelDBUpgradeTo11(qelDBConn_C* conn);
 bool qelDBUpgradeTo12(qelDBConn_C* conn);
 bool qelDBUpgradeTo13(qelDBConn_C* conn);
 bool qelDBUpgradeTo14(qelDBConn_C* conn);
+
+// The declared type with which a step adds the column to the table, as
+// SQLite then keeps it in the table's definition; null for a column that no
+// step adds.
+const kyWChar* qelUpgradeColumnType(const kyWChar* table, const kyWChar* column);

@@ -110,13 +110,28 @@ qelObj_C* qelStore_C::AllocRecord(uint8_t userType, bool* reused) {
 bool qelStore_C::InsertObject(const qelObj_C* rec) {
   if (m_state != stOpen) return false;
   i_CheckThread();
-  return m_db->InsertRow(rec);
+  if (m_db->InsertRow(rec)) return true;
+  m_db->RowWriteFailed(true);
+  return false;
 }
 
 bool qelStore_C::SaveObject(const qelObj_C* rec) {
   if (m_state != stOpen) return false;
   i_CheckThread();
-  return m_db->UpdateRow(rec);
+  if (m_db->UpdateRow(rec)) return true;
+  // The setters that write a record's row do not report a failure: the
+  // store keeps it, so that the next save fails rather than leave the file
+  // without the edit.
+  m_db->RowWriteFailed(false);
+  return false;
+}
+
+bool qelStore_C::i_RewriteSlot(const qelObj_C* rec) {
+  if (m_state != stOpen) return false;
+  i_CheckThread();
+  if (m_db->UpdateRow(rec)) return true;
+  m_db->RowWriteFailed(true);
+  return false;
 }
 
 void qelStore_C::i_ClearRecord(qelObj_C* rec) {

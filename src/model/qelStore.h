@@ -179,6 +179,8 @@ private:
   // Writes a new record's row once (UPDATE of a reused slot, else INSERT);
   // on failure the slot goes back and false is returned.
   bool i_WriteNew(qelObj_C* rec, bool reused);
+  // The row of a reused slot written for its new record.
+  bool i_RewriteSlot(const qelObj_C* rec);
   // The common part of the property creators; null without an owner.
   template <class SetValue>
   qelProp_C* i_CreateProp(uint8_t userType, uint8_t kind, const qelObj_C* owner, const kyWChar* name,

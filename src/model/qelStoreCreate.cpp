@@ -31,7 +31,8 @@ qelObj_C* qelStore_C::i_Alloc(uint8_t userType, uint8_t kind, bool* reused) {
 }
 
 bool qelStore_C::WriteNew(const qelObj_C* rec, bool reused) {
-  return rec && (reused ? SaveObject(rec) : InsertObject(rec));
+  // A new record's failed write is reported: its caller takes it back.
+  return rec && (reused ? i_RewriteSlot(rec) : InsertObject(rec));
 }
 
 void qelStore_C::DropNew(qelObj_C* rec, bool reused) {

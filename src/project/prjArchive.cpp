@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "CFileInfo.h"
 #include "CFileTar.h"
@@ -58,6 +59,17 @@ uint64_t UnpackLimit(uint64_t archiveSize, const kyWChar* folder)
     if (room < limit) limit = room;
   }
   return limit;
+}
+
+// SQLite's files beside a database ("-journal", "-wal", "-shm") belong to a
+// connection on the file, never to the project: the store commits into the
+// database itself before anything is packed.
+bool IsDatabaseSideFile(const kyWStr_C& name)
+{
+  const std::u16string_view n(name.GetBuffer());
+  for (std::u16string_view suffix : {u"-journal", u"-wal", u"-shm"})
+    if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) return true;
+  return false;
 }
 
 bool IsFolderName(const kyWStr_C& name)
@@ -208,7 +220,7 @@ bool CProjectMgr::i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, con
       kyPath_C sub = prjJoinPath(folder, fileName.GetBuffer(), 1);
       if (!i_ZipAddFolder(zip, sub.GetBuffer(), entryName.GetBuffer(), level + 1)) return false;
     } else {
-      if (level == 1 && fileName == prjLockFileName) continue;
+      if (level == 1 && (fileName == prjLockFileName || IsDatabaseSideFile(fileName))) continue;
       if (!zip->AddFile(entryName.GetBuffer(), fi.GetFilePath())) return false;
     }
   }

@@ -142,14 +142,23 @@ TEST(qelDB, RefusedFilesAreLeftUntouched) {
   }
 }
 
+// SQL that rewrites the stored definition of a table in place, as another
+// tool could: the rows stay as they are.
+std::string Redefine(const std::string& table, const std::string& from, const std::string& to) {
+  return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '" + from + "', '" + to +
+         "') WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;";
+}
+
 // A file is outside input: anything in its schema that the program does not
 // make (code that would run on our writes, a view that takes none, objects
-// that would travel on) refuses it before anything is written, and SQLite's
-// own objects do not.
+// that would travel on, a table definition other than the program's own
+// text) refuses it before anything is written, and SQLite's own objects do
+// not. A file that opens takes an edit, passes the check before packing and
+// opens again with the edit.
 TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
   struct Case {
     const char* what;
-    const char* sql;
+    std::string sql;
     bool opens;
     bool ownObjects;  // what a check of the objects alone (before an export) says
   } cases[] = {
@@ -164,17 +173,46 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
       {"unique name column",
        "DROP TABLE CP; CREATE TABLE CP (fID INT PRIMARY KEY, fZero INT, fParentID INT, fPosX INT, fPosY INT, "
        "fLongitude DOUBLE, fLatitude DOUBLE, fName TEXT UNIQUE ON CONFLICT REPLACE)", false, false},
-      {"column added", "ALTER TABLE POI ADD fExtra INT", false, true},
-      {"generated column", "ALTER TABLE POI ADD fUpper TEXT AS (upper(fName))", false, true},
-      {"columns renamed", "ALTER TABLE POI RENAME COLUMN fName TO fTitle", false, true},
-      {"summary column added", "ALTER TABLE OB_QELLib ADD fMore INT", false, true},
+      {"column added", "ALTER TABLE POI ADD fExtra INT", false, false},
+      {"generated column", "ALTER TABLE POI ADD fUpper TEXT AS (upper(fName))", false, false},
+      {"columns renamed", "ALTER TABLE POI RENAME COLUMN fName TO fTitle", false, false},
+      {"summary column added", "ALTER TABLE OB_QELLib ADD fMore INT", false, false},
+      // Constraints and types of the file's own: each would change what our
+      // writes do (a move north of the CHECK silently not kept).
+      {"column CHECK", Redefine("POI", "fRealLati DOUBLE", "fRealLati DOUBLE CHECK (fRealLati < 48.15)"), false,
+       false},
+      {"table CHECK", Redefine("POI", "fAltitude DOUBLE)", "fAltitude DOUBLE, CHECK (fRealLati < 48.15))"), false,
+       false},
+      {"NOT NULL ON CONFLICT IGNORE",
+       Redefine("POI", "fName VARCHAR(128)", "fName VARCHAR(128) NOT NULL ON CONFLICT IGNORE"), false, false},
+      {"NOT NULL ON CONFLICT REPLACE",
+       Redefine("OB_QELLib", "fObjNo INT", "fObjNo INT NOT NULL ON CONFLICT REPLACE DEFAULT 0"), false, false},
+      {"COLLATE", Redefine("POI", "fName VARCHAR(128)", "fName VARCHAR(128) COLLATE NOCASE"), false, false},
+      {"STRICT",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || ' STRICT' WHERE name = 'NTag'; "
+       "PRAGMA writable_schema = OFF;",
+       false, false},
+      {"DEFAULT expression", Redefine("POI", "fAltitude DOUBLE", "fAltitude DOUBLE DEFAULT (abs(-5))"), false,
+       false},
+      {"an upgrade's DEFAULT on a column it does not add", Redefine("POI", "fTypeID INT", "fTypeID INT DEFAULT 0"),
+       false, false},
+      {"declared type changed", Redefine("POI", "fRealLati DOUBLE", "fRealLati TEXT"), false, false},
+      {"summary type changed", Redefine("OB_QELLib", "fTypeName VARCHAR(128)", "fTypeName BLOB"), false, false},
+      // Impostors under SQLite's own names.
+      {"virtual table named sqlite_stat1",
+       "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'sqlite_stat1', 'sqlite_stat1', 0, "
+       "'CREATE VIRTUAL TABLE sqlite_stat1 USING fts3tokenize(simple)'); PRAGMA writable_schema = OFF;",
+       false, false},
+      {"sqlite_stat1 with a CHECK of its own",
+       "ANALYZE; " + Redefine("sqlite_stat1", "stat)", "stat CHECK (length(stat) > 0))"), false, false},
       {"statistics of ANALYZE", "ANALYZE", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mt::OpenStore s;
     ASSERT_TRUE(s.Open());
-    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(), 0, nullptr, nullptr), nullptr);
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+              nullptr);
     s.store->Close();
     {
       RawDb raw(s.path);
@@ -182,11 +220,23 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
     }
     auto bytes = testenv::ReadBytes(s.path);
     EXPECT_EQ(s.Open(), c.opens);
+    if (c.opens) {
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+      ASSERT_NE(poi, nullptr);
+      poi->SetCoord(kyGeoPoint_S(8, 48.5, 0));
+      EXPECT_TRUE(s.store->Save());
+    }
     s.store->Close();
     if (!c.opens) {
       EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
     }
     EXPECT_EQ(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()), c.ownObjects);
+    if (c.opens) {
+      ASSERT_TRUE(s.Open());
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+      ASSERT_NE(poi, nullptr);
+      EXPECT_EQ(poi->fRealLati, 48.5);
+    }
   }
   // An older file with a trigger of its own is refused before its upgrade
   // writes anything.
@@ -200,6 +250,60 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
   EXPECT_FALSE(s.Open());
   s.store->Close();
   EXPECT_EQ(testenv::ReadBytes(s.path), bytes);
+}
+
+// Files of every version and files that SQLite itself reshaped (statistics,
+// a rebuilt file, other page sizes, texts in UTF-8) are the program's own:
+// they open, take an edit, pass the check before packing and open again.
+// An upgraded file keeps the column texts its upgrade wrote.
+TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
+  struct Case {
+    const char* what;
+    int version;        // 0: a file the store makes (UTF-16), else one made elsewhere (UTF-8)
+    const char* after;  // run once the file is made
+  } cases[] = {
+      {"version 9", 9, ""},
+      {"version 10", 10, ""},
+      {"version 11", 11, ""},
+      {"version 12", 12, ""},
+      {"version 13", 13, ""},
+      {"version 14, texts in UTF-8", 14, ""},
+      {"after ANALYZE", 0, "ANALYZE"},
+      {"after VACUUM", 0, "VACUUM"},
+      {"page size 1024", 0, "PRAGMA page_size = 1024; VACUUM"},
+      {"page size 65536", 0, "PRAGMA page_size = 65536; VACUUM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mt::OpenStore s;
+    if (c.version) {
+      mt::MakeOldFile(s.path, c.version, c.version);
+    } else {
+      ASSERT_TRUE(s.Open());
+      s.store->Close();
+    }
+    {
+      RawDb raw(s.path);
+      ASSERT_TRUE(raw.Exec(c.after));
+      EXPECT_EQ(raw.Text("PRAGMA encoding"), c.version ? "UTF-8" : "UTF-16le");
+    }
+    ASSERT_TRUE(s.Open());
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"Caf\u00e9", kyIntPoint_S(), kyGeoPoint_S(8, 48.5, 0), 0, nullptr,
+                                 nullptr),
+              nullptr);
+    EXPECT_TRUE(s.store->Save());
+    s.store->Close();
+    EXPECT_TRUE(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()));
+    // Twice: the second open reads what the first (and its upgrade) wrote.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(s.Open());
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+      ASSERT_NE(poi, nullptr);
+      EXPECT_EQ(std::u16string(poi->fName), u"Caf\u00e9");
+      EXPECT_EQ(poi->fRealLati, 48.5);
+      s.store->Close();
+    }
+  }
 }
 
 TEST(qelDB, NoPathNoDatabase) {
@@ -335,6 +439,126 @@ TEST(qelDB, CommitRolledBackOnFullDiskFailsEveryLaterSave) {
   EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 0u);
   ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
   EXPECT_TRUE(s.store->Save());
+}
+
+// A row that cannot be written (here a temporary trigger refuses it) is
+// not reported by the setter that writes it: the store keeps the failure,
+// every later save fails, and the close keeps the last saved state, which
+// opens with its counts and rows in step.
+TEST(qelDB, ARowWriteThatFailsFailsTheNextSaves) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  qelPOI_C* p = s.store->CreatePOI(qelUT_POI, u"kept", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(s.store->Save());
+  ASSERT_TRUE(s.Sql(u"CREATE TEMP TRIGGER refuse BEFORE UPDATE ON POI WHEN NEW.fRealLati > 48.15 "
+                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  p->SetCoord(kyGeoPoint_S(8, 48.5, 0));
+  p->SetName(u"renamed", true);  // this row write goes through
+  EXPECT_TRUE(s.store->GetDB()->LostChanges());
+  EXPECT_FALSE(s.store->Save());
+  EXPECT_FALSE(s.store->Save());
+  s.store->Close();
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Text("SELECT fName || ',' || fRealLati FROM POI"), "kept,48.0");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
+  }
+  ASSERT_TRUE(s.Open());
+  EXPECT_FALSE(s.store->GetDB()->LostChanges());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 0u);
+  p = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_NE(p, nullptr);
+  p->SetCoord(kyGeoPoint_S(8, 48.5, 0));
+  EXPECT_TRUE(s.store->Save());
+}
+
+// The same on a full disk (a file-size limit stands in for it): the row
+// write that cannot grow the journal fails, SQLite may take the whole
+// transaction back, and nothing written after it reaches the file on its
+// own; the file keeps its last saved state.
+TEST(qelDB, ARowWriteOnAFullDiskFailsTheNextSaves) {
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  for (int i = 0; i < 50; ++i)
+    ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+              nullptr);
+  ASSERT_TRUE(s.store->Save());
+  auto* p = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_NE(p, nullptr);
+  {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit oldLimit {};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = 512;  // not even the journal's first page fits
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    p->SetName(u"lost", true);
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    sigaction(SIGXFSZ, &old, nullptr);
+  }
+  EXPECT_TRUE(s.store->GetDB()->LostChanges());
+  // Room again: a later edit is no success either, and does not reach the file.
+  p->SetName(u"later", true);
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  EXPECT_FALSE(s.store->Save());
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 1"), "p");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
+  }
+  s.store->Close();
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(std::u16string(static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1))->fName), u"p");
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 0u);
+}
+
+// A file another tool left in WAL mode, its last commit still in "-wal"
+// only: the open keeps that commit and takes the file out of WAL mode, so
+// the file alone (all an archive carries) holds every later save, and no
+// side file is left.
+TEST(qelDB, AFileInWalModeKeepsItsCommitsAndLeavesWalMode) {
+  mt::OpenStore other;
+  ASSERT_TRUE(other.Open());
+  for (int i = 0; i < 5; ++i)
+    ASSERT_NE(other.store->CreatePOI(qelUT_POI, u"p", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+              nullptr);
+  other.store->Close();
+  mt::OpenStore s;
+  {
+    RawDb raw(other.path);
+    ASSERT_TRUE(raw.Exec("PRAGMA journal_mode = WAL; UPDATE POI SET fName = 'in wal' WHERE fID = 1;"));
+    // Copied while the other tool still has it open: the commit is in "-wal" only.
+    std::filesystem::copy_file(other.path, s.path);
+    std::filesystem::copy_file(other.path + "-wal", s.path + "-wal");
+  }
+  auto sideFiles = [&] {
+    int n = 0;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) n += std::filesystem::exists(s.path + suffix);
+    return n;
+  };
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(sideFiles(), 0);
+  auto* p = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::u16string(p->fName), u"in wal");
+  p->SetName(u"edited", true);
+  ASSERT_TRUE(s.store->Save());
+  EXPECT_EQ(sideFiles(), 0);
+  // The file alone, as the export copies it.
+  const std::string alone = s.dir.file("alone.poi");
+  std::filesystem::copy_file(s.path, alone);
+  RawDb raw(alone);
+  EXPECT_EQ(raw.Text("PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 1"), "edited");
+  EXPECT_TRUE(qelDB_C::HoldsOnlyOwnObjects(U(alone).c_str()));
+  // The check before packing refuses a file still in WAL mode (its commits
+  // may lie beside it) and leaves no side file of its own.
+  EXPECT_FALSE(qelDB_C::HoldsOnlyOwnObjects(other.wpath.c_str()));
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(std::filesystem::exists(other.path + suffix));
 }
 
 TEST(qelDB, FailedInsertTakesItsIdBack) {

@@ -1,5 +1,6 @@
 #include <minizip/zip.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -15,8 +17,11 @@
 #include "platFileOps.h"
 #include "prjTestUtil.h"
 #include "prjZip.h"
+#include "qelDB.h"
+#include "qelDBConn.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "qelStore.h"
 
 namespace fs = std::filesystem;
 using namespace prjtest;
@@ -705,6 +710,94 @@ TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
   EXPECT_EQ(code, PRJ_OK);
   EXPECT_EQ(w.mgr.ExportProjectArchive(u"Base", W(out).c_str()), PRJ_OK);
   EXPECT_TRUE(testenv::FileExists(out));
+}
+
+// An archive whose database another tool left in WAL mode, with its last
+// commit still in "obuser.poi-wal": the open keeps that commit, and the
+// edits made then (a point removed, one renamed) reach the exported
+// archive, which carries no side file of SQLite's.
+TEST(prjArchive, AnArchiveInWalModeExportsItsEditsWithoutSideFiles)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  qelProj_C* proj = w.mgr.GetActiveProj();
+  for (int i = 0; i < 10; ++i)
+    ASSERT_NE(proj->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(i, i), kyGeoPoint_S(11, 47, 0), nullptr,
+                              0),
+              nullptr);
+  w.mgr.SetModified(true);
+  ASSERT_EQ(w.mgr.SaveProject(), PRJ_OK);
+  const std::string obx = Read(w.Project("Trip") + "/obuser.obx");
+  const std::string db = w.dir.file("wal.poi");
+  fs::copy_file(w.Db("Trip"), db);
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  std::string dbBytes, walBytes;
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA journal_mode = WAL; UPDATE POI SET fName = 'From wal' WHERE fID = 1;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    // Packed while the tool still has it open: the commit is in "-wal" only.
+    dbBytes = Read(db);
+    walBytes = Read(db + "-wal");
+    sqlite3_close(h);
+  }
+  const std::string archive = w.dir.file("Wal.obm");
+  WriteZip(archive, {{"obuser.obx", obx}, {"obuser.poi", dbBytes}, {"obuser.poi-wal", walBytes}});
+  int code = -1;
+  ASSERT_EQ(Import(w, archive, code), "Wal");
+  ASSERT_NE(w.mgr.OpenProject(u"Wal", code), nullptr);
+  proj = w.mgr.GetActiveProj();
+  auto* first = static_cast<qelPOI_C*>(proj->GetObject(qelUT_POI, 1));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(A(first->fName), "From wal");
+  ASSERT_TRUE(proj->GetStore()->DeleteObject(proj->GetObject(qelUT_POI, 2)));
+  first->SetName(u"Renamed", true);
+  w.mgr.SetModified(true);
+
+  const std::string out = w.dir.file("Out.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(out).c_str()), PRJ_OK);
+  for (const std::string& name : ZipNames(out)) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      const std::string s(suffix);
+      EXPECT_FALSE(name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) << name;
+    }
+  }
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  ASSERT_EQ(Import(w, out, code, u"Back"), "Back");
+  EXPECT_EQ(QueryInt(w.Db("Back"), "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), 9);
+  EXPECT_EQ(QueryInt(w.Db("Back"), "SELECT COUNT(*) FROM POI WHERE fID = 1 AND fName = 'Renamed';"), 1);
+  // Side files left beside a project that is not open are not packed either.
+  testenv::WriteText(w.Project("Back") + "/obuser.poi-shm", "stale");
+  testenv::WriteText(w.Project("Back") + "/obuser.poi-wal", "");
+  ASSERT_EQ(w.mgr.ExportProjectArchive(u"Back", W(out).c_str()), PRJ_OK);
+  std::vector<std::string> names = ZipNames(out);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "obuser.poi"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "obuser.poi-shm"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "obuser.poi-wal"), 0);
+}
+
+// A row that cannot be written (a temporary trigger refuses it) is not
+// reported by the setter: the save and the export that follow say the
+// project cannot be saved, and no archive is written.
+TEST(prjArchive, AFailedRowWriteFailsTheSaveAndTheExport)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  qelProj_C* proj = w.mgr.GetActiveProj();
+  qelPOI_C* poi = proj->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(), kyGeoPoint_S(11, 47, 0), nullptr, 0);
+  ASSERT_NE(poi, nullptr);
+  w.mgr.SetModified(true);
+  ASSERT_EQ(w.mgr.SaveProject(), PRJ_OK);
+  ASSERT_TRUE(proj->GetStore()->GetDB()->GetConn()->RunOnce(
+      u"CREATE TEMP TRIGGER refuse BEFORE UPDATE ON POI BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  poi->SetName(u"Renamed", true);
+  w.mgr.SetModified(true);
+  const std::string out = w.dir.file("Trip.obm");
+  EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(out).c_str()), PRJ_ERR_SAVE_DB);
+  EXPECT_FALSE(testenv::FileExists(out));
+  EXPECT_EQ(w.mgr.SaveProject(), PRJ_ERR_SAVE_DB);
 }
 
 // The archive comment may take the format's whole 65,535 bytes; the end

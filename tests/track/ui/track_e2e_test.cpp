@@ -5,6 +5,7 @@
 // step as it was recorded, and replaying that record on the same archive
 // gives the same tracks, points and times.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "kyFileTime.h"
 #include "kyUnicode.h"
 #include "missingTool.h"
+#include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "testEnv.h"
@@ -223,4 +225,97 @@ TEST_F(TrackE2e, EditsUndoRedoSaveAndReplay)
   const std::string db2 = Unpack(unpacked.path() + "/b", out);
   ASSERT_FALSE(db2.empty());
   EXPECT_EQ(Content(db2), first);
+}
+
+// An archive whose database another tool left in WAL mode, its last commit
+// (a point renamed) still in "obuser.poi-wal": opened, a point removed and
+// one renamed, then written by an export, and in a second run by "Save
+// changes? Yes" at exit. Each archive holds the edits and the commit of the
+// "-wal", and no side file of SQLite's.
+TEST_F(TrackE2e, EditsOfAnArchiveInWalModeReachTheArchive)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const std::string made = dir_.file("made");
+  fs::create_directories(made);
+  {
+    testenv::TempDir ws;
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    mgr.SetWorkspaceFolder(W(ws.path()).c_str());
+    kyWStr_C name(u"Trip");
+    int code = 0;
+    ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
+    for (int i = 0; i < 10; ++i)
+      ASSERT_NE(mgr.GetActiveProj()->CreatePOI(u"Hut", mgr.GetPlaceMarkType(), kyIntPoint_S(i, i),
+                                               kyGeoPoint_S(11 + i * 0.01, 47, 0), nullptr, 0),
+                nullptr);
+    mgr.SetModified(true);
+    ASSERT_EQ(mgr.SaveProject(), PRJ_OK);
+    const std::string folder = ws.path() + "/Trip";
+    fs::copy_file(folder + "/obuser.obx", made + "/obuser.obx");
+    fs::copy_file(folder + "/obuser.poi", made + "/obuser.poi");
+    mgr.CloseActiveProject();
+  }
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((made + "/obuser.poi").c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA journal_mode = WAL; UPDATE POI SET fName = 'From wal' WHERE fID = 3;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    // Packed while the tool still has the file open: the commit is in "-wal" only.
+    fs::copy_file(made + "/obuser.poi", made + "/w.poi");
+    fs::copy_file(made + "/obuser.poi-wal", made + "/w.poi-wal");
+    sqlite3_close(h);
+  }
+  const std::string pristine = dir_.file("pristine.obm");
+  {
+    prjZipWriter_C zip;
+    ASSERT_TRUE(zip.Create(W(pristine).c_str()));
+    ASSERT_TRUE(zip.AddFile(u"obuser.obx", W(made + "/obuser.obx").c_str()));
+    ASSERT_TRUE(zip.AddFile(u"obuser.poi", W(made + "/w.poi").c_str()));
+    ASSERT_TRUE(zip.AddFile(u"obuser.poi-wal", W(made + "/w.poi-wal").c_str()));
+    ASSERT_TRUE(zip.Close());
+  }
+  auto check = [&](const std::string& archive, const std::string& where) {
+    SCOPED_TRACE(where);
+    prjZipReader_C zip;
+    ASSERT_TRUE(zip.Open(W(archive).c_str()));
+    for (int i = 0; i < zip.GetCount() && zip.GoTo(i); ++i) {
+      const std::string name = kyWcsToUtf8(zip.GetName().GetBuffer());
+      for (const std::string suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            << name;
+    }
+    zip.Close();
+    testenv::TempDir unpacked;
+    const std::string db = Unpack(unpacked.path() + "/a", archive);
+    ASSERT_FALSE(db.empty());
+    EXPECT_EQ(Sql(db, "SELECT fID, fName FROM POI WHERE fZero = 0 AND fName <> 'Hut' ORDER BY fID;"),
+              "1|Renamed\n3|From wal\n");
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), "9\n");
+  };
+  const std::string archive = dir_.file("Trip.obm");
+  const std::string edits = "removeObject( { \"objectAry\" :  [ " + Obj("placemark", 2) +
+                            " ]  } );\r\r\nobjectProperty( { \"objectType\" : \"placemark\" , \"objectId\" : 1 , "
+                            "\"objectInfo\" : { \"name\" : \"Renamed\" } } );\r\r\n";
+  const std::string playFile = dir_.file("play.cmd");
+
+  // The export.
+  fs::copy_file(pristine, archive);
+  fs::create_directories(dir_.file("out"));
+  const std::string out = dir_.file("out/Trip.obm");
+  testenv::WriteBytes(playFile, Utf16(edits + "exportProject( { \"exportFileName\" : \"" + out +
+                                      "\" , \"projectName\" : \"Trip\" } );\r\r\nexitProg();\r\r\n"));
+  ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+  EXPECT_EQ(Shown(), "");
+  check(out, "export");
+
+  // "Save changes? Yes" at exit, into the archive the project came from.
+  fs::remove(archive);
+  fs::copy_file(pristine, archive);
+  testenv::WriteText(answers_, "yes\n");
+  testenv::WriteBytes(playFile, Utf16(edits + "exitProg();\r\r\n"));
+  ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+  EXPECT_NE(Shown().find("Save changes to Trip?"), std::string::npos) << Shown();
+  check(archive, "save at exit");
 }
