@@ -21,6 +21,7 @@
 #include "testEnv.h"
 #include "uiDeviceHooks.h"
 #include "uiTestApp.h"
+#include "testWait.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ CmdResult_S WaitingCommand(bool ok)
       g_CmdRegistry()->Dispatch(u"waitingCmd", &args);
       EXPECT_EQ(WaitingCommand(true).status, CmdNotRun);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::kWaitMs);
     while (g_CmdRegistry()->GetQueuedCount() < 2 && std::chrono::steady_clock::now() < deadline)
       devPollWait(5);
     EXPECT_EQ(g_CmdRegistry()->GetQueuedCount(), 2);
