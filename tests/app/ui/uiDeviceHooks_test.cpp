@@ -50,7 +50,7 @@ TEST_F(DeviceIdleHook, SerialReadOnTheGuiThreadRunsTheQueuedCallThatFeedsIt)
   CSerialPort port;
   ASSERT_TRUE(port.Open(3, 115200));
   COMMTIMEOUTS t;
-  t.ReadTotalTimeoutConstant = 10000;
+  t.ReadTotalTimeoutConstant = testenv::kWaitMs;  // only bounds a broken read
   ASSERT_TRUE(port.SetTimeouts(t));
 
   // The byte the read waits for is written only by a queued call: without
