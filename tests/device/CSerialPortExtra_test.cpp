@@ -18,13 +18,14 @@
 #include "platRegistry.h"
 #include "ptyPair.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 using testenv::PtyPair;
 using testenv::ScopedEnv;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = std::chrono::milliseconds(testenv::kWaitMs);
 
 // A port mapped to COM3 and opened at 115200 8N1.
 struct OpenPort {
@@ -85,7 +86,7 @@ TEST(SerialPortExtra, AttachAndDetachHandTheDescriptorOver)
   ASSERT_EQ(port.Read(in, 2), 2);
   EXPECT_EQ(std::string(in, 2), "ab");
   EXPECT_EQ(port.Write("xy", 2), 2);
-  EXPECT_EQ(pty.ReadUntil("y", 20000), "xy");
+  EXPECT_EQ(pty.ReadUntil("y", testenv::kWaitMs), "xy");
 
   // Detached, the descriptor is the caller's and still open.
   EXPECT_EQ(port.Detach(), fd);
@@ -93,7 +94,7 @@ TEST(SerialPortExtra, AttachAndDetachHandTheDescriptorOver)
   EXPECT_EQ(port.Detach(), -1);
   port.Close();
   EXPECT_EQ(write(fd, "z", 1), 1);
-  EXPECT_EQ(pty.ReadUntil("z", 20000), "z");
+  EXPECT_EQ(pty.ReadUntil("z", testenv::kWaitMs), "z");
   close(fd);
 
   // What is refused stays the caller's.
@@ -297,7 +298,7 @@ TEST(SerialPortExtra, FlowEscapesAndWhatAPseudoTerminalLacks)
   on = 0;
   ASSERT_EQ(ioctl(p.pty.master(), TIOCPKT, &on), 0);
   ASSERT_TRUE(p.port.TransmitChar('Z'));
-  EXPECT_EQ(p.pty.ReadUntil("Z", 20000), "Z");
+  EXPECT_EQ(p.pty.ReadUntil("Z", testenv::kWaitMs), "Z");
 
   // No modem lines, no error counts, no break: each counts as success.
   uint32_t status = 99, errors = 99;

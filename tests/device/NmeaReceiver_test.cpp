@@ -332,7 +332,7 @@ int ThreadCount()
 // the expected number; the deadline only fails the test.
 int ThreadCountOnceSettled(int expected)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::kWaitMs);
   int n = ThreadCount();
   while (n != expected && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();

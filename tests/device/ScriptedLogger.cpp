@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-ScriptedLogger::ScriptedLogger() : pty_(std::make_unique<testenv::PtyPair>()), thread_([this] { Run(); }) {}
+ScriptedLogger::ScriptedLogger()
+    : pty_(std::make_unique<testenv::PtyPair>()), leash_(std::make_unique<testenv::SimClockLeash>(*pty_)),
+      thread_([this] { Run(); })
+{
+}
 
 ScriptedLogger::ScriptedLogger(InMemory) {}
 
@@ -125,6 +129,7 @@ void ScriptedLogger::ClearReceived()
 void ScriptedLogger::Run()
 {
   while (!stop_) {
+    leash_->Turn();
     pollfd p{pty_->master(), POLLIN, 0};
     if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR))

@@ -18,6 +18,7 @@
 
 #include "LoggerTransport.h"
 #include "ptyPair.h"
+#include "simClockLeash.h"
 #include "testWait.h"
 
 class ScriptedLogger : public LoggerTransport_I {
@@ -77,6 +78,7 @@ private:
   void Send(const std::string& bytes);
 
   std::unique_ptr<testenv::PtyPair> pty_;  // null in memory
+  std::unique_ptr<testenv::SimClockLeash> leash_;  // on the pseudo-terminal only
   std::string line_;
   std::mutex deliverLock_;  // one delivery at a time, none after Stop
   Receiver receiver_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 TEST(DevClock, SpeedScalesSleepsAndStaysMonotonic)
 {
@@ -27,4 +28,31 @@ TEST(DevClock, SpeedScalesSleepsAndStaysMonotonic)
 
   devSetClockSpeed(0.1);  // slower than real time is not offered
   EXPECT_EQ(devClockSpeed(), 1);
+}
+
+// A held clock stands until the peer catches up, then runs on from there
+// (the time held is never made up); attaches nest.
+TEST(DevClock, LeashHoldsTimeUntilThePeerCatchesUp)
+{
+  using namespace std::chrono_literals;
+  devScopedClockSpeed_C fast(100);  // 10 ms of real time: a device second
+  const int64_t start = devNowMs();
+  devAttachClockLeash(500);
+  devAttachClockLeash(500);
+  std::this_thread::sleep_for(50ms);
+  const int64_t held = devNowMs();
+  EXPECT_GE(held - start, 500);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(devNowMs(), held);
+  devClockPeerCaughtUp();
+  const int64_t resumed = devNowMs();
+  EXPECT_GE(resumed, held);
+  EXPECT_LE(resumed, held + 500);
+  devDetachClockLeash();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_LE(devNowMs(), resumed + 500) << "held while one attach remains";
+  devDetachClockLeash();
+  const int64_t free = devNowMs();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_GE(devNowMs(), free + 5000);
 }

@@ -19,6 +19,7 @@
 #include "loggerSim.h"
 #include "missingTool.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 using namespace loggersim;
 
@@ -190,12 +191,12 @@ TEST_F(LoggerSimCrossCheck, GpsbabelDownloadsWhatItDecodesFromTheImage)
     SCOPED_TRACE(kind);
     ToolRun fromFile = RunTool({gpsbabel, kind, "-i", "mtk-bin", "-f", dir_.file("image.bin"), "-o", "unicsv", "-F",
                                 dir_.file("file.csv")},
-                               dir_.path(), 60000);
+                               dir_.path(), testenv::kWaitMs);
     ASSERT_TRUE(fromFile.started);
     ASSERT_EQ(fromFile.exitCode, 0) << fromFile.log;
     ToolRun fromDevice = RunTool({gpsbabel, kind, "-i", "mtk", "-f", sim_->SlavePath(), "-o", "unicsv", "-F",
                                   dir_.file("device.csv")},
-                                 dir_.path(), 60000);
+                                 dir_.path(), testenv::kWaitMs);
     ASSERT_EQ(fromDevice.exitCode, 0) << fromDevice.log;
 
     std::vector<std::string> file = CsvRows(ReadText(dir_.file("file.csv")));
@@ -221,7 +222,8 @@ TEST_F(LoggerSimCrossCheck, MtkbabelDownloadsWhatItDecodesFromTheImage)
     MIRELTA_MISSING_TOOL("mtkbabel is not installed");
 
   ToolRun fromDevice =
-      RunTool({mtkbabel, "-p", sim_->SlavePath(), "-s", "115200", "-f", "device", "-t", "-w"}, dir_.path(), 120000);
+      RunTool({mtkbabel, "-p", sim_->SlavePath(), "-s", "115200", "-f", "device", "-t", "-w"}, dir_.path(),
+              testenv::kWaitMs);
   ASSERT_TRUE(fromDevice.started);
   ASSERT_FALSE(fromDevice.timedOut) << fromDevice.log;
   ASSERT_EQ(fromDevice.exitCode, 0) << fromDevice.log;
@@ -230,7 +232,7 @@ TEST_F(LoggerSimCrossCheck, MtkbabelDownloadsWhatItDecodesFromTheImage)
   std::vector<uint8_t> used = log_->UsedImage();
   EXPECT_EQ(testenv::ReadBytes(dir_.file("device.bin")), std::vector<unsigned char>(used.begin(), used.end()));
 
-  ToolRun fromFile = RunTool({mtkbabel, "-b", "image.bin", "-t", "-w"}, dir_.path(), 120000);
+  ToolRun fromFile = RunTool({mtkbabel, "-b", "image.bin", "-t", "-w"}, dir_.path(), testenv::kWaitMs);
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.log;
 
   // The GPX files differ only in the time they were written.

@@ -48,7 +48,7 @@ std::vector<Pos> ReadBack(const std::string& babel, const std::vector<std::strin
   std::vector<std::string> argv = {babel, what};
   argv.insert(argv.end(), input.begin(), input.end());
   argv.insert(argv.end(), {"-f", file, "-o", "unicsv", "-F", scratch + ".csv"});
-  const int rc = RunTool(argv, scratch + ".out", scratch + ".err", 60);
+  const int rc = RunTool(argv, scratch + ".out", scratch + ".err");
   EXPECT_EQ(rc, 0) << "gpsbabel " << input.back() << " " << file;
   std::vector<Pos> v;
   std::ifstream in(scratch + ".csv");

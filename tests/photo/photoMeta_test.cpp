@@ -309,7 +309,7 @@ TEST_F(PhotoMeta, WritesGpsThroughExiftoolAndInProcessUnderGermanLocale)
   PHOTO_NEED_TOOL(exiftool, "exiftool");
   testenv::ScopedLocale german("de_DE.UTF-8");
   if (!german.ok()) MIRELTA_MISSING_TOOL("de_DE.UTF-8 is not installed");
-  const std::string exiv2 = testenv::FindProgram("exiv2");
+  const std::string exiv2 = testenv::CrossCheckTool("exiv2");
   for (bool withExiftool : {true, false}) {
     SCOPED_TRACE(withExiftool ? "exiftool" : "in process");
     if (withExiftool) exiftoolSetProgram(u"exiftool");
@@ -379,7 +379,7 @@ TEST_F(PhotoMeta, WritesGpsThroughExiftoolAndInProcessUnderGermanLocale)
 
 TEST_F(PhotoMeta, ShiftsTheShotTimeBothWaysInJpegAndTiff)
 {
-  const std::string exiftool = testenv::FindProgram("exiftool");
+  const std::string exiftool = testenv::CrossCheckTool("exiftool");
   for (bool tiff : {false, true}) {
     for (bool withExiftool : {true, false}) {
       SCOPED_TRACE(std::string(tiff ? "TIFF, " : "JPEG, ") + (withExiftool ? "exiftool" : "in process"));
@@ -548,7 +548,7 @@ TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
   struct Case {
     int w, h, n, wantW, wantH;
   } cases[] = {{4000, 3000, 800, 800, 600}, {3000, 4000, 800, 600, 800}, {640, 480, 800, 640, 480}};
-  const std::string exiftool = testenv::FindProgram("exiftool");
+  const std::string exiftool = testenv::CrossCheckTool("exiftool");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     ExifBlock b = CameraBlock("2012:07:14 09:05:33");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "missingTool.h"
 #include "photoFixtures.h"
 #include "platExif.h"
 #include "platFileOps.h"
@@ -184,6 +185,8 @@ TEST(PlatExif, PicturesWithoutSizeOrHeaderAreNoPictures)
 TEST(PlatExif, WriterKeepsPixelsAndItemsAndOutsideReadersAgree)
 {
   testenv::TempDir dir;
+  const std::string exiftool = testenv::CrossCheckTool("exiftool");
+  const std::string exiv2 = testenv::CrossCheckTool("exiv2");
   for (bool be : {false, true}) {
     SCOPED_TRACE(be ? "MM" : "II");
     ExifBlock cam = CameraBlock("2012:07:14 09:05:33", 6, be);
@@ -217,7 +220,6 @@ TEST(PlatExif, WriterKeepsPixelsAndItemsAndOutsideReadersAgree)
 
     const std::string file = dir.file(be ? "mm.jpg" : "ii.jpg");
     ASSERT_TRUE(testenv::WriteBytes(file, std::vector<unsigned char>(jpeg.begin(), jpeg.end())));
-    const std::string exiftool = testenv::FindProgram("exiftool");
     if (!exiftool.empty()) {
       EXPECT_EQ(ExifToolTag(exiftool, file, "DateTimeOriginal", dir.path()), "2012:07:14 09:05:33");
       EXPECT_EQ(ExifToolTag(exiftool, file, "Orientation", dir.path()), "6");
@@ -229,7 +231,6 @@ TEST(PlatExif, WriterKeepsPixelsAndItemsAndOutsideReadersAgree)
       // No warnings about the structure.
       EXPECT_EQ(ExifToolTag(exiftool, file, "Warning", dir.path()), "");
     }
-    const std::string exiv2 = testenv::FindProgram("exiv2");
     if (!exiv2.empty()) {
       const std::string pv = ToolOutput({exiv2, "-pv", file}, dir.path());
       EXPECT_NE(pv.find("DateTimeOriginal"), std::string::npos) << pv;
@@ -264,7 +265,7 @@ TEST(PlatExif, TiffGetsNewDirectoriesAppendedAndKeepsItsPixels)
   EXPECT_EQ(back.Find(36867, plat::kExifAscii)->Text(), "2001:02:03 04:05:06");
   const std::string file = dir.file("p.tif");
   ASSERT_TRUE(testenv::WriteBytes(file, std::vector<unsigned char>(out.begin(), out.end())));
-  const std::string exiftool = testenv::FindProgram("exiftool");
+  const std::string exiftool = testenv::CrossCheckTool("exiftool");
   if (!exiftool.empty()) {
     EXPECT_EQ(ExifToolTag(exiftool, file, "DateTimeOriginal", dir.path()), "2001:02:03 04:05:06");
   }

@@ -15,6 +15,7 @@
 #include "photoFixtures.h"
 #include "platProcess.h"
 #include "testEnv.h"
+#include "testWait.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST(PlatExifTool, ResidentProgramEndsWhenTheProgramIsKilled)
     const size_t paren = stat.rfind(')');
     return stat.empty() || (paren != std::string::npos && stat.compare(paren + 1, 3, " Z ") == 0);
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::kWaitMs);
   while (!gone() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(gone()) << "exiftool stand-in " << tool << " outlived the program";

@@ -57,6 +57,7 @@ void KestoraSim::Run()
 {
   std::string cmd;
   while (!stop_) {
+    leash_.Turn();
     pollfd p{pty_.master(), POLLIN, 0};
     if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
       continue;

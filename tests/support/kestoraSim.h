@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ptyPair.h"
+#include "simClockLeash.h"
 #include "simConfigLock.h"
 
 namespace testenv {
@@ -50,6 +51,7 @@ private:
   void SendBlock();
 
   PtyPair pty_;
+  SimClockLeash leash_{pty_};
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::recursive_mutex config_;

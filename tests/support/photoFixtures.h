@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "missingTool.h"
 #include "platExif.h"
 #include "platImage.h"
 #include "toolRunner.h"
@@ -17,13 +18,7 @@ namespace phototest {
 
 // The outside checker's path; the test is skipped without it, unless CI
 // asks for every tool (then it fails).
-#define PHOTO_NEED_TOOL(var, name)                                                  \
-  const std::string var = testenv::FindProgram(name);                               \
-  if (var.empty()) {                                                                \
-    const char* req = std::getenv("MIRELTA_REQUIRE_TOOLS");                         \
-    if (req && std::strcmp(req, "1") == 0) FAIL() << name << " is required";        \
-    GTEST_SKIP() << name << " is not installed";                                    \
-  }
+#define PHOTO_NEED_TOOL(var, name) MIRELTA_NEED_TOOL(var, name)
 
 // A picture with a gradient and a bright corner block (top left), so turns
 // and sizes can be told apart.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,17 @@ PtyPair::~PtyPair()
 {
   ReleaseSlave();
   CloseMaster();
+}
+
+int PtyPair::Unread() const
+{
+  int total = 0;
+  for (int fd : {master_, slave_}) {
+    int n = 0;
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0)
+      total += n;
+  }
+  return total;
 }
 
 std::string PtyPair::PortEntry(int number) const { return std::to_string(number) + "=" + slavePath_; }

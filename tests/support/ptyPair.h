@@ -40,6 +40,9 @@ public:
   // The same at the slave end, through a descriptor of its own: shows that
   // bytes written to the master are still waiting unread in the line.
   std::string ReadSlaveUntil(const std::string& until, int realMs = kWaitMs);
+  // Bytes written at either end that the other has not read yet (those
+  // towards the slave only while the pair holds its slave descriptor).
+  int Unread() const;
   // Closes the master end: the port sees a hang-up.
   void CloseMaster();
   // Drops the slave descriptor held since construction.

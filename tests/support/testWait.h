@@ -19,8 +19,10 @@ namespace testenv {
 #endif
 constexpr int kTimeScale = MIRELTA_TEST_TIME_SCALE;
 
-// Long enough that only a hung test reaches it, even under heavy load.
-constexpr int kWaitMs = 60000 * kTimeScale;
+// Long enough that only a hung test reaches it, even under heavy load (a
+// whole program with its browser engine took over a minute to start on a
+// machine at load 30), and within ctest's time-out (300 s at the least).
+constexpr int kWaitMs = 240000 * kTimeScale;
 
 // Polls pred until it holds; false when timeoutMs passed first.
 template <typename Pred>

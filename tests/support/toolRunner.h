@@ -12,9 +12,10 @@ std::string FindProgram(const std::string& name);
 
 // Runs argv[0] (a path) with the arguments; stdout and stderr go to the given
 // files. The exit code, or -1 when it could not start or was stopped after
-// timeoutSeconds.
+// timeoutSeconds (by default a bound that only a hung tool reaches, also on
+// a loaded machine).
 int RunTool(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
-            int timeoutSeconds = 60);
+            int timeoutSeconds = 240);
 
 // Starts argv[0] in the background with stdout and stderr going to the given
 // files; its process id, or -1 when it could not start. The caller ends it.

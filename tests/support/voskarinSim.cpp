@@ -119,6 +119,7 @@ void VoskarinSim::Run()
 {
   Bytes buf;
   while (!stop_) {
+    leash_.Turn();
     pollfd p{pty_.master(), POLLIN, 0};
     if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
       continue;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ptyPair.h"
+#include "simClockLeash.h"
 #include "simConfigLock.h"
 
 namespace testenv {
@@ -105,6 +106,7 @@ private:
   int waypointAdds_ = 0;
 
   PtyPair pty_;
+  SimClockLeash leash_{pty_};
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;

@@ -15,13 +15,25 @@ struct ClockState {
   Steady::time_point realBase = Steady::now();
   double deviceBaseNs = 0.0;  // device time at realBase
   bool stepped = false;       // device time moves only by sleeps
+  int leashes = 0;            // attached simulated devices
+  double leashNs = 0.0;
+  double leashEndNs = 0.0;  // device time stands here until the peer catches up
 
-  double NowNs()
+  double NowNs(Steady::time_point now = Steady::now())
   {
     if (stepped)
       return deviceBaseNs;
-    double real = std::chrono::duration<double, std::nano>(Steady::now() - realBase).count();
-    return deviceBaseNs + real * speed;
+    double real = std::chrono::duration<double, std::nano>(now - realBase).count();
+    double t = deviceBaseNs + real * speed;
+    return leashes > 0 && t > leashEndNs ? leashEndNs : t;
+  }
+
+  // Starts counting real time afresh from the device time now: time spent
+  // held by the leash is never made up later.
+  void Rebase(Steady::time_point now)
+  {
+    deviceBaseNs = NowNs(now);
+    realBase = now;
   }
 };
 
@@ -88,9 +100,7 @@ void devSetClockSpeed(double speed)
     speed = 1.0;
   ClockState& c = Clock();
   std::lock_guard<std::mutex> guard(c.lock);
-  Steady::time_point now = Steady::now();
-  c.deviceBaseNs += std::chrono::duration<double, std::nano>(now - c.realBase).count() * c.speed;
-  c.realBase = now;
+  c.Rebase(Steady::now());
   c.speed = speed;
 }
 
@@ -102,9 +112,40 @@ void devSetSteppedClock(bool on)
     return;
   Steady::time_point now = Steady::now();
   if (on)
-    c.deviceBaseNs += std::chrono::duration<double, std::nano>(now - c.realBase).count() * c.speed;
+    c.Rebase(now);
   c.realBase = now;  // leaving: real time counts again from here
   c.stepped = on;
+}
+
+void devAttachClockLeash(int64_t leashMs)
+{
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const Steady::time_point now = Steady::now();
+  c.Rebase(now);
+  c.leashNs = static_cast<double>(leashMs) * 1e6;
+  c.leashEndNs = c.deviceBaseNs + c.leashNs;
+  ++c.leashes;
+}
+
+void devDetachClockLeash()
+{
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.leashes == 0)
+    return;
+  c.Rebase(Steady::now());
+  --c.leashes;
+}
+
+void devClockPeerCaughtUp()
+{
+  ClockState& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.leashes == 0 || c.stepped)
+    return;
+  c.Rebase(Steady::now());
+  c.leashEndNs = c.deviceBaseNs + c.leashNs;
 }
 
 double devClockSpeed()

@@ -45,6 +45,18 @@ public:
   devScopedSteppedClock_C& operator=(const devScopedSteppedClock_C&) = delete;
 };
 
+// Leashed time (tests with a simulated device on a pseudo-terminal): device
+// time runs as usual, but never more than `leashMs` device milliseconds past
+// the last devClockPeerCaughtUp(), which the simulated device calls whenever
+// it has taken everything sent to it and its answers have been taken. A
+// device or a reader starved of processor time on a loaded machine then
+// stops the clock instead of running the line into its reply time-outs,
+// while a device that keeps quiet still lets them run out. Attaches nest
+// (one per simulated device); the leash holds while any is attached.
+void devAttachClockLeash(int64_t leashMs);
+void devDetachClockLeash();
+void devClockPeerCaughtUp();
+
 // Sets the speed for a scope and restores the old one afterwards (tests).
 class devScopedClockSpeed_C {
 public:

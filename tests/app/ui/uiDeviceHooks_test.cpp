@@ -21,6 +21,7 @@
 #include "testEnv.h"
 #include "uiDeviceHooks.h"
 #include "uiTestApp.h"
+#include "testWait.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(DeviceIdleHook, SerialReadOnTheGuiThreadRunsTheQueuedCallThatFeedsIt)
   CSerialPort port;
   ASSERT_TRUE(port.Open(3, 115200));
   COMMTIMEOUTS t;
-  t.ReadTotalTimeoutConstant = 10000;
+  t.ReadTotalTimeoutConstant = testenv::kWaitMs;  // only bounds a broken read
   ASSERT_TRUE(port.SetTimeouts(t));
 
   // The byte the read waits for is written only by a queued call: without
@@ -115,7 +116,7 @@ CmdResult_S WaitingCommand(bool ok)
       g_CmdRegistry()->Dispatch(u"waitingCmd", &args);
       EXPECT_EQ(WaitingCommand(true).status, CmdNotRun);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::kWaitMs);
     while (g_CmdRegistry()->GetQueuedCount() < 2 && std::chrono::steady_clock::now() < deadline)
       devPollWait(5);
     EXPECT_EQ(g_CmdRegistry()->GetQueuedCount(), 2);
