@@ -266,9 +266,23 @@ bool CmyPOIDoc::NewProject(const kyWChar* name, const kyWChar* templateName, boo
   WriteDebugLog(u">>CmyPOIDoc::NewProject\n");
   CWaitCursor wait;
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  const bool fromTemplate = templateName && *templateName;
+  // Making the project closes the open one: a name that will be refused
+  // must not cost it, and its changes go to its own archive (when the user
+  // says so) while it is still the open project.
+  int code = mgr.CheckNewProjectName(name, !fromTemplate && allowReplace);
+  if (code != PRJ_OK) {
+    ShowProjectError(code, name);
+    return false;
+  }
+  if (!SaveModified())
+    return false;
+  SetModifiedFlag(false);
+  // The archive belonged to the project that closes now; the new one has
+  // none until it is written somewhere.
+  m_archivePath.Empty();
   kyWStr_C used(name);
-  int code = PRJ_OK;
-  if (!templateName || !*templateName) {
+  if (!fromTemplate) {
     WriteDebugLog(u">>CProjectMgr::g_PrjMgr()->CreateNewProject()\n");
     mgr.CreateNewProject(used, code, allowReplace);
   } else {

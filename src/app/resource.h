@@ -555,6 +555,8 @@
 #define IDS_SCRIPT_UNREADABLE 39110
 // The photo and media files a folder scan could not read: count and names.
 #define IDS_UNREADABLE_PHOTOS 39111
+// The folders a folder scan could not read: count and paths.
+#define IDS_UNREADABLE_PHOTO_FOLDERS 39140
 
 // ---- Commands -----------------------------------------------------------------
 

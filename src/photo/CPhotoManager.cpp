@@ -17,6 +17,7 @@
 #include "photoPathUtil.h"
 #include "photoProject.h"
 #include "photoTimeText.h"
+#include "platFileOps.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 
@@ -284,6 +285,8 @@ bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, Pho
   const bool wasEmpty = m_nPhotoCount == 0;
   m_nUnreadable = 0;
   m_unreadableNames.clear();
+  m_nUnreadableFolders = 0;
+  m_unreadableFolders.clear();
   std::vector<std::string> visited;
   const bool done = i_ScanFolder(photoU8(folder), recurse, progress, data, visited);
   m_bUnsorted = true;
@@ -294,6 +297,20 @@ bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, Pho
   return done;
 }
 
+void CPhotoManager::i_NoteUnreadable(const std::string& name)
+{
+  if (m_unreadableNames.size() < kUnreadableNamesKept)
+    m_unreadableNames.push_back(W(name));
+  ++m_nUnreadable;
+}
+
+void CPhotoManager::i_NoteUnreadableFolder(const std::string& path)
+{
+  if (m_unreadableFolders.size() < kUnreadableNamesKept)
+    m_unreadableFolders.push_back(W(path));
+  ++m_nUnreadableFolders;
+}
+
 bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
                                  std::vector<std::string>& visited)
 {
@@ -301,23 +318,29 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
   // an ancestor would never end).
   std::error_code ec;
   const std::string canonical = fs::canonical(folder, ec).string();
-  if (ec || std::find(visited.begin(), visited.end(), canonical) != visited.end())
+  if (ec) {
+    i_NoteUnreadableFolder(folder);
+    return true;
+  }
+  if (std::find(visited.begin(), visited.end(), canonical) != visited.end())
     return true;
   visited.push_back(canonical);
 
+  // What a listing that failed part-way gave is still scanned; the folder is
+  // named all the same, since its other photos were not seen.
+  std::vector<plat::FileEntry> entries;
+  if (!plat::Files().ListDir(folder, entries))
+    i_NoteUnreadableFolder(folder);
   std::vector<std::string> dirs, files;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    const std::string name = it->path().filename().string();
+  for (const plat::FileEntry& e : entries) {
     // Hidden entries are not the user's photos: backups and notes of the
     // user's or other programs, and what a killed run of ours left.
-    if (name[0] == '.')
+    if (e.name.empty() || e.name[0] == '.')
       continue;
-    if (it->is_directory(typeEc)) {
-      dirs.push_back(name);
-    } else {
-      files.push_back(name);
-    }
+    if (e.attributes != plat::kInvalidAttributes && (e.attributes & plat::kAttrDirectory))
+      dirs.push_back(e.name);
+    else
+      files.push_back(e.name);
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(files.begin(), files.end());
@@ -339,18 +362,27 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
     if (isDir) {
       if (recurse && !i_ScanFolder(path, recurse, progress, data, visited))
         return false;
-    } else if (!IsUtf8Name(name) || !IsRegularFile(path)) {
-      // A name the wide path cannot carry would name another file; a FIFO
-      // or a device (or a link to one) would block or never end. Only a
-      // photo or media file is worth a word, and the caller says it once.
-      if (IsPhotoOrMediaName(name)) {
-        if (m_unreadableNames.size() < kUnreadableNamesKept)
-          m_unreadableNames.push_back(W(name));
-        ++m_nUnreadable;
-      }
-    } else {
-      AddPhoto(W(path).GetBuffer());
+      continue;
     }
+    // Only a photo or media file is worth a word, and the caller says it
+    // once; other files the user keeps beside the photos pass silently.
+    if (!IsUtf8Name(name) || !IsRegularFile(path)) {
+      // A name the wide path cannot carry would name another file; a FIFO
+      // or a device (or a link to one) would block or never end.
+      if (IsPhotoOrMediaName(name))
+        i_NoteUnreadable(name);
+      continue;
+    }
+    // Added, or already in the list; otherwise unreadable, damaged or no
+    // photo at all, which the user is told as well.
+    const kyWStr_C wpath = W(path);
+    const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
+    const int photos = m_nPhotoCount;
+    const int media = m_nMediaCount;
+    AddPhoto(wpath.GetBuffer());
+    const bool added = known || m_nPhotoCount > photos || m_nMediaCount > media;
+    if (!added && IsPhotoOrMediaName(name))
+      i_NoteUnreadable(name);
   }
   return true;
 }

@@ -74,10 +74,15 @@ public:
   // then files; false when the progress callback stopped it.
   bool AddPhotosFromFolder(const kyWChar* folder, bool recurse, PhotoProgressFn progress, void* data);
   // The photo and media files (by their extension) that the last folder scan
-  // could not read: how many, and the first few names, for one message at
-  // the end. Other entries it could not read are not the user's photos.
+  // did not add, whatever the reason (no regular file, unreadable, damaged,
+  // no photo inside): how many, and the first few names, for one message at
+  // the end. Other entries it could not add are not the user's photos.
   int GetUnreadableCount() const { return m_nUnreadable; }
   const std::vector<kyWStr_C>& GetUnreadableNames() const { return m_unreadableNames; }
+  // The folders of the last scan (the chosen one or a sub-folder) that could
+  // not be listed, or not wholly: how many, and the first few paths.
+  int GetUnreadableFolderCount() const { return m_nUnreadableFolders; }
+  const std::vector<kyWStr_C>& GetUnreadableFolders() const { return m_unreadableFolders; }
   static constexpr size_t kUnreadableNamesKept = 5;
   // The photo of the path (the one already there for a known path); null
   // when the file became a media item or was dropped.
@@ -165,7 +170,11 @@ private:
   void i_WriteThumbnail(CPhoto* photo);
   // The process-wide count of time changes this library last sorted at.
   uint64_t m_nSortedGeneration = 0;
+  void i_NoteUnreadable(const std::string& name);
+  void i_NoteUnreadableFolder(const std::string& path);
   int m_nUnreadable = 0;
   std::vector<kyWStr_C> m_unreadableNames;
+  int m_nUnreadableFolders = 0;
+  std::vector<kyWStr_C> m_unreadableFolders;
   evSubscription_C m_events;
 };

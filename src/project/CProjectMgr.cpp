@@ -188,13 +188,20 @@ qelPOIProj_C* CProjectMgr::CreateNewProject(kyWStr_C& name, int& code, bool allo
   return proj;
 }
 
+int CProjectMgr::CheckNewProjectName(const kyWChar* name, bool allowReplace)
+{
+  // Replacing a project of a reserved name would delete the manager's own
+  // folder.
+  if (IsReservedName(name) || !IsFolderName(name)) return PRJ_ERR_NAME_INVALID;
+  if (!allowReplace && IsProjectExist(name)) return PRJ_ERR_PROJECT_EXISTS;
+  return PRJ_OK;
+}
+
 qelPOIProj_C* CProjectMgr::i_CreateNewProject(kyWStr_C& name, int& code, bool allowReplace)
 {
-  // Replacing a project of that name would delete the manager's own folder.
-  if (IsReservedName(name.GetBuffer())) {
-    code = PRJ_ERR_NAME_INVALID;
-    return nullptr;
-  }
+  // A name that cannot be taken is refused before the open project closes.
+  code = CheckNewProjectName(name.GetBuffer(), true);
+  if (code != PRJ_OK) return nullptr;
   i_Trace(u"IsProjectExist");
   if (IsProjectExist(name.GetBuffer())) {
     if (!allowReplace) {
@@ -207,7 +214,7 @@ qelPOIProj_C* CProjectMgr::i_CreateNewProject(kyWStr_C& name, int& code, bool al
   CloseActiveProject();
 
   kyPath_C folder = prjJoinPath(m_workspace.GetBuffer(), name.GetBuffer(), 0);
-  if (m_workspace.IsEmpty() || !IsFolderName(name.GetBuffer()) || !i_MakeProjectDirs(folder.GetBuffer())) {
+  if (m_workspace.IsEmpty() || !i_MakeProjectDirs(folder.GetBuffer())) {
     code = PRJ_ERR_CREATE_DIR;
     return nullptr;
   }

@@ -97,6 +97,11 @@ public:
   // Creates and opens a project (up to six attempts); name becomes the name
   // actually used.
   qelPOIProj_C* CreateNewProject(kyWStr_C& name, int& code, bool allowReplace);
+  // What CreateNewProject would say of the name before it touches anything:
+  // 9 for a reserved name or one that is no single folder name, 16 for an
+  // existing project's when it may not be replaced, else 0. The open project
+  // stays open whatever the answer.
+  int CheckNewProjectName(const kyWChar* name, bool allowReplace);
   qelPOIProj_C* i_CreateNewProject(kyWStr_C& name, int& code, bool allowReplace);
   qelPOIProj_C* OpenProject(const kyWChar* name, int& code);
   // Closes the open project and deletes its working folder; fires

@@ -3,6 +3,7 @@
 // a time change, its temporary folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "photoMarks.h"
 #include "photoRuns.h"
 #include "photoTestUtil.h"
+#include "platFileOps.h"
 #include "qelProj.h"
 #include "platImage.h"
 #include "qelRecords.h"
@@ -138,6 +140,50 @@ TEST(PhotoLibrary, FolderScanSkipsHiddenEntriesAndReportsFilesItCannotTake) {
   EXPECT_TRUE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, nullptr, nullptr));
   EXPECT_EQ(g.lib.GetUnreadableCount(), 0);
   EXPECT_TRUE(g.lib.GetUnreadableNames().empty());
+}
+
+// Every photo or media file the scan saw but did not add is counted, for
+// whatever reason; a folder whose listing fails (as on a damaged card) is
+// named and the scan goes on with the rest.
+TEST(PhotoLibrary, FolderScanCountsPhotosItDidNotAddAndNamesFoldersItCouldNotRead) {
+  Fixture f;
+  const std::string good = f.PhotoAt("good.jpg", 0);
+  testenv::WriteText(f.photos + "/notes.jpg", "a text, not a photo");
+  const std::vector<unsigned char> whole = testenv::ReadBytes(good);
+  testenv::WriteBytes(f.photos + "/cut.JPG", std::vector<unsigned char>(whole.begin(), whole.begin() + 40));
+  testenv::WriteText(f.photos + "/empty.png", "");
+  testenv::WriteText(f.photos + "/readme.txt", "not a photo by its name: no word");
+  fs::create_directories(f.photos + "/2023/inner");
+  f.PhotoAt("2023/inner/deep.jpg", 5);
+  fs::create_directories(f.photos + "/2024");
+  f.PhotoAt("2024/later.jpg", 20);
+  plat::FailingFileOps failing;
+  failing.FailOn(plat::FailingFileOps::kList, "/2023", 0, EIO);
+  {
+    plat::ScopedFiles scope(failing);
+    EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), true, nullptr, nullptr));
+  }
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+  EXPECT_EQ(f.lib.GetMediaCount(), 0);
+  EXPECT_EQ(f.lib.GetUnreadableCount(), 3);
+  std::vector<std::string> names, folders;
+  for (const kyWStr_C& n : f.lib.GetUnreadableNames())
+    names.push_back(A(n));
+  for (const kyWStr_C& n : f.lib.GetUnreadableFolders())
+    folders.push_back(A(n));
+  EXPECT_EQ(names, (std::vector<std::string>{"cut.JPG", "empty.png", "notes.jpg"}));
+  EXPECT_EQ(f.lib.GetUnreadableFolderCount(), 1);
+  EXPECT_EQ(folders, std::vector<std::string>{f.photos + "/2023"});
+
+  // Photos already in the list are no failure; the chosen folder itself is
+  // named when it cannot be read.
+  EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos + "/2024").c_str(), true, nullptr, nullptr));
+  EXPECT_EQ(f.lib.GetUnreadableCount(), 0);
+  EXPECT_EQ(f.lib.GetUnreadableFolderCount(), 0);
+  EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos + "/gone").c_str(), true, nullptr, nullptr));
+  EXPECT_EQ(f.lib.GetUnreadableCount(), 0);
+  ASSERT_EQ(f.lib.GetUnreadableFolders().size(), 1u);
+  EXPECT_EQ(A(f.lib.GetUnreadableFolders()[0]), f.photos + "/gone");
 }
 
 struct Fired {

@@ -250,6 +250,26 @@ TEST(CProjectMgr, DeleteAndRename)
   EXPECT_TRUE(fs::exists(w.Db("Open")));
 }
 
+// A name that can be no folder of the workspace is refused before anything
+// happens: the open project stays open, with its unsaved changes.
+TEST(CProjectMgr, NewProjectNamesThatAreNoFolderNameLeaveTheOpenProjectOpen)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  for (const char16_t* name : {u"", u"a/b", u"a\\b", u"..", u"."}) {
+    const std::string what = A(kyWStr_C(name));
+    EXPECT_EQ(w.mgr.CheckNewProjectName(name, true), PRJ_ERR_NAME_INVALID) << what;
+    kyWStr_C n(name);
+    int code = -1;
+    EXPECT_EQ(w.mgr.CreateNewProject(n, code, true), nullptr) << what;
+    EXPECT_EQ(code, PRJ_ERR_NAME_INVALID) << what;
+    EXPECT_EQ(A(w.mgr.GetActivePrjName()), "Trip") << what;
+  }
+  EXPECT_EQ(w.mgr.CheckNewProjectName(u"trip", false), PRJ_ERR_PROJECT_EXISTS);
+  EXPECT_EQ(w.mgr.CheckNewProjectName(u"trip", true), PRJ_OK);
+  EXPECT_EQ(w.mgr.CheckNewProjectName(u"activeproject", true), PRJ_ERR_NAME_INVALID);
+}
+
 TEST(CProjectMgr, TheManagersOwnFolderNameIsRefused)
 {
   Workspace w;

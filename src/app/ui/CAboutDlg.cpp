@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "CRegistry.h"
+#include "uiAppUi.h"
 #include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
@@ -132,7 +133,9 @@ void CAboutDlg::OnInitDialog()
 void ShowAboutBox()
 {
   CAboutDlg dlg(nullptr);
-  dlg.exec();
+  // Through the interface in use: a run driven by a script answers the box
+  // from its answers instead of waiting for a click nobody makes.
+  uiExecDialog(dlg);
 }
 
 // ---- CInitSplashScreenWnd ------------------------------------------------------

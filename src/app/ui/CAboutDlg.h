@@ -31,7 +31,7 @@ private:
   QPushButton* m_ok;
 };
 
-// Runs the About box modally.
+// Runs the About box modally (answered from the script in a scripted run).
 void ShowAboutBox();
 
 // A borderless window with a picture and one line of status text, centred in

@@ -69,27 +69,42 @@ void StartRunner(CPDlgRunner& runner, unsigned title)
   runner.Start();
 }
 
-// One message for the photo and media files a folder scan could not read:
-// their count and the first names.
-void ReportUnreadable(const CPhotoManager& lib)
+// The count and the first names of a list, into a text with "%d" and "%s".
+kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& kept)
 {
-  if (lib.GetUnreadableCount() <= 0)
-    return;
   kyWStr_C names;
-  for (const kyWStr_C& name : lib.GetUnreadableNames()) {
+  for (const kyWStr_C& name : kept) {
     if (!names.IsEmpty())
       names.Append(u", ");
     names.Append(name.GetBuffer());
   }
-  if (lib.GetUnreadableCount() > static_cast<int>(lib.GetUnreadableNames().size()))
+  if (count > static_cast<int>(kept.size()))
     names.Append(u", ...");
-  kyWStr_C count;
-  count.Format(u"%d", lib.GetUnreadableCount());
-  kyWStr_C text = ResText(IDS_UNREADABLE_PHOTOS);
+  kyWStr_C number;
+  number.Format(u"%d", count);
+  kyWStr_C text = ResText(textId);
   // The count first: a name that holds "%d" stays as it is.
-  text.Replace(u"%d", count.GetBuffer());
+  text.Replace(u"%d", number.GetBuffer());
   FillName(text, names.GetBuffer());
-  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+  return text;
+}
+
+// One message for what a folder scan did not add: the photo and media files
+// with their count and first names, then the folders it could not read.
+void ReportUnreadable(const CPhotoManager& lib)
+{
+  kyWStr_C text;
+  if (lib.GetUnreadableCount() > 0)
+    text = CountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
+  if (lib.GetUnreadableFolderCount() > 0) {
+    if (!text.IsEmpty())
+      text.Append(u"\n");
+    const kyWStr_C folders =
+        CountAndNames(IDS_UNREADABLE_PHOTO_FOLDERS, lib.GetUnreadableFolderCount(), lib.GetUnreadableFolders());
+    text.Append(folders.GetBuffer());
+  }
+  if (!text.IsEmpty())
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
 void ShowDataPage(int page)

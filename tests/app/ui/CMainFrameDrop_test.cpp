@@ -165,6 +165,9 @@ TEST_F(MainFrameDrop, ModifiedProjectIsOfferedForSavingFirst)
       {IDNO, "Trip"},             // gives it up
   };
   for (const Case& c : cases) {
+    // A fresh project each time: the changes the last case kept are let go
+    // (a new project would otherwise ask about them first).
+    doc_->SetModifiedFlag(false);
     ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
     doc_->SetModifiedFlag(true);
     ui_.ClearShown();

@@ -118,6 +118,7 @@ pid_t ProgramTest::Start(std::vector<std::string> args)
   // Under the leak checker: what the browser engine keeps to the end is not ours.
   set("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
   args.insert(args.begin(), MIRELTA_PROGRAM);
+  args.insert(args.begin(), launcher_.begin(), launcher_.end());
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
@@ -128,7 +129,7 @@ pid_t ProgramTest::Start(std::vector<std::string> args)
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, MIRELTA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
+  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
     return -1;
   return pid;
 }

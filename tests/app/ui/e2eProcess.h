@@ -59,6 +59,9 @@ protected:
   std::string answers_;
   // The documents folder; the program makes it (with the workspace inside).
   std::string documents_;
+  // A program and its arguments that start the program in their place
+  // (empty: started directly), as a launcher that changes how it runs.
+  std::vector<std::string> launcher_;
 
 private:
   int i_Spawn(std::vector<std::string> args);

@@ -1,7 +1,7 @@
 // The mirelta program run whole on the offscreen platform, driven by a play
 // script and scripted answers: what it leaves in its state folder, the
-// marker of a run, a second instance, the recorder's switches and the
-// options it stores at the end.
+// marker of a run, a second instance, the recorder's switches, the About box
+// and the options it stores at the end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -95,6 +95,19 @@ TEST_F(Mirelta, AnswersFileThatCannotBeReadIsReportedAndTheScriptRuns)
   ASSERT_EQ(Run({"-play:" + play_}), 0);
   EXPECT_NE(Shown().find("error\tcannot read the answers file\t" + answers_ + "\n"), std::string::npos) << Shown();
   EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
+}
+
+// The About box in a replay takes its answer from the script like every
+// other dialog, or is closed unanswered; the run goes on to its end.
+TEST_F(Mirelta, ReplayedAboutBoxIsAnsweredFromTheScript)
+{
+  testenv::WriteBytes(play_, Utf16(u"aboutProg();\r\r\naboutProg();\r\r\nexitProg();\r\r\n"));
+  testenv::WriteText(answers_, "dialog 100: ok\n");
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+  EXPECT_EQ(Shown(), "dialog\t100\tAbout\nstep\tok\tok\nend\t100\t1\n"
+                     "dialog\t100\tAbout\nstep\tcancel\tunanswered\nend\t100\t0\n");
+  EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")),
+            Utf16(u"aboutProg();\r\r\naboutProg();\r\r\nexitProg();\r\r\n"));
 }
 
 TEST_F(Mirelta, ReplayedOptionsAreRecordedStoredAndKeptThroughTheShutDown)

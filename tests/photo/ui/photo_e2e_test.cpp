@@ -240,12 +240,22 @@ TEST_F(PhotoProgram, KmzExportThatCannotBeWrittenSaysSo)
 
 // A folder of things that are not photos beside the photos: the photos are
 // added and tagged, entries that are neither photos nor media by their name
-// pass without a word, and the photo and media files that could not be read
-// come in one message at the end.
+// pass without a word, and the photo and media files that were not added
+// (FIFOs, a damaged photo, one the user may not read) and the sub-folder the
+// user may not read come in one message at the end.
 TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
 {
   if (exiftool_.empty())
     MIRELTA_MISSING_TOOL("exiftool is not installed");
+  // File modes bind the program as they bind a user: as root it runs
+  // without the capabilities that override them.
+  if (::geteuid() == 0) {
+    const std::string setpriv = testenv::FindProgram("setpriv");
+    launcher_ = {setpriv, "--bounding-set=-dac_override,-dac_read_search", "--"};
+    if (setpriv.empty() || testenv::RunTool({setpriv, launcher_[1], "--", "/bin/true"}, dir_.file("setpriv.out"),
+                                            dir_.file("setpriv.err")) != 0)
+      MIRELTA_MISSING_TOOL("setpriv cannot run a program without the file-mode override");
+  }
   ASSERT_NO_FATAL_FAILURE(MakePhotos());
   for (int i = 0; i < 1000; ++i) {
     char name[16];
@@ -256,21 +266,30 @@ TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
   ASSERT_EQ(::mkfifo((photos_ + "/readme.txt").c_str(), 0600), 0);
   for (int i = 0; i < 50; ++i)
     testenv::WriteText(photos_ + "/\xff\xfe" + std::to_string(i) + ".txt", "text");
+  testenv::WriteText(photos_ + "/bad.jpg", "a text, not a photo");
+  fs::copy_file(photos_ + "/big.jpg", photos_ + "/locked.jpg");
+  ASSERT_EQ(::chmod((photos_ + "/locked.jpg").c_str(), 0), 0);
+  fs::create_directories(photos_ + "/2023");
+  fs::copy_file(photos_ + "/big.jpg", photos_ + "/2023/inside.jpg");
+  ASSERT_EQ(::chmod((photos_ + "/2023").c_str(), 0), 0);
 
   const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
   ASSERT_EQ(Run({archive_, Play(add + "photoGeoTag();\r\r\nexitProg();\r\r\n")}), 0);
+  ::chmod((photos_ + "/2023").c_str(), 0700);
   const std::string shown = Shown();
   // Error boxes only: the question at exit about the tagged project stays.
   size_t errors = 0;
   for (size_t at = shown.find("message\t10\t"); at != std::string::npos; at = shown.find("message\t10\t", at + 1))
     ++errors;
   EXPECT_EQ(errors, 1u) << shown.substr(0, 2000);
-  EXPECT_NE(shown.find("message\t10\tFailed to read 1001 photo/media file(s), which were not added: clip.WAV, "
-                       "p0000.jpg, p0001.jpg, p0002.jpg, p0003.jpg, ...\n"),
+  EXPECT_NE(shown.find("message\t10\tFailed to read 1003 photo/media file(s), which were not added: bad.jpg, "
+                       "clip.WAV, locked.jpg, p0000.jpg, p0001.jpg, ...\\nFailed to read 1 folder(s), whose photos "
+                       "were not added: " + photos_ + "/2023\n"),
             std::string::npos)
       << shown.substr(0, 2000);
   for (const Shot& s : kShots)
     EXPECT_NE(Exif(photos_ + "/" + s.name, "${GPSLatitude}"), "") << s.name;
+  EXPECT_EQ(Exif(photos_ + "/2023/inside.jpg", "${GPSLatitude}"), "");
 }
 
 TEST_F(PhotoProgram, UsersHiddenFilesBesidePhotosAndExportsSurviveEveryWrite)
