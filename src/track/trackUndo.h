@@ -60,6 +60,13 @@ struct WayPointSnapshot_S {
   double speed = 0;
   int32_t pointId = -1;
   int32_t lineId = -1;
+  // The rest of the point's row and sample, so that an undone removal
+  // leaves the logged values as they were.
+  kyIntPoint_S mapPos{-1, -1};
+  int32_t mapId = 0;
+  int32_t order = 0;
+  double temperature = 0, mbar = 0, bpm = 0, rpm = 0;
+  double gx = 0, gy = 0, gz = 0;
 
   explicit WayPointSnapshot_S(qelWayPoint_C* point = nullptr);
   qelWayPoint_C* GetCurrent() const;
