@@ -21,6 +21,7 @@
 //
 // The file that "remove" leaves holds the same rows as ours after the same
 // removal, and "undo" leaves it as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -38,48 +39,76 @@ int Fail(sqlite3* db, const char* what)
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// One row of a table whose columns are each an integer or a double (the
-// track point and motion sample tables), in column order.
-struct Row {
-  std::vector<long long> ints;
-  std::vector<double> reals;
-  std::vector<bool> isReal;
+// A table whose columns each hold an integer or a double (the track point
+// and motion sample tables, a column's kind by its declared type), every
+// column of every row fetched as an open does. Kept: the first `head`
+// columns of every row (the links), and the whole rows that `keep` marks
+// (what an undo puts back). Rows by id (ids start at 1, index 0 unused).
+union Cell {
+  long long i;
+  double d;
 };
 
-// A table loaded whole, rows by id (index = fID; ids start at 1).
 struct Table {
-  std::vector<Row> rows;
-  int width = 0;
-  long long Int(int id, int col) const { return rows[id].ints[col]; }
+  int width = 0, head = 0;
+  int rows = 0;  // the highest id
+  std::vector<bool> real;
+  std::vector<long long> heads;  // rows x head
+  std::vector<int> slot;         // id -> whole row kept, or -1
+  std::vector<Cell> whole;       // kept rows x width
+  long long Int(int id, int col) const { return heads[size_t(id) * head + col]; }
+  const Cell& At(int id, int col) const { return whole[size_t(slot[id]) * width + col]; }
 };
 
-bool Load(sqlite3* db, const char* name, Table& t, double* sum)
+bool Load(sqlite3* db, const char* name, int head, const std::vector<char>* keep, Table& t, double* sum)
 {
   sqlite3_stmt* st = nullptr;
-  const std::string sql = std::string("SELECT * FROM ") + name + " ORDER BY fID;";
+  const std::string last = std::string("SELECT max(rowid) FROM ") + name + ";";
+  if (sqlite3_prepare_v2(db, last.c_str(), -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
+    sqlite3_finalize(st);
+    return false;
+  }
+  const long long rows = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  // In rowid order, as the store loads them: ordered by fID, SQLite would go
+  // through the key's index and look every row up.
+  const std::string sql = std::string("SELECT * FROM ") + name + " ORDER BY rowid;";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
     return false;
   t.width = sqlite3_column_count(st);
-  t.rows.assign(1, Row());
+  t.head = head;
+  t.real.assign(t.width, false);
+  for (int c = 0; c < t.width; ++c) {
+    const char* type = sqlite3_column_decltype(st, c);
+    t.real[c] = type && std::strcmp(type, "DOUBLE") == 0;
+  }
+  t.heads.assign(size_t(head), 0);
+  t.heads.reserve(size_t(rows + 1) * head);
+  t.slot.assign(size_t(rows + 1), -1);
+  t.rows = 0;
+  int kept = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    Row r;
-    r.ints.resize(t.width);
-    r.reals.resize(t.width);
-    r.isReal.resize(t.width);
-    for (int c = 0; c < t.width; ++c) {
-      r.isReal[c] = sqlite3_column_type(st, c) == SQLITE_FLOAT;
-      if (r.isReal[c])
-        *sum += r.reals[c] = sqlite3_column_double(st, c);
-      else
-        *sum += double(r.ints[c] = sqlite3_column_int64(st, c));
-    }
     // Rows are made in id order and never deleted: the id is the index.
-    if (r.ints[0] != static_cast<long long>(t.rows.size())) {
+    if (sqlite3_column_int64(st, 0) != t.rows + 1) {
       sqlite3_finalize(st);
       return false;
     }
-    t.rows.push_back(std::move(r));
+    const int id = ++t.rows;
+    const bool whole = keep && size_t(id) < keep->size() && (*keep)[id];
+    if (whole)
+      t.slot[id] = kept++;
+    for (int c = 0; c < t.width; ++c) {
+      Cell cell;
+      if (t.real[c])
+        *sum += cell.d = sqlite3_column_double(st, c);
+      else
+        *sum += double(cell.i = sqlite3_column_int64(st, c));
+      if (c < head)
+        t.heads.push_back(cell.i);
+      if (whole)
+        t.whole.push_back(cell);
+    }
   }
   sqlite3_finalize(st);
   return rc == SQLITE_DONE;
@@ -106,14 +135,14 @@ sqlite3_stmt* PrepareRowUpdate(sqlite3* db, const char* name)
 // 1, everything else 0).
 bool PutRow(sqlite3_stmt* update, const Table& t, int id, bool cleared)
 {
-  const Row& r = t.rows[id];
   for (int c = 1; c < t.width; ++c) {
+    const Cell& cell = t.At(id, c);
     if (cleared)
       sqlite3_bind_int(update, c, c == 1 ? 1 : 0);
-    else if (r.isReal[c])
-      sqlite3_bind_double(update, c, r.reals[c]);
+    else if (t.real[c])
+      sqlite3_bind_double(update, c, cell.d);
     else
-      sqlite3_bind_int64(update, c, r.ints[c]);
+      sqlite3_bind_int64(update, c, cell.i);
   }
   sqlite3_bind_int(update, t.width, id);
   const bool ok = sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(sqlite3_db_handle(update)) == 1;
@@ -125,9 +154,9 @@ int Read(sqlite3* db)
 {
   double sum = 0;
   Table wp, log;
-  if (!Load(db, "WP", wp, &sum) || !Load(db, "GPSLog", log, &sum))
+  if (!Load(db, "WP", 5, nullptr, wp, &sum) || !Load(db, "GPSLog", 2, nullptr, log, &sum))
     return Fail(db, "read");
-  std::printf("%zu points, %zu samples (%g)\n", wp.rows.size() - 1, log.rows.size() - 1, sum);
+  std::printf("%d points, %d samples (%g)\n", wp.rows, log.rows, sum);
   return 0;
 }
 
@@ -150,25 +179,52 @@ constexpr int kLineSamples = 17;
 
 int Edit(sqlite3* db, const char* idsPath, bool undo)
 {
+  std::vector<int> ids;
+  std::ifstream in(idsPath);
+  int most = 0;
+  for (int id; in >> id;) {
+    if (id < 1) {
+      std::fprintf(stderr, "sqliterows: %d is not a track point id\n", id);
+      return 1;
+    }
+    ids.push_back(id);
+    most = std::max(most, id);
+  }
+  std::vector<char> removed(size_t(most) + 1, 0);
+  for (int id : ids)
+    removed[id] = 1;
   double sum = 0;
   Table wp, log;
-  if (!Load(db, "WP", wp, &sum) || !Load(db, "GPSLog", log, &sum))
+  if (!Load(db, "WP", 5, &removed, wp, &sum))
     return Fail(db, "read");
-  const int points = static_cast<int>(wp.rows.size()) - 1;
-  std::vector<char> removed(wp.rows.size(), 0);
-  std::ifstream in(idsPath);
+  const int points = wp.rows;
+  removed.resize(size_t(points) + 1, 0);
+  std::vector<char> samples;
   int count = 0;
-  for (int id; in >> id;) {
-    if (id < 1 || id > points || wp.Int(id, 1) != 0 || removed[id]) {
+  for (int id = 1; id <= points; ++id) {
+    if (!removed[id])
+      continue;
+    if (wp.Int(id, 1) != 0 || wp.slot[id] < 0) {
       std::fprintf(stderr, "sqliterows: %d is not a live track point\n", id);
       return 1;
     }
-    removed[id] = 1;
     ++count;
+    const long long sample = wp.Int(id, kLog);
+    if (sample > 0) {
+      if (samples.size() <= size_t(sample))
+        samples.resize(size_t(sample) + 1, 0);
+      samples[sample] = 1;
+    }
   }
+  if (count != int(ids.size())) {
+    std::fprintf(stderr, "sqliterows: an id is listed twice or beyond the table\n");
+    return 1;
+  }
+  if (!Load(db, "GPSLog", 2, &samples, log, &sum))
+    return Fail(db, "read");
   // The points each live point links to once the listed ones are gone: the
   // chain walked from every point that no point links to (a track's first).
-  std::vector<char> linked(wp.rows.size(), 0);
+  std::vector<char> linked(size_t(points) + 1, 0);
   for (int id = 1; id <= points; ++id)
     if (wp.Int(id, 1) == 0 && wp.Int(id, kNext) > 0 && wp.Int(id, kNext) <= points)
       linked[wp.Int(id, kNext)] = 1;
@@ -220,7 +276,7 @@ int Edit(sqlite3* db, const char* idsPath, bool undo)
     if (!removed[id])
       continue;
     const long long sample = wp.Int(id, kLog);
-    if (!PutRow(putWp, wp, id, true) || (sample > 0 && !PutRow(putLog, log, int(sample), true)))
+    if (!PutRow(putWp, wp, id, true) || (sample > 0 && sample <= log.rows && !PutRow(putLog, log, int(sample), true)))
       return Fail(db, "mark free");
   }
   for (const Link& l : relinks) {
@@ -236,7 +292,8 @@ int Edit(sqlite3* db, const char* idsPath, bool undo)
       if (!removed[id])
         continue;
       const long long sample = wp.Int(id, kLog);
-      if (!PutRow(putWp, wp, id, false) || (sample > 0 && !PutRow(putLog, log, int(sample), false)))
+      if (!PutRow(putWp, wp, id, false) ||
+          (sample > 0 && sample <= log.rows && !PutRow(putLog, log, int(sample), false)))
         return Fail(db, "put back");
     }
     for (const Link& l : relinks) {
