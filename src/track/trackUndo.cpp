@@ -141,8 +141,11 @@ qelWayPoint_C* WayPointSnapshot_S::Recreate(qelWayPoint_C* anchor)
   // An anchor of another track cannot place the point: start the track then.
   if (anchor && anchor->GetParentID() != line->GetID())
     anchor = nullptr;
-  // A map deleted since is no map: the world map then.
+  // A map deleted since is no map: the world map then. The world map goes
+  // as none, which lets a point at the track's end be written once.
   qelMap_C* map = mapId > 0 ? static_cast<qelMap_C*>(proj->GetObject(qelUT_Map, mapId)) : nullptr;
+  if (map == proj->GetWorldMap())
+    map = nullptr;
   qelWayPoint_C* p;
   if (hasLogTime && anchor)
     p = qelLine_C::AddLoggedPoint(proj, line, mapPos, before, map, timeHigh, timeLow, speed, anchor, temperature, mbar,

@@ -111,6 +111,11 @@ public:
   void SetAnchor(qelWayPoint_C* point) { m_anchor = WayPointSnapshot_S(point); }
   void AddHiddenBefore(qelWayPoint_C* point) { m_hiddenBefore.emplace_back(point); }
   void AddHiddenAfter(qelWayPoint_C* point) { m_hiddenAfter.emplace_back(point); }
+  void ReserveHidden(size_t before, size_t after)
+  {
+    m_hiddenBefore.reserve(before);
+    m_hiddenAfter.reserve(after);
+  }
   size_t GetHiddenCount() const { return m_hiddenBefore.size() + m_hiddenAfter.size(); }
 
 protected:
