@@ -4,7 +4,8 @@
 //
 //   benchcli log MIB OUT.bin          a full log memory image of MIB MiB
 //   benchcli decode IMG               decode only; prints the point count
-//   benchcli import IMG WORKSPACE     decode, import into a new project, save
+//   benchcli import IMG WORKSPACE     decode, import into a new project, save;
+//                                     prints the saved database's size
 //   benchcli project N OUT.poi [teeth] a new project with one N-point track
 //                                     (with teeth: a saw of 1,000-point teeth)
 //   benchcli open PROJECT ZOOM        open the saved project, ask each track for
@@ -16,7 +17,8 @@
 //   benchcli edit WS ZOOM remove|undo FIGURES
 //                                     open WS's project, remove every tenth track
 //                                     point at ZOOM (and undo it), save, close;
-//                                     appends "removed remove_s undo_s"
+//                                     appends "removed remove_s undo_s", prints
+//                                     the saved database's size
 //   benchcli measure OUT -- PROG ARG... runs PROG, appends "seconds maxrss_kib rc
 //                                     cpu_seconds" to OUT
 //   benchcli idle OUT CAP READY CLOSE -- PROG ARG...
@@ -121,6 +123,14 @@ int MakeLog(int mib, const std::string& out)
   return 0;
 }
 
+// The size of the project database in a project folder; -1 without one.
+long long SavedBytes(const std::string& folder)
+{
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(folder + "/obuser.poi", ec);
+  return ec ? -1 : static_cast<long long>(size);
+}
+
 bool Decode(const std::string& image, LogPointBuffer& points)
 {
   LogFileStream file;
@@ -156,9 +166,12 @@ int Import(const std::string& image, const std::string& workspace)
     return Fail("import failed");
   if (m.mgr.SaveProject() != PRJ_OK)
     return Fail("save failed");
+  // The manager deletes the project's folder when it closes it: what was
+  // saved is measured before.
+  const long long saved = SavedBytes(workspace + "/" + kyWcsToUtf8(kProjectName));
   m.mgr.CloseActiveProject();
-  std::printf("%d points, %d tracks\n", points.GetCount(), created.GetCount());
-  return 0;
+  std::printf("%d points, %d tracks, %lld bytes saved\n", points.GetCount(), created.GetCount(), saved);
+  return saved > 0 ? 0 : Fail("nothing was saved");
 }
 
 // One track of n logged fixes, as the log import adds them, in a new
@@ -334,7 +347,13 @@ int Edit(const std::string& workspace, int zoom, bool undo, const std::string& f
   const auto undone = Clock::now();
   if (mgr.SaveProject() != PRJ_OK)
     return Fail("save failed");
+  // Measured before the manager deletes the project's folder on closing it
+  // (compare.sh keeps a second link to the file where it reads the result).
+  const long long saved = SavedBytes(workspace + "/Seed");
   mgr.CloseActiveProject();
+  std::printf("%d points removed%s, %lld bytes saved\n", taken, undo ? " and put back" : "", saved);
+  if (saved <= 0)
+    return Fail("nothing was saved");
 
   FILE* f = std::fopen(figures.c_str(), "a");
   if (!f)

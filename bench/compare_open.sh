@@ -1,7 +1,7 @@
 #!/bin/bash
 # Whole program against whole program: the mirelta program opening a project
-# archive holding one big saw-toothed track (1,000-point teeth) until its
-# window is idle, beside the same program opening an empty project and
+# archive holding one big saw-toothed track (1,000-point teeth) on its "Track
+# Editor" page until its window is idle, beside the same program opening an empty project and
 # smaller ones, and beside QMapShack and GpsPrune opening the same track as
 # GPX. All three draw to one virtual X screen (Xvfb), one program at a time.
 # Run by hand (not by CI) after building the tree and running bench/setup
@@ -75,6 +75,13 @@ for ((i = 0; i < 100; ++i)); do [ -s display ] && break; sleep 0.1; done
 DISPLAY=:$(cat display)
 export DISPLAY
 READY="xdotool search --onlyvisible --name ."
+# Ours opens on its web map page, offline a blank page: it is ready once its
+# title names the opened project, and is then put on its "Track Editor" page
+# (the second tab of the main pane, at the same place in the 1200 x 800
+# window of every fresh run), where the raster view draws the track over the
+# world map, as the peers draw theirs.
+READY_OURS='w=$(xdotool search --onlyvisible --name " - Mirelta$" | head -1) && [ -n "$w" ] &&
+  xdotool mousemove --window "$w" 145 78 click 1'
 
 # Fixtures, untimed: the projects as archives packed by the project manager,
 # the peers' track written by our GPX export of the same project.
@@ -98,8 +105,9 @@ peer=("$ENV" HOME="$HOME_DIR" TMPDIR="$HOME_DIR/tmp" XDG_CONFIG_HOME="$HOME_DIR/
 # idle FILE -- PROG ARG...: appends "seconds peak_kib rc cpu_seconds" to FILE;
 # rc 124 is a run that hit the cap.
 idle() {
-  local rc=0
-  "$CLI" idle "$1" "$CAP" "$READY" "$XCLOSE" "${@:2}" 2>>programs.log || rc=$?
+  local rc=0 ready=$READY
+  [[ " ${*:3} " != *" $PROG "* ]] || ready=$READY_OURS
+  "$CLI" idle "$1" "$CAP" "$ready" "$XCLOSE" "${@:2}" 2>>programs.log || rc=$?
   [ "$rc" -eq 0 ] || [ "$rc" -eq 124 ] || { echo "failed ($rc): ${*:3}" >&2; exit 1; }
 }
 

@@ -59,12 +59,19 @@ row() {
     "$(awk "BEGIN {print $ma / ($mb > 0 ? $mb : 1)}")"
 }
 
+# judged VERDICT: the verdict, or "not judged" when the script asks for more
+# pairs (JUDGE_PAIRS) than ran.
+judged() {
+  if ((PAIRS < ${JUDGE_PAIRS:-0})); then echo "not judged ($PAIRS pairs, $JUDGE_PAIRS needed)"; else echo "$1"; fi
+}
+
 # goal TEXT VALUE LIMIT: the goal "VALUE at most LIMIT", met or not met,
-# kept in goals.log for the summary at the end.
+# printed at once (beside the row it judges) and kept in goals.log for the
+# summary at the end.
 goal() {
   local verdict
-  verdict=$(awk -v v="$2" -v l="$3" 'BEGIN {print (v + 0 <= l + 0 ? "met" : "NOT MET")}')
-  printf '%-58s %9.2f <= %-6s %s\n' "$1" "$2" "$3" "$verdict" >>goals.log
+  verdict=$(judged "$(awk -v v="$2" -v l="$3" 'BEGIN {print (v + 0 <= l + 0 ? "met" : "NOT MET")}')")
+  printf '  goal: %-58s %9.2f <= %-6s %s\n' "$1" "$2" "$3" "$verdict" | tee -a goals.log
 }
 
 # summary: the goals checked and the load the runs ran under.
@@ -79,6 +86,6 @@ summary() {
 # goal_either TEXT V1 L1 V2 L2: a goal met when either V1 <= L1 or V2 <= L2.
 goal_either() {
   local verdict
-  verdict=$(awk -v a="$2" -v b="$3" -v c="$4" -v d="$5" 'BEGIN {print (a + 0 <= b + 0 || c + 0 <= d + 0 ? "met" : "NOT MET")}')
-  printf '%-58s %9.2f <= %-6s or %.2f <= %s: %s\n' "$1" "$2" "$3" "$4" "$5" "$verdict" >>goals.log
+  verdict=$(judged "$(awk -v a="$2" -v b="$3" -v c="$4" -v d="$5" 'BEGIN {print (a + 0 <= b + 0 || c + 0 <= d + 0 ? "met" : "NOT MET")}')")
+  printf '  goal: %-58s %9.2f <= %-6s or %.2f <= %s: %s\n' "$1" "$2" "$3" "$4" "$5" "$verdict" | tee -a goals.log
 }

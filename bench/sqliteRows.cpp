@@ -1,16 +1,30 @@
 // Floors for opening a project and for removing track points and undoing
-// that: plain SQLite reading every row of the track point and motion sample
-// tables (each column fetched), or deleting every tenth track point from the
-// second on (100,000 at most) with its motion sample and relinking the point
-// before it, in one transaction, with the store's synchronous setting; with
-// "undo", then putting the same rows back as they were and relinking, in a
-// second transaction. Uses nothing of ours.
+// that: plain SQLite making the same row changes as our track command, in a
+// whole process. Uses nothing of ours; knows the file's track point (WP) and
+// motion sample (GPSLog) tables and the summary table's counts.
 //
-//   sqliterows read PROJECT.poi
-//   sqliterows delete PROJECT.poi
-//   sqliterows undo PROJECT.poi
+//   sqliterows read PROJECT.poi          every column of every track point and
+//                                        motion sample row, as an open loads them
+//   sqliterows freed PROJECT.poi         prints the ids of the track point rows
+//                                        marked free (the ids a removal took)
+//   sqliterows remove PROJECT.poi IDS    loads the rows as "read" does, then, in
+//                                        one transaction, marks the track points
+//                                        listed in IDS (one id a line) and their
+//                                        motion samples free as the store does
+//                                        (every column cleared, fZero 1), links
+//                                        each point left to the next point left,
+//                                        and writes both tables' counts
+//   sqliterows undo PROJECT.poi IDS      the same, then, in the same transaction
+//                                        as our removal and undo share, every
+//                                        row back as it was, the links as they
+//                                        were and the counts
+//
+// The file that "remove" leaves holds the same rows as ours after the same
+// removal, and "undo" leaves it as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -25,148 +39,279 @@ int Fail(sqlite3* db, const char* what)
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// Fetches every column of every row; returns the row count or -1.
-long ReadAll(sqlite3* db, const char* sql, double* sum)
+// A table whose columns each hold an integer or a double (the track point
+// and motion sample tables, a column's kind by its declared type), every
+// column of every row fetched as an open does. Kept: the first `head`
+// columns of every row (the links), and the whole rows that `keep` marks
+// (what an undo puts back). Rows by id (ids start at 1, index 0 unused).
+union Cell {
+  long long i;
+  double d;
+};
+
+struct Table {
+  int width = 0, head = 0;
+  int rows = 0;  // the highest id
+  std::vector<bool> real;
+  std::vector<long long> heads;  // rows x head
+  std::vector<int> slot;         // id -> whole row kept, or -1
+  std::vector<Cell> whole;       // kept rows x width
+  long long Int(int id, int col) const { return heads[size_t(id) * head + col]; }
+  const Cell& At(int id, int col) const { return whole[size_t(slot[id]) * width + col]; }
+};
+
+bool Load(sqlite3* db, const char* name, int head, const std::vector<char>* keep, Table& t, double* sum)
 {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-    return -1;
-  long rows = 0;
+  const std::string last = std::string("SELECT max(rowid) FROM ") + name + ";";
+  if (sqlite3_prepare_v2(db, last.c_str(), -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
+    sqlite3_finalize(st);
+    return false;
+  }
+  const long long rows = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  // In rowid order, as the store loads them: ordered by fID, SQLite would go
+  // through the key's index and look every row up.
+  const std::string sql = std::string("SELECT * FROM ") + name + " ORDER BY rowid;";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    return false;
+  t.width = sqlite3_column_count(st);
+  t.head = head;
+  t.real.assign(t.width, false);
+  for (int c = 0; c < t.width; ++c) {
+    const char* type = sqlite3_column_decltype(st, c);
+    t.real[c] = type && std::strcmp(type, "DOUBLE") == 0;
+  }
+  t.heads.assign(size_t(head), 0);
+  t.heads.reserve(size_t(rows + 1) * head);
+  t.slot.assign(size_t(rows + 1), -1);
+  t.rows = 0;
+  int kept = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const int n = sqlite3_column_count(st);
-    for (int c = 0; c < n; ++c)
-      *sum += sqlite3_column_type(st, c) == SQLITE_FLOAT ? sqlite3_column_double(st, c) : sqlite3_column_int(st, c);
-    ++rows;
+    // Rows are made in id order and never deleted: the id is the index.
+    if (sqlite3_column_int64(st, 0) != t.rows + 1) {
+      sqlite3_finalize(st);
+      return false;
+    }
+    const int id = ++t.rows;
+    const bool whole = keep && size_t(id) < keep->size() && (*keep)[id];
+    if (whole)
+      t.slot[id] = kept++;
+    for (int c = 0; c < t.width; ++c) {
+      Cell cell;
+      if (t.real[c])
+        *sum += cell.d = sqlite3_column_double(st, c);
+      else
+        *sum += double(cell.i = sqlite3_column_int64(st, c));
+      if (c < head)
+        t.heads.push_back(cell.i);
+      if (whole)
+        t.whole.push_back(cell);
+    }
   }
   sqlite3_finalize(st);
-  return rc == SQLITE_DONE ? rows : -1;
+  return rc == SQLITE_DONE;
+}
+
+// "UPDATE name SET c1=?, ... WHERE fID=?" over every column after fID, the
+// column names read from the file.
+sqlite3_stmt* PrepareRowUpdate(sqlite3* db, const char* name)
+{
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, (std::string("SELECT * FROM ") + name + " LIMIT 0;").c_str(), -1, &st, nullptr) !=
+      SQLITE_OK)
+    return nullptr;
+  std::string sql = std::string("UPDATE ") + name + " SET ";
+  for (int c = 1; c < sqlite3_column_count(st); ++c)
+    sql += std::string(c > 1 ? ", " : "") + sqlite3_column_name(st, c) + " = ?";
+  sql += " WHERE fID = ?;";
+  sqlite3_finalize(st);
+  sqlite3_stmt* update = nullptr;
+  return sqlite3_prepare_v2(db, sql.c_str(), -1, &update, nullptr) == SQLITE_OK ? update : nullptr;
+}
+
+// Writes the row's columns after fID (or, when cleared, the free row: fZero
+// 1, everything else 0).
+bool PutRow(sqlite3_stmt* update, const Table& t, int id, bool cleared)
+{
+  for (int c = 1; c < t.width; ++c) {
+    const Cell& cell = t.At(id, c);
+    if (cleared)
+      sqlite3_bind_int(update, c, c == 1 ? 1 : 0);
+    else if (t.real[c])
+      sqlite3_bind_double(update, c, cell.d);
+    else
+      sqlite3_bind_int64(update, c, cell.i);
+  }
+  sqlite3_bind_int(update, t.width, id);
+  const bool ok = sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(sqlite3_db_handle(update)) == 1;
+  sqlite3_reset(update);
+  return ok;
 }
 
 int Read(sqlite3* db)
 {
   double sum = 0;
-  const long points = ReadAll(db, "SELECT * FROM WP;", &sum);
-  const long samples = ReadAll(db, "SELECT * FROM GPSLog;", &sum);
-  if (points < 0 || samples < 0)
+  Table wp, log;
+  if (!Load(db, "WP", 5, nullptr, wp, &sum) || !Load(db, "GPSLog", 2, nullptr, log, &sum))
     return Fail(db, "read");
-  std::printf("%ld points, %ld samples (%g)\n", points, samples, sum);
+  std::printf("%d points, %d samples (%g)\n", wp.rows, log.rows, sum);
   return 0;
 }
 
-// Every column of the row `id` of the statement's table, copied.
-bool SaveRow(sqlite3_stmt* select, int id, std::vector<sqlite3_value*>& row)
+int Freed(sqlite3* db)
 {
-  sqlite3_bind_int(select, 1, id);
-  const bool found = sqlite3_step(select) == SQLITE_ROW;
-  if (found)
-    for (int c = 0; c < sqlite3_column_count(select); ++c)
-      row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
-  sqlite3_reset(select);
-  return found;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT fID FROM WP WHERE fZero = 1 ORDER BY fID;", -1, &st, nullptr) != SQLITE_OK)
+    return Fail(db, "freed");
+  while (sqlite3_step(st) == SQLITE_ROW)
+    std::printf("%d\n", sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  return 0;
 }
 
-// Inserts the saved rows of `width` columns each with the statement.
-bool PutRows(sqlite3_stmt* insert, const std::vector<sqlite3_value*>& rows, int width)
+// WP columns: fID, fZero, fParentID, fNextID, fGPSLogID, ...
+constexpr int kNext = 3;
+constexpr int kLog = 4;
+constexpr int kLinePoints = 10;  // the summary's user types of WP and GPSLog
+constexpr int kLineSamples = 17;
+
+int Edit(sqlite3* db, const char* idsPath, bool undo)
 {
-  for (size_t r = 0; r + width <= rows.size(); r += width) {
-    for (int c = 0; c < width; ++c)
-      sqlite3_bind_value(insert, c + 1, rows[r + c]);
-    if (sqlite3_step(insert) != SQLITE_DONE)
-      return false;
-    sqlite3_reset(insert);
+  std::vector<int> ids;
+  std::ifstream in(idsPath);
+  int most = 0;
+  for (int id; in >> id;) {
+    if (id < 1) {
+      std::fprintf(stderr, "sqliterows: %d is not a track point id\n", id);
+      return 1;
+    }
+    ids.push_back(id);
+    most = std::max(most, id);
   }
-  return true;
-}
-
-int Delete(sqlite3* db, bool undo)
-{
-  // Id, next id and motion sample of each point, in id order: the chain's
-  // order for a track appended in one run, as benchcli makes it.
-  struct Row {
-    int id, next, log;
+  std::vector<char> removed(size_t(most) + 1, 0);
+  for (int id : ids)
+    removed[id] = 1;
+  double sum = 0;
+  Table wp, log;
+  if (!Load(db, "WP", 5, &removed, wp, &sum))
+    return Fail(db, "read");
+  const int points = wp.rows;
+  removed.resize(size_t(points) + 1, 0);
+  std::vector<char> samples;
+  int count = 0;
+  for (int id = 1; id <= points; ++id) {
+    if (!removed[id])
+      continue;
+    if (wp.Int(id, 1) != 0 || wp.slot[id] < 0) {
+      std::fprintf(stderr, "sqliterows: %d is not a live track point\n", id);
+      return 1;
+    }
+    ++count;
+    const long long sample = wp.Int(id, kLog);
+    if (sample > 0) {
+      if (samples.size() <= size_t(sample))
+        samples.resize(size_t(sample) + 1, 0);
+      samples[sample] = 1;
+    }
+  }
+  if (count != int(ids.size())) {
+    std::fprintf(stderr, "sqliterows: an id is listed twice or beyond the table\n");
+    return 1;
+  }
+  if (!Load(db, "GPSLog", 2, &samples, log, &sum))
+    return Fail(db, "read");
+  // The points each live point links to once the listed ones are gone: the
+  // chain walked from every point that no point links to (a track's first).
+  std::vector<char> linked(size_t(points) + 1, 0);
+  for (int id = 1; id <= points; ++id)
+    if (wp.Int(id, 1) == 0 && wp.Int(id, kNext) > 0 && wp.Int(id, kNext) <= points)
+      linked[wp.Int(id, kNext)] = 1;
+  struct Link {
+    int id, next;
   };
-  std::vector<Row> chain;
-  {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fID, fNextID, fGPSLogID FROM WP ORDER BY fID;", -1, &st, nullptr) != SQLITE_OK)
-      return Fail(db, "prepare");
-    while (sqlite3_step(st) == SQLITE_ROW)
-      chain.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)});
-    sqlite3_finalize(st);
+  std::vector<Link> relinks;
+  for (int first = 1; first <= points; ++first) {
+    if (wp.Int(first, 1) != 0 || linked[first])
+      continue;
+    int live = removed[first] ? 0 : first;
+    for (long long q = wp.Int(first, kNext); q > 0 && q <= points; q = wp.Int(int(q), kNext)) {
+      if (removed[q])
+        continue;
+      if (live && wp.Int(live, kNext) != q)
+        relinks.push_back({live, int(q)});
+      live = int(q);
+    }
+    if (live && wp.Int(live, kNext) != 0)
+      relinks.push_back({live, 0});
   }
+
+  sqlite3_stmt* putWp = PrepareRowUpdate(db, "WP");
+  sqlite3_stmt* putLog = PrepareRowUpdate(db, "GPSLog");
+  sqlite3_stmt* link = nullptr;
+  sqlite3_stmt* counts = nullptr;
+  if (!putWp || !putLog ||
+      sqlite3_prepare_v2(db, "UPDATE WP SET fNextID = ? WHERE fID = ?;", -1, &link, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "UPDATE OB_QELLib SET fObjFreeNo = fObjFreeNo + ? WHERE fUserType = ?;", -1, &counts,
+                         nullptr) != SQLITE_OK)
+    return Fail(db, "prepare");
+  auto step = [](sqlite3_stmt* st) {
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    return ok;
+  };
+  auto setCounts = [&](int change) {
+    for (int type : {kLinePoints, kLineSamples}) {
+      sqlite3_bind_int(counts, 1, change);
+      sqlite3_bind_int(counts, 2, type);
+      if (!step(counts))
+        return false;
+    }
+    return true;
+  };
   if (!Exec(db, "PRAGMA synchronous = OFF;") || !Exec(db, "BEGIN TRANSACTION;"))
     return Fail(db, "begin");
-  sqlite3_stmt* delWp = nullptr;
-  sqlite3_stmt* delLog = nullptr;
-  sqlite3_stmt* link = nullptr;
-  sqlite3_stmt* getWp = nullptr;
-  sqlite3_stmt* getLog = nullptr;
-  if (sqlite3_prepare_v2(db, "DELETE FROM WP WHERE fID = ?;", -1, &delWp, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "DELETE FROM GPSLog WHERE fID = ?;", -1, &delLog, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "UPDATE WP SET fNextID = ? WHERE fID = ?;", -1, &link, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "SELECT * FROM WP WHERE fID = ?;", -1, &getWp, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "SELECT * FROM GPSLog WHERE fID = ?;", -1, &getLog, nullptr) != SQLITE_OK)
-    return Fail(db, "prepare");
-  const int wpWidth = sqlite3_column_count(getWp);
-  const int logWidth = sqlite3_column_count(getLog);
-  // What the undo puts back: the rows as they were, and the links to mend.
-  std::vector<sqlite3_value*> wpRows, logRows;
-  std::vector<size_t> removedAt;
-  int removed = 0;
-  for (size_t i = 1; i + 1 < chain.size() && removed < 100000; i += 10, ++removed) {
-    if (undo && (!SaveRow(getWp, chain[i].id, wpRows) || !SaveRow(getLog, chain[i].log, logRows)))
-      return Fail(db, "save a row");
-    removedAt.push_back(i);
-    sqlite3_bind_int(delWp, 1, chain[i].id);
-    sqlite3_bind_int(delLog, 1, chain[i].log);
-    sqlite3_bind_int(link, 1, chain[i].next);
-    sqlite3_bind_int(link, 2, chain[i - 1].id);
-    if (sqlite3_step(delWp) != SQLITE_DONE || sqlite3_step(delLog) != SQLITE_DONE || sqlite3_step(link) != SQLITE_DONE)
-      return Fail(db, "delete");
-    sqlite3_reset(delWp);
-    sqlite3_reset(delLog);
-    sqlite3_reset(link);
+  for (int id = 1; id <= points; ++id) {
+    if (!removed[id])
+      continue;
+    const long long sample = wp.Int(id, kLog);
+    if (!PutRow(putWp, wp, id, true) || (sample > 0 && sample <= log.rows && !PutRow(putLog, log, int(sample), true)))
+      return Fail(db, "mark free");
+  }
+  for (const Link& l : relinks) {
+    sqlite3_bind_int(link, 1, l.next);
+    sqlite3_bind_int(link, 2, l.id);
+    if (!step(link))
+      return Fail(db, "link");
+  }
+  if (!setCounts(count))
+    return Fail(db, "counts");
+  if (undo) {
+    for (int id = 1; id <= points; ++id) {
+      if (!removed[id])
+        continue;
+      const long long sample = wp.Int(id, kLog);
+      if (!PutRow(putWp, wp, id, false) ||
+          (sample > 0 && sample <= log.rows && !PutRow(putLog, log, int(sample), false)))
+        return Fail(db, "put back");
+    }
+    for (const Link& l : relinks) {
+      sqlite3_bind_int64(link, 1, wp.Int(l.id, kNext));
+      sqlite3_bind_int(link, 2, l.id);
+      if (!step(link))
+        return Fail(db, "relink");
+    }
+    if (!setCounts(-count))
+      return Fail(db, "counts");
   }
   if (!Exec(db, "COMMIT TRANSACTION;"))
     return Fail(db, "commit");
-  if (undo) {
-    sqlite3_stmt* putWp = nullptr;
-    sqlite3_stmt* putLog = nullptr;
-    std::string wpSql = "INSERT INTO WP VALUES (?";
-    std::string logSql = "INSERT INTO GPSLog VALUES (?";
-    for (int c = 1; c < wpWidth; ++c)
-      wpSql += ",?";
-    for (int c = 1; c < logWidth; ++c)
-      logSql += ",?";
-    if (!Exec(db, "BEGIN TRANSACTION;") ||
-        sqlite3_prepare_v2(db, (wpSql + ");").c_str(), -1, &putWp, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, (logSql + ");").c_str(), -1, &putLog, nullptr) != SQLITE_OK)
-      return Fail(db, "prepare the undo");
-    if (!PutRows(putLog, logRows, logWidth) || !PutRows(putWp, wpRows, wpWidth))
-      return Fail(db, "put back");
-    for (size_t i : removedAt) {
-      sqlite3_bind_int(link, 1, chain[i].id);
-      sqlite3_bind_int(link, 2, chain[i - 1].id);
-      if (sqlite3_step(link) != SQLITE_DONE)
-        return Fail(db, "relink");
-      sqlite3_reset(link);
-    }
-    sqlite3_finalize(putWp);
-    sqlite3_finalize(putLog);
-    if (!Exec(db, "COMMIT TRANSACTION;"))
-      return Fail(db, "commit the undo");
-    for (sqlite3_value* v : wpRows)
-      sqlite3_value_free(v);
-    for (sqlite3_value* v : logRows)
-      sqlite3_value_free(v);
-  }
-  sqlite3_finalize(delWp);
-  sqlite3_finalize(delLog);
+  sqlite3_finalize(putWp);
+  sqlite3_finalize(putLog);
   sqlite3_finalize(link);
-  sqlite3_finalize(getWp);
-  sqlite3_finalize(getLog);
-  std::printf("%d points removed%s\n", removed, undo ? " and put back" : "");
+  sqlite3_finalize(counts);
+  std::printf("%d points removed%s (%g)\n", count, undo ? " and put back" : "", sum);
   return 0;
 }
 
@@ -174,17 +319,19 @@ int Delete(sqlite3* db, bool undo)
 
 int main(int argc, char** argv)
 {
-  const bool read = argc == 3 && std::strcmp(argv[1], "read") == 0;
-  const bool del = argc == 3 && std::strcmp(argv[1], "delete") == 0;
-  const bool undo = argc == 3 && std::strcmp(argv[1], "undo") == 0;
-  if (!read && !del && !undo) {
-    std::fprintf(stderr, "usage: sqliterows read|delete|undo PROJECT.poi\n");
+  const char* what = argc >= 3 ? argv[1] : "";
+  const bool read = argc == 3 && std::strcmp(what, "read") == 0;
+  const bool freed = argc == 3 && std::strcmp(what, "freed") == 0;
+  const bool remove = argc == 4 && std::strcmp(what, "remove") == 0;
+  const bool undo = argc == 4 && std::strcmp(what, "undo") == 0;
+  if (!read && !freed && !remove && !undo) {
+    std::fprintf(stderr, "usage: sqliterows read|freed PROJECT.poi | remove|undo PROJECT.poi IDS\n");
     return 2;
   }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Fail(db, "open");
-  const int rc = read ? Read(db) : Delete(db, undo);
+  const int rc = read ? Read(db) : freed ? Freed(db) : Edit(db, argv[3], undo);
   sqlite3_close(db);
   return rc;
 }

@@ -545,11 +545,12 @@ public:
 
   // ---- Track point editing (qelWayPointEdit.cpp) ----
   // The new point, or null. A null map means the project's world map; a null
-  // `after` appends.
+  // `after` appends. A motion sample made (not yet written) for the point is
+  // named in the point's row.
   static qelWayPoint_C* InsertPointAfter(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                          const kyGeoPoint_S& coord, qelMap_C* map, qelWayPoint_C* after,
                                          double temperature, double mbar, double bpm, double rpm,
-                                         int32_t order);
+                                         int32_t order, const qelGPSLog_C* log = nullptr);
   static qelWayPoint_C* PrependPoint(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                      const kyGeoPoint_S& coord, qelMap_C* map, double temperature, double mbar,
                                      double bpm, double rpm, int32_t order);

@@ -18,9 +18,9 @@ qelObjStore_I* i_StoreOf(qelProj_C* proj) {
 // A new slot may be a reused one: its in-memory node link is stale.
 qelWayPoint_C* i_NewPoint(qelObjStore_I* store, qelLine_C* line, const kyIntPoint_S& pos, const kyGeoPoint_S& coord,
                           qelMap_C* map, qelWayPoint_C* next, double temperature, double mbar, double bpm, double rpm,
-                          int32_t order) {
+                          int32_t order, const qelGPSLog_C* log = nullptr) {
   qelWayPoint_C* p =
-      store->CreateWayPoint(qelUT_WP, line, pos, coord, map, next, nullptr, order, temperature, mbar, bpm, rpm);
+      store->CreateWayPoint(qelUT_WP, line, pos, coord, map, next, log, order, temperature, mbar, bpm, rpm);
   if (p) {
     p->segNode = nullptr;
     // Shown at every zoom level until the line's levels are computed again.
@@ -40,7 +40,8 @@ void i_AddSample(qelObjStore_I* store, qelWayPoint_C* p, uint32_t timeHigh, uint
 
 qelWayPoint_C* qelLine_C::InsertPointAfter(qelProj_C* proj, qelLine_C* line, const kyIntPoint_S& pos,
                                            const kyGeoPoint_S& coord, qelMap_C* map, qelWayPoint_C* after,
-                                           double temperature, double mbar, double bpm, double rpm, int32_t order) {
+                                           double temperature, double mbar, double bpm, double rpm, int32_t order,
+                                           const qelGPSLog_C* log) {
   qelObjStore_I* store = i_StoreOf(proj);
   if (!store || !line) return nullptr;
   if (!map && !coord.IsValid()) return nullptr;
@@ -52,7 +53,7 @@ qelWayPoint_C* qelLine_C::InsertPointAfter(qelProj_C* proj, qelLine_C* line, con
     following = after->GetNext(-1);
   else
     after = line->GetLastPoint();
-  qelWayPoint_C* p = i_NewPoint(store, line, pos, coord, map, following, temperature, mbar, bpm, rpm, order);
+  qelWayPoint_C* p = i_NewPoint(store, line, pos, coord, map, following, temperature, mbar, bpm, rpm, order, log);
   if (!p) return nullptr;
   bool lineChanged = false;
   if (after)
@@ -183,8 +184,23 @@ qelWayPoint_C* qelLine_C::AddLoggedPoint(qelProj_C* proj, qelLine_C* line, const
     AppendLoggedPoints(proj, line, &fix, 1, &created);
     return created;
   }
-  qelWayPoint_C* p = InsertPointAfter(proj, line, pos, coord, map, after, temperature, mbar, bpm, rpm, order);
-  if (p) i_AddSample(i_StoreOf(proj), p, timeHigh, timeLow, speed, gx, gy, gz);
+  // The sample's slot first, so that the point's row is written once,
+  // already naming it (as AppendLoggedPoints does).
+  qelObjStore_I* store = i_StoreOf(proj);
+  bool logReused = false;
+  qelGPSLog_C* log = store && line && (map || coord.IsValid())
+                         ? store->NewGPSLog(qelUT_GPSLog, timeHigh, timeLow, speed, gx, gy, gz, &logReused)
+                         : nullptr;
+  qelWayPoint_C* p = InsertPointAfter(proj, line, pos, coord, map, after, temperature, mbar, bpm, rpm, order, log);
+  if (!p) {
+    if (log) store->DropNew(log, logReused);
+    return nullptr;
+  }
+  // Without its sample the point stays, as when appended.
+  if (log && !store->WriteNew(log, logReused)) {
+    store->DropNew(log, logReused);
+    p->SetGPSLogID(0, true);
+  }
   return p;
 }
 

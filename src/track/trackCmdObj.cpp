@@ -343,11 +343,21 @@ void TakeHiddenNeighbours(qelWayPoint_C* point, PointUndoBase_C* record)
   qelLine_C* line = point->GetLine();
   qelWayPoint_C* prev = point->GetPrev(level);
   record->SetAnchor(prev);
+  // Gathered first, so that each list of snapshots is made in one piece (at
+  // a coarse level a removal takes nearly the whole track).
+  static std::vector<qelWayPoint_C*> before, after;
+  before.clear();
+  after.clear();
   for (qelWayPoint_C* q = prev ? prev->GetNext(-1) : (line ? line->GetFirstPoint() : nullptr); q && q != point;
        q = q->GetNext(-1))
-    record->AddHiddenBefore(q);
+    before.push_back(q);
   qelWayPoint_C* nextVisible = point->GetNext(level);
   for (qelWayPoint_C* q = point->GetNext(-1); q && q != nextVisible; q = q->GetNext(-1))
+    after.push_back(q);
+  record->ReserveHidden(before.size(), after.size());
+  for (qelWayPoint_C* q : before)
+    record->AddHiddenBefore(q);
+  for (qelWayPoint_C* q : after)
     record->AddHiddenAfter(q);
 }
 

@@ -85,6 +85,15 @@ WayPointSnapshot_S::WayPointSnapshot_S(qelWayPoint_C* point)
   hasLogTime = point->GetLogTime(&timeHigh, &timeLow, &s);
   speed = hasLogTime ? s : 0;
   pointId = point->GetID();
+  mapPos = point->GetMapPos();
+  mapId = point->GetMapID();
+  order = point->GetOrder();
+  temperature = point->GetTemperature();
+  mbar = point->GetMBar();
+  bpm = point->GetBPM();
+  rpm = point->GetRPM();
+  if (hasLogTime)
+    point->GetGSensor(&gx, &gy, &gz);
   qelLine_C* line = point->GetLine();
   lineId = line ? line->GetID() : -1;
   g_UndoWayPointMap().Put(pointId, point);
@@ -132,17 +141,22 @@ qelWayPoint_C* WayPointSnapshot_S::Recreate(qelWayPoint_C* anchor)
   // An anchor of another track cannot place the point: start the track then.
   if (anchor && anchor->GetParentID() != line->GetID())
     anchor = nullptr;
+  // A map deleted since is no map: the world map then. The world map goes
+  // as none, which lets a point at the track's end be written once.
+  qelMap_C* map = mapId > 0 ? static_cast<qelMap_C*>(proj->GetObject(qelUT_Map, mapId)) : nullptr;
+  if (map == proj->GetWorldMap())
+    map = nullptr;
   qelWayPoint_C* p;
   if (hasLogTime && anchor)
-    p = qelLine_C::AddLoggedPoint(proj, line, kUnsetPos, before, nullptr, timeHigh, timeLow, speed, anchor, 0, 0, 0,
-                                  0, 0, 0, 0, 0);
+    p = qelLine_C::AddLoggedPoint(proj, line, mapPos, before, map, timeHigh, timeLow, speed, anchor, temperature, mbar,
+                                  bpm, rpm, order, gx, gy, gz);
   else if (hasLogTime)
-    p = qelLine_C::PrependLoggedPoint(proj, line, kUnsetPos, before, nullptr, timeHigh, timeLow, speed, 0, 0, 0, 0,
-                                      0, 0, 0, 0);
+    p = qelLine_C::PrependLoggedPoint(proj, line, mapPos, before, map, timeHigh, timeLow, speed, temperature, mbar,
+                                      bpm, rpm, order, gx, gy, gz);
   else if (anchor)
-    p = qelLine_C::InsertPointAfter(proj, line, kUnsetPos, before, nullptr, anchor, 0, 0, 0, 0, 0);
+    p = qelLine_C::InsertPointAfter(proj, line, mapPos, before, map, anchor, temperature, mbar, bpm, rpm, order);
   else
-    p = qelLine_C::PrependPoint(proj, line, kUnsetPos, before, nullptr, 0, 0, 0, 0, 0);
+    p = qelLine_C::PrependPoint(proj, line, mapPos, before, map, temperature, mbar, bpm, rpm, order);
   if (!p)
     return nullptr;
   p->lodValue = static_cast<double>(minZoom);

@@ -60,6 +60,13 @@ struct WayPointSnapshot_S {
   double speed = 0;
   int32_t pointId = -1;
   int32_t lineId = -1;
+  // The rest of the point's row and sample, so that an undone removal
+  // leaves the logged values as they were.
+  kyIntPoint_S mapPos{-1, -1};
+  int32_t mapId = 0;
+  int32_t order = 0;
+  double temperature = 0, mbar = 0, bpm = 0, rpm = 0;
+  double gx = 0, gy = 0, gz = 0;
 
   explicit WayPointSnapshot_S(qelWayPoint_C* point = nullptr);
   qelWayPoint_C* GetCurrent() const;
@@ -104,6 +111,11 @@ public:
   void SetAnchor(qelWayPoint_C* point) { m_anchor = WayPointSnapshot_S(point); }
   void AddHiddenBefore(qelWayPoint_C* point) { m_hiddenBefore.emplace_back(point); }
   void AddHiddenAfter(qelWayPoint_C* point) { m_hiddenAfter.emplace_back(point); }
+  void ReserveHidden(size_t before, size_t after)
+  {
+    m_hiddenBefore.reserve(before);
+    m_hiddenAfter.reserve(after);
+  }
   size_t GetHiddenCount() const { return m_hiddenBefore.size() + m_hiddenAfter.size(); }
 
 protected:

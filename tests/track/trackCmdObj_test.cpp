@@ -1,11 +1,15 @@
 // The track commands and their undo records on a real project: split, merge,
 // move and removal with undo and redo, the id maps across re-created objects,
-// and the replayed entries with bad arguments.
+// and the replayed entries with bad arguments; the project file after a removal
+// and its undo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
+
+#include <sqlite3.h>
 
 #include "CDestMgr.h"
 #include "kyCmdRegistry.h"
@@ -666,4 +670,148 @@ TEST_F(TrackReplay, ARemovalOfAHundredThousandPointsReplays)
   EXPECT_EQ(State(), run);
   for (qelLine_C* line : Lines())
     EXPECT_EQ(Points(line).size(), 2u);
+}
+
+// ---- The file after a removal and its undo ---------------------------------------
+
+namespace {
+
+// Every row of every table of a project file, as SQLite holds it, read
+// through a connection of its own.
+std::vector<std::string> FileRows(const std::string& path)
+{
+  std::vector<std::string> rows;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << path;
+    sqlite3_close(h);
+    return rows;
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& t : tables) {
+    if (sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t + "\" ORDER BY rowid;").c_str(), -1, &st, nullptr) !=
+        SQLITE_OK) {
+      ADD_FAILURE() << "cannot read " << t << ": " << sqlite3_errmsg(h);
+      continue;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string r = t;
+      char num[40];
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_NULL: r += "|NULL"; break;
+          case SQLITE_INTEGER: r += "|" + std::to_string(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT:
+            snprintf(num, sizeof num, "|%.17g", sqlite3_column_double(st, i));
+            r += num;
+            break;
+          default: {
+            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+            r += "|x";
+            for (int k = 0, n = sqlite3_column_bytes(st, i); k < n; ++k) {
+              snprintf(num, sizeof num, "%02x", b[k]);
+              r += num;
+            }
+          }
+        }
+      }
+      rows.push_back(r);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  return rows;
+}
+
+// The first rows that differ, for a readable failure.
+std::string Differences(const std::vector<std::string>& want, const std::vector<std::string>& got)
+{
+  std::string out;
+  int shown = 0;
+  for (size_t i = 0; i < std::max(want.size(), got.size()) && shown < 6; ++i) {
+    const std::string w = i < want.size() ? want[i] : "(none)", g = i < got.size() ? got[i] : "(none)";
+    if (w != g) {
+      out += "\n  want " + w + "\n  got  " + g;
+      ++shown;
+    }
+  }
+  return out;
+}
+
+struct TrackRemoveFile : TrackCmd {
+  // Saw-toothed tracks with a random jitter, so that each zoom level hides
+  // other points around the removed ones.
+  qelLine_C* Teeth(const char16_t* name, int n, uint64_t start, std::mt19937& rng)
+  {
+    std::uniform_real_distribution<double> jitter(-0.0004, 0.0004);
+    qelLine_C* line = p.proj->CreateLine(name, lineType, nullptr, nullptr);
+    for (int i = 0; i < n; ++i) {
+      const uint64_t t = start + i * kSecond;
+      const double tooth = (i % 60) * 0.0002;
+      qelLine_C::AddLoggedPoint(p.proj, line, kyIntPoint_S(i, i),
+                                kyGeoPoint_S(121.0 + i * 0.0001, 24.0 + tooth + jitter(rng), 10.0 + i % 7), nullptr,
+                                uint32_t(t >> 32), uint32_t(t), 5.0 + i % 11, nullptr, 20.0 + i % 5, 1013.25, 90.0,
+                                60.0 + i % 3, -2, 0.01 * (i % 4), -0.02, 0.98);
+    }
+    line->SetTime(uint32_t(start >> 32), uint32_t(start));
+    line->BuildZoomLevels();
+    return line;
+  }
+  std::vector<std::string> Saved(const std::string& path)
+  {
+    EXPECT_TRUE(p.proj->SaveSummary());
+    return FileRows(path);
+  }
+};
+
+}  // namespace
+
+TEST_F(TrackRemoveFile, RemovalAndUndoLeaveTheFileAsItWasAtEveryLevel)
+{
+  // Only points between a track's ends are picked, so no track goes (a
+  // re-created track would take a new id, its points their own).
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const std::string name = "file" + std::to_string(seed);
+    p.Create(name);
+    const std::string path = p.ws + "/" + name + "/obuser.poi";
+    lineType = p.proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, true);
+    trackForgetHistory();
+    std::mt19937 rng(seed);
+    auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    Zoom(20);
+    Teeth(u"A", 300 + int(pick(900)), kT0, rng);
+    Teeth(u"B", 300 + int(pick(900)), kT0 + 5000 * kSecond, rng);
+    Teeth(u"C", 40, kT0 + 9000 * kSecond, rng);
+    const std::vector<std::string> before = Saved(path);
+    ASSERT_FALSE(before.empty());
+    for (int level : {20, 16, 13, 10, 6}) {
+      SCOPED_TRACE(testing::Message() << "level " << level);
+      Zoom(level);
+      qelObjList_C list;
+      for (size_t k = 0, n = 1 + pick(12); k < n; ++k) {
+        const std::vector<qelLine_C*> lines = Lines();
+        const std::vector<qelWayPoint_C*> pts = Points(lines[pick(lines.size())]);
+        if (pts.size() > 2)
+          list.AddTail(pts[1 + pick(pts.size() - 2)]);
+      }
+      ASSERT_EQ(cmd->RemoveObject(&list).status, CmdDone);
+      const std::vector<std::string> removed = Saved(path);
+      ASSERT_NE(removed, before);
+      Undo();
+      std::vector<std::string> now = Saved(path);
+      ASSERT_TRUE(now == before) << "undo" << Differences(before, now);
+      Redo();
+      now = Saved(path);
+      ASSERT_TRUE(now == removed) << "redo" << Differences(removed, now);
+      Undo();
+      now = Saved(path);
+      ASSERT_TRUE(now == before) << "second undo" << Differences(before, now);
+    }
+  }
 }
