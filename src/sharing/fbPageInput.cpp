@@ -176,14 +176,13 @@ kyWStr_C fbUrlForTrace(const kyWStr_C& url)
   // An address without a host (about:, data:, javascript:) keeps its scheme only.
   if (text.compare(colon + 1, 2, u"//") != 0)
     return kyWStr_C(out.c_str());
+  // The authority runs to the first "/", "\\", "?" or "#" (the browser
+  // escapes those in user information); user information ends at its last "@".
   size_t host = colon + 3;
-  // User information ends at the last "@" before the query or fragment,
-  // whatever it holds.
-  const size_t hierEnd = std::min(text.find_first_of(u"?#", host), text.size());
-  const size_t at = text.rfind(u'@', hierEnd == 0 ? 0 : hierEnd - 1);
-  if (at != std::u16string::npos && at >= host && at < hierEnd)
-    host = at + 1;
   const size_t hostEnd = std::min(text.find_first_of(u"/\\?#", host), text.size());
+  const size_t at = text.rfind(u'@', hostEnd - 1);
+  if (at != std::u16string::npos && at >= host)
+    host = at + 1;
   out += u"//" + text.substr(host, hostEnd - host);
   if (hostEnd < text.size() && (text[hostEnd] == u'/' || text[hostEnd] == u'\\')) {
     // Path parameters (";jsessionid=...") are the query's kin: left out too.

@@ -141,7 +141,7 @@ TEST_F(FacebookWeb, TheSignInTraceKeepsOnlyWhereThePageIs)
       {"https://sso.example/s?sid=9f3cSecret#session=a1b2Secret&ticket=ST-1-Secret", "https://sso.example/s"},
       {"https://sso.example/app;jsessionid=F00DSecret?x=1", "https://sso.example/app"},
       {"https://ann:PASSsecret@sso.example:8443/home", "https://sso.example:8443/home"},
-      {"https://ann:p@ss/word@sso.example/home?x", "https://sso.example/home"},
+      {"https://ann:p%40ss%2Fword@sso.example/@walker/home?x", "https://sso.example/@walker/home"},
       {"https://sso.example", "https://sso.example"},
       {"about:blank#ticketSecret", "about:"},
       {"data:text/html,codeSecret", "data:"},
