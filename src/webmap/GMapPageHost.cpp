@@ -181,6 +181,8 @@ struct GMapPageHost::Conn {
   // The last byte that came in or went out: the connection that has waited
   // longest on its client makes room at the bound.
   Clock::time_point moved;
+  // It has had a turn to be read since it was taken.
+  bool polled = false;
   std::string in;
   size_t need = 0;      // head and body together, once the head is in
   bool upload = false;  // the one route that reads a body
@@ -300,6 +302,7 @@ void GMapPageHost::i_Run()
     // read before a newcomer can push its connection out.
     for (size_t i = 0; i < conns.size(); ++i) {
       Conn& c = *conns[i];
+      c.polled = true;
       const short ev = p[i + 2].revents;
       if (!ev)
         continue;
@@ -325,14 +328,16 @@ void GMapPageHost::i_Accept(std::vector<std::unique_ptr<Conn>>& conns)
     if (fd < 0)
       return;
     // At the bound the connection that has waited longest on its client goes,
-    // whatever it has sent: one that has not shown the secret first, then
-    // any. Clients that hold connections open, with the secret or without,
-    // cannot keep the page's requests out.
+    // whatever it has sent: first one that had its turn and still has not
+    // shown the secret, then any. Clients that hold connections open, with
+    // the secret or without, cannot keep the page's requests out; a newcomer
+    // taken in the same turn, not yet read, is the last to go.
     if (conns.size() >= size_t(kMaxClients)) {
       auto victim = conns.end();
       for (int pass = 0; pass < 2 && victim == conns.end(); ++pass)
         for (auto it = conns.begin(); it != conns.end(); ++it)
-          if ((pass == 1 || (*it)->phase == Conn::Line) && (victim == conns.end() || (*it)->moved < (*victim)->moved))
+          if ((pass == 1 || ((*it)->phase == Conn::Line && (*it)->polled)) &&
+              (victim == conns.end() || (*it)->moved < (*victim)->moved))
             victim = it;
       conns.erase(victim);
     }
