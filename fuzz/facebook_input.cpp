@@ -1,7 +1,7 @@
 // Fuzzes what the Facebook pages and services hand the program: the "cmd"
 // texts of the browser pages (split, then the argument read as JSON), the
 // addresses the sign-in redirects to (parsed, compared with the
-// login-success page, the token taken and left out of the trace), and the
+// login-success page, the token taken, the trace cut to scheme, host and path), and the
 // service answers as the publishing run reads them.
 //
 // Input: byte 0 picks the reader (its value modulo 3: 0 page command,
@@ -61,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool skip : {true, false})
       if (fbTokenOfUrl(text, token, skip))
         Check(!Has(token, u'&'));
-    Check(fbUrlForTrace(text).GetLength() <= text.GetLength());
+    Check(fbUrlWithoutToken(text).GetLength() <= text.GetLength());
+    // The trace keeps scheme, host and path only.
+    const kyWStr_C traced = fbUrlForTrace(text);
+    Check(traced.GetLength() <= text.GetLength());
+    Check(!Has(traced, u'?') && !Has(traced, u'#') && !Has(traced, u';'));
     break;
   }
   default: {

@@ -2,7 +2,8 @@
 // answers only with its own result codes, leaves its out-values untouched
 // when it fails, never fills more than the size table holds, and never hands
 // back text with a zero character in it. The locr case also masks the reply
-// as a failure's trace does and checks that no secret survives.
+// and the service's error text read from it as a failure's trace does and
+// checks that no secret survives.
 //
 // Input: byte 0 picks the reader (its value modulo 6: 0 Flickr status, 1 frob,
 // 2 uploaded photo id, 3 token, 4 sizes, 5 locr status); the rest is the
@@ -74,9 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int r = locrReadStatus(reply);
     Check(r == 0 || r == 1 || r == 2);
     Check(fuzzcheck::NoNulUnits(flickrReadError(reply)));
-    const std::string masked = httpMaskSecrets(reply, "http://h/p?access_token=T0k%2Fen", {"f0rm/S3cret"});
-    Check(masked.find("T0k/en") == std::string::npos && masked.find("T0k%2Fen") == std::string::npos);
-    Check(masked.find("f0rm/S3cret") == std::string::npos && masked.find("f0rm%2FS3cret") == std::string::npos);
+    for (const std::string& text : {reply, httpServiceErrorText(reply)}) {
+      const std::string masked = httpMaskSecrets(text, "http://h/p?access_token=T0k%2Fen", {"f0rm/S3cret"});
+      Check(masked.find("T0k/en") == std::string::npos && masked.find("T0k%2Fen") == std::string::npos);
+      Check(masked.find("f0rm/S3cret") == std::string::npos && masked.find("f0rm%2FS3cret") == std::string::npos);
+    }
     break;
   }
   }

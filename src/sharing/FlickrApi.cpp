@@ -96,13 +96,16 @@ int flickrCheckReply(xmlDocPtr doc)
 
 namespace {
 
-// A request that failed on the wire: 2, or the step's refusal when an error
-// status came with the service's own message (said receives it).
-int WireFailure(const std::string& reply, int refusal, kyWStr_C* said)
+// A request that failed: 2 when no reply came; for an error status the
+// step's refusal, said receiving the service's own message or, when the body
+// holds none (a blank body, a proxy's page), the status.
+int WireFailure(const std::string& reply, long status, int refusal, kyWStr_C* said)
 {
-  const kyWStr_C msg = flickrReadError(reply);
-  if (msg.IsEmpty())
+  if (status == 0)
     return WAPI_NO_REPLY;
+  kyWStr_C msg = flickrReadError(reply);
+  if (msg.IsEmpty())
+    msg = httpRefusedText(status);
   if (said)
     *said = msg;
   return refusal;
@@ -218,8 +221,9 @@ int FlickrApi_C::GetFrob(kyWStr_C& frob, kyWStr_C* said)
 {
   const Params params = {{"method", "flickr.auth.getFrob"}, {"api_key", GetSharingOptions().GetFlickrApiKey()}};
   std::string reply;
-  if (!share::HttpGet(SignedUrl(params), reply))
-    return WireFailure(reply, WAPI_REFUSED, said);
+  long status = 0;
+  if (!share::HttpGet(SignedUrl(params), reply, &status))
+    return WireFailure(reply, status, WAPI_REFUSED, said);
   return flickrReadFrob(reply, frob);
 }
 
@@ -240,8 +244,9 @@ int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account, kyWStr_C*
                          {"api_key", GetSharingOptions().GetFlickrApiKey()},
                          {"frob", wideToUtf8(frob)}};
   std::string reply;
-  if (!share::HttpGet(SignedUrl(params), reply))
-    return WireFailure(reply, WAPI_REFUSED, said);
+  long status = 0;
+  if (!share::HttpGet(SignedUrl(params), reply, &status))
+    return WireFailure(reply, status, WAPI_REFUSED, said);
   return flickrReadToken(reply, account);
 }
 
@@ -256,8 +261,9 @@ int FlickrApi_C::GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& tab
       {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"auth_token", token}, {"photo_id", id}});
   const Params sent = {{"method", "flickr.photos.getSizes"}, {"api_key", key}, {"photo_id", id}, {"auth_token", token}};
   std::string reply;
-  if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply))
-    return WireFailure(reply, WAPI_NO_SIZES, &m_strSaid);
+  long status = 0;
+  if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply, &status))
+    return WireFailure(reply, status, WAPI_NO_SIZES, &m_strSaid);
   const int result = flickrReadSizes(reply, g_sizes, count);
   table = g_sizes;
   return result;
@@ -283,8 +289,9 @@ int FlickrApi_C::SetLocation(const kyWChar* photoId, double latitude, double lon
                        {"lon", lon},
                        {"auth_token", token}};
   std::string reply;
-  if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply))
-    return WireFailure(reply, WAPI_NO_LOCATION, &m_strSaid);
+  long status = 0;
+  if (!share::HttpGet(RestEndpoint() + "?" + Query(sent) + "&api_sig=" + sig, reply, &status))
+    return WireFailure(reply, status, WAPI_NO_LOCATION, &m_strSaid);
   switch (flickrReadStatus(reply)) {
   case WAPI_OK:
     return WAPI_OK;
@@ -349,11 +356,12 @@ int FlickrApi_C::UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, 
     return WAPI_NO_FILE;
 
   std::string reply;
+  long status = 0;
   const bool sent = share::HttpPostBuffer(GetSharingOptions().GetFlickrApiUrl() + kUploadPath,
-                                          "multipart/form-data; boundary=\"" + boundary + "\"", body, reply);
+                                          "multipart/form-data; boundary=\"" + boundary + "\"", body, reply, &status);
   share::ReleaseBody(body);
   if (!sent)
-    return WireFailure(reply, WAPI_REFUSED, &m_strSaid);
+    return WireFailure(reply, status, WAPI_REFUSED, &m_strSaid);
   const int accepted = flickrReadPhotoId(reply, photoId);
   if (accepted != WAPI_OK)
     return accepted;

@@ -45,9 +45,10 @@ public:
   // Uploads the file, then reads the new photo's medium URL and sets its
   // location when both coordinates are non-zero. When the size query fails
   // the location is still set: 6 when that fails, else 5.
-  // A status outside 2xx fails its request whatever the body says: 2, or the
-  // step's refusal when the body holds the service's message, which
-  // GetServiceMessage then gives until the next upload.
+  // A status outside 2xx fails its request whatever the body says with the
+  // step's refusal; GetServiceMessage then gives the service's message, or
+  // the status when the body holds none, until the next upload. 2 is for no
+  // reply at all.
   int UploadPhoto(const kyWChar* path, const CUploadPhotoProp& prop, kyWStr_C& photoId, kyWStr_C& mediumUrl);
   // count entries of the process-wide size table are filled (0 on failure).
   int GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& table);
@@ -55,7 +56,8 @@ public:
   bool GetMapUrl(kyWStr_C& url) const;
   const kyWStr_C& GetServiceMessage() const { return m_strSaid; }
 
-  // said, when given, receives the service's message of an error status.
+  // said, when given, receives the service's message of an error status (or
+  // the status, when the body holds none).
   static int GetFrob(kyWStr_C& frob, kyWStr_C* said = nullptr);
   static void GetAuthUrl(const kyWChar* frob, kyWStr_C& url);
   static int GetToken(const kyWChar* frob, CFlickrAuth_C& account, kyWStr_C* said = nullptr);

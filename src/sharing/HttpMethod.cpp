@@ -3,6 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "FlickrApi.h"
+#include "kyFormat.h"
+#include "kyJson.h"
+#include "kyJsonReader.h"
 #include "kyUnicode.h"
 #include "platHttp.h"
 #include "shareOptions.h"
@@ -137,38 +145,163 @@ int CHttpClient::Execute(CHttpMethod& request)
 
 namespace {
 
-constexpr size_t kTracedReply = 512;
-// Masking looks this far into a reply, so that a secret which the traced
-// start cuts in two is still found whole.
-constexpr size_t kMaskedReply = 64 * 1024;
+constexpr size_t kTracedText = 512;
+// A service's error text is read only from a reply this short: error JSON
+// and error XML are small, and a long page is no one's error text.
+constexpr size_t kReadErrorReply = 64 * 1024;
 
+int HexValue(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// The value of n hex digits at text[at], or -1.
+int HexAt(const std::string& text, size_t at, size_t n)
+{
+  if (at + n > text.size())
+    return -1;
+  int v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int d = HexValue(text[at + i]);
+    if (d < 0)
+      return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The lengths of the ways text[at] may spell the byte b, in one layer of the
+// escapes that replies put secrets through: as is, "+" for a space, %XX in
+// either case, a JSON escape (\uXXXX, \/, \", \\) and an HTML character
+// reference (&amp; and the like, &#N;, &#xH;).
+int Spellings(const std::string& text, size_t at, unsigned char b, size_t out[4])
+{
+  int n = 0;
+  if (at >= text.size())
+    return 0;
+  const char c = text[at];
+  if (static_cast<unsigned char>(c) == b || (c == '+' && b == ' '))
+    out[n++] = 1;
+  if (c == '%' && HexAt(text, at + 1, 2) == b)
+    out[n++] = 3;
+  if (c == '\\' && at + 1 < text.size()) {
+    const char e = text[at + 1];
+    if (static_cast<unsigned char>(e) == b && (b == '/' || b == '"' || b == '\\' || b == '\''))
+      out[n++] = 2;
+    if (e == 'u' && HexAt(text, at + 2, 4) == b)
+      out[n++] = 6;
+  }
+  if (c == '&' && b < 0x80) {
+    static const struct {
+      const char* name;
+      char byte;
+    } kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& e : kNamed)
+      if (e.byte == char(b) && text.compare(at, std::strlen(e.name), e.name) == 0)
+        out[n++] = std::strlen(e.name);
+    if (at + 1 < text.size() && text[at + 1] == '#') {
+      const bool hex = at + 2 < text.size() && (text[at + 2] == 'x' || text[at + 2] == 'X');
+      size_t p = at + (hex ? 3 : 2);
+      long v = 0;
+      const size_t digits = p;
+      while (p < text.size() && p - digits < 8 && (hex ? HexValue(text[p]) >= 0 : (text[p] >= '0' && text[p] <= '9'))) {
+        v = v * (hex ? 16 : 10) + (hex ? HexValue(text[p]) : text[p] - '0');
+        ++p;
+      }
+      if (p > digits && p < text.size() && text[p] == ';' && v == b)
+        out[n++] = p + 1 - at;
+    }
+  }
+  return n;
+}
+
+// The length of the secret spelled from text[at] on, or 0.
+size_t MatchAt(const std::string& text, size_t at, const std::string& secret, size_t from = 0)
+{
+  if (from == secret.size())
+    return 0;
+  size_t lengths[4];
+  const int n = Spellings(text, at, static_cast<unsigned char>(secret[from]), lengths);
+  for (int i = 0; i < n; ++i) {
+    if (from + 1 == secret.size())
+      return lengths[i];
+    if (const size_t rest = MatchAt(text, at + lengths[i], secret, from + 1))
+      return lengths[i] + rest;
+  }
+  return 0;
+}
+
+// Blots the secret out however a reply spells it.
 void Blot(std::string& text, const std::string& secret)
 {
   if (secret.size() < 4)
     return;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-    text.replace(at, secret.size(), "***");
-}
-
-// A secret as a reply may echo it: as sent, percent-encoded, or with the
-// "/" that JSON writers escape.
-void BlotForms(std::string& text, const std::string& secret)
-{
-  Blot(text, secret);
-  if (char* encoded = curl_easy_escape(nullptr, secret.data(), int(secret.size()))) {
-    Blot(text, encoded);
-    curl_free(encoded);
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = MatchAt(text, at, secret);
+    if (n == 0) {
+      ++at;
+      continue;
+    }
+    text.replace(at, n, "***");
+    at += 3;
   }
-  std::string json;
-  for (char c : secret)
-    json += c == '/' ? std::string("\\/") : std::string(1, c);
-  Blot(text, json);
 }
 
-// The values of the URL's query, raw and percent-decoded: tokens, keys, signatures.
-std::vector<std::string> QueryValues(const std::string& url)
+std::string Unescaped(const std::string& raw)
+{
+  std::string out = raw;
+  if (char* plain = curl_easy_unescape(nullptr, raw.c_str(), int(raw.size()), nullptr)) {
+    out = plain;
+    curl_free(plain);
+  }
+  return out;
+}
+
+std::string Base64(const std::string& bytes)
+{
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size())
+      v |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size())
+      v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// What a URL carries that is secret: its query's values (tokens, keys,
+// signatures), raw and percent-decoded, and the password of its user
+// information with the Basic credential that libcurl makes of it.
+std::vector<std::string> UrlSecrets(const std::string& url)
 {
   std::vector<std::string> out;
+  const size_t scheme = url.find("://");
+  if (scheme != std::string::npos) {
+    const size_t host = scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", host), url.size());
+    const size_t at = url.rfind('@', end - 1);
+    if (at != std::string::npos && at >= host && end > host) {
+      const std::string info = url.substr(host, at - host);
+      const size_t colon = info.find(':');
+      if (colon != std::string::npos) {
+        out.push_back(info.substr(colon + 1));
+        out.push_back(Unescaped(info.substr(colon + 1)));
+        out.push_back(Base64(Unescaped(info.substr(0, colon)) + ":" + Unescaped(info.substr(colon + 1))));
+      }
+    }
+  }
   const size_t q = url.find('?');
   if (q == std::string::npos)
     return out;
@@ -181,10 +314,7 @@ std::vector<std::string> QueryValues(const std::string& url)
     if (eq != std::string::npos && eq < end) {
       const std::string raw = url.substr(eq + 1, end - eq - 1);
       out.push_back(raw);
-      if (char* plain = curl_easy_unescape(nullptr, raw.c_str(), int(raw.size()), nullptr)) {
-        out.emplace_back(plain);
-        curl_free(plain);
-      }
+      out.push_back(Unescaped(raw));
     }
     at = end + 1;
   }
@@ -198,9 +328,48 @@ bool IsNameChar(char c)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+bool IsCredentialChar(char c)
+{
+  return IsNameChar(c) || c == '+' || c == '/' || c == '=' || c == '.' || c == '~';
+}
+
+bool EqualsNoCase(const std::string& text, size_t at, size_t n, const char* word)
+{
+  if (n != std::strlen(word))
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[at + i];
+    if (c >= 'A' && c <= 'Z')
+      c = char(c - 'A' + 'a');
+    if (c != word[i])
+      return false;
+  }
+  return true;
+}
+
+// Where the value of a multipart part named at nameStart begins: after the
+// blank line that ends its head, when the name stands in name="..." and what
+// follows the closing quote is more of that head (parameters such as
+// filename=, or header lines such as Content-Type:). npos otherwise.
+size_t PartValueAt(const std::string& text, size_t nameStart, size_t afterQuote)
+{
+  if (nameStart < 6 || !EqualsNoCase(text, nameStart - 6, 5, "name=") ||
+      (text[nameStart - 1] != '"' && text[nameStart - 1] != '\''))
+    return std::string::npos;
+  if (text.compare(afterQuote, 4, "\r\n\r\n") == 0)
+    return afterQuote + 4;
+  if (afterQuote >= text.size() || (text[afterQuote] != ';' && text.compare(afterQuote, 2, "\r\n") != 0))
+    return std::string::npos;
+  const size_t blank = text.find("\r\n\r\n", afterQuote);
+  if (blank == std::string::npos || blank - afterQuote > 1024)
+    return std::string::npos;
+  return blank + 4;
+}
+
 // Blots the value after each secret-looking name: name=value (query, form,
 // attribute), "name": value (JSON), name: value (a header line, to its end),
-// <name>value (XML) and a multipart part named so (value after the blank line).
+// <name>value (XML), a multipart part named so (value after its head) and the
+// credential after "Basic" or "Bearer".
 void BlotNamedValues(std::string& text)
 {
   size_t i = 0;
@@ -210,12 +379,32 @@ void BlotNamedValues(std::string& text)
       continue;
     }
     const bool lineStart = i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r';
+    const size_t nameStart = i;
     size_t end = i;
     while (end < text.size() && IsNameChar(text[end]))
       ++end;
-    const bool secret = httpIsSecretName(text.substr(i, end - i));
     i = end;
-    if (!secret)
+    if (EqualsNoCase(text, nameStart, end - nameStart, "basic") ||
+        EqualsNoCase(text, nameStart, end - nameStart, "bearer")) {
+      size_t p = end;
+      while (p < text.size() && IsBlank(text[p]))
+        ++p;
+      size_t v = p;
+      // A credential, not a word of prose ("Basic authentication failed"):
+      // it holds a digit, a sign or a capital past its first letter.
+      bool coded = false;
+      while (v < text.size() && IsCredentialChar(text[v])) {
+        const char c = text[v];
+        coded = coded || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=' || (v > p && c >= 'A' && c <= 'Z');
+        ++v;
+      }
+      if (p > end && v - p >= 8 && coded) {
+        text.replace(p, v - p, "***");
+        i = p + 3;
+      }
+      continue;
+    }
+    if (!httpIsSecretName(text.substr(nameStart, end - nameStart)))
       continue;
     size_t p = end;
     bool quoted = false;
@@ -224,9 +413,11 @@ void BlotNamedValues(std::string& text)
       ++p;
     }
     bool header = false;
-    if (quoted && text.compare(p, 4, "\r\n\r\n") == 0) {
-      p += 4;
+    bool part = false;
+    if (quoted && (p = PartValueAt(text, nameStart, p)) != std::string::npos) {
+      part = true;
     } else {
+      p = end + (quoted ? 1 : 0);
       while (p < text.size() && IsBlank(text[p]))
         ++p;
       // A bare "name:" is a header only at the start of a line; in prose
@@ -239,7 +430,7 @@ void BlotNamedValues(std::string& text)
         ++p;
     }
     char close = 0;
-    if (p < text.size() && (text[p] == '"' || text[p] == '\'')) {
+    if (!part && p < text.size() && (text[p] == '"' || text[p] == '\'')) {
       close = text[p];
       ++p;
     }
@@ -252,8 +443,9 @@ void BlotNamedValues(std::string& text)
         if (c == '\\' && v + 1 < text.size())
           ++v;
       } else if (c == '\r' || c == '\n' ||
-                 (!header && (c == '&' || c == '<' || c == '"' || c == '\'' || c == ',' || c == ';' || c == '}' ||
-                              c == ']' || IsBlank(c)))) {
+                 (!header && !part &&
+                  (c == '&' || c == '<' || c == '"' || c == '\'' || c == ',' || c == ';' || c == '}' || c == ']' ||
+                   IsBlank(c)))) {
         break;
       }
       ++v;
@@ -268,6 +460,24 @@ void BlotNamedValues(std::string& text)
   }
 }
 
+// An object's member; null when the value is no object or has none.
+const kyJson_C* Member(const kyJson_C* value, const char16_t* name)
+{
+  if (!value || value->GetType() != kyJT_Object)
+    return nullptr;
+  const kyJsonMap_T* members = value->GetObjectMap();
+  const auto it = members->find(name);
+  return it == members->end() ? nullptr : it->second;
+}
+
+std::string TrimmedStart(const std::string& body)
+{
+  size_t at = 0;
+  while (at < body.size() && (IsBlank(body[at]) || body[at] == '\r' || body[at] == '\n'))
+    ++at;
+  return body.substr(at);
+}
+
 }  // namespace
 
 bool httpIsSecretName(const std::string& name)
@@ -275,10 +485,15 @@ bool httpIsSecretName(const std::string& name)
   std::string lower;
   for (char c : name)
     lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  static const char* const kParts[] = {"token", "sig",     "key",    "secret",        "password",
-                                       "passwd", "pwd",    "oauth",  "authorization", "cookie"};
+  static const char* const kParts[] = {"token",  "sig",   "key",           "secret", "password", "passwd",
+                                       "pwd",    "oauth", "authorization", "cookie", "session"};
   for (const char* part : kParts)
     if (lower.find(part) != std::string::npos)
+      return true;
+  // Short names that sign-in pages and OAuth use for what grants access.
+  static const char* const kNames[] = {"code", "auth", "pass", "sid", "ticket", "jsessionid"};
+  for (const char* whole : kNames)
+    if (lower == whole)
       return true;
   return false;
 }
@@ -286,14 +501,44 @@ bool httpIsSecretName(const std::string& name)
 std::string httpMaskSecrets(std::string text, const std::string& url, const std::vector<std::string>& secrets)
 {
   const SharingOptions_I& options = GetSharingOptions();
-  for (const std::string& value : QueryValues(url))
-    BlotForms(text, value);
+  for (const std::string& value : UrlSecrets(url))
+    Blot(text, value);
   for (const std::string& value : secrets)
-    BlotForms(text, value);
-  BlotForms(text, options.GetFlickrApiKey());
-  BlotForms(text, options.GetFlickrApiSecret());
+    Blot(text, value);
+  Blot(text, options.GetFlickrApiKey());
+  Blot(text, options.GetFlickrApiSecret());
   BlotNamedValues(text);
   return text;
+}
+
+std::string httpServiceErrorText(const std::string& body)
+{
+  if (body.size() > kReadErrorReply)
+    return std::string();
+  const std::string text = TrimmedStart(body);
+  if (text.empty())
+    return std::string();
+  if (text[0] == '{') {
+    // Graph: {"error": {"message": "...", ...}}.
+    const kyWStr_C wide = utf8ToWide(text);
+    kyJsonReader_C reader;
+    const std::unique_ptr<kyJson_C> root(reader.Parse(wide.GetBuffer(), wide.GetLength()));
+    const kyJson_C* error = Member(root.get(), u"error");
+    const kyJson_C* message = Member(error, u"message");
+    const std::u16string* said = message ? message->GetStdString() : nullptr;
+    return said ? kyWcsToUtf8(said->c_str()) : std::string();
+  }
+  if (text[0] == '<') {
+    // Flickr: <rsp stat="fail"><err code="..." msg="..."/></rsp>.
+    const kyWStr_C msg = flickrReadError(text);
+    return msg.IsEmpty() ? std::string() : wideToUtf8(msg);
+  }
+  return std::string();
+}
+
+kyWStr_C httpRefusedText(long status)
+{
+  return kyWStr_C(kyFmtW(u"The service refused the request (HTTP status %d).", int(status)).c_str());
 }
 
 bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body, const std::vector<std::string>& secrets)
@@ -302,13 +547,19 @@ bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body, co
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (httpStatusOk(status))
     return true;
-  // Masked before it is cut, so that no secret is cut in two and half kept.
-  std::string said = httpMaskSecrets(body.substr(0, kMaskedReply), url, secrets).substr(0, kTracedReply);
-  for (char& c : said)
-    if (static_cast<unsigned char>(c) < 0x20)
-      c = ' ';
-  GetSharingOptions().TraceFailure(">>HTTP request failed: status " + std::to_string(status) +
-                                   ", the service said: " + said + "\n");
+  // Only the status and the service's own error text: a body may echo the
+  // request in spellings no mask can foresee. The text is masked whole
+  // before it is cut, so that no secret is cut in two and half kept.
+  std::string line = ">>HTTP request failed: status " + std::to_string(status);
+  const std::string said = httpServiceErrorText(body);
+  if (!said.empty()) {
+    std::string masked = httpMaskSecrets(said, url, secrets).substr(0, kTracedText);
+    for (char& c : masked)
+      if (static_cast<unsigned char>(c) < 0x20)
+        c = ' ';
+    line += ", the service said: " + masked;
+  }
+  GetSharingOptions().TraceFailure(line + "\n");
   return false;
 }
 

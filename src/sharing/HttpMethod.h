@@ -4,8 +4,8 @@
 // capped in memory); the request then hands back the reply as wide text.
 // Any reply completes the exchange: an error status keeps its body, the
 // service's error page or error JSON, for the caller to read and show. A
-// status outside 2xx also goes to the trace with the start of that body, every
-// token, signature, key and password blotted out.
+// status outside 2xx also goes to the trace with the service's own error text,
+// every token, signature, key and password blotted out.
 #pragma once
 
 #include <curl/curl.h>
@@ -94,21 +94,33 @@ public:
 // True for a status in 2xx.
 inline bool httpStatusOk(long status) { return status >= 200 && status <= 299; }
 
-// After a completed transfer: true for a 2xx status. Otherwise the status and
-// the start of the body go to the sharing trace, without the URL and with
-// every secret blotted out (httpMaskSecrets), and the answer is false. The
-// body is left as it came.
+// After a completed transfer: true for a 2xx status. Otherwise the status
+// goes to the sharing trace with the service's own error text
+// (httpServiceErrorText) masked by httpMaskSecrets, never the URL or the rest
+// of the body, and the answer is false. The body is left as it came.
 bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body,
                  const std::vector<std::string>& secrets = {});
 
+// The service's own words in an error reply: Graph's error.message, Flickr's
+// err msg; empty for any other body.
+std::string httpServiceErrorText(const std::string& body);
+
+// What the user is told of an error status whose body says nothing the
+// program can show.
+kyWStr_C httpRefusedText(long status);
+
 // The text with what a request's secrets could leave in it blotted out as
-// "***": the values of the URL's query and the given values (raw, percent-
-// encoded or with "/" escaped for JSON), the configured key and secret, and
-// any value written after a secret-looking name (token, sig, key, secret,
-// password, oauth_..., authorization, cookie) as a query, form part, JSON
-// member, XML element or attribute, or header line would carry it.
+// "***": the values of the URL's query, its user information's password and
+// the Basic credential made of it, the given values and the configured key
+// and secret, each however a reply spells it (as sent, "+" for a space,
+// percent-encoded in either case, JSON or HTML escapes); and any value
+// written after a secret-looking name (httpIsSecretName) as a query, form
+// part, JSON member, XML element or attribute, or header line would carry it,
+// and the credential after "Basic" or "Bearer".
 std::string httpMaskSecrets(std::string text, const std::string& url, const std::vector<std::string>& secrets);
-// A name whose value is a secret.
+// A name whose value is a secret: one holding token, sig, key, secret,
+// password, passwd, pwd, oauth, authorization, cookie or session, or one of
+// code, auth, pass, sid, ticket, jsessionid.
 bool httpIsSecretName(const std::string& name);
 
 // UTF-8 bytes to wide text: invalid sequences become U+FFFD and the text ends

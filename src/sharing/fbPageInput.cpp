@@ -145,7 +145,7 @@ bool fbTokenOfUrl(const kyWStr_C& url, kyWStr_C& token, bool skipAmpersands)
   return true;
 }
 
-kyWStr_C fbUrlForTrace(const kyWStr_C& url)
+kyWStr_C fbUrlWithoutToken(const kyWStr_C& url)
 {
   std::u16string text = U(url);
   size_t at = 0;
@@ -159,6 +159,37 @@ kyWStr_C fbUrlForTrace(const kyWStr_C& url)
     text.erase(from, (end == std::u16string::npos ? text.size() : end) - from);
   }
   return kyWStr_C(text.c_str());
+}
+
+kyWStr_C fbUrlForTrace(const kyWStr_C& url)
+{
+  const std::u16string text = U(url);
+  const size_t colon = text.find(u':');
+  if (colon == std::u16string::npos || colon == 0)
+    return kyWStr_C();
+  for (size_t i = 0; i < colon; ++i) {
+    const char16_t c = Lower(text[i]);
+    if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))
+      return kyWStr_C();
+  }
+  std::u16string out = text.substr(0, colon + 1);
+  // An address without a host (about:, data:, javascript:) keeps its scheme only.
+  if (text.compare(colon + 1, 2, u"//") != 0)
+    return kyWStr_C(out.c_str());
+  // The authority runs to the first "/", "\\", "?" or "#" (the browser
+  // escapes those in user information); user information ends at its last "@".
+  size_t host = colon + 3;
+  const size_t hostEnd = std::min(text.find_first_of(u"/\\?#", host), text.size());
+  const size_t at = text.rfind(u'@', hostEnd - 1);
+  if (at != std::u16string::npos && at >= host)
+    host = at + 1;
+  out += u"//" + text.substr(host, hostEnd - host);
+  if (hostEnd < text.size() && (text[hostEnd] == u'/' || text[hostEnd] == u'\\')) {
+    // Path parameters (";jsessionid=...") are the query's kin: left out too.
+    const size_t pathEnd = std::min(text.find_first_of(u"?#;", hostEnd), text.size());
+    out += text.substr(hostEnd, pathEnd - hostEnd);
+  }
+  return kyWStr_C(out.c_str());
 }
 
 namespace {
@@ -226,7 +257,7 @@ kyWStr_C fbRefusalText(const kyWStr_C& answer, int status)
   }
   if (!blank)
     return fbShownAnswer(answer);
-  return kyWStr_C(kyFmtW(u"The service refused the request (HTTP status %d).", status).c_str());
+  return httpRefusedText(status);
 }
 
 kyWStr_C fbShownAnswer(const kyWStr_C& answer)

@@ -36,6 +36,10 @@ bool fbIsSamePage(const kyWStr_C& url, const kyWStr_C& page);
 // run is.
 bool fbTokenOfUrl(const kyWStr_C& url, kyWStr_C& token, bool skipAmpersands = true);
 // The URL with every access token's value left out.
+kyWStr_C fbUrlWithoutToken(const kyWStr_C& url);
+// What the trace keeps of a page's address: scheme, host (no user
+// information) and path (no parameters, query or fragment), where sign-in
+// pages carry codes, tickets and sessions in every other part.
 kyWStr_C fbUrlForTrace(const kyWStr_C& url);
 
 // How a service answer reads: a transport failure, a refusal (see

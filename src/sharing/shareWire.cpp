@@ -67,8 +67,11 @@ size_t ReadBody(char* out, size_t size, size_t count, void* user)
   return n;
 }
 
-bool Run(Request& r, const std::string& url, std::string& reply, const std::vector<std::string>& secrets = {})
+bool Run(Request& r, const std::string& url, std::string& reply, long* status,
+         const std::vector<std::string>& secrets = {})
 {
+  if (status)
+    *status = 0;
   if (!r.curl)
     return false;
   reply.clear();
@@ -79,6 +82,8 @@ bool Run(Request& r, const std::string& url, std::string& reply, const std::vect
     curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
   if (plat::HttpPerform(r.curl) != CURLE_OK)
     return false;
+  if (status)
+    curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, status);
   // Only a 2xx reply is the service's answer: not a redirect (never followed),
   // not an error page. The body stays for the service's own message.
   return httpReplyOk(r.curl, url, reply, secrets);
@@ -198,16 +203,18 @@ void ReleaseBody(std::string& body)
   malloc_trim(0);
 }
 
-bool HttpGet(const std::string& url, std::string& reply)
+bool HttpGet(const std::string& url, std::string& reply, long* status)
 {
   Request r;
   r.curl = plat::HttpNewHandle("http,https", GetSharingOptions().GetHttpCaBundle());
-  return Run(r, url, reply);
+  return Run(r, url, reply, status);
 }
 
 bool HttpPostBuffer(const std::string& url, const std::string& contentType, const std::string& body,
-                    std::string& reply)
+                    std::string& reply, long* status)
 {
+  if (status)
+    *status = 0;
   Request r;
   r.curl = plat::HttpNewHandle("http,https", GetSharingOptions().GetHttpCaBundle());
   if (!r.curl)
@@ -220,7 +227,7 @@ bool HttpPostBuffer(const std::string& url, const std::string& contentType, cons
   curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
   r.headers = curl_slist_append(r.headers, ("Content-Type: " + contentType).c_str());
   r.headers = curl_slist_append(r.headers, "Expect:");
-  return Run(r, url, reply, FormSecrets(body));
+  return Run(r, url, reply, status, FormSecrets(body));
 }
 
 xmlDocPtr ParseReply(const std::string& reply, const std::string& baseUrl)

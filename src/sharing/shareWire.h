@@ -34,12 +34,13 @@ bool BuildMultipart(const std::vector<std::pair<std::string, std::string>>& fiel
 void ReleaseBody(std::string& body);
 
 // GET and POST of one buffer through the HTTP layer; false on a transport
-// failure or a status outside 2xx (the status traced, the form's secrets
-// blotted out). The reply body goes to reply either way: an error reply may
-// carry the service's own message.
-bool HttpGet(const std::string& url, std::string& reply);
+// failure or a status outside 2xx (the status traced with the service's own
+// error text, masked). The reply body goes to reply either way: an error reply
+// may carry the service's own message. status, when given, receives the
+// reply's HTTP status: 0 when no reply came.
+bool HttpGet(const std::string& url, std::string& reply, long* status = nullptr);
 bool HttpPostBuffer(const std::string& url, const std::string& contentType, const std::string& body,
-                    std::string& reply);
+                    std::string& reply, long* status = nullptr);
 
 // The parsed reply; null when it is not XML.
 xmlDocPtr ParseReply(const std::string& reply, const std::string& baseUrl);

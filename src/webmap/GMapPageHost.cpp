@@ -5,15 +5,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 
@@ -23,6 +23,9 @@ namespace {
 
 constexpr size_t kMaxHeader = 16 * 1024;
 constexpr size_t kSecretBytes = 16;
+// The most one connection is given per turn of the serving thread, so that a
+// fast reader of a large answer does not hold up the others.
+constexpr size_t kSendPerTurn = 1u << 20;
 
 const char kUploadPath[] = "/api/QEL/uploadHtmlFile.php";
 const char kPagePrefix[] = "/userData/QEL/Mirelta/";
@@ -35,13 +38,17 @@ std::string Lower(std::string s)
   return s;
 }
 
-std::string Reply(int status, const char* reason, const std::string& type, const std::string& body)
+std::string ReplyHead(int status, const char* reason, const std::string& type, uint64_t length)
 {
   std::ostringstream o;
-  o << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type << "\r\nContent-Length: " << body.size()
-    << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
-    << body;
+  o << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type << "\r\nContent-Length: " << length
+    << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
   return o.str();
+}
+
+std::string Reply(int status, const char* reason, const std::string& type, const std::string& body)
+{
+  return ReplyHead(status, reason, type, body.size()) + body;
 }
 
 std::string NotFound() { return Reply(404, "Not Found", "text/plain", "not found\n"); }
@@ -131,13 +138,25 @@ GMapPageHost::GMapPageHost() : m_secret(gmapRandomHex(kSecretBytes)) {}
 // One connection as the serving thread sees it: what has come in, what is
 // still to go out, and how far the request has got.
 struct GMapPageHost::Conn {
+  using Clock = std::chrono::steady_clock;
   enum Phase { Line, Head, Body, Answer };
   explicit Conn(int f) : fd(f) {}
-  ~Conn() { close(fd); }
+  ~Conn()
+  {
+    close(fd);
+    if (answer.file >= 0)
+      close(answer.file);
+  }
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
 
-  std::chrono::steady_clock::time_point Due() const { return phase == Line ? lineDue : due; }
+  Clock::time_point Due() const { return phase == Line || phase == Head ? std::min(headDue, due) : due; }
+  // Something is still to go out.
+  bool Pending() const
+  {
+    return sent < out.size() || (answer.page && pageSent < answer.page->size()) ||
+           (answer.file >= 0 && uint64_t(fileSent) < answer.fileSize);
+  }
   void Queue(const std::string& text)
   {
     if (sent == out.size()) {
@@ -146,21 +165,32 @@ struct GMapPageHost::Conn {
     }
     out += text;
   }
-  void Finish(const std::string& text)
+  void Finish(GMapPageHost::Answer&& a)
   {
-    Queue(text);
+    Queue(a.head);
+    a.head.clear();
+    answer = std::move(a);
+    a.file = -1;
     std::string().swap(in);
     phase = Answer;
   }
 
   int fd;
   Phase phase = Line;
-  std::chrono::steady_clock::time_point lineDue, due;
+  Clock::time_point headDue, due;
+  // The last byte that came in or went out: the connection that has waited
+  // longest on its client makes room at the bound.
+  Clock::time_point moved;
+  // It has had a turn to be read since it was taken.
+  bool polled = false;
   std::string in;
   size_t need = 0;      // head and body together, once the head is in
   bool upload = false;  // the one route that reads a body
   std::string out;
   size_t sent = 0;
+  GMapPageHost::Answer answer;
+  size_t pageSent = 0;
+  off_t fileSent = 0;
 };
 
 GMapPageHost::~GMapPageHost() { Stop(); }
@@ -251,17 +281,14 @@ void GMapPageHost::i_Run()
     const auto now = Clock::now();
     std::erase_if(conns, [&](const std::unique_ptr<Conn>& c) { return now >= c->Due(); });
     auto next = Clock::time_point::max();
-    bool canDrop = false;
-    for (const auto& c : conns) {
+    for (const auto& c : conns)
       next = std::min(next, c->Due());
-      canDrop = canDrop || c->phase == Conn::Line;
-    }
     p.clear();
     p.push_back({m_wake[0], POLLIN, 0});
-    const bool room = conns.size() < size_t(kMaxClients) || canDrop;
-    p.push_back({m_listen, short(room ? POLLIN : 0), 0});
+    // Read even at the bound: a newcomer makes room (i_Accept).
+    p.push_back({m_listen, POLLIN, 0});
     for (const auto& c : conns)
-      p.push_back({c->fd, short((c->phase != Conn::Answer ? POLLIN : 0) | (c->sent < c->out.size() ? POLLOUT : 0)), 0});
+      p.push_back({c->fd, short((c->phase != Conn::Answer ? POLLIN : 0) | (c->Pending() ? POLLOUT : 0)), 0});
     int timeout = -1;
     if (!conns.empty()) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
@@ -275,13 +302,14 @@ void GMapPageHost::i_Run()
     // read before a newcomer can push its connection out.
     for (size_t i = 0; i < conns.size(); ++i) {
       Conn& c = *conns[i];
+      c.polled = true;
       const short ev = p[i + 2].revents;
       if (!ev)
         continue;
       bool keep = true;
       if (c.phase != Conn::Answer && (ev & (POLLIN | POLLHUP | POLLERR)))
         keep = i_Read(c);
-      if (keep && c.sent < c.out.size())
+      if (keep && c.Pending())
         keep = i_Send(c);
       if (!keep)
         conns[i].reset();
@@ -296,24 +324,29 @@ void GMapPageHost::i_Accept(std::vector<std::unique_ptr<Conn>>& conns)
 {
   // A few per turn, so that the open connections are read in between.
   for (int n = 0; n < kMaxClients / 4; ++n) {
-    auto oldest = conns.end();
-    if (conns.size() >= size_t(kMaxClients)) {
-      oldest = std::find_if(conns.begin(), conns.end(), [](const auto& c) { return c->phase == Conn::Line; });
-      if (oldest == conns.end())
-        return;
-    }
     const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
       return;
-    // At the bound, the oldest connection that has not shown the secret
-    // makes room: idle clients cannot keep the page's requests out.
-    if (oldest != conns.end())
-      conns.erase(oldest);
+    // At the bound the connection that has waited longest on its client goes,
+    // whatever it has sent: first one that had its turn and still has not
+    // shown the secret, then any. Clients that hold connections open, with
+    // the secret or without, cannot keep the page's requests out; a newcomer
+    // taken in the same turn, not yet read, is the last to go.
+    if (conns.size() >= size_t(kMaxClients)) {
+      auto victim = conns.end();
+      for (int pass = 0; pass < 2 && victim == conns.end(); ++pass)
+        for (auto it = conns.begin(); it != conns.end(); ++it)
+          if ((pass == 1 || ((*it)->phase == Conn::Line && (*it)->polled)) &&
+              (victim == conns.end() || (*it)->moved < (*victim)->moved))
+            victim = it;
+      conns.erase(victim);
+    }
     const auto now = std::chrono::steady_clock::now();
     const int deadline = m_deadlineMs.load();
     auto c = std::make_unique<Conn>(fd);
-    c->lineDue = now + std::chrono::milliseconds(std::min(deadline, kRequestLineMs));
+    c->headDue = now + std::chrono::milliseconds(m_headMs.load());
     c->due = now + std::chrono::milliseconds(deadline);
+    c->moved = now;
     conns.push_back(std::move(c));
   }
 }
@@ -332,6 +365,7 @@ bool GMapPageHost::i_Read(Conn& c)
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   if (n == 0)
     return false;
+  c.moved = std::chrono::steady_clock::now();
   c.in.append(buf, size_t(n));
   if (c.phase == Conn::Line && !i_TakeRequestLine(c))
     return false;
@@ -339,7 +373,7 @@ bool GMapPageHost::i_Read(Conn& c)
     return false;
   if (c.phase == Conn::Body && c.in.size() >= c.need) {
     c.in.resize(c.need);
-    c.Finish(HandleRequest(c.in));
+    c.Finish(i_Handle(c.in));
   }
   return true;
 }
@@ -354,7 +388,7 @@ bool GMapPageHost::i_TakeRequestLine(Conn& c)
   std::string method, target;
   line >> method >> target;
   if (!i_HasSecret(target)) {
-    c.Finish(NotFound());
+    c.Finish({NotFound()});
     return true;
   }
   const std::string path = target.substr(0, target.find('?'));
@@ -371,7 +405,7 @@ bool GMapPageHost::i_TakeHead(Conn& c)
   // Any body sent with another request stays unread.
   if (!c.upload) {
     c.in.resize(headerEnd + 4);
-    c.Finish(HandleRequest(c.in));
+    c.Finish(i_Handle(c.in));
     return true;
   }
   const std::string head = Lower(c.in.substr(0, headerEnd));
@@ -380,7 +414,7 @@ bool GMapPageHost::i_TakeHead(Conn& c)
   if (cl != std::string::npos)
     length = std::strtoull(head.c_str() + cl + 17, nullptr, 10);
   if (length > kMaxUpload) {
-    c.Finish(Reply(413, "Payload Too Large", "text/plain", "too large\n"));
+    c.Finish({Reply(413, "Payload Too Large", "text/plain", "too large\n")});
     return true;
   }
   c.need = headerEnd + 4 + length;
@@ -391,24 +425,65 @@ bool GMapPageHost::i_TakeHead(Conn& c)
   return true;
 }
 
-// Sends what the socket takes now; false when the connection is to end
-// (its answer is out, or the client went away).
+// Sends what the socket takes now (up to kSendPerTurn): the queued text, then
+// the kept page or the file as they stand. False when the connection is to
+// end (its answer is out, or the client went away).
 bool GMapPageHost::i_Send(Conn& c)
 {
-  while (c.sent < c.out.size()) {
-    const ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+  size_t budget = kSendPerTurn;
+  while (c.Pending() && budget > 0) {
+    ssize_t n;
+    if (c.sent < c.out.size()) {
+      n = send(c.fd, c.out.data() + c.sent, std::min(budget, c.out.size() - c.sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0)
+        c.sent += size_t(n);
+    } else if (c.answer.page && c.pageSent < c.answer.page->size()) {
+      n = send(c.fd, c.answer.page->data() + c.pageSent, std::min(budget, c.answer.page->size() - c.pageSent),
+               MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0)
+        c.pageSent += size_t(n);
+    } else {
+      n = sendfile(c.fd, c.answer.file, &c.fileSent,
+                   size_t(std::min<uint64_t>(budget, c.answer.fileSize - uint64_t(c.fileSent))));
+      // A file that got shorter since its length was sent: the answer
+      // cannot be whole.
+      if (n == 0)
+        return false;
+    }
     if (n < 0)
       return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    c.sent += size_t(n);
+    c.moved = std::chrono::steady_clock::now();
+    budget -= size_t(n);
   }
-  return c.phase != Conn::Answer;
+  return c.Pending() || c.phase != Conn::Answer;
 }
 
 std::string GMapPageHost::HandleRequest(const std::string& data)
 {
+  Answer a = i_Handle(data);
+  std::string out = std::move(a.head);
+  if (a.page)
+    out += *a.page;
+  if (a.file >= 0) {
+    char buf[65536];
+    uint64_t left = a.fileSize;
+    while (left > 0) {
+      const ssize_t n = read(a.file, buf, size_t(std::min<uint64_t>(left, sizeof buf)));
+      if (n <= 0)
+        break;
+      out.append(buf, size_t(n));
+      left -= uint64_t(n);
+    }
+    close(a.file);
+  }
+  return out;
+}
+
+GMapPageHost::Answer GMapPageHost::i_Handle(const std::string& data)
+{
   const size_t headerEnd = data.find("\r\n\r\n");
   if (headerEnd == std::string::npos)
-    return Reply(400, "Bad Request", "text/plain", "bad request\n");
+    return {Reply(400, "Bad Request", "text/plain", "bad request\n")};
   // Request line and the two headers that matter.
   const std::string head = data.substr(0, headerEnd);
   std::istringstream in(head);
@@ -467,15 +542,16 @@ bool GMapPageHost::ParseMultipart(const std::string& body, const std::string& bo
   }
 }
 
-std::string GMapPageHost::i_Answer(const std::string& method, const std::string& target, const std::string& host,
-                                   const std::string& contentType, const std::string& body)
+GMapPageHost::Answer GMapPageHost::i_Answer(const std::string& method, const std::string& target,
+                                            const std::string& host, const std::string& contentType,
+                                            const std::string& body)
 {
   // Pages of other sites must not reach the host through a name that
   // points at this machine.
   if (host != "127.0.0.1:" + std::to_string(m_port))
-    return Reply(400, "Bad Request", "text/plain", "bad host\n");
+    return {Reply(400, "Bad Request", "text/plain", "bad host\n")};
   if (!i_HasSecret(target))
-    return NotFound();
+    return {NotFound()};
   std::string path = target.substr(0, target.find('?'));
   path.erase(0, m_secret.size() + 1);
   if (method == "POST" && path == kUploadPath) {
@@ -486,48 +562,50 @@ std::string GMapPageHost::i_Answer(const std::string& method, const std::string&
     std::map<std::string, std::string> f;
     if (!ParseMultipart(body, boundary, &f) || !PlainId(f["proj_id"]) || f["proj_type"] != "Mirelta" ||
         !f.count("file"))
-      return Reply(400, "Bad Request", "text/plain", "bad upload\n");
+      return {Reply(400, "Bad Request", "text/plain", "bad upload\n")};
+    auto bytes = std::make_shared<const std::string>(std::move(f["file"]));
     std::lock_guard<std::mutex> g(m_lock);
     for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
       if (it->first == f["proj_id"]) {
         m_pages.erase(it);
         break;
       }
-    m_pages.emplace_back(f["proj_id"], f["file"]);
+    m_pages.emplace_back(f["proj_id"], std::move(bytes));
     while (m_pages.size() > kKeptPages)
       m_pages.pop_front();
-    return Reply(200, "OK", "text/plain", "0");
+    return {Reply(200, "OK", "text/plain", "0")};
   }
   if (method != "GET")
-    return Reply(405, "Method Not Allowed", "text/plain", "no\n");
+    return {Reply(405, "Method Not Allowed", "text/plain", "no\n")};
   if (path.rfind(kPagePrefix, 0) == 0) {
     std::string name = path.substr(sizeof kPagePrefix - 1);
     if (name.size() < 6 || name.compare(name.size() - 5, 5, ".html") != 0)
-      return NotFound();
+      return {NotFound()};
     name.resize(name.size() - 5);
     if (!PlainId(name))
-      return NotFound();
+      return {NotFound()};
     std::lock_guard<std::mutex> g(m_lock);
     for (const auto& page : m_pages)
       if (page.first == name)
-        return Reply(200, "OK", "text/html; charset=utf-8", page.second);
-    return NotFound();
+        return {ReplyHead(200, "OK", "text/html; charset=utf-8", page.second->size()), page.second};
+    return {NotFound()};
   }
   if (path.rfind(kGMapWebAppPath, 0) == 0) {
     const std::string rel = path.substr(std::strlen(kGMapWebAppPath));
     if (!SafeRelativePath(rel) || rel.rfind("web/", 0) != 0)
-      return NotFound();
-    // A folder opens as a stream of nothing: only files are served.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(m_root + rel, ec))
-      return NotFound();
-    std::ifstream file(m_root + rel, std::ios::binary);
-    if (!file)
-      return NotFound();
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    std::string out = bytes.str();
+      return {NotFound()};
+    const int fd = open((m_root + rel).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+      return {NotFound()};
+    // A folder opens too, and a device or a pipe would stall the thread: only
+    // files are served.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return {NotFound()};
+    }
     // The map script learns where the map API is.
+    std::string prefix;
     if (rel == "web/js/gmapV3/gmapviewV3_1.js") {
       std::string api;
       {
@@ -538,9 +616,12 @@ std::string GMapPageHost::i_Answer(const std::string& method, const std::string&
       for (char c : api)
         if (c != '\'' && c != '\\' && c != '<' && c != '\n' && c != '\r')
           quoted += c;
-      out = "var gvsMapApiUrl = '" + quoted + "';\n" + out;
+      prefix = "var gvsMapApiUrl = '" + quoted + "';\n";
     }
-    return Reply(200, "OK", MimeOf(rel), out);
+    Answer a{ReplyHead(200, "OK", MimeOf(rel), prefix.size() + uint64_t(st.st_size)) + prefix};
+    a.file = fd;
+    a.fileSize = uint64_t(st.st_size);
+    return a;
   }
-  return NotFound();
+  return {NotFound()};
 }

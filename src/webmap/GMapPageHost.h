@@ -9,10 +9,14 @@
 // Any local user can connect, so the secret is checked on the request line
 // before a header is read: a request without it is answered 404 and closed
 // at once, and only the upload route reads a body. One thread serves every
-// connection through non-blocking sockets; a connection must send its
-// request line within kRequestLineMs and end within the overall deadline, and
-// at kMaxClients the oldest connection still without a request line is
-// dropped, so that clients without the secret cannot crowd out the page.
+// connection through non-blocking sockets. A connection must send its whole
+// request head (line and headers) within kRequestHeadMs and end within the
+// overall deadline; at kMaxClients the connection that has waited longest on
+// its client is dropped (one that has not shown the secret first), and the
+// listener is read at the bound too, so that no number of clients, with the
+// secret or without, can keep the page's own requests out. Answers go out
+// from the file or the kept page as they stand, piece by piece as the client
+// takes them: a large answer costs neither a copy nor the thread's time.
 #pragma once
 
 #include <atomic>
@@ -53,6 +57,8 @@ public:
   const std::string& Secret() const { return m_secret; }
   // The time one connection may take, request and answer together.
   void SetRequestDeadline(int ms) { m_deadlineMs = ms; }
+  // The time a connection has to send its request line and headers.
+  void SetRequestHeadDeadline(int ms) { m_headMs = ms; }
   uint16_t Port() const { return m_port; }
 
   // The map API's script address the map script loads (served to it as
@@ -66,10 +72,10 @@ public:
   static constexpr size_t kKeptPages = 5;
   static constexpr int kMaxClients = 64;
   static constexpr int kRequestDeadlineMs = 20000;
-  static constexpr int kRequestLineMs = 2000;
+  static constexpr int kRequestHeadMs = 2000;
 
-  // The reply to one whole request (head and body); exposed for the fuzz
-  // target.
+  // The reply to one whole request (head and body) as one text; exposed for
+  // the fuzz target.
   std::string HandleRequest(const std::string& request);
   // Parses a multipart/form-data body; false when malformed. Exposed for
   // the fuzz target.
@@ -78,6 +84,16 @@ public:
 
 private:
   struct Conn;
+  // An answer: its head (with any small body), then the bytes of a kept page
+  // or of an open file (owned; closed with the answer).
+  struct Answer {
+    Answer() = default;
+    Answer(std::string h, std::shared_ptr<const std::string> p = nullptr) : head(std::move(h)), page(std::move(p)) {}
+    std::string head;
+    std::shared_ptr<const std::string> page;
+    int file = -1;
+    uint64_t fileSize = 0;
+  };
   void i_Run();
   void i_Accept(std::vector<std::unique_ptr<Conn>>& conns);
   // Reads what the connection has sent and moves it on; false when it ends.
@@ -86,8 +102,9 @@ private:
   bool i_TakeHead(Conn& c);
   bool i_Send(Conn& c);
   bool i_HasSecret(const std::string& target) const;
-  std::string i_Answer(const std::string& method, const std::string& target, const std::string& host,
-                       const std::string& contentType, const std::string& body);
+  Answer i_Handle(const std::string& request);
+  Answer i_Answer(const std::string& method, const std::string& target, const std::string& host,
+                  const std::string& contentType, const std::string& body);
 
   int m_listen = -1;
   int m_wake[2] = {-1, -1};
@@ -96,7 +113,10 @@ private:
   std::thread m_thread;
   std::string m_secret;
   std::atomic<int> m_deadlineMs{kRequestDeadlineMs};
+  std::atomic<int> m_headMs{kRequestHeadMs};
   mutable std::mutex m_lock;
   std::string m_apiAddress;
-  std::deque<std::pair<std::string, std::string>> m_pages;  // id, bytes
+  // id, bytes; an answer being sent shares the bytes, so a newer upload
+  // never pulls them from under it.
+  std::deque<std::pair<std::string, std::shared_ptr<const std::string>>> m_pages;
 };

@@ -241,15 +241,23 @@ TEST(FlickrReplies, WhatIsNotTheExpectedXmlFails)
     int expected;
     const char* said = "";
   } cases[] = {
-      {"an HTML error page", HttpReply::Text("<html><body>Bad gateway<br></body></html>", 502), 2},
+      // An error status is a refusal: the service's message, or the status
+      // when the body holds none.
+      {"a proxy's HTML error page", HttpReply::Text("<html><body>Bad gateway<br></body></html>", 502), 1,
+       "The service refused the request (HTTP status 502)."},
+      {"a blank error reply", HttpReply::Text(" \r\n", 503), 1, "The service refused the request (HTTP status 503)."},
       {"an error status whatever the reply says",
-       WithStatus(HttpReply::Xml("<rsp stat=\"ok\"><frob>99</frob></rsp>"), 500), 2},
+       WithStatus(HttpReply::Xml("<rsp stat=\"ok\"><frob>99</frob></rsp>"), 500), 1,
+       "The service refused the request (HTTP status 500)."},
       {"an error status with the service's message",
        WithStatus(HttpReply::Xml("<rsp stat=\"fail\"><err code=\"105\" msg=\"Service currently unavailable\"/></rsp>"),
                   503),
        1, "Service currently unavailable"},
+      {"a redirect", HttpReply::Redirect("http://127.0.0.1:1/"), 1, "The service refused the request (HTTP status 302)."},
+      // No reply at all, or one that is not XML.
+      {"the connection closed unanswered", HttpReply::Of(HttpReply::Close), 2},
+      {"an HTML page with status 200", HttpReply::Text("<html><body>Welcome<br></body></html>"), 2},
       {"a refusal with status 200", HttpReply::Xml("<rsp stat=\"fail\"><err code=\"96\" msg=\"Invalid\"/></rsp>"), 1},
-      {"a redirect", HttpReply::Redirect("http://127.0.0.1:1/"), 2},
       {"no stat", HttpReply::Xml("<rsp><frob>1</frob></rsp>"), 1},
       {"stat ok without the frob", HttpReply::Xml("<rsp stat=\"ok\"></rsp>"), 1},
       {"an empty frob element", HttpReply::Xml("<rsp stat=\"ok\"><frob/></rsp>"), 1},
@@ -270,24 +278,51 @@ TEST(FlickrReplies, WhatIsNotTheExpectedXmlFails)
 }
 
 // An upload answered 500 is no upload, even with stat="ok" and an id; the
-// service's message of a refused one is kept for the user.
+// service's message of a refused one is kept for the user, or the status
+// when there is none. A later step's error status is that step's refusal.
 TEST_F(Flickr, AnUploadWithAnErrorStatusFails)
 {
   const std::string path = tmp.path() + "/p.jpg";
   ASSERT_FALSE(sharetest::MakeJpeg(path).empty());
   CUploadPhotoProp prop;
-  for (const bool withMessage : {false, true}) {
-    ScriptedHttpServer failing([&](const HttpRequest&) {
-      return WithStatus(HttpReply::Xml(withMessage ? "<rsp stat=\"fail\"><err code=\"3\" msg=\"Upload quota exceeded\"/></rsp>"
-                                                   : "<rsp stat=\"ok\"><photoid>5039412345</photoid></rsp>"),
-                        500);
+  prop.m_dLatitude = 48.1;
+  prop.m_dLongitude = 11.5;
+  struct Case {
+    const char* what;
+    const char* failingMethod;  // "upload" for the upload itself
+    HttpReply reply;
+    int expected;
+    const char* said;
+  } cases[] = {
+      {"upload with the service's message", "upload",
+       WithStatus(HttpReply::Xml("<rsp stat=\"fail\"><err code=\"3\" msg=\"Upload quota exceeded\"/></rsp>"), 500), 1,
+       "Upload quota exceeded"},
+      {"upload with an id", "upload", WithStatus(HttpReply::Xml("<rsp stat=\"ok\"><photoid>5039412345</photoid></rsp>"), 500),
+       1, "The service refused the request (HTTP status 500)."},
+      {"upload with a proxy's page", "upload", HttpReply::Text("<html><h1>502 Bad Gateway</h1></html>", 502), 1,
+       "The service refused the request (HTTP status 502)."},
+      {"sizes with a blank reply", "flickr.photos.getSizes", HttpReply::Text("", 503), 5,
+       "The service refused the request (HTTP status 503)."},
+      {"location with a proxy's page", "flickr.photos.geo.setLocation",
+       HttpReply::Text("<html><h1>504 Gateway Timeout</h1></html>", 504), 6,
+       "The service refused the request (HTTP status 504)."},
+  };
+  for (const Case& c : cases) {
+    ScriptedHttpServer failing([&](const HttpRequest& r) {
+      const bool upload = r.path == "/services/upload/";
+      if ((std::string(c.failingMethod) == "upload") == upload &&
+          (upload || r.QueryValue("method") == c.failingMethod))
+        return c.reply;
+      return fake(r);
     });
     sharetest::TestOptions failingOptions(failing.Url());
     FlickrApi_C api(account);
     kyWStr_C id, medium;
-    EXPECT_EQ(api.UploadPhoto(utf8ToWide(path).GetBuffer(), prop, id, medium), withMessage ? 1 : 2);
-    EXPECT_TRUE(id.IsEmpty());
-    EXPECT_EQ(failing.Count(), 1u) << "no size query for a photo that is not there";
-    EXPECT_EQ(U8(api.GetServiceMessage()), withMessage ? "Upload quota exceeded" : "");
+    EXPECT_EQ(api.UploadPhoto(utf8ToWide(path).GetBuffer(), prop, id, medium), c.expected) << c.what;
+    EXPECT_EQ(U8(api.GetServiceMessage()), c.said) << c.what;
+    if (c.expected == 1) {
+      EXPECT_TRUE(id.IsEmpty()) << c.what;
+      EXPECT_EQ(failing.Count(), 1u) << "no size query for a photo that is not there";
+    }
   }
 }

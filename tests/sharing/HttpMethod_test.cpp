@@ -125,47 +125,56 @@ TEST(HttpRequests, RedirectsAreNotFollowed)
 // Every status completes the exchange and keeps its body, the service's
 // error text. One outside 2xx is traced with the status and that text,
 // never the token.
+// An error status goes to the trace with the service's own words (Graph's
+// error.message, Flickr's err msg), masked; never the URL or the rest of the
+// body, which may echo the request in any spelling.
 TEST(HttpRequests, ErrorStatusesKeepTheServicesTextAndAreTraced)
 {
+  const std::string echo = "GET /me?access_token=tok-3Fsecret%2F1 key " + std::string(sharetest::kApiKey);
   const struct {
-    int status;
-    bool traced;
-  } cases[] = {{200, false}, {201, false}, {299, false}, {302, true}, {400, true},
-               {401, true},  {404, true},  {500, true},  {503, true}};
-  for (const auto& c : cases) {
-    ScriptedHttpServer server([&](const HttpRequest&) {
-      return HttpReply::Text("{\"error\":\"token tok-3Fsecret/1 expired\",\n\"key\":\"" +
-                                 std::string(sharetest::kApiKey) + "\"}",
-                             c.status);
-    });
-    sharetest::TestOptions options(server.Url());
-    for (bool post : {false, true}) {
-      options.traced.clear();
-      const kyWStr_C url = W(server.Url() + "/me?access_token=tok-3Fsecret%2F1&x=1");
-      CGetMethod get(url.GetBuffer());
-      CPostMethod form(url.GetBuffer());
-      form.AddField(u"a", u"b");
-      CHttpMethod& request = post ? static_cast<CHttpMethod&>(form) : get;
-      EXPECT_EQ(CHttpClient().Execute(request), 0) << c.status;
-      EXPECT_EQ(request.GetStatus(), c.status);
-      EXPECT_NE(std::u16string(request.GetResponse().GetBuffer()).find(u"expired"), std::u16string::npos) << c.status;
-      if (!c.traced) {
-        EXPECT_TRUE(options.traced.empty()) << c.status;
-        continue;
+    const char* what;
+    std::string body;
+    std::string said;  // what the trace adds to the status
+  } bodies[] = {
+      {"Graph", "{\"error\": {\"message\": \"token tok-3Fsecret/1 expired\", \"type\": \"OAuthException\", \"code\": 190},"
+                "\n\"echo\": \"" + echo + "\"}",
+       ", the service said: token *** expired"},
+      {"Flickr", "<rsp stat=\"fail\"><err code=\"98\" msg=\"Invalid auth token tok-3Fsecret%2f1\"/><echo>" + echo +
+                     "</echo></rsp>",
+       ", the service said: Invalid auth token ***"},
+      {"a proxy's page", "<html><body>" + echo + "</body></html>", ""},
+      {"an error member that is no object", "{\"error\": \"" + echo + "\"}", ""},
+      {"blank", "", ""},
+  };
+  const int statuses[] = {200, 201, 299, 302, 400, 401, 404, 500, 503};
+  for (const auto& b : bodies) {
+    for (const int status : statuses) {
+      ScriptedHttpServer server([&](const HttpRequest&) { return HttpReply::Text(b.body, status); });
+      sharetest::TestOptions options(server.Url());
+      for (bool post : {false, true}) {
+        options.traced.clear();
+        const kyWStr_C url = W(server.Url() + "/me?access_token=tok-3Fsecret%2F1&x=1");
+        CGetMethod get(url.GetBuffer());
+        CPostMethod form(url.GetBuffer());
+        form.AddField(u"a", u"b");
+        CHttpMethod& request = post ? static_cast<CHttpMethod&>(form) : get;
+        EXPECT_EQ(CHttpClient().Execute(request), 0) << b.what << status;
+        EXPECT_EQ(request.GetStatus(), status);
+        EXPECT_EQ(request.GetBody(), b.body) << "the caller reads the whole reply";
+        if (httpStatusOk(status)) {
+          EXPECT_TRUE(options.traced.empty()) << b.what << status;
+          continue;
+        }
+        EXPECT_EQ(options.traced, std::vector<std::string>{">>HTTP request failed: status " + std::to_string(status) +
+                                                           b.said + "\n"})
+            << b.what;
       }
-      ASSERT_EQ(options.traced.size(), 1u) << c.status;
-      const std::string& line = options.traced[0];
-      EXPECT_NE(line.find("status " + std::to_string(c.status)), std::string::npos) << line;
-      EXPECT_NE(line.find("expired"), std::string::npos) << line;
-      EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-      EXPECT_EQ(line.find(sharetest::kApiKey), std::string::npos) << line;
-      EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << "no URL: " << line;
     }
   }
 }
 
-// What a reply may echo of a request, in the forms services write it: the
-// secret values go, the service's own words stay.
+// What a service's words may echo of a request, in the forms services write
+// it: the secret values go, however spelled, and the service's own words stay.
 TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
 {
   const struct {
@@ -173,19 +182,39 @@ TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
     const char* masked;
   } cases[] = {
       {"GET /x?auth_token=T0k3nValue&api_sig=abcd1234 HTTP/1.1", "GET /x?auth_token=***&api_sig=*** HTTP/1.1"},
-      {"name=\"auth_token\"\r\n\r\nT0k3nValue\r\n--b", "name=\"auth_token\"\r\n\r\n***\r\n--b"},
       {"{\"access_token\": \"EAAB\\\"x\", \"message\": \"kept\"}", "{\"access_token\": \"***\", \"message\": \"kept\"}"},
       {"<oauth_token>abc123</oauth_token>", "<oauth_token>***</oauth_token>"},
       {"<user password='pw1234' name='kept'/>", "<user password='***' name='kept'/>"},
       {"Authorization: Bearer abc.def\r\nCookie: sid=1; x=2\r\nHost: kept", "Authorization: ***\r\nCookie: ***\r\nHost: kept"},
       {"api_key=9f8e7d6c&secret: no", "api_key=***&secret: no"},
-      {"echo a%2Fb%2Bc%3D%3D and a\\/b+c== and a/b+c==", "echo *** and *** and ***"},
-      {"said tok-3F/1 and tok-3F%2F1", "said *** and ***"},
+      // Multipart parts: the value follows the part's head, whatever it holds.
+      {"name=\"auth_token\"\r\n\r\nT0k3nValue\r\n--b", "name=\"auth_token\"\r\n\r\n***\r\n--b"},
+      {"name=\"auth_token\"\r\nContent-Type: text/plain\r\n\r\nT0k3nValue\r\n--b",
+       "name=\"auth_token\"\r\nContent-Type: text/plain\r\n\r\n***\r\n--b"},
+      {"name=\"access_token\"; filename=\"t.txt\"\r\n\r\nT0k3nValue\r\n--b",
+       "name=\"access_token\"; filename=\"t.txt\"\r\n\r\n***\r\n--b"},
+      // Sign-in and session names, and credentials after their scheme.
+      {"back?code=AQDx7abc&state=st1", "back?code=***&state=st1"},
+      {"auth=Zx81; pass=hunter22; sid=9f3c; session=a1b2c3; ticket=ST-1-x; jsessionid=F00D",
+       "auth=***; pass=***; sid=***; session=***; ticket=***; jsessionid=***"},
+      {"refused Basic d2Fsa2VyOmh1bnRlcjI= and Bearer EAAB9xYz.q", "refused Basic *** and Bearer ***"},
+      // The request's own secrets however a reply spells them: the URL's
+      // token, its user information's password and Basic credential, a form's
+      // secret values.
+      {"said tok-3F/1 and tok-3F%2F1 and tok-3F%2f1 and tok\\u002D3F\\/1", "said *** and *** and *** and ***"},
+      {"echo a%2Fb%2Bc%3D%3D and a\\/b+c== and a/b+c== and a%2fb%2bc%3d%3d", "echo *** and *** and *** and ***"},
+      {"p&amp;ss w0rd&lt; p&#38;ss&#x20;w0rd< p\\u0026ss w0rd\\u003C p%26ss+w0rd%3c p%26ss%20w0rd%3C",
+       "*** *** *** *** ***"},
+      {"user pa/ss, d2Fsa2VyOnBhL3Nz", "user ***, ***"},
+      // Prose keeps its words.
       {"Invalid OAuth access token: Session has expired; the token expired",
        "Invalid OAuth access token: Session has expired; the token expired"},
+      {"Basic authentication failed; the passcode was wrong", "Basic authentication failed; the passcode was wrong"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(httpMaskSecrets(c.text, "http://h/p?access_token=tok-3F%2F1", {"a/b+c=="}), c.masked) << c.text;
+    EXPECT_EQ(httpMaskSecrets(c.text, "http://walker:pa%2Fss@h/p?access_token=tok-3F%2F1", {"a/b+c==", "p&ss w0rd<"}),
+              c.masked)
+        << c.text;
 }
 
 // A form's secret field that the service echoes in its own words, where no
@@ -193,16 +222,16 @@ TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
 TEST(HttpRequests, AFormsSecretFieldsAreBlottedWhereverTheReplyPutsThem)
 {
   ScriptedHttpServer server([](const HttpRequest&) {
-    return HttpReply::Text("{\"echo\": [\"pass\\/W0rd-9\", \"pass/W0rd-9\", \"pass%2FW0rd-9\"], \"why\": \"denied\"}", 403);
+    return HttpReply::Text(
+        "{\"error\": {\"message\": \"denied pass\\\\/W0rd-9, pass/W0rd-9, pass%2FW0rd-9, pass\\u0026#47;W0rd-9\"}}", 403);
   });
   sharetest::TestOptions options(server.Url());
   CPostMethod post(W(server.Url() + "/login").GetBuffer());
   post.AddField(u"user", u"walker");
   post.AddField(u"password", u"pass/W0rd-9");
   ASSERT_EQ(CHttpClient().Execute(post), 0);
-  ASSERT_EQ(options.traced.size(), 1u);
-  EXPECT_NE(options.traced[0].find("{\"echo\": [\"***\", \"***\", \"***\"], \"why\": \"denied\"}"), std::string::npos)
-      << options.traced[0];
+  EXPECT_EQ(options.traced,
+            std::vector<std::string>{">>HTTP request failed: status 403, the service said: denied ***, ***, ***, ***\n"});
 }
 
 TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)

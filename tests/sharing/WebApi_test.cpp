@@ -127,21 +127,20 @@ TEST_F(WebApi, BodiesParseWithPythonsEmailPackage)
 
 TEST_F(WebApi, StatusesAndTransportFailures)
 {
-  ScriptedHttpServer failing([](const HttpRequest&) { return HttpReply::Text("{\"error\":\"expired\"}", 400); });
+  ScriptedHttpServer failing(
+      [](const HttpRequest&) { return HttpReply::Text("{\"error\":{\"message\":\"expired\"}}", 400); });
   sharetest::TestOptions failingOptions(failing.Url());
   // An error status completes the exchange: its body is the answer, and the
   // caller learns the status.
   kyWStr_C answer = u"kept";
   int status = 0;
   EXPECT_EQ(wapiFbGetMe(u"T", answer, &status), 0);
-  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":\"expired\"}");
+  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":{\"message\":\"expired\"}}");
   EXPECT_EQ(status, 400);
-  ASSERT_EQ(failingOptions.traced.size(), 1u);
-  EXPECT_NE(failingOptions.traced[0].find("status 400, the service said: {\"error\":\"expired\"}"), std::string::npos)
-      << failingOptions.traced[0];
+  EXPECT_EQ(failingOptions.traced, std::vector<std::string>{">>HTTP request failed: status 400, the service said: expired\n"});
   answer = u"kept";
   EXPECT_EQ(wapiFbCreateAlbum(u"T", u"n", u"", answer, &status), 0);
-  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":\"expired\"}");
+  EXPECT_EQ(std::u16string(answer.GetBuffer()), u"{\"error\":{\"message\":\"expired\"}}");
 
   int port = 0;
   ::close(loopback::ListenLoopback(port));

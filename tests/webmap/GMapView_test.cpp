@@ -352,8 +352,7 @@ std::string Ask(uint16_t port, const std::string& target)
 
 }  // namespace
 
-// Clients that send nothing, or a byte now and then, hold no one else up,
-// and a connection ends at its deadline whatever it sends.
+// Clients that send nothing, or a byte now and then, hold no one else up.
 TEST(GMapPageHost, SlowClientsBlockNoOne)
 {
   GMapPageHost h;
@@ -368,24 +367,53 @@ TEST(GMapPageHost, SlowClientsBlockNoOne)
     idle.push_back(fd);
   }
   EXPECT_EQ(Ask(h.Port(), file).substr(0, 15), "HTTP/1.1 200 OK");
-
-  h.SetRequestDeadline(300);
-  const int drip = Connect(h.Port());
-  ASSERT_GE(drip, 0);
-  bool closed = false;
-  ASSERT_TRUE(testenv::WaitUntil([&] {
-    if (send(drip, "G", 1, MSG_NOSIGNAL) != 1)
-      return closed = true;
-    pollfd p{drip, POLLIN, 0};
-    char c;
-    if (poll(&p, 1, 50) > 0 && recv(drip, &c, 1, MSG_DONTWAIT) <= 0)
-      return closed = true;
-    return false;
-  }));
-  EXPECT_TRUE(closed);
-  close(drip);
   for (int fd : idle)
     close(fd);
+  h.Stop();
+}
+
+// A connection ends at its deadlines whatever it sends: the whole request
+// head, line and headers, by the head deadline, the secret or not; the
+// exchange, body included, by the overall one.
+TEST(GMapPageHost, AConnectionEndsAtItsDeadlineWhateverItSends)
+{
+  const int kLong = 3600 * 1000;
+  struct Case {
+    const char* what;
+    int headMs, overallMs;
+    std::string opening;  // sent at once; then one byte at a time
+  };
+  GMapPageHost h;
+  ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
+  const std::string s = "/" + h.Secret();
+  const std::string hostLine = "\r\nHost: 127.0.0.1:" + std::to_string(h.Port());
+  const Case cases[] = {
+      {"a request line without the secret", 300, kLong, "G"},
+      {"headers after the secret's request line", 300, kLong,
+       "GET " + s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png HTTP/1.1" + hostLine + "\r\nX: "},
+      {"an upload body", kLong, 300,
+       "POST " + s + "/api/QEL/uploadHtmlFile.php HTTP/1.1" + hostLine +
+           "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 1000000\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    h.SetRequestHeadDeadline(c.headMs);
+    h.SetRequestDeadline(c.overallMs);
+    const int drip = Connect(h.Port());
+    ASSERT_GE(drip, 0);
+    ASSERT_EQ(send(drip, c.opening.data(), c.opening.size(), MSG_NOSIGNAL), ssize_t(c.opening.size()));
+    bool closed = false;
+    EXPECT_TRUE(testenv::WaitUntil([&] {
+      if (send(drip, "a", 1, MSG_NOSIGNAL) != 1)
+        return closed = true;
+      pollfd p{drip, POLLIN, 0};
+      char ch;
+      if (poll(&p, 1, 50) > 0 && recv(drip, &ch, 1, MSG_DONTWAIT) <= 0)
+        return closed = true;
+      return false;
+    })) << c.what;
+    EXPECT_TRUE(closed) << c.what;
+    close(drip);
+  }
   h.Stop();
 }
 
@@ -463,15 +491,16 @@ std::string Exchange(uint16_t port, const std::string& request)
 
 // A hundred clients without the secret (idle, trickling a request line, or
 // posting big bodies) hold up none of the page's own requests and get no
-// body read: an answer or a close comes at once to each request line, and a
-// connection that sends no whole request line is closed long before the
-// overall deadline.
+// body read: an answer or a close comes at once to each request line. No
+// deadline frees a place here: at the connection bound a newcomer pushes out
+// the connection that has waited longest.
 TEST(GMapPageHost, ClientsWithoutTheSecretCrowdOutNoOne)
 {
   GMapPageHost h;
   ASSERT_TRUE(h.Start(MIRELTA_SOURCE_ROOT "/res"));
-  // Only the checks on the request line may end these connections.
+  // Only the checks on the request line and the bound may end these connections.
   h.SetRequestDeadline(3600 * 1000);
+  h.SetRequestHeadDeadline(3600 * 1000);
   const uint16_t port = h.Port();
   std::string near = h.Secret();
   near.back() = near.back() == '0' ? '1' : '0';
@@ -522,28 +551,132 @@ TEST(GMapPageHost, ClientsWithoutTheSecretCrowdOutNoOne)
             "HTTP/1.1 200 OK");
   EXPECT_NE(Ask(port, s + "/userData/QEL/Mirelta/ab12.html").find("<p>" + body + "</p>"), std::string::npos);
 
-  // Every hostile connection ends while the tricklers go on and no poster
-  // sends more than its first 64 KiB.
-  auto lastDrip = std::chrono::steady_clock::now();
+  // Every poster's connection ends on its request line, its body unread;
+  // the others that were pushed out were told nothing either.
   ASSERT_TRUE(testenv::WaitUntil([&] {
-    const bool drip = std::chrono::steady_clock::now() - lastDrip > std::chrono::milliseconds(100);
-    if (drip)
-      lastDrip = std::chrono::steady_clock::now();
     bool all = true;
     for (Client& c : clients) {
       if (!c.ended)
         c.ended = Ended(c.fd, &c.got);
-      if (!c.ended && c.kind != Idle) {
-        const std::string upTo = c.bytes.substr(0, c.kind == Trickle ? c.sent + (drip ? 1 : 0) : c.bytes.size());
-        c.ended = !SendSome(c.fd, upTo, &c.sent);
-      }
-      all = all && c.ended;
+      if (!c.ended && c.kind == Post)
+        c.ended = !SendSome(c.fd, c.bytes, &c.sent);
+      all = all && (c.ended || c.kind != Post);
     }
     return all;
   })) << "connections without the secret are held";
   for (const Client& c : clients) {
     EXPECT_TRUE(c.got.empty() || c.got.rfind("HTTP/1.1 404", 0) == 0) << c.got;
     close(c.fd);
+  }
+  h.Stop();
+}
+
+namespace {
+
+// The goal is an answer within a second; this bound is several times that, so
+// that only a host which waits on the flood misses it (figures in
+// bench/pagehost_bench).
+constexpr auto kPromptAnswer = std::chrono::seconds(5) * testenv::kTimeScale;
+
+// The page's own request, answered whole, and how long it took.
+std::string TimedAsk(uint16_t port, const std::string& target, std::chrono::steady_clock::duration* took)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  std::string reply = Ask(port, target);
+  *took = std::chrono::steady_clock::now() - t0;
+  return reply;
+}
+
+// A file of that many zero bytes, without writing them.
+void SparseFile(const std::string& path, off_t size)
+{
+  std::ofstream(path, std::ios::binary).close();
+  fs::resize_file(path, uintmax_t(size));
+}
+
+}  // namespace
+
+// Clients holding the secret cannot hold up the page's own requests either:
+// neither a full bound of them trickling header lines for ever (no deadline
+// frees a place here, the newcomer pushes out the one that has waited
+// longest), nor 40 that ask for a 60 MB answer, a kept page or a file, and
+// read none of it. The answers go out whole to those who read them.
+TEST(GMapPageHost, ClientsHoldingTheSecretHoldUpNoOne)
+{
+  testenv::TempDir tmp;
+  const std::string root = tmp.path() + "/root";
+  fs::create_directories(root + "/web/js/imgctrl/images");
+  fs::copy_file(MIRELTA_SOURCE_ROOT "/res/web/js/imgctrl/images/locate.png",
+                root + "/web/js/imgctrl/images/locate.png");
+  const off_t kBig = off_t(60) << 20;
+  SparseFile(root + "/web/big.html", kBig);
+  GMapPageHost h;
+  ASSERT_TRUE(h.Start(root));
+  h.SetRequestDeadline(3600 * 1000);
+  h.SetRequestHeadDeadline(3600 * 1000);
+  const uint16_t port = h.Port();
+  const std::string s = "/" + h.Secret();
+  const std::string hostLine = "\r\nHost: 127.0.0.1:" + std::to_string(port);
+  const std::string small = s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/js/imgctrl/images/locate.png";
+  const std::string page = "--b\r\nContent-Disposition: form-data; name=\"proj_id\"\r\n\r\nbig1"
+                           "\r\n--b\r\nContent-Disposition: form-data; name=\"proj_type\"\r\n\r\nMirelta"
+                           "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u.html\"\r\n\r\n" +
+                           std::string(size_t(kBig), 'x') + "\r\n--b--\r\n";
+  ASSERT_EQ(h.HandleRequest("POST " + s + "/api/QEL/uploadHtmlFile.php HTTP/1.1" + hostLine +
+                            "\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n" + page)
+                .substr(0, 15),
+            "HTTP/1.1 200 OK");
+
+  struct Flood {
+    const char* what;
+    int clients;
+    std::string request;  // sent whole at once
+    bool readBack;        // one asker reads its answer at the end
+    char fill;            // the bytes of that answer's body
+  };
+  const Flood floods[] = {
+      {"header lines never ended", GMapPageHost::kMaxClients, "GET " + small + " HTTP/1.1" + hostLine + "\r\nX-",
+       false, 0},
+      {"a kept page unread", 40, "GET " + s + "/userData/QEL/Mirelta/big1.html HTTP/1.1" + hostLine + "\r\n\r\n",
+       true, 'x'},
+      {"a file unread", 40,
+       "GET " + s + "/QEL/webApp/RQ_V1.2.2/Quorvel/web/big.html HTTP/1.1" + hostLine + "\r\n\r\n", true, '\0'},
+  };
+  for (const Flood& f : floods) {
+    std::vector<int> crowd;
+    for (int i = 0; i < f.clients; ++i) {
+      const int fd = Connect(port);
+      ASSERT_GE(fd, 0) << f.what;
+      ASSERT_EQ(send(fd, f.request.data(), f.request.size(), MSG_NOSIGNAL), ssize_t(f.request.size())) << f.what;
+      crowd.push_back(fd);
+    }
+    for (int round = 0; round < 3; ++round) {
+      std::chrono::steady_clock::duration took{};
+      EXPECT_EQ(TimedAsk(port, small, &took).substr(0, 15), "HTTP/1.1 200 OK") << f.what;
+      EXPECT_LT(took, kPromptAnswer) << f.what;
+      if (f.clients < GMapPageHost::kMaxClients)
+        continue;
+      // Keep the bound full: the pushed-out client comes back.
+      const int fd = Connect(port);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(send(fd, f.request.data(), f.request.size(), MSG_NOSIGNAL), ssize_t(f.request.size()));
+      crowd.push_back(fd);
+    }
+    if (!f.readBack) {
+      for (int fd : crowd)
+        close(fd);
+      continue;
+    }
+    // The last asker reads after all: its answer is whole and as kept.
+    const std::string got = ReadToClose(crowd.back());
+    crowd.pop_back();
+    const size_t body = got.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << f.what;
+    EXPECT_NE(got.find("\r\nContent-Length: " + std::to_string(kBig) + "\r\n"), std::string::npos) << f.what;
+    EXPECT_EQ(got.size() - body - 4, size_t(kBig)) << f.what;
+    EXPECT_EQ(got.find_first_not_of(f.fill, body + 4), std::string::npos) << f.what;
+    for (int fd : crowd)
+      close(fd);
   }
   h.Stop();
 }

@@ -93,9 +93,8 @@ kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
 FbNavigate fbOnNavigateComplete(const kyWStr_C& url, CFacebookPublisher& publisher)
 {
   WriteDebugLog(u">>OnNavigateComplete\nURL=> ");
-  // Any page may come by: no token, signature or key of its address is traced.
-  const std::string traced = httpMaskSecrets(kyWcsToUtf8(fbUrlForTrace(url).GetBuffer()), std::string(), {});
-  WriteDebugLog(kyUtf8ToWcs(traced.c_str()).c_str());
+  // Any page may come by: only where it is goes to the trace.
+  WriteDebugLog(fbUrlForTrace(url).GetBuffer());
   WriteDebugLog(u"\n");
   if (!fbIsLoginSuccessPage(url))
     return FbNavigate::OtherPage;
@@ -114,7 +113,7 @@ FbNavigate fbOnNavigateComplete(const kyWStr_C& url, CFacebookPublisher& publish
   if (text.find(u"error_reason=user_denied") != std::u16string::npos)
     return FbNavigate::Denied;
   WriteDebugLog(u">>Can't find AccessToken\n");
-  AppMessageBox(fbUrlForTrace(url).GetBuffer(), MB_OK);
+  AppMessageBox(fbUrlWithoutToken(url).GetBuffer(), MB_OK);
   return FbNavigate::NoToken;
 }
 

@@ -120,12 +120,40 @@ TEST_F(FacebookWeb, TheTokenComesOnlyFromTheExactLoginSuccessPage)
   // "me" was asked with the token; the trace never holds one.
   EXPECT_EQ(graph.calls.at(0), "/graph/me?access_token=AAA.b-c");
   const std::string log = DebugLogUtf8();
-  EXPECT_NE(log.find("URL=> " + page + "#access_token=&expires_in=5183\r\n>>AccessToken=\r\n"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("URL=> " + page + "\r\n>>AccessToken=\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(">>AccessToken is empty!"), std::string::npos);
   EXPECT_NE(log.find(">>Can't find AccessToken"), std::string::npos);
-  EXPECT_NE(log.find("/fbweb/dialog/oauth?oauth_token=***&signed_request=***&client_secret=***"), std::string::npos);
+  EXPECT_NE(log.find("URL=> " + server.Url() + "/fbweb/dialog/oauth\r\n"), std::string::npos);
   for (const char* secret : {"AAA.b-c", "XYZ", "STOLEN", "OTOKEN77", "SIGNEDREQ", "CSECRET5"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+// The sign-in browser passes pages that carry codes, tickets, sessions and
+// passwords anywhere in their address: the trace keeps where the page is
+// (scheme, host, path) and nothing else of it.
+TEST_F(FacebookWeb, TheSignInTraceKeepsOnlyWhereThePageIs)
+{
+  const struct {
+    std::string url, traced;
+  } cases[] = {
+      {"https://sso.example/cb?code=AQDx7Kq&state=s1", "https://sso.example/cb"},
+      {"https://sso.example/login?auth=Zx81Secret&pass=hunter22Secret", "https://sso.example/login"},
+      {"https://sso.example/s?sid=9f3cSecret#session=a1b2Secret&ticket=ST-1-Secret", "https://sso.example/s"},
+      {"https://sso.example/app;jsessionid=F00DSecret?x=1", "https://sso.example/app"},
+      {"https://ann:PASSsecret@sso.example:8443/home", "https://sso.example:8443/home"},
+      {"https://ann:p%40ss%2Fword@sso.example/@walker/home?x", "https://sso.example/@walker/home"},
+      {"https://sso.example", "https://sso.example"},
+      {"about:blank#ticketSecret", "about:"},
+      {"data:text/html,codeSecret", "data:"},
+  };
+  for (const auto& c : cases) {
+    CFacebookPublisher p;
+    EXPECT_EQ(fbOnNavigateComplete(W(c.url), p), FbNavigate::OtherPage) << c.url;
+  }
+  const std::string log = DebugLogUtf8();
+  for (const auto& c : cases)
+    EXPECT_NE(log.find("URL=> " + c.traced + "\r\n"), std::string::npos) << c.url;
+  for (const char* secret : {"AQDx7Kq", "Secret", "secret", "ann", "word"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 

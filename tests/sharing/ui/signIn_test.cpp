@@ -178,28 +178,40 @@ TEST_F(SignIn, FlickrFailedRequestsEndTheDialogWithTheirMessage)
   }
   ui.ClearShown();
   {
-    // A refusal with an error status: the service's own words follow ours;
-    // a token with an error status is no token.
-    for (const bool refused : {true, false}) {
-      sharetest::FlickrFake fake;
+    // A refusal with an error status: the service's own words follow ours,
+    // or the status when the reply holds none (a token with an error status
+    // is no token).
+    sharetest::FlickrFake fake;
+    const std::string refused = "Failed to do Flickr authorization!\n\nThe service refused the request (HTTP status 500).";
+    const struct {
+      const char* what;
+      bool token;  // the service's token reply, else this one
+      loopback::HttpReply reply;
+      std::string shown;
+    } cases[] = {
+        {"the service's refusal", false,
+         loopback::HttpReply::Xml("<rsp stat=\"fail\"><err code=\"98\" msg=\"Login failed\"/></rsp>"),
+         "Failed to do Flickr authorization!\n\nLogin failed"},
+        {"a token", true, loopback::HttpReply(), refused},
+        {"a blank reply", false, loopback::HttpReply::Text(""), refused},
+        {"a proxy's page", false, loopback::HttpReply::Text("<html><body><h1>Bad Gateway</h1></body></html>"), refused},
+    };
+    for (const auto& c : cases) {
       ScriptedHttpServer server{[&](const loopback::HttpRequest& req) {
         if (req.QueryValue("method") != "flickr.auth.getToken")
           return fake(req);
-        loopback::HttpReply reply = refused ? loopback::HttpReply::Xml(
-                                                  "<rsp stat=\"fail\"><err code=\"98\" msg=\"Login failed\"/></rsp>")
-                                            : fake(req);
-        reply.status = refused ? 401 : 500;
+        loopback::HttpReply reply = c.token ? fake(req) : c.reply;
+        reply.status = 500;
         return reply;
       }};
       sharetest::TestOptions options{server.Url()};
       CFlickrAuthDlg dlg;
       dlg.OnOK();
       dlg.OnOK();
-      EXPECT_EQ(dlg.result(), -1);
-      EXPECT_EQ(Shown(), (std::vector<std::string>{refused ? "Failed to do Flickr authorization!\n\nLogin failed"
-                                                           : "Server no response!"}));
+      EXPECT_EQ(dlg.result(), -1) << c.what;
+      EXPECT_EQ(Shown(), (std::vector<std::string>{c.shown})) << c.what;
       kyWStr_C active;
-      EXPECT_TRUE(optGetFlickrAccounts(active).empty());
+      EXPECT_TRUE(optGetFlickrAccounts(active).empty()) << c.what;
       ui.ClearShown();
     }
   }
