@@ -154,12 +154,12 @@ TEST(GMapView, AScratchFolderThatCannotBeMadeStopsTheUploadAndTouchesNothing)
     plat::ScopedFiles scoped(failing);
     view.WriteMapPage(nullptr, false);
   }
-  EXPECT_TRUE(host.urls.empty());
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_TRUE(Has(host.messages[0], "Fail to create directory - " + tmp.file("1"))) << host.messages[0];
   EXPECT_EQ(ReadFile(tmp.file("mine.txt")), "the user's");
   EXPECT_EQ(ReadFile(tmp.file("work/sub/notes")), "n");
   EXPECT_FALSE(fs::exists(tmp.file("1")));
+  EXPECT_TRUE(host.urls.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(Has(host.messages[0], "Fail to create directory - " + tmp.file("1"))) << host.messages[0];
 }
 
 TEST(GMapView, PublishesThroughTheBuiltInHost)
