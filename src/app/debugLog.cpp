@@ -1,7 +1,5 @@
 #include "debugLog.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,11 +16,10 @@ DebugLogFile_C::~DebugLogFile_C()
 bool DebugLogFile_C::Open(const kyWChar* path)
 {
   m_file.Close();
+  // The trace of the program's steps is the user's alone from the start.
   if (!m_file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary |
-                             CStdioFileEx::modeWriteUnicode))
+                             CStdioFile::modePrivate | CStdioFileEx::modeWriteUnicode))
     return false;
-  // The trace of the program's steps is the user's alone.
-  ::fchmod(fileno(m_file.m_pStream), 0600);
   Write(u">> Start debug dumping\n");
   return true;
 }

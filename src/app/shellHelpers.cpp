@@ -1,16 +1,11 @@
 #include "shellHelpers.h"
 
-#include <cerrno>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 
 #include "appUi.h"
 #include "kySys.h"
 #include "kyUnicode.h"
-
-extern char** environ;
+#include "platProcess.h"
 
 namespace {
 
@@ -19,19 +14,9 @@ ShellOpenFn_T g_open = nullptr;
 
 bool XdgOpen(const kyWChar* target)
 {
-  std::string arg = kyWcsToUtf8(target);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0)
-    return false;
-  // The handler may take its time; reap it without making the caller wait.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+  // Standard streams only: the handler must not hold our record files or
+  // the browser engine's sockets (and with them its helpers) past our end.
+  return plat::StartDetached({"xdg-open", kyWcsToUtf8(target)});
 }
 
 }  // namespace

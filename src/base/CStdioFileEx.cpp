@@ -218,7 +218,9 @@ bool CStdioFile::Open(const kyWChar* path, unsigned flags, CFileError* err)
   // A file opened only for reading is a regular file: a FIFO or a device
   // would block or never end.
   const bool readOnly = (oflags & O_ACCMODE) == O_RDONLY && !(flags & modeCreate);
-  int fd = readOnly ? plat::OpenRegularFile(utf8) : ::open(utf8.c_str(), oflags, 0666);
+  int fd = readOnly                   ? plat::OpenRegularFile(utf8)
+           : (flags & modePrivate) ? plat::OpenPrivateFile(utf8, oflags & (O_RDWR | O_TRUNC | O_APPEND))
+                                   : ::open(utf8.c_str(), oflags, 0666);
   if (fd < 0) {
     FillError(err, errno);
     return false;

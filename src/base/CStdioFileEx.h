@@ -46,6 +46,9 @@ public:
     modeNoTruncate = 0x2000,
     typeText = 0x4000,
     typeBinary = 0x8000,
+    // Own flag: a file of the program's own (mode 0600 from the start, never
+    // through a link, regular files only).
+    modePrivate = 0x40000,
   };
 
   CStdioFile() = default;

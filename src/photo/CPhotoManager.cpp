@@ -137,6 +137,7 @@ CPhotoManager::~CPhotoManager()
     // The photo code must not go on copying into a folder that is gone.
     if (photoTempFolder() == m_strTempFolder)
       photoSetTempFolder(nullptr);
+    // Our own folder (mkdtemp in MakeOwnFolder), never one that was there.
     std::error_code ec;
     fs::remove_all(photoU8(m_strTempFolder.GetBuffer()), ec);
   }

@@ -58,6 +58,7 @@ kyWStr_C CreateTempFolder(const kyWStr_C& base)
   return kyWStr_C();
 }
 
+// Only for the TMP<n> folders CreateTempFolder made inside our own folder.
 void RemoveTree(const kyWStr_C& folder)
 {
   std::error_code ec;

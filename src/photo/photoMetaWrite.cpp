@@ -185,13 +185,16 @@ bool CopyTagsInto(const std::string& from, const std::string& to)
   if (!plat::ExifTool::PatternSafe(from)) {
     std::string t;
     if (!CopyToTemp(from, &t)) return false;
-    const bool ran = plat::ExifTool::Instance().RunIn(DirOf(t), {"-TagsFromFile", "./" + NameOf(t), "-all:all", target});
+    const bool ran = plat::ExifTool::Instance().RunIn(
+      DirOf(t), {"-overwrite_original", "-TagsFromFile", "./" + NameOf(t), "-all:all", target});
     RemoveFile(t);
     if (!ran) return false;
-  } else if (!exiftoolRunTemp({"-TagsFromFile", plat::ExifTool::FileArg(from), "-all:all", target})) {
+  } else if (!exiftoolRunTemp(
+               {"-overwrite_original", "-TagsFromFile", plat::ExifTool::FileArg(from), "-all:all", target})) {
     return false;
   }
-  RemoveFile(to + "_original");
+  // No backup is made, so none is removed: a "_original" beside the target
+  // may be the user's.
   // The copied Orientation would turn the upright picture again.
   MarkUpright(to);
   return true;

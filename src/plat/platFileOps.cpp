@@ -472,4 +472,28 @@ std::FILE* FopenRegular(const std::string& path)
   return f;
 }
 
+int OpenPrivateFile(const std::string& path, int extraFlags)
+{
+  // O_NONBLOCK: a FIFO put in its place must not stall the open.
+  const int access = (extraFlags & O_RDWR) ? O_RDWR : O_WRONLY;
+  const int fd = ::open(path.c_str(),
+                        access | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (extraFlags & ~O_ACCMODE),
+                        0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  // A file left by an older run may be wider; the descriptor is the file
+  // itself, so no link is followed.
+  else if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) err = errno;
+  if (err) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace plat

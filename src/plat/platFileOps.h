@@ -169,4 +169,10 @@ int OpenRegularFile(const std::string& path, int flags = 0);
 // The same as a stdio stream ("rb").
 std::FILE* FopenRegular(const std::string& path);
 
+// Opens a file of the program's own (a trace, a log) for writing: made with
+// mode 0600, never through a link, only a regular file; one that was there
+// is made 0600 too. extraFlags adds O_TRUNC, O_APPEND or O_RDWR (for O_WRONLY).
+// A blocking descriptor, or -1 with errno set.
+int OpenPrivateFile(const std::string& path, int extraFlags = 0);
+
 }  // namespace plat

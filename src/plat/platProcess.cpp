@@ -6,9 +6,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <linux/close_range.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -66,6 +69,18 @@ bool ReadSome(int fd, std::string& into, size_t cap)
   return r < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// Marks every descriptor from `first` on close-on-exec. Safe between fork
+// and exec: close_range where the kernel has it, else one call per number.
+void MarkCloseOnExecFrom(int first)
+{
+  if (::close_range(unsigned(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  struct rlimit lim {};
+  const long top = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY
+                       ? long(std::min<rlim_t>(lim.rlim_cur, 1 << 20))
+                       : 65536;
+  for (long fd = first; fd < top; ++fd) ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+}
+
 // Starts argv[0] with the three descriptors as its standard streams, in its
 // own process group, with default signal handling, killed by the system when
 // the calling thread ends. posix_spawn cannot ask for the last, so this
@@ -98,6 +113,9 @@ pid_t ForkExec(const std::vector<std::string>& argv, const std::string& workDir,
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int e = 0;
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) e = errno;
+    // Nothing beyond the standard streams crosses the exec; the status pipe
+    // stays usable until then.
+    if (!e) MarkCloseOnExecFrom(3);
     if (!e && !workDir.empty() && ::chdir(workDir.c_str()) != 0) e = errno;
     if (!e) {
       ::execvp(args[0], args.data());
@@ -124,6 +142,29 @@ pid_t ForkExec(const std::vector<std::string>& argv, const std::string& workDir,
 }
 
 }  // namespace
+
+bool StartDetached(const std::vector<std::string>& argv)
+{
+  if (argv.empty() || argv[0].empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return false;
+  // The handler may take its time; reap it without making the caller wait.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
 
 ChildProcess::~ChildProcess()
 {
@@ -158,6 +199,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_adddup2(&fa, inP[0], 0);
   posix_spawn_file_actions_adddup2(&fa, outP[1], 1);
   posix_spawn_file_actions_adddup2(&fa, errP[1], 2);
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -43,6 +43,16 @@ struct ProcessResult {
 // waits for it. False when it could not be started; result says the rest.
 bool RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options, ProcessResult& result);
 
+// Starts argv[0] without waiting for it and reaps it in the background when
+// it ends: for handlers such as the desktop's opener, which may run long
+// after the call. Its standard input is /dev/null, its output and error are
+// ours. False when it could not be started.
+bool StartDetached(const std::vector<std::string>& argv);
+
+// Every program started here inherits its standard streams only: whatever
+// else the process holds open (record files, the browser engine's sockets)
+// stays ours, whether or not it was opened close-on-exec.
+
 // A started program with pipes to its standard streams.
 class ChildProcess {
 public:

@@ -156,7 +156,8 @@ int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target)
   TarEntry_S entry;
   if (ReadArchiveEntry(path, entry, n) != 0) return 1;
   std::string out = U8(target);
-  if (entry.isFolder) return plat::Files().CreateDir(out) ? 0 : 1;
+  // Entries land in the program's own project folders: ours alone.
+  if (entry.isFolder) return plat::Files().CreatePrivateDir(out) ? 0 : 1;
 
   File in(U8(path), "rb");
   if (!in) return 1;

@@ -156,9 +156,10 @@ public:
   qelType_C* GetRouteType();
   qelType_C* GetUserType(uint8_t objUserType, const kyWChar* name);
   qelValDef_C* GetValDef(qelType_C* type, const kyWChar* name, uint8_t kind, int flag);
-  // A new, empty scratch folder (without a trailing separator); empty when
-  // none could be had.
-  kyWStr_C MakeTempFolder();
+  // A new, empty scratch folder (without a trailing separator) made by this
+  // call; empty when none could be made, and then unmade (when given) names
+  // the folder that could not be made. Never a folder that was there.
+  kyWStr_C MakeTempFolder(kyWStr_C* unmade = nullptr);
   // A random number of at most n decimal digits (n above 9 counts as 9).
   static int32_t MakeRandomNumber(int n);
 

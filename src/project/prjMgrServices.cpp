@@ -68,17 +68,22 @@ qelValDef_C* CProjectMgr::GetValDef(qelType_C* type, const kyWChar* name, uint8_
   return m_proj->CreateValDef(name, type, kind, nullptr, flag != 0);
 }
 
-kyWStr_C CProjectMgr::MakeTempFolder()
+kyWStr_C CProjectMgr::MakeTempFolder(kyWStr_C* unmade)
 {
   const char* env = std::getenv("TMPDIR");
   std::string tmp = env && *env ? env : "/tmp";
   while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+  auto fail = [&](const std::string& path) {
+    if (unmade) *unmade = kyWStr_C(kyUtf8ToWcs(path.c_str()).c_str());
+    return kyWStr_C();
+  };
+  if (unmade) unmade->Empty();
   plat::FileEntry e;
-  if (!plat::Files().Stat(tmp, e) || !(e.attributes & plat::kAttrDirectory)) return kyWStr_C();
+  if (!plat::Files().Stat(tmp, e) || !(e.attributes & plat::kAttrDirectory)) return fail(tmp);
   // The unique scratch file the system makes alongside; it stays in place.
   std::string marker = tmp + "/TXTXXXXXX";
   int fd = mkstemp(marker.data());
-  if (fd < 0) return kyWStr_C();
+  if (fd < 0) return fail(tmp);
   close(fd);
   // The first free number; making the folder is the test, so two callers
   // never get the same one.
@@ -86,9 +91,11 @@ kyWStr_C CProjectMgr::MakeTempFolder()
     std::string candidate = tmp + "/" + std::to_string(n);
     // Private: what goes in (a copy of the map page) is for us alone.
     if (plat::Files().CreatePrivateDir(candidate)) return kyWStr_C(kyUtf8ToWcs(candidate.c_str()).c_str());
-    if (plat::LastError() != EEXIST) break;
+    // A full disk or a quota is a failure, never the temporary folder
+    // itself: callers empty what they get back.
+    if (plat::LastError() != EEXIST) return fail(candidate);
   }
-  return kyWStr_C(kyUtf8ToWcs(tmp.c_str()).c_str());
+  return fail(tmp);
 }
 
 int32_t CProjectMgr::MakeRandomNumber(int n)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -331,17 +332,39 @@ bool prjZipReader_C::IsFolder() const
   return last == u'/' || last == u'\\';
 }
 
+namespace {
+
+// Makes the missing levels from root (which exists) down to dir, each only
+// the user's (0700): entries unpack into the program's own project folders.
+bool MakePrivateDirs(std::string root, const std::string& dir)
+{
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (dir == root) return true;
+  if (dir.compare(0, root.size() + 1, root + "/") != 0) return false;
+  for (size_t at = root.size() + 1;; ++at) {
+    at = dir.find('/', at);
+    const std::string level = dir.substr(0, at);
+    plat::FileEntry e;
+    if (!plat::Files().CreatePrivateDir(level) &&
+        !(plat::LastError() == EEXIST && plat::Files().Stat(level, e) && (e.attributes & plat::kAttrDirectory)))
+      return false;
+    if (at == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
 bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
 {
   if (!m_unz || m_current < 0) return false;
   kyPath_C target;
   if (!prjEntryTarget(folder, m_name.GetBuffer(), target)) return false;
   std::string out = U8(target.GetBuffer());
-  if (IsFolder()) return plat::Files().CreateDirs(out);
+  if (IsFolder()) return MakePrivateDirs(U8(folder), out);
 
   size_t slash = out.find_last_of('/');
   std::string dir = out.substr(0, slash);
-  if (!plat::Files().CreateDirs(dir)) return false;
+  if (!MakePrivateDirs(U8(folder), dir)) return false;
 
   unzFile uf = static_cast<unzFile>(m_unz);
   if (unzOpenCurrentFile(uf) != UNZ_OK) return false;
@@ -351,8 +374,9 @@ bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
     unzCloseCurrentFile(uf);
     return false;
   }
-  // mkstemp makes the file private; an extracted file gets the usual mode.
-  bool ok = ::fchmod(fd, 0644) == 0;
+  // mkstemp makes the file private (0600), as everything in the program's
+  // own folders is, and so it stays.
+  bool ok = true;
   uint64_t written = 0;
   std::vector<unsigned char> buf(kBlock);
   for (;;) {

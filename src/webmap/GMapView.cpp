@@ -20,6 +20,7 @@
 #include "kyUnicode.h"
 #include "objectProps.h"
 #include "optStore.h"
+#include "projectErrors.h"
 #include "platDirs.h"
 #include "qelExportDrivers.h"
 #include "qelProj.h"
@@ -343,9 +344,15 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
     return false;
   }
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
-  const kyWStr_C temp = mgr.MakeTempFolder();
-  if (temp.GetLength() == 0)
+  kyWStr_C unmade;
+  const kyWStr_C temp = mgr.MakeTempFolder(&unmade);
+  if (temp.GetLength() == 0) {
+    // Nothing to upload from: say so rather than stop without a word.
+    kyWStr_C msg;
+    if (m_host && GetProjectErrorText(PRJ_ERR_CREATE_DIR, unmade.GetBuffer(), msg))
+      m_host->ShowMessage(msg);
     return false;
+  }
   const std::filesystem::path tempDir(Utf8(temp.GetBuffer()));
   const std::filesystem::path copy = tempDir / "upload.html";
   std::error_code ec;
@@ -367,8 +374,10 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
     rc = wapiUploadHtmlFile(id.GetBuffer(), Wide(copy.string()).GetBuffer(), answer, &status);
     SetSharingOptions(&before);
   }
-  // The copy served its purpose once the upload answered.
-  std::filesystem::remove_all(tempDir, ec);
+  // The copy served its purpose once the upload answered. Only what this
+  // call made goes: the copy, then the folder if nothing else is in it.
+  std::filesystem::remove(copy, ec);
+  std::filesystem::remove(tempDir, ec);
   if (rc != 0)
     return false;
   // A refused upload hosts no page: say why instead of showing a missing one.

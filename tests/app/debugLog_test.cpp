@@ -1,6 +1,9 @@
 // Trace log: the bytes on disk, flushing, and a folder that cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -58,6 +61,39 @@ TEST(DebugLogFile, UnwritableFolderLeavesTheLogSilent)
   log.Write(u">>step\n");
   log.Close();
   EXPECT_FALSE(log.IsOpen());
+}
+
+TEST(DebugLogFile, TheTraceIsTheUsersAloneAndNeverFollowsALink)
+{
+  // 0600 whatever the umask, also over a wider file of an older run; a link
+  // put in its place is refused and what it points at stays as it was.
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    testenv::TempDir dir;
+    ASSERT_TRUE(testenv::WriteText(dir.file("old.log"), "an older run's"));
+    ASSERT_EQ(::chmod(dir.file("old.log").c_str(), 0644), 0);
+    const mode_t oldMask = ::umask(mask);
+    DebugLogFile_C fresh, old;
+    const bool opened = fresh.Open(U16(dir.file("debug.log")).c_str()) && old.Open(U16(dir.file("old.log")).c_str());
+    ::umask(oldMask);
+    ASSERT_TRUE(opened);
+    for (const char* name : {"debug.log", "old.log"}) {
+      struct stat st;
+      ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+  }
+  testenv::TempDir dir;
+  ASSERT_TRUE(testenv::WriteText(dir.file("mine.txt"), "the user's"));
+  ASSERT_EQ(::chmod(dir.file("mine.txt").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(dir.file("mine.txt").c_str(), dir.file("debug.log").c_str()), 0);
+  DebugLogFile_C log;
+  EXPECT_FALSE(log.Open(U16(dir.file("debug.log")).c_str()));
+  const auto kept = testenv::ReadBytes(dir.file("mine.txt"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("mine.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(DebugLogDeathTest, ProcessLogIsInTheStateFolderAndEndsAtExit)

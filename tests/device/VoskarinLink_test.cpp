@@ -1,9 +1,13 @@
 // The VOSKARIN packet link against its simulated receiver on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
 
 #include <chrono>
 #include <memory>
 
+#include "CKestoraLink.h"
 #include "CVoskarinLink.h"
 #include "devClock.h"
 #include "testEnv.h"
@@ -588,4 +592,47 @@ TEST_F(VoskarinLinkTest, SilentDeviceFailsTheTransfer)
   EXPECT_EQ(link.ReadRoutes(file, st, progress), DEVRES_NO_ANSWER);
   EXPECT_EQ(link.DeleteAllWaypoints(progress), DEVRES_NO_ANSWER);
   EXPECT_TRUE(file.empty());
+}
+
+TEST(DeviceLineTrace, TraceFilesAreTheUsersAloneInTheStateFolder)
+{
+  // Both lines' traces go to the program's state folder (never a fixed name
+  // in the shared temporary folder), 0600 from the start whatever the umask,
+  // and never through a link put in their place.
+  const char* names[] = {"VOSKARIN_COM_LOG.txt", "KESTORA_COM_LOG.txt"};
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    testenv::TempDir dir;
+    testenv::ScopedEnv noState("MIRELTA_STATE_DIR", nullptr);
+    testenv::ScopedEnv xdg("XDG_STATE_HOME", dir.path().c_str());
+    testenv::ScopedEnv tmp("TMPDIR", dir.file("tmp").c_str());
+    std::filesystem::create_directories(dir.file("tmp"));
+    const mode_t oldMask = ::umask(mask);
+    {
+      CVoskarinLink voskarin(0, 1, 115200, true);
+      CKestoraLink kestora(0, 1, 115200, true);
+    }
+    ::umask(oldMask);
+    for (const char* name : names) {
+      struct stat st;
+      ASSERT_EQ(::lstat(dir.file(std::string("mirelta/") + name).c_str(), &st), 0) << name;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+  }
+  testenv::TempDir dir;
+  testenv::ScopedEnv state("MIRELTA_STATE_DIR", dir.path().c_str());
+  ASSERT_TRUE(testenv::WriteText(dir.file("mine.txt"), "the user's"));
+  ASSERT_EQ(::chmod(dir.file("mine.txt").c_str(), 0644), 0);
+  for (const char* name : names)
+    ASSERT_EQ(::symlink(dir.file("mine.txt").c_str(), dir.file(name).c_str()), 0);
+  {
+    CVoskarinLink voskarin(0, 1, 115200, true);
+    CKestoraLink kestora(0, 1, 115200, true);
+  }
+  const auto kept = testenv::ReadBytes(dir.file("mine.txt"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("mine.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }

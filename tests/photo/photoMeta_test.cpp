@@ -639,10 +639,14 @@ TEST_F(PhotoMeta, ExiftoolTakesFolderAndFileNamesAsTheyStand)
     std::filesystem::create_directories(std::filesystem::path(from).parent_path());
     Put(from, Jpeg(32, 16, CameraBlock("2012:07:14 09:05:33")));
     Put(to, Jpeg(32, 16, ExifBlock()));
+    // A file of the user's named like exiftool's backup of the target stays.
+    ASSERT_TRUE(testenv::WriteText(to + "_original", "the user's"));
     ASSERT_TRUE(photometa::CopyTagsInto(from, to));
     EXPECT_EQ(ExifToolTag(exiftool, to, "DateTimeOriginal", scratch.path()), "2012:07:14 09:05:33");
+    const auto kept = testenv::ReadBytes(to + "_original");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's");
     const std::string top = name.substr(0, name.find('/'));
-    std::vector<std::string> expected{top, name, "to.jpg"};
+    std::vector<std::string> expected{top, name, "to.jpg", "to.jpg_original"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Tree(root), expected);
     EXPECT_EQ(FilesIn(tmp_), 0u);

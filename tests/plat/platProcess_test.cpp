@@ -1,12 +1,15 @@
 // Process runner and the resident exiftool, against fake exiftool scripts
 // (missing, silent, hanging, well-behaved) and the real one when installed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <fstream>
@@ -96,6 +99,55 @@ TEST(PlatProcess, HangingProgramIsKilledAtTheTimeLimit)
   ASSERT_TRUE(plat::RunProcess({"sh", "-c", "sleep 1000 & sleep 1000"}, opt, r));
   EXPECT_TRUE(r.timedOut);
   EXPECT_FALSE(r.ok());
+}
+
+TEST(PlatProcess, ProgramsInheritTheStandardStreamsOnly)
+{
+  // Descriptors this process holds without close-on-exec (a record file, a
+  // socket of the browser engine) never reach a program it starts, on any of
+  // the ways it starts one.
+  testenv::TempDir dir;
+  const int loose = ::open(dir.file("record").c_str(), O_WRONLY | O_CREAT, 0600);
+  int pipeFds[2];
+  ASSERT_GE(loose, 0);
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  // The shell's own descriptors, without ls's; ": " keeps the shell from
+  // handing its process over to ls.
+  const std::string list = "ls /proc/$$/fd; :";
+
+  plat::ProcessResult r;
+  ASSERT_TRUE(plat::RunProcess({"sh", "-c", list}, plat::ProcessOptions(), r));
+  EXPECT_EQ(r.out, "0\n1\n2\n") << "a program run to its end";
+
+  plat::ChildProcess resident;  // started as the resident exiftool is
+  ASSERT_TRUE(resident.Start({"sh", "-c", list}, std::string(), true));
+  ASSERT_TRUE(resident.Drain(testenv::kWaitMs));
+  std::string out, err;
+  resident.TakeOutput(out, err);
+  EXPECT_EQ(out, "0\n1\n2\n") << "a program that ends with its starter";
+
+  // Left to run: its descriptors are read while it waits, outside any
+  // redirection of its own.
+  const std::string pidFile = dir.file("pid");
+  const std::string release = dir.file("release");
+  ASSERT_TRUE(plat::StartDetached({"sh", "-c",
+                                   "echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile +
+                                     "'; while [ ! -e '" + release + "' ]; do sleep 0.05; done"}));
+  const bool started = testenv::WaitUntil([&] { return testenv::FileExists(pidFile); });
+  const std::string pid = Slurp(pidFile).substr(0, Slurp(pidFile).find('\n'));
+  std::vector<int> held;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + pid + "/fd", ec))
+    held.push_back(std::stoi(e.path().filename().string()));
+  std::sort(held.begin(), held.end());
+  // Let it go, and see it gone before its folder is.
+  testenv::WriteText(release, "");
+  EXPECT_TRUE(testenv::WaitUntil([&] { return pid.empty() || !testenv::FileExists("/proc/" + pid); }));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(held, (std::vector<int>{0, 1, 2})) << "a handler left to run";
+  ::close(loose);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
 }
 
 TEST(PlatExifTool, FakeProgramsThatFailMakeTheCallFail)

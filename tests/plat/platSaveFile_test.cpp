@@ -192,31 +192,35 @@ TEST(FileSaver, KeepsTheModeAndClearsWhatKilledRunsLeft)
 
 TEST(FileSaver, PrivateSavesAreTheUsersAloneAndOthersKeepTheUmask)
 {
-  // The program's own files (the map page) are 0600 whatever they replace;
-  // what is written for the user keeps the umask's mode.
-  testenv::TempDir dir;
-  ASSERT_TRUE(testenv::WriteText(dir.file("page.htm"), "old"));
-  ASSERT_EQ(::chmod(dir.file("page.htm").c_str(), 0644), 0);
-  const mode_t oldMask = ::umask(022);
-  for (const char* name : {"page.htm", "new.htm"}) {
-    plat::FileSaver saver;
-    ASSERT_TRUE(saver.BeginPrivate(dir.file(name)));
-    struct stat st;
-    ASSERT_EQ(::fstat(saver.Fd(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;  // while it is written too
-    ASSERT_EQ(::write(saver.Fd(), "secret", 6), 6);
-    EXPECT_TRUE(saver.Commit());
+  // The program's own files (the map page) are 0600 whatever they replace
+  // and whatever the umask; what is written for the user keeps the umask's
+  // mode. Under 022 alone "keeps the umask" and a fixed 0644 look alike.
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    testenv::TempDir dir;
+    ASSERT_TRUE(testenv::WriteText(dir.file("page.htm"), "old"));
+    ASSERT_EQ(::chmod(dir.file("page.htm").c_str(), 0644), 0);
+    const mode_t oldMask = ::umask(mask);
+    for (const char* name : {"page.htm", "new.htm"}) {
+      plat::FileSaver saver;
+      ASSERT_TRUE(saver.BeginPrivate(dir.file(name)));
+      struct stat st;
+      ASSERT_EQ(::fstat(saver.Fd(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << name;  // while it is written too
+      ASSERT_EQ(::write(saver.Fd(), "secret", 6), 6);
+      EXPECT_TRUE(saver.Commit());
+    }
+    EXPECT_TRUE(Save(dir.file("export.gpx"), "gpx"));
+    ::umask(oldMask);
+    auto mode = [&](const char* name) {
+      struct stat st;
+      return ::stat(dir.file(name).c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode("page.htm"), 0600);
+    EXPECT_EQ(mode("new.htm"), 0600);
+    EXPECT_EQ(mode("export.gpx"), int(0666 & ~mask));
+    EXPECT_EQ(Text(dir.file("page.htm")), "secret");
   }
-  EXPECT_TRUE(Save(dir.file("export.gpx"), "gpx"));
-  ::umask(oldMask);
-  auto mode = [&](const char* name) {
-    struct stat st;
-    return ::stat(dir.file(name).c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-  };
-  EXPECT_EQ(mode("page.htm"), 0600);
-  EXPECT_EQ(mode("new.htm"), 0600);
-  EXPECT_EQ(mode("export.gpx"), 0644);
-  EXPECT_EQ(Text(dir.file("page.htm")), "secret");
 }
 
 TEST(FileSaver, UsersHiddenFilesBesideTheTargetStay)

@@ -594,34 +594,48 @@ TEST(CProjectMgr, BinFileOfTheActiveFolder)
 
 TEST(CProjectMgr, OwnFoldersAndStoresArePrivateExportsKeepTheUmask)
 {
-  // Under the usual umask: the workspace, its projects (made, imported),
-  // the scratch folders and the project store are the user's alone; an
-  // exported archive is the user's file with the umask's mode.
-  testenv::TempDir tmp;
-  testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
-  const mode_t oldMask = ::umask(022);
-  std::string ws, temp;
-  {
-    Workspace w;
-    ws = w.ws;
-    ASSERT_EQ(w.Create("Trip"), PRJ_OK);
-    ASSERT_EQ(w.mgr.SaveProject(), 0);
-    ASSERT_EQ(w.mgr.ExportProjectArchive(u"Trip", W(w.dir.file("out.obm")).c_str()), 0);
-    int code = -1;
-    EXPECT_EQ(A(w.mgr.ImportProjectArchive(W(w.dir.file("out.obm")).c_str(), code, false, nullptr, nullptr,
-                                           u"Back")),
-              "Back");
-    temp = A(w.mgr.MakeTempFolder());
+  // Whatever the umask: the workspace, its projects (made, imported and
+  // opened, with everything unpacked into them), the scratch folders and the
+  // project stores are the user's alone; an exported archive is the user's
+  // file with the umask's mode. Under 022 alone "keeps the umask" and a
+  // fixed 0644 look alike.
+  auto mode = [](const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    testenv::TempDir tmp;
+    testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const mode_t oldMask = ::umask(mask);
+    std::string ws, temp;
+    {
+      Workspace w;
+      ws = w.ws;
+      ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+      ASSERT_EQ(w.mgr.SaveProject(), 0);
+      ASSERT_EQ(w.mgr.ExportProjectArchive(u"Trip", W(w.dir.file("out.obm")).c_str()), 0);
+      int code = -1;
+      EXPECT_EQ(A(w.mgr.ImportProjectArchive(W(w.dir.file("out.obm")).c_str(), code, false, nullptr, nullptr,
+                                             u"Back")),
+                "Back");
+      temp = A(w.mgr.MakeTempFolder());
+      for (const std::string& folder : {ws, ws + "/ActiveProject", w.Project("Trip"), w.Project("Back"), temp})
+        EXPECT_EQ(mode(folder), 0700) << folder;
+      EXPECT_EQ(mode(w.Db("Trip")), 0600);
+      ASSERT_NE(w.mgr.OpenProject(u"Back", code), nullptr) << code;
+      // The opened project's store and everything else that came out of the
+      // archive, while it is open.
+      int files = 0;
+      for (const auto& e : fs::recursive_directory_iterator(w.Project("Back"))) {
+        files += e.is_regular_file();
+        EXPECT_EQ(mode(e.path().string()), e.is_directory() ? 0700 : 0600) << e.path();
+      }
+      EXPECT_GE(files, 2);
+      EXPECT_EQ(mode(w.Db("Back")), 0600);
+      EXPECT_EQ(mode(w.dir.file("out.obm")), int(0666 & ~mask));
+      w.mgr.CloseActiveProject();
+    }
     ::umask(oldMask);
-    auto mode = [](const std::string& p) {
-      struct stat st;
-      return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
-    for (const std::string& folder : {ws, ws + "/ActiveProject", w.Project("Trip"), w.Project("Back"), temp})
-      EXPECT_EQ(mode(folder), 0700) << folder;
-    EXPECT_EQ(mode(w.Db("Trip")), 0600);
-    EXPECT_EQ(mode(w.dir.file("out.obm")), 0644);
-    w.mgr.CloseActiveProject();
   }
-  ::umask(oldMask);
 }

@@ -24,6 +24,7 @@
 #include "MapCoordSys.h"
 #include "kyPtrList.h"
 #include "optStore.h"
+#include "platFileOps.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "scriptedHttp.h"
@@ -132,6 +133,33 @@ TEST(GMapView, ThePageWithTheHostsSecretIsTheUsersAlone)
       EXPECT_EQ(mode(e.path().string()), 0700) << e.path();
     }
   EXPECT_GE(folders, 1);
+}
+
+TEST(GMapView, AScratchFolderThatCannotBeMadeStopsTheUploadAndTouchesNothing)
+{
+  // A full disk: the numbered folder cannot be made. The user's own files in
+  // the temporary folder stay, and the user is told.
+  testenv::TempDir tmp;
+  testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
+  ASSERT_TRUE(testenv::WriteText(tmp.file("mine.txt"), "the user's"));
+  fs::create_directories(tmp.file("work/sub"));
+  ASSERT_TRUE(testenv::WriteText(tmp.file("work/sub/notes"), "n"));
+  Project p;
+  p.Poi("Alpha", 47.5, 8.5);
+  Host host;
+  GMapViewCore view(&host);
+  plat::FailingFileOps failing;
+  failing.FailOn(plat::FailingFileOps::kCreateDir, tmp.path(), 0, ENOSPC);
+  {
+    plat::ScopedFiles scoped(failing);
+    view.WriteMapPage(nullptr, false);
+  }
+  EXPECT_EQ(ReadFile(tmp.file("mine.txt")), "the user's");
+  EXPECT_EQ(ReadFile(tmp.file("work/sub/notes")), "n");
+  EXPECT_FALSE(fs::exists(tmp.file("1")));
+  EXPECT_TRUE(host.urls.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(Has(host.messages[0], "Fail to create directory - " + tmp.file("1"))) << host.messages[0];
 }
 
 TEST(GMapView, PublishesThroughTheBuiltInHost)

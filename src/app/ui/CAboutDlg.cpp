@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
@@ -12,6 +11,7 @@
 #include <QUrl>
 
 #include "CRegistry.h"
+#include "shellHelpers.h"
 #include "uiAppUi.h"
 #include "uiCtl.h"
 #include "uiResource.h"
@@ -82,7 +82,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
   m_ok->setDefault(true);
   connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_url, &QPushButton::clicked, this,
-          [this] { QDesktopServices::openUrl(QUrl::fromUserInput(m_url->text())); });
+          [this] { ShellOpen(uiKyStr(QUrl::fromUserInput(m_url->text()).toString()).GetBuffer()); });
   OnInitDialog();
 }
 

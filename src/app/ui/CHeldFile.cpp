@@ -38,6 +38,7 @@ bool CHeldFile::RemoveAndRelease()
 {
   if (m_fd < 0)
     return false;
+  // Only the file this object holds open (our marker or record) goes.
   const bool removed = ::unlink(m_path.c_str()) == 0;
   Release();
   return removed;

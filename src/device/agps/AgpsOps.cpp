@@ -99,6 +99,7 @@ DeviceResult UpdateAgps(CDeviceSession& session, AgpsInfo_S& info)
     result = UpdateWithFile(session, *probe, localPath, info);
     probe.reset();
   }
+  // Both were made here: the folder by mkdtemp, the file new inside it.
   std::remove(localPath.c_str());
   ::rmdir(folder.c_str());
 

@@ -1,9 +1,15 @@
 #include "CKestoraLink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "devClock.h"
+#include "platDirs.h"
+#include "platFileOps.h"
 #include "kyEndian.h"
 
 namespace {
@@ -12,10 +18,19 @@ constexpr uint8_t kNak = 0x15, kAck = 0x06, kEot = 0x04;
 // A block whose checksum fails is asked for again (NAK) this many times.
 constexpr int kBlockAttempts = 3;
 
+// In the program's own state folder (never a fixed name in the shared
+// temporary folder), made private and never through a link.
 std::string TracePath()
 {
-  const char* dir = std::getenv("MIRELTA_STATE_DIR");
-  return std::string((dir && *dir) ? dir : "/tmp") + "/KESTORA_COM_LOG.txt";
+  return plat::StateDir() + "/KESTORA_COM_LOG.txt";
+}
+
+FILE* OpenTrace()
+{
+  const int fd = plat::OpenPrivateFile(TracePath(), O_RDWR | O_TRUNC);
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+  if (!f && fd >= 0) ::close(fd);
+  return f;
 }
 
 bool BeginsWith(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
@@ -26,7 +41,7 @@ CKestoraLink::CKestoraLink(int vendorType, int portNumber, int baud, bool trace)
     : m_vendorType(vendorType), m_portNumber(portNumber), m_baud(baud)
 {
   if (trace)
-    m_trace = std::fopen(TracePath().c_str(), "w+b");
+    m_trace = OpenTrace();
 }
 
 CKestoraLink::~CKestoraLink()

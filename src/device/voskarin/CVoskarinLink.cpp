@@ -1,12 +1,18 @@
 #include "CVoskarinLink.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "VoskarinRecords.h"
 #include "devClock.h"
+#include "platDirs.h"
+#include "platFileOps.h"
 
 namespace {
 
@@ -18,11 +24,19 @@ constexpr int64_t kPollMs = 50;
 // Answers that fail their checksum are asked for again this many times.
 constexpr int kReadAttempts = 3;
 
+// In the program's own state folder (never a fixed name in the shared
+// temporary folder), made private and never through a link.
 std::string TracePath()
 {
-  const char* dir = std::getenv("MIRELTA_STATE_DIR");
-  std::string path = (dir && *dir) ? dir : "/tmp";
-  return path + "/VOSKARIN_COM_LOG.txt";
+  return plat::StateDir() + "/VOSKARIN_COM_LOG.txt";
+}
+
+FILE* OpenTrace()
+{
+  const int fd = plat::OpenPrivateFile(TracePath(), O_RDWR | O_TRUNC);
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+  if (!f && fd >= 0) ::close(fd);
+  return f;
 }
 
 }  // namespace
@@ -50,7 +64,7 @@ CVoskarinLink::CVoskarinLink(int vendorType, int portNumber, int baud, bool trac
     : m_vendorType(vendorType), m_portNumber(portNumber), m_baud(baud)
 {
   if (trace)
-    m_trace = std::fopen(TracePath().c_str(), "w+b");  // no trace when it cannot be created
+    m_trace = OpenTrace();  // no trace when it cannot be created
 }
 
 CVoskarinLink::~CVoskarinLink()

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <string>
+
 #include "CAboutDlg.h"
 #include "CRegistry.h"
 #include "platRegistry.h"
+#include "shellHelpers.h"
 #include "testEnv.h"
 #include "uiTestApp.h"
 
@@ -67,6 +70,15 @@ TEST_F(AboutBox, BrandingShowsCompanyAndAddressAndALogoThatLoads)
   EXPECT_FALSE(url->isHidden());
   EXPECT_TRUE(url->isEnabled());
   EXPECT_EQ(url->text(), "https://example.org/");
+  // The link opens through the program's one opener, like every other.
+  static std::u16string opened;
+  SetShellOpenFn([](const kyWChar* target) {
+    opened = target;
+    return true;
+  });
+  url->click();
+  SetShellOpenFn(nullptr);
+  EXPECT_EQ(opened, u"https://example.org/");
   auto* picture = dlg.findChild<QLabel*>("ctl_1222");
   EXPECT_EQ(picture->pixmap().toImage().pixelColor(picture->pixmap().width() / 2, 5), QColor(Qt::red));
 }

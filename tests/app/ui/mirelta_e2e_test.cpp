@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,76 @@ TEST_F(Mirelta, PlayScriptThatExitsLeavesTheRecordTheTraceAndNoMarker)
   EXPECT_EQ(trace.substr(trace.size() - 25), ">> End of debug dumping\r\n");
   EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
   EXPECT_EQ(Shown(), "") << "the skin loaded, nothing to report";
+}
+
+namespace {
+
+// Processes whose environment carries this run's state folder, apart from
+// the shell and its sleeps (the stand-in opener): the program and the
+// browser engine's helpers.
+std::vector<std::string> ProgramProcesses(const std::string& stateDir)
+{
+  const std::string mark = "MIRELTA_STATE_DIR=" + stateDir;
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const Bytes env = testenv::ReadBytes(e.path().string() + "/environ");
+    std::string text(env.begin(), env.end());
+    std::replace(text.begin(), text.end(), '\0', '\n');
+    if (("\n" + text).find("\n" + mark + "\n") == std::string::npos)
+      continue;
+    const std::string exe = std::filesystem::read_symlink(e.path() / "exe", ec).filename().string();
+    if (exe != "dash" && exe != "bash" && exe != "sleep" && exe != "ls" && exe != "mv")
+      found.push_back(pid + " " + exe);
+  }
+  return found;
+}
+
+}  // namespace
+
+// The desktop's opener gets the standard streams only: neither the record
+// files nor the browser engine's sockets, which would keep the engine's
+// helpers alive past the program's end for as long as the opener runs.
+TEST_F(Mirelta, TheDesktopsOpenerGetsTheStandardStreamsOnly)
+{
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  const std::string opener = bin + "/xdg-open";
+  const std::string pidFile = dir_.file("opener.pid");
+  const std::string release = dir_.file("release");
+  // Says who it is, then stays until the test lets it go.
+  ASSERT_TRUE(testenv::WriteText(opener, "#!/bin/sh\necho $$ > '" + pidFile + ".tmp'\nmv '" + pidFile + ".tmp' '" +
+                                           pidFile + "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.1; done\n"));
+  ::chmod(opener.c_str(), 0755);
+  testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
+  testenv::WriteBytes(play_, Utf16(u"showUserManual();\r\r\nexitProg();\r\r\n"));
+  const int code = Run({"-play:" + play_});
+  const bool started = testenv::WaitUntil([&] { return testenv::FileExists(pidFile); });
+  const Bytes pidBytes = testenv::ReadBytes(pidFile);
+  const std::string pid(pidBytes.begin(), std::find(pidBytes.begin(), pidBytes.end(), '\n'));
+  // What it holds while it runs, apart from the shell's hold on its script.
+  std::vector<std::string> held;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + pid + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (target != opener)
+      held.push_back(e.path().filename().string() + " " + target);
+  }
+  std::sort(held.begin(), held.end());
+  // The program is gone; nothing of it may stay behind while the opener runs.
+  const bool noneLeft = testenv::WaitUntil([&] { return ProgramProcesses(state_).empty(); });
+  const std::vector<std::string> left = ProgramProcesses(state_);
+  testenv::WriteText(release, "");
+  EXPECT_TRUE(testenv::WaitUntil([&] { return pid.empty() || !testenv::FileExists("/proc/" + pid); }));
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(held.size(), 3u) << testing::PrintToString(held);
+  for (int fd = 0; fd < 3; ++fd)
+    EXPECT_EQ(held[size_t(fd)].substr(0, 2), std::to_string(fd) + " ") << held[size_t(fd)];
+  EXPECT_TRUE(noneLeft) << testing::PrintToString(left);
 }
 
 // A play file that is a FIFO or a device (here through a link) starts the
