@@ -18,8 +18,11 @@
 #include "IconMgr.h"
 #include "NameList.h"
 #include "appServices.h"
+#include "appShareOptions.h"
+#include "devOptions.h"
 #include "kyUnicode.h"
 #include "optStore.h"
+#include "photoOptions.h"
 #include "platDirs.h"
 #include "prjCmdObj.h"
 #include "resource.h"
@@ -157,8 +160,19 @@ void InstallProjectShell()
   static PrjMgrBackend_C backend;
   SetPrjMgrBackend(&backend);
 
+  // The device, sharing and photo code read their settings from the options
+  // store.
+  devInstallAppOptions();
+  shareInstallAppOptions();
+  photoInstallAppOptions();
+
   PrjCmdHooks_S& cmd = prjCmdHooks();
-  cmd.shutdown = [] { return theApp().ShutdownApp(); };
+  cmd.shutdown = [] {
+    const int code = theApp().ShutdownApp();
+    shareRemoveAppOptions();
+    devRemoveAppOptions();
+    return code;
+  };
   cmd.requestExit = [] { theApp().RequestExit(); };
 
   ShellHooks_S& h = uiShellHooks();

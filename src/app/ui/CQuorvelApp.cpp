@@ -18,9 +18,6 @@
 #include "appUi.h"
 #include "cmdObj.h"
 #include "debugLog.h"
-#include "appShareOptions.h"
-#include "devOptions.h"
-#include "photoOptions.h"
 #include "helpCmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kySys.h"
@@ -352,11 +349,7 @@ bool CQuorvelApp::i_InitInstance()
   i_InstallUi();
   uiInstallQtTranslation();
   optSetUnitSink(UnitSink);
-  // The device code reads its settings from the options store and pumps
-  // events while it waits.
-  devInstallAppOptions();
-  shareInstallAppOptions();
-  photoInstallAppOptions();
+  // The device code pumps events while it waits.
   uiShellHooks().installIdleHook();
   appServices().showAboutDialog = [] { ShowAboutBox(); };
   appServices().resetLocalizedResources = [] {
@@ -448,8 +441,6 @@ int CQuorvelApp::ExitInstance()
 int CQuorvelApp::ShutdownApp()
 {
   uiShellHooks().removeIdleHook();
-  shareRemoveAppOptions();
-  devRemoveAppOptions();
   SaveViewOptionToReg();
   SaveUnitOptionToReg();
   RemovePreRunningFile();
