@@ -15,6 +15,7 @@
 #include "appTestUtil.h"
 #include "appUi.h"
 #include "hookStandIns.h"
+#include "mapViewStandIn.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "qelProj.h"
@@ -92,7 +93,7 @@ protected:
     // The windows and the program above the document are not here.
     hooktest::FillStandIns(doc.Views());
     hooktest::FillStandIns(doc.Hooks());
-    hooktest::FillStandIns(doc.MapViews());
+    hooktest::FillMapViews(doc);
     hooktest::FillStandIns(appServices());
   }
   void TearDown() override
