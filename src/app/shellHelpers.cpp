@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "appServices.h"
 #include "appUi.h"
 #include "kySys.h"
 #include "kyUnicode.h"
@@ -14,7 +15,6 @@ extern char** environ;
 
 namespace {
 
-RedrawMapViewFn_T g_redraw = nullptr;
 ShellOpenFn_T g_open = nullptr;
 
 bool XdgOpen(const kyWChar* target)
@@ -65,11 +65,10 @@ int BrowseForFolder(kyWStr_C& out, const kyWChar* title, void*, const kyWChar* r
 
 void RedrawMapView()
 {
-  if (g_redraw)
-    g_redraw();
+  appServices().redrawMapView();
 }
 
 void SetRedrawMapViewFn(RedrawMapViewFn_T fn)
 {
-  g_redraw = fn;
+  appServices().redrawMapView = fn;
 }

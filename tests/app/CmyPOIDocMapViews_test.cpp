@@ -33,6 +33,7 @@ protected:
     SetAppUi(&ui);
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     // Until Hook(), a window side that makes no window.
     hooktest::FillStandIns(doc.Views());

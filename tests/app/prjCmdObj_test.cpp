@@ -88,6 +88,7 @@ protected:
     SetAppUi(&ui);
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     g_PrjCmdObj()->RegisterCommands();
     // The windows and the program above the document are not here.

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "CAboutDlg.h"
 #include "CCmdLineParser.h"
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
@@ -295,8 +294,6 @@ void CQuorvelApp::LoadTimeZoneOption()
 
 void CQuorvelApp::RegisterCmdTable()
 {
-  SetCmdObjGetter(cmdSlotOptions, []() -> cmdObj_V* { return g_ToolCmdObj(); });
-  SetCmdObjGetter(cmdSlotHelp, []() -> cmdObj_V* { return g_HelpCmdObj(); });
   ::RegisterCmdTable();
   if (!g_CmdRegistry()->IsRegistered(u"exitProg"))
     g_CmdRegistry()->Register(u"exitProg", ExitProgFromScript);
@@ -351,11 +348,6 @@ bool CQuorvelApp::i_InitInstance()
   optSetUnitSink(UnitSink);
   // The device code pumps events while it waits.
   uiShellHooks().installIdleHook();
-  appServices().showAboutDialog = [] { ShowAboutBox(); };
-  appServices().resetLocalizedResources = [] {
-    if (CMainFrame* frame = GetMainFrame())
-      frame->ResetLocalizedResources();
-  };
 
   ProcessRegressCmdArgs();
   WriteDebugLog(u">>After ProcessRegressCmdArgs\n");

@@ -104,6 +104,7 @@ protected:
     CPDlgRunner::SetShowDelay(0);
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     hooktest::FillStandIns(doc.Views());
     hooktest::FillStandIns(doc.Hooks());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "appServices.h"
 #include "CPrjMgrDlg.h"
 #include "CRenameDlg.h"
 #include "appUi.h"
@@ -55,6 +56,8 @@ protected:
   void SetUp() override
   {
     SetAppUi(&ui_);
+    // The map view the dialog repaints is not here.
+    appServices().redrawMapView = [] {};
     SetPrjMgrBackend(&workspace_);
   }
   void TearDown() override

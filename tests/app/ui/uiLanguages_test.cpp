@@ -73,6 +73,7 @@ protected:
     AppServices_S& s = appServices();
     s.resetLocalizedResources = [this] { frame_->ResetLocalizedResources(); };
     s.writeMapPage = [](int, const int*) {};
+    s.redrawMapView = [] {};
   }
   void TearDown() override
   {

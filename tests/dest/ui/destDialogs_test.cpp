@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "appServices.h"
 #include "CEditCategoryDlg.h"
 #include "CTagSelectorDlg.h"
 #include "appUi.h"
@@ -88,7 +89,12 @@ void ClickAt(QWidget* viewport, QPoint at)
 
 class DestDialogs : public ::testing::Test {
 protected:
-  void SetUp() override { SetAppUi(&ui); }
+  void SetUp() override
+  {
+    SetAppUi(&ui);
+    // The map view the dialogs repaint is not here.
+    appServices().redrawMapView = [] {};
+  }
   void TearDown() override { SetAppUi(nullptr); }
   ScriptedUi_C ui;
 };
