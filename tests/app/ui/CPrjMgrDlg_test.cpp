@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "appServices.h"
 #include "CPrjMgrDlg.h"
 #include "CRenameDlg.h"
 #include "appUi.h"
@@ -56,8 +55,6 @@ protected:
   void SetUp() override
   {
     SetAppUi(&ui_);
-    // The map view the dialog repaints is not here.
-    appServices().redrawMapView = [] {};
     SetPrjMgrBackend(&workspace_);
   }
   void TearDown() override

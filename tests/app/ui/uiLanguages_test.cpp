@@ -73,7 +73,6 @@ protected:
     AppServices_S& s = appServices();
     s.resetLocalizedResources = [this] { frame_->ResetLocalizedResources(); };
     s.writeMapPage = [](int, const int*) {};
-    s.redrawMapView = [] {};
   }
   void TearDown() override
   {

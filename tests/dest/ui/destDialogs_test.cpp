@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "appServices.h"
 #include "CEditCategoryDlg.h"
 #include "CTagSelectorDlg.h"
 #include "appUi.h"
@@ -89,12 +88,7 @@ void ClickAt(QWidget* viewport, QPoint at)
 
 class DestDialogs : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    SetAppUi(&ui);
-    // The map view the dialogs repaint is not here.
-    appServices().redrawMapView = [] {};
-  }
+  void SetUp() override { SetAppUi(&ui); }
   void TearDown() override { SetAppUi(nullptr); }
   ScriptedUi_C ui;
 };

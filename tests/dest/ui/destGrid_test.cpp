@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 
-#include "appServices.h"
 #include "../destTestUtil.h"
 #include "CDestGridListWnd.h"
 #include "CDestMgr.h"
@@ -75,8 +74,6 @@ protected:
   void SetUp() override
   {
     SetAppUi(&ui);
-    // The map view the dialog repaints is not here.
-    appServices().redrawMapView = [] {};
     mgr.RegisterSchema(kBuiltIn, false);
     const int ratings[] = {5, 0, 7, -1, 3};
     for (int i = 0; i < 5; ++i) {

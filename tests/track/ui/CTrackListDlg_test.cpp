@@ -16,7 +16,6 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 
-#include "appServices.h"
 #include "CPhotoManager.h"
 #include "CTrackListDlg.h"
 #include "appUi.h"
@@ -35,8 +34,6 @@ struct TrackPane : TrackFixture {
   {
     TrackFixture::SetUp();
     SetAppUi(&ui);
-    // The map view the dialog repaints is not here.
-    appServices().redrawMapView = [] {};
   }
   void TearDown() override
   {
