@@ -166,9 +166,9 @@ void CmyPOIDoc::UpdateContents(bool preload)
   // The last raster map opened holds the page: it shows its picture rather
   // than an empty window over the project.
   void* shown = m_activeMapView;
-  if (shown && !m_mapViewFns.hasImage(shown)) {
+  if (shown && !m_mapViewFns.windows->HasImage(shown)) {
     ShowMapView(shown);
-    m_mapViewFns.fitToWindow(shown);
+    m_mapViewFns.windows->FitToWindow(shown);
     UpdateMapView();
   }
 }
@@ -191,11 +191,11 @@ void CmyPOIDoc::i_LoadMapView(void* view, qelMap_C* map)
   if (!map)
     return;
   if (map->IsGlobal()) {
-    m_mapViewFns.load(view, map, u"");
+    m_mapViewFns.windows->Load(view, map, u"");
     return;
   }
   const kyPath_C path = CProjectMgr::g_PrjMgr().GetMapImagePath(map);
-  m_mapViewFns.load(view, map, path.GetBuffer());
+  m_mapViewFns.windows->Load(view, map, path.GetBuffer());
 }
 
 void* CmyPOIDoc::OpenMapView(qelMap_C* map, bool load)
@@ -206,20 +206,20 @@ void* CmyPOIDoc::OpenMapView(qelMap_C* map, bool load)
   void* view = FindMapView(map);
   if (!view) {
     const kyWStr_C caption = map->IsGlobal() ? ResText(IDS_GLOBAL_MAP) : kyWStr_C(map->GetName());
-    view = m_mapViewFns.create(map, caption.GetBuffer());
+    view = m_mapViewFns.windows->Create(map, caption.GetBuffer());
     if (!view)
       return nullptr;
     m_mapViews.push_back({map->GetKey(), view});
   }
   if (view != m_activeMapView) {
-    m_mapViewFns.place(view, m_activeMapView);
+    m_mapViewFns.windows->Place(view, m_activeMapView);
     m_activeMapView = view;
   }
-  m_mapViewFns.setUp(view, map);
+  m_mapViewFns.windows->SetUp(view, map);
   if (load) {
     i_LoadMapView(view, map);
     ShowMapView(view);
-    m_mapViewFns.fitToWindow(view);
+    m_mapViewFns.windows->FitToWindow(view);
     UpdateMapView();
   }
   return view;
@@ -235,25 +235,25 @@ void CmyPOIDoc::ShowMapView(void* view)
       entry = &e;
   // The window shown takes the page and is the one the commands reach.
   if (entry && view != m_activeMapView) {
-    m_mapViewFns.place(view, m_activeMapView);
+    m_mapViewFns.windows->Place(view, m_activeMapView);
     m_activeMapView = view;
   }
-  if (entry && !m_mapViewFns.hasImage(view))
+  if (entry && !m_mapViewFns.windows->HasImage(view))
     i_LoadMapView(view, qelResolveAs<qelMap_C>(entry->map, qelUT_Map));
-  m_mapViewFns.show(view);
+  m_mapViewFns.windows->Show(view);
 }
 
 void CmyPOIDoc::UpdateMapView()
 {
   if (m_activeMapView)
-    m_mapViewFns.update(m_activeMapView);
+    m_mapViewFns.windows->Update(m_activeMapView);
 }
 
 void CmyPOIDoc::CloseMapViews()
 {
   for (const MapViewEntry_S& e : m_mapViews) {
     const bool keep = e.view == m_activeMapView;
-    m_mapViewFns.close(e.view, keep);
+    m_mapViewFns.windows->Close(e.view, keep);
   }
   // The records go with the project; the kept window shows nothing now.
   m_mapViews.clear();

@@ -18,6 +18,35 @@
 class qelMap_C;
 class qelProj_C;
 
+// The raster map windows, one per map record, as opaque handles: what the
+// window side does for the document's table (the raster map's MapView_I is
+// what one window offers its handlers).
+class MapWindows_I {
+public:
+  virtual ~MapWindows_I() = default;
+  // A new window for the map with the caption, its page not shown yet; null
+  // when none can be made.
+  virtual void* Create(qelMap_C* map, const kyWChar* caption) = 0;
+  // The window takes the "Track Editor" page from the previous one (null at
+  // first), which is hidden and kept; the selected page stays.
+  virtual void Place(void* view, void* previous) = 0;
+  // Resets the window and shows the map on it, without a picture.
+  virtual void SetUp(void* view, qelMap_C* map) = 0;
+  // The map's picture: the world map fits itself to the project on a blank
+  // picture, any other map loads its image file (the path; empty when the
+  // project holds none).
+  virtual bool Load(void* view, qelMap_C* map, const kyWChar* imagePath) = 0;
+  virtual bool HasImage(void* view) = 0;
+  // Shows the window laid out on its page and repaints it.
+  virtual void Show(void* view) = 0;
+  virtual void FitToWindow(void* view) = 0;
+  virtual void Update(void* view) = 0;
+  // keep, or the window is the frame's active view: it is reset and stays,
+  // for the next project's first map. Else its page goes and the window is
+  // deleted: no handle of it is used again.
+  virtual void Close(void* view, bool keep) = 0;
+};
+
 class CmyPOIDoc : public prjDocument_I {
 public:
   // What the windows do for the document.
@@ -43,30 +72,8 @@ public:
     KY_HOOKS("CmyPOIDoc::Hooks_S", POI_DOC_HOOKS_ENTRIES)
   };
 
-  // The raster map windows, one per map record, as opaque handles: what the
-  // window side does for the document's table.
-  // create: a new window for the map with the caption, its page not shown yet;
-  // null when none can be made.
-  // place: the window takes the "Track Editor" page from the previous one (null
-  // at first), which is hidden and kept; the selected page stays.
-  // setUp: resets the window and shows the map on it, without a picture.
-  // load: the map's picture: the world map fits itself to the project on a blank
-  // picture, any other map loads its image file (the path; empty when the
-  // project holds none). hasImage: whether it has one.
-  // show: shows the window laid out on its page and repaints it; fitToWindow,
-  // update.
-  // close: keep: the window is reset and stays; else its page goes too (the
-  // window is hidden, not destroyed).
-  #define POI_DOC_MAP_VIEWS_ENTRIES(X)                                 \
-    X(create, void*(qelMap_C* map, const kyWChar* caption))            \
-    X(place, void(void* view, void* previous))                         \
-    X(setUp, void(void* view, qelMap_C* map))                          \
-    X(load, bool(void* view, qelMap_C* map, const kyWChar* imagePath)) \
-    X(hasImage, bool(void* view))                                      \
-    X(show, void(void* view))                                          \
-    X(fitToWindow, void(void* view))                                   \
-    X(update, void(void* view))                                        \
-    X(close, void(void* view, bool keep))
+  // The raster map windows, one per map record (MapWindows_I).
+  #define POI_DOC_MAP_VIEWS_ENTRIES(X) X(windows, MapWindows_I*)
   struct MapViews_S {
     KY_HOOKS("CmyPOIDoc::MapViews_S", POI_DOC_MAP_VIEWS_ENTRIES)
   };

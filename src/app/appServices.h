@@ -16,6 +16,7 @@
 // the offset option, or null for none).
 // Main frame: reload the texts of menus, bars and panes in the new language.
 // The About dialog, shown modally.
+// The raster map: repaint its view (nothing while there is none).
 #define APP_SERVICES_ENTRIES(X)                            \
   X(setPhotoTimeZoneBias, void(int))                       \
   X(autoBind, void())                                      \
@@ -24,7 +25,8 @@
   X(hasDocument, bool())                                   \
   X(writeMapPage, void(int mode, const int* offsetOption)) \
   X(resetLocalizedResources, void())                       \
-  X(showAboutDialog, void())
+  X(showAboutDialog, void())                               \
+  X(redrawMapView, void())
 struct AppServices_S {
   KY_HOOKS("AppServices_S", APP_SERVICES_ENTRIES)
 };

@@ -1,8 +1,8 @@
 #include "cmdObj.h"
 
-namespace {
+#include "cmdObjGetters.h"
 
-cmdObjGetter_T g_getters[cmdSlotCount] = {};
+namespace {
 
 const kyJson_C* Member(const kyJson_C* args, const kyWChar* name)
 {
@@ -99,16 +99,30 @@ void cmdObj_V::RegisterOnce(bool& registered, int count, const kyCmdTableRow_S* 
   registered = true;
 }
 
+CmdObjGetters_S& cmdObjGetters()
+{
+  static CmdObjGetters_S getters;
+  return getters;
+}
+
 void SetCmdObjGetter(cmdObjSlot slot, cmdObjGetter_T getter)
 {
-  if (slot >= 0 && slot < cmdSlotCount)
-    g_getters[slot] = getter;
+  CmdObjGetters_S& g = cmdObjGetters();
+  switch (slot) {
+    case cmdSlotProject: g.project = getter; break;
+    case cmdSlotDevice: g.device = getter; break;
+    case cmdSlotPhoto: g.photo = getter; break;
+    case cmdSlotTrack: g.track = getter; break;
+    case cmdSlotOptions: g.options = getter; break;
+    case cmdSlotHelp: g.help = getter; break;
+    case cmdSlotCount: break;
+  }
 }
 
 void RegisterCmdTable()
 {
-  for (cmdObjGetter_T getter : g_getters)
-    if (getter)
-      if (cmdObj_V* obj = getter())
-        obj->RegisterCommands();
+  cmdObjGetters().ForEachEntry([](const auto& getter) {
+    if (cmdObj_V* obj = getter())
+      obj->RegisterCommands();
+  });
 }

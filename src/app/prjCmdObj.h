@@ -76,8 +76,12 @@ prjCmdObj_C* g_PrjCmdObj();
 // option "Workspace_Location"), the program folder and the trace callback.
 void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder);
 // The services the project manager asks of the application (questions,
-// folder picker, display bias), over the user-interface interface in use.
+// folder picker, display bias), over the user-interface interface in use;
+// they are filled before the project manager exists.
 void InstallPrjServices();
+// The project manager's message boxes and the exporters' display bias over
+// the same services, once the manager starts.
+void AttachPrjServices();
 // The display time-zone bias (minutes, UTC = local + bias) the project code
 // and the CSV exports read; the main frame's time-zone choice sets it.
 void SetPrjDisplayTimeZoneBias(int bias);

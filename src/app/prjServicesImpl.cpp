@@ -51,6 +51,10 @@ int32_t DisplayBias()
   return g_displayBias.load();
 }
 
+AskUi_C g_ask;
+FolderPicker_C g_picker;
+const BiasSource_C g_bias;
+
 }  // namespace
 
 void SetPrjDisplayTimeZoneBias(int bias)
@@ -65,15 +69,16 @@ int GetPrjDisplayTimeZoneBias()
 
 void InstallPrjServices()
 {
-  static AskUi_C ask;
-  static FolderPicker_C picker;
-  static const BiasSource_C bias;
   prjServices_S& s = prjServices();
-  s.ask = &ask;
-  s.folderPicker = &picker;
+  s.ask = &g_ask;
+  s.folderPicker = &g_picker;
   s.displayTimeZoneBias = DisplayBias;
-  CProjectMgr::g_PrjMgr().SetMessageUI(&ask);
-  expSetDisplayBiasSource(&bias);
+}
+
+void AttachPrjServices()
+{
+  CProjectMgr::g_PrjMgr().SetMessageUI(&g_ask);
+  expSetDisplayBiasSource(&g_bias);
 }
 
 void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder)

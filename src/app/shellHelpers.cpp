@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "appServices.h"
 #include "appUi.h"
 #include "kySys.h"
 #include "kyUnicode.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-RedrawMapViewFn_T g_redraw = nullptr;
 ShellOpenFn_T g_open = nullptr;
 
 bool XdgOpen(const kyWChar* target)
@@ -50,11 +50,10 @@ int BrowseForFolder(kyWStr_C& out, const kyWChar* title, void*, const kyWChar* r
 
 void RedrawMapView()
 {
-  if (g_redraw)
-    g_redraw();
+  appServices().redrawMapView();
 }
 
 void SetRedrawMapViewFn(RedrawMapViewFn_T fn)
 {
-  g_redraw = fn;
+  appServices().redrawMapView = fn;
 }

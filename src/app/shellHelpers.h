@@ -20,8 +20,8 @@ bool ShellOpen(const kyWChar* target);
 typedef bool (*ShellOpenFn_T)(const kyWChar* target);
 void SetShellOpenFn(ShellOpenFn_T fn);
 
-// Repaints the raster map view when there is one; the main frame installs
-// the repaint once the view exists.
+// Repaints the raster map view when there is one: the raster map's installer
+// puts the repaint in (AppServices_S::redrawMapView).
 void RedrawMapView();
 typedef void (*RedrawMapViewFn_T)();
 void SetRedrawMapViewFn(RedrawMapViewFn_T fn);

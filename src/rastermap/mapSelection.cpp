@@ -143,9 +143,8 @@ int MapSelection_C::FillList(qelObjList_C& list) const
   return n;
 }
 
-namespace {
-MapTrackCmds_I* g_trackCmds = nullptr;
+RasterMapTrackHooks_S& rmapTrackHooks()
+{
+  static RasterMapTrackHooks_S hooks;
+  return hooks;
 }
-
-MapTrackCmds_I* rmapTrackCmds() { return g_trackCmds; }
-void rmapSetTrackCmds(MapTrackCmds_I* cmds) { g_trackCmds = cmds; }

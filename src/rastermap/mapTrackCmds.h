@@ -1,10 +1,11 @@
 // The track editing commands the raster map window calls (moving, removing
 // and splitting, and a placemark's properties). They belong to the track
-// editing with undo and redo, which installs its command object here; until
-// then the window's edits do nothing.
+// editing with undo and redo, which installs its command object here; the
+// program's start-up check sees that it did.
 #pragma once
 
 #include "kyGeo.h"
+#include "kyHook.h"
 
 struct ObjectProperty_S;
 class qelObj_C;
@@ -25,6 +26,12 @@ public:
   virtual bool ObjectProperty(qelPOI_C* poi, const ObjectProperty_S& props) = 0;
 };
 
-// The installed command object, or null.
-MapTrackCmds_I* rmapTrackCmds();
-void rmapSetTrackCmds(MapTrackCmds_I* cmds);
+#define RASTER_MAP_TRACK_HOOKS_ENTRIES(X) X(trackCmds, MapTrackCmds_I*)
+struct RasterMapTrackHooks_S {
+  KY_HOOKS("RasterMapTrackHooks_S", RASTER_MAP_TRACK_HOOKS_ENTRIES)
+};
+RasterMapTrackHooks_S& rmapTrackHooks();
+
+// The installed command object; the process stops when none is.
+inline MapTrackCmds_I* rmapTrackCmds() { return rmapTrackHooks().trackCmds.Get(); }
+inline void rmapSetTrackCmds(MapTrackCmds_I* cmds) { rmapTrackHooks().trackCmds = cmds; }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "CAboutDlg.h"
 #include "CActionRegistry.h"
 #include "CDestMgr.h"
 #include "CMainFrame.h"
@@ -18,11 +19,16 @@
 #include "IconMgr.h"
 #include "NameList.h"
 #include "appServices.h"
+#include "appShareOptions.h"
+#include "devOptions.h"
+#include "helpCmdObj.h"
 #include "kyUnicode.h"
 #include "optStore.h"
+#include "photoOptions.h"
 #include "platDirs.h"
 #include "prjCmdObj.h"
 #include "resource.h"
+#include "toolCmdObj.h"
 #include "uiDeviceHooks.h"
 #include "uiShellHooks.h"
 #include "uiUtil.h"
@@ -110,8 +116,8 @@ void AttachFrame()
   };
 }
 
-// The photo library behind the commands' photo entries, the display bias the
-// project code reads, and the icons its placemarks use.
+// The photo library behind the commands' photo entries and the display bias
+// the project code reads; the manager itself is made on first use.
 void WirePhotoLibrary()
 {
   AppServices_S& s = appServices();
@@ -122,8 +128,12 @@ void WirePhotoLibrary()
   prjServices().displayTimeZoneBias = []() -> int32_t {
     return CPhotoManager::g_PhotoMgr().GetDisplayTimeZoneBias();
   };
-  // The pool is the user's own collection: the program's icons go in once
-  // and are never overwritten.
+}
+
+// The icons the project's placemarks use. The pool is the user's own
+// collection: the program's icons go in once and are never overwritten.
+void AddProgramIcons()
+{
   SystemPoolIconMgr& pool = SystemPoolIconMgr::g_IconMgr();
   std::error_code ec;
   std::filesystem::create_directories(kyWcsToUtf8(pool.GetFolder()), ec);
@@ -154,18 +164,41 @@ void InstallProjectShell()
   installed = true;
 
   SetCmdObjGetter(cmdSlotProject, []() -> cmdObj_V* { return g_PrjCmdObj(); });
+  SetCmdObjGetter(cmdSlotOptions, []() -> cmdObj_V* { return g_ToolCmdObj(); });
+  SetCmdObjGetter(cmdSlotHelp, []() -> cmdObj_V* { return g_HelpCmdObj(); });
+  // The project code's services, then the photo library's display bias over
+  // the plain one.
+  InstallPrjServices();
+  WirePhotoLibrary();
+  AppServices_S& app = appServices();
+  app.showAboutDialog = [] { ShowAboutBox(); };
+  app.resetLocalizedResources = [] {
+    if (CMainFrame* frame = GetMainFrame())
+      frame->ResetLocalizedResources();
+  };
   static PrjMgrBackend_C backend;
   SetPrjMgrBackend(&backend);
 
+  // The device, sharing and photo code read their settings from the options
+  // store.
+  devInstallAppOptions();
+  shareInstallAppOptions();
+  photoInstallAppOptions();
+
   PrjCmdHooks_S& cmd = prjCmdHooks();
-  cmd.shutdown = [] { return theApp().ShutdownApp(); };
+  cmd.shutdown = [] {
+    const int code = theApp().ShutdownApp();
+    shareRemoveAppOptions();
+    devRemoveAppOptions();
+    return code;
+  };
   cmd.requestExit = [] { theApp().RequestExit(); };
 
   ShellHooks_S& h = uiShellHooks();
   h.initProjectManager = [](const kyWChar* workspace, const kyWChar* programFolder) {
     InitPrjMgr(workspace, programFolder);
-    InstallPrjServices();
-    WirePhotoLibrary();
+    AttachPrjServices();
+    AddProgramIcons();
     if (!DocHolder()) {
       DocHolder() = std::make_unique<CmyPOIDoc>();
       CProjectMgr::g_PrjMgr().SetDocument(DocHolder().get());

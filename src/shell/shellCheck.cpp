@@ -1,47 +1,37 @@
 #include "shellCheck.h"
 
 #include <cstdio>
+#include <type_traits>
 
-#include "CGoogleMapView.h"
-#include "CMainAreaMapWnd.h"
-#include "CPlacemarkPropDlg.h"
-#include "CmyPOIDoc.h"
-#include "appServices.h"
 #include "debugLog.h"
-#include "devCfgHooks.h"
-#include "kyHook.h"
 #include "kyMem.h"
 #include "kyUnicode.h"
-#include "photoRuns.h"
-#include "prjCmdObj.h"
-#include "prjServices.h"
 #include "prjShellWiring.h"
-#include "uiShellHooks.h"
+#include "shellHookStructs.h"
 
 std::vector<std::string> ShellMissingHooks()
 {
   // Each struct walks its own entries, so a new entry is checked without a
-  // word here; a new struct is added here.
+  // word here.
   std::vector<std::string> missing;
-  kyHookMissing(appServices(), missing);
-  kyHookMissing(prjServices(), missing);
-  kyHookMissing(prjCmdHooks(), missing);
-  kyHookMissing(uiShellHooks(), missing);
-  kyHookMissing(photoRunHooks(), missing);
-  kyHookMissing(gmapViewServices(), missing);
-  kyHookMissing(rmapHooks(), missing);
-  kyHookMissing(rmapPhotoCmds(), missing);
-  kyHookMissing(devCfgHooks(), missing);
   // The document exists once start-up has made the first project.
   CmyPOIDoc* doc = GetShellDocument();
-  if (!doc) {
+  ShellVisitHookStructs(doc, [&missing](const auto* hooks) {
+    if (hooks)
+      kyHookMissing(*hooks, missing);
+  });
+  if (!doc)
     missing.emplace_back("the program's document");
-    return missing;
-  }
-  kyHookMissing(doc->Views(), missing);
-  kyHookMissing(doc->Hooks(), missing);
-  kyHookMissing(doc->MapViews(), missing);
   return missing;
+}
+
+std::vector<std::string> ShellCheckedStructs()
+{
+  std::vector<std::string> owners;
+  ShellVisitHookStructs(nullptr, [&owners](const auto* hooks) {
+    owners.emplace_back(std::remove_cvref_t<decltype(*hooks)>::kHookOwner);
+  });
+  return owners;
 }
 
 void ShellCheckHooks()

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
-// The entries left empty, by name ("AppServices_S::hasDocument").
+// The entries left empty, by name ("AppServices_S::hasDocument"), and
+// "the program's document" while there is none.
 std::vector<std::string> ShellMissingHooks();
+
+// The names of the hook structs the check walks ("AppServices_S").
+std::vector<std::string> ShellCheckedStructs();
 
 // Writes a debug.log line and a line on stderr for each missing entry, then
 // ends the process as a failed internal check does.

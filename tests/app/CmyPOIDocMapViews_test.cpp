@@ -13,6 +13,7 @@
 #include "appTestUtil.h"
 #include "appUi.h"
 #include "hookStandIns.h"
+#include "mapViewStandIn.h"
 #include "prjCmdObj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -32,41 +33,50 @@ protected:
     SetAppUi(&ui);
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     // Until Hook(), a window side that makes no window.
     hooktest::FillStandIns(doc.Views());
     hooktest::FillStandIns(doc.Hooks());
-    hooktest::FillStandIns(doc.MapViews());
+    hooktest::FillMapViews(doc);
     hooktest::FillStandIns(appServices());
   }
   // The recording window side, once the project is set up.
-  void Hook()
-  {
-    CmyPOIDoc::MapViews_S& v = doc.MapViews();
-    v.create = [this](qelMap_C*, const kyWChar* caption) -> void* {
-      views.push_back(std::make_unique<FakeView>());
-      views.back()->caption = apptest::U8(caption);
-      Log("create " + views.back()->caption);
-      return views.back().get();
-    };
-    v.place = [this](void* view, void* previous) {
-      Log("place " + Name(view) + " over " + (previous ? Name(previous) : "-"));
-    };
-    v.setUp = [this](void* view, qelMap_C*) { Log("setUp " + Name(view)); };
-    v.load = [this](void* view, qelMap_C* map, const kyWChar*) {
-      Log("load " + Name(view) + (map->IsGlobal() ? " world" : " file"));
+  class Recorder_C : public MapWindows_I {
+  public:
+    explicit Recorder_C(DocMapViews& t) : t_(t) {}
+    void* Create(qelMap_C*, const kyWChar* caption) override
+    {
+      t_.views.push_back(std::make_unique<FakeView>());
+      t_.views.back()->caption = apptest::U8(caption);
+      t_.Log("create " + t_.views.back()->caption);
+      return t_.views.back().get();
+    }
+    void Place(void* view, void* previous) override
+    {
+      t_.Log("place " + Name(view) + " over " + (previous ? Name(previous) : "-"));
+    }
+    void SetUp(void* view, qelMap_C*) override { t_.Log("setUp " + Name(view)); }
+    bool Load(void* view, qelMap_C* map, const kyWChar*) override
+    {
+      t_.Log("load " + Name(view) + (map->IsGlobal() ? " world" : " file"));
       static_cast<FakeView*>(view)->image = true;
       return true;
-    };
-    v.hasImage = [](void* view) { return static_cast<FakeView*>(view)->image; };
-    v.show = [this](void* view) { Log("show " + Name(view)); };
-    v.fitToWindow = [this](void* view) { Log("fit " + Name(view)); };
-    v.update = [this](void* view) { Log("update " + Name(view)); };
-    v.close = [this](void* view, bool keep) {
-      Log("close " + Name(view) + (keep ? " keep" : ""));
+    }
+    bool HasImage(void* view) override { return static_cast<FakeView*>(view)->image; }
+    void Show(void* view) override { t_.Log("show " + Name(view)); }
+    void FitToWindow(void* view) override { t_.Log("fit " + Name(view)); }
+    void Update(void* view) override { t_.Log("update " + Name(view)); }
+    void Close(void* view, bool keep) override
+    {
+      t_.Log("close " + Name(view) + (keep ? " keep" : ""));
       static_cast<FakeView*>(view)->image = false;
-    };
-  }
+    }
+
+  private:
+    DocMapViews& t_;
+  };
+  void Hook() { doc.MapViews().windows = &recorder; }
   void TearDown() override
   {
     CProjectMgr::g_PrjMgr().CloseActiveProject();
@@ -82,6 +92,7 @@ protected:
   CmyPOIDoc doc;
   std::vector<std::unique_ptr<FakeView>> views;
   std::vector<std::string> log;
+  Recorder_C recorder{*this};
 };
 
 }  // namespace
@@ -144,7 +155,7 @@ TEST_F(DocMapViews, NoWindowSideOrNoMap)
   EXPECT_EQ(doc.OpenMapView(nullptr, true), nullptr);
   EXPECT_TRUE(log.empty());
   doc.MapViews() = CmyPOIDoc::MapViews_S();
-  hooktest::FillStandIns(doc.MapViews());
+  hooktest::FillMapViews(doc);
   qelMap_C* world = CProjectMgr::g_PrjMgr().GetActiveProj()->FindWorldMap();
   EXPECT_EQ(doc.OpenMapView(world, true), nullptr);
   doc.UpdateContents(false);

@@ -78,13 +78,14 @@ TEST(BrowseForFolder, ChosenCancelledOrNotAFolder)
   EXPECT_EQ(U8(ui.GetShown()[0].text.GetBuffer()), "Add Media");
 }
 
-TEST(RedrawMapView, CallsTheInstalledRepaint)
+TEST(RedrawMapView, CallsTheInstalledRepaintAndStopsWithoutOne)
 {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   static int calls = 0;
-  RedrawMapView();  // nothing installed: nothing happens
   SetRedrawMapViewFn([] { ++calls; });
   RedrawMapView();
-  SetRedrawMapViewFn(nullptr);
-  RedrawMapView();
   EXPECT_EQ(calls, 1);
+  // No repaint installed is a wiring fault, not "nothing to repaint".
+  SetRedrawMapViewFn(nullptr);
+  EXPECT_DEATH(RedrawMapView(), "hook AppServices_S::redrawMapView is empty");
 }

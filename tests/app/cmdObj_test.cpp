@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "appTestUtil.h"
-#include "cmdObj.h"
+#include "cmdObjGetters.h"
+#include "hookStandIns.h"
 #include "kyJsonReader.h"
 
 using apptest::U8;
@@ -132,6 +133,8 @@ TEST(CmdObj, RegisterCmdTableRunsOnceInSlotOrder)
 {
   SetCmdObjGetter(cmdSlotHelp, GetHelp);
   SetCmdObjGetter(cmdSlotProject, GetProject);
+  // The other subsystems have no object here.
+  hooktest::FillStandIns(cmdObjGetters());
   g_order.clear();
   RegisterCmdTable();
   EXPECT_EQ(g_order, (std::vector<std::string>{"project", "help"}));
@@ -140,6 +143,5 @@ TEST(CmdObj, RegisterCmdTableRunsOnceInSlotOrder)
   // A second pass finds the tables registered.
   RegisterCmdTable();
   EXPECT_TRUE(g_help.m_registered);
-  SetCmdObjGetter(cmdSlotHelp, nullptr);
-  SetCmdObjGetter(cmdSlotProject, nullptr);
+  cmdObjGetters() = CmdObjGetters_S();
 }

@@ -15,6 +15,7 @@
 #include "appTestUtil.h"
 #include "appUi.h"
 #include "hookStandIns.h"
+#include "mapViewStandIn.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "qelProj.h"
@@ -87,12 +88,13 @@ protected:
     SetAppUi(&ui);
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     g_PrjCmdObj()->RegisterCommands();
     // The windows and the program above the document are not here.
     hooktest::FillStandIns(doc.Views());
     hooktest::FillStandIns(doc.Hooks());
-    hooktest::FillStandIns(doc.MapViews());
+    hooktest::FillMapViews(doc);
     hooktest::FillStandIns(appServices());
   }
   void TearDown() override

@@ -54,21 +54,21 @@ void CMainFrame::i_RegisterCommands()
     t.On(id, DoNothing, LeaveAsItIs);
 
   // The Project Manager in import mode: it shows only when an archive was
-  // imported. Enabled once the project manager is part of the program.
+  // imported.
   t.On(ID_IMPORT_PROJECT,
        [] {
          CPrjMgrDlg dlg(nullptr);
          dlg.m_bImportFirst = true;
          dlg.DoModal();
        },
-       [](CCmdUI& ui) { ui.Enable(GetPrjMgrBackend() != nullptr); });
+       nullptr);
 
   // Writes the open project to an archive the user always chooses anew (the
   // document's save flow without reusing the archive it came from).
   t.On(ID_EXPORT_PROJECT,
        [] {
-         if (PrjMgrBackend_V* backend = GetPrjMgrBackend())
-           backend->ExportProject(backend->GetActivePrjName().GetBuffer());
+         PrjMgrBackend_V* backend = GetPrjMgrBackend();
+         backend->ExportProject(backend->GetActivePrjName().GetBuffer());
        },
        EnableWithProject);
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-PrjMgrBackend_V* g_backend = nullptr;
-
 QPushButton* Button(QWidget* parent, int id, unsigned text)
 {
   auto* b = new QPushButton(uiLoadString(text), parent);
@@ -29,17 +27,13 @@ QPushButton* Button(QWidget* parent, int id, unsigned text)
 
 }  // namespace
 
-void SetPrjMgrBackend(PrjMgrBackend_V* backend)
+PrjMgrHooks_S& prjMgrHooks()
 {
-  g_backend = backend;
+  static PrjMgrHooks_S hooks;
+  return hooks;
 }
 
-PrjMgrBackend_V* GetPrjMgrBackend()
-{
-  return g_backend;
-}
-
-CPrjMgrDlg::CPrjMgrDlg(QWidget* parent) : QDialog(parent), m_backend(g_backend)
+CPrjMgrDlg::CPrjMgrDlg(QWidget* parent) : QDialog(parent), m_backend(GetPrjMgrBackend())
 {
   uiSetDlgId(this, IDD_PRJMGR);
   setWindowTitle(uiLoadString(IDS_PRJMGR_CAPTION));
@@ -105,7 +99,7 @@ int CPrjMgrDlg::DoModal()
 void CPrjMgrDlg::OnInitDialog()
 {
   RedrawMapView();
-  if (m_select.isEmpty() && m_backend)
+  if (m_select.isEmpty())
     m_select = uiQStr(m_backend->GetActivePrjName());
   FillList(m_select);
   UpdateButtons();
@@ -115,8 +109,7 @@ void CPrjMgrDlg::OnInitDialog()
 void CPrjMgrDlg::FillList(const QString& select)
 {
   m_list->clear();
-  if (m_backend)
-    for (const kyWStr_C& name : m_backend->GetProjectList())
+  for (const kyWStr_C& name : m_backend->GetProjectList())
       m_list->addItem(uiQStr(name));
   if (m_list->count() == 0)
     return;
@@ -158,7 +151,7 @@ kyWStr_C CPrjMgrDlg::ImportArchives()
   CWaitCursor wait;
   kyWStr_C last;
   for (const kyWStr_C& file : files)
-    last = m_backend ? m_backend->ImportProjectArchive(file.GetBuffer()) : kyWStr_C();
+    last = m_backend->ImportProjectArchive(file.GetBuffer());
   return last;
 }
 
@@ -168,8 +161,7 @@ void CPrjMgrDlg::i_Open()
   if (name.isEmpty())
     return;
   // A failed open still closes the dialog; the document said why.
-  if (m_backend)
-    m_backend->OpenProject(uiKyStr(name).GetBuffer());
+  m_backend->OpenProject(uiKyStr(name).GetBuffer());
   done(ResultClosed);
 }
 
@@ -182,8 +174,7 @@ void CPrjMgrDlg::i_Delete()
   FillName(question, uiKyStr(name).GetBuffer());
   if (AppMessageBox(question.GetBuffer(), MB_YESNO) != IDYES)
     return;
-  if (m_backend)
-    m_backend->DeleteProject(uiKyStr(name).GetBuffer());
+  m_backend->DeleteProject(uiKyStr(name).GetBuffer());
   FillList(QString());
   UpdateButtons();
 }
@@ -197,7 +188,7 @@ void CPrjMgrDlg::i_Import()
 void CPrjMgrDlg::i_Export()
 {
   const QString name = i_Selected();
-  if (!name.isEmpty() && m_backend)
+  if (!name.isEmpty())
     m_backend->ExportProject(uiKyStr(name).GetBuffer());
   UpdateButtons();
 }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "kyHook.h"
 #include "kyWStr.h"
 
 class QLabel;
@@ -14,7 +15,7 @@ class QListWidget;
 class QPushButton;
 
 // What the dialog asks of the project manager, the document and the project
-// commands; installed once they are part of the program.
+// commands; the program's shell installs it.
 class PrjMgrBackend_V {
 public:
   virtual ~PrjMgrBackend_V() = default;
@@ -30,8 +31,15 @@ public:
   virtual void ExportProject(const kyWChar* name) = 0;
 };
 
-void SetPrjMgrBackend(PrjMgrBackend_V* backend);
-PrjMgrBackend_V* GetPrjMgrBackend();
+#define PRJ_MGR_HOOKS_ENTRIES(X) X(backend, PrjMgrBackend_V*)
+struct PrjMgrHooks_S {
+  KY_HOOKS("PrjMgrHooks_S", PRJ_MGR_HOOKS_ENTRIES)
+};
+PrjMgrHooks_S& prjMgrHooks();
+
+inline void SetPrjMgrBackend(PrjMgrBackend_V* backend) { prjMgrHooks().backend = backend; }
+// The installed backend; the process stops when none is.
+inline PrjMgrBackend_V* GetPrjMgrBackend() { return prjMgrHooks().backend.Get(); }
 
 class CPrjMgrDlg : public QDialog {
 public:

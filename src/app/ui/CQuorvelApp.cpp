@@ -9,7 +9,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "CAboutDlg.h"
 #include "CCmdLineParser.h"
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
@@ -18,9 +17,6 @@
 #include "appUi.h"
 #include "cmdObj.h"
 #include "debugLog.h"
-#include "appShareOptions.h"
-#include "devOptions.h"
-#include "photoOptions.h"
 #include "helpCmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kySys.h"
@@ -298,8 +294,6 @@ void CQuorvelApp::LoadTimeZoneOption()
 
 void CQuorvelApp::RegisterCmdTable()
 {
-  SetCmdObjGetter(cmdSlotOptions, []() -> cmdObj_V* { return g_ToolCmdObj(); });
-  SetCmdObjGetter(cmdSlotHelp, []() -> cmdObj_V* { return g_HelpCmdObj(); });
   ::RegisterCmdTable();
   if (!g_CmdRegistry()->IsRegistered(u"exitProg"))
     g_CmdRegistry()->Register(u"exitProg", ExitProgFromScript);
@@ -352,17 +346,8 @@ bool CQuorvelApp::i_InitInstance()
   i_InstallUi();
   uiInstallQtTranslation();
   optSetUnitSink(UnitSink);
-  // The device code reads its settings from the options store and pumps
-  // events while it waits.
-  devInstallAppOptions();
-  shareInstallAppOptions();
-  photoInstallAppOptions();
+  // The device code pumps events while it waits.
   uiShellHooks().installIdleHook();
-  appServices().showAboutDialog = [] { ShowAboutBox(); };
-  appServices().resetLocalizedResources = [] {
-    if (CMainFrame* frame = GetMainFrame())
-      frame->ResetLocalizedResources();
-  };
 
   ProcessRegressCmdArgs();
   WriteDebugLog(u">>After ProcessRegressCmdArgs\n");
@@ -448,8 +433,6 @@ int CQuorvelApp::ExitInstance()
 int CQuorvelApp::ShutdownApp()
 {
   uiShellHooks().removeIdleHook();
-  shareRemoveAppOptions();
-  devRemoveAppOptions();
   SaveViewOptionToReg();
   SaveUnitOptionToReg();
   RemovePreRunningFile();

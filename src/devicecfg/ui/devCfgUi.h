@@ -1,7 +1,7 @@
 // The windows of the device configuration and log commands in the program:
 // the installer that puts them in place, and the seams through which they
 // reach windows of other parts (the track selection dialog, the speed and
-// compass gauges) until those are wired in.
+// compass gauges).
 #pragma once
 
 #include <QWidget>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devCfgHooks.h"
+#include "kyHook.h"
 
 class qelLine_C;
 
@@ -24,16 +25,6 @@ QString devMemoryUsedText(int percent, bool unknown);
 // nothing.
 void InstallDeviceCfgUi();
 
-// The track selection dialog: the tracks, the prompt string id; false when
-// cancelled, else one check state per track (0 clear, 1 ticked,
-// 2 indeterminate).
-typedef std::function<bool(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)>
-    TrackSelector_T;
-// Null puts the plain selector back: dialog 287 with one tickable row per
-// track, all ticked.
-void devSetTrackSelector(TrackSelector_T selector);
-bool devSelectTracks(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks);
-
 // The live tracking panel's two gauges.
 struct DevGauges_S {
   QWidget* speed = nullptr;    // takes the speed gauge's place (control 1227)
@@ -41,9 +32,15 @@ struct DevGauges_S {
   std::function<void(double kmh)> setSpeed;
   std::function<void(double degrees)> setHeading;
 };
-typedef std::function<DevGauges_S(QWidget* parent)> GaugeFactory_T;
-// Null puts the plain gauges back (two labels showing the values).
-void devSetGaugeFactory(GaugeFactory_T factory);
+// makeGauges: the track part's speed and compass gauges (the installer sets
+// them).
+#define DEV_CFG_UI_HOOKS_ENTRIES(X) X(makeGauges, DevGauges_S(QWidget* parent))
+struct DevCfgUiHooks_S {
+  KY_HOOKS("DevCfgUiHooks_S", DEV_CFG_UI_HOOKS_ENTRIES)
+};
+DevCfgUiHooks_S& devCfgUiHooks();
+// The gauges made by the hook; where they lack a widget or a setter, plain
+// ones (two labels showing the values).
 DevGauges_S devMakeGauges(QWidget* parent);
 
 // The progress dialog of the device commands on CPDlgRunner.

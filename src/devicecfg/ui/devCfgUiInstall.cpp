@@ -37,63 +37,6 @@ namespace {
 
 using RunnerProgress_C = DevRunnerProgress_T<CPDlgRunner>;
 
-TrackSelector_T& Selector()
-{
-  static TrackSelector_T selector;
-  return selector;
-}
-
-GaugeFactory_T& Gauges()
-{
-  static GaugeFactory_T factory;
-  return factory;
-}
-
-// The plain selector: one tickable row per track, all ticked; OK only while
-// one is ticked.
-bool PlainSelectTracks(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)
-{
-  QDialog dlg(QApplication::activeWindow());
-  uiSetDialogId(&dlg, IDD_SELECT_TRACK);
-  dlg.setWindowTitle(QStringLiteral("Select Track"));
-  auto* lay = new QVBoxLayout(&dlg);
-  auto* prompt = new QLabel(uiLoadString(promptId), &dlg);
-  uiSetCtlId(prompt, IDC_SELECT_TRACK_PROMPT);
-  auto* list = new QTreeWidget(&dlg);
-  uiSetCtlId(list, IDC_SELECT_TRACK_LIST);
-  list->setHeaderLabels({QString(), QStringLiteral("Name")});
-  for (qelLine_C* line : tracks) {
-    auto* item = new QTreeWidgetItem(list);
-    item->setCheckState(0, Qt::Checked);
-    item->setText(1, uiQStr(line->GetName()));
-  }
-  auto* buttons = new QDialogButtonBox(&dlg);
-  QPushButton* ok = buttons->addButton(uiLoadString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = buttons->addButton(uiLoadString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-  uiSetCtlId(ok, 1);
-  uiSetCtlId(cancel, 2);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  const auto update = [&] {
-    bool any = false;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      any = any || list->topLevelItem(i)->checkState(0) == Qt::Checked;
-    ok->setEnabled(any);
-  };
-  QObject::connect(list, &QTreeWidget::itemChanged, &dlg, update);
-  lay->addWidget(prompt);
-  lay->addWidget(list);
-  lay->addWidget(buttons);
-  if (uiExecDialog(dlg) != QDialog::Accepted)
-    return false;
-  checks.assign(tracks.size(), 0);
-  for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(checks.size()); ++i) {
-    const Qt::CheckState state = list->topLevelItem(i)->checkState(0);
-    checks[static_cast<size_t>(i)] = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-  }
-  return true;
-}
-
 // Plain gauges: a label each.
 DevGauges_S PlainGauges(QWidget* parent)
 {
@@ -187,24 +130,16 @@ DevGauges_S MakeTrackGauges(QWidget* parent)
 
 }  // namespace
 
-void devSetTrackSelector(TrackSelector_T selector)
+DevCfgUiHooks_S& devCfgUiHooks()
 {
-  Selector() = std::move(selector);
-}
-
-bool devSelectTracks(const std::vector<qelLine_C*>& tracks, unsigned promptId, std::vector<int>& checks)
-{
-  return Selector() ? Selector()(tracks, promptId, checks) : PlainSelectTracks(tracks, promptId, checks);
-}
-
-void devSetGaugeFactory(GaugeFactory_T factory)
-{
-  Gauges() = std::move(factory);
+  static DevCfgUiHooks_S hooks;
+  return hooks;
 }
 
 DevGauges_S devMakeGauges(QWidget* parent)
 {
-  DevGauges_S g = Gauges() ? Gauges()(parent) : DevGauges_S();
+  DevGauges_S g = devCfgUiHooks().makeGauges(parent);
+  // Gauges that cannot show a value are no gauges.
   if (!g.speed || !g.compass || !g.setSpeed || !g.setHeading)
     g = PlainGauges(parent);
   return g;
@@ -265,9 +200,8 @@ void InstallDeviceCfgUi()
   DevCfgHooks_S& h = devCfgHooks();
   h.makeProgress = devMakeRunnerProgress;
   h.login = LoginDialog;
-  h.selectTracks = devSelectTracks;
-  devSetTrackSelector(SelectTracksInDialog);
-  devSetGaugeFactory(MakeTrackGauges);
+  h.selectTracks = SelectTracksInDialog;
+  devCfgUiHooks().makeGauges = MakeTrackGauges;
   h.showTrackList = [] {
     if (CMainFrame* f = GetMainFrame())
       if (f->GetRightTabs())

@@ -20,7 +20,6 @@
 namespace {
 
 CPhotoManager* g_lib = nullptr;
-PhotoSelectionFn_T g_selection = nullptr;
 
 // The right dock's pages the add commands bring to the front.
 constexpr int kPhotoListPage = 3;
@@ -245,14 +244,20 @@ void photoUiSetLib(CPhotoManager* lib)
   g_lib = lib;
 }
 
+PhotoUiHooks_S& photoUiHooks()
+{
+  static PhotoUiHooks_S hooks;
+  return hooks;
+}
+
 void photoUiSetSelectionFn(PhotoSelectionFn_T fn)
 {
-  g_selection = fn;
+  photoUiHooks().selectedPhotos = fn;
 }
 
 std::vector<CPhoto*> photoUiSelectedPhotos()
 {
-  return g_selection ? g_selection() : std::vector<CPhoto*>();
+  return photoUiHooks().selectedPhotos();
 }
 
 bool photoCmdProgress(int percent, const kyWChar* text, void* data)

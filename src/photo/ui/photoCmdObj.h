@@ -12,6 +12,7 @@
 
 #include "cmdObj.h"
 #include "evSubscription.h"
+#include "kyHook.h"
 #include "kyWStr.h"
 
 class CPhoto;
@@ -48,8 +49,13 @@ photoCmdObj_C* g_PhotoCmdObj();
 CPhotoManager& photoUiLib();
 void photoUiSetLib(CPhotoManager* lib);
 
-// The photos selected in the photo list pane's grid, in row order; the pane
-// installs it (empty without the pane).
+// The photos selected in the photo list pane's grid, in row order; the
+// photo installer puts the pane's own in place.
+#define PHOTO_UI_HOOKS_ENTRIES(X) X(selectedPhotos, std::vector<CPhoto*>())
+struct PhotoUiHooks_S {
+  KY_HOOKS("PhotoUiHooks_S", PHOTO_UI_HOOKS_ENTRIES)
+};
+PhotoUiHooks_S& photoUiHooks();
 typedef std::vector<CPhoto*> (*PhotoSelectionFn_T)();
 void photoUiSetSelectionFn(PhotoSelectionFn_T fn);
 std::vector<CPhoto*> photoUiSelectedPhotos();

@@ -187,7 +187,6 @@ void photoUiInstallFrame(CMainFrame& frame, CCmdTarget& target)
   g_viewer = viewer;
   g_list = list;
   g_media = media;
-  photoUiSetSelectionFn(SelectedInListPane);
   RegisterHandlers(target);
   // After a change of the interface language the panes relabel themselves
   // once the frame has.
@@ -212,6 +211,8 @@ void InstallPhotoUi()
     return;
   installed = true;
   SetCmdObjGetter(cmdSlotPhoto, []() -> cmdObj_V* { return g_PhotoCmdObj(); });
+  // Empty until the list pane is made.
+  photoUiSetSelectionFn(SelectedInListPane);
 
   PrjCmdHooks_S& prj = prjCmdHooks();
   prj.viewInGoogleEarth = [](int edge) { return photoUiLib().ViewInGoogleEarth(edge); };

@@ -750,8 +750,7 @@ bool CMainAreaMapWnd::EndObjectDrag(const QPoint& p)
   if (!first)
     return false;
   m_bBusy = true;
-  if (MapTrackCmds_I* cmds = rmapTrackCmds())
-    cmds->MoveObject(first, PixelToGeo(p));
+  rmapTrackCmds()->MoveObject(first, PixelToGeo(p));
   m_bBusy = false;
   update();
   return true;
@@ -775,8 +774,7 @@ bool CMainAreaMapWnd::EndPointDrag(const QPoint* p)
   if (qelObj_C* poi = PickPOIAt(p->x(), p->y()))
     target = static_cast<qelPOI_C*>(poi)->GetCoord();
   m_bBusy = true;
-  if (MapTrackCmds_I* cmds = rmapTrackCmds())
-    cmds->MoveObject(picked, target);
+  rmapTrackCmds()->MoveObject(picked, target);
   m_bBusy = false;
   update();
   RefreshInfoPopup();
@@ -1182,8 +1180,7 @@ void CMainAreaMapWnd::RemoveSelection()
   m_bBusy = true;
   qelObjList_C list;
   m_selection.FillList(list);
-  if (MapTrackCmds_I* cmds = rmapTrackCmds())
-    cmds->RemoveObject(list);
+  rmapTrackCmds()->RemoveObject(list);
   m_bBusy = false;
 }
 
@@ -1217,8 +1214,7 @@ void CMainAreaMapWnd::OnSplitTrack()
   qelObj_C* first = m_selection.GetFirst();
   if (m_selection.GetCount() != 1 || !IsType(first, qelUT_WP))
     return;
-  if (MapTrackCmds_I* cmds = rmapTrackCmds())
-    cmds->SplitTrack(static_cast<qelWayPoint_C*>(first));
+  rmapTrackCmds()->SplitTrack(static_cast<qelWayPoint_C*>(first));
 }
 
 void CMainAreaMapWnd::OnObjectProperties()

@@ -303,8 +303,7 @@ void CPlacemarkPropDlg::accept()
     props.description = kyWStr_C(m_description->toPlainText().toStdU16String().c_str());
     qelVStyle_C* style = obj->GetStyle();
     props.iconName = kyWStr_C(style && style->GetIconName() ? style->GetIconName() : u"");
-    if (MapTrackCmds_I* cmds = rmapTrackCmds())
-      cmds->ObjectProperty(obj, props);
+    rmapTrackCmds()->ObjectProperty(obj, props);
   }
   QDialog::accept();
 }

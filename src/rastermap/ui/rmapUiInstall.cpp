@@ -215,10 +215,14 @@ int rmapMapWindowCount()
   return static_cast<int>(Windows().size());
 }
 
-void rmapInstallMapViews(CmyPOIDoc& doc)
-{
-  CmyPOIDoc::MapViews_S& v = doc.MapViews();
-  v.create = [](qelMap_C*, const kyWChar* caption) -> void* {
+namespace {
+
+// The document's map windows over CMainAreaMapWnd; a handle that is no live
+// window (deleted on a close) does nothing.
+class RasterMapViews_C : public MapWindows_I {
+public:
+  void* Create(qelMap_C*, const kyWChar* caption) override
+  {
     CMainAreaMapWnd* wnd = Spare().data();
     Spare() = nullptr;
     if (!wnd) {
@@ -228,43 +232,51 @@ void rmapInstallMapViews(CmyPOIDoc& doc)
     }
     wnd->setWindowTitle(QString::fromUtf16(caption));
     return wnd;
-  };
-  v.place = [](void* view, void*) {
+  }
+  void Place(void* view, void*) override
+  {
     CMainAreaMapWnd* wnd = Live(view);
     CMainFrame* frame = GetMainFrame();
     if (!wnd || !frame)
       return;
     frame->SetActiveView(wnd);
     AttachToTabs(wnd);
-  };
-  v.setUp = [](void* view, qelMap_C* map) {
+  }
+  void SetUp(void* view, qelMap_C* map) override
+  {
     if (CMainAreaMapWnd* wnd = Live(view))
-      SetUp(wnd, map);
-  };
-  v.load = [](void* view, qelMap_C* map, const kyWChar* path) {
+      ::SetUp(wnd, map);
+  }
+  bool Load(void* view, qelMap_C* map, const kyWChar* path) override
+  {
     CMainAreaMapWnd* wnd = Live(view);
-    return wnd && Load(wnd, map, path);
-  };
-  v.hasImage = [](void* view) {
+    return wnd && ::Load(wnd, map, path);
+  }
+  bool HasImage(void* view) override
+  {
     CMainAreaMapWnd* wnd = Live(view);
     return wnd && wnd->HasMapImage();
-  };
+  }
   // The page's stack shows the window while its page is the selected one.
-  v.show = [](void* view) {
+  void Show(void* view) override
+  {
     if (CMainAreaMapWnd* wnd = Live(view)) {
       FitToPage(wnd);
       wnd->update();
     }
-  };
-  v.fitToWindow = [](void* view) {
+  }
+  void FitToWindow(void* view) override
+  {
     if (CMainAreaMapWnd* wnd = Live(view))
       wnd->OnFitToWindow();
-  };
-  v.update = [](void* view) {
+  }
+  void Update(void* view) override
+  {
     if (CMainAreaMapWnd* wnd = Live(view))
       wnd->update();
-  };
-  v.close = [](void* view, bool keep) {
+  }
+  void Close(void* view, bool keep) override
+  {
     CMainAreaMapWnd* wnd = Live(view);
     if (!wnd)
       return;
@@ -288,7 +300,15 @@ void rmapInstallMapViews(CmyPOIDoc& doc)
     if (Spare() == wnd)
       Spare() = nullptr;
     delete wnd;
-  };
+  }
+};
+
+}  // namespace
+
+void rmapInstallMapViews(CmyPOIDoc& doc)
+{
+  static RasterMapViews_C views;
+  doc.MapViews().windows = &views;
 }
 
 void rmapSetUpForProject(CMainAreaMapWnd* wnd)

@@ -11,12 +11,6 @@
 #include "sharingUiResource.h"
 #include "uiUtil.h"
 
-ManagePrjViewFactory_T& fbManageViewFactory()
-{
-  static ManagePrjViewFactory_T factory;
-  return factory;
-}
-
 CManageFacebookPrjDlg::CManageFacebookPrjDlg(CProjectMgr& projects, QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_MANAGE_FACEBOOK_PRJ);
@@ -54,8 +48,7 @@ CManageFacebookPrjDlg::~CManageFacebookPrjDlg() = default;
 void CManageFacebookPrjDlg::OnInitDialog()
 {
   m_web.ResetAccessToken();
-  if (fbManageViewFactory())
-    m_pView = fbManageViewFactory()(*this);
+  m_pView = fbManageViewFactory()(*this);
   if (m_pView && m_pView->GetWidget())
     m_TabPages->InsertPage(m_pView->GetWidget(), QStringLiteral("Web"));
   m_web.BuildPage();

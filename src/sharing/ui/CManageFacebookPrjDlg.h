@@ -1,6 +1,6 @@
 // The uploaded-projects manager (dialog 366): a browser page on a tab "Web",
 // a line and a Close button. The browser view is the web map's: its
-// installer sets the factory below; the view passes every completed
+// the sharing installer sets the factory below; the view passes every completed
 // navigation and every "cmd" text to Web().
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "manageFacebookPrj.h"
+#include "sharingUiHooks.h"
 
 class CManageFacebookPrjDlg;
 class CProjectMgr;
@@ -23,8 +24,8 @@ public:
   // Writes the text to the file and shows it.
   virtual bool LoadHtml(const kyWStr_C& text, const kyWStr_C& path) = 0;
 };
-using ManagePrjViewFactory_T = std::function<std::unique_ptr<ManagePrjWebView_I>(CManageFacebookPrjDlg& dlg)>;
-ManagePrjViewFactory_T& fbManageViewFactory();
+using ManagePrjViewFactory_T = decltype(SharingUiHooks_S::manageView);
+inline ManagePrjViewFactory_T& fbManageViewFactory() { return sharingUiHooks().manageView; }
 
 class CManageFacebookPrjDlg : public QDialog {
 public:

@@ -17,12 +17,6 @@
 #include "uiStrings.h"
 #include "uiUtil.h"
 
-FacebookWebFactory_T& fbWebPageFactory()
-{
-  static FacebookWebFactory_T factory;
-  return factory;
-}
-
 // ---- Page 370 ------------------------------------------------------------------
 
 CUpload2FacebookDlg::CUpload2FacebookDlg(CUpload2FacebookWizard& wizard)
@@ -60,8 +54,7 @@ bool CUpload2FacebookDlg::OnInitDialog()
   setWindowTitle(uiLoadString(IDS_FACEBOOK_AUTH));
   // Every run of the wizard starts signed out.
   m_Web.m_strAccessToken.Empty();
-  if (fbWebPageFactory())
-    m_pWeb = fbWebPageFactory()(*this);
+  m_pWeb = fbWebPageFactory()(*this);
   if (m_pWeb && m_pWeb->GetWidget())
     m_TabPages->InsertPage(m_pWeb->GetWidget(), QStringLiteral("Web"));
   return false;

@@ -4,8 +4,8 @@
 // the browser's own handling of the navigation has returned, and the sheet
 // ends after the run whatever happened.
 //
-// The browser view on page 370 is the web map's: its installer sets the
-// factory below. Without one the page stays empty and cannot sign in.
+// The browser view on page 370 is the web map's: the sharing installer sets
+// the factory below.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "CWizardSheet.h"
 #include "facebookPages.h"
 #include "facebookPublish.h"
+#include "sharingUiHooks.h"
 
 class CPhotoManager;
 class CProjectMgr;
@@ -34,8 +35,8 @@ public:
   // fbOnPageCommand with the page's publisher.
   virtual void BuildPage(CFacebookPublisher& publisher) = 0;
 };
-using FacebookWebFactory_T = std::function<std::unique_ptr<FacebookWebPage_I>(CUpload2FacebookDlg& page)>;
-FacebookWebFactory_T& fbWebPageFactory();
+using FacebookWebFactory_T = decltype(SharingUiHooks_S::webPage);
+inline FacebookWebFactory_T& fbWebPageFactory() { return sharingUiHooks().webPage; }
 
 class CUpload2FacebookDlg : public CWizardPage {
 public:

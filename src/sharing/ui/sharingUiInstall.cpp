@@ -26,18 +26,19 @@ void InstallFrameCommands(CMainFrame&, CCmdTarget& target)
 {
   target.On(ID_UPLOAD_FLICKR, [] { uiUploadToFlickr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
   target.On(ID_UPLOAD_LOCR, [] { uiUploadToLocr(CPhotoManager::g_PhotoMgr()); }, EnableWithPhotos);
-  // Reached through the action registry only (not in a menu); it needs the
-  // browser page (set by the installer).
+  // Reached through the action registry only (not in a menu).
   target.On(ID_UPLOAD_FACEBOOK, [] { uiUploadToFacebook(CProjectMgr::g_PrjMgr(), CPhotoManager::g_PhotoMgr()); },
-            [](CCmdUI& ui) {
-              const bool project = uiShellHooks().isProjectOpen();
-              ui.Enable(project && fbWebPageFactory() != nullptr);
-            });
-  target.On(ID_MANAGE_UPLOADED, [] { uiManageUploadedProjects(CProjectMgr::g_PrjMgr()); },
-            [](CCmdUI& ui) { ui.Enable(fbManageViewFactory() != nullptr); });
+            [](CCmdUI& ui) { ui.Enable(uiShellHooks().isProjectOpen()); });
+  target.On(ID_MANAGE_UPLOADED, [] { uiManageUploadedProjects(CProjectMgr::g_PrjMgr()); }, nullptr);
 }
 
 }  // namespace
+
+SharingUiHooks_S& sharingUiHooks()
+{
+  static SharingUiHooks_S hooks;
+  return hooks;
+}
 
 void InstallSharingUi()
 {

@@ -69,19 +69,13 @@ kyWStr_C ScriptString(const kyWStr_C& text)
 
 }  // namespace
 
-std::function<int()>& fbMapLanguageIndex()
-{
-  static std::function<int()> index;
-  return index;
-}
-
 kyWStr_C fbMapLanguageScript()
 {
   static const kyWChar* const files[] = {u"EN.js",    u"SimplifiedChinese.js", u"TraditionalChinese.js",
                                          u"Dutch.js", u"French.js",            u"German.js",
                                          u"Italian.js", u"Japanese.js",        u"Portuguese.js",
                                          u"Russian.js", u"Spanish.js"};
-  const int index = fbMapLanguageIndex() ? fbMapLanguageIndex()() : 0;
+  const int index = fbMapLanguageIndex()();
   kyWStr_C path(u"/js/gmap/stbl/");
   path.Append(index >= 0 && index < 11 ? files[index] : files[0]);
   return path;

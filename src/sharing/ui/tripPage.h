@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kyWStr.h"
+#include "sharingUiHooks.h"
 
 class CPhoto;
 class CPhotoManager;
@@ -19,8 +20,8 @@ kyWStr_C fbGetTrackSummaryJson(const std::vector<qelLine_C*>& tracks, int displa
 
 // The page's language script below the web base.
 kyWStr_C fbMapLanguageScript();
-// The map page's language index (the web map sets it; English without).
-std::function<int()>& fbMapLanguageIndex();
+// The map page's language index (the web map's, through the installer).
+inline decltype(SharingUiHooks_S::mapLanguageIndex)& fbMapLanguageIndex() { return sharingUiHooks().mapLanguageIndex; }
 
 struct TripPageInput_S {
   kyWStr_C file;      // the page file to write

@@ -21,6 +21,7 @@
 #include "CmyPOIDoc.h"
 #include "appUi.h"
 #include "hookStandIns.h"
+#include "mapViewStandIn.h"
 #include "prjCmdObj.h"
 #include "testEnv.h"
 #include "uiTestApp.h"
@@ -103,10 +104,11 @@ protected:
     CPDlgRunner::SetShowDelay(0);
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     hooktest::FillStandIns(doc.Views());
     hooktest::FillStandIns(doc.Hooks());
-    hooktest::FillStandIns(doc.MapViews());
+    hooktest::FillMapViews(doc);
     g_PrjCmdObj()->RegisterCommands();
     fs::create_directories(in);
     fs::create_directories(out);

@@ -24,6 +24,7 @@
 #include "appServices.h"
 #include "appUi.h"
 #include "hookStandIns.h"
+#include "mapViewStandIn.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "prjServices.h"
@@ -56,7 +57,7 @@ protected:
     ASSERT_NE(doc_, nullptr);
     // No application frame and no map windows here.
     hooktest::FillStandIns(doc_->Views());
-    hooktest::FillStandIns(doc_->MapViews());
+    hooktest::FillMapViews(*doc_);
     ASSERT_TRUE(uiShellHooks().newProject(u"New Project"));
     frame_ = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame_->OnCreate());

@@ -15,6 +15,7 @@
 #include "CmyPOIDoc.h"
 #include "appUi.h"
 #include "hookStandIns.h"
+#include "mapViewStandIn.h"
 #include "prjShellWiring.h"
 #include "testEnv.h"
 #include "uiShellHooks.h"
@@ -43,7 +44,7 @@ protected:
     ASSERT_NE(doc_, nullptr);
     // No application frame and no map windows here.
     hooktest::FillStandIns(doc_->Views());
-    hooktest::FillStandIns(doc_->MapViews());
+    hooktest::FillMapViews(*doc_);
     frame_ = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame_->OnCreate());
     ui_.ClearShown();

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "appServices.h"
 #include "testWait.h"
 #include "uiWebEngine.h"
 
@@ -22,6 +23,9 @@ public:
     uiPrepareWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app_ = new QApplication(argc_, argv_);
+    // A widget test has no raster map view for its dialogs to repaint; a
+    // test that counts the repaints puts in its own.
+    appServices().redrawMapView = [] {};
   }
   void TearDown() override
   {

@@ -11,6 +11,7 @@
 #include "CDlgTracker.h"
 #include "CEventTrigger.h"
 #include "CNmeaReceiver.h"
+#include "devCfgUi.h"
 #include "nmeaTalker.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -43,6 +44,8 @@ protected:
   void SetUp() override
   {
     DeviceProjectTest::SetUp();
+    // No gauges of the track part here: the panel's plain ones.
+    devCfgUiHooks().makeGauges = [](QWidget*) { return DevGauges_S(); };
     g_heard = Heard();
     events = CEventTrigger::g_EventTrigger().Subscribe(OnEvent, nullptr);
   }

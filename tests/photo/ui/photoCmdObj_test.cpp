@@ -153,6 +153,8 @@ TEST(PhotoCommands, EditedRecordsWithBadMembers) {
 
 TEST(PhotoCommands, ShiftSelectedWithoutSelectionStillRebinds) {
   UiFixture f;
+  // The list pane selects nothing.
+  photoUiSetSelectionFn([] { return std::vector<CPhoto*>(); });
   const std::string a = f.PhotoAt("a.jpg", 0);
   ASSERT_TRUE(f.lib.AddPhoto(W(a).c_str()));
   BusRecorder bus;

@@ -24,6 +24,7 @@
 #include "appServices.h"
 #include "kyCmdRegistry.h"
 #include "kyPtrList.h"
+#include "mapTrackCmds.h"
 #include "mapView.h"
 #include "photoFixtures.h"
 #include "photoUiInstall.h"
@@ -40,6 +41,16 @@ using webtest::A;
 using webtest::W;
 
 namespace {
+
+// The track editing commands are not part of these runs: the placemark
+// dialog's properties go nowhere.
+class NoTrackCmds_C : public MapTrackCmds_I {
+public:
+  bool MoveObject(qelObj_C*, const kyGeoPoint_S&) override { return false; }
+  bool RemoveObject(qelObjList_C&) override { return false; }
+  bool SplitTrack(qelWayPoint_C*) override { return false; }
+  bool ObjectProperty(qelPOI_C*, const ObjectProperty_S&) override { return false; }
+};
 
 std::string Utf16File(const std::string& path)
 {
@@ -67,6 +78,7 @@ struct Program {
     InstallRasterMapLinks();
     appServices().hasDocument = [] { return true; };
     gmapViewServices().destMgr = &noDestinations;
+    rmapSetTrackCmds(&noTrackCmds);
     const std::string answerFile = prj.dir.file("answers.txt");
     testenv::WriteText(answerFile, answers);
     shown = prj.dir.file("shown.txt");
@@ -84,6 +96,7 @@ struct Program {
     g_CmdRegistry()->CloseRecordFiles();
     SetAppUi(nullptr);
     appServices().hasDocument = nullptr;
+    rmapSetTrackCmds(nullptr);
     CPhotoManager::g_PhotoMgr().Clear();
   }
   bool Page(const char16_t* command)
@@ -100,6 +113,7 @@ struct Program {
 
   webtest::Project prj;
   webtest::NoDestinations_C noDestinations;
+  NoTrackCmds_C noTrackCmds;
   FileScriptedUi_C ui;
   std::string shown, record;
   std::unique_ptr<CMainFrame> frame;

@@ -42,6 +42,7 @@ protected:
     std::filesystem::create_directories(dir.file("app"));
     InitPrjMgr(W(dir.file("ws")).GetBuffer(), W(dir.file("app")).GetBuffer());
     InstallPrjServices();
+    AttachPrjServices();
     CProjectMgr::g_PrjMgr().SetDocument(&doc);
     // The frame's installer gives the document its window side; the web map
     // and the document's other windows are not here.

@@ -24,6 +24,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "shellHelpers.h"
+#include "tripPage.h"
 #include "uiTestApp.h"
 #include "kyUnicode.h"
 #include "photoTestUtil.h"
@@ -109,6 +110,8 @@ struct FacebookPublish : ::testing::Test {
   FacebookPublish() : tmpEnv("TMPDIR", tmp.path().c_str())
   {
     SetAppUi(&ui);
+    // The trip page in the map page's first language.
+    fbMapLanguageIndex() = [] { return 0; };
     CPDlgRunner::SetShowDelay(0);
     pub.m_strAccessToken = kyUtf8ToWcs(kToken).c_str();
     pub.m_strUserId = u"1000042";
@@ -128,6 +131,7 @@ struct FacebookPublish : ::testing::Test {
   ~FacebookPublish() override
   {
     uploadProgressHook() = nullptr;
+    fbMapLanguageIndex() = nullptr;
     SetAppUi(nullptr);
   }
   CPhoto* Add(const std::string& name)

@@ -22,6 +22,7 @@
 #include "photoTestUtil.h"
 #include "resource.h"
 #include "sharingUiInstall.h"
+#include "tripPage.h"
 #include "uiShellHooks.h"
 
 using namespace phototest;
@@ -63,16 +64,13 @@ TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
   EXPECT_TRUE(signInShown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-  // Facebook and the manager need the browser pages, which the installer
+  // Facebook and the manager use the browser pages, which the installer
   // put in.
   EXPECT_TRUE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
   EXPECT_TRUE(actions->Query(ID_MANAGE_UPLOADED).m_enabled);
-  const FacebookWebFactory_T installedPage = fbWebPageFactory();
-  fbWebPageFactory() = nullptr;
-  fbManageViewFactory() = nullptr;
-  EXPECT_FALSE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
-  EXPECT_FALSE(actions->Query(ID_MANAGE_UPLOADED).m_enabled);
-  fbWebPageFactory() = installedPage;
+  EXPECT_TRUE(fbWebPageFactory());
+  EXPECT_TRUE(fbManageViewFactory());
+  EXPECT_TRUE(fbMapLanguageIndex());
   open = false;
   EXPECT_FALSE(actions->Query(ID_UPLOAD_FACEBOOK).m_enabled);
   open = true;
@@ -84,6 +82,7 @@ TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
     std::vector<std::string> urls;
   };
   std::vector<std::string> urls;
+  const ManagePrjViewFactory_T installedView = fbManageViewFactory();
   fbManageViewFactory() = [](CManageFacebookPrjDlg&) {
     auto view = std::make_unique<View>();
     view->widget.setObjectName(QStringLiteral("fakeView"));
@@ -99,7 +98,7 @@ TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
   EXPECT_TRUE(actions->Route(ID_MANAGE_UPLOADED));
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_NE(urls[0].find("/oauth/authorize?client_id="), std::string::npos);
-  fbManageViewFactory() = nullptr;
+  fbManageViewFactory() = installedView;
 
   frame.reset();
   lib.Clear();

@@ -37,9 +37,11 @@ struct TripPage : ::testing::Test {
   {
     SetAppUi(&ui);
     optSetDistanceUnit(0);
+    fbMapLanguageIndex() = [] { return 0; };
   }
   ~TripPage() override
   {
+    fbMapLanguageIndex() = nullptr;
     optSetDistanceUnit(0);
     SetAppUi(nullptr);
   }

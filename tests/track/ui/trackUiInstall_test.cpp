@@ -14,6 +14,8 @@
 #include "CSelectTrackDlg.h"
 #include "appServices.h"
 #include "appUi.h"
+#include "cmdObjGetters.h"
+#include "hookStandIns.h"
 #include "kyCmdRegistry.h"
 #include "mapTrackCmds.h"
 #include "qelObjList.h"
@@ -36,6 +38,7 @@ struct TrackFrame : TrackFixture {
     TrackFixture::SetUp();
     SetAppUi(&ui);
     InstallTrackUi();
+    hooktest::FillStandIns(cmdObjGetters());
     RegisterCmdTable();
     frame = std::make_unique<CMainFrame>(false);
     ASSERT_TRUE(frame->OnCreate());
