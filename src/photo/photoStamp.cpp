@@ -1,6 +1,9 @@
 // The stamp: date, time and position drawn into the photo itself. The text
 // is drawn with QPainter on a QImage over the picture's own pixels.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -95,8 +98,21 @@ bool CPhotoMeta::StampGps(bool withTime, bool withPosition)
   }
   // Anchored at the turned picture's corner, so the stamp stays inside it.
   DrawStamp(img, text);
-  const std::string stamped = p + "_s";
-  if (!plat::SaveImageFile(img, stamped, info.format).ok()) return false;
+  // The stamped picture is made under a temporary name of our own beside the
+  // photo: a user's file next to it (whatever it is called) is never written
+  // over or removed, and what a killed run left is cleared by the next save.
+  const size_t slash = p.find_last_of('/');
+  std::string stamped = (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" +
+                        plat::SaveTempPrefix(slash == std::string::npos ? p : p.substr(slash + 1)) + "XXXXXX";
+  const int fd = ::mkstemp(stamped.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  struct stat st;
+  if (!plat::SaveImageFile(img, stamped, info.format).ok() || ::stat(p.c_str(), &st) != 0 ||
+      ::chmod(stamped.c_str(), st.st_mode & 07777) != 0) {
+    RemoveFile(stamped);
+    return false;
+  }
   if (!CopyTagsInto(p, stamped)) {
     RemoveFile(stamped);
     return false;

@@ -525,7 +525,7 @@ TEST_F(PhotoMeta, StampLeavesTheUsersHiddenFilesBesideThePhoto)
   // Named like temporaries of the photo or of its kept original, and older
   // than this process.
   const char* users[] = {".IMG_1.jpg.before/IMG_1.jpg", ".IMG_1.jpg.backup", ".IMG_1.jpg_original.Ab3xYz",
-                         ".notes.txt.backup/notes.txt", ".x.tmp123"};
+                         ".notes.txt.backup/notes.txt", ".x.tmp123", "IMG_1.jpg_s"};
   const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
   for (const char* n : users) {
     const std::filesystem::path f = dir_.file(n);
@@ -541,6 +541,13 @@ TEST_F(PhotoMeta, StampLeavesTheUsersHiddenFilesBesideThePhoto)
   photo.m_bHasPos = true;
   ASSERT_TRUE(photo.StampGps(true, true));
   for (const char* n : users) EXPECT_EQ(Bytes(dir_.file(n)), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << n;
+  // A stamp that fails (no exiftool to carry the tags over) leaves them too,
+  // and no working copy of its own.
+  NoExiftool();
+  EXPECT_FALSE(photo.StampGps(true, false));
+  for (const char* n : users) EXPECT_EQ(Bytes(dir_.file(n)), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << n;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find("mirelta-tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
