@@ -17,6 +17,8 @@
 // Main frame: reload the texts of menus, bars and panes in the new language.
 // The About dialog, shown modally.
 // The raster map: repaint its view (nothing while there is none).
+// The application object: a unit the options store's setter changed (see
+// optSetUnitSink).
 #define APP_SERVICES_ENTRIES(X)                            \
   X(setPhotoTimeZoneBias, void(int))                       \
   X(autoBind, void())                                      \
@@ -26,7 +28,8 @@
   X(writeMapPage, void(int mode, const int* offsetOption)) \
   X(resetLocalizedResources, void())                       \
   X(showAboutDialog, void())                               \
-  X(redrawMapView, void())
+  X(redrawMapView, void())                                 \
+  X(unitChanged, void(bool latLong, int unit))
 struct AppServices_S {
   KY_HOOKS("AppServices_S", APP_SERVICES_ENTRIES)
 };

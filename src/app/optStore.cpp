@@ -2,13 +2,12 @@
 #include "optStore.h"
 
 #include "CRegistry.h"
+#include "appServices.h"
 #include "optStoreKeys.h"
 #include "resStrings.h"
 #include "timeZoneList.h"
 
 namespace {
-
-optUnitSink_T g_unitSink = nullptr;
 
 // Opens the key without creating it; a missing key leaves every value missing.
 class OptReader {
@@ -87,17 +86,15 @@ int optGetDistanceUnit() { return GetInt(u"DistanceUnit", 0); }
 void optSetDistanceUnit(int unit)
 {
   SetInt(u"DistanceUnit", unit);
-  if (g_unitSink)
-    g_unitSink(false, unit);
+  appServices().unitChanged(false, unit);
 }
 int optGetLatLongUnit() { return GetInt(u"LatLongUnit", 0); }
 void optSetLatLongUnit(int unit)
 {
   SetInt(u"LatLongUnit", unit);
-  if (g_unitSink)
-    g_unitSink(true, unit);
+  appServices().unitChanged(true, unit);
 }
-void optSetUnitSink(optUnitSink_T sink) { g_unitSink = sink; }
+void optSetUnitSink(optUnitSink_T sink) { appServices().unitChanged = sink; }
 
 int optGetMaxDiffPhotoTime() { return GetInt(u"MaxDiffPhotoTime", 120); }
 void optSetMaxDiffPhotoTime(int minutes) { SetInt(u"MaxDiffPhotoTime", minutes); }

@@ -121,9 +121,9 @@ void optSetGoogleAPIKEY(const kyWChar* key);
 int optGetGoogleMapEngine();
 void optSetGoogleMapEngine(int engine);
 
-// The units the panes show with are also held by the application object;
-// the application installs this to hear of a change (latLong false: the
-// distance unit).
+// The units the panes show with are also held by the application object,
+// which hears of a change through AppServices_S::unitChanged (latLong false:
+// the distance unit); the program shell installs it.
 typedef void (*optUnitSink_T)(bool latLong, int unit);
 void optSetUnitSink(optUnitSink_T sink);
 

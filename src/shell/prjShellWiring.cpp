@@ -176,6 +176,13 @@ void InstallProjectShell()
     if (CMainFrame* frame = GetMainFrame())
       frame->ResetLocalizedResources();
   };
+  // The application object's units follow the options store's setters.
+  optSetUnitSink([](bool latLong, int unit) {
+    if (latLong)
+      theApp().m_nLatLongUnit = unit;
+    else
+      theApp().m_nDistanceUnit = unit;
+  });
   static PrjMgrBackend_C backend;
   SetPrjMgrBackend(&backend);
 

@@ -8,6 +8,7 @@
 #include "CPlacemarkPropDlg.h"
 #include "CPrjMgrDlg.h"
 #include "CmyPOIDoc.h"
+#include "DeviceOptions.h"
 #include "appServices.h"
 #include "cmdObjGetters.h"
 #include "devCfgHooks.h"
@@ -42,6 +43,7 @@ void ShellVisitHookStructs(CmyPOIDoc* doc, V&& visit)
   visit(&sharingUiHooks());
   visit(&devCfgUiHooks());
   visit(&cmdObjGetters());
+  visit(&deviceOptionHooks());
   visit(doc ? &doc->Views() : nullptr);
   visit(doc ? &doc->Hooks() : nullptr);
   visit(doc ? &doc->MapViews() : nullptr);

@@ -70,6 +70,7 @@ protected:
       g_heard.mapPages.push_back(offset ? "offset " + std::to_string(*offset) : "no offset");
     };
     s.resetLocalizedResources = [] { ++g_heard.resets; };
+    s.unitChanged = [](bool, int) {};
     // The command fires on the program's bus.
     listener_ = CEventTrigger::g_EventTrigger().Subscribe(
         [](int32_t, int32_t id, void* data, void*) { g_heard.events.emplace_back(id, *static_cast<int*>(data)); },

@@ -413,6 +413,8 @@ TEST_F(DeviceSessionTest, OperationLeavingTheRangeOwesNoFinalReport)
 
 TEST_F(DeviceSessionTest, OptionsGiveTheConnectionDefaults)
 {
+  const DeviceOptions_I builtIn;
+  SetDeviceOptions(&builtIn);
   CDeviceSession s;
   s.InitFromOptions(nullptr, nullptr);
   EXPECT_EQ(s.vendorType, 3);

@@ -103,12 +103,10 @@ TEST_F(DevOptions, StoredValuesReachTheDeviceCode)
   EXPECT_EQ(agps.GetAgpsFtpUser(), "tester");
   EXPECT_EQ(agps.GetAgpsHttpUrl(), "http://127.0.0.1:8080");
 
-  // Removing brings the built-in values back, whatever the store holds.
+  // Removing empties both entries: nothing falls back to built-in values.
   devRemoveAppOptions();
-  session.InitFromOptions(nullptr, nullptr);
-  EXPECT_TRUE(session.autoScan);
-  EXPECT_EQ(session.comPort, 2);
-  EXPECT_EQ(GetAgpsOptions().GetAgpsFtpUser(), "zev0001");
+  EXPECT_FALSE(deviceOptionHooks().device);
+  EXPECT_FALSE(deviceOptionHooks().agps);
 }
 
 TEST_F(DevOptions, FtpPasswordIsStoredSealedAndReadBack)

@@ -935,6 +935,7 @@ TEST(GMapView, MouseMoveWritesTheLocationPane)
   Project p;
   Host host;
   GMapViewCore view(&host);
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(0);
   bool handled = false;
   EXPECT_TRUE(view.OnPageCommand(u"cmd:mapMouseMove:47.5:-8.25", &handled));

@@ -58,15 +58,6 @@ std::string Utf8(const kyWStr_C& s)
   return uiQStr(s).toStdString();
 }
 
-// The application's units follow the options store's setters.
-void UnitSink(bool latLong, int unit)
-{
-  if (latLong)
-    theApp().m_nLatLongUnit = unit;
-  else
-    theApp().m_nDistanceUnit = unit;
-}
-
 // Stands in for the project command "exitProg" while the project commands
 // are not part of the program: a replayed record ends the run through its
 // normal path, where the shut-down runs once.
@@ -90,7 +81,6 @@ CQuorvelApp::~CQuorvelApp()
 {
   if (GetAppUi() == m_ui.get())
     SetAppUi(nullptr);
-  optSetUnitSink(nullptr);
 }
 
 void CQuorvelApp::PrepareProcess()
@@ -345,7 +335,6 @@ bool CQuorvelApp::i_InitInstance()
 {
   i_InstallUi();
   uiInstallQtTranslation();
-  optSetUnitSink(UnitSink);
   // The device code pumps events while it waits.
   uiShellHooks().installIdleHook();
 

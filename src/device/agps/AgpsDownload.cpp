@@ -5,15 +5,13 @@
 #include <unistd.h>
 
 #include "DeviceModel.h"
+#include "DeviceOptions.h"
 #include "platHttp.h"
 
 const char* const kAgpsFtpFileName = "MTK7d.EPO";
 const char* const kAgpsHttpFilePath = "/ftp_folder/AGPS/MTK7d.BIN";
 
 namespace {
-
-const AgpsOptions_I* g_agpsOptions = nullptr;
-const AgpsOptions_I g_agpsDefaults;
 
 struct Sink {
   FILE* file = nullptr;
@@ -75,9 +73,9 @@ std::string JoinFolder(const std::string& folderUrl, const char* name)
 
 }  // namespace
 
-void SetAgpsOptions(const AgpsOptions_I* options) { g_agpsOptions = options; }
+void SetAgpsOptions(const AgpsOptions_I* options) { deviceOptionHooks().agps = options; }
 
-const AgpsOptions_I& GetAgpsOptions() { return g_agpsOptions ? *g_agpsOptions : g_agpsDefaults; }
+const AgpsOptions_I& GetAgpsOptions() { return *deviceOptionHooks().agps.Get(); }
 
 const char* const kAgpsNoSecureLogin =
     "The AGPS FTP server offers no secure login (TLS); the password was not sent.";

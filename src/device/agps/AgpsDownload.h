@@ -1,7 +1,7 @@
 // Fetching the EPO data file from the AGPS servers, and where those servers
 // are. The addresses and the FTP account are options of the application; the
-// device code reads them through AgpsOptions_I, whose defaults apply until the
-// application installs its own source. The FTP password is a secret: the
+// device code reads them through AgpsOptions_I, whose source the application
+// installs (the methods' own values are the built-in ones). The FTP password is a secret: the
 // application backs it with its protected store, and it never reaches a trace
 // or a plain file here.
 #pragma once
@@ -20,7 +20,8 @@ public:
   virtual std::string GetAgpsHttpUrl() const { return "https://www.vyngps.example"; }
 };
 
-// The installed source (null restores the defaults); not owned.
+// The source is the entry DeviceOptionHooks_S::agps; not owned. The process
+// stops when none is installed.
 void SetAgpsOptions(const AgpsOptions_I* options);
 const AgpsOptions_I& GetAgpsOptions();
 

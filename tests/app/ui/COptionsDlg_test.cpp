@@ -121,6 +121,7 @@ TEST_F(OptionsDlg, EmptyRegistryShowsTheDefaultsAndOkRecordsThemAll)
 
 TEST_F(OptionsDlg, ShowsStoredValuesAndOkStoresWhatTheControlsHold)
 {
+  optSetUnitSink([](bool, int) {});
   optSetDistanceUnit(1);
   optSetLatLongUnit(1);
   optSetSeparateTrackTimeUnit(1);

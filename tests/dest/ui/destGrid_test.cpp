@@ -141,6 +141,7 @@ TEST_F(DestGrid, ColumnsRatingsAndChecks)
 
 TEST_F(DestGrid, PicksAndCoordinates)
 {
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(1);
   for (int i = 5; i < 13; ++i)
     items.push_back(mgr.CreateDest(u"more", u"", u"", 0, u"", u"", -1.5, 2.0));

@@ -108,6 +108,7 @@ void AnswerIconSelector(const QString& pick, bool ok, std::string* preset)
 
 TEST_F(DestPropDlg, FillsFromTheDestination)
 {
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(0);
   CDestinationProgDlg dlg(poi, false);
   EXPECT_EQ(dlg.windowTitle(), "Destination Properties");
@@ -217,6 +218,7 @@ TEST_F(DestPropDlg, EventsScheduleAndTags)
 
 TEST_F(DestPropDlg, ReducedEditorAllowsSevenCharacters)
 {
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(0);
   dest->SetPosition(-33.5, 10.0);
   struct Case {

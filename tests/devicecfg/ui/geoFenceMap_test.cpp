@@ -109,6 +109,7 @@ protected:
 
 TEST_F(GeoFenceMap, FencesReachThePageAndTheUsersFencesComeBack)
 {
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(1);
   CConfigDeviceKQTrackerDlg dlg(nullptr);
   ASSERT_TRUE(dlg.OnInitDialog());

@@ -138,6 +138,7 @@ TEST_F(TrackerDlg, AFailingSaveKeepsTheOldFileAndTheDialogOpen)
 
 TEST_F(TrackerDlg, GeoFenceCommandsMoveOnlyTheFencesTheyName)
 {
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(1);
   CConfigDeviceKQTrackerDlg dlg(nullptr);
   ASSERT_TRUE(dlg.OnInitDialog());

@@ -104,6 +104,7 @@ TEST(PhotoGrids, RowsAndProperties) {
   qelPOI_C* poi = f.proj->CreatePOI(u"Opera", f.mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0),
                                     kyGeoPoint_S(151.2153, -33.8568, 0), nullptr, 0);
   tagged->SetPlacemark(poi, true);
+  optSetUnitSink([](bool, int) {});
   optSetLatLongUnit(1);
   grid.UpdateContents();
   ASSERT_EQ(grid.Model()->rowCount(), 2);

@@ -36,6 +36,7 @@ struct TripPage : ::testing::Test {
   TripPage()
   {
     SetAppUi(&ui);
+    optSetUnitSink([](bool, int) {});
     optSetDistanceUnit(0);
     fbMapLanguageIndex() = [] { return 0; };
   }

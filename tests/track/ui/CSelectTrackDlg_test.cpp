@@ -23,6 +23,7 @@ struct SelectTrack : TrackFixture {
   void TearDown() override
   {
     CPhotoManager::g_PhotoMgr().SetDisplayTimeZoneBias(0);
+    optSetUnitSink([](bool, int) {});
     optSetDistanceUnit(0);
     TrackFixture::TearDown();
   }
@@ -98,6 +99,7 @@ TEST_F(SelectTrack, CellTexts)
   tracks.AddTail(timed);
   tracks.AddTail(untimed);
   CPhotoManager::g_PhotoMgr().SetDisplayTimeZoneBias(-60);  // one hour east of UTC
+  optSetUnitSink([](bool, int) {});
   optSetDistanceUnit(UnitImperial);
   CSelectTrackDlg dlg(&tracks);
   dlg.OnInitDialog();
