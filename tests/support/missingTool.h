@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <source_location>
 #include <string>
 
 #include "toolRunner.h"
@@ -28,13 +27,15 @@ inline bool ToolsRequired()
 // When it is missing the result is empty, and the test fails (its own checks
 // still run) when tools are required; otherwise its output says which
 // cross-check was left out.
-inline std::string CrossCheckTool(const std::string& name,
-                                  const std::source_location at = std::source_location::current())
+// (The caller's place comes from the builtins both compilers have: clang 14
+// has no std::source_location with this standard library.)
+inline std::string CrossCheckTool(const std::string& name, const char* file = __builtin_FILE(),
+                                  int line = __builtin_LINE())
 {
   std::string path = FindProgram(name);
   if (path.empty()) {
     if (ToolsRequired())
-      ADD_FAILURE_AT(at.file_name(), int(at.line())) << name << " is not installed (MIRELTA_REQUIRE_TOOLS=1)";
+      ADD_FAILURE_AT(file, line) << name << " is not installed (MIRELTA_REQUIRE_TOOLS=1)";
     else
       std::cout << "[   NOTE   ] " << name << " is not installed: its cross-check is left out\n";
   }
