@@ -183,6 +183,13 @@ kyWStr_C fbUrlForTrace(const kyWStr_C& url)
   const size_t at = text.rfind(u'@', hostEnd - 1);
   if (at != std::u16string::npos && at >= host)
     host = at + 1;
+  // A ";" has no place in a host: what follows it (parameters) is left out,
+  // and with it the path.
+  const size_t semicolon = text.find(u';', host);
+  if (semicolon < hostEnd) {
+    out += u"//" + text.substr(host, semicolon - host);
+    return kyWStr_C(out.c_str());
+  }
   out += u"//" + text.substr(host, hostEnd - host);
   if (hostEnd < text.size() && (text[hostEnd] == u'/' || text[hostEnd] == u'\\')) {
     // Path parameters (";jsessionid=...") are the query's kin: left out too.

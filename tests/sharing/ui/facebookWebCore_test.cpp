@@ -140,6 +140,7 @@ TEST_F(FacebookWeb, TheSignInTraceKeepsOnlyWhereThePageIs)
       {"https://sso.example/login?auth=Zx81Secret&pass=hunter22Secret", "https://sso.example/login"},
       {"https://sso.example/s?sid=9f3cSecret#session=a1b2Secret&ticket=ST-1-Secret", "https://sso.example/s"},
       {"https://sso.example/app;jsessionid=F00DSecret?x=1", "https://sso.example/app"},
+      {"http://127.0.0.1;sid=B0ldSecret/cb?x", "http://127.0.0.1"},
       {"https://ann:PASSsecret@sso.example:8443/home", "https://sso.example:8443/home"},
       {"https://ann:p%40ss%2Fword@sso.example/@walker/home?x", "https://sso.example/@walker/home"},
       {"https://sso.example", "https://sso.example"},
