@@ -496,4 +496,13 @@ int OpenPrivateFile(const std::string& path, int extraFlags)
   return fd;
 }
 
+std::FILE* FopenPrivate(const std::string& path, int extraFlags, const char* mode)
+{
+  const int fd = OpenPrivateFile(path, extraFlags);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return f;
+}
+
 }  // namespace plat

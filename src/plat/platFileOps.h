@@ -174,5 +174,7 @@ std::FILE* FopenRegular(const std::string& path);
 // is made 0600 too. extraFlags adds O_TRUNC, O_APPEND or O_RDWR (for O_WRONLY).
 // A blocking descriptor, or -1 with errno set.
 int OpenPrivateFile(const std::string& path, int extraFlags = 0);
+// The same as a stdio stream opened with mode ("wb", "w+b", "ab"), or null.
+std::FILE* FopenPrivate(const std::string& path, int extraFlags, const char* mode);
 
 }  // namespace plat

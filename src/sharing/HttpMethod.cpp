@@ -150,17 +150,6 @@ constexpr size_t kTracedText = 512;
 // and error XML are small, and a long page is no one's error text.
 constexpr size_t kReadErrorReply = 64 * 1024;
 
-int HexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // The value of n hex digits at text[at], or -1.
 int HexAt(const std::string& text, size_t at, size_t n)
 {
@@ -168,7 +157,7 @@ int HexAt(const std::string& text, size_t at, size_t n)
     return -1;
   int v = 0;
   for (size_t i = 0; i < n; ++i) {
-    const int d = HexValue(text[at + i]);
+    const int d = kyHexDigitValue(static_cast<unsigned char>(text[at + i]));
     if (d < 0)
       return -1;
     v = v * 16 + d;
@@ -210,8 +199,12 @@ int Spellings(const std::string& text, size_t at, unsigned char b, size_t out[4]
       size_t p = at + (hex ? 3 : 2);
       long v = 0;
       const size_t digits = p;
-      while (p < text.size() && p - digits < 8 && (hex ? HexValue(text[p]) >= 0 : (text[p] >= '0' && text[p] <= '9'))) {
-        v = v * (hex ? 16 : 10) + (hex ? HexValue(text[p]) : text[p] - '0');
+      while (p < text.size() && p - digits < 8) {
+        const int d = hex ? kyHexDigitValue(static_cast<unsigned char>(text[p]))
+                          : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
+        if (d < 0)
+          break;
+        v = v * (hex ? 16 : 10) + d;
         ++p;
       }
       if (p > digits && p < text.size() && text[p] == ';' && v == b)

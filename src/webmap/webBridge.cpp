@@ -1,6 +1,7 @@
 #include "webBridge.h"
 
 #include "HttpMethod.h"
+#include "kyFormat.h"
 
 bool webIsPageCommand(const kyWChar* text)
 {
@@ -23,29 +24,14 @@ WebCmdPick_S webPickIeCommand(const kyWChar* url, const kyWChar* appData)
   return pick;
 }
 
-namespace {
-
-int HexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 kyWStr_C webDecodeCommandUrl(const std::string& encoded)
 {
   std::string bytes;
   bytes.reserve(encoded.size());
   for (size_t i = 0; i < encoded.size(); ++i) {
     if (encoded[i] == '%' && i + 2 < encoded.size()) {
-      const int hi = HexValue(encoded[i + 1]);
-      const int lo = HexValue(encoded[i + 2]);
+      const int hi = kyHexDigitValue(static_cast<unsigned char>(encoded[i + 1]));
+      const int lo = kyHexDigitValue(static_cast<unsigned char>(encoded[i + 2]));
       if (hi >= 0 && lo >= 0) {
         bytes += char(hi * 16 + lo);
         i += 2;

@@ -26,17 +26,9 @@ constexpr int kReadAttempts = 3;
 
 // In the program's own state folder (never a fixed name in the shared
 // temporary folder), made private and never through a link.
-std::string TracePath()
-{
-  return plat::StateDir() + "/VOSKARIN_COM_LOG.txt";
-}
-
 FILE* OpenTrace()
 {
-  const int fd = plat::OpenPrivateFile(TracePath(), O_RDWR | O_TRUNC);
-  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
-  if (!f && fd >= 0) ::close(fd);
-  return f;
+  return plat::FopenPrivate(plat::StateDir() + "/VOSKARIN_COM_LOG.txt", O_RDWR | O_TRUNC, "w+b");
 }
 
 }  // namespace

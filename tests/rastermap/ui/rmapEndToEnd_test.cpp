@@ -14,6 +14,7 @@
 #include "qelRecords.h"
 #include "rmapTestUtil.h"
 #include "testEnv.h"
+#include "testWait.h"
 #include "toolRunner.h"
 
 namespace {
@@ -100,8 +101,10 @@ TEST(RasterMapEndToEnd, ArchiveOpensOnTheTrackEditorOverTheRasterMap)
   // and fontconfig's process-wide objects).
   testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
   const std::string picture = keep ? std::string(keep) : dir.file("shot.png");
+  // The program with its browser engine: under the sanitizers on a loaded
+  // machine it took over two minutes, so only a hang may reach the bound.
   const int rc = testenv::RunTool({MIRELTA_RMAP_SCREENSHOT_TOOL, archive, picture}, dir.file("out.txt"),
-                                  dir.file("err.txt"), 120);
+                                  dir.file("err.txt"), testenv::kWaitMs / 1000);
   const std::vector<unsigned char> err = testenv::ReadBytes(dir.file("err.txt"));
   ASSERT_EQ(rc, 0) << std::string(err.begin(), err.end());
   QImage shot(QString::fromStdString(picture));
