@@ -495,7 +495,9 @@ SaveBatch::SaveBatch() = default;
 
 SaveBatch::~SaveBatch()
 {
-  Finish();
+  // A report may have added again.
+  do Finish();
+  while (!held_.empty());
 }
 
 bool SaveBatch::Add(const std::string& target, const std::function<bool()>& write, Done done)

@@ -66,7 +66,6 @@ public:
   void Abort();
 
 private:
-  friend class SaveBatch;
   bool i_Begin(const std::string& target, bool durable, bool forWriter, bool privateFile = false);
 
   SaveBatch* batch_ = nullptr;  // the batch that takes the committed file
