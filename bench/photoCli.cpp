@@ -11,9 +11,10 @@
 //                              opens that project, adds the folder's photos,
 //                              matches them and writes the position into
 //                              every file; fails unless all were written.
-//                              The folder is synced once, at the end of the
-//                              run (plat::FolderSyncBatch); "each": after
-//                              every photo
+//                              As the geotag run: the new files are synced
+//                              together before they replace their photos
+//                              (plat::SaveBatch); "each": each photo synced
+//                              before its rename and its folder after
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,11 +131,17 @@ int Geotag(const std::string& dir, const std::string& folder, bool exiftool, boo
     CPhotoManager lib;
     lib.AddPhotosFromFolder(W(folder).c_str(), false, nullptr, nullptr);
     lib.AutoBind();
-    std::unique_ptr<plat::FolderSyncBatch> batch;
+    std::unique_ptr<plat::SaveBatch> batch;
     if (!syncEach)
-      batch = std::make_unique<plat::FolderSyncBatch>();
-    for (CPhoto* p = lib.GetFirstPhoto(); p; p = p->m_pNext, ++count)
-      written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
+      batch = std::make_unique<plat::SaveBatch>();
+    for (CPhoto* p = lib.GetFirstPhoto(); p; p = p->m_pNext, ++count) {
+      auto write = [p, exiftool] { return exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus(); };
+      if (!batch)
+        written += write();
+      else
+        batch->Add(kyWcsToUtf8(p->m_strOrgPath.GetBuffer()), write, [&written](bool ok) { written += ok; });
+    }
+    batch.reset();  // the last photos take their places
   }
   mgr.CloseActiveProject();
   std::printf("%d of %d written\n", written, count);

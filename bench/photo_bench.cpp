@@ -151,10 +151,14 @@ void BM_GeotagOurs(benchmark::State& state, bool exiftool)
     auto lib = AddAndMatch(folder);
     int written = 0;
     {
-      // The folder is synced once, at the end of the run.
-      plat::FolderSyncBatch batch;
+      // As the geotag run: the new files are synced together before they
+      // replace their photos.
+      plat::SaveBatch batch;
       for (CPhoto* p = lib->GetFirstPhoto(); p; p = p->m_pNext)
-        written += exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus();
+        batch.Add(
+          kyWcsToUtf8(p->m_strOrgPath.GetBuffer()),
+          [p, exiftool] { return exiftool ? p->WriteGpsExifTool() : p->WriteGpsGdiplus(); },
+          [&written](bool ok) { written += ok; });
     }
     state.counters["written"] = written;
     state.PauseTiming();

@@ -112,7 +112,9 @@ public:
 
   // ---- Runs over the photos, one file at a time (photoRuns.cpp) ---------------
   // Writes each matched position into its photo; a file that cannot be
-  // written is reported in an error box and the run goes on.
+  // written is reported in an error box and the run goes on. The new files
+  // replace their photos in batches (plat::SaveBatch), so a photo whose new
+  // file could not take its place is reported when its batch ends.
   void WriteGpsToPhotos(PhotoProgressFn progress, void* data);
   void StampPhotos(bool withTime, bool withPosition, PhotoProgressFn progress, void* data);
   // Every photo and media item; false for a zero span.

@@ -16,12 +16,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kyWStr.h"
 #include "platExif.h"
 #include "platImage.h"
+
+namespace plat {
+class SaveBatch;
+}
 
 // Rotation codes (the encoder values of a quarter turn).
 constexpr int kPhotoRotateCW = 13;   // 90 degrees clockwise
@@ -40,6 +45,11 @@ public:
 
   // Writing into the photo file (m_strOrgPath).
   bool WriteGps();
+  // WriteGps for a run over many photos: the photo file is replaced when the
+  // batch puts its saves in place, and done then says whether it was (as
+  // plat::SaveBatch::Add's done). A photo whose file was not replaced gets
+  // back the state it had before, so it is written again next time.
+  bool WriteGps(plat::SaveBatch& batch, std::function<void(bool ok)> done);
   bool WriteGpsExifTool();
   bool WriteGpsGdiplus();
   // span: signed 100-ns units added to the shot time.

@@ -209,6 +209,19 @@ bool CPhotoMeta::WriteGps()
   return WriteGpsGdiplus();
 }
 
+bool CPhotoMeta::WriteGps(plat::SaveBatch& batch, std::function<void(bool ok)> done)
+{
+  const bool hadGps = m_bHasExifGps, changed = m_bPosChanged;
+  return batch.Add(Utf8(m_strOrgPath.GetBuffer()), [this] { return WriteGps(); },
+                   [this, hadGps, changed, done = std::move(done)](bool ok) {
+                     if (!ok) {
+                       m_bHasExifGps = hadGps;
+                       m_bPosChanged = changed;
+                     }
+                     if (done) done(ok);
+                   });
+}
+
 bool CPhotoMeta::WriteGpsExifTool()
 {
   if (!m_bHasPos || !m_bPosChanged) return true;

@@ -89,10 +89,19 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
 {
   const int count = GetPhotoCount();
   int i = 0;
-  plat::FolderSyncBatch folderSync;
+  // The photos' new files are synced together before any is renamed over
+  // its photo (one sync, not one a photo); a photo whose file did not take
+  // its place is reported when the batch is finished (at the latest when
+  // the run ends, stopped or not).
+  plat::SaveBatch batch;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
-    if (!photo->WriteGps())
-      photoRunHooks().errorBox(FailText(u"Can not save GPS data to %s", photo->GetFileName()).GetBuffer());
+    const kyWStr_C name = photo->GetFileName();
+    auto report = [name](bool ok) {
+      if (!ok)
+        photoRunHooks().errorBox(FailText(u"Can not save GPS data to %s", name).GetBuffer());
+    };
+    if (!photo->WriteGps(batch, report))
+      report(false);
     if (progress) {
       ++i;
       if (!progress(Percent(i, count), photo->GetFileName().GetBuffer(), data))

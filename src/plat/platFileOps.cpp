@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <system_error>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -289,6 +293,45 @@ bool LinuxFileOps::SetReadOnly(const std::string& path, bool readOnly)
   return ec ? Fail(ec) : true;
 }
 
+namespace {
+
+// Local disk file systems whose sync of the whole file system writes every
+// file's data and metadata and then flushes the drive's cache, as an fsync of
+// each file would.
+bool SyncsWholeFileSystem(int fd)
+{
+  struct statfs st;
+  if (::fstatfs(fd, &st) != 0) return false;
+  switch (static_cast<unsigned long>(st.f_type)) {
+  case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+  case XFS_SUPER_MAGIC:
+  case BTRFS_SUPER_MAGIC:
+  case F2FS_SUPER_MAGIC:
+    return true;
+  default:
+    return false;
+  }
+}
+
+}  // namespace
+
+bool LinuxFileOps::SyncFiles(const std::vector<WrittenFile>& files)
+{
+  std::vector<dev_t> synced;
+  for (const WrittenFile& f : files) {
+    struct stat st;
+    if (f.folderFd >= 0 && ::fstat(f.folderFd, &st) == 0 && SyncsWholeFileSystem(f.folderFd)) {
+      if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+      if (::syncfs(f.folderFd) != 0) return Fail(errno);
+      synced.push_back(st.st_dev);
+      continue;
+    }
+    if (f.fd < 0) return Fail(EBADF);
+    if (::fsync(f.fd) != 0) return Fail(errno);
+  }
+  return true;
+}
+
 std::string LinuxFileOps::CurrentDir()
 {
   std::error_code ec;
@@ -396,6 +439,13 @@ bool FailingFileOps::RemoveDir(const std::string& path)
 bool FailingFileOps::SetReadOnly(const std::string& path, bool readOnly)
 {
   return !Fails(kSetReadOnly, path) && LinuxFileOps::SetReadOnly(path, readOnly);
+}
+
+bool FailingFileOps::SyncFiles(const std::vector<WrittenFile>& files)
+{
+  for (const WrittenFile& f : files)
+    if (Fails(kSyncFiles, f.path)) return false;
+  return LinuxFileOps::SyncFiles(files);
 }
 
 bool FailingFileOps::SetCurrentDir(const std::string& path)

@@ -35,6 +35,13 @@ struct FileEntry {
   uint64_t size = 0;  // 0 for folders
 };
 
+// A file written for a batch of saves (platSaveFile.h) and not yet renamed.
+struct WrittenFile {
+  std::string path;
+  int fd = -1;        // open on the file
+  int folderFd = -1;  // its folder, opened before the file was written
+};
+
 // The thread's last error: an errno value after a failed file operation, or a
 // code the caller sets (the Windows thread last-error code).
 uint32_t LastError();
@@ -70,6 +77,9 @@ public:
   virtual bool RemoveDir(const std::string& path) = 0;
   // Sets or clears the owner's write permission.
   virtual bool SetReadOnly(const std::string& path, bool readOnly) = 0;
+  // Puts the written data of the files on the disk in one pass; false
+  // (LastError() set) when any of it may not be there.
+  virtual bool SyncFiles(const std::vector<WrittenFile>& files) = 0;
   virtual std::string CurrentDir() = 0;
   virtual bool SetCurrentDir(const std::string& path) = 0;
 };
@@ -89,6 +99,12 @@ public:
   bool CreateDirs(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool SetReadOnly(const std::string& path, bool readOnly) override;
+  // A file system whose own sync is known to reach the disk (local disk
+  // file systems) is synced once, through the folder descriptor: Linux's
+  // syncfs waits for the writes and reports the write-back errors since
+  // that descriptor was opened. Any other (a FUSE or network mount, whose
+  // syncfs need not reach the storage) has each file synced.
+  bool SyncFiles(const std::vector<WrittenFile>& files) override;
   std::string CurrentDir() override;
   bool SetCurrentDir(const std::string& path) override;
 };
@@ -97,9 +113,10 @@ public:
 // LastError() set, nothing changed). Calls are counted per operation.
 class FailingFileOps : public LinuxFileOps {
 public:
-  // CreatePrivateDir counts and fails as kCreateDir.
+  // CreatePrivateDir counts and fails as kCreateDir; SyncFiles counts once
+  // per file and fails as a whole when a rule takes one of its files.
   enum Op { kList, kStat, kCopyFile, kCopyTree, kRename, kRemoveFile, kRemoveTree, kCreateDir,
-            kCreateDirs, kRemoveDir, kSetReadOnly, kSetCurrentDir, kOpCount };
+            kCreateDirs, kRemoveDir, kSetReadOnly, kSetCurrentDir, kSyncFiles, kOpCount };
 
   // Makes op fail for paths that contain pathPart (any path when empty), from
   // the (skip + 1)-th such call on.
@@ -119,6 +136,7 @@ public:
   bool CreateDirs(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool SetReadOnly(const std::string& path, bool readOnly) override;
+  bool SyncFiles(const std::vector<WrittenFile>& files) override;
   bool SetCurrentDir(const std::string& path) override;
 
 private:

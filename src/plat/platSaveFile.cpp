@@ -257,6 +257,14 @@ void SyncFolderNow(const std::string& dir)
 }
 
 thread_local FolderSyncBatch* t_batch = nullptr;
+// The batch whose Add runs a write on this thread.
+thread_local SaveBatch* t_saveBatch = nullptr;
+
+// A batch is finished early when it holds this many files or bytes: each
+// held copy takes a descriptor and the room of a whole file beside its
+// target until then.
+constexpr size_t kMaxHeldFiles = 100;
+constexpr uint64_t kMaxHeldBytes = uint64_t(256) << 20;
 
 // A replaced file's blocks are freed when its last descriptor closes, inside
 // the rename when none is open: milliseconds for a photo. A descriptor held
@@ -368,6 +376,7 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter,
   mode_ = -1;
   large_ = false;
   durable_ = durable;
+  batch_ = nullptr;
   if (target.empty() || target.back() == '/') return Fail(EINVAL);
   std::string real;
   if (!FollowLinks(target, real)) return false;
@@ -386,6 +395,9 @@ bool FileSaver::i_Begin(const std::string& target, bool durable, bool forWriter,
   } else {
     const std::string prefix = SaveTempPrefix(NameOf(real));
     RemoveStaleTemps(DirOf(real), prefix);
+    // The batch's sync reports what went wrong in the folder's file system
+    // since it noted the folder, so before anything is written.
+    if (durable && t_saveBatch && t_saveBatch->i_NoteFolder(DirOf(real))) batch_ = t_saveBatch;
     if (!forWriter) {
       fd_ = MakeTempFile(DirOf(real) + "/" + prefix, temp_, privateFile ? 0600 : 0666);
     } else if (MakeTempFolder(DirOf(real) + "/" + prefix, folder_)) {
@@ -441,6 +453,17 @@ bool FileSaver::Commit()
   // The bytes are on the disk before the name points at them, so a power cut
   // leaves the old file or the new one, never an empty one.
   if (mode_ >= 0 && ::fchmod(fd_, mode_t(mode_)) != 0) err = errno;
+  if (!err && batch_ && batch_ == t_saveBatch) {
+    // The batch syncs it with the others and renames it when it finishes.
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) st.st_size = 0;
+    batch_->i_Hold(SaveBatch::Held{fd_, temp_, folder_, target_, large_}, uint64_t(st.st_size));
+    fd_ = -1;
+    temp_.clear();
+    folder_.clear();
+    batch_ = nullptr;
+    return true;
+  }
   if (!err && durable_ && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
@@ -466,6 +489,94 @@ void FileSaver::Abort()
   temp_.clear();
   if (!folder_.empty()) ::rmdir(folder_.c_str());
   folder_.clear();
+}
+
+SaveBatch::SaveBatch() = default;
+
+SaveBatch::~SaveBatch()
+{
+  // A report may have added again.
+  do Finish();
+  while (!held_.empty());
+}
+
+bool SaveBatch::Add(const std::string& target, const std::function<bool()>& write, Done done)
+{
+  std::string real;
+  bool holds = false;
+  if (FollowLinks(target, real))
+    for (const Held& h : held_) holds = holds || h.target == real;
+  if (holds || held_.size() >= kMaxHeldFiles || bytes_ >= kMaxHeldBytes) Finish();
+  const size_t begin = held_.size();
+  SaveBatch* const outer = t_saveBatch;
+  t_saveBatch = this;
+  const bool ok = write();
+  t_saveBatch = outer;
+  if (!ok) return false;
+  if (held_.size() == begin) {
+    if (done) done(true);
+  } else {
+    groups_.push_back(Group{begin, held_.size(), std::move(done)});
+  }
+  return true;
+}
+
+bool SaveBatch::i_NoteFolder(const std::string& dir)
+{
+  if (folders_.count(dir)) return true;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  folders_.emplace(dir, fd);
+  return true;
+}
+
+void SaveBatch::i_Hold(Held held, uint64_t size)
+{
+  held_.push_back(std::move(held));
+  bytes_ += size;
+}
+
+void SaveBatch::Finish()
+{
+  // Taken first: a report may add to the batch again.
+  const std::vector<Held> held = std::move(held_);
+  const std::vector<Group> groups = std::move(groups_);
+  const std::map<std::string, int> folders = std::move(folders_);
+  held_.clear();
+  groups_.clear();
+  folders_.clear();
+  bytes_ = 0;
+  std::vector<WrittenFile> files;
+  for (const Held& h : held) {
+    const auto f = folders.find(DirOf(h.target));
+    files.push_back(WrittenFile{h.temp, h.fd, f == folders.end() ? -1 : f->second});
+  }
+  // Every copy is on the disk before the first rename; when that cannot be
+  // told, no photo is replaced.
+  const int syncErr = held.empty() || Files().SyncFiles(files) ? 0 : int(LastError());
+  std::vector<int> errs(held.size(), syncErr);
+  std::vector<std::string> renamed;
+  for (size_t i = 0; i < held.size(); ++i) {
+    const Held& h = held[i];
+    if (!syncErr) {
+      const int replaced = h.large ? ::open(h.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+      if (!Files().Rename(h.temp, h.target)) errs[i] = int(LastError());
+      if (replaced >= 0) LateCloser::Instance().Close(replaced);
+    }
+    ::close(h.fd);
+    if (errs[i]) ::unlink(h.temp.c_str());
+    if (!h.folder.empty()) ::rmdir(h.folder.c_str());
+    const std::string dir = DirOf(h.target);
+    if (!errs[i] && std::find(renamed.begin(), renamed.end(), dir) == renamed.end()) renamed.push_back(dir);
+  }
+  for (const auto& f : folders) ::close(f.second);
+  for (const std::string& dir : renamed) FolderSyncBatch::SyncFolder(dir);
+  for (const Group& g : groups) {
+    int err = 0;
+    for (size_t i = g.begin; i < g.end && !err; ++i) err = errs[i];
+    SetLastError(uint32_t(err));
+    if (g.done) g.done(err == 0);
+  }
 }
 
 bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable)

@@ -10,7 +10,9 @@
 //   into it.
 // The new file has the mode of the file it replaces, or the umask's default.
 // It is synced before it takes the target's name, and the folder after (at
-// the end of a FolderSyncBatch when one is open on the thread).
+// the end of a FolderSyncBatch when one is open on the thread). A save made
+// for a SaveBatch (below) is synced with the batch's others and renamed when
+// the batch is finished.
 // Temporary files beside the target that an earlier run left (killed while
 // writing) are removed when the target is written again, and the private
 // folders of writers (below) left in a folder when anything is written there.
@@ -21,10 +23,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace plat {
+
+class SaveBatch;
 
 class FileSaver {
 public:
@@ -61,6 +68,7 @@ public:
 private:
   bool i_Begin(const std::string& target, bool durable, bool forWriter, bool privateFile = false);
 
+  SaveBatch* batch_ = nullptr;  // the batch that takes the committed file
   bool direct_ = false;  // the target is a device or a FIFO
   int fd_ = -1;
   std::string folder_;  // the private folder of BeginForWriter
@@ -86,11 +94,68 @@ public:
 
 private:
   friend class FileSaver;
+  friend class SaveBatch;
   // Syncs the folder now, or records it for the end of the open batch.
   static void SyncFolder(const std::string& dir);
 
   FolderSyncBatch* outer_;
   std::vector<std::string> folders_;
+};
+
+// Puts many saves in place together, for a run that writes many files (a
+// geotag run over a folder of photos): one sync for all of them instead of
+// one per file. The durable saves that a write given to Add commits on this
+// thread are held: each written copy stays beside its target under its
+// temporary name. Finish (and the end of the batch, and Add when the batch
+// holds many files or bytes) then makes every held copy lasting in one pass
+// (FileOps::SyncFiles), renames each over its target, and syncs each folder
+// once. A target is never replaced by a copy that is not on the disk yet: a
+// failed sync renames nothing and drops every held copy; a failed rename
+// drops that copy alone. Saves of devices and FIFOs and saves without a sync
+// are made as without a batch.
+class SaveBatch {
+public:
+  // What a write's saves came to: true when each took its target's place,
+  // false (LastError() set) when any did not.
+  using Done = std::function<void(bool ok)>;
+
+  SaveBatch();
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+
+  // Runs write, whose durable saves the batch holds, and returns what it
+  // returned. target is the file write replaces, which it may read first:
+  // when a save over it is held, the batch is finished before, so write
+  // reads it as saved. done is called once when write returned true: at
+  // once (true) when write held nothing, else when the batch puts its saves
+  // in place (done may Add again then).
+  bool Add(const std::string& target, const std::function<bool()>& write, Done done);
+  // Puts every held save in place, as above.
+  void Finish();
+
+private:
+  friend class FileSaver;
+  struct Held {
+    int fd = -1;
+    std::string temp;
+    std::string folder;  // a writer's private folder
+    std::string target;
+    bool large = false;
+  };
+  struct Group {
+    size_t begin = 0, end = 0;  // its saves in held_
+    Done done;
+  };
+  // Called by the saves of a write: the folder before its copy is written,
+  // then the copy, which the batch now owns.
+  bool i_NoteFolder(const std::string& dir);
+  void i_Hold(Held held, uint64_t size);
+
+  std::vector<Held> held_;
+  std::vector<Group> groups_;
+  std::map<std::string, int> folders_;  // each folder's descriptor
+  uint64_t bytes_ = 0;
 };
 
 // The start of our temporary names beside a file called name: "." and the

@@ -5,12 +5,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "CMedia.h"
 #include "CPhoto.h"
 #include "kyPtrList.h"
+#include "missingTool.h"
+#include "photoMeta.h"
 #include "photoRuns.h"
 #include "photoTestUtil.h"
+#include "platFileOps.h"
 #include "platImage.h"
 #include "prjZip.h"
 #include "qelRecords.h"
@@ -179,6 +185,176 @@ TEST(PhotoRuns, GeotagReportsEachFailureAndGoesOn) {
   EXPECT_TRUE(mb.m_bHasExifGps);
   EXPECT_NEAR(mb.m_dLat, -32.8568, 1e-5);
   EXPECT_FALSE(mc.m_bHasExifGps);  // after the stop
+}
+
+// The file operations, with the batch syncs (the photos they hold) and the
+// renames over photos logged in order.
+struct PhotoSeamLog : plat::FailingFileOps {
+  std::vector<std::string> events;
+  bool SyncFiles(const std::vector<plat::WrittenFile>& files) override
+  {
+    events.push_back("sync " + std::to_string(files.size()));
+    return plat::FailingFileOps::SyncFiles(files);
+  }
+  bool Rename(const std::string& from, const std::string& to) override
+  {
+    events.push_back("rename " + fs::path(to).filename().string());
+    return plat::FailingFileOps::Rename(from, to);
+  }
+};
+
+// Each file's latitude as exiftool reads it ("-" when it has none), by file
+// name, in one run.
+std::map<std::string, std::string> ExifToolLatitudes(const std::string& exiftool, const std::vector<std::string>& files,
+                                                     const std::string& scratch)
+{
+  std::vector<std::string> argv = {exiftool, "-n", "-T", "-FileName", "-Composite:GPSLatitude"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  const std::string out = scratch + "/exiftool.out";
+  std::map<std::string, std::string> lat;
+  if (testenv::RunTool(argv, out, scratch + "/exiftool.err") != 0)
+    return lat;
+  const auto bytes = testenv::ReadBytes(out);
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos)
+      lat[line.substr(0, tab)] = line.substr(tab + 1, 7);  // -33.856 and so on
+  }
+  return lat;
+}
+
+// Five photos p0..p4 with a position each (latitude -33.8568 + k); p2 in a
+// folder of its own. Writes through exiftool, or in process without it.
+struct GeotagBatch : Fixture {
+  std::vector<std::string> paths;
+  std::vector<std::vector<unsigned char>> before;
+  std::vector<CPhoto*> photos;
+  explicit GeotagBatch(bool withExiftool)
+  {
+    exiftoolSetProgram(withExiftool ? u"exiftool" : W(dir.file("no-exiftool")).c_str());
+    fs::create_directory(Fixture::photos + "/own");
+    for (int k = 0; k < 5; ++k) {
+      const std::string name = (k == 2 ? "own/p" : "p") + std::to_string(k) + ".jpg";
+      paths.push_back(PhotoAt(name, k * 60));
+      before.push_back(testenv::ReadBytes(paths.back()));
+      photos.push_back(lib.AddPhoto(W(paths.back()).c_str()));
+      photos.back()->SetPosition(-33.8568 + k, 151.2153, 12);
+    }
+  }
+  ~GeotagBatch() { exiftoolSetProgram(u"exiftool"); }
+  // Latitudes as exiftool reads them, "-" for none, in photo order.
+  std::vector<std::string> Latitudes(const std::string& exiftool)
+  {
+    std::vector<std::string> there;
+    for (const std::string& p : paths)
+      if (fs::exists(p))
+        there.push_back(p);
+    auto lat = ExifToolLatitudes(exiftool, there, dir.path());
+    std::vector<std::string> v;
+    for (const std::string& p : paths)
+      v.push_back(lat.count(fs::path(p).filename()) ? lat[fs::path(p).filename()] : "?");
+    return v;
+  }
+  // Names beside the photos that are none of them (temporary copies left).
+  std::vector<std::string> Leftovers() const
+  {
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(Fixture::photos))
+      if (e.path().filename().string()[0] == '.')
+        left.push_back(e.path().string());
+    return left;
+  }
+};
+
+const std::vector<std::string> kAllWritten = {"-33.856", "-32.856", "-31.856", "-30.856", "-29.856"};
+
+TEST(PhotoRuns, GeotagSyncsThePhotosTogetherBeforeRenamingAny) {
+  MIRELTA_NEED_TOOL(exiftool, "exiftool");
+  for (bool withExiftool : {true, false}) {
+    SCOPED_TRACE(withExiftool ? "exiftool" : "in process");
+    GeotagBatch f(withExiftool);
+    HookRecorder hooks;
+    PhotoSeamLog log;
+    Progress p;
+    {
+      plat::ScopedFiles scope(log);
+      f.lib.WriteGpsToPhotos(Progress::Fn, &p);
+    }
+    // Every new file is on the disk before the first photo is replaced.
+    ASSERT_EQ(log.events.size(), 6u);
+    EXPECT_EQ(log.events[0], "sync 5");
+    for (size_t i = 1; i < log.events.size(); ++i)
+      EXPECT_EQ(log.events[i].rfind("rename p", 0), 0u) << log.events[i];
+    EXPECT_EQ(f.Latitudes(exiftool), kAllWritten);
+    EXPECT_EQ(p.percents, (std::vector<int>{20, 40, 60, 80, 100}));
+    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_TRUE(f.Leftovers().empty());
+    for (CPhoto* photo : f.photos)
+      EXPECT_FALSE(photo->m_bPosChanged);
+  }
+}
+
+TEST(PhotoRuns, GeotagFailureOfOnePhotoInABatchLeavesItAndWritesTheOthers) {
+  MIRELTA_NEED_TOOL(exiftool, "exiftool");
+  struct Case {
+    const char* name;
+    std::function<void(GeotagBatch&, PhotoSeamLog&)> before;
+    bool vanish;  // p2's folder goes while its new file waits for the sync
+    bool all;     // every photo fails
+  } cases[] = {
+      {"rename refused", [](GeotagBatch&, PhotoSeamLog& log) { log.FailOn(plat::FailingFileOps::kRename, "/p2.jpg"); },
+       false, false},
+      {"read-only photo", [](GeotagBatch& f, PhotoSeamLog&) { fs::permissions(f.paths[2], fs::perms::owner_write,
+                                                                               fs::perm_options::remove); },
+       false, false},
+      {"folder gone", [](GeotagBatch&, PhotoSeamLog&) {}, true, false},
+      {"sync failed", [](GeotagBatch&, PhotoSeamLog& log) { log.FailOn(plat::FailingFileOps::kSyncFiles); }, false,
+       true},
+  };
+  for (bool withExiftool : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withExiftool ? ", exiftool" : ", in process"));
+      GeotagBatch f(withExiftool);
+      HookRecorder hooks;
+      PhotoSeamLog log;
+      c.before(f, log);
+      struct Run {
+        Progress p;
+        GeotagBatch* f;
+        bool vanish;
+        static bool Fn(int percent, const kyWChar* text, void* data)
+        {
+          auto* self = static_cast<Run*>(data);
+          if (self->vanish && A(text) == "p2.jpg")
+            fs::remove_all(self->f->Fixture::photos + "/own");
+          return Progress::Fn(percent, text, &self->p);
+        }
+      } run{Progress(), &f, c.vanish};
+      {
+        plat::ScopedFiles scope(log);
+        f.lib.WriteGpsToPhotos(Run::Fn, &run);
+      }
+      EXPECT_EQ(run.p.percents, (std::vector<int>{20, 40, 60, 80, 100}));
+      std::vector<std::string> boxes, lat = kAllWritten;
+      for (int k = 0; k < 5; ++k) {
+        if (!c.all && k != 2)
+          continue;
+        boxes.push_back("Can not save GPS data to p" + std::to_string(k) + ".jpg");
+        lat[size_t(k)] = c.vanish ? "?" : "-";
+        EXPECT_TRUE(f.photos[size_t(k)]->m_bPosChanged) << k;  // written again next time
+        if (!c.vanish) {
+          EXPECT_TRUE(testenv::ReadBytes(f.paths[size_t(k)]) == f.before[size_t(k)]) << "p" << k << " changed";
+        }
+      }
+      EXPECT_EQ(hooks.boxes, boxes);
+      EXPECT_EQ(f.Latitudes(exiftool), lat);
+      EXPECT_TRUE(f.Leftovers().empty());
+      if (c.all) {
+        EXPECT_EQ(log.events, std::vector<std::string>{"sync 5"});
+      }
+    }
+  }
 }
 
 // Entry names of a ZIP file in stored order.

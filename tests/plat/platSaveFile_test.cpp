@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -333,4 +334,144 @@ TEST(FileSaver, LargeReplacedFilesAreAllClosed)
   EXPECT_TRUE(testenv::WaitUntil([&] { return openFds() <= before; })) << openFds() << " > " << before;
   for (int i = 0; i < 40; ++i) EXPECT_EQ(Text(dir.file(std::to_string(i))).substr(big.size()), "new");
   EXPECT_EQ(Names(dir.path()).size(), 40u);
+}
+
+namespace {
+
+// The target a temporary file (or a writer's file in its private folder)
+// is made for.
+std::string TargetOf(const std::string& temp)
+{
+  const size_t marker = temp.rfind(".mirelta-tmp-");
+  const size_t slash = temp.rfind('/', marker);
+  return temp.substr(slash + 2, marker - slash - 2);
+}
+
+// The file operations, with the batch syncs and the renames logged in order.
+struct SeamLog : plat::FailingFileOps {
+  std::vector<std::string> events;
+  bool SyncFiles(const std::vector<plat::WrittenFile>& files) override
+  {
+    std::string e = "sync";
+    for (const plat::WrittenFile& f : files) e += " " + TargetOf(f.path);
+    events.push_back(e);
+    return plat::FailingFileOps::SyncFiles(files);
+  }
+  bool Rename(const std::string& from, const std::string& to) override
+  {
+    events.push_back("rename " + fs::path(to).filename().string());
+    return plat::FailingFileOps::Rename(from, to);
+  }
+};
+
+// A save of text over path as a writer inside a batch makes it, through the
+// writer's private folder when forWriter.
+bool WriteText(const std::string& path, const std::string& text, bool forWriter)
+{
+  plat::FileSaver saver;
+  if (!(forWriter ? saver.BeginForWriter(path) : saver.Begin(path))) return false;
+  if (!testenv::WriteText(saver.Path(), text)) return false;
+  return saver.Commit();
+}
+
+}  // namespace
+
+TEST(SaveBatch, HoldsTheCopiesUntilOneSyncThenRenamesEach)
+{
+  testenv::TempDir dir;
+  for (const char* n : {"a", "b", "c"}) ASSERT_TRUE(testenv::WriteText(dir.file(n), "old"));
+  SeamLog log;
+  plat::ScopedFiles scope(log);
+  std::vector<std::string> done;
+  auto report = [&](const char* name) { return [&done, name](bool ok) { done.push_back(name + std::string(ok ? "+" : "-")); }; };
+  {
+    plat::SaveBatch batch;
+    EXPECT_TRUE(batch.Add(dir.file("a"), [&] { return WriteText(dir.file("a"), "new a", false); }, report("a")));
+    EXPECT_TRUE(batch.Add(dir.file("b"), [&] { return WriteText(dir.file("b"), "new b", true); }, report("b")));
+    // Without a sync of its own a save lands at once; so does one made
+    // outside an Add.
+    EXPECT_TRUE(batch.Add(dir.file("t"), [&] { return plat::SaveFileBytes(dir.file("t"), "t", 1, false); }, report("t")));
+    EXPECT_TRUE(Save(dir.file("d"), "d"));
+    // A write that fails reports at once, through its caller.
+    EXPECT_FALSE(batch.Add(dir.file("c"), [] { return false; }, report("c")));
+    EXPECT_EQ(Text(dir.file("a")), "old");
+    EXPECT_EQ(Text(dir.file("b")), "old");
+    EXPECT_EQ(Text(dir.file("t")), "t");
+    EXPECT_EQ(Text(dir.file("d")), "d");
+    EXPECT_EQ(done, std::vector<std::string>{"t+"});
+    EXPECT_EQ(log.events, (std::vector<std::string>{"rename t", "rename d"}));
+    // A write over a held target reads it as saved: the batch is finished
+    // first.
+    EXPECT_TRUE(batch.Add(dir.file("a"), [&] { return WriteText(dir.file("a"), Text(dir.file("a")) + " again", false); },
+                          report("a")));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"rename t", "rename d", "sync a b", "rename a", "rename b"}));
+  }
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"rename t", "rename d", "sync a b", "rename a", "rename b", "sync a", "rename a"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"t+", "a+", "b+", "a+"}));
+  EXPECT_EQ(Text(dir.file("a")), "new a again");
+  EXPECT_EQ(Text(dir.file("b")), "new b");
+  EXPECT_EQ(Text(dir.file("c")), "old");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b", "c", "d", "t"}));
+
+  // A long run is synced in parts, so its copies never hold more than a
+  // part's room and descriptors.
+  log.events.clear();
+  {
+    plat::SaveBatch batch;
+    for (int i = 0; i < 150; ++i) {
+      const std::string f = dir.file("n" + std::to_string(i));
+      ASSERT_TRUE(batch.Add(f, [&] { return Save(f, "n"); }, nullptr));
+    }
+  }
+  EXPECT_EQ(std::count_if(log.events.begin(), log.events.end(), [](const std::string& e) { return e.rfind("sync", 0) == 0; }), 2);
+  EXPECT_EQ(Names(dir.path()).size(), 155u);
+}
+
+TEST(SaveBatch, AFailedSyncRenamesNothingAndAFailedRenameDropsOneCopy)
+{
+  struct Case {
+    const char* name;
+    plat::FailingFileOps::Op op;
+    const char* part;
+    std::string expected;  // the files that took their new text
+  } cases[] = {
+      {"sync", plat::FailingFileOps::kSyncFiles, "", ""},
+      {"sync of one file", plat::FailingFileOps::kSyncFiles, "/.b.txt.mirelta-tmp-", ""},
+      {"rename of one file", plat::FailingFileOps::kRename, "/b.txt", "ac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::TempDir dir;
+    SeamLog log;
+    log.FailOn(c.op, c.part);
+    std::string done;
+    {
+      plat::ScopedFiles scope(log);
+      plat::SaveBatch batch;
+      for (const char* n : {"a", "b", "c"}) {
+        const std::string f = dir.file(n + std::string(".txt"));
+        ASSERT_TRUE(testenv::WriteText(f, "old"));
+        const bool writer = n[0] == 'b';
+        ASSERT_TRUE(batch.Add(f, [&] { return WriteText(f, "new", writer); }, [&, n](bool ok) {
+          done += std::string(n) + (ok ? "+" : "-");
+          if (!ok) {
+            EXPECT_EQ(plat::LastError(), uint32_t(EIO));
+          }
+        }));
+      }
+    }
+    std::string written;
+    for (const char* n : {"a", "b", "c"}) {
+      const std::string text = Text(dir.file(n + std::string(".txt")));
+      if (text == "new") written += n;
+      else EXPECT_EQ(text, "old") << n;
+    }
+    EXPECT_EQ(written, c.expected);
+    EXPECT_EQ(done, c.expected.empty() ? "a-b-c-" : "a+b-c+");
+    if (c.op == plat::FailingFileOps::kSyncFiles) {
+      EXPECT_EQ(log.events, std::vector<std::string>{"sync a.txt b.txt c.txt"});
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  }
 }
