@@ -1,5 +1,6 @@
 // The Qt application object of a widget test process, on the offscreen
-// platform, made before the first test and deleted after the last.
+// platform, made before the first test and deleted after the last; and a
+// headless interface (ScriptedUi_C) installed afresh as each test starts.
 #pragma once
 
 #include <QString>
