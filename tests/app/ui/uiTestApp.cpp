@@ -8,10 +8,8 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <memory>
 
 #include "appServices.h"
-#include "appUi.h"
 #include "testWait.h"
 #include "uiWebEngine.h"
 
@@ -42,28 +40,8 @@ private:
   QApplication* app_ = nullptr;
 };
 
-// Each widget test starts with a headless interface of its own, installed
-// before its fixture is made: the program's would show real boxes, which wait
-// on the offscreen platform for a click that never comes. A test that
-// scripts answers installs its own over it.
-class ScriptedUiPerTest : public ::testing::EmptyTestEventListener {
-public:
-  void OnTestStart(const ::testing::TestInfo&) override
-  {
-    auto ui = std::make_unique<ScriptedUi_C>();
-    SetAppUi(ui.get());
-    ui_ = std::move(ui);
-  }
-
-private:
-  // Kept until the next test: a window that a test leaves open may still
-  // ask for the wait cursor as it goes.
-  std::unique_ptr<ScriptedUi_C> ui_;
-};
-
 const bool g_registered = [] {
   ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ScriptedUiPerTest);
   return true;
 }();
 

@@ -1,6 +1,5 @@
 // The Qt application object of a widget test process, on the offscreen
-// platform, made before the first test and deleted after the last; and a
-// headless interface (ScriptedUi_C) installed afresh as each test starts.
+// platform, made before the first test and deleted after the last.
 #pragma once
 
 #include <QString>
