@@ -51,6 +51,7 @@
 #include "LogImport.h"
 #include "LogStream.h"
 #include "MapCoordSys.h"
+#include "appUi.h"
 #include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -696,6 +697,9 @@ int main(int argc, char** argv)
 {
   if (argc < 2)
     return Usage();
+  // The track commands show the wait cursor and their errors; headless here.
+  static ScriptedUi_C ui;
+  SetAppUi(&ui);
   const int count = argc - 2;
   for (const Command_S& c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0 && count >= c.minArgs && count <= c.maxArgs)

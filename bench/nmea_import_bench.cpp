@@ -12,6 +12,7 @@
 #include "CProjectMgr.h"
 #include "LogImport.h"
 #include "NmeaLogImporter.h"
+#include "appUi.h"
 #include "benchDir.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -69,6 +70,9 @@ public:
 bool OpenProject()
 {
   static BenchDoc doc;
+  // A file the importer cannot open is reported in a message box.
+  static ScriptedUi_C ui;
+  SetAppUi(&ui);
   std::filesystem::create_directories(BenchDir() + "/app/icon");
   std::filesystem::create_directories(BenchDir() + "/ws");
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();

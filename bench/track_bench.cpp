@@ -30,6 +30,7 @@
 #include "CSpeedAltitudeViewDlg.h"
 #include "CTrackListDlg.h"
 #include "MapCoordSys.h"
+#include "appUi.h"
 #include "benchDir.h"
 #include "kyFileTime.h"
 #include "kyPtrList.h"
@@ -80,6 +81,9 @@ struct Track {
 
   Track()
   {
+    // The removal and its undo show the wait cursor; no one is there to see it.
+    static ScriptedUi_C ui;
+    SetAppUi(&ui);
     CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
     mgr.SetWorkspaceFolder(WOut("ws").c_str());
     mgr.SetAppFolder(WOut("app").c_str());

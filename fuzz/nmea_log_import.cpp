@@ -18,6 +18,7 @@
 #include "CProjectMgr.h"
 #include "LogImport.h"
 #include "NmeaLogImporter.h"
+#include "appUi.h"
 #include "fuzz_check.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -40,6 +41,9 @@ std::string g_file;
 bool OpenProject()
 {
   static FuzzDoc doc;
+  // The importer's messages, answered without a user.
+  static ScriptedUi_C ui;
+  SetAppUi(&ui);
   g_root = "/tmp/mirelta-fuzz-nmea-" + std::to_string(getpid());
   std::filesystem::create_directories(g_root + "/app/icon");
   std::filesystem::create_directories(g_root + "/ws");

@@ -105,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (const char16_t* name : {u"a", u"newProject", u"undo", u""}) registry.Register(name, Note);
   registry.SetScriptRecordMax(kRecordMax);
   g_calls.clear();
-  // A too long record ends the replay with one message.
-  ScriptedUi_C ui;
+  // A too long record ends the replay with one message. The interface stays
+  // installed for the recording below too: the process has no other.
+  static ScriptedUi_C ui;
   SetAppUi(&ui);
+  ui.ClearShown();
   registry.PlayScript(scriptW.c_str());
-  SetAppUi(nullptr);
   Check(ui.GetShown().size() <= 1);
   std::vector<std::u16string> expected;
   for (const Record& r : records)

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CProjectMgr.h"
+#include "appUi.h"
 #include "fuzz_check.h"
 #include "kyCmdRegistry.h"
 #include "kyJsonReader.h"
@@ -79,6 +80,9 @@ void CheckTracks()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   static Doc doc;
+  // The commands' prompts and wait cursor, answered without a user.
+  static ScriptedUi_C ui;
+  SetAppUi(&ui);
   const std::string ws = "/tmp/mirelta-fuzz-track-" + std::to_string(getpid());
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   mgr.SetWorkspaceFolder(kyUtf8ToWcs(ws.c_str()).c_str());

@@ -18,24 +18,22 @@ std::u16string XMsgValueName(const kyWChar* module, int number)
   return name;
 }
 
-ScriptedUi_C& Headless()
-{
-  static ScriptedUi_C ui;
-  return ui;
-}
-
-AppUi_V* g_ui = nullptr;
-
 }  // namespace
+
+AppUiHooks_S& appUiHooks()
+{
+  static AppUiHooks_S hooks;
+  return hooks;
+}
 
 AppUi_V* GetAppUi()
 {
-  return g_ui ? g_ui : &Headless();
+  return appUiHooks().ui.Get();
 }
 
 void SetAppUi(AppUi_V* ui)
 {
-  g_ui = ui;
+  appUiHooks().ui = ui;
 }
 
 bool XMessageBoxRemembered(const kyWChar* module, int number, int& answer)

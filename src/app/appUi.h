@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "kyHook.h"
 #include "kyWStr.h"
 
 // Buttons, icons and default button of a message box, numbered as the
@@ -94,9 +95,18 @@ bool XMessageBoxRemembered(const kyWChar* module, int number, int& answer);
 // Forgets every remembered answer.
 void XMessageBoxForgetAll();
 
-// The interface in use; a process-wide ScriptedUi_C until the windows set theirs.
+// ui: the interface in use. The program installs its windows' at start-up
+// and a scripted run swaps in its own; a test installs the one it scripts.
+// Not owned.
+#define APP_UI_HOOKS_ENTRIES(X) X(ui, AppUi_V*)
+struct AppUiHooks_S {
+  KY_HOOKS("AppUiHooks_S", APP_UI_HOOKS_ENTRIES)
+};
+AppUiHooks_S& appUiHooks();
+
+// The interface in use; the process stops when none is installed.
 AppUi_V* GetAppUi();
-// nullptr goes back to the process-wide ScriptedUi_C.
+// nullptr empties the entry.
 void SetAppUi(AppUi_V* ui);
 
 // A message box through the interface in use; the caption is the program's name.

@@ -10,6 +10,7 @@
 #include "CmyPOIDoc.h"
 #include "DeviceOptions.h"
 #include "appServices.h"
+#include "appUi.h"
 #include "cmdObjGetters.h"
 #include "devCfgHooks.h"
 #include "devCfgUi.h"
@@ -44,6 +45,7 @@ void ShellVisitHookStructs(CmyPOIDoc* doc, V&& visit)
   visit(&devCfgUiHooks());
   visit(&cmdObjGetters());
   visit(&deviceOptionHooks());
+  visit(&appUiHooks());
   visit(doc ? &doc->Views() : nullptr);
   visit(doc ? &doc->Hooks() : nullptr);
   visit(doc ? &doc->MapViews() : nullptr);

@@ -15,6 +15,7 @@
 #include "cmdObj.h"
 #include "kyCmdRegistry.h"
 #include "kyJsonReader.h"
+#include "scriptedUiScope.h"
 #include "testEnv.h"
 
 using apptest::U16;
@@ -251,6 +252,8 @@ TEST(kyCmdRecord, DecimalPointUnderAGermanLocale)
 
 TEST(kyCmdReplay, ReadingRules)
 {
+  // The replay says why it stopped or found nothing.
+  testui::ScriptedUiScope ui;
   const std::u16string longArg(8191 - 6, u'x');  // a("xxx"); has 8191 code units
   struct Case {
     const char* what;
@@ -306,6 +309,8 @@ TEST(kyCmdReplay, ParenthesisFirstDispatchesTheEmptyName)
 
 TEST(kyCmdReplay, PlainCrLfFileLongerThanOneRecordReplaysNothing)
 {
+  // The replay says why it stopped or found nothing.
+  testui::ScriptedUiScope ui;
   // The CR LF pairs are dropped, so it takes this many lines to pass the limit.
   std::u16string units;
   for (int chars = 0; chars <= 8191; chars += 5)
@@ -315,6 +320,8 @@ TEST(kyCmdReplay, PlainCrLfFileLongerThanOneRecordReplaysNothing)
 
 TEST(kyCmdReplay, MissingScriptReplaysNothing)
 {
+  // The replay says why it stopped or found nothing.
+  testui::ScriptedUiScope ui;
   kyCmdRegistry_C reg;
   reg.Register(u"a", OnA);
   g_calls.clear();

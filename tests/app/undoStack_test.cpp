@@ -8,6 +8,7 @@
 #include "appTestUtil.h"
 #include "appUi.h"
 #include "cmdObj.h"
+#include "scriptedUiScope.h"
 #include "testEnv.h"
 #include "undoStack.h"
 
@@ -39,6 +40,8 @@ protected:
     ClearUndoHistory();
     EXPECT_EQ(g_live, 0);
   }
+  // Undo and redo show the wait cursor.
+  testui::ScriptedUiScope ui_;
 };
 
 }  // namespace
@@ -126,13 +129,11 @@ TEST_F(UndoStack, GroupUndoesAndRedoesItsRecordsAsOne)
 
 TEST_F(UndoStack, UndoShowsTheWaitCursor)
 {
-  auto* ui = static_cast<ScriptedUi_C*>(GetAppUi());
-  const int before = ui->GetWaitCount();
   PushUndo(new TestUndo_C("A"));
   Undo();
   Redo();
-  EXPECT_EQ(ui->GetWaitCount(), before + 2);
-  EXPECT_EQ(ui->GetWaitDepth(), 0);
+  EXPECT_EQ(ui_->GetWaitCount(), 2);
+  EXPECT_EQ(ui_->GetWaitDepth(), 0);
 }
 
 TEST_F(UndoStack, ClearDeletesBothStacks)

@@ -15,6 +15,7 @@
 #include "kyCmdRegistry.h"
 #include "objectProps.h"
 #include "qelProj.h"
+#include "scriptedUiScope.h"
 #include "trackCmdObj.h"
 #include "trackTestUtil.h"
 
@@ -23,6 +24,8 @@ using namespace tracktest;
 namespace {
 
 struct TrackCmd : TrackFixture {
+  // The commands, undo and redo show the wait cursor.
+  testui::ScriptedUiScope ui;
   trackCmdObj_C* cmd = g_TrackCmdObj();
   void SetUp() override
   {

@@ -79,8 +79,8 @@ CQuorvelApp::CQuorvelApp() = default;
 
 CQuorvelApp::~CQuorvelApp()
 {
-  if (GetAppUi() == m_ui.get())
-    SetAppUi(nullptr);
+  if (m_ui && GetAppUi() == m_ui.get())
+    SetAppUi(m_shellUi);
 }
 
 void CQuorvelApp::PrepareProcess()
@@ -291,18 +291,18 @@ void CQuorvelApp::RegisterCmdTable()
 
 void CQuorvelApp::i_InstallUi()
 {
-  // A run driven by a script answers its prompts from a file.
+  // A run driven by a script answers its prompts from a file, in place of
+  // the windows' interface that the shell installed.
   const char* answers = std::getenv("MIRELTA_ANSWERS");
-  if (answers && *answers) {
-    auto scripted = std::make_unique<FileScriptedUi_C>();
-    // Without its answers the run still takes the scripted defaults: a real
-    // box would wait for a user who is not there.
-    if (!scripted->Load(QString::fromLocal8Bit(answers), QString::fromLocal8Bit(answers) + QLatin1String(".shown")))
-      std::fprintf(stderr, "Cannot read the answers file %s\n", answers);
-    m_ui = std::move(scripted);
-  } else {
-    m_ui = std::make_unique<QtAppUi_C>();
-  }
+  if (!answers || !*answers)
+    return;
+  auto scripted = std::make_unique<FileScriptedUi_C>();
+  // Without its answers the run still takes the scripted defaults: a real
+  // box would wait for a user who is not there.
+  if (!scripted->Load(QString::fromLocal8Bit(answers), QString::fromLocal8Bit(answers) + QLatin1String(".shown")))
+    std::fprintf(stderr, "Cannot read the answers file %s\n", answers);
+  m_ui = std::move(scripted);
+  m_shellUi = GetAppUi();
   SetAppUi(m_ui.get());
 }
 

@@ -94,7 +94,9 @@ private:
   bool m_bViewOptionsLoaded = false;
   bool m_bUnitOptionsLoaded = false;
   bool m_bInitFailed = false;
+  // A scripted run's interface, and the shell's that it stands in for.
   std::unique_ptr<AppUi_V> m_ui;
+  AppUi_V* m_shellUi = nullptr;
   std::unique_ptr<CMainFrame> m_pMainWnd;
   CCmdTarget m_appTarget;
 };

@@ -226,6 +226,18 @@ int QtAppUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsi
   return answer;
 }
 
+void InstallAppUi()
+{
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  // Never destroyed: a box asked for while the process ends still has its
+  // interface.
+  static QtAppUi_C* const ui = new QtAppUi_C;
+  SetAppUi(ui);
+}
+
 int QtAppUi_C::MessageBox(const kyWChar* text, const kyWChar* caption, unsigned type)
 {
   QMessageBox box(DialogParent());

@@ -52,6 +52,11 @@ protected:
                       const XMsgParams_S& params) override;
 };
 
+// Installs the running program's interface (QtAppUi_C, which needs the
+// application object only once it is asked something). Once per process,
+// before start-up runs; later calls change nothing.
+void InstallAppUi();
+
 // The Qt name filters of a filter in the framework's form
 // ("Name (*.ext)|*.ext;*.EXT|...||"): one "Name (patterns)" per pair, each
 // pattern also in the other letter case, since Linux file names are.

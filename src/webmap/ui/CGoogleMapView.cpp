@@ -150,14 +150,11 @@ bool CGoogleMapView::RunDestinationDialog(qelPOI_C* poi, bool isNew)
 
 void CGoogleMapView::ShowMessage(const kyWStr_C& text)
 {
-  if (GetAppUi())
-    GetAppUi()->MessageBox(text.GetBuffer(), nullptr, MB_OK);
+  GetAppUi()->MessageBox(text.GetBuffer(), nullptr, MB_OK);
 }
 
 void CGoogleMapView::SetWaitCursor(bool on)
 {
-  if (!GetAppUi())
-    return;
   if (on)
     GetAppUi()->BeginWaitCursor();
   else

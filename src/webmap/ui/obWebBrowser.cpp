@@ -38,8 +38,7 @@ bool obWebBrowser::LoadHtml(const kyWStr_C& html, const kyWChar* path)
   if (!buf.SaveToFile(path, 2)) {
     kyWStr_C msg(u"Failed to write out the html file: ");
     msg.Append(path);
-    if (GetAppUi())
-      GetAppUi()->MessageBox(msg.GetBuffer(), nullptr, 0);
+    GetAppUi()->MessageBox(msg.GetBuffer(), nullptr, 0);
     return false;
   }
   kyWStr_C url(u"file:///");

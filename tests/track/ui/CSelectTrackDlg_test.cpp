@@ -11,6 +11,7 @@
 #include "CSelectTrackDlg.h"
 #include "UnitConv.h"
 #include "optStore.h"
+#include "scriptedUiScope.h"
 #include "shellHelpers.h"
 #include "trackTestUtil.h"
 #include "uiTestApp.h"
@@ -20,6 +21,8 @@ using namespace tracktest;
 namespace {
 
 struct SelectTrack : TrackFixture {
+  // Filling the list shows the wait cursor.
+  testui::ScriptedUiScope ui;
   void TearDown() override
   {
     CPhotoManager::g_PhotoMgr().SetDisplayTimeZoneBias(0);

@@ -24,6 +24,7 @@
 #include "qelPageText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "scriptedUiScope.h"
 #include "webUiTestUtil.h"
 #include "webmapTestUtil.h"
 
@@ -65,6 +66,9 @@ struct MapFixture {
   }
   QString Summary() { return Eval(Page(), "window.__gm.summary()"); }
 
+  // The view shows the wait cursor while it writes its page; first, so that
+  // it outlives the view.
+  testui::ScriptedUiScope ui;
   Project prj;
   webtest::NoDestinations_C noDestinations;
   loopback::HttpServer server;

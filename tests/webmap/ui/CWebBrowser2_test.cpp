@@ -10,6 +10,7 @@
 
 #include "kyUnicode.h"
 #include "obWebBrowser.h"
+#include "scriptedUiScope.h"
 #include "webSchemes.h"
 #include "webmapTestUtil.h"
 #include "testEnv.h"
@@ -138,6 +139,7 @@ TEST(WebBrowser, EngineOneUsesAppDataAndTheOwnersCancel)
 TEST(WebBrowser, LoadHtmlAndTheErrorPage)
 {
   testenv::TempDir dir;
+  testui::ScriptedUiScope ui;
   Recorder r;
   r.Create(0, nullptr);
   const std::string path = dir.file("page.htm");
@@ -149,8 +151,11 @@ TEST(WebBrowser, LoadHtmlAndTheErrorPage)
   QWebEnginePage* page = r.GetCtrl()->page();
   ASSERT_TRUE(WaitTrue(page, "document.body && document.body.innerHTML.indexOf('Failed to load URL') >= 0"));
   EXPECT_TRUE(Eval(page, "document.body.innerText").contains("http://127.0.0.1:9/x?a=1&b=2 with error"));
-  // A file that cannot be written is not shown.
+  // A file that cannot be written is not shown; the user is told.
+  EXPECT_TRUE(ui->GetShown().empty());
   EXPECT_FALSE(r.LoadHtml(kyWStr_C(u"x"), u"/nonexistent-dir/x.htm"));
+  ASSERT_EQ(ui->GetShown().size(), 1u);
+  EXPECT_NE(A(ui->GetShown()[0].text.GetBuffer()).find("/nonexistent-dir/x.htm"), std::string::npos);
 }
 
 TEST(WebBrowser, MediaSchemeServesOnlyTheProjectsFiles)
