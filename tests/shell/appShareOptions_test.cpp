@@ -54,8 +54,9 @@ TEST_F(ShareOptions, StoredValuesReplaceTheBuiltInOnes)
   EXPECT_EQ(GetSharingOptions().GetFlickrApiKey(), "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(GetSharingOptions().GetWebAppUrl(), builtIn.GetWebAppUrl());
 
+  // Removing empties the entry: nothing falls back to built-in values.
   shareRemoveAppOptions();
-  EXPECT_EQ(GetSharingOptions().GetLocrUrl(), builtIn.GetLocrUrl());
+  EXPECT_FALSE(sharingOptionHooks().sharing);
 }
 
 TEST_F(ShareOptions, TheFlickrSecretIsStoredSealed)
