@@ -13,6 +13,7 @@
 #include "LogMemoryDownload.h"
 #include "LoggerReplies.h"
 #include "devClock.h"
+#include "kyIdle.h"
 #include "loggerSim.h"
 
 namespace {
@@ -26,6 +27,8 @@ size_t WireBytes(const std::string& body) { return body.empty() ? 0 : body.size(
 void BM_DownloadWireBytesPerLogByte(benchmark::State& state)
 {
   devSetClockSpeed(10);
+  // No windows to keep alive while the download waits.
+  idleHooks().pump = [] {};
   loggersim::LoggerSim sim;
   if (!sim.IsOpen()) {
     state.SkipWithError("no pseudo-terminal");

@@ -20,6 +20,7 @@
 #include "qelExportDrivers.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "shareOptions.h"
 #include "toolRunner.h"
 #include "tripPage.h"
 
@@ -106,6 +107,10 @@ void BM_TripPage(benchmark::State& state)
     state.SkipWithError("the project could not be built");
     return;
   }
+  // The page links to the built-in sites.
+  const SharingOptions_I builtIn;
+  SetSharingOptions(&builtIn);
+  fbMapLanguageIndex() = [] { return 0; };  // the map in English
   TripPageInput_S in;
   in.file = WOut("trip.htm").c_str();
   in.webBase = u"https://apps.example/webApp/Mirelta/V3.0";
@@ -114,6 +119,7 @@ void BM_TripPage(benchmark::State& state)
   for (auto _ : state)
     if (!fbPrepareGMapHtml(in, trip.photos))
       state.SkipWithError("the page was not written");
+  SetSharingOptions(nullptr);
   state.SetItemsProcessed(state.iterations() * kTracks * kPoints);
 }
 

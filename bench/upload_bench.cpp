@@ -24,6 +24,7 @@
 #include "HttpMethod.h"
 #include "WebApi.h"
 #include "benchDir.h"
+#include "kyIdle.h"
 #include "shareOptions.h"
 #include "toolRunner.h"
 
@@ -114,6 +115,8 @@ void BM_UploadTwentyPhotos(benchmark::State& state)
   Options options;
   options.url = sink.Url();
   SetSharingOptions(&options);
+  // No windows to keep alive while a request waits.
+  idleHooks().pump = [] {};
   size_t largest = 0;
   const std::vector<std::string> photos = MakePhotos(largest);
   CFlickrAuth_C account;

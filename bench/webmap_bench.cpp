@@ -24,12 +24,14 @@
 #include "GMapPageHost.h"
 #include "benchDir.h"
 #include "gmapApiStub.h"
+#include "kyIdle.h"
 #include "kyUnicode.h"
 #include "loopbackServers.h"
 #include "optStore.h"
 #include "prjServices.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "shareOptions.h"
 #include "toolRunner.h"
 #include "uiWebEngine.h"
 
@@ -58,10 +60,15 @@ struct World {
   std::unique_ptr<QApplication> app;
   Doc doc;
   std::unique_ptr<loopback::HttpServer> api;
+  const SharingOptions_I sharing;
   bool ok = false;
 
   World()
   {
+    // Publishing goes through the sharing code with its built-in settings;
+    // its requests wait here with nothing to pump.
+    SetSharingOptions(&sharing);
+    idleHooks().pump = [] {};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("MIRELTA_CONFIG_DIR", (BenchDir() + "/config").c_str(), 1);
     setenv("MIRELTA_STATE_DIR", (BenchDir() + "/state").c_str(), 1);

@@ -16,16 +16,20 @@
 #include "FlickrApi.h"
 #include "HttpMethod.h"
 #include "LocrApi.h"
+#include "shareOptions.h"
 
 namespace {
 
 const kyWChar kSentinel[] = u"untouched";
+// The masking reads the service settings: the built-in ones.
+const SharingOptions_I kBuiltIn;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0) return 0;
+  SetSharingOptions(&kBuiltIn);
   const int reader = data[0] % 6;
   const std::string reply(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (reader) {

@@ -10,7 +10,6 @@ namespace {
 
 std::atomic<long> g_connectS{kHttpConnectTimeoutS};
 std::atomic<long> g_stallS{kHttpStallTimeS};
-std::atomic<HttpIdleHook> g_idle{nullptr};
 
 constexpr int kIdleMs = 50;
 
@@ -31,8 +30,6 @@ void SetHttpTimeouts(long connectS, long stallS)
   g_connectS = connectS;
   g_stallS = stallS;
 }
-
-void SetHttpIdleHook(HttpIdleHook hook) { g_idle = hook; }
 
 CURL* HttpNewHandle(const char* protocols, const std::string& caBundle)
 {
@@ -63,7 +60,7 @@ void HttpSetMemorySink(CURL* curl, HttpMemorySink& sink)
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.cap));
 }
 
-CURLcode HttpPerform(CURL* curl)
+CURLcode HttpPerform(CURL* curl, void (*idle)())
 {
   CURLM* multi = curl_multi_init();
   if (!multi)
@@ -92,12 +89,11 @@ CURLcode HttpPerform(CURL* curl)
     if (done || running == 0)
       break;
     curl_multi_poll(multi, nullptr, 0, kIdleMs, nullptr);
-    // A busy transfer wakes the poll often; the hook still runs about every 50 ms.
+    // A busy transfer wakes the poll often; idle still runs about every 50 ms.
     const auto now = std::chrono::steady_clock::now();
     if (now - lastIdle >= std::chrono::milliseconds(kIdleMs)) {
       lastIdle = now;
-      if (HttpIdleHook hook = g_idle.load())
-        hook();
+      idle();
     }
   }
   curl_multi_remove_handle(multi, curl);

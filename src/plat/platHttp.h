@@ -4,8 +4,9 @@
 // authorities from a bundle file when one is named (else the system store),
 // gives up when no connection is made within the connect limit or fewer than
 // one byte a second arrive for the stall limit, and runs through the multi
-// interface so that an idle hook is called about every 50 ms while it waits
-// (the application installs its event pump there, as for the device waits).
+// interface so that the caller's idle function runs about every 50 ms while it
+// waits (the callers pass the application's event pump, as the device waits
+// do).
 // Redirects are not followed unless a caller asks for them. Nothing here
 // logs a URL, a header or a body.
 #pragma once
@@ -22,10 +23,6 @@ constexpr long kHttpConnectTimeoutS = 30;
 constexpr long kHttpStallTimeS = 60;
 void SetHttpTimeouts(long connectS, long stallS);
 
-// Called about every 50 ms while a transfer runs; null for none.
-using HttpIdleHook = void (*)();
-void SetHttpIdleHook(HttpIdleHook hook);
-
 // A new easy handle for the given protocols ("http,https", "ftp,ftps"), with
 // the verification and limits above; caBundle names a PEM file of trusted
 // authorities, empty for the system store. Null when libcurl gives none.
@@ -39,7 +36,8 @@ struct HttpMemorySink {
 };
 void HttpSetMemorySink(CURL* curl, HttpMemorySink& sink);
 
-// Runs a prepared transfer to its end, calling the idle hook while it waits.
-CURLcode HttpPerform(CURL* curl);
+// Runs a prepared transfer to its end, calling idle (never null) about every
+// 50 ms while it waits.
+CURLcode HttpPerform(CURL* curl, void (*idle)());
 
 }  // namespace plat

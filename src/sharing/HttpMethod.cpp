@@ -9,6 +9,7 @@
 
 #include "FlickrApi.h"
 #include "kyFormat.h"
+#include "kyIdle.h"
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
@@ -135,7 +136,7 @@ int CHttpClient::Execute(CHttpMethod& request)
   CURL* curl = request.CreateHandle();
   if (!curl)
     return 1;
-  if (plat::HttpPerform(curl) != CURLE_OK)
+  if (plat::HttpPerform(curl, kyIdle) != CURLE_OK)
     return 1;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &request.m_status);
   // An error status is an answer too: the caller reads the service's text.

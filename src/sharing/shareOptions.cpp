@@ -1,10 +1,11 @@
 #include "shareOptions.h"
 
-namespace {
-const SharingOptions_I* g_options = nullptr;
-const SharingOptions_I g_defaults;
-}  // namespace
+SharingOptionHooks_S& sharingOptionHooks()
+{
+  static SharingOptionHooks_S hooks;
+  return hooks;
+}
 
-void SetSharingOptions(const SharingOptions_I* options) { g_options = options; }
+void SetSharingOptions(const SharingOptions_I* options) { sharingOptionHooks().sharing = options; }
 
-const SharingOptions_I& GetSharingOptions() { return g_options ? *g_options : g_defaults; }
+const SharingOptions_I& GetSharingOptions() { return *sharingOptionHooks().sharing.Get(); }

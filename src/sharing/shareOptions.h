@@ -1,12 +1,15 @@
 // Where the online services are and the application's credentials with them.
-// The sharing code reads these through SharingOptions_I, whose defaults apply
-// until the application installs its own source (which reads the options
-// store; the Flickr shared secret is stored sealed). URLs carry scheme and
+// The sharing code reads these through SharingOptions_I, whose source the
+// application installs (it reads the options store; the Flickr shared secret
+// is stored sealed), and the program's start-up check sees that it did. The
+// methods' own values are the built-in ones. URLs carry scheme and
 // port and end without "/". The API secret is a secret: it never reaches a
 // trace, an error text or a plain file.
 #pragma once
 
 #include <string>
+
+#include "kyHook.h"
 
 class SharingOptions_I {
 public:
@@ -32,6 +35,14 @@ public:
   virtual void TraceFailure(const std::string& line) const { (void)line; }
 };
 
-// The installed source (null restores the defaults); not owned.
+// sharing: the installed source; not owned.
+#define SHARING_OPTION_HOOKS_ENTRIES(X) X(sharing, const SharingOptions_I*)
+struct SharingOptionHooks_S {
+  KY_HOOKS("SharingOptionHooks_S", SHARING_OPTION_HOOKS_ENTRIES)
+};
+SharingOptionHooks_S& sharingOptionHooks();
+
+// A caller may swap in another source for a while and put the old one back.
 void SetSharingOptions(const SharingOptions_I* options);
+// The installed source; the process stops when none is.
 const SharingOptions_I& GetSharingOptions();

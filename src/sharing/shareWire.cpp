@@ -10,6 +10,7 @@
 #include <random>
 
 #include "HttpMethod.h"
+#include "kyIdle.h"
 #include "platHttp.h"
 #include "shareOptions.h"
 
@@ -80,7 +81,7 @@ bool Run(Request& r, const std::string& url, std::string& reply, long* status,
   plat::HttpSetMemorySink(r.curl, sink);
   if (r.headers)
     curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
-  if (plat::HttpPerform(r.curl) != CURLE_OK)
+  if (plat::HttpPerform(r.curl, kyIdle) != CURLE_OK)
     return false;
   if (status)
     curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, status);

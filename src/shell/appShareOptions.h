@@ -5,6 +5,7 @@
 // thread, like the options store.
 #pragma once
 
+// Fills SharingOptionHooks_S::sharing (the shell's installer).
 void shareInstallAppOptions();
-// Restores the built-in values (shut-down, before the options store goes).
+// Empties it again (shut-down, before the options store goes).
 void shareRemoveAppOptions();

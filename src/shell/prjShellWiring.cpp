@@ -187,13 +187,15 @@ void InstallProjectShell()
   SetPrjMgrBackend(&backend);
 
   // The device, sharing and photo code read their settings from the options
-  // store.
+  // store, and pump events while they wait on the GUI thread.
   devInstallAppOptions();
   shareInstallAppOptions();
   photoInstallAppOptions();
+  uiInstallDeviceIdleHook();
 
   PrjCmdHooks_S& cmd = prjCmdHooks();
   cmd.shutdown = [] {
+    uiStopDeviceIdlePump();
     const int code = theApp().ShutdownApp();
     shareRemoveAppOptions();
     devRemoveAppOptions();
@@ -233,6 +235,4 @@ void InstallProjectShell()
   h.exitProg = [] { return g_PrjCmdObj()->ExitProg(); };
   appServices().hasDocument = [] { return GetShellDocument() != nullptr; };
   prjServices().newProgressDlg = uiNewPrjProgressDlg;
-  h.installIdleHook = uiInstallDeviceIdleHook;
-  h.removeIdleHook = uiRemoveDeviceIdleHook;
 }

@@ -15,11 +15,13 @@
 #include "devCfgHooks.h"
 #include "devCfgUi.h"
 #include "kyHook.h"
+#include "kyIdle.h"
 #include "mapTrackCmds.h"
 #include "photoCmdObj.h"
 #include "photoRuns.h"
 #include "prjCmdObj.h"
 #include "prjServices.h"
+#include "shareOptions.h"
 #include "sharingUiHooks.h"
 #include "uiShellHooks.h"
 
@@ -46,6 +48,8 @@ void ShellVisitHookStructs(CmyPOIDoc* doc, V&& visit)
   visit(&cmdObjGetters());
   visit(&deviceOptionHooks());
   visit(&appUiHooks());
+  visit(&sharingOptionHooks());
+  visit(&idleHooks());
   visit(doc ? &doc->Views() : nullptr);
   visit(doc ? &doc->Hooks() : nullptr);
   visit(doc ? &doc->MapViews() : nullptr);

@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "devClock.h"
 #include "kyCmdRegistry.h"
-#include "platHttp.h"
+#include "kyIdle.h"
 
 namespace {
 
-void PumpEvents(void*)
+void PumpEvents()
 {
   // An event handled here may start a device wait of its own, whose idle
   // calls would nest event loops without end: the inner wait just waits.
@@ -23,20 +22,10 @@ void PumpEvents(void*)
   busy = false;
 }
 
-// Web requests wait on the GUI thread too: the same pump keeps the progress
-// dialog painting and its Cancel heard.
-void PumpForHttp() { PumpEvents(nullptr); }
+void DoNothing() {}
 
 }  // namespace
 
-void uiInstallDeviceIdleHook()
-{
-  devSetIdleHook(PumpEvents, nullptr);
-  plat::SetHttpIdleHook(PumpForHttp);
-}
+void uiInstallDeviceIdleHook() { idleHooks().pump = PumpEvents; }
 
-void uiRemoveDeviceIdleHook()
-{
-  devSetIdleHook(nullptr, nullptr);
-  plat::SetHttpIdleHook(nullptr);
-}
+void uiStopDeviceIdlePump() { idleHooks().pump = DoNothing; }

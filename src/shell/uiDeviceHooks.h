@@ -1,16 +1,18 @@
-// The device code's idle hook on the Qt event loop.
+// The idle pump (kyIdle.h) on the Qt event loop.
 //
-// Logger operations run on the GUI thread and wait there for the device; in
-// every wait the device code calls its idle hook, which this one makes pump
-// the application's events for a moment, so that the progress dialog paints,
-// its Cancel button is heard, and calls queued from reader threads run.
+// Logger operations and web requests run on the GUI thread and wait there; in
+// every wait the device and web code call the idle pump, which this one makes
+// pump the application's events for a moment, so that the progress dialog
+// paints, its Cancel button is heard, and calls queued from reader threads
+// run.
 #pragma once
 
-// Longest time one call of the hook spends on events, in milliseconds.
+// Longest time one call of the pump spends on events, in milliseconds.
 constexpr int kDeviceIdleMaxMs = 20;
 
-// Installs the hook for the calling (GUI) thread; device waits on other
-// threads never call it.
+// Fills IdleHooks_S::pump with the event pump (the shell's installer). Before
+// the application object exists and after it is gone the pump does nothing.
 void uiInstallDeviceIdleHook();
-// Removes it (shut-down, before the windows go).
-void uiRemoveDeviceIdleHook();
+// From shut-down on, waits just wait: the windows are going, and nothing is
+// pumped into them (the entry stays filled).
+void uiStopDeviceIdlePump();

@@ -11,6 +11,7 @@
 #include "AgpsDownload.h"
 #include "AgpsOps.h"
 #include "agpsEpoData.h"
+#include "hookStandIns.h"
 #include "loopbackServers.h"
 #include "deviceOpsTestUtil.h"
 #include "missingTool.h"
@@ -85,6 +86,8 @@ void ExpectPacketsCarry(const loggersim::LoggerSim& sim, const std::vector<uint8
 
 class AgpsUpdate : public ::testing::Test {
 protected:
+  // The fetch and the upload wait on the test's thread; no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   testenv::TempDir tmp;
   testenv::ScopedEnv tmpdir{"TMPDIR", tmp.path().c_str()};
 };

@@ -8,6 +8,7 @@
 #include "CLogDataReader.h"
 #include "blockLoggerFake.h"
 #include "deviceOpsTestUtil.h"
+#include "hookStandIns.h"
 
 using devops::Block;
 using devops::BlockLogger;
@@ -42,6 +43,8 @@ std::vector<std::vector<uint8_t>> Numbered()
 }
 
 struct Reader {
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   explicit Reader(const BlockLogger& logger) : reader(VENDOR_VYN, 9, 115200)
   {
     auto* port = new CSerialPort;
@@ -94,6 +97,7 @@ TEST(CLogDataReader, ReadsAllBlocksInOrder)
 
 TEST(CLogDataReader, ShortBlockFailsAfterItsWait)
 {
+  const hooktest::ScopedIdlePump pump;  // nothing to keep alive while it waits
   devScopedClockSpeed_C clock(1);
   const auto blocks = Numbered();
   BlockLogger logger(blocks);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "devClock.h"
+#include "hookStandIns.h"
 #include "ptyPair.h"
 #include "testEnv.h"
 #include "testWait.h"
@@ -138,6 +139,8 @@ CSerialPort* OpenOn(const PtyPair& pty, uint32_t baud = 115200)
 // The device clock runs at real speed unless a case waits out time-outs: a
 // sped-up time-out on a loaded machine would resend before the answer comes.
 struct Attached {
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   devScopedClockSpeed_C clock;
   PtyPair pty;
   CLoggerProtocol engine{1, 3, 115200};

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "devClock.h"
+#include "hookStandIns.h"
 #include "platRegistry.h"
 #include "ptyPair.h"
 #include "testEnv.h"
@@ -206,6 +207,7 @@ TEST(SerialPortExtra, TimeoutPresets)
 
 TEST(SerialPortExtra, WaitForDataAndPurge)
 {
+  const hooktest::ScopedIdlePump pump;  // nothing to keep alive while it waits
   devScopedClockSpeed_C fast(10);
   OpenPort p;
   EXPECT_FALSE(p.port.WaitForData(0));

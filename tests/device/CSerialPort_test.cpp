@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <termios.h>
 #include <thread>
 
 #include "devClock.h"
+#include "hookStandIns.h"
+#include "kyIdle.h"
 #include "ptyPair.h"
 #include "testEnv.h"
 
@@ -186,6 +189,7 @@ TEST(SerialPort, LineSettingsFollowTheFlowTable)
 
 TEST(SerialPort, ReadTimeoutsFollowTheTimeoutRules)
 {
+  const hooktest::ScopedIdlePump pump;  // nothing to keep alive while it waits
   devScopedClockSpeed_C fast(10);
   OpenPort p;
   char buffer[16];
@@ -236,20 +240,41 @@ TEST(SerialPort, HangUpIsAnErrorNotAHang)
   EXPECT_EQ(port.LastError().m_dwError, static_cast<uint32_t>(EIO));
 }
 
-TEST(SerialPort, WaitsCallTheIdleHookOnItsOwnThreadOnly)
+TEST(SerialPort, WaitsCallTheIdlePumpOnTheMainThreadOnly)
 {
   OpenPort p;
   p.SetReadTimeouts(0, 0, 200);
   static std::atomic<int> calls{0};
   calls = 0;
-  devSetIdleHook([](void*) { ++calls; }, nullptr);
+  const kyHook_T<void()> before = idleHooks().pump;
   char c;
+  {
+    // Emptied, the pump would stop the process: a reader thread never calls it.
+    idleHooks().pump = nullptr;
+    std::thread other([&] { p.port.Read(&c, 1); });
+    other.join();
+  }
+  idleHooks().pump = [] { ++calls; };
   std::thread other([&] { p.port.Read(&c, 1); });
   other.join();
   EXPECT_EQ(calls.load(), 0);
   p.port.Read(&c, 1);
   EXPECT_GT(calls.load(), 0);
-  devSetIdleHook(nullptr, nullptr);
+  idleHooks().pump = before;
+}
+
+TEST(SerialPortDeathTest, AWaitOnTheMainThreadWithNoPumpStopsNamingIt)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    OpenPort p;
+    p.SetReadTimeouts(0, 0, 50);
+    idleHooks().pump = nullptr;
+    char c;
+    p.port.Read(&c, 1);
+    std::exit(0);
+  };
+  EXPECT_DEATH(run(), "hook IdleHooks_S::pump is empty");
 }
 
 TEST(SerialException, ErrorMessage)

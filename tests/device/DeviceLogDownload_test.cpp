@@ -9,6 +9,7 @@
 #include "DeviceLogDownload.h"
 #include "blockLoggerFake.h"
 #include "deviceOpsTestUtil.h"
+#include "hookStandIns.h"
 
 using namespace loggersim;
 using devops::SimInMemory;
@@ -254,6 +255,7 @@ TEST(DeviceLogDownload, WrappedFamilyAndBlockModel)
     EXPECT_EQ(got.points, 2500 - 1912);  // its log starts with the second sector
   }
   {
+    const hooktest::ScopedIdlePump pump;  // nothing to keep alive while it waits
     devScopedClockSpeed_C clock(1);
     devops::BlockLogger logger(devops::BlockMemory(300));
     testenv::ScopedEnv ports("MIRELTA_PORTS", logger.PortEntry(devops::kCom).c_str());

@@ -14,6 +14,7 @@
 #include "CDeviceProbe.h"
 #include "CDeviceSession.h"
 #include "DeviceOptions.h"
+#include "hookStandIns.h"
 #include "LoggerReplies.h"
 #include "ScriptedLogger.h"
 #include "devClock.h"
@@ -58,6 +59,8 @@ struct Reports {
 // COM numbers mapped to scripted loggers, with no ports of the machine itself.
 class DeviceSessionTest : public ::testing::Test {
 protected:
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   void SetUp() override { plat::SetSysfsRoot(sysfs.path()); }
   void TearDown() override { plat::SetSysfsRoot(""); }
 

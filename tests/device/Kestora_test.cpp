@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CKestoraSession.h"
+#include "hookStandIns.h"
 #include "LogImport.h"
 #include "devClock.h"
 #include "deviceProjectFixture.h"
@@ -107,6 +108,8 @@ TEST(KestoraRecord, Decode)
 
 class KestoraTest : public DeviceProjectTest {
 protected:
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   KestoraTest() : DeviceProjectTest(u"Kes") {}
 
   void SetUp() override

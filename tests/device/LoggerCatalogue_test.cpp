@@ -16,6 +16,7 @@
 #include "CLoggerProtocol.h"
 #include "DeviceResult.h"
 #include "DeviceSettings.h"
+#include "hookStandIns.h"
 #include "LoggerReplies.h"
 #include "ScriptedLogger.h"
 #include "devClock.h"
@@ -36,6 +37,8 @@ struct Rig {
     engine->SetReplyHandlers(LoggerMainReplies(), LoggerWrappedReplies());
     EXPECT_EQ(engine->AttachTransport(&logger, model, wrapped), 0);
   }
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   devScopedClockSpeed_C fast;
   ScriptedLogger logger{ScriptedLogger::InMemory{}};
   std::unique_ptr<CLoggerProtocol> engine;

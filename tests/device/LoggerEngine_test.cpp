@@ -10,6 +10,7 @@
 #include "CLoggerProtocol.h"
 #include "DeviceResult.h"
 #include "devClock.h"
+#include "hookStandIns.h"
 #include "memoryLogger.h"
 #include "ptyPair.h"
 
@@ -45,6 +46,8 @@ std::vector<std::string> Replies(const CLoggerProtocol& e)
 }
 
 struct OnMemory {
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   MemoryLogger logger;
   CLoggerProtocol engine{1, 3, 115200};
 

@@ -12,6 +12,7 @@
 #include "VoskarinRecords.h"
 #include "devClock.h"
 #include "deviceProjectFixture.h"
+#include "hookStandIns.h"
 #include "kyEndian.h"
 #include "voskarinRecords.h"
 #include "voskarinSim.h"
@@ -42,6 +43,9 @@ bool OnProgress(int, void* user, int code, ...)
 class VoskarinDestTest : public DeviceProjectTest {
 protected:
   VoskarinDestTest() : DeviceProjectTest(u"Dst") {}
+
+  // The transfers wait on the test's thread; no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
 
   void SetUp() override
   {

@@ -10,6 +10,7 @@
 #include "CKestoraLink.h"
 #include "CVoskarinLink.h"
 #include "devClock.h"
+#include "hookStandIns.h"
 #include "testEnv.h"
 #include "voskarinSim.h"
 
@@ -120,6 +121,8 @@ TEST(VoskarinReceiver, WrongChecksumNeverBecomesData)
 
 class VoskarinLinkTest : public ::testing::Test {
 protected:
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   void SetUp() override
   {
     ASSERT_TRUE(sim.ok());

@@ -9,6 +9,7 @@
 #include "CVoskarinSession.h"
 #include "devClock.h"
 #include "deviceProjectFixture.h"
+#include "hookStandIns.h"
 #include "voskarinSim.h"
 
 using testenv::VoskarinSim;
@@ -75,6 +76,8 @@ TEST(VoskarinTime, PackedTimes)
 
 class VoskarinSessionTest : public DeviceProjectTest {
 protected:
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   VoskarinSessionTest() : DeviceProjectTest(u"Vos") {}
 
   void SetUp() override

@@ -15,6 +15,7 @@
 #include "LoggerReplies.h"
 #include "DeviceResult.h"
 #include "devClock.h"
+#include "hookStandIns.h"
 #include "loggerSim.h"
 #include "loggerSimLink.h"
 #include "testEnv.h"
@@ -26,7 +27,8 @@ constexpr int kCom = 9;
 // A simulator on COM9 sharing the device clock, which runs at real speed: a
 // sped-up time-out would leave a loaded machine too little time to answer, and
 // the code under test would resend. Waits on commands the logger ignores are
-// sped up with FastForward.
+// sped up with FastForward. The code under test waits on the test's thread,
+// with no windows to keep alive: the idle pump does nothing.
 struct SimOnCom {
   explicit SimOnCom(const loggersim::LoggerSimSettings& set = loggersim::LoggerSimSettings(), double speed = 1)
       : sim(set), clock(speed), ports("MIRELTA_PORTS", sim.PortsEntry(kCom).c_str())
@@ -43,6 +45,7 @@ struct SimOnCom {
     return s;
   }
 
+  hooktest::ScopedIdlePump pump;
   loggersim::LoggerSim sim;
   devScopedClockSpeed_C clock;
   testenv::ScopedEnv ports;

@@ -12,6 +12,7 @@
 #include "CDeviceSession.h"
 #include "CLoggerProtocol.h"
 #include "DeviceSettings.h"
+#include "hookStandIns.h"
 #include "LoggerReplies.h"
 #include "devClock.h"
 #include "loggerSim.h"
@@ -34,6 +35,8 @@ struct SimOnCom {
   }
   ~SimOnCom() { sim.SetClockSource(nullptr); }
 
+  // The code under test waits on this thread, with no windows to keep alive.
+  hooktest::ScopedIdlePump pump;
   LoggerSim sim;
   devScopedClockSpeed_C clock;
   testenv::ScopedEnv ports;

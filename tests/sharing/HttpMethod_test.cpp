@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "missingTool.h"
 #include "FlickrApi.h"
 #include "HttpMethod.h"
+#include "hookStandIns.h"
 #include "loopbackServers.h"
 #include "platHttp.h"
 #include "scriptedHttp.h"
 #include "serviceFakes.h"
+#include "shareOptions.h"
 #include "testEnv.h"
 
 using loopback::HttpReply;
@@ -26,9 +29,20 @@ std::string Write(const std::string& path, const std::string& bytes)
 
 kyWStr_C W(const std::string& utf8) { return utf8ToWide(utf8); }
 
+// The built-in service settings unless a test points them elsewhere; requests
+// wait on the test's thread, with no windows to keep alive.
+class HttpRequests : public ::testing::Test {
+protected:
+  HttpRequests() { SetSharingOptions(&builtIn_); }
+  ~HttpRequests() override { sharingOptionHooks().sharing = nullptr; }
+
+  const SharingOptions_I builtIn_;
+  hooktest::ScopedIdlePump pump_;
+};
+
 }  // namespace
 
-TEST(HttpRequests, PostSendsFieldsBeforeFilesNamedAndTypedByTheirPath)
+TEST_F(HttpRequests, PostSendsFieldsBeforeFilesNamedAndTypedByTheirPath)
 {
   testenv::TempDir tmp;
   const std::string photo = Write(tmp.path() + "/Gipfel Zürich.jpg", std::string("\xff\xd8\xff\xe0 jpeg\0bytes", 16));
@@ -54,7 +68,7 @@ TEST(HttpRequests, PostSendsFieldsBeforeFilesNamedAndTypedByTheirPath)
   EXPECT_EQ(parts[2].value, std::string("\xff\xd8\xff\xe0 jpeg\0bytes", 16));
 }
 
-TEST(HttpRequests, QuotesAndLineBreaksInAFileNameAreEscaped)
+TEST_F(HttpRequests, QuotesAndLineBreaksInAFileNameAreEscaped)
 {
   testenv::TempDir tmp;
   const std::string photo = Write(tmp.path() + "/a\"b\r\nc.jpg", "x");
@@ -66,7 +80,7 @@ TEST(HttpRequests, QuotesAndLineBreaksInAFileNameAreEscaped)
   EXPECT_NE(raw.find("filename=\"a%22b%0D%0Ac.jpg\""), std::string::npos) << raw;
 }
 
-TEST(HttpRequests, GetGivesTheWholeBodyAndEmptyTextForAnEmptyOne)
+TEST_F(HttpRequests, GetGivesTheWholeBodyAndEmptyTextForAnEmptyOne)
 {
   ScriptedHttpServer server([](const HttpRequest& r) {
     return HttpReply::Text(r.path == "/empty" ? "" : "  {\"link\":\"x\"}\n");
@@ -80,7 +94,7 @@ TEST(HttpRequests, GetGivesTheWholeBodyAndEmptyTextForAnEmptyOne)
 }
 
 // Transport failures: each gives 1, memory stays bounded, nothing is followed.
-TEST(HttpRequests, TransportFailuresGiveOne)
+TEST_F(HttpRequests, TransportFailuresGiveOne)
 {
   plat::SetHttpTimeouts(5, 1);
   struct Case {
@@ -110,7 +124,7 @@ TEST(HttpRequests, TransportFailuresGiveOne)
   EXPECT_EQ(CHttpClient().Execute(ftp), 1) << "http and https only";
 }
 
-TEST(HttpRequests, RedirectsAreNotFollowed)
+TEST_F(HttpRequests, RedirectsAreNotFollowed)
 {
   ScriptedHttpServer server([](const HttpRequest& r) {
     return r.path == "/from" ? HttpReply::Redirect("/to") : HttpReply::Text("target");
@@ -128,7 +142,7 @@ TEST(HttpRequests, RedirectsAreNotFollowed)
 // An error status goes to the trace with the service's own words (Graph's
 // error.message, Flickr's err msg), masked; never the URL or the rest of the
 // body, which may echo the request in any spelling.
-TEST(HttpRequests, ErrorStatusesKeepTheServicesTextAndAreTraced)
+TEST_F(HttpRequests, ErrorStatusesKeepTheServicesTextAndAreTraced)
 {
   const std::string echo = "GET /me?access_token=tok-3Fsecret%2F1 key " + std::string(sharetest::kApiKey);
   const struct {
@@ -175,7 +189,7 @@ TEST(HttpRequests, ErrorStatusesKeepTheServicesTextAndAreTraced)
 
 // What a service's words may echo of a request, in the forms services write
 // it: the secret values go, however spelled, and the service's own words stay.
-TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
+TEST_F(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
 {
   const struct {
     const char* text;
@@ -219,7 +233,7 @@ TEST(HttpRequests, TracedRepliesLoseEverySecretTheyEcho)
 
 // A form's secret field that the service echoes in its own words, where no
 // name gives it away: the value itself is blotted out.
-TEST(HttpRequests, AFormsSecretFieldsAreBlottedWhereverTheReplyPutsThem)
+TEST_F(HttpRequests, AFormsSecretFieldsAreBlottedWhereverTheReplyPutsThem)
 {
   ScriptedHttpServer server([](const HttpRequest&) {
     return HttpReply::Text(
@@ -234,7 +248,7 @@ TEST(HttpRequests, AFormsSecretFieldsAreBlottedWhereverTheReplyPutsThem)
             std::vector<std::string>{">>HTTP request failed: status 403, the service said: denied ***, ***, ***, ***\n"});
 }
 
-TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)
+TEST_F(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)
 {
   ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("ok"); });
   CPostMethod post(W(server.Url() + "/up").GetBuffer());
@@ -248,27 +262,27 @@ TEST(HttpRequests, AMissingFilePartFailsBeforeAnythingIsSent)
   EXPECT_EQ(server.Requests()[0].path, "/marker");
 }
 
-namespace {
-int g_idleCalls = 0;
-void CountIdle() { ++g_idleCalls; }
-}  // namespace
-
-TEST(HttpRequests, TheIdleHookRunsWhileARequestWaits)
+TEST_F(HttpRequests, TheIdlePumpRunsWhileARequestWaitsOnTheMainThreadOnly)
 {
   ScriptedHttpServer server([](const HttpRequest&) {
     HttpReply r = HttpReply::Text("late");
     r.delayMs = 400;
     return r;
   });
-  g_idleCalls = 0;
-  plat::SetHttpIdleHook(CountIdle);
+  int calls = 0;
+  const hooktest::ScopedIdlePump counting([&calls] { ++calls; });
+  std::thread other([&] {
+    CGetMethod get(W(server.Url() + "/").GetBuffer());
+    EXPECT_EQ(CHttpClient().Execute(get), 0);
+  });
+  other.join();
+  EXPECT_EQ(calls, 0);
   CGetMethod get(W(server.Url() + "/").GetBuffer());
   EXPECT_EQ(CHttpClient().Execute(get), 0);
-  plat::SetHttpIdleHook(nullptr);
-  EXPECT_GT(g_idleCalls, 0);
+  EXPECT_GT(calls, 0);
 }
 
-TEST(HttpRequests, TlsIsRefusedUnlessTheCaBundleNamesTheIssuer)
+TEST_F(HttpRequests, TlsIsRefusedUnlessTheCaBundleNamesTheIssuer)
 {
   testenv::TempDir tmp;
   std::string cert, key;

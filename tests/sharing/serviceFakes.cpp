@@ -6,12 +6,13 @@
 
 namespace sharetest {
 
-TestOptions::TestOptions(std::string url, std::string caBundle) : url_(std::move(url)), ca_(std::move(caBundle))
+TestOptions::TestOptions(std::string url, std::string caBundle)
+    : url_(std::move(url)), ca_(std::move(caBundle)), before_(sharingOptionHooks().sharing)
 {
   SetSharingOptions(this);
 }
 
-TestOptions::~TestOptions() { SetSharingOptions(nullptr); }
+TestOptions::~TestOptions() { sharingOptionHooks().sharing = before_; }
 
 std::vector<Part> ParseMultipart(const loopback::HttpRequest& req)
 {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "hookStandIns.h"
 #include "scriptedHttp.h"
 #include "shareOptions.h"
 
@@ -16,7 +17,9 @@ namespace sharetest {
 inline const char kApiKey[] = "0123456789abcdef0123456789abcdef";
 inline const char kSecret[] = "fedcba9876543210";
 
-// Every URL at the given server; installed for the object's life.
+// Every URL at the given server; installed for the object's life, the source
+// before it put back afterwards. Requests wait on the test's thread: a pump
+// with nothing to pump is installed with it.
 class TestOptions : public SharingOptions_I {
 public:
   explicit TestOptions(std::string url, std::string caBundle = std::string());
@@ -36,6 +39,8 @@ public:
 
 private:
   std::string url_, ca_;
+  kyHook_T<const SharingOptions_I*> before_;
+  hooktest::ScopedIdlePump pump_;
 };
 
 // One part of a multipart body.

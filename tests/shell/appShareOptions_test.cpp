@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ TEST_F(ShareOptions, StoredValuesReplaceTheBuiltInOnes)
   EXPECT_EQ(GetSharingOptions().GetFlickrApiKey(), "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(GetSharingOptions().GetWebAppUrl(), builtIn.GetWebAppUrl());
 
+  // Removing empties the entry: nothing falls back to built-in values.
   shareRemoveAppOptions();
-  EXPECT_EQ(GetSharingOptions().GetLocrUrl(), builtIn.GetLocrUrl());
+  EXPECT_FALSE(sharingOptionHooks().sharing);
 }
 
 TEST_F(ShareOptions, TheFlickrSecretIsStoredSealed)
@@ -75,4 +77,17 @@ TEST_F(ShareOptions, TheFlickrSecretIsStoredSealed)
   }
   EXPECT_EQ(std::search(file.begin(), file.end(), plain.begin(), plain.end()), file.end());
   EXPECT_EQ(GetSharingOptions().GetFlickrApiSecret(), "fedcba9876543210") << "reads back after reopening";
+}
+
+// Without a source the sharing code stops, naming the entry, rather than
+// going on against the built-in services.
+TEST(ShareOptionsDeathTest, NoSourceStopsWithTheEntrysName)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    sharingOptionHooks().sharing = nullptr;
+    const std::string url = GetSharingOptions().GetLocrUrl();
+    std::exit(url.empty() ? 1 : 0);
+  };
+  EXPECT_DEATH(run(), "hook SharingOptionHooks_S::sharing is empty");
 }

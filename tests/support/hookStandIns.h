@@ -4,7 +4,11 @@
 // with a partial wiring fills the rest with these.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "kyHook.h"
+#include "kyIdle.h"
 
 namespace hooktest {
 
@@ -27,5 +31,40 @@ void FillStandIns(S& hooks)
 {
   hooks.ForEachEntry([](auto& entry) { FillStandIn(entry); });
 }
+
+// An entry set for a scope and put back as it was afterwards.
+template <class Sig>
+class ScopedEntry {
+public:
+  template <class V>
+  ScopedEntry(kyHook_T<Sig>& entry, V&& value) : m_entry(entry), m_before(entry)
+  {
+    m_entry = std::forward<V>(value);
+  }
+  ~ScopedEntry() { m_entry = m_before; }
+  ScopedEntry(const ScopedEntry&) = delete;
+  ScopedEntry& operator=(const ScopedEntry&) = delete;
+
+private:
+  kyHook_T<Sig>& m_entry;
+  kyHook_T<Sig> m_before;
+};
+
+// The idle pump for a scope, for code that waits on the test's main thread:
+// fn, or by default a pump with no windows to keep alive. The entry is put
+// back as it was afterwards.
+class ScopedIdlePump {
+public:
+  explicit ScopedIdlePump(std::function<void()> fn = [] {}) : m_before(idleHooks().pump)
+  {
+    idleHooks().pump = std::move(fn);
+  }
+  ~ScopedIdlePump() { idleHooks().pump = m_before; }
+  ScopedIdlePump(const ScopedIdlePump&) = delete;
+  ScopedIdlePump& operator=(const ScopedIdlePump&) = delete;
+
+private:
+  kyHook_T<void()> m_before;
+};
 
 }  // namespace hooktest

@@ -2,12 +2,13 @@
 // engine writes goes straight into the logger's logic, and what the logger
 // sends back by then is handed to the engine inside the write. Replies the
 // logger sends later (an erase that takes its time, delayed replies) reach the
-// engine through the device idle hook, which every poll of the engine's waits
-// calls: the logger runs on the device clock of the thread that waits, so no
-// reply depends on how fast another thread is scheduled.
+// engine through the idle pump, which every poll of the engine's waits on the
+// main thread calls: the logger runs on the device clock of the thread that
+// waits, so no reply depends on how fast another thread is scheduled.
 //
-// Start installs the idle hook on the calling thread and Stop removes it;
-// only one engine at a time is attached to a link.
+// Start puts the link's pump in place of the one installed (the engine waits
+// on the main thread) and Stop puts the old one back; only one engine at a
+// time is attached to a link.
 #pragma once
 
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "LoggerTransport.h"
 #include "devClock.h"
+#include "kyIdle.h"
 #include "loggerSim.h"
 
 namespace loggersim {
@@ -38,7 +40,8 @@ public:
       std::lock_guard<std::mutex> g(m_deliverLock);
       m_receiver = std::move(receiver);
     }
-    devSetIdleHook(&LoggerSimLink::i_Pump, this);
+    m_before = idleHooks().pump;
+    idleHooks().pump = [this] { i_Deliver(m_sim.TakeOutput()); };
     i_Deliver(m_sim.TakeOutput());
   }
 
@@ -48,15 +51,10 @@ public:
     if (!m_receiver)
       return;
     m_receiver = nullptr;
-    devSetIdleHook(nullptr, nullptr);
+    idleHooks().pump = m_before;
   }
 
 private:
-  static void i_Pump(void* self)
-  {
-    auto* link = static_cast<LoggerSimLink*>(self);
-    link->i_Deliver(link->m_sim.TakeOutput());
-  }
 
   void i_Deliver(const std::string& bytes)
   {
@@ -70,6 +68,7 @@ private:
   LoggerSim& m_sim;
   std::mutex m_deliverLock;  // one delivery at a time, none after Stop
   Receiver m_receiver;
+  kyHook_T<void()> m_before = idleHooks().pump;
 };
 
 }  // namespace loggersim

@@ -13,8 +13,10 @@
 #include "CProjectMgr.h"
 #include "GMapView.h"
 #include "docStandIn.h"
+#include "hookStandIns.h"
 #include "kyUnicode.h"
 #include "prjServices.h"
+#include "shareOptions.h"
 #include "testEnv.h"
 
 class qelLine_C;
@@ -30,6 +32,9 @@ inline std::string A(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
 using Doc = testenv::DocStandIn;
 
 // The process's project manager on a fresh workspace with project "p" open.
+// The view publishes its page through the sharing code: the built-in service
+// settings stand for the program's, and its requests wait on the test's
+// thread with no windows to keep alive.
 struct Project {
   explicit Project(bool open = true);
   ~Project();
@@ -38,6 +43,9 @@ struct Project {
   std::string Db() const { return ws + "/p/obuser.poi"; }
   std::string Folder() const;
 
+  const SharingOptions_I sharing;
+  hooktest::ScopedEntry<const SharingOptions_I*> sharingEntry{sharingOptionHooks().sharing, &sharing};
+  hooktest::ScopedIdlePump pump;
   testenv::TempDir dir;
   std::string ws, app;
   Doc doc;

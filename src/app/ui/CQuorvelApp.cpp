@@ -335,8 +335,6 @@ bool CQuorvelApp::i_InitInstance()
 {
   i_InstallUi();
   uiInstallQtTranslation();
-  // The device code pumps events while it waits.
-  uiShellHooks().installIdleHook();
 
   ProcessRegressCmdArgs();
   WriteDebugLog(u">>After ProcessRegressCmdArgs\n");
@@ -421,7 +419,6 @@ int CQuorvelApp::ExitInstance()
 
 int CQuorvelApp::ShutdownApp()
 {
-  uiShellHooks().removeIdleHook();
   SaveViewOptionToReg();
   SaveUnitOptionToReg();
   RemovePreRunningFile();

@@ -22,8 +22,6 @@
 // canCloseFrame: the document's consent to close the main window (it asks to
 // save a modified project); false keeps the window open.
 // saveProjectAs: true when the project was saved under the name.
-// installIdleHook, removeIdleHook: the device and web code's idle hook that
-// pumps events while they wait: in at start-up, out at shut-down.
 #define SHELL_HOOKS_ENTRIES(X)                                                        \
   X(isProjectOpen, bool())                                                            \
   X(setDisplayTimeZoneBias, void(int))                                                \
@@ -32,9 +30,7 @@
   X(openProject, bool(const kyWChar* archive))                                        \
   X(canCloseFrame, bool())                                                            \
   X(saveProjectAs, bool(const kyWChar* name))                                         \
-  X(exitProg, int())                                                                  \
-  X(installIdleHook, void())                                                          \
-  X(removeIdleHook, void())
+  X(exitProg, int())
 struct ShellHooks_S {
   KY_HOOKS("ShellHooks_S", SHELL_HOOKS_ENTRIES)
 };

@@ -6,6 +6,7 @@
 
 #include "DeviceModel.h"
 #include "DeviceOptions.h"
+#include "kyIdle.h"
 #include "platHttp.h"
 
 const char* const kAgpsFtpFileName = "MTK7d.EPO";
@@ -53,7 +54,7 @@ bool Transfer(CURL* curl, const std::string& localPath, CURLcode* result = nullp
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, kAgpsMaxDownload);
-  const CURLcode code = plat::HttpPerform(curl);
+  const CURLcode code = plat::HttpPerform(curl, kyIdle);
   if (result)
     *result = code;
   const bool closed = std::fclose(sink.file) == 0;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "kyIdle.h"
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -40,19 +42,6 @@ struct ClockState {
 ClockState& Clock()
 {
   static ClockState state;
-  return state;
-}
-
-struct IdleState {
-  std::mutex lock;
-  devIdleFn fn = nullptr;
-  void* user = nullptr;
-  std::thread::id owner;
-};
-
-IdleState& Idle()
-{
-  static IdleState state;
   return state;
 }
 
@@ -159,30 +148,7 @@ devScopedClockSpeed_C::devScopedClockSpeed_C(double speed) : m_old(devClockSpeed
 
 devScopedClockSpeed_C::~devScopedClockSpeed_C() { devSetClockSpeed(m_old); }
 
-void devSetIdleHook(devIdleFn fn, void* user)
-{
-  IdleState& s = Idle();
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.fn = fn;
-  s.user = fn ? user : nullptr;
-  s.owner = std::this_thread::get_id();
-}
-
-void devIdle()
-{
-  devIdleFn fn = nullptr;
-  void* user = nullptr;
-  {
-    IdleState& s = Idle();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.fn || s.owner != std::this_thread::get_id())
-      return;
-    fn = s.fn;
-    user = s.user;
-  }
-  // Called unlocked: the hook may pump events that install another hook.
-  fn(user);
-}
+void devIdle() { kyIdle(); }
 
 void devPollWait(int64_t ms)
 {

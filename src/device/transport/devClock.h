@@ -6,10 +6,9 @@
 // `speed` times faster than real time; sleeps and poll time-outs are divided by
 // the same factor.
 //
-// The idle hook lets the application keep its window alive while an operation
-// waits on the calling (GUI) thread: the device code calls devIdle() in every
-// poll wait, and the hook runs only on the thread that installed it, so waits
-// on reader threads never touch it.
+// The idle pump (kyIdle.h) keeps the application's window alive while an
+// operation waits on the main (GUI) thread: the device code calls devIdle() in
+// every poll wait, and waits on reader threads never reach the pump.
 #pragma once
 
 #include <cstdint>
@@ -69,14 +68,9 @@ private:
   double m_old;
 };
 
-// The idle hook: fn(user) pumps the application's events. Installing binds the
-// hook to the calling thread; a null fn removes it.
-typedef void (*devIdleFn)(void* user);
-void devSetIdleHook(devIdleFn fn, void* user);
-
-// Calls the idle hook when one is installed and this is its thread.
+// Runs the idle pump (IdleHooks_S::pump) when called on the main thread.
 void devIdle();
 
-// One step of a poll wait on the calling thread: calls the idle hook, then
+// One step of a poll wait on the calling thread: runs the idle pump, then
 // sleeps the given device milliseconds.
 void devPollWait(int64_t ms);

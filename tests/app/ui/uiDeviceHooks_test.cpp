@@ -1,6 +1,6 @@
-// The device idle hook on the Qt event loop: a device wait on the GUI thread
-// runs queued calls, a call that waits itself does not nest event loops, and
-// nothing is pumped once the hook is removed; commands that arrive during a
+// The idle pump on the Qt event loop: a device wait on the GUI thread runs
+// queued calls, a call that waits itself does not nest event loops, and
+// nothing is pumped from shut-down on; commands that arrive during a
 // command's wait run after it.
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
   void SetUp() override { uiInstallDeviceIdleHook(); }
   void TearDown() override
   {
-    uiRemoveDeviceIdleHook();
+    uiStopDeviceIdlePump();
     uitest::Pump();
   }
 };
@@ -79,9 +79,9 @@ TEST_F(DeviceIdleHook, WaitInsideAPumpedCallDoesNotPumpAgain)
   EXPECT_TRUE(ranB);
 }
 
-TEST_F(DeviceIdleHook, RemovedHookPumpsNothing)
+TEST_F(DeviceIdleHook, FromShutDownOnNothingIsPumped)
 {
-  uiRemoveDeviceIdleHook();
+  uiStopDeviceIdlePump();
   bool ran = false;
   Post([&] { ran = true; });
   devPollWait(5);

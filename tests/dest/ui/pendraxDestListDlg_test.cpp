@@ -132,7 +132,7 @@ protected:
   void TearDown() override
   {
     CPDlgRunner::SetShowDelay(1000);
-    uiRemoveDeviceIdleHook();
+    uiStopDeviceIdlePump();
     SetAppUi(nullptr);
   }
 

@@ -56,4 +56,7 @@ protected:
   }
 
   FileScriptedUi_C ui;
+  // The dialogs talk to the logger on this thread, with no other windows to
+  // keep alive while they wait.
+  hooktest::ScopedIdlePump pump;
 };

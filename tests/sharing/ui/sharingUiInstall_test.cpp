@@ -14,6 +14,7 @@
 #include "CFlickrAuthDlg.h"
 #include "CManageFacebookPrjDlg.h"
 #include "facebookWizard.h"
+#include "hookStandIns.h"
 #include "kyUnicode.h"
 #include "CMainFrame.h"
 #include "CPhotoManager.h"
@@ -21,6 +22,7 @@
 #include "optStore.h"
 #include "photoTestUtil.h"
 #include "resource.h"
+#include "shareOptions.h"
 #include "sharingUiInstall.h"
 #include "tripPage.h"
 #include "uiShellHooks.h"
@@ -29,6 +31,8 @@ using namespace phototest;
 
 TEST(SharingUiInstall, UploadCommandsNeedAProjectWithPhotos)
 {
+  const SharingOptions_I builtIn;
+  const hooktest::ScopedEntry<const SharingOptions_I*> sharing(sharingOptionHooks().sharing, &builtIn);
   ScriptedUi_C ui;
   SetAppUi(&ui);
   optSetFlickrAccounts({}, u"");

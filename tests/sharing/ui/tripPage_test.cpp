@@ -12,12 +12,14 @@
 #include "appUi.h"
 #include "facebookPages.h"
 #include "golden.h"
+#include "hookStandIns.h"
 #include "kyUnicode.h"
 #include "missingTool.h"
 #include "optStore.h"
 #include "photoTestUtil.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "shareOptions.h"
 #include "testEnv.h"
 #include "toolRunner.h"
 #include "tripPage.h"
@@ -80,6 +82,9 @@ struct TripPage : ::testing::Test {
 
   ScriptedUi_C ui;
   Fixture f;
+  // The page links to the built-in sites.
+  const SharingOptions_I sharing;
+  hooktest::ScopedEntry<const SharingOptions_I*> sharingEntry{sharingOptionHooks().sharing, &sharing};
 };
 
 const std::string kGolden = MIRELTA_TRIP_GOLDEN_DIR;

@@ -1,6 +1,7 @@
 // The accounts of the two photo services, as the options store keeps them.
-// The upload wizards own what is done with them; the records live here, below
-// both the store and the wizards.
+// The sharing code owns what is done with them; the records live here, below
+// both the options store and the sharing code, so that neither includes the
+// other's headers.
 #pragma once
 
 #include "kyWStr.h"
