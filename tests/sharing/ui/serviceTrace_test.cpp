@@ -16,6 +16,7 @@
 #include "WebApi.h"
 #include "appShareOptions.h"
 #include "debugLog.h"
+#include "hookStandIns.h"
 #include "kyUnicode.h"
 #include "optStore.h"
 #include "platRegistry.h"
@@ -159,6 +160,9 @@ std::vector<std::string> Carried(const HttpRequest& r)
 // signatures, keys, passwords or credentials in any spelling.
 TEST(ServiceTrace, EchoedRequestsLeaveNoSecretInTheLog)
 {
+  // The requests wait on this thread; a slow reply (the sanitizers' build)
+  // calls the pump the program would have installed.
+  hooktest::ScopedIdlePump pump;
   testenv::TempDir tmp;
   plat::CloseRegistryStores();
   testenv::ScopedEnv config("MIRELTA_CONFIG_DIR", tmp.file("config").c_str());
