@@ -8,6 +8,7 @@
 #include "kyFormat.h"
 #include "kyMem.h"
 #include "kyStrBuf.h"
+#include "kyUnicode.h"
 
 class kyWStr_C : public kyStrBuf_T<kyWChar> {
 public:
@@ -82,5 +83,7 @@ public:
 
 // A new buffer of n + 1 code units, the first set to NUL.
 kyWChar* kyWcsAlloc(int n);
+
+inline std::string kyWcsToUtf8(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
 
 #include "kyPath.h"
