@@ -22,11 +22,6 @@
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
 uint64_t Join(uint32_t high, uint32_t low)
 {
   return (uint64_t(high) << 32) | low;
@@ -34,7 +29,7 @@ uint64_t Join(uint32_t high, uint32_t low)
 
 qelLine_C* FirstLine()
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return nullptr;
   kyPtrList_C lines;
@@ -547,7 +542,7 @@ void CGraphWnd::FillTrackCombo(qelLine_C* track)
     return;
   const QSignalBlocker block(m_combo);
   m_combo->clear();
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   kyPtrList_C lines;
@@ -564,10 +559,10 @@ void CGraphWnd::FillTrackCombo(qelLine_C* track)
 
 void CGraphWnd::OnTrackComboChange()
 {
-  if (!m_combo || m_combo->currentIndex() < 0 || !ActiveProj())
+  if (!m_combo || m_combo->currentIndex() < 0 || !prjActiveProj())
     return;
   qelLine_C* line =
-      static_cast<qelLine_C*>(ActiveProj()->GetObject(qelUT_Line, m_combo->currentData().toInt()));
+      static_cast<qelLine_C*>(prjActiveProj()->GetObject(qelUT_Line, m_combo->currentData().toInt()));
   if (!line)
     return;
   evLineSelect_S ev{line->GetKey(), 1};

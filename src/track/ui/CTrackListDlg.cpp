@@ -43,11 +43,6 @@
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
 uint64_t Join(uint32_t high, uint32_t low)
 {
   return (uint64_t(high) << 32) | low;
@@ -136,7 +131,7 @@ void CTrackObjGridListWnd::Fill()
   horizontalHeader()->resizeSection(ColName, 150);
   horizontalHeader()->resizeSection(ColColor, 60);
   horizontalHeader()->resizeSection(ColWidth, 80);
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   kyPtrList_C lines;
@@ -239,7 +234,7 @@ void CTrackObjGridListWnd::OnCellInputComplete(int row, int column, const QVaria
   qelLine_C* line = GetRowTrack(row);
   if (!line)
     return;
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   // A track without a style of its own gets one on its first edit.
   qelVStyle_C* style = line->GetStyle();
   if (!style && proj && column != ColName)
@@ -726,7 +721,7 @@ void CTrackListDlg::i_OnEvent(int32_t eventId, void* data)
       if (eventId == ProjectChange)
         i_DropTrack();
       UpdateContents(false);
-      if (qelProj_C* proj = ActiveProj()) {
+      if (qelProj_C* proj = prjActiveProj()) {
         kyPtrList_C lines;
         if (proj->QueryLines(&lines, nullptr, true) > 0)
           SelectTrack(static_cast<qelLine_C*>(lines.GetHead()));
