@@ -85,5 +85,6 @@ public:
 kyWChar* kyWcsAlloc(int n);
 
 inline std::string kyWcsToUtf8(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
+inline kyWStr_C kyWStrFromUtf8(const std::string& s) { return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str()); }
 
 #include "kyPath.h"
