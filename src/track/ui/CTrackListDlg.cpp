@@ -43,11 +43,6 @@
 
 namespace {
 
-uint64_t Join(uint32_t high, uint32_t low)
-{
-  return (uint64_t(high) << 32) | low;
-}
-
 // Picks the colour with the system's colour dialog; the choice ends in the
 // grid's input-complete handling.
 class ColorDelegate : public QStyledItemDelegate {
@@ -348,10 +343,10 @@ void CTrackPropGridWnd::ShowTrack(qelLine_C* track)
   set(0, uiQStr(track->GetName()));
   uint32_t hi = 0, lo = 0;
   const bool hasStart = track->GetTime(&hi, &lo);
-  const uint64_t start = Join(hi, lo);
+  const uint64_t start = trackFileTime(hi, lo);
   set(1, hasStart ? trackTimeText(start) : QString());
   const bool hasEnd = track->GetEndTime(&hi, &lo);
-  const uint64_t end = Join(hi, lo);
+  const uint64_t end = trackFileTime(hi, lo);
   set(2, hasEnd ? trackTimeText(end) : QString());
   // Signed: times out of order give 0, not a span of thousands of years.
   int64_t seconds = 0;
@@ -430,7 +425,7 @@ void CTrackSlider::SetPosFromPoint(const qelWayPoint_C* point)
   double speed = 0;
   if (!point || !GetTrack() || !point->GetLogTime(&hi, &lo, &speed) || m_span.duration <= 0)
     return;
-  const uint64_t t = Join(hi, lo);
+  const uint64_t t = trackFileTime(hi, lo);
   if (t < m_span.start || t > m_span.end)
     return;
   setValue(static_cast<int>(static_cast<int64_t>(t - m_span.start) * 1000 / m_span.duration));
