@@ -22,13 +22,6 @@ namespace {
 const kyWChar kNewDescription[] = u"Description";
 const uint8_t kDescriptionKind = 12;
 
-kyWStr_C ResText(unsigned id)
-{
-  kyWStr_C text;
-  LoadResString(id, text);
-  return text;
-}
-
 // The file's name without folder and extension.
 kyWStr_C FileTitle(const kyWChar* path)
 {
@@ -137,7 +130,7 @@ void CmyPOIDoc::SetModifiedFlag(bool modified)
 {
   m_modified = modified;
   if (!CProjectMgr::g_PrjMgr().GetActiveProj()) {
-    SetTitle(ResText(IDS_UNTITLED).GetBuffer());
+    SetTitle(LoadResText(IDS_UNTITLED).GetBuffer());
     return;
   }
   kyWStr_C title = i_ActiveName();
@@ -205,7 +198,7 @@ void* CmyPOIDoc::OpenMapView(qelMap_C* map, bool load)
   // A second window for the same record would be left behind unseen.
   void* view = FindMapView(map);
   if (!view) {
-    const kyWStr_C caption = map->IsGlobal() ? ResText(IDS_GLOBAL_MAP) : kyWStr_C(map->GetName());
+    const kyWStr_C caption = map->IsGlobal() ? LoadResText(IDS_GLOBAL_MAP) : kyWStr_C(map->GetName());
     view = m_mapViewFns.windows->Create(map, caption.GetBuffer());
     if (!view)
       return nullptr;
@@ -326,7 +319,7 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name, const kyWChar* archive)
   }
   if (imported)
     m_archivePath = importedArchive;
-  ConvertDescriptions(mgr.GetActiveProj(), ResText(IDS_DESCRIPTION).GetBuffer());
+  ConvertDescriptions(mgr.GetActiveProj(), LoadResText(IDS_DESCRIPTION).GetBuffer());
   m_hooks.projectLoaded();
   m_views.selectFirstDataPage();
   SetTitle(i_ActiveName().GetBuffer());
@@ -371,7 +364,7 @@ bool CmyPOIDoc::DeleteProject(const kyWChar* name)
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   const kyWStr_C active = i_ActiveName();
   if (!active.IsEmpty() && active == name) {
-    kyWStr_C text = ResText(IDS_DELETE_ACTIVE_PROJECT);
+    kyWStr_C text = LoadResText(IDS_DELETE_ACTIVE_PROJECT);
     FillName(text, active.GetBuffer());
     if (AppMessageBox(text.GetBuffer(), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
       return false;
@@ -419,7 +412,7 @@ bool CmyPOIDoc::SaveAsTemplate(const kyWChar* name)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   if (mgr.IsTemplateExist(name)) {
-    kyWStr_C text = ResText(IDS_TEMPLATE_EXISTS_REPLACE);
+    kyWStr_C text = LoadResText(IDS_TEMPLATE_EXISTS_REPLACE);
     FillName(text, name);
     if (AppMessageBox(text.GetBuffer(), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
       return false;
@@ -578,8 +571,8 @@ bool CmyPOIDoc::SaveModified()
     return true;
   kyWStr_C name = m_archivePath.IsEmpty() ? m_title : FileTitle(m_archivePath.GetBuffer());
   if (name.IsEmpty())
-    name = ResText(IDS_UNTITLED);
-  kyWStr_C text = ResText(IDS_SAVE_CHANGES);
+    name = LoadResText(IDS_UNTITLED);
+  kyWStr_C text = LoadResText(IDS_SAVE_CHANGES);
   FillName(text, name.GetBuffer());
   switch (AppMessageBox(text.GetBuffer(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDCANCEL: return false;
@@ -619,7 +612,7 @@ void CmyPOIDoc::OnFileNew()
   if (!SaveModified())
     return;
   SetModifiedFlag(false);
-  g_PrjCmdObj()->NewProject(ResText(IDS_UNTITLED).GetBuffer());
+  g_PrjCmdObj()->NewProject(LoadResText(IDS_UNTITLED).GetBuffer());
   m_archivePath.Empty();
 }
 

@@ -94,6 +94,10 @@ const kyWChar* helpCmdObj_C::DefaultUpdateAddress()
   return WIDEN(MIRELTA_UPDATE_URL);
 }
 
+// The file is compiled together with others: the macros end here.
+#undef WIDEN
+#undef WIDEN2
+
 kyWStr_C helpCmdObj_C::GetUserManualPath(const kyWChar* programFolder)
 {
   kyWStr_C path = BundleValue(UserManualValue(optGetDisplayLanguage()));

@@ -25,13 +25,6 @@ CmyPOIDoc* Doc()
   return GetPOIDoc();
 }
 
-kyWStr_C ResText(unsigned id)
-{
-  kyWStr_C text;
-  LoadResString(id, text);
-  return text;
-}
-
 void PutText(kyJson_C& args, const kyWChar* name, const kyWChar* text)
 {
   args.SetMember(name, new kyJson_C(text ? text : u""));
@@ -252,7 +245,7 @@ CmdResult_S prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, ky
   const TrackExportFormat_S* format = FindTrackExportFormat(ext);
   const bool ok = proj && format && format->write(proj, file, lines);
   if (!ok)
-    AppMessageBox(ResText(IDS_ERR_EXPORT_TRACKS).GetBuffer(), MB_OK | MB_ICONERROR);
+    AppMessageBox(LoadResText(IDS_ERR_EXPORT_TRACKS).GetBuffer(), MB_OK | MB_ICONERROR);
   return cmdResult(ok);
 }
 
@@ -274,9 +267,9 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
   LogTextCall(u"exportKMZ", {{u"kmzFile", file}});
   std::unique_ptr<prjProgressDlg_I> dlg(prjServices().newProgressDlg());
   if (dlg) {
-    const kyWStr_C title = ResText(IDS_GENERATING_KMZ);
+    const kyWStr_C title = LoadResText(IDS_GENERATING_KMZ);
     dlg->SetTitle(title.GetBuffer());
-    dlg->SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
+    dlg->SetCancelText(LoadResText(IDS_BUTTON_CANCEL).GetBuffer());
     dlg->SetText(1, title.GetBuffer());
     dlg->SetPosRange(0, 100);
     dlg->Start();

@@ -181,6 +181,13 @@ bool LoadEnglishString(unsigned id, kyWStr_C& out)
   return !s.empty();
 }
 
+kyWStr_C LoadResText(unsigned id)
+{
+  kyWStr_C text;
+  LoadResString(id, text);
+  return text;
+}
+
 bool LoadResStringTip(unsigned id, kyWStr_C& out)
 {
   std::u16string s = WholeText(id);

@@ -24,6 +24,8 @@ inline int kyPrimaryLang(kyLangId lang) { return lang & 0x3FF; }
 // status prompt); false and an empty output when the id has no text in the
 // chosen language nor in English.
 bool LoadResString(unsigned id, kyWStr_C& out);
+// The same text as a value (empty when there is none).
+kyWStr_C LoadResText(unsigned id);
 // The part after the first line feed (for command ids the tooltip); empty
 // when the text has no line feed.
 bool LoadResStringTip(unsigned id, kyWStr_C& out);

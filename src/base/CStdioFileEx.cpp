@@ -22,14 +22,6 @@ constexpr int kCp1252 = 1252;
 constexpr int kCpLatin1 = 28591;
 constexpr int kCpAscii = 20127;
 
-// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the C1
-// controls of the same value, as the platform's tables do.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 int Resolve(int codePage)
 {
   if (codePage == -1)
@@ -52,7 +44,7 @@ char16_t ByteToWide(int cp, unsigned char b)
   if (cp == kCpAscii)
     return static_cast<char16_t>(kyUniReplacement);
   if (cp == kCp1252 && b < 0xA0)
-    return kCp1252High[b - 0x80];
+    return kyCp1252High[b - 0x80];
   return b;
 }
 
@@ -68,7 +60,7 @@ int WideToByte(int cp, char32_t c)
   if (c >= 0xA0 && c <= 0xFF)
     return static_cast<int>(c);
   for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == c)
+    if (kyCp1252High[i] == c)
       return 0x80 + i;
   return -1;
 }

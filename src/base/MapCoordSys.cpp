@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "kyGeo.h"
 
-constexpr double kPi = 3.141592653589793;
+namespace {
 
 // Near a pole at a fine level a far position gives values beyond any int.
 // They are held within the limit, where a difference of two still fits an
@@ -37,7 +37,7 @@ void MapCoordSys_C::SetView(double lon, double lat, int z, int w, int h)
 {
   if (z < 0 || z >= kLevels)
     z = kLevels - 1;
-  const double c = std::cos(lat * kPi / 180);
+  const double c = std::cos(lat * kyPi / 180);
   for (int i = 0; i < kLevels; ++i)
     degY[i] = degX[i] * c;
   zoom = z;

@@ -4,19 +4,13 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
-
 bool IsValidLonLat(double lon, double lat) {
   return lon >= -180.0 && lon <= 180.0 && lat >= -90.0 && lat <= 90.0;
 }
 
 // Multiply first, then divide: results must match the stored figures bit for bit.
-double kyDegToRad(double degrees) { return degrees * kPi / 180.0; }
-double kyRadToDeg(double radians) { return radians * 180.0 / kPi; }
+double kyDegToRad(double degrees) { return degrees * kyPi / 180.0; }
+double kyRadToDeg(double radians) { return radians * 180.0 / kyPi; }
 
 double kyGeoDistanceKm(double lon1, double lat1, double lon2, double lat2) {
   if (lon1 == lon2 && lat1 == lat2) return 0.0;

@@ -14,6 +14,8 @@
 
 constexpr double kyGeoUnset = -5000.0;
 
+inline constexpr double kyPi = 3.141592653589793;
+
 // True when -180 <= lon <= 180 and -90 <= lat <= 90 (bounds inclusive).
 bool IsValidLonLat(double lon, double lat);
 

@@ -7,16 +7,9 @@
 #include <utility>
 
 #include "kyFormat.h"
+#include "kyUnicode.h"
 
 namespace {
-
-// Windows-1252 for 0x80..0x9F; the undefined bytes keep their own value.
-const kyWChar kCp1252High[32] = {
-  0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 std::u16string WidenA(const char* s)
 {
@@ -44,7 +37,7 @@ std::u16string NameOf(const std::u16string& s)
 
 kyWChar kyCp1252ToWChar(unsigned char b)
 {
-  return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : (kyWChar)b;
+  return (b >= 0x80 && b < 0xA0) ? kyCp1252High[b - 0x80] : (kyWChar)b;
 }
 
 int kyStrToWcsN(kyWChar* dst, const char* src, int cap)

@@ -61,6 +61,11 @@ inline int kyUtf8Length(kyUtf32 c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0
 // Writes the UTF-8 form of c (at most 4 bytes) and returns the count.
 int kyEncodeUtf8(kyUtf32 c, kyUtf8* out);
 
+// Windows-1252 for the bytes 0x80..0x9F (index: byte - 0x80); the five
+// unassigned bytes map to the C1 controls of the same value, as the
+// platform's tables do.
+extern const kyUtf16 kyCp1252High[32];
+
 // Byte-at-a-time UTF-8 decoder for streams. Every maximal ill-formed subpart
 // becomes one U+FFFD (the practice the Unicode standard recommends).
 class kyUtf8Decoder_C {

@@ -8,6 +8,7 @@
 #include "kyFormat.h"
 #include "kyMem.h"
 #include "kyStrBuf.h"
+#include "kyUnicode.h"
 
 class kyWStr_C : public kyStrBuf_T<kyWChar> {
 public:
@@ -82,5 +83,8 @@ public:
 
 // A new buffer of n + 1 code units, the first set to NUL.
 kyWChar* kyWcsAlloc(int n);
+
+inline std::string kyWcsToUtf8(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
+inline kyWStr_C kyWStrFromUtf8(const std::string& s) { return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str()); }
 
 #include "kyPath.h"

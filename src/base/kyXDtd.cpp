@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kyStrPool.h"
+#include "kyXNode.h"
 #include "kyXParser.h"
 
 namespace {
@@ -20,18 +21,13 @@ const TypeLetter_S kTypeLetters[] = {
 };
 
 template <class N>
-void i_Link(N*& first, N*& last, N* node)
+void i_DtdLink(N*& first, N*& last, N* node)
 {
   if (last)
     last->next = node;
   else
     first = node;
   last = node;
-}
-
-inline void i_Count(uint16_t& n)
-{
-  if (n < UINT16_MAX) ++n;
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ bool kyXDtd_C::Build(const kyXDtdEntry_S* table)
     tag->name = m_owner->Intern(row->tag);
     tag->textAllowed = row->textAllowed;
     tag->rootAllowed = 1;
-    i_Link(m_first, m_last, tag);
+    i_DtdLink(m_first, m_last, tag);
     if (!firstNew) firstNew = tag;
     ++m_tagCount;
   }
@@ -98,8 +94,8 @@ bool kyXDtd_C::Build(const kyXDtdEntry_S* table)
           if (!mem) break;
           kyXDtdRef_S* ref = new (mem) kyXDtdRef_S{};
           ref->tag = parent;
-          i_Link(tag->firstParent, tag->lastParent, ref);
-          i_Count(tag->parentCount);
+          i_DtdLink(tag->firstParent, tag->lastParent, ref);
+          kyXCountUp(tag->parentCount);
           tag->rootAllowed = 0;
         }
       }
@@ -157,12 +153,12 @@ bool kyXDtd_C::i_AddAttrSpec(kyXDtdTag_S* tag, const kyWChar* token)
       if (!vm) break;
       kyXDtdValue_S* v = new (vm) kyXDtdValue_S{};
       v->value = m_owner->Intern(parts[i]);
-      i_Link(attr->firstValue, attr->lastValue, v);
-      i_Count(attr->valueCount);
+      i_DtdLink(attr->firstValue, attr->lastValue, v);
+      kyXCountUp(attr->valueCount);
     }
   }
-  i_Link(tag->firstAttr, tag->lastAttr, attr);
-  i_Count(tag->attrCount);
+  i_DtdLink(tag->firstAttr, tag->lastAttr, attr);
+  kyXCountUp(tag->attrCount);
   kyWStr_C::FreeSplit(parts);
   return true;
 }

@@ -9,13 +9,6 @@ constexpr int kMaxIndent = 40;
 const kyWChar kSpaces[kMaxIndent + 1] = u"                                        ";
 static_assert(sizeof(kSpaces) / sizeof(kSpaces[0]) == kMaxIndent + 1);
 
-// Counts are 16-bit; a huge document keeps the largest count rather than wrap
-// to a small one.
-inline void i_Count(uint16_t& n)
-{
-  if (n < UINT16_MAX) ++n;
-}
-
 template <class N>
 void i_Link(N*& first, N*& last, N* node)
 {
@@ -61,21 +54,21 @@ void kyXElem_S::AddAttr(kyXAttr_S* a)
 {
   a->parent = this;
   i_Link(firstAttr, lastAttr, a);
-  i_Count(attrCount);
+  kyXCountUp(attrCount);
 }
 
 void kyXElem_S::AddChild(kyXElem_S* e)
 {
   e->parent = this;
   i_Link(firstChild, lastChild, e);
-  i_Count(childCount);
+  kyXCountUp(childCount);
 }
 
 void kyXElem_S::AddText(kyXText_S* t)
 {
   t->parent = this;
   i_Link(firstText, lastText, t);
-  i_Count(textCount);
+  kyXCountUp(textCount);
 }
 
 namespace {

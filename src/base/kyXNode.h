@@ -9,6 +9,13 @@
 
 #include "kyMem.h"
 
+// Counts are 16-bit; a huge document keeps the largest count rather than wrap
+// to a small one.
+inline void kyXCountUp(uint16_t& n)
+{
+  if (n < UINT16_MAX) ++n;
+}
+
 class kyTextBuf_C;
 struct kyXElem_S;
 struct kyXAttr_S;

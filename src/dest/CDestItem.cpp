@@ -10,11 +10,6 @@
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
 // Case-insensitive substring test.
 bool ContainsNoCase(const kyWChar* hay, const std::u16string& foldedNeedle)
 {
@@ -35,7 +30,7 @@ CDestItem::CDestItem(qelPOI_C* poi)
 
 CDestItem::CDestItem(const DestParams_S& p)
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   kyGeoPoint_S coord(kyGeoUnset, kyGeoUnset, kyGeoUnset);
@@ -72,7 +67,7 @@ kyWStr_C CDestItem::i_Get(const kyWChar* name, uint8_t kind, bool* found) const
   if (found)
     *found = false;
   qelPOI_C* poi = GetPOI();
-  if (!poi || !ActiveProj())
+  if (!poi || !prjActiveProj())
     return kyWStr_C();
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   qelType_C* type = mgr.GetUserType(CDestMgr::kDestUserType, u"Dest");
@@ -86,7 +81,7 @@ kyWStr_C CDestItem::i_Get(const kyWChar* name, uint8_t kind, bool* found) const
 void CDestItem::i_Set(const kyWChar* name, uint8_t kind, const kyWChar* text)
 {
   qelPOI_C* poi = GetPOI();
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!poi || !proj)
     return;
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();

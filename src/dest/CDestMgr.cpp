@@ -15,17 +15,11 @@
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
-
 // The project's tag records, each with the id its name spells.
 template <class F>
 void ForEachTag(F f)
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   kyPtrList_C tags;
@@ -73,7 +67,7 @@ void CDestMgr::RegisterSchema(const DestStrList_T& categories, bool preload)
   if (type)
     for (const auto& d : kSchema)
       pm.GetValDef(type, d.name, d.kind, 0);
-  if (ActiveProj()) {
+  if (prjActiveProj()) {
     ProjectIconMgr& icons = ProjectIconMgr::g_IconMgr();
     if (icons.GetIconPath(u"destination").IsEmpty())
       icons.ImportIcon(u"destination");
@@ -107,7 +101,7 @@ void CDestMgr::i_ForgetProject()
 
 void CDestMgr::Load(bool preload)
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj || m_loaded)
     return;
   // Routes point at the items: they go first.
@@ -364,7 +358,7 @@ void CDestMgr::SetCategoryName(const kyWChar* displayName, int id)
 void CDestMgr::WriteDefaultCategories(const DestStrList_T& names)
 {
   m_categories.clear();
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   ForEachTag([&](qelTag_C* tag) {

@@ -30,13 +30,6 @@ constexpr unsigned kProgressStrings[] = {
     IDS_DEVPROG_HOT_START, IDS_DEVPROG_UPLOAD_DEST,
 };
 
-kyWStr_C Res(unsigned id)
-{
-  kyWStr_C s;
-  LoadResString(id, s);
-  return s;
-}
-
 bool Progress(int pos, void* userData, int code, bool agps, va_list args)
 {
   auto* progress = static_cast<DevProgress_V*>(userData);
@@ -67,7 +60,7 @@ void ShowDeviceError(DeviceResult result)
   const unsigned id = DeviceErrorStringId(result);
   if (!id)
     return;
-  AppMessageBox(Res(id).GetBuffer(), MB_OK | (result == DEVRES_NO_DATA ? MB_ICONWARNING : MB_ICONERROR));
+  AppMessageBox(LoadResText(id).GetBuffer(), MB_OK | (result == DEVRES_NO_DATA ? MB_ICONWARNING : MB_ICONERROR));
 }
 
 bool DeviceProgressText(int code, va_list args, bool agps, kyWStr_C& text)
@@ -86,24 +79,24 @@ bool DeviceProgressText(int code, va_list args, bool agps, kyWStr_C& text)
         text = u"AGPS ...";
         return true;
       }
-      text = Res(IDS_DEVPROG_HOT_START);
+      text = LoadResText(IDS_DEVPROG_HOT_START);
       return true;
     case DEVPROG_ENTRY:
     case DEVPROG_SECTOR:
     case DEVPROG_LINE:
     case DEVPROG_SCAN_PORT: {
       const int n = va_arg(args, int);
-      text.Format(Res(kProgressStrings[code - DEVPROG_FIRMWARE_HINT]).GetBuffer(), n);
+      text.Format(LoadResText(kProgressStrings[code - DEVPROG_FIRMWARE_HINT]).GetBuffer(), n);
       return true;
     }
     case DEVPROG_BYTES: {
       const int done = va_arg(args, int);
       const int total = va_arg(args, int);
-      text.Format(Res(IDS_DEVPROG_BYTES).GetBuffer(), done, total);
+      text.Format(LoadResText(IDS_DEVPROG_BYTES).GetBuffer(), done, total);
       return true;
     }
     default:
-      text = Res(kProgressStrings[code - DEVPROG_FIRMWARE_HINT]);
+      text = LoadResText(kProgressStrings[code - DEVPROG_FIRMWARE_HINT]);
       return true;
   }
 }
@@ -159,10 +152,10 @@ std::unique_ptr<DevProgress_V> devMakeProgress()
 
 void devPrepareProgress(DevProgress_V& progress, unsigned titleId, unsigned cancelId, bool range)
 {
-  const kyWStr_C title = Res(titleId);
+  const kyWStr_C title = LoadResText(titleId);
   progress.SetTitle(title.GetBuffer());
   progress.SetText(1, title.GetBuffer());
-  progress.SetCancelText(Res(cancelId).GetBuffer());
+  progress.SetCancelText(LoadResText(cancelId).GetBuffer());
   if (range)
     progress.SetPosRange(0, 100);
 }

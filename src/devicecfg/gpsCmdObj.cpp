@@ -27,13 +27,6 @@ constexpr int kConnectPromptKey = 1145;
 constexpr int kMemoryFullKey = 1437;
 constexpr int kMemoryFullPercent = 80;
 
-kyWStr_C Res(unsigned id)
-{
-  kyWStr_C s;
-  LoadResString(id, s);
-  return s;
-}
-
 
 const kyJson_C* Member(const kyJson_C* args, const kyWChar* name)
 {
@@ -275,8 +268,8 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
     p.module = kModule;
     p.number = kConnectPromptKey;
     p.customButtons = true;
-    p.checkCaption = Res(IDS_DONT_SHOW_AGAIN);
-    GetAppUi()->XMessageBox(Res(IDS_DEV_CONNECT_PROMPT).GetBuffer(), Res(IDS_CONNECTING_GPS).GetBuffer(),
+    p.checkCaption = LoadResText(IDS_DONT_SHOW_AGAIN);
+    GetAppUi()->XMessageBox(LoadResText(IDS_DEV_CONNECT_PROMPT).GetBuffer(), LoadResText(IDS_CONNECTING_GPS).GetBuffer(),
                             MB_DONOTSHOWAGAIN | MB_ICONINFORMATION | MB_OK, p);
   }
   CWaitCursor wait;
@@ -326,15 +319,15 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
   appServices().autoBind();
   if (settings.memoryUsedPercent > kMemoryFullPercent) {
     kyWStr_C text;
-    text.Format(Res(IDS_DEV_MEMORY_FULL_ASK).GetBuffer(), settings.memoryUsedPercent, u"%");
+    text.Format(LoadResText(IDS_DEV_MEMORY_FULL_ASK).GetBuffer(), settings.memoryUsedPercent, u"%");
     XMsgParams_S p;
     p.module = kModule;
     p.number = kMemoryFullKey;
     p.customButtons = true;
-    p.okCaption = Res(IDS_XMSG_OK);
-    p.cancelCaption = Res(IDS_XMSG_CANCEL);
-    p.checkCaption = Res(IDS_DONT_SHOW_AGAIN);
-    const int answer = GetAppUi()->XMessageBox(text.GetBuffer(), Res(IDS_DEV_MEMORY_FULL_TITLE).GetBuffer(),
+    p.okCaption = LoadResText(IDS_XMSG_OK);
+    p.cancelCaption = LoadResText(IDS_XMSG_CANCEL);
+    p.checkCaption = LoadResText(IDS_DONT_SHOW_AGAIN);
+    const int answer = GetAppUi()->XMessageBox(text.GetBuffer(), LoadResText(IDS_DEV_MEMORY_FULL_TITLE).GetBuffer(),
                                                MB_DONOTSHOWAGAIN | MB_ICONINFORMATION | MB_OKCANCEL, p);
     if (answer == IDOK)
       ClearLog();
@@ -365,7 +358,7 @@ CmdResult_S gpsCmdObj_C::ClearLog()
     ShowDeviceError(res);
     return cmdResult(false);
   }
-  AppMessageBox(Res(IDS_DEV_LOG_EMPTY).GetBuffer(), MB_OK | MB_ICONINFORMATION);
+  AppMessageBox(LoadResText(IDS_DEV_LOG_EMPTY).GetBuffer(), MB_OK | MB_ICONINFORMATION);
   i_StoreConnection(session);
   return cmdResult(true);
 }

@@ -287,6 +287,8 @@ public:
 // as doubles in the columns fLongitude and fLatitude.
 class qelPOI_C : public qelObj_C {
 public:
+  static constexpr uint8_t kUserType = 9;
+
   const kyWChar* GetName() const { return fName; }
   int32_t GetTypeID() const { return fTypeID; }
   int32_t GetMapID() const { return fMapID; }
@@ -469,6 +471,8 @@ struct qelLoggedFix_S {
 
 class qelLine_C : public qelObj_C {
 public:
+  static constexpr uint8_t kUserType = 11;
+
   const kyWChar* GetName() const { return fName; }
   uint8_t GetIsGroup() const { return fIsGroup; }
   int32_t GetTypeID() const { return fTypeID; }

@@ -243,6 +243,15 @@ const qelKindDesc_S kKinds[] = {
     QEL_KIND(qelDBT_GPSLog, kGPSLogCols),   QEL_KIND(qelDBT_VStyle, kVStyleCols),
 };
 
+// The file is compiled together with others: its table macros end here.
+#undef QEL_COL
+#undef QEL_KEEP
+#undef QEL_HEAD
+#undef QEL_USERFLAG
+#undef QEL_RELATION_COLS
+#undef QEL_PROP_COLS
+#undef QEL_KIND
+
 template <class T>
 T* i_Field(qelObj_C* rec, const qelColumn_S& col) {
   return reinterpret_cast<T*>(reinterpret_cast<char*>(rec) + col.offset);

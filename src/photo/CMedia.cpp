@@ -20,8 +20,6 @@ const kyWChar* const kMediaKinds[] = {
     u"aif", u"asf", u"wm", u"wma", u"wmv", u"avi", u"mov", u"mp4",
 };
 
-constexpr uint8_t kMediaKindOther = 7;
-
 }  // namespace
 
 CMedia::CMedia(const kyWChar* path, int32_t photoBias, int32_t displayBias, qelMedia_C* record)

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kMediaKindPhoto = 5;
-
 // The one full-size picture of the process and the photo it was loaded for.
 struct DisplayImage_S {
   const CPhoto* owner = nullptr;

@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t kMediaKindPhoto = 5;
-constexpr uint8_t kMediaKindOther = 7;
-
 // Photos added since the program started: the folder scan's progress text
 // counts them.
 int g_addedPhotos = 0;

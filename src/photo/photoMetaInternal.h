@@ -9,6 +9,10 @@
 
 namespace photometa {
 
+// EXIF tags both the reading and the writing side handle.
+constexpr uint16_t kTagOrientation = 274;
+constexpr uint16_t kTagDateTimeOriginal = 36867;
+
 std::string Utf8(const kyWChar* s);
 kyWStr_C Wide(const std::string& s);
 bool IsFile(const std::string& path);

@@ -24,14 +24,12 @@
 
 namespace {
 
-constexpr uint16_t kTagDateTimeOriginal = 36867;
 constexpr uint16_t kTagGpsLatRef = 1;
 constexpr uint16_t kTagGpsLat = 2;
 constexpr uint16_t kTagGpsLonRef = 3;
 constexpr uint16_t kTagGpsLon = 4;
 constexpr uint16_t kTagGpsAltRef = 5;
 constexpr uint16_t kTagGpsAlt = 6;
-constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagMake = 271;
 constexpr uint16_t kTagModel = 272;
 constexpr uint16_t kTagFlash = 37385;

@@ -19,9 +19,6 @@ using namespace photometa;
 
 namespace {
 
-constexpr uint16_t kTagOrientation = 274;
-constexpr uint16_t kTagDateTimeOriginal = 36867;
-
 // Seconds of a position are written in ten-thousandths: 3 mm on the
 // ground, finer than the 1e-6 degrees of a stored position.
 constexpr uint32_t kSecondParts = 10000;

@@ -2,6 +2,12 @@
 // the one a test sets up.
 #pragma once
 
+#include <cstdint>
+
+// Kinds of the project's file records: photos, and other media.
+constexpr uint8_t kMediaKindPhoto = 5;
+constexpr uint8_t kMediaKindOther = 7;
+
 class CProjectMgr;
 class qelProj_C;
 

@@ -13,7 +13,9 @@
 #include <unordered_map>
 
 namespace plat {
-namespace {
+// Named rather than anonymous: RegistryStore::Impl, declared in the header,
+// holds these types as members.
+namespace regstore {
 
 struct Val {
   std::u16string name;
@@ -44,30 +46,6 @@ struct Node {
     return nullptr;
   }
 };
-
-// Names between backslashes; empty names are skipped.
-std::vector<std::u16string_view> SplitPath(std::u16string_view path)
-{
-  std::vector<std::u16string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(u'\\', start);
-    if (end == std::u16string_view::npos)
-      end = path.size();
-    if (end > start)
-      parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-const char* const kSchema =
-  "CREATE TABLE IF NOT EXISTS regkey("
-  " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
-  " UNIQUE(parent, fold));"
-  "CREATE TABLE IF NOT EXISTS regvalue("
-  " key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL, type INTEGER NOT NULL,"
-  " data BLOB NOT NULL, PRIMARY KEY(key, fold));";
 
 // A statement prepared once and reset after every use.
 class Stmt {
@@ -118,6 +96,34 @@ private:
   sqlite3_stmt* st_ = nullptr;
 };
 
+}  // namespace regstore
+
+namespace {
+
+// Names between backslashes; empty names are skipped.
+std::vector<std::u16string_view> SplitPath(std::u16string_view path)
+{
+  std::vector<std::u16string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(u'\\', start);
+    if (end == std::u16string_view::npos)
+      end = path.size();
+    if (end > start)
+      parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+const char* const kSchema =
+  "CREATE TABLE IF NOT EXISTS regkey("
+  " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+  " UNIQUE(parent, fold));"
+  "CREATE TABLE IF NOT EXISTS regvalue("
+  " key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL, type INTEGER NOT NULL,"
+  " data BLOB NOT NULL, PRIMARY KEY(key, fold));";
+
 std::u16string ColumnText(sqlite3_stmt* st, int i)
 {
   const void* p = sqlite3_column_text16(st, i);
@@ -135,17 +141,17 @@ struct RegistryStore::Impl {
   sqlite3* db = nullptr;
   bool persistent = false;
   int64_t dataVersion = -1;
-  Node root;
-  Stmt version, insKey, upsertVal, delVal, delKeyValues, delKey;
-  Stmt begin, commit, rollback;
+  regstore::Node root;
+  regstore::Stmt version, insKey, upsertVal, delVal, delKeyValues, delKey;
+  regstore::Stmt begin, commit, rollback;
 
   ~Impl() { CloseDb(); }
 
   // Statements must go before the connection, or it stays open.
   void CloseDb()
   {
-    for (Stmt* s : {&version, &insKey, &upsertVal, &delVal, &delKeyValues, &delKey, &begin, &commit,
-                    &rollback})
+    for (regstore::Stmt* s : {&version, &insKey, &upsertVal, &delVal, &delKeyValues, &delKey, &begin,
+                              &commit, &rollback})
       s->Finalize();
     sqlite3_close(db);
     db = nullptr;
@@ -206,7 +212,7 @@ struct RegistryStore::Impl {
     root.values.clear();
     if (!db)
       return;
-    std::unordered_map<int64_t, Node*> byId;
+    std::unordered_map<int64_t, regstore::Node*> byId;
     byId[0] = &root;
     struct Row {
       int64_t id, parent;
@@ -231,7 +237,7 @@ struct RegistryStore::Impl {
           ++i;
           continue;
         }
-        auto n = std::make_unique<Node>();
+        auto n = std::make_unique<regstore::Node>();
         n->id = rows[i].id;
         n->name = std::move(rows[i].name);
         n->parent = p->second;
@@ -248,7 +254,7 @@ struct RegistryStore::Impl {
         auto k = byId.find(sqlite3_column_int64(st, 0));
         if (k == byId.end())
           continue;
-        Val v;
+        regstore::Val v;
         v.name = ColumnText(st, 1);
         v.fold = ColumnText(st, 2);
         v.type = static_cast<uint32_t>(sqlite3_column_int64(st, 3));
@@ -278,9 +284,9 @@ struct RegistryStore::Impl {
     }
   }
 
-  Node* Find(std::u16string_view path)
+  regstore::Node* Find(std::u16string_view path)
   {
-    Node* n = &root;
+    regstore::Node* n = &root;
     for (auto part : SplitPath(path)) {
       n = n->Kid(part);
       if (!n)
@@ -299,7 +305,7 @@ struct RegistryStore::Impl {
   }
   void Rollback() { rollback.Run(); }
 
-  void CollectIds(const Node* n, std::vector<int64_t>& ids)
+  void CollectIds(const regstore::Node* n, std::vector<int64_t>& ids)
   {
     ids.push_back(n->id);
     for (const auto& k : n->kids)
@@ -338,11 +344,11 @@ bool RegistryStore::CreateKey(std::u16string_view path)
   std::lock_guard<std::mutex> lock(impl_->mu);
   Impl& d = *impl_;
   d.Sync();
-  Node* n = &d.root;
+  regstore::Node* n = &d.root;
   auto parts = SplitPath(path);
   size_t i = 0;
   for (; i < parts.size(); ++i) {
-    Node* k = n->Kid(parts[i]);
+    regstore::Node* k = n->Kid(parts[i]);
     if (!k)
       break;
     n = k;
@@ -367,11 +373,11 @@ bool RegistryStore::CreateKey(std::u16string_view path)
   if (!d.Commit())
     return false;
   for (size_t j = i; j < parts.size(); ++j) {
-    auto k = std::make_unique<Node>();
+    auto k = std::make_unique<regstore::Node>();
     k->id = ids[j - i];
     k->name = std::u16string(parts[j]);
     k->parent = n;
-    Node* next = k.get();
+    regstore::Node* next = k.get();
     n->kids.push_back(std::move(k));
     n = next;
   }
@@ -383,7 +389,7 @@ bool RegistryStore::DeleteKey(std::u16string_view path)
   std::lock_guard<std::mutex> lock(impl_->mu);
   Impl& d = *impl_;
   d.Sync();
-  Node* n = d.Find(path);
+  regstore::Node* n = d.Find(path);
   if (!n || n == &d.root)
     return false;
   std::vector<int64_t> ids;
@@ -414,7 +420,7 @@ bool RegistryStore::SubKeys(std::u16string_view path, std::vector<std::u16string
 {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->Sync();
-  Node* n = impl_->Find(path);
+  regstore::Node* n = impl_->Find(path);
   if (!n)
     return false;
   names.clear();
@@ -427,12 +433,12 @@ bool RegistryStore::GetValues(std::u16string_view path, std::vector<RegValue>& v
 {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->Sync();
-  Node* n = impl_->Find(path);
+  regstore::Node* n = impl_->Find(path);
   if (!n)
     return false;
   values.clear();
   values.reserve(n->values.size());
-  for (const Val& v : n->values)
+  for (const regstore::Val& v : n->values)
     values.push_back(RegValue{v.name, v.type, v.data});
   return true;
 }
@@ -441,8 +447,8 @@ bool RegistryStore::GetValue(std::u16string_view path, std::u16string_view name,
 {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->Sync();
-  Node* n = impl_->Find(path);
-  Val* v = n ? n->Value(name) : nullptr;
+  regstore::Node* n = impl_->Find(path);
+  regstore::Val* v = n ? n->Value(name) : nullptr;
   if (!v)
     return false;
   value = RegValue{v->name, v->type, v->data};
@@ -455,7 +461,7 @@ bool RegistryStore::SetValue(std::u16string_view path, std::u16string_view name,
   std::lock_guard<std::mutex> lock(impl_->mu);
   Impl& d = *impl_;
   d.Sync();
-  Node* n = d.Find(path);
+  regstore::Node* n = d.Find(path);
   if (!n || !d.db)
     return false;
   std::u16string fold = FoldCase16(name);
@@ -467,9 +473,9 @@ bool RegistryStore::SetValue(std::u16string_view path, std::u16string_view name,
   if (!d.upsertVal.Run())
     return false;
   const auto* p = static_cast<const uint8_t*>(data);
-  Val* v = n->Value(name);
+  regstore::Val* v = n->Value(name);
   if (!v) {
-    n->values.push_back(Val{std::u16string(name), std::move(fold), type, {}});
+    n->values.push_back(regstore::Val{std::u16string(name), std::move(fold), type, {}});
     v = &n->values.back();
   }
   v->type = type;
@@ -482,8 +488,8 @@ bool RegistryStore::DeleteValue(std::u16string_view path, std::u16string_view na
   std::lock_guard<std::mutex> lock(impl_->mu);
   Impl& d = *impl_;
   d.Sync();
-  Node* n = d.Find(path);
-  Val* v = n ? n->Value(name) : nullptr;
+  regstore::Node* n = d.Find(path);
+  regstore::Val* v = n ? n->Value(name) : nullptr;
   if (!v)
     return false;
   d.delVal.Int(1, n->id);

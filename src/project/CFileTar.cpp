@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string U8(const kyWChar* s)
-{
-  return kyWcsToUtf8(s);
-}
-
 struct File {
   FILE* f = nullptr;
   // Reads take regular files only: a FIFO or a device would block or never end.
@@ -122,7 +117,7 @@ uint32_t TarEntryLimit(const TarHeader_S& header, uint64_t fileSize)
 
 int ReadArchiveHeader(const kyWChar* path, TarHeader_S& header)
 {
-  File in(U8(path), "rb");
+  File in(kyWcsToUtf8(path), "rb");
   if (!in) return 1;
   unsigned char b[kTarHeaderSize] = {};
   (void)std::fread(b, 1, sizeof(b), in.f);
@@ -132,7 +127,7 @@ int ReadArchiveHeader(const kyWChar* path, TarHeader_S& header)
 
 int ReadArchiveEntry(const kyWChar* path, TarEntry_S& entry, int n)
 {
-  File in(U8(path), "rb");
+  File in(kyWcsToUtf8(path), "rb");
   if (!in) return 1;
   unsigned char b[kTarHeaderSize] = {};
   (void)std::fread(b, 1, sizeof(b), in.f);
@@ -155,11 +150,11 @@ int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target)
 {
   TarEntry_S entry;
   if (ReadArchiveEntry(path, entry, n) != 0) return 1;
-  std::string out = U8(target);
+  std::string out = kyWcsToUtf8(target);
   // Entries land in the program's own project folders: ours alone.
   if (entry.isFolder) return plat::Files().CreatePrivateDir(out) ? 0 : 1;
 
-  File in(U8(path), "rb");
+  File in(kyWcsToUtf8(path), "rb");
   if (!in) return 1;
   // Data that would run past the end of the file is not taken.
   if (uint64_t(entry.offset) + entry.size > SizeOf(in.f)) return 1;
@@ -183,7 +178,7 @@ int ExtractArchive(const kyWChar* path, const kyWChar* folder)
   std::memset(&h, 0, sizeof(h));
   h.magic = kTarMagic;
   ReadArchiveHeader(path, h);
-  File in(U8(path), "rb");
+  File in(kyWcsToUtf8(path), "rb");
   uint32_t count = in ? TarEntryLimit(h, SizeOf(in.f)) : 0;
   for (uint32_t k = 1; k <= count; ++k) {
     TarEntry_S entry;
@@ -247,7 +242,7 @@ int CFileTar::AddFile(const kyWChar* name, const char* text)
 {
   kyPath_C source(m_baseFolder);
   source.AddFile(name);
-  File in(U8(source.GetBuffer()), "rb");
+  File in(kyWcsToUtf8(source.GetBuffer()), "rb");
   if (!in) return 1;
   struct stat st;
   if (fstat(fileno(in.f), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > 0xFFFFFFFFu) return 1;
@@ -267,7 +262,7 @@ bool CFileTar::i_AppendFile(void* outFile, const TarEntry_S& entry)
     if (c == u'\\') c = kyPathSep;
   kyPath_C source(m_baseFolder);
   source.AddFile(name.c_str());
-  File in(U8(source.GetBuffer()), "rb");
+  File in(kyWcsToUtf8(source.GetBuffer()), "rb");
   if (!in) return false;
   unsigned char block[kTarCopyBlock];
   for (uint32_t left = entry.size; left > 0;) {
@@ -281,7 +276,7 @@ bool CFileTar::i_AppendFile(void* outFile, const TarEntry_S& entry)
 int CFileTar::WriteArchive(const kyWChar* path)
 {
   plat::FileSaver saver;
-  if (!saver.Begin(U8(path))) return 1;
+  if (!saver.Begin(kyWcsToUtf8(path))) return 1;
   FILE* f = fdopen(dup(saver.Fd()), "wb");
   if (!f) return 1;
   unsigned char b[kTarEntrySize];

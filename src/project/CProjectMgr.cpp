@@ -8,6 +8,7 @@
 
 #include "CEventTrigger.h"
 #include "CFileInfo.h"
+#include "NameList.h"
 #include "IconMgr.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -19,23 +20,12 @@
 
 namespace {
 
-std::string U8(const kyWChar* s)
-{
-  return kyWcsToUtf8(s);
-}
-
-bool RemoveTree(const kyWChar* path)
-{
-  kyPath_C p = prjSetTrailingSlash(path, 0);
-  return !p.IsEmpty() && plat::Files().RemoveTree(U8(p.GetBuffer()));
-}
-
 // The workspace and the project folders are the program's own: private to
 // the user, whatever the umask.
 bool MakeDir(const kyWChar* path)
 {
   kyPath_C p = prjSetTrailingSlash(path, 0);
-  return !p.IsEmpty() && plat::Files().CreatePrivateDir(U8(p.GetBuffer()));
+  return !p.IsEmpty() && plat::Files().CreatePrivateDir(kyWcsToUtf8(p.GetBuffer()));
 }
 
 // Names that become one folder name of the workspace or the template folder:
@@ -114,8 +104,8 @@ void CProjectMgr::SetAppFolder(const kyWChar* path)
     kyPath_C sub = prjJoinPath(m_activeProjectFolder.GetBuffer(), subs.GetName(i).GetBuffer(), 0);
     if (prjFolderLock_C::IsLockedElsewhere(sub.GetBuffer())) continue;
     kyPath_C db = prjJoinPath(sub.GetBuffer(), u"obuser.poi", 0);
-    if (prjIsFile(db.GetBuffer()) && !plat::Files().RemoveFile(U8(db.GetBuffer()))) continue;
-    RemoveTree(sub.GetBuffer());
+    if (prjIsFile(db.GetBuffer()) && !plat::Files().RemoveFile(kyWcsToUtf8(db.GetBuffer()))) continue;
+    prjRemoveTree(sub.GetBuffer());
   }
 }
 
@@ -176,7 +166,7 @@ void CProjectMgr::i_UpgradeImageFolder(const kyWChar* name)
   if (prjIsFolder(prjJoinPath(folder.GetBuffer(), u"imagegrid", 0).GetBuffer())) return;
   kyPath_C withSlash = prjSetTrailingSlash(folder.GetBuffer(), 1);
   i_ConvertImageFolder(withSlash.GetBuffer());
-  RemoveTree(prjJoinPath(folder.GetBuffer(), u"image", 0).GetBuffer());
+  prjRemoveTree(prjJoinPath(folder.GetBuffer(), u"image", 0).GetBuffer());
 }
 
 // ---- Projects ------------------------------------------------------------------------------
@@ -357,7 +347,7 @@ int CProjectMgr::CloseActiveProject()
   delete m_poiProj;
   m_poiProj = nullptr;
   m_proj = nullptr;
-  if (!m_activeFolder.IsEmpty() && !RemoveTree(m_activeFolder.GetBuffer())) code = PRJ_ERR_DELETE_FILE;
+  if (!m_activeFolder.IsEmpty() && !prjRemoveTree(m_activeFolder.GetBuffer())) code = PRJ_ERR_DELETE_FILE;
   m_activeFolder.Empty();
   m_lock.Release();
   CEventTrigger::g_EventTrigger().Fire<ProjectClose>(0);
@@ -437,7 +427,7 @@ qelPOIProj_C* CProjectMgr::SaveProjectAs(const kyWChar* name, int& code)
   if (code != PRJ_OK) return nullptr;
   kyPath_C folder = prjJoinPath(m_workspace.GetBuffer(), name, 0);
   if (!i_CopyProjectTo(folder.GetBuffer())) {
-    RemoveTree(folder.GetBuffer());
+    prjRemoveTree(folder.GetBuffer());
     code = PRJ_ERR_COPY_FILE;
     return nullptr;
   }
@@ -458,7 +448,7 @@ int CProjectMgr::DeleteProject(const kyWChar* name)
   // A folder that a running instance (or this one's open project) works in
   // is not deleted: its files are in use.
   if (prjFolderLock_C::IsLockedElsewhere(folder.GetBuffer())) return PRJ_ERR_DELETE_PROJECT;
-  return RemoveTree(folder.GetBuffer()) ? PRJ_OK : PRJ_ERR_DELETE_PROJECT;
+  return prjRemoveTree(folder.GetBuffer()) ? PRJ_OK : PRJ_ERR_DELETE_PROJECT;
 }
 
 bool CProjectMgr::CreateProjectFolder(kyWStr_C& name)
@@ -482,7 +472,7 @@ int CProjectMgr::RenameProject(const kyWChar* oldName, const kyWChar* newName)
     return PRJ_ERR_RENAME_PROJECT;
   if (prjFolderLock_C::IsLockedElsewhere(from.GetBuffer())) return PRJ_ERR_RENAME_PROJECT;
   kyPath_C to = prjJoinPath(m_workspace.GetBuffer(), newName, 0);
-  if (!prjIsFolder(from.GetBuffer()) || !plat::Files().Rename(U8(from.GetBuffer()), U8(to.GetBuffer())))
+  if (!prjIsFolder(from.GetBuffer()) || !plat::Files().Rename(kyWcsToUtf8(from.GetBuffer()), kyWcsToUtf8(to.GetBuffer())))
     return PRJ_ERR_RENAME_PROJECT;
   return PRJ_OK;
 }
@@ -520,8 +510,8 @@ qelPOIProj_C* CProjectMgr::CreateNewProjectFromTemplate(const kyWChar* name, con
   kyPath_C folder = prjJoinPath(m_workspace.GetBuffer(), name, 0);
   kyPath_C from = prjJoinPath(m_templateFolder.GetBuffer(), templateName, 0);
   if (!IsFolderName(name) || !IsFolderName(templateName) ||
-      !plat::Files().CopyTree(U8(from.GetBuffer()), U8(folder.GetBuffer()))) {
-    if (IsFolderName(name)) RemoveTree(folder.GetBuffer());
+      !plat::Files().CopyTree(kyWcsToUtf8(from.GetBuffer()), kyWcsToUtf8(folder.GetBuffer()))) {
+    if (IsFolderName(name)) prjRemoveTree(folder.GetBuffer());
     code = PRJ_ERR_CREATE_DIR;
     return nullptr;
   }
@@ -538,7 +528,7 @@ int CProjectMgr::SaveAsTemplate(const kyWChar* name)
   prjEnsureFolder(m_templateFolder.GetBuffer());
   kyPath_C folder = prjJoinPath(m_templateFolder.GetBuffer(), name, 0);
   if (!i_CopyProjectTo(folder.GetBuffer())) {
-    RemoveTree(folder.GetBuffer());
+    prjRemoveTree(folder.GetBuffer());
     return PRJ_ERR_COPY_FILE;
   }
   return PRJ_OK;
@@ -547,7 +537,7 @@ int CProjectMgr::SaveAsTemplate(const kyWChar* name)
 int CProjectMgr::DeleteTemplate(const kyWChar* name)
 {
   if (!IsFolderName(name)) return PRJ_ERR_DELETE_PROJECT;
-  return RemoveTree(prjJoinPath(m_templateFolder.GetBuffer(), name, 0).GetBuffer()) ? PRJ_OK
+  return prjRemoveTree(prjJoinPath(m_templateFolder.GetBuffer(), name, 0).GetBuffer()) ? PRJ_OK
                                                                                      : PRJ_ERR_DELETE_PROJECT;
 }
 
@@ -558,7 +548,7 @@ int CProjectMgr::RenameTemplate(const kyWChar* oldName, const kyWChar* newName)
   if (!IsFolderName(newName)) return PRJ_ERR_RENAME_DIR;
   kyPath_C from = prjJoinPath(m_templateFolder.GetBuffer(), oldName, 0);
   kyPath_C to = prjJoinPath(m_templateFolder.GetBuffer(), newName, 0);
-  return plat::Files().Rename(U8(from.GetBuffer()), U8(to.GetBuffer())) ? PRJ_OK : PRJ_ERR_RENAME_DIR;
+  return plat::Files().Rename(kyWcsToUtf8(from.GetBuffer()), kyWcsToUtf8(to.GetBuffer())) ? PRJ_OK : PRJ_ERR_RENAME_DIR;
 }
 
 // ---- Accessors ------------------------------------------------------------------------------

@@ -250,3 +250,6 @@ private:
   // them back), so no later save of this project may count as done.
   bool m_saveFailed = false;
 };
+
+// The project the manager has open; null when none is.
+inline qelProj_C* prjActiveProj() { return CProjectMgr::g_PrjMgr().GetActiveProj(); }

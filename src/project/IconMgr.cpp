@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string U8(const kyWChar* s)
-{
-  return kyWcsToUtf8(s);
-}
-
 // The file name of a path (after its last separator).
 kyWStr_C FileNameOf(const kyWChar* path)
 {
@@ -37,7 +32,7 @@ kyWStr_C ExtOf(const kyWStr_C& name)
 
 bool RemoveFile(const kyPath_C& path)
 {
-  return !path.IsEmpty() && plat::Files().RemoveFile(U8(path.GetBuffer()));
+  return !path.IsEmpty() && plat::Files().RemoveFile(kyWcsToUtf8(path.GetBuffer()));
 }
 
 }  // namespace
@@ -84,8 +79,8 @@ int SystemPoolIconMgr::RenameIcon(const kyWChar* name, const kyWChar* newName)
   if (from.IsEmpty()) return kErrRename;
   kyPath_C to = prjReplaceFileTitle(from.GetBuffer(), newName);
   plat::FileEntry e;
-  if (plat::Files().Stat(U8(to.GetBuffer()), e)) return kErrNameTaken;
-  return plat::Files().Rename(U8(from.GetBuffer()), U8(to.GetBuffer())) ? 0 : kErrRename;
+  if (plat::Files().Stat(kyWcsToUtf8(to.GetBuffer()), e)) return kErrNameTaken;
+  return plat::Files().Rename(kyWcsToUtf8(from.GetBuffer()), kyWcsToUtf8(to.GetBuffer())) ? 0 : kErrRename;
 }
 
 bool SystemPoolIconMgr::ImportProjectIcon(const kyWChar* projectIconName)

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "CFileInfo.h"
+#include "NameList.h"
 #include "kyUnicode.h"
 #include "platCaseFold.h"
 #include "platFileOps.h"
 
 namespace {
-
-std::string U8(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
 
 // folder + '/' + name, without a trailing separator.
 kyPath_C Join(const kyPath_C& folder, const kyWStr_C& name)
@@ -41,17 +40,11 @@ kyWStr_C TitleOf(const kyWChar* name)
   return t;
 }
 
-bool Exists(const kyPath_C& path)
-{
-  plat::FileEntry e;
-  return plat::Files().Stat(U8(path), e);
-}
-
 void MakeFolder(const kyPath_C& path)
 {
   kyPath_C p(path);
   p.SetTrailingSlash(1);
-  if (!p.IsEmpty() && !Exists(p)) plat::Files().CreateDir(U8(p));
+  if (!p.IsEmpty() && !prjPathExists(p)) plat::Files().CreateDir(kyWcsToUtf8(p));
 }
 
 }  // namespace
@@ -123,8 +116,8 @@ kyWStr_C ImageGridStore_C::AllocateName(const kyWChar* imagePath)
       // A released grid of this name may still lie here; the new grid starts
       // from an empty folder rather than on top of the old tiles.
       kyPath_C folder = Join(workingFolder, candidate);
-      if (Exists(folder)) plat::Files().RemoveTree(U8(folder));
-      plat::Files().CreateDir(U8(folder));
+      if (prjPathExists(folder)) plat::Files().RemoveTree(kyWcsToUtf8(folder));
+      plat::Files().CreateDir(kyWcsToUtf8(folder));
     }
     dirty = true;
     return candidate;
@@ -169,7 +162,7 @@ bool ImageGridStore_C::i_SameFolders() const
 {
   namespace fs = std::filesystem;
   auto norm = [](const kyPath_C& p) {
-    std::string s = fs::path(U8(p)).lexically_normal().string();
+    std::string s = fs::path(kyWcsToUtf8(p)).lexically_normal().string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
   };
@@ -184,7 +177,7 @@ void ImageGridStore_C::Commit()
   for (const ImageGridEntry_S* e = entries; e; e = e->next) {
     if (e->state != stReleased || i_HeldByLive(e->name)) continue;
     kyPath_C folder = Join(savedFolder, e->name);
-    if (Exists(folder)) plat::Files().RemoveTree(U8(folder));
+    if (prjPathExists(folder)) plat::Files().RemoveTree(kyWcsToUtf8(folder));
   }
   bool same = i_SameFolders();
   for (ImageGridEntry_S* e = entries; e; e = e->next) {
@@ -193,12 +186,12 @@ void ImageGridStore_C::Commit()
       kyPath_C to = Join(savedFolder, e->name);
       // Whatever lies under this name in the saved folder is a released
       // grid's: the copy replaces it rather than mixing tiles of two pictures.
-      if (Exists(to)) plat::Files().RemoveTree(U8(to));
+      if (prjPathExists(to)) plat::Files().RemoveTree(kyWcsToUtf8(to));
       kyPath_C from = Join(workingFolder, e->name);
       if (folderMode)
-        plat::Files().CopyTree(U8(from), U8(to));
+        plat::Files().CopyTree(kyWcsToUtf8(from), kyWcsToUtf8(to));
       else
-        plat::Files().CopyFile(U8(from), U8(to));
+        plat::Files().CopyFile(kyWcsToUtf8(from), kyWcsToUtf8(to));
     }
     e->state = stSaved;
   }
@@ -213,9 +206,9 @@ bool ImageGridStore_C::CopyTo(const kyWChar* targetFolder) const
     kyPath_C from = Join(e->state == stSaved ? savedFolder : workingFolder, e->name);
     kyPath_C to = Join(target, e->name);
     if (folderMode)
-      plat::Files().CopyTree(U8(from), U8(to));
+      plat::Files().CopyTree(kyWcsToUtf8(from), kyWcsToUtf8(to));
     else
-      plat::Files().CopyFile(U8(from), U8(to));
+      plat::Files().CopyFile(kyWcsToUtf8(from), kyWcsToUtf8(to));
   }
   return true;
 }

@@ -86,11 +86,6 @@ int NameList_C::Reset(int n)
 
 namespace {
 
-std::string U8(const kyWChar* s)
-{
-  return kyWcsToUtf8(s);
-}
-
 // Lists the entries of folder (with a trailing separator added) in path order.
 void ListFolder(const kyWChar* folder, CFileInfoArray& arr)
 {
@@ -158,14 +153,26 @@ bool prjIsFolder(const kyWChar* path)
 {
   plat::FileEntry e;
   kyPath_C p = prjSetTrailingSlash(path, 0);
-  if (p.IsEmpty() || !plat::Files().Stat(U8(p.GetBuffer()), e)) return false;
+  if (p.IsEmpty() || !plat::Files().Stat(kyWcsToUtf8(p.GetBuffer()), e)) return false;
   return (e.attributes & plat::kAttrDirectory) != 0;
+}
+
+bool prjRemoveTree(const kyWChar* path)
+{
+  kyPath_C p = prjSetTrailingSlash(path, 0);
+  return !p.IsEmpty() && plat::Files().RemoveTree(kyWcsToUtf8(p.GetBuffer()));
+}
+
+bool prjPathExists(const kyWStr_C& path)
+{
+  plat::FileEntry e;
+  return plat::Files().Stat(kyWcsToUtf8(path), e);
 }
 
 bool prjIsFile(const kyWChar* path)
 {
   plat::FileEntry e;
-  if (!path || !*path || !plat::Files().Stat(U8(path), e)) return false;
+  if (!path || !*path || !plat::Files().Stat(kyWcsToUtf8(path), e)) return false;
   return (e.attributes & plat::kAttrDirectory) == 0;
 }
 
@@ -173,7 +180,7 @@ void prjEnsureFolder(const kyWChar* path)
 {
   kyPath_C p = prjSetTrailingSlash(path, 0);
   if (p.IsEmpty() || prjIsFolder(p.GetBuffer())) return;
-  plat::Files().CreatePrivateDir(U8(p.GetBuffer()));
+  plat::Files().CreatePrivateDir(kyWcsToUtf8(p.GetBuffer()));
 }
 
 int prjListSubFolders(const kyWChar* folder, NameList_C& list, int withExt)
@@ -260,7 +267,7 @@ kyWStr_C prjResolveFile(const kyWChar* folder, const kyWChar* name)
 bool prjSameFile(const kyWChar* a, const kyWChar* b)
 {
   std::error_code ec;
-  bool same = std::filesystem::equivalent(U8(a), U8(b), ec);
+  bool same = std::filesystem::equivalent(kyWcsToUtf8(a), kyWcsToUtf8(b), ec);
   return !ec && same;
 }
 
@@ -268,7 +275,7 @@ bool prjCopyFile(const kyWChar* from, const kyWChar* to)
 {
   if (!from || !*from || !to || !*to) return false;
   if (prjSameFile(from, to)) return true;
-  return plat::Files().CopyFile(U8(from), U8(to));
+  return plat::Files().CopyFile(kyWcsToUtf8(from), kyWcsToUtf8(to));
 }
 
 bool prjEntryTarget(const kyWChar* folder, const kyWChar* entryName, kyPath_C& target)

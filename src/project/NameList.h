@@ -81,6 +81,10 @@ kyWStr_C prjResolveFile(const kyWChar* folder, const kyWChar* name);
 // True when the path names an existing folder, or an existing plain file.
 bool prjIsFolder(const kyWChar* path);
 bool prjIsFile(const kyWChar* path);
+// Removes the folder (a trailing separator or none) with all it holds.
+bool prjRemoveTree(const kyWChar* path);
+// True when anything exists at the path, taken exactly as given.
+bool prjPathExists(const kyWStr_C& path);
 
 // True when the two paths name one existing file (or folder).
 bool prjSameFile(const kyWChar* a, const kyWChar* b);

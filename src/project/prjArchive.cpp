@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CFileInfo.h"
+#include "NameList.h"
 #include "CFileTar.h"
 #include "CProjectMgr.h"
 #include "kyUnicode.h"
@@ -34,12 +35,6 @@ uint64_t FileSize(const kyWChar* path)
 {
   plat::FileEntry e;
   return plat::Files().Stat(kyWcsToUtf8(path), e) ? e.size : 0;
-}
-
-bool RemoveTree(const kyWChar* path)
-{
-  kyPath_C p = prjSetTrailingSlash(path, 0);
-  return !p.IsEmpty() && plat::Files().RemoveTree(kyWcsToUtf8(p.GetBuffer()));
 }
 
 // What an import may unpack: a generous multiple of the archive's size (a
@@ -151,7 +146,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
   const uint64_t archiveSize = FileSize(archivePath);
   const uint64_t limit = UnpackLimit(archiveSize, target.GetBuffer());
   auto refuse = [&]() {
-    RemoveTree(target.GetBuffer());
+    prjRemoveTree(target.GetBuffer());
     code = PRJ_ERR_OPEN_PROJECT;
     return kyWStr_C();
   };
@@ -253,7 +248,7 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
     bool made = plat::Files().CreatePrivateDir(kyWcsToUtf8(copy.GetBuffer())) && copyLock.Acquire(copy.GetBuffer());
     if (!made || !i_CopyProjectTo(copy.GetBuffer())) {
       copyLock.Release();
-      RemoveTree(copy.GetBuffer());
+      prjRemoveTree(copy.GetBuffer());
       return PRJ_ERR_COPY_FILE;
     }
     folder = copy;
@@ -275,7 +270,7 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
   }
   if (!copy.IsEmpty()) {
     copyLock.Release();
-    if (!RemoveTree(copy.GetBuffer()) && code == PRJ_OK) code = PRJ_ERR_DELETE_FILE;
+    if (!prjRemoveTree(copy.GetBuffer()) && code == PRJ_OK) code = PRJ_ERR_DELETE_FILE;
   }
   return code;
 }

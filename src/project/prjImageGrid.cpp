@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CFileInfo.h"
+#include "NameList.h"
 #include "kyAStr.h"
 #include "kyUnicode.h"
 #include "platFileOps.h"
@@ -13,19 +14,10 @@
 
 namespace {
 
-std::string U8(const kyWChar* s) { return kyWcsToUtf8(s ? s : u""); }
-std::string U8(const kyWStr_C& s) { return kyWcsToUtf8(s.GetBuffer()); }
-
-bool Exists(const kyWStr_C& path)
-{
-  plat::FileEntry e;
-  return plat::Files().Stat(U8(path), e);
-}
-
 bool IsFolder(const kyWStr_C& path)
 {
   plat::FileEntry e;
-  return plat::Files().Stat(U8(path), e) && (e.attributes & plat::kAttrDirectory);
+  return plat::Files().Stat(kyWcsToUtf8(path), e) && (e.attributes & plat::kAttrDirectory);
 }
 
 kyPath_C TilePath(const kyWChar* folder, int n)
@@ -40,7 +32,7 @@ kyPath_C TilePath(const kyWChar* folder, int n)
 // the project's lasting form).
 bool SaveJpeg(const plat::Image& img, const kyWStr_C& path)
 {
-  return plat::SaveImageFile(img, U8(path), plat::ImageFormat::Jpeg, plat::EncodeOptions(), false).ok();
+  return plat::SaveImageFile(img, kyWcsToUtf8(path), plat::ImageFormat::Jpeg, plat::EncodeOptions(), false).ok();
 }
 
 // Reads a decimal integer after blanks; false when there is none.
@@ -79,7 +71,7 @@ std::vector<kyWStr_C> ListNames(const kyWChar* folder, bool folders)
 }
 
 // The extension of a name without its dot; empty when it has none.
-kyWStr_C ExtOf(const kyWStr_C& name)
+kyWStr_C ExtNoDot(const kyWStr_C& name)
 {
   const kyWChar* dot = kyWcsRChr(name.GetBuffer(), nullptr, u'.');
   return kyWStr_C(dot ? dot + 1 : u"");
@@ -126,7 +118,7 @@ kyPath_C prjGridJoin(const kyWChar* folder, const kyWChar* name)
 bool prjReadGridIndex(const kyWChar* gridFolder, prjGridIndex_S* index)
 {
   std::vector<uint8_t> bytes;
-  if (!index || !plat::ReadWholeFile(U8(prjGridJoin(gridFolder, u"index")), bytes, 4096)) return false;
+  if (!index || !plat::ReadWholeFile(kyWcsToUtf8(prjGridJoin(gridFolder, u"index")), bytes, 4096)) return false;
   const char* p = reinterpret_cast<const char*>(bytes.data());
   const char* end = p + bytes.size();
   int32_t version = 0;
@@ -180,7 +172,7 @@ void prjWriteGridLevels(plat::Image& picture, const kyWChar* gridFolder)
   // Text mode on the original platform: the first line ends with CR LF.
   kyAStr_C text;
   text.Format("%d\r\n%d %d %d %d %d", 1, n, levels, prjGridTileSize, fullWidth, fullHeight);
-  plat::WriteFileReplacing(U8(prjGridJoin(gridFolder, u"index")), text.GetBuffer(), size_t(text.GetLength()), false);
+  plat::WriteFileReplacing(kyWcsToUtf8(prjGridJoin(gridFolder, u"index")), text.GetBuffer(), size_t(text.GetLength()), false);
 }
 
 bool prjAssembleGridImage(const kyWChar* gridFolder, plat::Image& out)
@@ -200,7 +192,7 @@ bool prjAssembleGridImage(const kyWChar* gridFolder, plat::Image& out)
   plat::Image tile;
   for (int64_t y = 0; y < index.height; y += ts)
     for (int64_t x = 0; x < index.width; x += ts, ++n) {
-      if (!plat::LoadImageFile(U8(TilePath(gridFolder, n)), tile, tileLimits).ok()) continue;
+      if (!plat::LoadImageFile(kyWcsToUtf8(TilePath(gridFolder, n)), tile, tileLimits).ok()) continue;
       int cw = int(tile.Width() < index.width - x ? tile.Width() : index.width - x);
       int ch = int(tile.Height() < index.height - y ? tile.Height() : index.height - y);
       for (int j = 0; j < ch; ++j) {
@@ -219,7 +211,7 @@ bool prjAssembleGridImage(const kyWChar* gridFolder, plat::Image& out)
 bool prjSplitImageToGrid(const kyWChar* imagePath, const kyWChar* gridFolder, prjMessageUI_I* ui)
 {
   plat::Image picture;
-  if (!plat::LoadImageFile(U8(imagePath), picture).ok()) {
+  if (!plat::LoadImageFile(kyWcsToUtf8(imagePath), picture).ok()) {
     ShowCannotOpen(ui, imagePath);
     return false;
   }
@@ -248,16 +240,16 @@ void prjRebuildFullImage(const kyWChar* gridFolder)
 void prjConvertImageFolder(const kyWChar* projectFolder)
 {
   kyPath_C gridRoot = prjGridJoin(projectFolder, u"imagegrid");
-  if (Exists(gridRoot)) plat::Files().RemoveTree(U8(gridRoot));
-  plat::Files().CreateDir(U8(gridRoot));
+  if (prjPathExists(gridRoot)) plat::Files().RemoveTree(kyWcsToUtf8(gridRoot));
+  plat::Files().CreateDir(kyWcsToUtf8(gridRoot));
   kyPath_C imageFolder = prjGridJoin(projectFolder, u"image");
   for (const kyWStr_C& name : ListNames(imageFolder.GetBuffer(), false)) {
-    if (GetImageTypeByExt(ExtOf(name).GetBuffer()) == 0) continue;
+    if (GetImageTypeByExt(ExtNoDot(name).GetBuffer()) == 0) continue;
     plat::Image picture;
-    if (!plat::LoadImageFile(U8(prjGridJoin(imageFolder.GetBuffer(), name.GetBuffer())), picture).ok()) continue;
+    if (!plat::LoadImageFile(kyWcsToUtf8(prjGridJoin(imageFolder.GetBuffer(), name.GetBuffer())), picture).ok()) continue;
     picture.DropAlpha();
     kyPath_C grid = prjGridJoin(gridRoot.GetBuffer(), name.GetBuffer());
-    plat::Files().CreateDir(U8(grid));
+    plat::Files().CreateDir(kyWcsToUtf8(grid));
     prjWriteGridLevels(picture, grid.GetBuffer());
   }
 }
@@ -267,12 +259,12 @@ void prjExportGridImages(const kyWChar* projectFolder)
   kyPath_C gridRoot = prjGridJoin(projectFolder, u"imagegrid");
   if (!IsFolder(gridRoot)) return;
   kyPath_C imageFolder = prjGridJoin(projectFolder, u"image");
-  plat::Files().CreateDir(U8(imageFolder));
+  plat::Files().CreateDir(kyWcsToUtf8(imageFolder));
   for (const kyWStr_C& name : ListNames(gridRoot.GetBuffer(), true)) {
-    plat::ImageFormat format = prjImageFormatOfKind(GetImageTypeByExt(ExtOf(name).GetBuffer()));
+    plat::ImageFormat format = prjImageFormatOfKind(GetImageTypeByExt(ExtNoDot(name).GetBuffer()));
     if (format == plat::ImageFormat::Unknown) continue;
     plat::Image picture;
     if (!prjAssembleGridImage(prjGridJoin(gridRoot.GetBuffer(), name.GetBuffer()).GetBuffer(), picture)) continue;
-    plat::SaveImageFile(picture, U8(prjGridJoin(imageFolder.GetBuffer(), name.GetBuffer())), format);
+    plat::SaveImageFile(picture, kyWcsToUtf8(prjGridJoin(imageFolder.GetBuffer(), name.GetBuffer())), format);
   }
 }

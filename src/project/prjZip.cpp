@@ -24,15 +24,10 @@ constexpr unsigned kBlock = 64 * 1024;
 // General purpose flag: the name is UTF-8.
 constexpr uLong kUtf8NameFlag = 1u << 11;
 
-std::string U8(const kyWChar* s)
-{
-  return kyWcsToUtf8(s);
-}
-
 // The entry name as stored: '/' between the parts.
 std::string EntryName(const kyWChar* name)
 {
-  std::string n = U8(name);
+  std::string n = kyWcsToUtf8(name);
   for (char& c : n)
     if (c == '\\') c = '/';
   return n;
@@ -184,7 +179,7 @@ bool prjZipWriter_C::Create(const kyWChar* path)
 {
   Abort();
   if (!path || !*path) return false;
-  if (!m_saver.Begin(U8(path))) return false;
+  if (!m_saver.Begin(kyWcsToUtf8(path))) return false;
   // minizip writes the reserved temporary file anew.
   m_zip = zipOpen64(m_saver.Path().c_str(), APPEND_STATUS_CREATE);
   if (!m_zip) {
@@ -211,7 +206,7 @@ bool prjZipWriter_C::AddFile(const kyWChar* name, const kyWChar* sourcePath)
   if (!m_zip || !m_good) return false;
   zipFile zf = static_cast<zipFile>(m_zip);
   std::string n = EntryName(name);
-  std::FILE* in = n.empty() ? nullptr : plat::FopenRegular(U8(sourcePath));
+  std::FILE* in = n.empty() ? nullptr : plat::FopenRegular(kyWcsToUtf8(sourcePath));
   struct stat st;
   if (!in || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (in) std::fclose(in);
@@ -256,7 +251,7 @@ void prjZipWriter_C::Abort()
 bool prjZipReader_C::Open(const kyWChar* path)
 {
   Close();
-  std::string p = U8(path);
+  std::string p = kyWcsToUtf8(path);
   // An archive is a regular file: the open of a FIFO would wait for ever.
   const int probe = plat::OpenRegularFile(p);
   if (probe < 0) return false;
@@ -359,12 +354,12 @@ bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
   if (!m_unz || m_current < 0) return false;
   kyPath_C target;
   if (!prjEntryTarget(folder, m_name.GetBuffer(), target)) return false;
-  std::string out = U8(target.GetBuffer());
-  if (IsFolder()) return MakePrivateDirs(U8(folder), out);
+  std::string out = kyWcsToUtf8(target.GetBuffer());
+  if (IsFolder()) return MakePrivateDirs(kyWcsToUtf8(folder), out);
 
   size_t slash = out.find_last_of('/');
   std::string dir = out.substr(0, slash);
-  if (!MakePrivateDirs(U8(folder), dir)) return false;
+  if (!MakePrivateDirs(kyWcsToUtf8(folder), dir)) return false;
 
   unzFile uf = static_cast<unzFile>(m_unz);
   if (unzOpenCurrentFile(uf) != UNZ_OK) return false;

@@ -10,8 +10,6 @@
 
 namespace {
 
-QString Q(const kyWChar* s) { return QString::fromUtf16(s ? s : u""); }
-
 // An icon file as the list shows it: its top-left part at the list's size,
 // white made transparent (the mask colour of the list).
 QImage LoadIcon(const kyPath_C& path, int width, int height)
@@ -88,13 +86,13 @@ void IconListHdl_C::UpdateListFromIconMgr()
     const QImage img = LoadIcon(m_mgr->GetIconPath(name.GetBuffer()), m_width, m_height);
     if (img.isNull())
       continue;
-    m_names.insert(Q(name.GetBuffer()), Append(img));
+    m_names.insert(rmapQString(name.GetBuffer()), Append(img));
   }
 }
 
 int IconListHdl_C::Lookup(const kyWChar* name) const
 {
-  const QString n = Q(name);
+  const QString n = rmapQString(name);
   if (!n.isEmpty()) {
     auto it = m_names.find(n);
     if (it != m_names.end())
@@ -118,7 +116,7 @@ const QImage& IconListHdl_C::GetImage(int index) const
 
 int iconRenameInPool(SystemPoolIconMgr& pool, const kyWChar* oldName, const kyWChar* typed)
 {
-  const QString t = Q(typed);
+  const QString t = rmapQString(typed);
   if (t.isEmpty() || t.contains(u'/') || t.contains(u'\\') || t == QStringLiteral(".") || t == QStringLiteral(".."))
     return IconMgr::kErrNameTaken;
   return pool.RenameIcon(oldName, typed);

@@ -12,6 +12,9 @@
 
 #include "kyWStr.h"
 
+// The text as a QString; null gives the empty text.
+inline QString rmapQString(const kyWChar* s) { return QString::fromUtf16(s ? s : u""); }
+
 class IconMgr;
 class SystemPoolIconMgr;
 

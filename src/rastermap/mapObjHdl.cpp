@@ -23,7 +23,6 @@ constexpr QRgb kHalo = 0xFFFFFFFF;
 // Popup content sizes: small pages and large ones.
 constexpr int kSmallPage = 500;
 
-QString Q(const kyWChar* s) { return QString::fromUtf16(s ? s : u""); }
 
 Qt::PenStyle PenStyleOf(int pattern)
 {
@@ -175,7 +174,7 @@ bool qelPOIHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint offset, const Q
     return false;
   const QPoint pt = view.GeoToPixel(POI()->GetCoord()) + offset;
   const int h = rmapIconPoolList().GetHeight();
-  mapDrawHaloText(p, font, QPoint(pt.x() - h / 2, pt.y() + h / 2), Q(POI()->GetName()), index, colour, QColor(kHalo));
+  mapDrawHaloText(p, font, QPoint(pt.x() - h / 2, pt.y() + h / 2), rmapQString(POI()->GetName()), index, colour, QColor(kHalo));
   return true;
 }
 
@@ -304,7 +303,7 @@ bool qelLineHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFont& 
   QPoint pointer;
   if (!view.PointerPos(pointer))
     return false;
-  mapDrawHaloText(p, font, LabelAnchor(view, pointer), Q(Line()->GetName()), index, colour, QColor(kHalo));
+  mapDrawHaloText(p, font, LabelAnchor(view, pointer), rmapQString(Line()->GetName()), index, colour, QColor(kHalo));
   return true;
 }
 
@@ -419,7 +418,7 @@ bool qelWayPointHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFo
   QPoint anchor = LabelAnchor(view, pt);
   kyWStr_C name;
   GetName(name);
-  mapDrawHaloText(p, font, anchor, Q(name.GetBuffer()), index, colour, QColor(kHalo));
+  mapDrawHaloText(p, font, anchor, rmapQString(name.GetBuffer()), index, colour, QColor(kHalo));
   uint32_t high = 0, low = 0;
   double speed = 0;
   if (!wp->GetLogTime(&high, &low, &speed))
@@ -446,7 +445,7 @@ bool qelWayPointHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFo
   if (owner && owner->GetTime(&sh, &sl)) {
     kyWStr_C span;
     FormatDuration(ft - int64_t((uint64_t(sh) << 32) | sl), span);
-    line(view.ResText(290) + QLatin1Char(' ') + Q(span.GetBuffer()));
+    line(view.ResText(290) + QLatin1Char(' ') + rmapQString(span.GetBuffer()));
   }
   line(QStringLiteral("%1 %2 %3").arg(view.ResText(291)).arg(int(speed)).arg(view.ResText(imperial ? 304 : 266)));
   line(QStringLiteral("%1 %2 %3").arg(view.ResText(243)).arg(int(altitude)).arg(view.ResText(imperial ? 306 : 305)));

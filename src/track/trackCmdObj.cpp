@@ -21,14 +21,9 @@ namespace {
 
 bool s_registered = false;
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
 qelObj_C* Lookup(uint8_t type, int64_t id)
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj || id <= 0 || id > INT32_MAX)
     return nullptr;
   return proj->GetObject(type, static_cast<int32_t>(id));

@@ -11,11 +11,6 @@
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
 const kyIntPoint_S kUnsetPos(-1, -1);
 
 }  // namespace
@@ -132,7 +127,7 @@ void WayPointSnapshot_S::DeleteCurrent()
 
 qelWayPoint_C* WayPointSnapshot_S::Recreate(qelWayPoint_C* anchor)
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return nullptr;
   qelLine_C* line = static_cast<qelLine_C*>(g_UndoLineMap().Get(lineId));
@@ -235,7 +230,7 @@ void PlaceMarkSnapshot_S::DeleteCurrent()
 
 qelPOI_C* PlaceMarkSnapshot_S::Recreate()
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return nullptr;
   qelPOI_C* p = proj->CreatePOI(name.GetBuffer(), qelResolveAs<qelType_C>(type, qelUT_TypeD), kUnsetPos, before,
@@ -381,7 +376,7 @@ RemoveTrackUndo_C::RemoveTrackUndo_C(qelLine_C* line)
 
 void RemoveTrackUndo_C::Undo()
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj || m_lineId < 0)
     return;
   qelLine_C* line =

@@ -30,11 +30,7 @@
 
 namespace {
 
-constexpr uint8_t kPoiType = 9;
-constexpr uint8_t kLineType = 11;
-
 std::string Utf8(const kyWChar* s) { return kyWcsToUtf8(s ? s : u""); }
-kyWStr_C Wide(const std::string& s) { return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str()); }
 
 qelProj_C* Proj() { return CProjectMgr::g_PrjMgr().GetActiveProj(); }
 
@@ -294,7 +290,7 @@ kyWStr_C GMapViewCore::BuildPageText(const kyWChar* state)
   const std::string base = settings.webAppUrl.empty() ? BuiltInBase() : TrimSlash(settings.webAppUrl);
   if (settings.webAppUrl.empty())
     GMapPageHost::g_Host().SetApiAddress(gmapApiAddress(settings, server));
-  in.webAppBase = Wide(base + kGMapWebAppPath);
+  in.webAppBase = kyWStrFromUtf8(base + kGMapWebAppPath);
   kyWStr_C product = CProjectMgr::g_PrjMgr().GetAppFolder();
   product.Replace(u"\\", u"/");
   if (product.GetLength() == 0 || product.GetBuffer()[product.GetLength() - 1] != u'/')
@@ -358,7 +354,7 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   std::error_code ec;
   std::filesystem::copy_file(Utf8(path.GetBuffer()), copy, std::filesystem::copy_options::overwrite_existing, ec);
   // The page's address must not be guessable: 128 random bits.
-  const kyWStr_C id = Wide(RandomPageId());
+  const kyWStr_C id = kyWStrFromUtf8(RandomPageId());
   if (id.GetLength() == 0)
     return false;
 
@@ -371,7 +367,7 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
     const SharingOptions_I& before = GetSharingOptions();
     UploadHostOptions_C options(before, host);
     SetSharingOptions(&options);
-    rc = wapiUploadHtmlFile(id.GetBuffer(), Wide(copy.string()).GetBuffer(), answer, &status);
+    rc = wapiUploadHtmlFile(id.GetBuffer(), kyWStrFromUtf8(copy.string()).GetBuffer(), answer, &status);
     SetSharingOptions(&before);
   }
   // The copy served its purpose once the upload answered. Only what this
@@ -388,7 +384,7 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   }
   const std::string url = host + "/userData/QEL/Mirelta/" + Utf8(id.GetBuffer()) + ".html";
   if (m_host)
-    m_host->Navigate(Wide(url).GetBuffer());
+    m_host->Navigate(kyWStrFromUtf8(url).GetBuffer());
   return true;
 }
 
@@ -574,7 +570,7 @@ void GMapViewCore::i_OnEvent(int32_t eventId, void* data)
     case LineSelect: {
       const evLineSelect_S* e = EventData<LineSelect>(data);
       if (e && e->flag == 1)
-        CallOnSelectLine(qelResolveAs<qelLine_C>(e->line, kLineType));
+        CallOnSelectLine(qelResolveAs<qelLine_C>(e->line, qelLine_C::kUserType));
       break;
     }
     case DBModified: {
@@ -586,24 +582,24 @@ void GMapViewCore::i_OnEvent(int32_t eventId, void* data)
         case DBModRecord:
           if (e->record.IsNull())
             CallAppReload();
-          else if (rec && rec->GetUserType() == kPoiType)
+          else if (rec && rec->GetUserType() == qelPOI_C::kUserType)
             CallOnEditPOI(static_cast<qelPOI_C*>(rec));
-          else if (rec && rec->GetUserType() == kLineType)
+          else if (rec && rec->GetUserType() == qelLine_C::kUserType)
             CallOnEditLine(static_cast<qelLine_C*>(rec));
           break;
         case DBModLineAdded:
-          if (rec && rec->GetUserType() == kLineType)
+          if (rec && rec->GetUserType() == qelLine_C::kUserType)
             CallOnAddLine(static_cast<qelLine_C*>(rec));
           break;
         case DBModLineDeleted: CallOnDelLine(e->id); break;
         case DBModPOIAdded:
-          if (rec && rec->GetUserType() == kPoiType)
+          if (rec && rec->GetUserType() == qelPOI_C::kUserType)
             CallOnAddPOI(static_cast<qelPOI_C*>(rec));
           break;
         case DBModPOIDeleted: CallOnDelPOI(e->id); break;
         case DBModPointsRemoved:
         case DBModPointMoved:
-          if (rec && rec->GetUserType() == kLineType)
+          if (rec && rec->GetUserType() == qelLine_C::kUserType)
             CallOnEditLine(static_cast<qelLine_C*>(rec));
           break;
         case DBModPhotoTimes: CallAppReload(); break;
@@ -642,7 +638,7 @@ void GMapViewCore::i_OnEvent(int32_t eventId, void* data)
 kyWStr_C GMapViewCore::LocationText(double lat, double lon, int unit)
 {
   auto text = [unit](double v, GeoCoordKind kind) {
-    return Wide(CGeoCoord::DisplayText(v, kind, unit == 0).GetBuffer());
+    return kyWStrFromUtf8(CGeoCoord::DisplayText(v, kind, unit == 0).GetBuffer());
   };
   kyWStr_C latLabel, lonLabel;
   LoadResString(241, latLabel);
@@ -690,8 +686,8 @@ bool GMapViewCore::OnPageCommand(const kyWChar* text, bool* handled)
   if (name == u"onSelectPOI" && n == 4 && proj) {
     const int type = kyWStr_C(t[2]).ToInt();
     const int id = kyWStr_C(t[3]).ToInt();
-    qelObj_C* obj = (type == kPoiType || type == kLineType) ? proj->GetObject(uint8_t(type), id) : nullptr;
-    if (obj && type == kPoiType) {
+    qelObj_C* obj = (type == qelPOI_C::kUserType || type == qelLine_C::kUserType) ? proj->GetObject(uint8_t(type), id) : nullptr;
+    if (obj && type == qelPOI_C::kUserType) {
       evPOISelect_S e{obj->GetKey(), 1};
       m_events.Fire<POISelect>(e);
     } else if (obj) {
@@ -720,7 +716,7 @@ bool GMapViewCore::OnPageCommand(const kyWChar* text, bool* handled)
     return true;
   }
   if ((name == u"POIProperyEdit" || name == u"DestProperyEdit") && n == 3 && proj) {
-    qelPOI_C* poi = static_cast<qelPOI_C*>(proj->GetObject(kPoiType, kyWStr_C(t[2]).ToInt()));
+    qelPOI_C* poi = static_cast<qelPOI_C*>(proj->GetObject(qelPOI_C::kUserType, kyWStr_C(t[2]).ToInt()));
     if (poi && m_host) {
       if (name == u"POIProperyEdit")
         m_host->RunPlacemarkDialog(poi);
@@ -736,7 +732,7 @@ bool GMapViewCore::OnPageCommand(const kyWChar* text, bool* handled)
       i_UserAddDest(n, t))
     return true;
   if (name == u"POISaveAsTarget" && n == 3 && proj) {
-    if (proj->GetObject(kPoiType, kyWStr_C(t[2]).ToInt()))
+    if (proj->GetObject(qelPOI_C::kUserType, kyWStr_C(t[2]).ToInt()))
       ++m_nSaveAsDest;
     return true;
   }
@@ -792,7 +788,7 @@ bool GMapViewCore::i_UserAddPOI(int n, kyWChar** t)
   const qelObjKey_S key = poi->GetKey();
   const bool ok = m_host && m_host->RunPlacemarkDialog(poi);
   // The dialog pumps events: take the POI again by its key.
-  poi = qelResolveAs<qelPOI_C>(key, kPoiType);
+  poi = qelResolveAs<qelPOI_C>(key, qelPOI_C::kUserType);
   if (ok) {
     if (saveAsDest)
       ++m_nSaveAsDest;
@@ -865,7 +861,7 @@ bool GMapViewCore::WriteLocalMapPage(const kyWChar* state)
   // characters such keys are made of is passed on.
   const std::string key = gmapReadSettings().apiKey;
   if (key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos)
-    o.apiKey = Wide(key);
+    o.apiKey = kyWStrFromUtf8(key);
 
   kyPtrList_C lines, pois;
   proj->QueryLines(&lines, nullptr, true);

@@ -16,22 +16,10 @@
 
 namespace {
 
-constexpr uint8_t kPoiType = 9;
-constexpr uint8_t kLineType = 11;
-
-kyWStr_C Wide(const std::string& s) { return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str()); }
-
-kyWStr_C Res(unsigned id)
-{
-  kyWStr_C s;
-  LoadResString(id, s);
-  return s;
-}
-
 // The pointer as a signed decimal: the edit links name records by address.
 kyWStr_C Addr(const void* p)
 {
-  return Wide(std::to_string(static_cast<long>(reinterpret_cast<intptr_t>(p))));
+  return kyWStrFromUtf8(std::to_string(static_cast<long>(reinterpret_cast<intptr_t>(p))));
 }
 
 // The picture of a star or price rating: "5".."0" and the rating texts map to
@@ -42,21 +30,21 @@ kyWStr_C RatingFile(const kyWChar* text, const char* prefix)
   for (int i = 0; i <= 5; ++i) {
     kyWStr_C digit;
     digit.Format(u"%d", 5 - i);
-    if (t == digit.GetBuffer() || t == Res(5000 + i).GetBuffer()) {
-      kyWStr_C name = Wide(prefix);
+    if (t == digit.GetBuffer() || t == LoadResText(5000 + i).GetBuffer()) {
+      kyWStr_C name = kyWStrFromUtf8(prefix);
       name.AppendStr(digit);
       name.Append(u".png");
       return name;
     }
   }
-  kyWStr_C name = Wide(prefix);
+  kyWStr_C name = kyWStrFromUtf8(prefix);
   name.Append(u"0.png");
   return name;
 }
 
 kyWStr_C CoordText(double v, GeoCoordKind kind, int unit)
 {
-  return Wide(CGeoCoord::DisplayText(v, kind, unit == 0).GetBuffer());
+  return kyWStrFromUtf8(CGeoCoord::DisplayText(v, kind, unit == 0).GetBuffer());
 }
 
 bool EndsWith(const kyWStr_C& t, const char16_t* suffix)
@@ -78,7 +66,7 @@ kyWStr_C CObjInfoStylize::GetResPath(const kyWChar* name)
   std::string dir = plat::DataDir();
   if (!dir.empty() && dir.back() != '/')
     dir += '/';
-  kyWStr_C path = Wide(dir + "Res/");
+  kyWStr_C path = kyWStrFromUtf8(dir + "Res/");
   path.Append(name);
   return path;
 }
@@ -88,7 +76,7 @@ kyWStr_C CObjInfoStylize::GetStyleSheetPath()
   std::string dir = plat::DataDir();
   if (!dir.empty() && dir.back() != '/')
     dir += '/';
-  return Wide(dir + "POI_Info.css");
+  return kyWStrFromUtf8(dir + "POI_Info.css");
 }
 
 void CObjInfoStylize::GetHtml(kyWStr_C& out, int mode)
@@ -298,9 +286,9 @@ qelValue_C* CObjInfoStylize::FindValue(qelValDef_C* def) const
 {
   if (!def || !m_pObj)
     return nullptr;
-  if (m_pObj->GetUserType() == kPoiType)
+  if (m_pObj->GetUserType() == qelPOI_C::kUserType)
     return def->FindPOIValue(static_cast<const qelPOI_C*>(m_pObj));
-  if (m_pObj->GetUserType() == kLineType)
+  if (m_pObj->GetUserType() == qelLine_C::kUserType)
     return def->FindLineValue(static_cast<const qelLine_C*>(m_pObj));
   return nullptr;
 }
@@ -373,12 +361,12 @@ void CObjInfoStylize::FieldRow(kyWStr_C& out, qelValue_C* value)
       row.AppendStr(edit);
       row.AppendStr(label);
       row.Append(u"<span class=ContentsColor>");
-      row.AppendStr(Res(kyWStr_C(text) == u"1" ? 5006 : 5007));
+      row.AppendStr(LoadResText(kyWStr_C(text) == u"1" ? 5006 : 5007));
       row.Append(u"</span>");
       break;
     case 9:
     case 16: {
-      if (kyWStr_C(text) == Res(5005).GetBuffer() || kyWStr_C(text) == u"0")
+      if (kyWStr_C(text) == LoadResText(5005).GetBuffer() || kyWStr_C(text) == u"0")
         break;
       const kyWStr_C file = RatingFile(text, kind == 9 ? "Rating_" : "PriceRating_");
       row.AppendStr(edit);
@@ -517,8 +505,8 @@ void CObjInfoStylize::NotesRows(kyWStr_C& out)
     qelObj_C* holder = v ? v->GetStart() : nullptr;
     if (!holder)
       continue;
-    const kyWChar* name = holder->GetUserType() == kPoiType ? static_cast<qelPOI_C*>(holder)->GetName()
-                          : holder->GetUserType() == kLineType ? static_cast<qelLine_C*>(holder)->GetName()
+    const kyWChar* name = holder->GetUserType() == qelPOI_C::kUserType ? static_cast<qelPOI_C*>(holder)->GetName()
+                          : holder->GetUserType() == qelLine_C::kUserType ? static_cast<qelLine_C*>(holder)->GetName()
                                                                : u"";
     out.Append(u"<tr><td><SPAN class=BodyText><a href=\"addnote://");
     out.AppendStr(Addr(holder));

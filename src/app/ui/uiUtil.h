@@ -13,6 +13,12 @@ inline QString uiCtlName(int id) { return QStringLiteral("ctl_%1").arg(id); }
 inline QString uiDlgName(int id) { return QStringLiteral("dlg_%1").arg(id); }
 inline void uiSetCtlId(QObject* o, int id) { o->setObjectName(uiCtlName(id)); }
 inline void uiSetDlgId(QObject* o, int id) { o->setObjectName(uiDlgName(id)); }
+// The control of type W with the id among the parent's children, or null.
+template <typename W>
+W* uiFindCtl(const QObject* parent, int id)
+{
+  return parent->findChild<W*>(uiCtlName(id));
+}
 
 // NULL counts as "".
 inline QString uiQStr(const kyWChar* s)

@@ -13,7 +13,7 @@ namespace {
 const COMMTIMEOUTS kReaderTimeouts{0, 0, 50, 0, 1000};
 constexpr int kSwitchPauseMs = 200;
 constexpr int kReturnPauseMs = 500;
-constexpr int kPollMs = 5;
+constexpr int kEpoPollMs = 5;
 
 enum ParserState { kWaitStart, kWaitMark, kLengthLow, kLengthHigh, kCollect, kWaitCr, kWaitLf };
 
@@ -195,7 +195,7 @@ int CEpoUploader::SendPacket(const uint8_t* packet)
   while (!acknowledged.load(std::memory_order_acquire)) {
     if (devNowMs() - started > kAckTimeoutMs)
       return DEVRES_NO_ANSWER;
-    devPollWait(kPollMs);
+    devPollWait(kEpoPollMs);
   }
   return DEVRES_OK;
 }

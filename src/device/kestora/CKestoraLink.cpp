@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr uint8_t kNak = 0x15, kAck = 0x06, kEot = 0x04;
+constexpr uint8_t kNak = 0x15, kAck = 0x06;
 // A block whose checksum fails is asked for again (NAK) this many times.
 constexpr int kBlockAttempts = 3;
 
 // In the program's own state folder (never a fixed name in the shared
 // temporary folder), made private and never through a link.
-FILE* OpenTrace()
+FILE* OpenKestoraTrace()
 {
   return plat::FopenPrivate(plat::StateDir() + "/KESTORA_COM_LOG.txt", O_RDWR | O_TRUNC, "w+b");
 }
@@ -33,7 +33,7 @@ CKestoraLink::CKestoraLink(int vendorType, int portNumber, int baud, bool trace)
     : m_vendorType(vendorType), m_portNumber(portNumber), m_baud(baud)
 {
   if (trace)
-    m_trace = OpenTrace();
+    m_trace = OpenKestoraTrace();
 }
 
 CKestoraLink::~CKestoraLink()
@@ -172,7 +172,7 @@ int CKestoraLink::RequestBlock(bool first, std::vector<uint8_t>& file, int& coun
   if (!SendCommand(&cmd, 1, true) || !i_Wait(1000, 5))
     return DEVRES_NO_ANSWER;
   std::vector<uint8_t> reply = Reply();
-  if (reply.size() == 10 && reply[0] == kEot)
+  if (reply.size() == 10 && reply[0] == KestoraFramer::kEot)
     return DEVRES_OK;
   if (reply.size() != 132)
     return DEVRES_NO_ANSWER;

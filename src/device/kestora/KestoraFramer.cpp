@@ -1,11 +1,5 @@
 #include "KestoraFramer.h"
 
-namespace {
-
-constexpr uint8_t kEot = 0x04;
-
-}  // namespace
-
 void KestoraFramer::Reset()
 {
   m_lineState = 0;

@@ -18,6 +18,8 @@
 class KestoraFramer {
 public:
   static constexpr int kBufferSize = 4352;
+  // The first byte of the 10-byte end reply.
+  static constexpr uint8_t kEot = 0x04;
 
   struct Output {
     std::vector<std::string> lines;

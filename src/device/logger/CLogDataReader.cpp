@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kPassPauseMs = 50;
 constexpr int kQueueGraceMs = 10;
-constexpr int kPollMs = 5;
+constexpr int kReaderPollMs = 5;
 
 // Record layout.
 constexpr int kRecordSize = 46;
@@ -223,7 +223,7 @@ DeviceResult CLogDataReader::ReadAllBlocks(LogStream& sink, DeviceProgress_S& pr
 
     const int64_t sentAt = devNowMs();
     while (waitState.load(std::memory_order_acquire) != kBlockDone && devNowMs() - sentAt <= kBlockTimeoutMs)
-      devPollWait(kPollMs);
+      devPollWait(kReaderPollMs);
 
     std::lock_guard<std::mutex> guard(collectLock);
     const bool whole = waitState.load(std::memory_order_acquire) == kBlockDone && collected->GetUsed() == kAnswerSize;

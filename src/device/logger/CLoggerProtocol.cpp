@@ -18,8 +18,6 @@ constexpr int kPaceMs = 100;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
-
 }  // namespace
 
 CLoggerProtocol::CLoggerProtocol(int vendorType_, int portNumber_, int baudRate_)
@@ -202,7 +200,7 @@ void CLoggerProtocol::SendSentence(const char* sentence, bool trace)
   const int len = static_cast<int>(std::strlen(sentence));
   {
     int end = len;
-    while (end > 0 && IsLineEnd(static_cast<uint8_t>(sentence[end - 1])))
+    while (end > 0 && LoggerFramer::IsLineEnd(static_cast<uint8_t>(sentence[end - 1])))
       --end;
     bool tracing;
     {

@@ -16,7 +16,7 @@ constexpr int kWrappedChunkWait = 143;
 // Bytes per data reply.
 constexpr int kMtkDataBytes = 2048;
 constexpr int kZevDataBytes = 128;
-constexpr int kPollMs = 5;
+constexpr int kDownloadPollMs = 5;
 
 constexpr int kFastBaud = 460800;
 constexpr int kFastestBaud = 921600;
@@ -192,7 +192,7 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
       ask(cur, true);
       sentAt = devNowMs();
     }
-    devPollWait(kPollMs);
+    devPollWait(kDownloadPollMs);
   }
   e.EndWait();
 

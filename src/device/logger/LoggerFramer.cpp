@@ -15,8 +15,6 @@ enum State {
   kComplete = 8,
 };
 
-bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
-
 }  // namespace
 
 const kyAStr_C& LoggerFramer::Field(int n) const

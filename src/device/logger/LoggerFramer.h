@@ -19,6 +19,8 @@ class LoggerFramer {
 public:
   enum { kFieldBufferSize = 4352 };
 
+  static bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
+
   // Consumes one byte; true when it completes a sentence, whose fields are
   // then readable until the next byte is pushed.
   bool Push(uint8_t b);

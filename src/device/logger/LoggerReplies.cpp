@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kAny = kReplyAny;
-
 // Decimal value of the leading digits (an optional sign first), saturated;
 // -1 for text that starts with no digit.
 long DecimalOf(const char* text)
@@ -21,7 +19,7 @@ long DecimalOf(const char* text)
 // A field must be there and have the decimal value.
 bool FieldIs(const char* field, int value)
 {
-  return value == kAny || DecimalOf(field) == value;
+  return value == kReplyAny || DecimalOf(field) == value;
 }
 
 int Match(const ReplyRule_S* rules, int n, int waitState, int number, int fieldCount, const char* f2,
@@ -31,7 +29,7 @@ int Match(const ReplyRule_S* rules, int n, int waitState, int number, int fieldC
     const ReplyRule_S& r = rules[i];
     if (r.state != waitState || r.number != number)
       continue;
-    if (fieldCount < r.minFields || (r.maxFields != kAny && fieldCount > r.maxFields))
+    if (fieldCount < r.minFields || (r.maxFields != kReplyAny && fieldCount > r.maxFields))
       continue;
     if (!FieldIs(f2, r.f2) || !FieldIs(f3, r.f3) || !FieldIs(f4, r.f4))
       continue;

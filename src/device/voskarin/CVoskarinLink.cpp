@@ -19,14 +19,14 @@ namespace {
 constexpr uint8_t kIdData = 0x03;
 constexpr uint8_t kIdAck = 0x0C;
 constexpr int64_t kSendGapMs = 80;
-constexpr int64_t kPollMs = 50;
+constexpr int64_t kVoskarinPollMs = 50;
 
 // Answers that fail their checksum are asked for again this many times.
 constexpr int kReadAttempts = 3;
 
 // In the program's own state folder (never a fixed name in the shared
 // temporary folder), made private and never through a link.
-FILE* OpenTrace()
+FILE* OpenVoskarinTrace()
 {
   return plat::FopenPrivate(plat::StateDir() + "/VOSKARIN_COM_LOG.txt", O_RDWR | O_TRUNC, "w+b");
 }
@@ -56,7 +56,7 @@ CVoskarinLink::CVoskarinLink(int vendorType, int portNumber, int baud, bool trac
     : m_vendorType(vendorType), m_portNumber(portNumber), m_baud(baud)
 {
   if (trace)
-    m_trace = OpenTrace();  // no trace when it cannot be created
+    m_trace = OpenVoskarinTrace();  // no trace when it cannot be created
 }
 
 CVoskarinLink::~CVoskarinLink()
@@ -178,7 +178,7 @@ void CVoskarinLink::i_ReaderThreadProc()
 {
   while (!m_stop.load(std::memory_order_acquire)) {
     i_Poll();
-    devSleepMs(kPollMs);
+    devSleepMs(kVoskarinPollMs);
   }
 }
 
@@ -221,7 +221,7 @@ bool CVoskarinLink::i_WaitReply(int64_t waitMs)
 {
   int64_t start = devNowMs();
   while (!m_replyFlag.load(std::memory_order_acquire) && devNowMs() - start <= waitMs)
-    devPollWait(kPollMs);
+    devPollWait(kVoskarinPollMs);
   return m_replyFlag.load(std::memory_order_acquire);
 }
 

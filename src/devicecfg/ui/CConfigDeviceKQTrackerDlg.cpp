@@ -30,12 +30,6 @@
 
 namespace {
 
-template <typename W>
-W* Ctl(const QWidget* page, int id)
-{
-  return page->findChild<W*>(uiCtlName(id));
-}
-
 // Control ids of fence 1 and fence 2.
 struct FenceIds {
   int group, lonLabel, latLabel, enable, radiusLabel, radius, zoom;
@@ -107,9 +101,9 @@ CConfigDeviceKQ_GeoFenceDlg::CConfigDeviceKQ_GeoFenceDlg(QWidget* parent) : QWid
     bg->addWidget(uiMakeCtl<QPushButton>(box, ids.zoom), 3, 2);
     g->addWidget(box, 1, f);
     const int fence = f + 1;
-    connect(Ctl<QPushButton>(this, ids.zoom), &QPushButton::clicked, this, [this, fence] { OnZoomTo(fence); });
-    connect(Ctl<QCheckBox>(this, ids.enable), &QCheckBox::clicked, this, [this, fence] { OnEnable(fence); });
-    connect(Ctl<QComboBox>(this, ids.radius), &QComboBox::activated, this,
+    connect(uiFindCtl<QPushButton>(this, ids.zoom), &QPushButton::clicked, this, [this, fence] { OnZoomTo(fence); });
+    connect(uiFindCtl<QCheckBox>(this, ids.enable), &QCheckBox::clicked, this, [this, fence] { OnEnable(fence); });
+    connect(uiFindCtl<QComboBox>(this, ids.radius), &QComboBox::activated, this,
             [this, fence] { OnSelChangeRadius(fence); });
   }
 }
@@ -124,10 +118,10 @@ void CConfigDeviceKQ_GeoFenceDlg::OnInitDialog()
 void CConfigDeviceKQ_GeoFenceDlg::InitTexts()
 {
   for (const FenceIds& ids : kFenceIds) {
-    Ctl<QGroupBox>(this, ids.group)->setTitle(uiLoadString(ids.title));
-    Ctl<QCheckBox>(this, ids.enable)->setText(uiLoadString(IDS_KQ_ENABLE));
-    Ctl<QLabel>(this, ids.radiusLabel)->setText(uiLoadString(IDS_KQ_RADIUS));
-    Ctl<QPushButton>(this, ids.zoom)->setText(uiLoadString(IDS_KQ_ZOOM_TO));
+    uiFindCtl<QGroupBox>(this, ids.group)->setTitle(uiLoadString(ids.title));
+    uiFindCtl<QCheckBox>(this, ids.enable)->setText(uiLoadString(IDS_KQ_ENABLE));
+    uiFindCtl<QLabel>(this, ids.radiusLabel)->setText(uiLoadString(IDS_KQ_RADIUS));
+    uiFindCtl<QPushButton>(this, ids.zoom)->setText(uiLoadString(IDS_KQ_ZOOM_TO));
   }
 }
 
@@ -153,8 +147,8 @@ void CConfigDeviceKQ_GeoFenceDlg::SetConfig(const KQTrackerConfig_S& rec)
   for (int f = 0; f < 2; ++f) {
     const FenceIds& ids = kFenceIds[f];
     const int b = kFenceBlock[f];
-    Ctl<QCheckBox>(this, ids.enable)->setChecked(rec.GetInt(b + 12) == 1);
-    auto* radius = Ctl<QComboBox>(this, ids.radius);
+    uiFindCtl<QCheckBox>(this, ids.enable)->setChecked(rec.GetInt(b + 12) == 1);
+    auto* radius = uiFindCtl<QComboBox>(this, ids.radius);
     radius->clear();
     int chosen = -1;
     for (int m = 200; m <= 1000; m += 100) {
@@ -173,8 +167,8 @@ void CConfigDeviceKQ_GeoFenceDlg::SetConfig(const KQTrackerConfig_S& rec)
     st.changed = false;
     QString la, lo;
     FormatCentre(st, la, lo);
-    Ctl<QLabel>(this, ids.lonLabel)->setText(lo);
-    Ctl<QLabel>(this, ids.latLabel)->setText(la);
+    uiFindCtl<QLabel>(this, ids.lonLabel)->setText(lo);
+    uiFindCtl<QLabel>(this, ids.latLabel)->setText(la);
     ShowFence(f + 1, st.lat, st.lon, st.radius, st.enabled);
   }
   UpdateFenceControls();
@@ -208,8 +202,8 @@ void CConfigDeviceKQ_GeoFenceDlg::SetFenceCentre(int fence, double lat, double l
   st.changed = true;
   QString la, lo;
   FormatCentre(st, la, lo);
-  Ctl<QLabel>(this, kFenceIds[f].lonLabel)->setText(lo);
-  Ctl<QLabel>(this, kFenceIds[f].latLabel)->setText(la);
+  uiFindCtl<QLabel>(this, kFenceIds[f].lonLabel)->setText(lo);
+  uiFindCtl<QLabel>(this, kFenceIds[f].latLabel)->setText(la);
   UpdateFenceControls();
 }
 
@@ -220,10 +214,10 @@ void CConfigDeviceKQ_GeoFenceDlg::UpdateFenceControls()
     const bool usable = st.lon >= -180 && st.lon <= 180 && st.lat >= -90 && st.lat <= 90 &&
                         !(st.lon == 0.0 && st.lat == 0.0) && st.radius > 0;
     const FenceIds& ids = kFenceIds[f];
-    Ctl<QPushButton>(this, ids.zoom)->setEnabled(usable);
-    Ctl<QCheckBox>(this, ids.enable)->setEnabled(usable);
-    Ctl<QComboBox>(this, ids.radius)->setEnabled(usable);
-    Ctl<QCheckBox>(this, ids.enable)->setChecked(st.enabled);
+    uiFindCtl<QPushButton>(this, ids.zoom)->setEnabled(usable);
+    uiFindCtl<QCheckBox>(this, ids.enable)->setEnabled(usable);
+    uiFindCtl<QComboBox>(this, ids.radius)->setEnabled(usable);
+    uiFindCtl<QCheckBox>(this, ids.enable)->setChecked(st.enabled);
   }
 }
 
@@ -236,7 +230,7 @@ void CConfigDeviceKQ_GeoFenceDlg::OnZoomTo(int fence)
 void CConfigDeviceKQ_GeoFenceDlg::OnSelChangeRadius(int fence)
 {
   const int f = fence == 2 ? 1 : 0;
-  auto* radius = Ctl<QComboBox>(this, kFenceIds[f].radius);
+  auto* radius = uiFindCtl<QComboBox>(this, kFenceIds[f].radius);
   if (radius->currentIndex() < 0)
     return;
   KQFenceState_S& st = m_fence[f];
@@ -250,7 +244,7 @@ void CConfigDeviceKQ_GeoFenceDlg::OnEnable(int fence)
 {
   const int f = fence == 2 ? 1 : 0;
   KQFenceState_S& st = m_fence[f];
-  st.enabled = Ctl<QCheckBox>(this, kFenceIds[f].enable)->isChecked();
+  st.enabled = uiFindCtl<QCheckBox>(this, kFenceIds[f].enable)->isChecked();
   ShowFence(fence, st.lat, st.lon, st.radius, st.enabled);
   st.changed = true;
   UpdateFenceControls();
@@ -479,8 +473,8 @@ bool CConfigDeviceKQTrackerDlg::LoadConfig()
 void CConfigDeviceKQTrackerDlg::InitTexts()
 {
   setWindowTitle(uiLoadString(IDS_KQ_CONFIG_DEVICE));
-  Ctl<QPushButton>(this, 1)->setText(uiLoadString(IDS_BUTTON_OK));
-  Ctl<QPushButton>(this, 2)->setText(uiLoadString(IDS_BUTTON_CANCEL));
+  uiFindCtl<QPushButton>(this, 1)->setText(uiLoadString(IDS_BUTTON_OK));
+  uiFindCtl<QPushButton>(this, 2)->setText(uiLoadString(IDS_BUTTON_CANCEL));
 }
 
 void CConfigDeviceKQTrackerDlg::OnOK()

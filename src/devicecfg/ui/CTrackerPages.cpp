@@ -45,12 +45,6 @@ std::vector<QStringList> ReadTable(const char* name, int columns)
   return rows;
 }
 
-template <typename W>
-W* Ctl(const QWidget* page, int id)
-{
-  return page->findChild<W*>(uiCtlName(id));
-}
-
 QLineEdit* Edit(QWidget* parent, int id, int width, bool secret = false)
 {
   auto* e = uiMakeCtl<QLineEdit>(parent, id);
@@ -62,9 +56,9 @@ QLineEdit* Edit(QWidget* parent, int id, int width, bool secret = false)
 
 void SetLabel(QWidget* page, int id, unsigned stringId)
 {
-  if (auto* w = Ctl<QLabel>(page, id))
+  if (auto* w = uiFindCtl<QLabel>(page, id))
     w->setText(uiLoadString(stringId));
-  else if (auto* b = Ctl<QAbstractButton>(page, id))
+  else if (auto* b = uiFindCtl<QAbstractButton>(page, id))
     b->setText(uiLoadString(stringId));
 }
 
@@ -93,12 +87,12 @@ void StoreData(QComboBox* box, KQTrackerConfig_S& rec, int offset, int factor = 
 
 void SetText(QWidget* page, int id, const KQTrackerConfig_S& rec, int offset, int width)
 {
-  Ctl<QLineEdit>(page, id)->setText(kqFieldText(rec, offset, width));
+  uiFindCtl<QLineEdit>(page, id)->setText(kqFieldText(rec, offset, width));
 }
 
 void GetText(const QWidget* page, int id, KQTrackerConfig_S& rec, int offset, int width)
 {
-  kqSetFieldText(rec, offset, width, Ctl<QLineEdit>(page, id)->text());
+  kqSetFieldText(rec, offset, width, uiFindCtl<QLineEdit>(page, id)->text());
 }
 
 }  // namespace
@@ -203,7 +197,7 @@ CConfigDeviceKQ_PersonalDlg::CConfigDeviceKQ_PersonalDlg(QWidget* parent) : QWid
     g->addWidget(w, r++, 1);
   }
   g->setRowStretch(r, 1);
-  connect(Ctl<QComboBox>(this, IDC_KQ_MMS_SETTING), &QComboBox::currentIndexChanged, this, [this] {
+  connect(uiFindCtl<QComboBox>(this, IDC_KQ_MMS_SETTING), &QComboBox::currentIndexChanged, this, [this] {
     if (!property("filling").toBool())
       OnSelChangeMmsSetting();
   });
@@ -230,8 +224,8 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
   for (const PersonalRow& row : kPersonal)
     if (row.kind == kEditRow || row.kind == kPasswordRow)
       SetText(this, row.ctlId, rec, row.offset, row.width);
-  auto* lang = Ctl<QComboBox>(this, IDC_KQ_LANGUAGE);
-  auto* zone = Ctl<QComboBox>(this, IDC_KQ_TIME_ZONE);
+  auto* lang = uiFindCtl<QComboBox>(this, IDC_KQ_LANGUAGE);
+  auto* zone = uiFindCtl<QComboBox>(this, IDC_KQ_TIME_ZONE);
   lang->clear();
   zone->clear();
   lang->addItem(QStringLiteral("English"), 0);
@@ -250,19 +244,19 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       zone->setCurrentIndex(static_cast<int>(i));
       break;
     }
-  auto* shut = Ctl<QComboBox>(this, IDC_KQ_SHUT_DOWN);
+  auto* shut = uiFindCtl<QComboBox>(this, IDC_KQ_SHUT_DOWN);
   shut->clear();
   shut->addItem(uiLoadString(IDS_KQ_SHUT_DIRECT), 0);
   shut->addItem(uiLoadString(IDS_KQ_SHUT_SMS), 1);
   shut->setCurrentIndex(rec.GetInt(kq::kShutDownMode) == 0 ? 0 : 1);
-  auto* unit = Ctl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT);
+  auto* unit = uiFindCtl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT);
   unit->clear();
   unit->addItem(uiLoadString(IDS_METRIC), 0);
   unit->addItem(uiLoadString(IDS_IMPERIAL), 1);
   unit->setCurrentIndex(rec.GetInt(kq::kDistanceUnit) == 0 ? 0 : 1);
-  Ctl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->setChecked(rec.GetInt(kq::kPowerOnTone) == 1);
-  Ctl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->setChecked(rec.GetInt(kq::kPowerOffTone) == 1);
-  auto* mms = Ctl<QComboBox>(this, IDC_KQ_MMS_SETTING);
+  uiFindCtl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->setChecked(rec.GetInt(kq::kPowerOnTone) == 1);
+  uiFindCtl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->setChecked(rec.GetInt(kq::kPowerOffTone) == 1);
+  auto* mms = uiFindCtl<QComboBox>(this, IDC_KQ_MMS_SETTING);
   mms->clear();
   const std::vector<KQMmsPreset_S>& presets = KQMmsPresetTable();
   const QString apn = kqFieldText(rec, kq::kMmsApn, 32);
@@ -273,7 +267,7 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       chosen = static_cast<int>(i);  // the last match wins
   }
   mms->setCurrentIndex(chosen);
-  auto* size = Ctl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
+  auto* size = uiFindCtl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
   size->clear();
   const std::vector<KQImageSize_S>& sizes = KQImageSizeTable();
   int sizeRow = -1;
@@ -283,7 +277,7 @@ void CConfigDeviceKQ_PersonalDlg::SetConfig(const KQTrackerConfig_S& rec)
       sizeRow = static_cast<int>(i);
   }
   size->setCurrentIndex(sizeRow);
-  auto* count = Ctl<QComboBox>(this, IDC_KQ_IMAGE_COUNT);
+  auto* count = uiFindCtl<QComboBox>(this, IDC_KQ_IMAGE_COUNT);
   count->clear();
   for (int n = 1; n <= 3; ++n)
     count->addItem(QString::number(n), n);
@@ -296,42 +290,42 @@ void CConfigDeviceKQ_PersonalDlg::GetConfig(KQTrackerConfig_S& rec)
   for (const PersonalRow& row : kPersonal)
     if (row.kind == kEditRow || row.kind == kPasswordRow)
       GetText(this, row.ctlId, rec, row.offset, row.width);
-  StoreData(Ctl<QComboBox>(this, IDC_KQ_LANGUAGE), rec, kq::kLanguage);
-  auto* zone = Ctl<QComboBox>(this, IDC_KQ_TIME_ZONE);
+  StoreData(uiFindCtl<QComboBox>(this, IDC_KQ_LANGUAGE), rec, kq::kLanguage);
+  auto* zone = uiFindCtl<QComboBox>(this, IDC_KQ_TIME_ZONE);
   const std::vector<KQTimeZone_S>& zones = KQTimeZoneTable();
   const int z = zone->currentIndex() >= 0 ? zone->currentData().toInt() : -1;
   if (z >= 0 && z < static_cast<int>(zones.size())) {
     rec.SetInt(kq::kTimeZoneCode, zones[static_cast<size_t>(z)].code);
     rec.SetInt(kq::kTimeZoneOffset, zones[static_cast<size_t>(z)].offset);
   }
-  StoreData(Ctl<QComboBox>(this, IDC_KQ_SHUT_DOWN), rec, kq::kShutDownMode);
-  StoreData(Ctl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT), rec, kq::kDistanceUnit);
-  rec.SetInt(kq::kPowerOnTone, Ctl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->isChecked() ? 1 : 0);
-  rec.SetInt(kq::kPowerOffTone, Ctl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->isChecked() ? 1 : 0);
-  auto* size = Ctl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
+  StoreData(uiFindCtl<QComboBox>(this, IDC_KQ_SHUT_DOWN), rec, kq::kShutDownMode);
+  StoreData(uiFindCtl<QComboBox>(this, IDC_KQ_DISTANCE_UNIT), rec, kq::kDistanceUnit);
+  rec.SetInt(kq::kPowerOnTone, uiFindCtl<QCheckBox>(this, IDC_KQ_POWER_ON_TONE)->isChecked() ? 1 : 0);
+  rec.SetInt(kq::kPowerOffTone, uiFindCtl<QCheckBox>(this, IDC_KQ_POWER_OFF_TONE)->isChecked() ? 1 : 0);
+  auto* size = uiFindCtl<QComboBox>(this, IDC_KQ_IMAGE_SIZE);
   const std::vector<KQImageSize_S>& sizes = KQImageSizeTable();
   const int s = size->currentIndex() >= 0 ? size->currentData().toInt() : -1;
   if (s >= 0 && s < static_cast<int>(sizes.size())) {
     rec.SetInt(kq::kImageWidth, sizes[static_cast<size_t>(s)].width);
     rec.SetInt(kq::kImageHeight, sizes[static_cast<size_t>(s)].height);
   }
-  StoreData(Ctl<QComboBox>(this, IDC_KQ_IMAGE_COUNT), rec, kq::kImageCount);
+  StoreData(uiFindCtl<QComboBox>(this, IDC_KQ_IMAGE_COUNT), rec, kq::kImageCount);
 }
 
 void CConfigDeviceKQ_PersonalDlg::OnSelChangeMmsSetting()
 {
-  auto* mms = Ctl<QComboBox>(this, IDC_KQ_MMS_SETTING);
+  auto* mms = uiFindCtl<QComboBox>(this, IDC_KQ_MMS_SETTING);
   const std::vector<KQMmsPreset_S>& presets = KQMmsPresetTable();
   const int i = mms->currentIndex() >= 0 ? mms->currentData().toInt() : -1;
   if (i < 0 || i >= static_cast<int>(presets.size()))
     return;
   const KQMmsPreset_S& p = presets[static_cast<size_t>(i)];
-  Ctl<QLineEdit>(this, IDC_KQ_MMS_APN)->setText(p.apn);
-  Ctl<QLineEdit>(this, IDC_KQ_MMS_IP)->setText(p.ip);
-  Ctl<QLineEdit>(this, IDC_KQ_MMS_PORT)->setText(p.port);
-  Ctl<QLineEdit>(this, IDC_KQ_MMS_URL)->setText(p.url);
-  Ctl<QLineEdit>(this, IDC_KQ_MMS_USER)->setText(p.user);
-  Ctl<QLineEdit>(this, IDC_KQ_MMS_PASSWORD)->setText(p.password);
+  uiFindCtl<QLineEdit>(this, IDC_KQ_MMS_APN)->setText(p.apn);
+  uiFindCtl<QLineEdit>(this, IDC_KQ_MMS_IP)->setText(p.ip);
+  uiFindCtl<QLineEdit>(this, IDC_KQ_MMS_PORT)->setText(p.port);
+  uiFindCtl<QLineEdit>(this, IDC_KQ_MMS_URL)->setText(p.url);
+  uiFindCtl<QLineEdit>(this, IDC_KQ_MMS_USER)->setText(p.user);
+  uiFindCtl<QLineEdit>(this, IDC_KQ_MMS_PASSWORD)->setText(p.password);
 }
 
 // ---- Phone page ------------------------------------------------------------------
@@ -358,7 +352,7 @@ void CConfigDeviceKQ_PhoneDlg::OnInitDialog()
 {
   // The first three numbers stand out.
   for (int i = 0; i < 3; ++i) {
-    QLineEdit* e = Ctl<QLineEdit>(this, kEditIds[i]);
+    QLineEdit* e = uiFindCtl<QLineEdit>(this, kEditIds[i]);
     QPalette pal = e->palette();
     pal.setColor(QPalette::Base, QColor(160, 224, 255));
     e->setPalette(pal);
@@ -375,14 +369,14 @@ void CConfigDeviceKQ_PhoneDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
   for (int i = 0; i < 20; ++i)
     SetText(this, kEditIds[i], rec, kq::kPhone1 + kq::kPhoneWidth * i, kq::kPhoneWidth);
-  Ctl<QCheckBox>(this, IDC_KQ_ALLOW_ALL)->setChecked(rec.GetInt(kq::kAllowAllPhones) == 1);
+  uiFindCtl<QCheckBox>(this, IDC_KQ_ALLOW_ALL)->setChecked(rec.GetInt(kq::kAllowAllPhones) == 1);
 }
 
 void CConfigDeviceKQ_PhoneDlg::GetConfig(KQTrackerConfig_S& rec)
 {
   for (int i = 0; i < 20; ++i)
     GetText(this, kEditIds[i], rec, kq::kPhone1 + kq::kPhoneWidth * i, kq::kPhoneWidth);
-  rec.SetInt(kq::kAllowAllPhones, Ctl<QCheckBox>(this, IDC_KQ_ALLOW_ALL)->isChecked() ? 1 : 0);
+  rec.SetInt(kq::kAllowAllPhones, uiFindCtl<QCheckBox>(this, IDC_KQ_ALLOW_ALL)->isChecked() ? 1 : 0);
 }
 
 // ---- Report page -----------------------------------------------------------------
@@ -444,7 +438,7 @@ void CConfigDeviceKQ_ReportDlg::InitTexts()
 {
   SetLabel(this, IDC_KQ_PERIODICAL_LABEL, IDS_KQ_PERIODICAL);
   for (const TimedIds& ids : kTimed) {
-    Ctl<QGroupBox>(this, ids.group)->setTitle(uiLoadString(ids.groupText));
+    uiFindCtl<QGroupBox>(this, ids.group)->setTitle(uiLoadString(ids.groupText));
     SetLabel(this, ids.enable, ids.enableText);
     SetLabel(this, ids.dateLabel, IDS_KQ_REPORT_DATE);
     for (int d = 0; d < 7; ++d)
@@ -455,7 +449,7 @@ void CConfigDeviceKQ_ReportDlg::InitTexts()
 
 void CConfigDeviceKQ_ReportDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
-  auto* periodical = Ctl<QComboBox>(this, IDC_KQ_PERIODICAL);
+  auto* periodical = uiFindCtl<QComboBox>(this, IDC_KQ_PERIODICAL);
   periodical->clear();
   periodical->addItem(uiLoadString(IDS_KQ_DISABLE), 0);
   for (int k = 1; k <= 120; ++k)
@@ -466,12 +460,12 @@ void CConfigDeviceKQ_ReportDlg::SetConfig(const KQTrackerConfig_S& rec)
   for (int t = 0; t < 3; ++t) {
     const TimedIds& ids = kTimed[t];
     const int base = kq::kTimedReport1 + kq::kTimedReportSize * t;
-    Ctl<QCheckBox>(this, ids.enable)->setChecked(rec.GetInt(base + 8) == 1);
+    uiFindCtl<QCheckBox>(this, ids.enable)->setChecked(rec.GetInt(base + 8) == 1);
     const int mask = rec.GetInt(base);
     for (int d = 0; d < 7; ++d)
-      Ctl<QCheckBox>(this, ids.days[d])->setChecked((mask >> d) & 1);
-    auto* hour = Ctl<QComboBox>(this, ids.hour);
-    auto* minute = Ctl<QComboBox>(this, ids.minute);
+      uiFindCtl<QCheckBox>(this, ids.days[d])->setChecked((mask >> d) & 1);
+    auto* hour = uiFindCtl<QComboBox>(this, ids.hour);
+    auto* minute = uiFindCtl<QComboBox>(this, ids.minute);
     hour->clear();
     minute->clear();
     for (int h = 0; h < 24; ++h)
@@ -487,7 +481,7 @@ void CConfigDeviceKQ_ReportDlg::SetConfig(const KQTrackerConfig_S& rec)
 
 void CConfigDeviceKQ_ReportDlg::GetConfig(KQTrackerConfig_S& rec)
 {
-  auto* periodical = Ctl<QComboBox>(this, IDC_KQ_PERIODICAL);
+  auto* periodical = uiFindCtl<QComboBox>(this, IDC_KQ_PERIODICAL);
   if (periodical->currentIndex() >= 0) {
     const int seconds = periodical->currentData().toInt() * 60;
     rec.SetInt(kq::kReportInterval, seconds);
@@ -496,14 +490,14 @@ void CConfigDeviceKQ_ReportDlg::GetConfig(KQTrackerConfig_S& rec)
   for (int t = 0; t < 3; ++t) {
     const TimedIds& ids = kTimed[t];
     const int base = kq::kTimedReport1 + kq::kTimedReportSize * t;
-    rec.SetInt(base + 8, Ctl<QCheckBox>(this, ids.enable)->isChecked() ? 1 : 0);
+    rec.SetInt(base + 8, uiFindCtl<QCheckBox>(this, ids.enable)->isChecked() ? 1 : 0);
     int mask = 0;
     for (int d = 0; d < 7; ++d)
-      if (Ctl<QCheckBox>(this, ids.days[d])->isChecked())
+      if (uiFindCtl<QCheckBox>(this, ids.days[d])->isChecked())
         mask |= 1 << d;
     rec.SetInt(base, mask);
-    auto* hour = Ctl<QComboBox>(this, ids.hour);
-    auto* minute = Ctl<QComboBox>(this, ids.minute);
+    auto* hour = uiFindCtl<QComboBox>(this, ids.hour);
+    auto* minute = uiFindCtl<QComboBox>(this, ids.minute);
     if (hour->currentIndex() >= 0 && minute->currentIndex() >= 0)
       rec.SetInt(base + 4, hour->currentData().toInt() * 10000 + minute->currentData().toInt() * 100);
   }
@@ -562,12 +556,12 @@ void CConfigDeviceKQ_ServiceCenterDlg::InitTexts()
 
 void CConfigDeviceKQ_ServiceCenterDlg::SetConfig(const KQTrackerConfig_S& rec)
 {
-  auto* interval = Ctl<QComboBox>(this, IDC_KQ_INTERVAL);
+  auto* interval = uiFindCtl<QComboBox>(this, IDC_KQ_INTERVAL);
   interval->clear();
   for (int s : kIntervals)
     interval->addItem(FormatInt(IDS_KQ_SECONDS, s), s);
   interval->setCurrentIndex(FindData(interval, rec.GetInt(kq::kScInterval)));
-  auto* protocol = Ctl<QComboBox>(this, IDC_KQ_PROTOCOL);
+  auto* protocol = uiFindCtl<QComboBox>(this, IDC_KQ_PROTOCOL);
   protocol->clear();
   protocol->addItem(QStringLiteral("TCP/IP"), 0);
   protocol->addItem(QStringLiteral("UDP/IP"), 1);
@@ -575,18 +569,18 @@ void CConfigDeviceKQ_ServiceCenterDlg::SetConfig(const KQTrackerConfig_S& rec)
   for (const ServiceRow& row : kService)
     if (row.kind != kListRow)
       SetText(this, row.ctlId, rec, row.offset, row.width);
-  Ctl<QCheckBox>(this, IDC_KQ_ENABLE)->setChecked(rec.GetInt(kq::kScEnabled) == 1);
+  uiFindCtl<QCheckBox>(this, IDC_KQ_ENABLE)->setChecked(rec.GetInt(kq::kScEnabled) == 1);
 }
 
 void CConfigDeviceKQ_ServiceCenterDlg::GetConfig(KQTrackerConfig_S& rec)
 {
   for (const ServiceRow& row : kService) {
     if (row.kind == kListRow)
-      StoreData(Ctl<QComboBox>(this, row.ctlId), rec, row.offset);
+      StoreData(uiFindCtl<QComboBox>(this, row.ctlId), rec, row.offset);
     else
       GetText(this, row.ctlId, rec, row.offset, row.width);
   }
-  rec.SetInt(kq::kScEnabled, Ctl<QCheckBox>(this, IDC_KQ_ENABLE)->isChecked() ? 1 : 0);
+  rec.SetInt(kq::kScEnabled, uiFindCtl<QCheckBox>(this, IDC_KQ_ENABLE)->isChecked() ? 1 : 0);
 }
 
 // ---- Password prompt --------------------------------------------------------------

@@ -31,15 +31,9 @@
 
 namespace {
 
-constexpr int kRowData = Qt::UserRole + 1;
-
-struct Column_S {
-  unsigned title;
-  int width;
-};
-const Column_S kMediaColumns[5] = {
+const photoGridColumn_S kMediaColumns[5] = {
     {IDS_NAME, 100}, {IDS_DATE, 130}, {IDS_PLACE_MARK, 100}, {IDS_LATITUDE, 100}, {IDS_LONGITUDE, 100}};
-const unsigned kPropRows[4] = {IDS_NAME, IDS_DATE_TIME, IDS_VIDEO_SIZE, IDS_MEDIA_DURATION};
+const unsigned kMediaPropRows[4] = {IDS_NAME, IDS_DATE_TIME, IDS_VIDEO_SIZE, IDS_MEDIA_DURATION};
 
 kyWStr_C g_lastPropPath;
 
@@ -103,7 +97,7 @@ void CMediaGridListWnd::Fill()
   for (CMedia* m = lib.GetFirstMedia(); m && row < count; m = m->m_pNext, ++row) {
     QList<QStandardItem*> cells;
     auto* name = new QStandardItem(uiQStr(m->GetFileName()));
-    name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(m)), kRowData);
+    name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(m)), kPhotoGridRowData);
     cells << name << new QStandardItem(MediaDateText(m));
     if (const qelPOI_C* poi = m->GetPlacemark()) {
       const kyGeoPoint_S c = poi->GetCoord();
@@ -122,7 +116,7 @@ void CMediaGridListWnd::SelectMedia(CMedia* media)
 {
   for (int r = 0; r < m_model->rowCount(); ++r) {
     const QStandardItem* item = m_model->item(r, 0);
-    if (item && reinterpret_cast<CMedia*>(item->data(kRowData).value<quintptr>()) == media)
+    if (item && reinterpret_cast<CMedia*>(item->data(kPhotoGridRowData).value<quintptr>()) == media)
       selectionModel()->setCurrentIndex(m_model->index(r, 0),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
@@ -133,7 +127,7 @@ int CMediaGridListWnd::GetSelectedMedia(std::vector<CMedia*>& list) const
   list.clear();
   for (int r = 0; r < m_model->rowCount(); ++r)
     if (selectionModel()->isRowSelected(r, QModelIndex()))
-      list.push_back(reinterpret_cast<CMedia*>(m_model->item(r, 0)->data(kRowData).value<quintptr>()));
+      list.push_back(reinterpret_cast<CMedia*>(m_model->item(r, 0)->data(kPhotoGridRowData).value<quintptr>()));
   return static_cast<int>(list.size());
 }
 
@@ -143,7 +137,7 @@ CMedia* CMediaGridListWnd::GetFocusedMedia() const
   if (!current.isValid())
     return nullptr;
   const QStandardItem* item = m_model->item(current.row(), 0);
-  return item ? reinterpret_cast<CMedia*>(item->data(kRowData).value<quintptr>()) : nullptr;
+  return item ? reinterpret_cast<CMedia*>(item->data(kPhotoGridRowData).value<quintptr>()) : nullptr;
 }
 
 void CMediaGridListWnd::i_AnnounceFocused()
@@ -175,7 +169,7 @@ void CMediaPropGridWnd::Reset(bool redraw)
   m_model->setColumnCount(1);
   m_model->setRowCount(4);
   for (int r = 0; r < 4; ++r) {
-    m_model->setHeaderData(r, Qt::Vertical, uiLoadString(kPropRows[r]));
+    m_model->setHeaderData(r, Qt::Vertical, uiLoadString(kMediaPropRows[r]));
     m_model->setItem(r, 0, new QStandardItem());
   }
   if (redraw)
@@ -262,7 +256,7 @@ void CMediaListDlg::ResetLocalizedResources()
 {
   m_grid->SetHeaderTexts();
   for (int r = 0; r < 4; ++r)
-    m_props->Model()->setHeaderData(r, Qt::Vertical, uiLoadString(kPropRows[r]));
+    m_props->Model()->setHeaderData(r, Qt::Vertical, uiLoadString(kMediaPropRows[r]));
   m_fullScreen->setToolTip(uiLoadString(IDS_FULL_SCREEN));
   m_remove->setToolTip(uiLoadString(IDS_REMOVE_SELECTED_ITEMS));
 }

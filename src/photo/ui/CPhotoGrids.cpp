@@ -21,14 +21,8 @@
 
 namespace {
 
-constexpr int kRowData = Qt::UserRole + 1;
-
-struct Column_S {
-  unsigned title;
-  int width;
-};
-const Column_S kPhotoColumns[6] = {{IDS_PHOTO_NAME, 100}, {IDS_DATE, 130},     {IDS_PLACE_MARK, 100},
-                                   {IDS_LATITUDE, 100},   {IDS_LONGITUDE, 100}, {IDS_GEO_TAGGED, 100}};
+const photoGridColumn_S kPhotoColumns[6] = {{IDS_PHOTO_NAME, 100}, {IDS_DATE, 130},     {IDS_PLACE_MARK, 100},
+                                            {IDS_LATITUDE, 100},   {IDS_LONGITUDE, 100}, {IDS_GEO_TAGGED, 100}};
 const unsigned kPropRows[10] = {IDS_PHOTO_NAME,    IDS_DATE_TIME,     IDS_MAKE,     IDS_MODEL,
                                 IDS_FLASH_USED,    IDS_FOCAL_LENGTH,  IDS_EXPOSURE_TIME,
                                 IDS_APERTURE,      IDS_ISO_EQUIVALENT, IDS_EXPOSURE_BIAS};
@@ -43,7 +37,7 @@ QString DateTimeText(const CPhoto* p)
 CPhoto* RowPhoto(const QStandardItemModel* model, int row)
 {
   const QStandardItem* item = model->item(row, 0);
-  return item ? reinterpret_cast<CPhoto*>(item->data(kRowData).value<quintptr>()) : nullptr;
+  return item ? reinterpret_cast<CPhoto*>(item->data(kPhotoGridRowData).value<quintptr>()) : nullptr;
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ void CPhotoGridListWnd::UpdateContents()
   for (CPhoto* p = lib.GetFirstPhoto(); p && row < lib.GetPhotoCount(); p = p->m_pNext, ++row) {
     QList<QStandardItem*> cells;
     auto* name = new QStandardItem(uiQStr(p->GetFileName()));
-    name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(p)), kRowData);
+    name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(p)), kPhotoGridRowData);
     cells << name << new QStandardItem(DateTimeText(p));
     if (const qelPOI_C* poi = p->GetPlacemark()) {
       const kyGeoPoint_S c = poi->GetCoord();

@@ -25,13 +25,6 @@ CPhotoManager* g_lib = nullptr;
 constexpr int kPhotoListPage = 3;
 constexpr int kMediaListPage = 4;
 
-kyWStr_C ResText(unsigned id)
-{
-  kyWStr_C text;
-  LoadResString(id, text);
-  return text;
-}
-
 CmdResult_S Empty()
 {
   CmdResult_S r;
@@ -60,9 +53,9 @@ kyJson_C* PathArray(const std::vector<kyWStr_C>& paths)
 
 void StartRunner(CPDlgRunner& runner, unsigned title)
 {
-  const kyWStr_C text = ResText(title);
+  const kyWStr_C text = LoadResText(title);
   runner.SetTitle(text.GetBuffer());
-  runner.SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
+  runner.SetCancelText(LoadResText(IDS_BUTTON_CANCEL).GetBuffer());
   runner.SetText(1, text.GetBuffer());
   runner.SetPosRange(0, 100);
   runner.Start();
@@ -81,7 +74,7 @@ kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& 
     names.Append(u", ...");
   kyWStr_C number;
   number.Format(u"%d", count);
-  kyWStr_C text = ResText(textId);
+  kyWStr_C text = LoadResText(textId);
   // The count first: a name that holds "%d" stays as it is.
   text.Replace(u"%d", number.GetBuffer());
   FillName(text, names.GetBuffer());

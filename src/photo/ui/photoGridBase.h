@@ -6,6 +6,15 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+// The item data role of a row's first cell that holds the row's object.
+constexpr int kPhotoGridRowData = Qt::UserRole + 1;
+
+// A grid column: the string id of its title and its width.
+struct photoGridColumn_S {
+  unsigned title;
+  int width;
+};
+
 class CFocusAnnouncingGrid : public QTableView {
 public:
   using QTableView::QTableView;

@@ -40,13 +40,6 @@ const kyWChar kMediaFilter[] =
     u"(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG "
     u"(*.PNG)|*.PNG|All files|*.*||";
 
-kyWStr_C ResText(unsigned id)
-{
-  kyWStr_C text;
-  LoadResString(id, text);
-  return text;
-}
-
 bool ProjectOpen()
 {
   return photoActiveProj() != nullptr;
@@ -68,7 +61,7 @@ void PumpFor(int ms)
 void OnAddFromFolder()
 {
   kyWStr_C folder;
-  if (BrowseForFolder(folder, ResText(IDS_SELECT_FOLDER).GetBuffer(), nullptr, nullptr, nullptr) == 1)
+  if (BrowseForFolder(folder, LoadResText(IDS_SELECT_FOLDER).GetBuffer(), nullptr, nullptr, nullptr) == 1)
     g_PhotoCmdObj()->AddPhotoFromFolder(folder.GetBuffer());
 }
 
@@ -92,13 +85,13 @@ void OnShiftTime()
 
 void OnStampPhoto()
 {
-  if (AppMessageBox(ResText(IDS_ASK_STAMP_PHOTO).GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (AppMessageBox(LoadResText(IDS_ASK_STAMP_PHOTO).GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   {
     CPDlgRunner runner;
-    const kyWStr_C title = ResText(IDS_STAMP_PHOTO);
+    const kyWStr_C title = LoadResText(IDS_STAMP_PHOTO);
     runner.SetTitle(title.GetBuffer());
-    runner.SetCancelText(ResText(IDS_BUTTON_CANCEL).GetBuffer());
+    runner.SetCancelText(LoadResText(IDS_BUTTON_CANCEL).GetBuffer());
     runner.SetText(1, title.GetBuffer());
     runner.SetPosRange(0, 100);
     runner.Start();

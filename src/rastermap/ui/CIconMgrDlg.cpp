@@ -18,16 +18,10 @@
 #include "resStrings.h"
 #include "resource.h"
 #include "rmapUiResource.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
-
-QString Res(unsigned id)
-{
-  kyWStr_C s;
-  LoadResString(id, s);
-  return QString::fromUtf16(s.GetBuffer());
-}
 
 // The whole text of a string, its line feed included.
 kyWStr_C ResFull(unsigned id)
@@ -63,11 +57,11 @@ constexpr const char* kFilter =
 CIconPoolDlg_V::CIconPoolDlg_V(int dialogId, bool selector, QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, dialogId);
-  setWindowTitle(Res(IDS_ICON_MANAGER));
+  setWindowTitle(uiLoadString(IDS_ICON_MANAGER));
   auto* grid = new QGridLayout(this);
-  auto* label = new QLabel(Res(IDS_ICON_POOL), this);
+  auto* label = new QLabel(uiLoadString(IDS_ICON_POOL), this);
   uiSetCtlId(label, IDC_ICON_POOL_LABEL);
-  auto* import = new QPushButton(Res(IDS_ICON_IMPORT), this);
+  auto* import = new QPushButton(uiLoadString(IDS_ICON_IMPORT), this);
   uiSetCtlId(import, IDC_ICON_IMPORT);
   m_delete = new QPushButton(this);
   uiSetCtlId(m_delete, IDC_ICON_DELETE);
@@ -89,17 +83,17 @@ CIconPoolDlg_V::CIconPoolDlg_V(int dialogId, bool selector, QWidget* parent) : Q
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
   if (selector) {
-    auto* ok = new QPushButton(Res(IDS_BUTTON_OK), this);
+    auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
     uiSetCtlId(ok, IDC_BUTTON_OK);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(Res(IDS_BUTTON_CANCEL), this);
+    auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
     uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
     grid->addWidget(ok, 3, 2);
     grid->addWidget(cancel, 3, 3);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   } else {
-    auto* close = new QPushButton(Res(IDS_ICON_CLOSE), this);
+    auto* close = new QPushButton(uiLoadString(IDS_ICON_CLOSE), this);
     uiSetCtlId(close, IDC_ICON_CLOSE);
     close->setDefault(true);
     grid->addWidget(close, 3, 3);

@@ -29,6 +29,7 @@
 #include "resStrings.h"
 #include "resource.h"
 #include "rmapLayer.h"
+#include "uiStrings.h"
 #include "undoStack.h"
 
 bool g_bShowCalibPoints = false;
@@ -84,13 +85,6 @@ enum : int {
 constexpr int kButtonTimerMs = 500;
 constexpr int kPickHalf = 4;
 constexpr int kSnapHalf = 8;
-
-QString Res(unsigned id)
-{
-  kyWStr_C s;
-  LoadResString(id, s);
-  return QString::fromUtf16(s.GetBuffer());
-}
 
 bool ProjectOpen() { return CProjectMgr::g_PrjMgr().GetActivePOIProj() != nullptr; }
 qelProj_C* Project() { return CProjectMgr::g_PrjMgr().GetActiveProj(); }
@@ -266,7 +260,7 @@ void CMainAreaMapWnd::ZoomTo(const kyGeoPoint_S& pos, int zoom)
 
 int CMainAreaMapWnd::DistanceUnit() const { return rmapHooks().distanceUnit(); }
 int CMainAreaMapWnd::LatLongUnit() const { return rmapHooks().latLongUnit(); }
-QString CMainAreaMapWnd::ResText(unsigned id) const { return Res(id); }
+QString CMainAreaMapWnd::ResText(unsigned id) const { return uiLoadString(id); }
 QRect CMainAreaMapWnd::ClientToScreen(const QRect& r) const { return QRect(mapToGlobal(r.topLeft()), r.size()); }
 
 bool CMainAreaMapWnd::PointerPos(QPoint& p) const
@@ -802,7 +796,7 @@ void CMainAreaMapWnd::UpdateLocationStatus(int x, int y)
   // Off the globe (the pointer beyond the world at a coarse level) there is
   // no position: the pane shows its resting text.
   if (!(std::fabs(g.lat) <= 90) || !(std::fabs(g.lon) <= 180)) {
-    const QString rest = Res(ID_INDICATOR_TIME_ZONE);
+    const QString rest = uiLoadString(ID_INDICATOR_TIME_ZONE);
     if (pane->text() != rest)
       pane->setText(rest);
     return;
@@ -813,7 +807,7 @@ void CMainAreaMapWnd::UpdateLocationStatus(int x, int y)
   };
   const QString latText = text(g.lat, GeoCoordLatitude), lonText = text(g.lon, GeoCoordLongitude);
   const QString readout = QStringLiteral("%1 %2 \t %3 %4            ")
-                           .arg(Res(IDS_MAP_LATITUDE), latText, Res(IDS_MAP_LONGITUDE), lonText);
+                           .arg(uiLoadString(IDS_MAP_LATITUDE), latText, uiLoadString(IDS_MAP_LONGITUDE), lonText);
   if (pane->text() != readout)
     pane->setText(readout);
 }
@@ -946,7 +940,7 @@ void CMainAreaMapWnd::UpdateButtonTips()
 {
   for (int id : kButtonIds)
     if (QToolButton* b = Button(id))
-      b->setToolTip(Res(TipOf(id)));
+      b->setToolTip(uiLoadString(TipOf(id)));
 }
 
 void CMainAreaMapWnd::UpdateButtons()
@@ -1244,7 +1238,7 @@ std::unique_ptr<QMenu> CMainAreaMapWnd::PrepareContextMenu(const QPoint& client)
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("menu_167"));
   auto add = [&](int id, unsigned label) {
-    QAction* a = menu->addAction(Res(label));
+    QAction* a = menu->addAction(uiLoadString(label));
     a->setObjectName(QStringLiteral("cmd_%1").arg(id));
     a->setEnabled(GetCmdState(id).enabled);
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -1277,7 +1271,7 @@ bool CMainAreaMapWnd::IsGlobalMap() const
 void CMainAreaMapWnd::ShowModeHint()
 {
   if (m_bLineDrawing && m_nAddMode == kAddLine)
-    rmapHooks().statusMessage(Res(IDS_MAP_LINE_HINT));
+    rmapHooks().statusMessage(uiLoadString(IDS_MAP_LINE_HINT));
 }
 
 void CMainAreaMapWnd::DrawHoverObject(QPainter& p, qelObj_C* obj, const QPoint& offset)

@@ -25,6 +25,7 @@
 #include "resStrings.h"
 #include "resource.h"
 #include "rmapUiResource.h"
+#include "uiStrings.h"
 #include "uiAppUi.h"
 #include "uiUtil.h"
 
@@ -37,13 +38,6 @@ PlacemarkPhotoCmds_S& rmapPhotoCmds()
 namespace {
 
 constexpr int kThumbW = 120, kThumbH = 90;
-
-QString Res(unsigned id)
-{
-  kyWStr_C s;
-  LoadResString(id, s);
-  return QString::fromUtf16(s.GetBuffer());
-}
 
 QString Q(const kyWChar* s) { return QString::fromUtf16(s ? s : u""); }
 
@@ -93,37 +87,37 @@ CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(p
   uiSetDlgId(this, IDD_PLACEMARK_PROP);
   m_events.Subscribe(nullptr);
   auto* grid = new QGridLayout(this);
-  grid->addWidget(Label(this, IDC_PM_NAME_LABEL, Res(IDS_PM_NAME)), 0, 0);
+  grid->addWidget(Label(this, IDC_PM_NAME_LABEL, uiLoadString(IDS_PM_NAME)), 0, 0);
   m_name = new QLineEdit(this);
   uiSetCtlId(m_name, IDC_PM_NAME);
   grid->addWidget(m_name, 0, 1, 1, 3);
-  auto* gps = new QGroupBox(Res(IDS_PM_GPS_INFO), this);
+  auto* gps = new QGroupBox(uiLoadString(IDS_PM_GPS_INFO), this);
   uiSetCtlId(gps, IDC_PM_GPS_GROUP);
   auto* g = new QGridLayout(gps);
   m_time = Label(gps, IDC_PM_TIME, QStringLiteral("date/time value"));
   m_lat = Label(gps, IDC_PM_LAT, QStringLiteral("latitude value"));
   m_lon = Label(gps, IDC_PM_LON, QStringLiteral("Longitude value"));
   m_alt = Label(gps, IDC_PM_ALT, QStringLiteral("altitude value"));
-  g->addWidget(Label(gps, IDC_PM_TIME_LABEL, Res(IDS_PM_DATE_TIME)), 0, 0);
+  g->addWidget(Label(gps, IDC_PM_TIME_LABEL, uiLoadString(IDS_PM_DATE_TIME)), 0, 0);
   g->addWidget(m_time, 0, 1);
-  g->addWidget(Label(gps, IDC_PM_LAT_LABEL, Res(IDS_MAP_LATITUDE)), 1, 0);
+  g->addWidget(Label(gps, IDC_PM_LAT_LABEL, uiLoadString(IDS_MAP_LATITUDE)), 1, 0);
   g->addWidget(m_lat, 1, 1);
-  g->addWidget(Label(gps, IDC_PM_LON_LABEL, Res(IDS_MAP_LONGITUDE)), 2, 0);
+  g->addWidget(Label(gps, IDC_PM_LON_LABEL, uiLoadString(IDS_MAP_LONGITUDE)), 2, 0);
   g->addWidget(m_lon, 2, 1);
-  g->addWidget(Label(gps, IDC_PM_ALT_LABEL, Res(IDS_MAP_ALTITUDE)), 3, 0);
+  g->addWidget(Label(gps, IDC_PM_ALT_LABEL, uiLoadString(IDS_MAP_ALTITUDE)), 3, 0);
   g->addWidget(m_alt, 3, 1);
   grid->addWidget(gps, 1, 0, 1, 4);
-  grid->addWidget(Label(this, IDC_PM_PHOTOS_LABEL, Res(IDS_PM_PHOTOS)), 2, 0);
+  grid->addWidget(Label(this, IDC_PM_PHOTOS_LABEL, uiLoadString(IDS_PM_PHOTOS)), 2, 0);
   auto* attach = new QPushButton(this);
   uiSetCtlId(attach, IDC_PM_ATTACH);
   attach->setIcon(PhotoIcon(true));
   attach->setFlat(true);
-  attach->setToolTip(Res(IDS_PM_ATTACH));
+  attach->setToolTip(uiLoadString(IDS_PM_ATTACH));
   m_detach = new QPushButton(this);
   uiSetCtlId(m_detach, IDC_PM_DETACH);
   m_detach->setIcon(PhotoIcon(false));
   m_detach->setFlat(true);
-  m_detach->setToolTip(Res(IDS_PM_DETACH));
+  m_detach->setToolTip(uiLoadString(IDS_PM_DETACH));
   grid->addWidget(attach, 2, 2);
   grid->addWidget(m_detach, 2, 3);
   m_photos = new QListWidget(this);
@@ -132,7 +126,7 @@ CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(p
   m_photos->setIconSize(QSize(kThumbW, kThumbH));
   m_photos->setSelectionMode(QAbstractItemView::ExtendedSelection);
   grid->addWidget(m_photos, 3, 0, 1, 4);
-  grid->addWidget(Label(this, IDC_PM_DESCRIPTION_LABEL, Res(IDS_PM_DESCRIPTION)), 4, 0);
+  grid->addWidget(Label(this, IDC_PM_DESCRIPTION_LABEL, uiLoadString(IDS_PM_DESCRIPTION)), 4, 0);
   m_description = new QPlainTextEdit(this);
   uiSetCtlId(m_description, IDC_PM_DESCRIPTION);
   grid->addWidget(m_description, 5, 0, 1, 4);
@@ -140,10 +134,10 @@ CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(p
   uiSetCtlId(line, IDC_PM_SEPARATOR);
   line->setFrameShape(QFrame::HLine);
   grid->addWidget(line, 6, 0, 1, 4);
-  auto* ok = new QPushButton(Res(IDS_BUTTON_OK), this);
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
   uiSetCtlId(ok, IDC_BUTTON_OK);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(Res(IDS_BUTTON_CANCEL), this);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(cancel, IDC_BUTTON_CANCEL);
   grid->addWidget(ok, 7, 2);
   grid->addWidget(cancel, 7, 3);
@@ -155,7 +149,7 @@ CPlacemarkPropDlg::CPlacemarkPropDlg(qelPOI_C* obj, QWidget* parent) : QDialog(p
   connect(m_detach, &QPushButton::clicked, this, &CPlacemarkPropDlg::OnDetachPhotos);
   connect(m_photos, &QListWidget::itemSelectionChanged, this, &CPlacemarkPropDlg::i_UpdateDetachButton);
   i_ShowObject(obj);
-  setWindowTitle(Res(IDS_PM_CAPTION));
+  setWindowTitle(uiLoadString(IDS_PM_CAPTION));
 }
 
 

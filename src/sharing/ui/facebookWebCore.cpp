@@ -19,22 +19,9 @@
 
 namespace {
 
-kyWStr_C W(const std::string& s)
-{
-  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
-}
-
 std::u16string U(const kyWStr_C& s)
 {
   return std::u16string(s.GetBuffer(), size_t(s.GetLength()));
-}
-
-kyWStr_C Js(const kyWStr_C& s)
-{
-  kyWStr_C out = s;
-  out.EscapeJs();
-  out.Replace(u"]]>", u"]]\\x3E");
-  return out;
 }
 
 // A value inside a single- or double-quoted attribute.
@@ -59,16 +46,16 @@ kyWStr_C Attr(const kyWStr_C& s)
 
 kyWStr_C fbLoginSuccessUrl()
 {
-  return W(GetSharingOptions().GetFacebookWebUrl() + "/connect/login_success.html");
+  return kyWStrFromUtf8(GetSharingOptions().GetFacebookWebUrl() + "/connect/login_success.html");
 }
 
 kyWStr_C fbSignInUrl()
 {
   const SharingOptions_I& o = GetSharingOptions();
-  return W(o.GetFacebookGraphUrl() + "/oauth/authorize?client_id=" + o.GetFacebookAppId() + "&redirect_uri=" +
-           kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer()) +
-           "&type=user_agent&display=popup&scope=user_photos,photo_upload,publish_stream,status_update,create_note,"
-           "read_stream,email,create_event,rsvp_event");
+  return kyWStrFromUtf8(o.GetFacebookGraphUrl() + "/oauth/authorize?client_id=" + o.GetFacebookAppId() +
+                        "&redirect_uri=" + kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer()) +
+                        "&type=user_agent&display=popup&scope=user_photos,photo_upload,publish_stream,"
+                        "status_update,create_note,read_stream,email,create_event,rsvp_event");
 }
 
 bool fbIsLoginSuccessPage(const kyWStr_C& url)
@@ -124,7 +111,7 @@ kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine)
   prog.Replace(u"\\", u"/");
   if (prog.IsEmpty() || prog.GetBuffer()[prog.GetLength() - 1] != u'/')
     prog.Append(u"/");
-  const kyWStr_C ext = W(o.GetWebAppUrl() + "/webApp/extJS/ext-3.2.1");
+  const kyWStr_C ext = kyWStrFromUtf8(o.GetWebAppUrl() + "/webApp/extJS/ext-3.2.1");
   const kyWStr_C extA = Attr(ext), progA = Attr(prog);
   std::u16string p;
   auto add = [&p](std::initializer_list<std::u16string> parts) {
@@ -133,23 +120,23 @@ kyWStr_C fbUploadPageText(const kyWStr_C& programPath, int engine)
   };
   add({u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' "
        u"'http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd'> \n"});
-  add({u"<html xmlns='http://www.w3.org/1999/xhtml' xmlns:fb='", U(Attr(W(o.GetFacebookWebUrl() + "/2008/fbml"))),
-       u"'> \n"});
+  add({u"<html xmlns='http://www.w3.org/1999/xhtml' xmlns:fb='",
+       U(Attr(kyWStrFromUtf8(o.GetFacebookWebUrl() + "/2008/fbml"))), u"'> \n"});
   add({u"<head>\n"});
   add({u"<link rel='stylesheet' type='text/css' href='", U(extA), u"/resources/css/ext-all.css'> \n"});
   add({u"<link rel='stylesheet' type='text/css' href='", U(progA), u"web/js/facebook/obFacebookUI.css'> \n"});
   add({u"<script type='text/javascript' src='", U(extA), u"/adapter/ext/ext-base.js'></script> \n"});
   add({u"<script type='text/javascript' src='", U(extA), u"/ext-all.js'></script> \n"});
   add({u"<script type='text/javascript' src='", U(extA), u"/examples/ux/DataView-more.js'></script> \n"});
-  add({u"<script src='", U(Attr(W(o.GetFacebookSdkUrl() + "/en_US/all.js"))), u"'></script> \n"});
+  add({u"<script src='", U(Attr(kyWStrFromUtf8(o.GetFacebookSdkUrl() + "/en_US/all.js"))), u"'></script> \n"});
   add({u"<link rel='stylesheet' type='text/css' href='", U(extA),
        u"/examples/ux/fileuploadfield/css/fileuploadfield.css'> \n"});
   add({u"<script type='text/javascript' src='", U(extA),
        u"/examples/ux/fileuploadfield/FileUploadField.js'></script> \n"});
   add({u"<script type='text/javascript' src='", U(progA), u"web/js/facebook/obFacebookUI.js'></script> \n"});
   add({u"<script type='text/javascript'> \n", u"//<![CDATA[ \n"});
-  add({u"var gvoProdPath = '", U(Js(prog)), u"'; \n"});
-  add({u"var gvoExtJSPath = '", U(Js(ext)), u"';\n"});
+  add({u"var gvoProdPath = '", U(fbJsText(prog)), u"'; \n"});
+  add({u"var gvoExtJSPath = '", U(fbJsText(ext)), u"';\n"});
   // The token reaches the loaded page by a script call, never the file.
   add({u"var gvoAccessToken = '';\n"});
   add({fbPageHeadEnd(engine)});
@@ -182,13 +169,21 @@ std::u16string fbPageBodyEnd()
 
 kyWStr_C fbProgramPath()
 {
-  return W(plat::DataDir());
+  return kyWStrFromUtf8(plat::DataDir());
+}
+
+kyWStr_C fbJsText(const kyWStr_C& s)
+{
+  kyWStr_C out = s;
+  out.EscapeJs();
+  out.Replace(u"]]>", u"]]\\x3E");
+  return out;
 }
 
 kyWStr_C fbTokenScript(const kyWStr_C& accessToken)
 {
   kyWStr_C s(u"gvoAccessToken = '");
-  s.AppendStr(Js(accessToken));
+  s.AppendStr(fbJsText(accessToken));
   s.Append(u"';");
   return s;
 }

@@ -46,6 +46,9 @@ std::u16string fbPageBodyEnd();
 // web/js/facebook/obFacebookUI.js and .css.
 kyWStr_C fbProgramPath();
 kyWStr_C fbTokenScript(const kyWStr_C& accessToken);
+// The text escaped for a JavaScript string literal in the page's script, "]]>"
+// broken up so that it cannot end a CDATA section.
+kyWStr_C fbJsText(const kyWStr_C& s);
 // "Upload2FacebookTempFile%d.htm": 0 to 4 in turn.
 kyWStr_C fbNextTempPageName();
 

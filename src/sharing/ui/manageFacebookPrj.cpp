@@ -19,23 +19,10 @@ namespace {
 
 int g_nManagePrjPageSeq = 0;
 
-kyWStr_C W(const std::string& s)
-{
-  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
-}
-
-kyWStr_C Js(const kyWStr_C& s)
-{
-  kyWStr_C out = s;
-  out.EscapeJs();
-  out.Replace(u"]]>", u"]]\\x3E");
-  return out;
-}
-
 // A folder as the page's scripts take it: "/" separators and a "/" at the end.
 kyWStr_C SlashFolder(const std::string& folder)
 {
-  kyWStr_C f = W(folder);
+  kyWStr_C f = kyWStrFromUtf8(folder);
   f.Replace(u"\\", u"/");
   if (f.IsEmpty() || f.GetBuffer()[f.GetLength() - 1] != u'/')
     f.Append(u"/");
@@ -47,8 +34,9 @@ kyWStr_C SlashFolder(const std::string& folder)
 kyWStr_C CManageFacebookPrjWeb::SignInUrl()
 {
   const SharingOptions_I& o = GetSharingOptions();
-  return W(o.GetFacebookGraphUrl() + "/oauth/authorize?client_id=" + o.GetFacebookAppId() + "&redirect_uri=" +
-           kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer()) + "&type=user_agent&display=popup&scope=publish_stream");
+  return kyWStrFromUtf8(o.GetFacebookGraphUrl() + "/oauth/authorize?client_id=" + o.GetFacebookAppId() +
+                        "&redirect_uri=" + kyWcsToUtf8(fbLoginSuccessUrl().GetBuffer()) +
+                        "&type=user_agent&display=popup&scope=publish_stream");
 }
 
 void CManageFacebookPrjWeb::SetPageSeq(int seq)
@@ -58,7 +46,7 @@ void CManageFacebookPrjWeb::SetPageSeq(int seq)
 
 kyWStr_C CManageFacebookPrjWeb::NextPageName()
 {
-  kyWStr_C name = W("ManageFacebookPrjTempFile" + std::to_string(g_nManagePrjPageSeq) + ".htm");
+  kyWStr_C name = kyWStrFromUtf8("ManageFacebookPrjTempFile" + std::to_string(g_nManagePrjPageSeq) + ".htm");
   g_nManagePrjPageSeq = g_nManagePrjPageSeq + 1 >= 5 ? 0 : g_nManagePrjPageSeq + 1;
   return name;
 }
@@ -66,8 +54,8 @@ kyWStr_C CManageFacebookPrjWeb::NextPageName()
 kyWStr_C CManageFacebookPrjWeb::PageText(int engine) const
 {
   const std::string root = GetSharingOptions().GetWebAppUrl();
-  const kyWStr_C ext = W(root + "/webApp/extJS/ext-3.2.1");
-  const kyWStr_C product = W(root + "/webApp/Mirelta/V3.0");
+  const kyWStr_C ext = kyWStrFromUtf8(root + "/webApp/extJS/ext-3.2.1");
+  const kyWStr_C product = kyWStrFromUtf8(root + "/webApp/Mirelta/V3.0");
   kyWStr_C p;
   auto add = [&p](std::initializer_list<kyWStr_C> parts) {
     for (const kyWStr_C& s : parts)
@@ -85,11 +73,11 @@ kyWStr_C CManageFacebookPrjWeb::PageText(int engine) const
   add({u"<script type='text/javascript' src='", product, u"/js/facebook/historyView.js'></script> \n"});
   add({u"<script type='text/javascript' src='", product, u"/js/facebook/manageFacebookPrjUI.js'></script> \n"});
   add({u"<script type='text/javascript'> \n", u"//<![CDATA[ \n"});
-  add({u"var gvoProdPath = '", Js(SlashFolder(plat::DataDir())), u"'; \n"});
-  add({u"var gvoExtJSPath = '", Js(ext), u"';\n"});
-  add({u"var gWebServerPath = '", Js(W(root)), u"';"});
-  add({u"var gUserID = '", Js(m_strUserId), u"';\n"});
-  add({u"var strCapDelete = '", Js(uiLoadKyString(IDS_DELETE)), u"';\n"});
+  add({u"var gvoProdPath = '", fbJsText(SlashFolder(plat::DataDir())), u"'; \n"});
+  add({u"var gvoExtJSPath = '", fbJsText(ext), u"';\n"});
+  add({u"var gWebServerPath = '", fbJsText(kyWStrFromUtf8(root)), u"';"});
+  add({u"var gUserID = '", fbJsText(m_strUserId), u"';\n"});
+  add({u"var strCapDelete = '", fbJsText(uiLoadKyString(IDS_DELETE)), u"';\n"});
   add({kyWStr_C(fbPageHeadEnd(engine).c_str()), kyWStr_C(fbPageBodyEnd().c_str())});
   return p;
 }

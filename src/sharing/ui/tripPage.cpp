@@ -22,11 +22,6 @@
 
 namespace {
 
-kyWStr_C W(const std::string& s)
-{
-  return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
-}
-
 void Member(kyJson_C& obj, const kyWChar* name, const kyWStr_C& text)
 {
   obj.SetMember(name, new kyJson_C(text.GetBuffer()));
@@ -182,7 +177,7 @@ bool fbPrepareGMapHtml(const TripPageInput_S& in, CPhotoManager& library)
   qelProjExportHtml_C writer(&opt, &lines, &placemarks, &records);
   qelExportHtmlPart_S& head = writer.headPart;
   const kyWStr_C base = in.webBase;
-  const kyWStr_C host = W(GetSharingOptions().GetWebAppUrl());
+  const kyWStr_C host = kyWStrFromUtf8(GetSharingOptions().GetWebAppUrl());
   kyWStr_C ext = host;
   ext.Append(u"/webApp/extJS/ext-3.2.1");
   auto at = [](const kyWStr_C& root, const kyWChar* rest) {
@@ -220,7 +215,8 @@ bool fbPrepareGMapHtml(const TripPageInput_S& in, CPhotoManager& library)
   line({u"var gvoExtJSPath = '", jsExt, u"';"});
   line({u"var gWebServerPath = '", jsHost, u"';"});
   line({u"var gBannerLogoImg = '", jsHost, u"/webApp/Mirelta/V3.0/logo/Mirelta_Normal.png';"});
-  line({u"var gBannerLogoLink = '", ScriptString(W(GetSharingOptions().GetFirmSiteUrl())), u"/product.php?b=G';"});
+  line({u"var gBannerLogoLink = '", ScriptString(kyWStrFromUtf8(GetSharingOptions().GetFirmSiteUrl())),
+        u"/product.php?b=G';"});
   line({u"var gTripInfo = '", ScriptString(in.tripInfo), u"';"});
   line({u"var gTrackSummaryDataAry = ", fbGetTrackSummaryJson(in.tracks, library.GetDisplayTimeZoneBias()), u";"});
   return writer.Export();

@@ -18,23 +18,14 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "trackUiResource.h"
+#include "trackUiText.h"
 #include "uiUtil.h"
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
-uint64_t Join(uint32_t high, uint32_t low)
-{
-  return (uint64_t(high) << 32) | low;
-}
-
 qelLine_C* FirstLine()
 {
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return nullptr;
   kyPtrList_C lines;
@@ -137,9 +128,9 @@ void CGraphWnd::ResetView()
     if (m_byTime) {
       uint32_t hi = 0, lo = 0;
       const bool hasStart = line->GetTime(&hi, &lo);
-      const uint64_t start = Join(hi, lo);
+      const uint64_t start = trackFileTime(hi, lo);
       const bool hasEnd = line->GetEndTime(&hi, &lo);
-      const uint64_t end = Join(hi, lo);
+      const uint64_t end = trackFileTime(hi, lo);
       m_view.extent = hasStart && hasEnd ? trackChartOffsetMs(end, start) : 0;
     } else {
       m_view.extent = static_cast<int64_t>(line->GetLength() * 1000);
@@ -162,7 +153,7 @@ void CGraphWnd::BuildSeries()
     CWaitCursor wait;
     const std::vector<GraphSample_S> samples = trackChartSamples(line);
     uint32_t hi = 0, lo = 0;
-    const uint64_t start = line->GetTime(&hi, &lo) ? Join(hi, lo) : 0;
+    const uint64_t start = line->GetTime(&hi, &lo) ? trackFileTime(hi, lo) : 0;
     trackBuildSeries(samples, start, m_kind, m_unitFlag, m_points, m_stats);
     for (int s = 0; s < 2; ++s)
       trackChooseScale(m_kind[s], m_stats.yMin[s], m_stats.yMax[s], &m_yStep[s], &m_yBase[s]);
@@ -291,9 +282,9 @@ QString CGraphWnd::SummaryText(int row, int column) const
     return QString();
   uint32_t hi = 0, lo = 0;
   const bool hasStart = line->GetTime(&hi, &lo);
-  const uint64_t start = Join(hi, lo);
+  const uint64_t start = trackFileTime(hi, lo);
   const bool hasEnd = line->GetEndTime(&hi, &lo);
-  const uint64_t end = Join(hi, lo);
+  const uint64_t end = trackFileTime(hi, lo);
   const int64_t d = hasStart && hasEnd && end > start ? static_cast<int64_t>(end - start) : 0;
   const double km = line->GetLength();
   UnitConv_C& conv = g_UnitConv();
@@ -547,7 +538,7 @@ void CGraphWnd::FillTrackCombo(qelLine_C* track)
     return;
   const QSignalBlocker block(m_combo);
   m_combo->clear();
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   kyPtrList_C lines;
@@ -564,10 +555,10 @@ void CGraphWnd::FillTrackCombo(qelLine_C* track)
 
 void CGraphWnd::OnTrackComboChange()
 {
-  if (!m_combo || m_combo->currentIndex() < 0 || !ActiveProj())
+  if (!m_combo || m_combo->currentIndex() < 0 || !prjActiveProj())
     return;
   qelLine_C* line =
-      static_cast<qelLine_C*>(ActiveProj()->GetObject(qelUT_Line, m_combo->currentData().toInt()));
+      static_cast<qelLine_C*>(prjActiveProj()->GetObject(qelUT_Line, m_combo->currentData().toInt()));
   if (!line)
     return;
   evLineSelect_S ev{line->GetKey(), 1};

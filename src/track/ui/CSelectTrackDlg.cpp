@@ -27,11 +27,6 @@
 
 namespace {
 
-uint64_t Join(uint32_t high, uint32_t low)
-{
-  return (uint64_t(high) << 32) | low;
-}
-
 }  // namespace
 
 // ---- Header ---------------------------------------------------------------------
@@ -134,8 +129,8 @@ void CSelTrackGridListWnd::Populate(kyPtrList_C* tracks)
     check->setCheckState(Qt::Checked);
     row << check << new QStandardItem(uiQStr(line->GetName()));
     uint32_t hi = 0, lo = 0;
-    row << new QStandardItem(line->GetTime(&hi, &lo) ? trackTimeText(Join(hi, lo)) : QString());
-    row << new QStandardItem(line->GetEndTime(&hi, &lo) ? trackTimeText(Join(hi, lo)) : QString());
+    row << new QStandardItem(line->GetTime(&hi, &lo) ? trackTimeText(trackFileTime(hi, lo)) : QString());
+    row << new QStandardItem(line->GetEndTime(&hi, &lo) ? trackTimeText(trackFileTime(hi, lo)) : QString());
     auto* dist = new QStandardItem(trackDistanceText(line->GetLength()));
     dist->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row << dist;

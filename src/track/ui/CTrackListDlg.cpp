@@ -43,16 +43,6 @@
 
 namespace {
 
-qelProj_C* ActiveProj()
-{
-  return CProjectMgr::g_PrjMgr().GetActiveProj();
-}
-
-uint64_t Join(uint32_t high, uint32_t low)
-{
-  return (uint64_t(high) << 32) | low;
-}
-
 // Picks the colour with the system's colour dialog; the choice ends in the
 // grid's input-complete handling.
 class ColorDelegate : public QStyledItemDelegate {
@@ -136,7 +126,7 @@ void CTrackObjGridListWnd::Fill()
   horizontalHeader()->resizeSection(ColName, 150);
   horizontalHeader()->resizeSection(ColColor, 60);
   horizontalHeader()->resizeSection(ColWidth, 80);
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
   kyPtrList_C lines;
@@ -239,7 +229,7 @@ void CTrackObjGridListWnd::OnCellInputComplete(int row, int column, const QVaria
   qelLine_C* line = GetRowTrack(row);
   if (!line)
     return;
-  qelProj_C* proj = ActiveProj();
+  qelProj_C* proj = prjActiveProj();
   // A track without a style of its own gets one on its first edit.
   qelVStyle_C* style = line->GetStyle();
   if (!style && proj && column != ColName)
@@ -353,10 +343,10 @@ void CTrackPropGridWnd::ShowTrack(qelLine_C* track)
   set(0, uiQStr(track->GetName()));
   uint32_t hi = 0, lo = 0;
   const bool hasStart = track->GetTime(&hi, &lo);
-  const uint64_t start = Join(hi, lo);
+  const uint64_t start = trackFileTime(hi, lo);
   set(1, hasStart ? trackTimeText(start) : QString());
   const bool hasEnd = track->GetEndTime(&hi, &lo);
-  const uint64_t end = Join(hi, lo);
+  const uint64_t end = trackFileTime(hi, lo);
   set(2, hasEnd ? trackTimeText(end) : QString());
   // Signed: times out of order give 0, not a span of thousands of years.
   int64_t seconds = 0;
@@ -435,7 +425,7 @@ void CTrackSlider::SetPosFromPoint(const qelWayPoint_C* point)
   double speed = 0;
   if (!point || !GetTrack() || !point->GetLogTime(&hi, &lo, &speed) || m_span.duration <= 0)
     return;
-  const uint64_t t = Join(hi, lo);
+  const uint64_t t = trackFileTime(hi, lo);
   if (t < m_span.start || t > m_span.end)
     return;
   setValue(static_cast<int>(static_cast<int64_t>(t - m_span.start) * 1000 / m_span.duration));
@@ -726,7 +716,7 @@ void CTrackListDlg::i_OnEvent(int32_t eventId, void* data)
       if (eventId == ProjectChange)
         i_DropTrack();
       UpdateContents(false);
-      if (qelProj_C* proj = ActiveProj()) {
+      if (qelProj_C* proj = prjActiveProj()) {
         kyPtrList_C lines;
         if (proj->QueryLines(&lines, nullptr, true) > 0)
           SelectTrack(static_cast<qelLine_C*>(lines.GetHead()));

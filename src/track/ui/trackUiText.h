@@ -9,5 +9,7 @@
 // bias), as the system locale's short date, a blank and its short time;
 // empty for 0.
 QString trackTimeText(uint64_t utcFileTime);
+// A FILETIME from the two words the records keep it in.
+inline uint64_t trackFileTime(uint32_t high, uint32_t low) { return (uint64_t(high) << 32) | low; }
 // The value, a blank and the unit of the distance in km.
 QString trackDistanceText(double km);

@@ -286,3 +286,4 @@ extern "C" const char* __asan_default_options()
   return "new_delete_type_mismatch=0";
 }
 #endif
+#undef WEB_ADDRESS_CHECKED
