@@ -33,15 +33,21 @@ bool qelIdHash_C::i_Grow(uint32_t need) {
   void* p = kyRealloc(m_slots, static_cast<size_t>(cap) * sizeof(qelObj_C*));
   if (!p) return false;
   m_slots = static_cast<qelObj_C**>(p);
-  void* g = kyRealloc(m_gens, static_cast<size_t>(cap) * sizeof(uint32_t));
-  if (!g) return false;  // both arrays keep the old capacity's contents
-  m_gens = static_cast<uint32_t*>(g);
-  for (uint32_t i = m_capacity; i < cap; ++i) {
-    m_slots[i] = nullptr;
-    m_gens[i] = 0;
+  if (m_gens) {
+    void* g = kyRealloc(m_gens, static_cast<size_t>(cap) * sizeof(uint32_t));
+    if (!g) return false;  // both arrays keep the old capacity's contents
+    m_gens = static_cast<uint32_t*>(g);
+    for (uint32_t i = m_capacity; i < cap; ++i) m_gens[i] = 0;
   }
+  for (uint32_t i = m_capacity; i < cap; ++i) m_slots[i] = nullptr;
   m_capacity = cap;
   return true;
+}
+
+bool qelIdHash_C::EnsureGenerations() {
+  if (m_gens || m_capacity == 0) return true;
+  m_gens = static_cast<uint32_t*>(kyAlloc(static_cast<size_t>(m_capacity) * sizeof(uint32_t), true));
+  return m_gens != nullptr;
 }
 
 bool qelIdHash_C::Insert(int32_t id, qelObj_C* rec) {
@@ -56,7 +62,9 @@ bool qelIdHash_C::Insert(int32_t id, qelObj_C* rec) {
 void qelIdHash_C::RemoveLast(int32_t id) {
   if (id <= 0 || static_cast<uint32_t>(id) != m_highest) return;
   m_slots[id - 1] = nullptr;
-  ++m_gens[id - 1];
+  // A taken-back id was never seen outside: without the memory for the
+  // generations it is simply not counted.
+  BumpGeneration(id);
   --m_highest;
 }
 
@@ -137,7 +145,7 @@ bool qelObjTable_C::TakeBack(qelObj_C* rec) {
 qelObj_C* qelObjTable_C::Release(qelObj_C* rec) {
   if (!rec || rec->fID == 0 || rec->fZero) return nullptr;
   int32_t id = rec->fID;
-  m_index.BumpGeneration(id);
+  if (!m_index.BumpGeneration(id)) return nullptr;
   rec->fZero = 1;
   rec->fID = m_freeHead;
   m_freeHead = id;
