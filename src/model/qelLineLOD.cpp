@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "kyMem.h"
 #include "kyPtrList.h"
 #include "qelLineSeg.h"
 #include "qelObjStore.h"
@@ -383,12 +385,39 @@ inline double i_SegDistXY(double px, double py, double ax, double ay, double bx,
 // the distance to a segment grows no faster than the distance moved. Without that a track of many like teeth makes every
 // run a scan of the rest of the track. Blocks come in three sizes, so that a
 // long run needs few bounds.
+// Memory for the array of a long chain: from huge pages when large, as a
+// fresh array of small pages costs more to fault in than the levels cost to
+// compute.
+template <class T>
+struct i_PageAlloc {
+  using value_type = T;
+  i_PageAlloc() = default;
+  template <class U>
+  i_PageAlloc(const i_PageAlloc<U>&) {}
+  static bool OnPages(size_t n) { return n * sizeof(T) >= kyPagesGranule; }
+  T* allocate(size_t n) {
+    if (!OnPages(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
+    void* p = kyAllocPages(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (OnPages(n))
+      kyFreePages(p, n * sizeof(T));
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const i_PageAlloc<U>&) const { return true; }
+};
+using i_PointArray = std::vector<qelWayPoint_C*, i_PageAlloc<qelWayPoint_C*>>;
+
 class i_Simplifier {
 public:
   // The coordinates are read from the records themselves: copies of them
   // would be as much fresh memory again as the chain's pointers, and on a
   // long track first touches of memory cost more than the reads.
-  explicit i_Simplifier(const std::vector<qelWayPoint_C*>& points) : m_p(points) {
+  explicit i_Simplifier(const i_PointArray& points) : m_p(points) {
     const size_t n = points.size();
     // The margin covers rounding, which grows with the coordinates: a
     // point's computed distance may exceed its block's computed bound by a
@@ -501,7 +530,7 @@ private:
     }
   }
 
-  const std::vector<qelWayPoint_C*>& m_p;
+  const i_PointArray& m_p;
   std::vector<double> m_boxes[kLevels];  // per block: centre x, centre y, half diagonal
   size_t m_keep = kNone;
   double m_ax = 0.0, m_ay = 0.0, m_bx = 0.0, m_by = 0.0;  // the segment's ends
@@ -540,7 +569,7 @@ void qelLine_C::BuildZoomLevels() {
 
   // The chain once into an array: the simplification reads each point many
   // times, and following the chain's ids each time would cost lookups.
-  std::vector<qelWayPoint_C*> points;
+  i_PointArray points;
   size_t expected = static_cast<size_t>(std::max(GetPointCount(), 0)) + 1;
   points.reserve(expected);
   for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
