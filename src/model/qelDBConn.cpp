@@ -44,12 +44,26 @@ void qelDBConn_C::i_ReleaseCurrent() {
   if (!m_stmt) return;
   if (m_stmtCached) {
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    // Texts and blobs are let go of at once (bound in place, they point
+    // into memory of the caller); numbers stay until the next use binds
+    // its own or NULL (i_NullUnbound).
+    if (m_boundReference || sqlite3_bind_parameter_count(m_stmt) > 64) sqlite3_clear_bindings(m_stmt);
   } else {
     sqlite3_finalize(m_stmt);
   }
   m_stmt = nullptr;
   m_stmtCached = false;
+  m_bound = 0;
+  m_boundReference = false;
+}
+
+void qelDBConn_C::i_NullUnbound() {
+  const int count = sqlite3_bind_parameter_count(m_stmt);
+  if (count > 64) return;  // cleared at every reset
+  const uint64_t all = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+  if ((m_bound & all) == all) return;
+  for (int i = 1; i <= count; ++i)
+    if (!(m_bound & (uint64_t(1) << (i - 1)))) sqlite3_bind_null(m_stmt, i);
 }
 
 void qelDBConn_C::i_DropCache() {
@@ -143,6 +157,8 @@ bool qelDBConn_C::Prepare(const kyWChar* sql) {
   }
   m_stmt = stmt;
   m_stmtCached = false;
+  m_bound = 0;
+  m_boundReference = false;
   return true;
 }
 
@@ -165,6 +181,8 @@ bool qelDBConn_C::PrepareCached(int key, const kyWChar* sql) {
   }
   m_stmt = m_cache[key];
   m_stmtCached = true;
+  m_bound = 0;
+  m_boundReference = false;
   return true;
 }
 
@@ -172,6 +190,7 @@ bool qelDBConn_C::Step(bool* hasRow) {
   if (!EnterStmtState(stmtStepped)) return false;
   if (!m_stmt) return false;
   if (hasRow) *hasRow = false;
+  if (m_stmtCached) i_NullUnbound();
   int rc = sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW) {
     if (hasRow) *hasRow = true;
@@ -192,18 +211,21 @@ bool qelDBConn_C::Finalize() {
 bool qelDBConn_C::BindInt(int param, int32_t value) {
   if (!CanBind()) return false;
   sqlite3_bind_int(m_stmt, param, value);
+  i_MarkBound(param, false);
   return true;
 }
 
 bool qelDBConn_C::BindDouble(int param, double value) {
   if (!CanBind()) return false;
   sqlite3_bind_double(m_stmt, param, value);
+  i_MarkBound(param, false);
   return true;
 }
 
 bool qelDBConn_C::BindText(int param, const kyWChar* text) {
   if (!text || !CanBind()) return false;
   sqlite3_bind_text16(m_stmt, param, text, i_ByteLen(text), SQLITE_STATIC);
+  i_MarkBound(param, true);
   return true;
 }
 
@@ -211,12 +233,14 @@ bool qelDBConn_C::BindTextCopy(int param, const kyWChar* text, int length) {
   if (!text || !CanBind()) return false;
   int bytes = length < 0 ? i_ByteLen(text) : length * 2;
   sqlite3_bind_text16(m_stmt, param, text, bytes, SQLITE_TRANSIENT);
+  i_MarkBound(param, true);
   return true;
 }
 
 bool qelDBConn_C::BindBlob(int param, const void* bytes, int count) {
   if (!bytes || !CanBind()) return false;
   sqlite3_bind_blob(m_stmt, param, bytes, count, SQLITE_STATIC);
+  i_MarkBound(param, true);
   return true;
 }
 

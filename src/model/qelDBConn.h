@@ -109,6 +109,14 @@ private:
   bool CanRead() const { return HasStmtState(stmtStepped) && m_stmt; }
   // Finishes the current statement: kept ones are reset, others finalised.
   void i_ReleaseCurrent();
+  // Notes a bound parameter; `reference` for a text or blob.
+  void i_MarkBound(int param, bool reference) {
+    if (param >= 1 && param <= 64) m_bound |= uint64_t(1) << (param - 1);
+    m_boundReference = m_boundReference || reference;
+  }
+  // A kept statement keeps the values of its last use: each parameter this
+  // use left unbound is bound to NULL, as after a clearing of the bindings.
+  void i_NullUnbound();
   void i_DropCache();
 
   uint8_t m_state = stClosed;
@@ -119,6 +127,12 @@ private:
   int32_t m_tag = 0;
   // Whether m_stmt is a kept statement of the cache.
   bool m_stmtCached = false;
+  // The parameters (1 to 64) bound in this use of m_stmt, and whether a text
+  // or blob was among them: only those are cleared when a kept statement is
+  // reset (values of plain numbers cost nothing to keep, and clearing every
+  // parameter of every row written is measurable on a long import).
+  uint64_t m_bound = 0;
+  bool m_boundReference = false;
   BeforeStatementFn m_before = nullptr;
   void* m_beforeContext = nullptr;
   bool m_inBefore = false;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "kyMem.h"
 #include "kyPtrList.h"
 #include "qelLineSeg.h"
 #include "qelObjStore.h"
@@ -383,28 +385,60 @@ inline double i_SegDistXY(double px, double py, double ax, double ay, double bx,
 // the distance to a segment grows no faster than the distance moved. Without that a track of many like teeth makes every
 // run a scan of the rest of the track. Blocks come in three sizes, so that a
 // long run needs few bounds.
+// Memory for the array of a long chain: from huge pages when large, as a
+// fresh array of small pages costs more to fault in than the levels cost to
+// compute.
+template <class T>
+struct i_PageAlloc {
+  using value_type = T;
+  i_PageAlloc() = default;
+  template <class U>
+  i_PageAlloc(const i_PageAlloc<U>&) {}
+  static bool OnPages(size_t n) { return n * sizeof(T) >= kyPagesGranule; }
+  T* allocate(size_t n) {
+    if (!OnPages(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
+    void* p = kyAllocPages(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (OnPages(n))
+      kyFreePages(p, n * sizeof(T));
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const i_PageAlloc<U>&) const { return true; }
+};
+using i_PointArray = std::vector<qelWayPoint_C*, i_PageAlloc<qelWayPoint_C*>>;
+
 class i_Simplifier {
 public:
-  i_Simplifier(const std::vector<double>& x, const std::vector<double>& y) : m_x(x), m_y(y) {
+  // The coordinates are read from the records themselves: copies of them
+  // would be as much fresh memory again as the chain's pointers, and on a
+  // long track first touches of memory cost more than the reads.
+  explicit i_Simplifier(const i_PointArray& points) : m_p(points) {
+    const size_t n = points.size();
     // The margin covers rounding, which grows with the coordinates: a
     // point's computed distance may exceed its block's computed bound by a
     // few units in their last place, never by this.
     double largest = 1.0;
-    for (size_t i = 0; i < x.size(); ++i) largest = std::max({largest, std::fabs(x[i]), std::fabs(y[i])});
+    for (size_t i = 0; i < n; ++i) largest = std::max({largest, std::fabs(X(i)), std::fabs(Y(i))});
     m_margin = largest * 1e-11;
     // A block's bound: the distance of its box's centre plus half the
     // box's diagonal (no point of the box lies farther from the centre).
     for (int level = 1; level <= kLevels; ++level) {
       size_t size = Size(level);
       std::vector<double>& boxes = m_boxes[level - 1];
-      boxes.resize(x.size() / size * 3);
-      for (size_t b = 0; b < x.size() / size; ++b) {
-        double x0 = x[b * size], x1 = x0, y0 = y[b * size], y1 = y0;
+      boxes.resize(n / size * 3);
+      for (size_t b = 0; b < n / size; ++b) {
+        double x0 = X(b * size), x1 = x0, y0 = Y(b * size), y1 = y0;
         for (size_t i = b * size + 1; i < (b + 1) * size; ++i) {
-          x0 = std::min(x0, x[i]);
-          y0 = std::min(y0, y[i]);
-          x1 = std::max(x1, x[i]);
-          y1 = std::max(y1, y[i]);
+          const double xi = X(i), yi = Y(i);
+          x0 = std::min(x0, xi);
+          y0 = std::min(y0, yi);
+          x1 = std::max(x1, xi);
+          y1 = std::max(y1, yi);
         }
         double* box = &boxes[b * 3];
         box[0] = (x0 + x1) / 2;
@@ -417,8 +451,10 @@ public:
   // The farthest point strictly between a and b from the segment a-b, and
   // its distance; kNone when every distance is 0.
   size_t Farthest(size_t a, size_t b, double* distance) {
-    m_a = a;
-    m_b = b;
+    m_ax = X(a);
+    m_ay = Y(a);
+    m_bx = X(b);
+    m_by = Y(b);
     m_len2 = Dist2(a, b);
     m_best = 0.0;
     m_keep = kNone;
@@ -436,14 +472,14 @@ private:
 
   static size_t Size(int level) { return size_t(1) << (4 * level); }  // 16, 256, 4096
 
+  double X(size_t i) const { return m_p[i]->fLongitude; }
+  double Y(size_t i) const { return m_p[i]->fLatitude; }
   double Dist2(size_t a, size_t b) const {
-    double dx = m_x[b] - m_x[a];
-    double dy = m_y[b] - m_y[a];
+    double dx = X(b) - X(a);
+    double dy = Y(b) - Y(a);
     return dx * dx + dy * dy;
   }
-  double Dist(double px, double py) const {
-    return i_SegDistXY(px, py, m_x[m_a], m_y[m_a], m_x[m_b], m_y[m_b], m_len2);
-  }
+  double Dist(double px, double py) const { return i_SegDistXY(px, py, m_ax, m_ay, m_bx, m_by, m_len2); }
   double Bound(int level, size_t blk) const {
     const double* box = &m_boxes[level - 1][blk * 3];
     return Dist(box[0], box[1]) + box[2];
@@ -486,7 +522,7 @@ private:
   // Points are not scanned in order: of equal distances the earliest wins.
   void Scan(size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-      double d = Dist(m_x[i], m_y[i]);
+      double d = Dist(X(i), Y(i));
       if (d > m_best || (d == m_best && m_keep != kNone && i < m_keep)) {
         m_best = d;
         m_keep = i;
@@ -494,10 +530,10 @@ private:
     }
   }
 
-  const std::vector<double>& m_x;
-  const std::vector<double>& m_y;
+  const i_PointArray& m_p;
   std::vector<double> m_boxes[kLevels];  // per block: centre x, centre y, half diagonal
-  size_t m_a = 0, m_b = 0, m_keep = kNone;
+  size_t m_keep = kNone;
+  double m_ax = 0.0, m_ay = 0.0, m_bx = 0.0, m_by = 0.0;  // the segment's ends
   double m_len2 = 0.0, m_best = 0.0, m_margin = 0.0;
 };
 
@@ -531,25 +567,20 @@ void qelLine_C::BuildZoomLevels() {
   if (!first || !last || first->GetNext(-1) == last) return;
   uint32_t limit = i_PointLimit(this);
 
-  // The chain once into plain arrays: the simplification reads each point
-  // many times.
-  std::vector<qelWayPoint_C*> points;
-  std::vector<double> xs, ys;
+  // The chain once into an array: the simplification reads each point many
+  // times, and following the chain's ids each time would cost lookups.
+  i_PointArray points;
   size_t expected = static_cast<size_t>(std::max(GetPointCount(), 0)) + 1;
   points.reserve(expected);
-  xs.reserve(expected);
-  ys.reserve(expected);
   for (qelWayPoint_C* p = first; p && limit--; p = p->GetNext(-1)) {
     points.push_back(p);
-    xs.push_back(p->fLongitude);
-    ys.push_back(p->fLatitude);
     p->lodValue = 0.0;  // kept points get their distance below
     if (p == last) break;
   }
   if (points.size() < 3) return;
 
   // With an explicit stack: a long track must not exhaust the call stack.
-  i_Simplifier simplifier(xs, ys);
+  i_Simplifier simplifier(points);
   std::vector<std::pair<size_t, size_t>> stack;
   stack.emplace_back(0, points.size() - 1);
   while (!stack.empty()) {

@@ -8,6 +8,25 @@
 
 // ---- qelIdHash_C ----------------------------------------------------------
 
+namespace {
+
+// The arrays of a long index come from huge pages: on a long import they are
+// the most memory touched outside the records, and fresh small pages cost
+// far more to fault in. Shorter arrays stay on the heap. Both come zeroed.
+bool i_OnPages(size_t bytes) { return bytes >= kyPagesGranule; }
+
+void* i_ArrayAlloc(size_t bytes) { return i_OnPages(bytes) ? kyAllocPages(bytes) : kyAlloc(bytes, true); }
+
+void i_ArrayFree(void* p, size_t bytes) {
+  if (!p) return;
+  if (i_OnPages(bytes))
+    kyFreePages(p, bytes);
+  else
+    kyFree(p);
+}
+
+}  // namespace
+
 bool qelIdHash_C::Init(uint32_t expected) {
   Free();
   // Steps of 256 slots, as the bucket array always grew.
@@ -15,8 +34,8 @@ bool qelIdHash_C::Init(uint32_t expected) {
 }
 
 void qelIdHash_C::Free() {
-  kyFree(m_slots);
-  kyFree(m_gens);
+  i_ArrayFree(m_slots, size_t(m_capacity) * sizeof(qelObj_C*));
+  i_ArrayFree(m_gens, size_t(m_capacity) * sizeof(uint32_t));
   m_slots = nullptr;
   m_gens = nullptr;
   m_capacity = 0;
@@ -30,18 +49,33 @@ bool qelIdHash_C::i_Grow(uint32_t need) {
     if (cap > 0x7FFFFFFFu / 2) return false;
     cap *= 2;
   }
-  void* p = kyRealloc(m_slots, static_cast<size_t>(cap) * sizeof(qelObj_C*));
-  if (!p) return false;
-  m_slots = static_cast<qelObj_C**>(p);
-  void* g = kyRealloc(m_gens, static_cast<size_t>(cap) * sizeof(uint32_t));
-  if (!g) return false;  // both arrays keep the old capacity's contents
-  m_gens = static_cast<uint32_t*>(g);
-  for (uint32_t i = m_capacity; i < cap; ++i) {
-    m_slots[i] = nullptr;
-    m_gens[i] = 0;
+  const size_t oldSlots = size_t(m_capacity) * sizeof(qelObj_C*), newSlots = size_t(cap) * sizeof(qelObj_C*);
+  const size_t oldGens = size_t(m_capacity) * sizeof(uint32_t), newGens = size_t(cap) * sizeof(uint32_t);
+  // Both new arrays first: without memory the index keeps its old capacity
+  // and contents.
+  void* slots = i_ArrayAlloc(newSlots);
+  void* gens = m_gens ? i_ArrayAlloc(newGens) : nullptr;
+  if (!slots || (m_gens && !gens)) {
+    i_ArrayFree(slots, newSlots);
+    i_ArrayFree(gens, newGens);
+    return false;
+  }
+  kyMemCopy(slots, m_slots, oldSlots);
+  i_ArrayFree(m_slots, oldSlots);
+  m_slots = static_cast<qelObj_C**>(slots);
+  if (m_gens) {
+    kyMemCopy(gens, m_gens, oldGens);
+    i_ArrayFree(m_gens, oldGens);
+    m_gens = static_cast<uint32_t*>(gens);
   }
   m_capacity = cap;
   return true;
+}
+
+bool qelIdHash_C::EnsureGenerations() {
+  if (m_gens || m_capacity == 0) return true;
+  m_gens = static_cast<uint32_t*>(i_ArrayAlloc(size_t(m_capacity) * sizeof(uint32_t)));
+  return m_gens != nullptr;
 }
 
 bool qelIdHash_C::Insert(int32_t id, qelObj_C* rec) {
@@ -56,7 +90,9 @@ bool qelIdHash_C::Insert(int32_t id, qelObj_C* rec) {
 void qelIdHash_C::RemoveLast(int32_t id) {
   if (id <= 0 || static_cast<uint32_t>(id) != m_highest) return;
   m_slots[id - 1] = nullptr;
-  ++m_gens[id - 1];
+  // A taken-back id was never seen outside: without the memory for the
+  // generations it is simply not counted.
+  BumpGeneration(id);
   --m_highest;
 }
 
@@ -137,7 +173,7 @@ bool qelObjTable_C::TakeBack(qelObj_C* rec) {
 qelObj_C* qelObjTable_C::Release(qelObj_C* rec) {
   if (!rec || rec->fID == 0 || rec->fZero) return nullptr;
   int32_t id = rec->fID;
-  m_index.BumpGeneration(id);
+  if (!m_index.BumpGeneration(id)) return nullptr;
   rec->fZero = 1;
   rec->fID = m_freeHead;
   m_freeHead = id;

@@ -40,10 +40,18 @@ public:
   }
   // 0 for an id that was never freed; 0 for ids outside the index.
   uint32_t GenerationOf(int32_t id) const {
-    return id > 0 && static_cast<uint32_t>(id) <= m_capacity ? m_gens[id - 1] : 0;
+    return m_gens && id > 0 && static_cast<uint32_t>(id) <= m_capacity ? m_gens[id - 1] : 0;
   }
-  void BumpGeneration(int32_t id) {
-    if (id > 0 && static_cast<uint32_t>(id) <= m_capacity) ++m_gens[id - 1];
+  // Makes the generations' array (all 0) if there is none yet; false when
+  // the memory is not to be had.
+  bool EnsureGenerations();
+  // False when the generations could not be kept (no memory): the slot
+  // must then not be freed, or a kept key would name its next record.
+  bool BumpGeneration(int32_t id) {
+    if (id <= 0 || static_cast<uint32_t>(id) > m_capacity) return true;
+    if (!EnsureGenerations()) return false;
+    ++m_gens[id - 1];
+    return true;
   }
   uint32_t GetCapacity() const { return m_capacity; }
   uint32_t GetHighest() const { return m_highest; }
@@ -54,7 +62,10 @@ private:
   uint32_t m_capacity = 0;
   uint32_t m_highest = 0;
   qelObj_C** m_slots = nullptr;
-  uint32_t* m_gens = nullptr;  // same length as m_slots
+  // Same length as m_slots once an id was freed; until then every
+  // generation is 0 and the array is not made (for a table filled and never
+  // thinned, it would only be memory to clear).
+  uint32_t* m_gens = nullptr;
 };
 
 class qelObjTable_C {
@@ -77,8 +88,12 @@ public:
   // count drops again. Only for the newest id, right after its allocation.
   bool TakeBack(qelObj_C* rec);
   // Marks the slot free, moves its generation on and puts its id first on the
-  // free chain. Null for a record without id or one that is already free.
+  // free chain. Null for a record without id or one that is already free,
+  // and when the generations could not be kept.
   qelObj_C* Release(qelObj_C* rec);
+  // Whether Release can keep the generations; checked before a deletion
+  // writes anything.
+  bool CanRelease() { return m_index.EnsureGenerations(); }
   // The slot of the id, live or free; null for 0 or beyond the slot count.
   qelObj_C* Get(int32_t id) const;
   // A new slot for a row being loaded (ids come in order 1, 2, ...).

@@ -1,5 +1,6 @@
 #include "qelSchema.h"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -264,9 +265,14 @@ const T* i_Field(const qelObj_C* rec, const qelColumn_S& col) {
 }  // namespace
 
 const qelKindDesc_S* qelKindDescOf(uint8_t kind) {
-  for (const qelKindDesc_S& d : kKinds)
-    if (d.kind == kind) return &d;
-  return nullptr;
+  // Asked for on every row written: a table by kind rather than a search.
+  static const std::array<const qelKindDesc_S*, 256> byKind = [] {
+    std::array<const qelKindDesc_S*, 256> t{};
+    for (const qelKindDesc_S& d : kKinds)
+      if (!t[d.kind]) t[d.kind] = &d;
+    return t;
+  }();
+  return byKind[kind];
 }
 
 uint32_t qelRecordSizeOf(uint8_t kind) {

@@ -153,7 +153,7 @@ bool qelStore_C::DeleteObject(qelObj_C* rec, bool rowKept) {
   if (m_state != stOpen || !rec || rec->IsFree()) return false;
   i_CheckThread();
   qelObjTable_C* table = m_db->TableOf(rec->userType);
-  if (!table || table->Get(rec->fID) != rec) return false;
+  if (!table || table->Get(rec->fID) != rec || !table->CanRelease()) return false;
   i_ClearRecord(rec);
   bool ok = true;
   if (!rowKept) {

@@ -118,6 +118,13 @@ int qelLine_C::AppendLoggedPoints(qelProj_C* proj, qelLine_C* line, const qelLog
   for (; written < slots.size(); ++written) {
     const Slot& s = slots[written];
     const qelLoggedFix_S& f = fixes[s.fix];
+    // The next fix was read long ago, and each row's writing pushes it out
+    // of the caches: it is fetched while this row is written.
+    if (written + 1 < slots.size()) {
+      const char* next = reinterpret_cast<const char*>(&fixes[slots[written + 1].fix]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + sizeof(qelLoggedFix_S) - 1);
+    }
     bool logReused = false;
     qelGPSLog_C* log =
         store->NewGPSLog(qelUT_GPSLog, f.timeHigh, f.timeLow, f.speed, f.gx, f.gy, f.gz, &logReused);

@@ -134,6 +134,31 @@ TEST_F(ConnTest, CachedStatementIsResetAndRebound) {
             (std::vector<std::string>{"10|t", "11|t", "12|NULL"}));
 }
 
+// Values of one use never reach the next, whether numbers or texts: each
+// parameter a use leaves unbound is NULL, also right after a use that bound
+// every parameter.
+TEST_F(ConnTest, CachedStatementKeepsNoValueOfTheUseBefore) {
+  OpenWithTable();
+  struct Use {
+    int a;
+    bool b, c;
+  } uses[] = {{20, true, false}, {21, false, false}, {22, true, true}, {23, false, true}, {24, true, true},
+              {25, false, false}};
+  for (const Use& u : uses) {
+    ASSERT_TRUE(conn.PrepareCached(3, conn.IsCached(3) ? nullptr : u"INSERT INTO T VALUES (?, ?, ?);"));
+    conn.BindInt(1, u.a);
+    if (u.b) conn.BindDouble(2, u.a + 0.5);
+    if (u.c) conn.BindInt(3, u.a);  // a number in the text column
+    ASSERT_TRUE(conn.Step(nullptr));
+    ASSERT_TRUE(conn.Finalize());
+  }
+  ASSERT_TRUE(conn.Close());
+  mt::RawDb raw(path);
+  EXPECT_EQ(raw.Rows("SELECT a, b, c FROM T WHERE a >= 20 ORDER BY a"),
+            (std::vector<std::string>{"20|20.5|NULL", "21|NULL|NULL", "22|22.5|22", "23|NULL|23", "24|24.5|24",
+                                      "25|NULL|NULL"}));
+}
+
 TEST_F(ConnTest, TransactionsAndRollback) {
   OpenWithTable();
   EXPECT_FALSE(conn.InTransaction());

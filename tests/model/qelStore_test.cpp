@@ -67,6 +67,10 @@ TEST_F(TableTest, FreeSlotsBeyondTenThousandIdsAreFoundExactly) {
   table.Release(recs[10289]);
   table.Release(recs[4]);
   table.Release(recs[10241]);
+  // The generations are first kept once the index is long: every id has one.
+  EXPECT_NE(table.GenerationOf(10290), 0u);
+  EXPECT_NE(table.GenerationOf(5), 0u);
+  EXPECT_EQ(table.GenerationOf(10300), 0u);
   EXPECT_EQ(Alloc(true), recs[10241]);
   EXPECT_EQ(Alloc(true), recs[4]);
   EXPECT_EQ(Alloc(true), recs[10289]);
