@@ -140,6 +140,52 @@ void kyFreePages(void* p, size_t n)
   if (p && n) munmap(p, RoundHuge(n));
 }
 
+void* kyGrowPages(void* p, size_t oldN, size_t newN)
+{
+  if (!p) return kyAllocPages(newN);
+  const size_t oldSize = RoundHuge(oldN);
+  if (newN <= oldSize) return p;
+  void* grown = kyAllocPages(newN);
+  if (!grown) return nullptr;
+  // The old pages take the front of the new block: the kernel moves their
+  // page tables (whole huge pages, both ends being on 2 MiB boundaries) and
+  // unmaps the old range. Should it refuse, the bytes are copied.
+  if (mremap(p, oldSize, oldSize, MREMAP_MAYMOVE | MREMAP_FIXED, grown) == MAP_FAILED) {
+    std::memcpy(grown, p, oldN);
+    kyFreePages(p, oldN);
+  }
+  return grown;
+}
+
+void* kyArrayAlloc(size_t n)
+{
+  return n >= kyPagesGranule ? kyAllocPages(n) : kyAlloc(n, true);
+}
+
+void* kyArrayGrow(void* p, size_t oldN, size_t newN)
+{
+  if (!p) return kyArrayAlloc(newN);
+  if (oldN >= kyPagesGranule) return kyGrowPages(p, oldN, newN);
+  if (newN < kyPagesGranule) {
+    auto* grown = static_cast<unsigned char*>(std::realloc(p, newN));
+    if (grown && newN > oldN) std::memset(grown + oldN, 0, newN - oldN);
+    return grown;
+  }
+  void* grown = kyAllocPages(newN);
+  if (!grown) return nullptr;
+  std::memcpy(grown, p, oldN);
+  std::free(p);
+  return grown;
+}
+
+void kyArrayFree(void* p, size_t n)
+{
+  if (n >= kyPagesGranule)
+    kyFreePages(p, n);
+  else
+    kyFree(p);
+}
+
 void* kyMemSet(void* p, int value, size_t n)
 {
   if (p && n) std::memset(p, value, n);

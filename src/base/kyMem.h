@@ -27,6 +27,19 @@ inline constexpr size_t kyPagesGranule = size_t(2) << 20;
 // kyFreePages and the same n.
 void* kyAllocPages(size_t n);
 void kyFreePages(void* p, size_t n);
+// The block p of kyAllocPages(oldN) grown to newN bytes (newN >= oldN): the
+// old bytes move to the front of a new block as whole pages, without being
+// copied or touched, and the rest is zero. p is gone afterwards. NULL when
+// the memory is not to be had; p then stays as it was.
+void* kyGrowPages(void* p, size_t oldN, size_t newN);
+// Arrays that grow by doubling: below kyPagesGranule bytes on the heap, from
+// there on from kyAllocPages, so that a long array is faulted in huge pages
+// and never copied when it grows. Zero-filled; kyArrayGrow keeps the first
+// oldN bytes (newN >= oldN) and returns NULL, leaving p as it was, when the
+// memory is not to be had; kyArrayFree takes the size the array has now.
+void* kyArrayAlloc(size_t n);
+void* kyArrayGrow(void* p, size_t oldN, size_t newN);
+void kyArrayFree(void* p, size_t n);
 void* kyMemSet(void* p, int value, size_t n);
 void* kyMemCopy(void* dst, const void* src, size_t n);
 

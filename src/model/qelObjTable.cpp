@@ -8,24 +8,8 @@
 
 // ---- qelIdHash_C ----------------------------------------------------------
 
-namespace {
-
-// The arrays of a long index come from huge pages: on a long import they are
-// the most memory touched outside the records, and fresh small pages cost
-// far more to fault in. Shorter arrays stay on the heap. Both come zeroed.
-bool i_OnPages(size_t bytes) { return bytes >= kyPagesGranule; }
-
-void* i_ArrayAlloc(size_t bytes) { return i_OnPages(bytes) ? kyAllocPages(bytes) : kyAlloc(bytes, true); }
-
-void i_ArrayFree(void* p, size_t bytes) {
-  if (!p) return;
-  if (i_OnPages(bytes))
-    kyFreePages(p, bytes);
-  else
-    kyFree(p);
-}
-
-}  // namespace
+// The arrays of a long index grow in huge pages (kyArrayGrow): on a long
+// import they are the most memory touched outside the records.
 
 bool qelIdHash_C::Init(uint32_t expected) {
   Free();
@@ -34,11 +18,12 @@ bool qelIdHash_C::Init(uint32_t expected) {
 }
 
 void qelIdHash_C::Free() {
-  i_ArrayFree(m_slots, size_t(m_capacity) * sizeof(qelObj_C*));
-  i_ArrayFree(m_gens, size_t(m_capacity) * sizeof(uint32_t));
+  kyArrayFree(m_slots, size_t(m_capacity) * sizeof(qelObj_C*));
+  kyArrayFree(m_gens, size_t(m_gensCapacity) * sizeof(uint32_t));
   m_slots = nullptr;
   m_gens = nullptr;
   m_capacity = 0;
+  m_gensCapacity = 0;
   m_highest = 0;
 }
 
@@ -49,33 +34,24 @@ bool qelIdHash_C::i_Grow(uint32_t need) {
     if (cap > 0x7FFFFFFFu / 2) return false;
     cap *= 2;
   }
-  const size_t oldSlots = size_t(m_capacity) * sizeof(qelObj_C*), newSlots = size_t(cap) * sizeof(qelObj_C*);
-  const size_t oldGens = size_t(m_capacity) * sizeof(uint32_t), newGens = size_t(cap) * sizeof(uint32_t);
-  // Both new arrays first: without memory the index keeps its old capacity
-  // and contents.
-  void* slots = i_ArrayAlloc(newSlots);
-  void* gens = m_gens ? i_ArrayAlloc(newGens) : nullptr;
-  if (!slots || (m_gens && !gens)) {
-    i_ArrayFree(slots, newSlots);
-    i_ArrayFree(gens, newGens);
-    return false;
-  }
-  kyMemCopy(slots, m_slots, oldSlots);
-  i_ArrayFree(m_slots, oldSlots);
+  // Without the memory the index keeps its capacity and contents.
+  void* slots = kyArrayGrow(m_slots, size_t(m_capacity) * sizeof(qelObj_C*), size_t(cap) * sizeof(qelObj_C*));
+  if (!slots) return false;
   m_slots = static_cast<qelObj_C**>(slots);
-  if (m_gens) {
-    kyMemCopy(gens, m_gens, oldGens);
-    i_ArrayFree(m_gens, oldGens);
-    m_gens = static_cast<uint32_t*>(gens);
-  }
   m_capacity = cap;
+  // Generations that cannot follow now are made up when an id is freed
+  // (BumpGeneration), or the freeing is refused.
+  if (m_gens) EnsureGenerations();
   return true;
 }
 
 bool qelIdHash_C::EnsureGenerations() {
-  if (m_gens || m_capacity == 0) return true;
-  m_gens = static_cast<uint32_t*>(i_ArrayAlloc(size_t(m_capacity) * sizeof(uint32_t)));
-  return m_gens != nullptr;
+  if (m_gensCapacity >= m_capacity) return true;
+  void* gens = kyArrayGrow(m_gens, size_t(m_gensCapacity) * sizeof(uint32_t), size_t(m_capacity) * sizeof(uint32_t));
+  if (!gens) return false;
+  m_gens = static_cast<uint32_t*>(gens);
+  m_gensCapacity = m_capacity;
+  return true;
 }
 
 bool qelIdHash_C::Insert(int32_t id, qelObj_C* rec) {

@@ -40,10 +40,10 @@ public:
   }
   // 0 for an id that was never freed; 0 for ids outside the index.
   uint32_t GenerationOf(int32_t id) const {
-    return m_gens && id > 0 && static_cast<uint32_t>(id) <= m_capacity ? m_gens[id - 1] : 0;
+    return id > 0 && static_cast<uint32_t>(id) <= m_gensCapacity ? m_gens[id - 1] : 0;
   }
-  // Makes the generations' array (all 0) if there is none yet; false when
-  // the memory is not to be had.
+  // Makes the generations' array (all 0) if there is none yet, or grows it
+  // to the slots' length; false when the memory is not to be had.
   bool EnsureGenerations();
   // False when the generations could not be kept (no memory): the slot
   // must then not be freed, or a kept key would name its next record.
@@ -62,10 +62,12 @@ private:
   uint32_t m_capacity = 0;
   uint32_t m_highest = 0;
   qelObj_C** m_slots = nullptr;
-  // Same length as m_slots once an id was freed; until then every
+  // Made once an id is freed, and grown with m_slots; until then every
   // generation is 0 and the array is not made (for a table filled and never
-  // thinned, it would only be memory to clear).
+  // thinned, it would only be memory to clear). Shorter than m_slots only
+  // while the memory to grow it was not to be had.
   uint32_t* m_gens = nullptr;
+  uint32_t m_gensCapacity = 0;
 };
 
 class qelObjTable_C {

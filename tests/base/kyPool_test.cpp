@@ -1,10 +1,12 @@
 // Memory blocks, fixed-size pools and the integer array.
 #include "kyIntVec.h"
+#include "kyMem.h"
 #include "kyPool.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -185,6 +187,34 @@ TEST(kyFixedPool, FreeAllReleasesEverythingAndThePoolStaysUsable)
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(AllZero(e, pool->GetElemSize()));
   pool->Destroy();
+}
+
+// An array doubling from the heap into huge pages and on: at every step the
+// bytes written so far are still there and the new room reads zero.
+TEST(kyArray, GrowingKeepsTheBytesAndZeroesTheRest)
+{
+  const size_t sizes[] = {4096, kyPagesGranule / 2, kyPagesGranule, 2 * kyPagesGranule + 8, 5 * kyPagesGranule,
+                          16 * kyPagesGranule};
+  auto fill = [](unsigned char* p, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      p[i] = static_cast<unsigned char>(i * 131 % 251 + 1);
+  };
+  auto* a = static_cast<unsigned char*>(kyArrayAlloc(sizes[0]));
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(AllZero(a, sizes[0]));
+  fill(a, 0, sizes[0]);
+  for (size_t k = 1; k < std::size(sizes); ++k) {
+    SCOPED_TRACE(sizes[k]);
+    a = static_cast<unsigned char*>(kyArrayGrow(a, sizes[k - 1], sizes[k]));
+    ASSERT_NE(a, nullptr);
+    size_t wrong = 0;
+    for (size_t i = 0; i < sizes[k - 1]; ++i)
+      wrong += a[i] != static_cast<unsigned char>(i * 131 % 251 + 1);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(AllZero(a + sizes[k - 1], sizes[k] - sizes[k - 1]));
+    fill(a, sizes[k - 1], sizes[k]);
+  }
+  kyArrayFree(a, sizes[std::size(sizes) - 1]);
 }
 
 TEST(kyIntVec, AtGrowsToTwiceTheIndexAndRaisesTheCount)

@@ -109,11 +109,22 @@ TEST_F(TableTest, GenerationsMoveOnWhenSlotsAreGivenUp) {
   EXPECT_EQ(Alloc(false)->fID, 2);
   EXPECT_NE(table.GenerationOf(2), before);
 
+  // Past 2 MiB both arrays move into huge pages and grow there.
   const uint32_t kept = table.GenerationOf(2);
-  for (int i = 0; i < 600; ++i) ASSERT_NE(Alloc(false), nullptr);
+  std::vector<qelObj_C*> recs;
+  for (int i = 0; i < 700000; ++i) {
+    recs.push_back(Alloc(false));
+    ASSERT_NE(recs.back(), nullptr);
+  }
   EXPECT_EQ(table.GenerationOf(1), freed);
   EXPECT_EQ(table.GenerationOf(2), kept);
   EXPECT_EQ(table.GenerationOf(602), 0u);
+  EXPECT_EQ(table.GenerationOf(700002), 0u);
+  qelObj_C* late = recs[699990];
+  ASSERT_NE(table.Release(late), nullptr);
+  EXPECT_NE(table.GenerationOf(699993), 0u);
+  EXPECT_EQ(Alloc(true), late);
+  EXPECT_EQ(table.Get(699993), late);
 }
 
 TEST(qelStoreReg, HandsOutIndicesOneTo253) {

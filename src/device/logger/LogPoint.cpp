@@ -123,13 +123,13 @@ void LogPointBuffer::i_Init(int64_t now)
   latest = (now < earliest ? earliest : now) + kFutureSpan;
   // When even the first block cannot be had the buffer starts empty and the
   // first Append tries again.
-  points = static_cast<LogPoint_S*>(kyAlloc(sizeof(LogPoint_S) * kGrowBy, true));
+  points = static_cast<LogPoint_S*>(kyArrayAlloc(sizeof(LogPoint_S) * kGrowBy));
   capacity = points ? kGrowBy : 0;
 }
 
 LogPointBuffer::~LogPointBuffer()
 {
-  kyFree(points);
+  kyArrayFree(points, sizeof(LogPoint_S) * (size_t)capacity);
 }
 
 void LogPointBuffer::Append(const LogPoint_S& point, bool poiOnly, bool marked)
@@ -138,11 +138,13 @@ void LogPointBuffer::Append(const LogPoint_S& point, bool poiOnly, bool marked)
     return;
   if (count >= capacity) {
     // Doubling keeps a long log's appends linear: growing by a fixed step
-    // copied every point again at each step.
+    // copied every point again at each step. A long log's array grows in
+    // huge pages, which it fills front to back.
     if (capacity >= INT32_MAX / 2)
       return;
     const int32_t grownCapacity = capacity < kGrowBy ? kGrowBy : capacity * 2;
-    auto* grown = static_cast<LogPoint_S*>(kyRealloc(points, sizeof(LogPoint_S) * (size_t)grownCapacity));
+    auto* grown = static_cast<LogPoint_S*>(
+        kyArrayGrow(points, sizeof(LogPoint_S) * (size_t)capacity, sizeof(LogPoint_S) * (size_t)grownCapacity));
     if (!grown)
       return;
     points = grown;
