@@ -1,6 +1,13 @@
 # shellcheck shell=bash
 # Sourced by the compare scripts: interleaved A/B runs of whole processes, the
 # medians of their figures, the table row and the goals.
+#
+# On a virtual machine whose processors run at different speeds (some share
+# their host's cores with other guests: the same run can take 1.6 times as
+# long on one as on another, and which ones are slow changes over minutes),
+# an unpinned pair may time the processors rather than the programs. Run the
+# script pinned to one processor (taskset -c N bench/compare.sh): every run
+# inherits it, and both sides of a pair meet the same processor.
 
 median() { sort -g | awk '{v[NR]=$1} END {print NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
