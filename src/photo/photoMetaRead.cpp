@@ -206,7 +206,6 @@ std::string ExifDateText(uint64_t ft)
 
 }  // namespace photometa
 
-using namespace photometa;
 
 int32_t ExposureFromSeconds(double x)
 {
@@ -253,7 +252,7 @@ uint64_t ParseExifDateTime(const char* text)
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (d > kDays[mo - 1] + (mo == 2 && leap)) return 0;
-  const int64_t secs = DaysFrom1601(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  const int64_t secs = photometa::DaysFrom1601(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
   return uint64_t(secs) * 10000000ULL;
 }
 
@@ -280,8 +279,8 @@ void ExifInfo_S::ParseLine(const std::string& raw)
   if (!(v = ExifLineValue(line, "GPS Altitude")).empty()) alt = kyAtoF(v.c_str());
   if (!(v = ExifLineValue(line, "GPS Altitude Ref")).empty()) altRef = int32_t(LeadingLong(v));
   if (!(v = ExifLineValue(line, "Orientation")).empty()) orientation = int32_t(LeadingLong(v));
-  if (!(v = ExifLineValue(line, "Make")).empty()) make = Wide(v);
-  if (!(v = ExifLineValue(line, "Camera Model Name")).empty()) model = Wide(v);
+  if (!(v = ExifLineValue(line, "Make")).empty()) make = photometa::Wide(v);
+  if (!(v = ExifLineValue(line, "Camera Model Name")).empty()) model = photometa::Wide(v);
   if (!(v = ExifLineValue(line, "Flash")).empty()) flash = (LeadingLong(v) & 3) != 0;
   if (!(v = ExifLineValue(line, "Focal Length")).empty()) focalLength = kyAtoF(v.c_str());
   if (!(v = ExifLineValue(line, "Exposure Time")).empty()) exposure = ExposureFromSeconds(kyAtoF(v.c_str()));
@@ -292,7 +291,7 @@ void ExifInfo_S::ParseLine(const std::string& raw)
 
 bool ExifInfo_S::ParseExifText(const kyWChar* tempName)
 {
-  const std::string listing = ExifListingName(Utf8(tempName));
+  const std::string listing = photometa::ExifListingName(photometa::Utf8(tempName));
   if (listing.empty()) return false;
   std::ifstream in(listing, std::ios::binary);
   if (!in) return false;
@@ -310,49 +309,49 @@ void photoSetTempFolder(const kyWChar* folder)
 {
   TempFolder& t = Temp();
   std::lock_guard<std::mutex> hold(t.lock);
-  t.set = folder ? Utf8(folder) : std::string();
+  t.set = folder ? photometa::Utf8(folder) : std::string();
 }
 
 kyWStr_C photoTempFolder()
 {
   TempFolder& t = Temp();
   std::lock_guard<std::mutex> hold(t.lock);
-  if (!t.set.empty()) return Wide(t.set);
+  if (!t.set.empty()) return photometa::Wide(t.set);
   if (t.own.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     std::string tpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirelta-photo-XXXXXX";
     if (::mkdtemp(tpl.data())) t.own = tpl;
   }
-  return Wide(t.own);
+  return photometa::Wide(t.own);
 }
 
 void exiftoolSetProgram(const kyWChar* program)
 {
-  plat::ExifTool::Instance().SetProgram(program && *program ? Utf8(program) : std::string("exiftool"));
+  plat::ExifTool::Instance().SetProgram(program && *program ? photometa::Utf8(program) : std::string("exiftool"));
 }
 
 bool photoReserveTempName(kyWStr_C* tempName)
 {
-  const std::string folder = Utf8(photoTempFolder().GetBuffer());
+  const std::string folder = photometa::Utf8(photoTempFolder().GetBuffer());
   if (folder.empty()) return false;
   std::string name = folder + "/JPEXXXXXX.tmp";
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return false;
   ::close(fd);
-  if (tempName) *tempName = Wide(name);
+  if (tempName) *tempName = photometa::Wide(name);
   return true;
 }
 
 bool photometa::CopyToTemp(const std::string& path, std::string* tempName)
 {
-  const std::string folder = Utf8(photoTempFolder().GetBuffer());
+  const std::string folder = photometa::Utf8(photoTempFolder().GetBuffer());
   if (folder.empty()) return false;
   std::string name = folder + "/JPEXXXXXX.tmp";
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return false;
-  const bool ok = CopyFileBytes(path, fd);
+  const bool ok = photometa::CopyFileBytes(path, fd);
   if (::close(fd) != 0 || !ok) {
-    RemoveFile(name);
+    photometa::RemoveFile(name);
     return false;
   }
   *tempName = name;
@@ -362,8 +361,8 @@ bool photometa::CopyToTemp(const std::string& path, std::string* tempName)
 bool exiftoolCopyToTemp(const kyWChar* path, kyWStr_C* tempName, kyWStr_C* tempFolder)
 {
   std::string name;
-  if (!CopyToTemp(Utf8(path), &name)) return false;
-  if (tempName) *tempName = Wide(name);
+  if (!photometa::CopyToTemp(photometa::Utf8(path), &name)) return false;
+  if (tempName) *tempName = photometa::Wide(name);
   if (tempFolder) *tempFolder = photoTempFolder();
   return true;
 }
@@ -373,10 +372,10 @@ bool exiftoolCopyBack(const kyWChar* tempName, const kyWChar* path)
   // Saved over the photo through a temporary file beside it, so the photo
   // is never half written and keeps its mode.
   std::vector<uint8_t> bytes;
-  const std::string temp = Utf8(tempName);
-  if (!ReadFileBytes(temp, bytes)) return false;
-  if (!plat::SaveFileBytes(Utf8(path), bytes.data(), bytes.size())) return false;
-  RemoveFile(temp);
+  const std::string temp = photometa::Utf8(tempName);
+  if (!photometa::ReadFileBytes(temp, bytes)) return false;
+  if (!plat::SaveFileBytes(photometa::Utf8(path), bytes.data(), bytes.size())) return false;
+  photometa::RemoveFile(temp);
   return true;
 }
 
@@ -393,12 +392,12 @@ bool exiftoolRunTemp(const std::vector<std::string>& args)
 
 kyWStr_C MakeRotatedName(const kyWChar* path)
 {
-  const std::string p = Utf8(path);
+  const std::string p = photometa::Utf8(path);
   const size_t slash = p.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = p.rfind('.');
-  if (dot == std::string::npos || dot <= nameStart) return Wide(p + ".r");
-  return Wide(p.substr(0, dot) + ".r" + p.substr(dot));
+  if (dot == std::string::npos || dot <= nameStart) return photometa::Wide(p + ".r");
+  return photometa::Wide(p.substr(0, dot) + ".r" + p.substr(dot));
 }
 
 void CPhotoMeta::FormatAltitude(double metres, kyWStr_C& value, kyWStr_C& unit) const
@@ -418,8 +417,9 @@ bool CPhotoMeta::ReadExifGdiplus(const kyWChar* path)
   m_strPath = path;
   ReleaseDisplayImage();
   plat::ExifBlock b;
-  if (plat::ReadExifFile(Utf8(path), b) != plat::ExifStatus::Ok || b.width <= 0 || b.height <= 0) return false;
-  const plat::ExifItem* it = GetExifProperty(b, kTagDateTimeOriginal, plat::kExifAscii);
+  if (plat::ReadExifFile(photometa::Utf8(path), b) != plat::ExifStatus::Ok || b.width <= 0 || b.height <= 0)
+    return false;
+  const plat::ExifItem* it = GetExifProperty(b, photometa::kTagDateTimeOriginal, plat::kExifAscii);
   if (!it) return false;
   m_ftShot = ParseExifDateTime(it->Text().c_str());
   if (const plat::ExifItem* latRef = GetExifProperty(b, kTagGpsLatRef, plat::kExifAscii)) {
@@ -445,7 +445,7 @@ bool CPhotoMeta::ReadExifGdiplus(const kyWChar* path)
   }
   // A picture stored upright is never turned.
   if (b.width > b.height)
-    if (const plat::ExifItem* o = GetExifProperty(b, kTagOrientation, plat::kExifShort))
+    if (const plat::ExifItem* o = GetExifProperty(b, photometa::kTagOrientation, plat::kExifShort))
       m_nOrientation = int32_t(o->Uint(0));
   if (const plat::ExifItem* v = GetExifProperty(b, kTagMake, plat::kExifAscii)) m_strMake = Latin1(v->Text());
   if (const plat::ExifItem* v = GetExifProperty(b, kTagModel, plat::kExifAscii)) m_strModel = Latin1(v->Text());
@@ -469,23 +469,23 @@ bool CPhotoMeta::ReadExifTool(const kyWChar* path)
   m_strPath = path;
   ReleaseDisplayImage();
   plat::ImageInfo info;
-  if (!plat::ProbeImageFile(Utf8(path), info).ok() || info.width <= 0 || info.height <= 0) return false;
+  if (!plat::ProbeImageFile(photometa::Utf8(path), info).ok() || info.width <= 0 || info.height <= 0) return false;
   kyWStr_C temp, folder;
   if (!exiftoolCopyToTemp(path, &temp, &folder)) return false;
-  const std::string t = Utf8(temp.GetBuffer());
-  const std::string listing = ExifListingName(t);
+  const std::string t = photometa::Utf8(temp.GetBuffer());
+  const std::string listing = photometa::ExifListingName(t);
   // exiftool never overwrites an output file: a listing left from another
   // copy of this name would be read as this photo's.
-  RemoveFile(listing);
+  photometa::RemoveFile(listing);
   const bool ran = exiftoolRun({"-n", t, "-w", "exif"}, folder.GetBuffer());
-  RemoveFile(t);
+  photometa::RemoveFile(t);
   if (!ran) {
-    RemoveFile(listing);
+    photometa::RemoveFile(listing);
     return false;
   }
   ExifInfo_S info2;
   const bool parsed = info2.ParseExifText(temp.GetBuffer());
-  RemoveFile(listing);
+  photometa::RemoveFile(listing);
   if (!parsed) return false;
   m_ftShot = info2.shotTime;
   if (info2.hasGps) {

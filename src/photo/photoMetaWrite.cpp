@@ -15,8 +15,6 @@
 #include "platProcess.h"
 #include "platSaveFile.h"
 
-using namespace photometa;
-
 namespace {
 
 // Seconds of a position are written in ten-thousandths: 3 mm on the
@@ -60,7 +58,7 @@ bool ReadWholeBlock(const std::string& photo, plat::ExifBlock& b)
 void SetOrientationOne(plat::ExifBlock& b)
 {
   const uint8_t one[2] = {1, 0};
-  b.Set(plat::ExifIfd::Ifd0, kTagOrientation, plat::kExifShort, 1, one, 2);
+  b.Set(plat::ExifIfd::Ifd0, photometa::kTagOrientation, plat::kExifShort, 1, one, 2);
 }
 
 // Orientation 1 in the file's own block, written in place of it.
@@ -209,7 +207,7 @@ bool CPhotoMeta::WriteGps()
 bool CPhotoMeta::WriteGps(plat::SaveBatch& batch, std::function<void(bool ok)> done)
 {
   const bool hadGps = m_bHasExifGps, changed = m_bPosChanged;
-  return batch.Add(Utf8(m_strOrgPath.GetBuffer()), [this] { return WriteGps(); },
+  return batch.Add(photometa::Utf8(m_strOrgPath.GetBuffer()), [this] { return WriteGps(); },
                    [this, hadGps, changed, done = std::move(done)](bool ok) {
                      if (!ok) {
                        m_bHasExifGps = hadGps;
@@ -234,8 +232,8 @@ bool CPhotoMeta::WriteGpsExifTool()
     kyFmtA("-GPSAltitudeRef#=%s", m_dAlt >= 0 ? "0" : "1"),
     kyFmtA("-GPSAltitude=%f", std::fabs(m_dAlt)),
   };
-  const std::string p = Utf8(m_strOrgPath.GetBuffer());
-  if (!PhotoWritable(p) || !ExifToolWriteOver(p, args)) return false;
+  const std::string p = photometa::Utf8(m_strOrgPath.GetBuffer());
+  if (!photometa::PhotoWritable(p) || !ExifToolWriteOver(p, args)) return false;
   m_bHasExifGps = true;
   m_bPosChanged = false;
   return true;
@@ -245,9 +243,9 @@ bool CPhotoMeta::WriteGpsGdiplus()
 {
   if (!m_bHasPos || !m_bPosChanged) return true;
   ReleaseDisplayImage();
-  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  const std::string p = photometa::Utf8(m_strOrgPath.GetBuffer());
   plat::ExifBlock b;
-  if (!PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
+  if (!photometa::PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
   const char latRef[2] = {m_dLat > 0 ? 'N' : 'S', 0};
   const char lonRef[2] = {m_dLon > 0 ? 'E' : 'W', 0};
   const uint8_t altRef = m_dAlt >= 0 ? 0 : 1;
@@ -279,10 +277,10 @@ bool CPhotoMeta::WriteDateExifTool(int64_t span)
 {
   ReleaseDisplayImage();
   const uint64_t shot = m_ftShot + uint64_t(span);
-  const std::string text = ExifDateText(shot);
+  const std::string text = photometa::ExifDateText(shot);
   if (text.empty()) return false;
-  const std::string p = Utf8(m_strOrgPath.GetBuffer());
-  if (!PhotoWritable(p) || !ExifToolWriteOver(p, {"-DateTimeOriginal=" + text})) return false;
+  const std::string p = photometa::Utf8(m_strOrgPath.GetBuffer());
+  if (!photometa::PhotoWritable(p) || !ExifToolWriteOver(p, {"-DateTimeOriginal=" + text})) return false;
   m_ftShot = shot;
   return true;
 }
@@ -290,13 +288,13 @@ bool CPhotoMeta::WriteDateExifTool(int64_t span)
 bool CPhotoMeta::WriteDateGdiplus(int64_t span)
 {
   const uint64_t shot = m_ftShot + uint64_t(span);
-  const std::string text = ExifDateText(shot);
+  const std::string text = photometa::ExifDateText(shot);
   if (text.empty()) return false;
   ReleaseDisplayImage();
-  const std::string p = Utf8(m_strOrgPath.GetBuffer());
+  const std::string p = photometa::Utf8(m_strOrgPath.GetBuffer());
   plat::ExifBlock b;
-  if (!PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
-  b.Set(plat::ExifIfd::Exif, kTagDateTimeOriginal, plat::kExifAscii, 20, text.c_str(), 20);
+  if (!photometa::PhotoWritable(p) || !ReadWholeBlock(p, b)) return false;
+  b.Set(plat::ExifIfd::Exif, photometa::kTagDateTimeOriginal, plat::kExifAscii, 20, text.c_str(), 20);
   if (plat::WriteExifFile(p, b, p) != plat::ExifStatus::Ok) return false;
   m_ftShot = shot;
   return true;
@@ -316,8 +314,9 @@ bool CPhotoMeta::RotateLossless(int code)
   // unique temporary name only names the turned copy.
   std::vector<uint8_t> in, out;
   kyWStr_C temp;
-  if (!ReadFileBytes(Utf8(m_strPath.GetBuffer()), in) || !photoReserveTempName(&temp)) return false;
-  const std::string t = Utf8(temp.GetBuffer());
+  if (!photometa::ReadFileBytes(photometa::Utf8(m_strPath.GetBuffer()), in) || !photoReserveTempName(&temp))
+    return false;
+  const std::string t = photometa::Utf8(temp.GetBuffer());
   bool ok = plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
   // A size off the block grid is refused here and takes the recode path.
   ok = ok && plat::TransformJpeg(in.data(), in.size(), TransformFor(code), out, false).ok();
@@ -328,8 +327,8 @@ bool CPhotoMeta::RotateLossless(int code)
     if (plat::WriteExif(out.data(), out.size(), b, marked) == plat::ExifStatus::Ok) out.swap(marked);
   }
   const kyWStr_C rotated = MakeRotatedName(temp.GetBuffer());
-  ok = ok && plat::SaveFileBytes(Utf8(rotated.GetBuffer()), out.data(), out.size(), false);
-  RemoveFile(t);
+  ok = ok && plat::SaveFileBytes(photometa::Utf8(rotated.GetBuffer()), out.data(), out.size(), false);
+  photometa::RemoveFile(t);
   if (!ok) {
     m_strPath = m_strOrgPath;
     return false;
@@ -343,26 +342,26 @@ bool CPhotoMeta::RotateRecode(int code)
   ReleaseDisplayImage();
   DiscardThumbnail();
   kyWStr_C temp, folder;
-  std::string src = Utf8(m_strPath.GetBuffer());
+  std::string src = photometa::Utf8(m_strPath.GetBuffer());
   const bool copied = exiftoolCopyToTemp(m_strPath.GetBuffer(), &temp, &folder);
-  if (copied) src = Utf8(temp.GetBuffer());
+  if (copied) src = photometa::Utf8(temp.GetBuffer());
   plat::Image img, turned;
   plat::ImageInfo info;
   const bool loaded = plat::ProbeImageFile(src, info).ok() &&
                       (info.format == plat::ImageFormat::Jpeg || info.format == plat::ImageFormat::Tiff) &&
                       plat::LoadImageFile(src, img).ok();
-  if (copied) RemoveFile(src);
+  if (copied) photometa::RemoveFile(src);
   if (!loaded) return false;
   const kyWStr_C rotated = MakeRotatedName(m_strOrgPath.GetBuffer());
-  const std::string r = Utf8(rotated.GetBuffer());
+  const std::string r = photometa::Utf8(rotated.GetBuffer());
   // A working copy, made again from its photo when lost: no sync.
-  if (!TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
+  if (!photometa::TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
       !plat::SaveImageFile(turned, r, info.format, plat::EncodeOptions(), false).ok()) {
     m_strPath = m_strOrgPath;
     return false;
   }
   m_strPath = rotated;
-  return CopyTagsInto(Utf8(m_strOrgPath.GetBuffer()), r);
+  return photometa::CopyTagsInto(photometa::Utf8(m_strOrgPath.GetBuffer()), r);
 }
 
 void CPhotoMeta::AutoRotate()
@@ -373,11 +372,11 @@ void CPhotoMeta::AutoRotate()
 
 bool CPhotoMeta::SaveResizedCopy(const kyWChar* destination, int n) const
 {
-  const std::string w = Utf8(m_strPath.GetBuffer());
-  const std::string dest = Utf8(destination);
+  const std::string w = photometa::Utf8(m_strPath.GetBuffer());
+  const std::string dest = photometa::Utf8(destination);
   if (n <= 0) {
     std::vector<uint8_t> bytes;
-    return ReadFileBytes(w, bytes) && plat::SaveFileBytes(dest, bytes.data(), bytes.size());
+    return photometa::ReadFileBytes(w, bytes) && plat::SaveFileBytes(dest, bytes.data(), bytes.size());
   }
   plat::ImageInfo info;
   if (!plat::ProbeImageFile(w, info).ok() || info.width <= 0 || info.height <= 0) return false;
@@ -427,5 +426,5 @@ bool CPhotoMeta::SaveThumbnailFile(const kyWChar* destination)
   plat::EncodeOptions enc;
   enc.jpegQuality = 100;
   // A thumbnail is made again from its photo: it needs no sync.
-  return plat::SaveImageFile(*thumb, Utf8(destination), plat::ImageFormat::Jpeg, enc, false).ok();
+  return plat::SaveImageFile(*thumb, photometa::Utf8(destination), plat::ImageFormat::Jpeg, enc, false).ok();
 }

@@ -22,8 +22,6 @@ bool TurnQuarter(const plat::Image& src, bool clockwise, plat::Image& dst);
 bool CopyTagsInto(const std::string& from, const std::string& to);
 }  // namespace photometa
 
-using namespace photometa;
-
 namespace {
 
 int StampFontHeight(int width)
@@ -67,8 +65,8 @@ bool CPhotoMeta::StampGps(bool withTime, bool withPosition)
 {
   ReleaseDisplayImage();
   DiscardThumbnail();
-  const std::string p = Utf8(m_strOrgPath.GetBuffer());
-  if (!PhotoWritable(p)) return false;
+  const std::string p = photometa::Utf8(m_strOrgPath.GetBuffer());
+  if (!photometa::PhotoWritable(p)) return false;
   plat::ImageInfo info;
   plat::Image img, turned;
   if (!plat::ProbeImageFile(p, info).ok() ||
@@ -76,7 +74,7 @@ bool CPhotoMeta::StampGps(bool withTime, bool withPosition)
       !plat::LoadImageFile(p, img).ok())
     return false;
   if (m_nOrientation == 6 || m_nOrientation == 8) {
-    if (!TurnQuarter(img, m_nOrientation == 6, turned)) return false;
+    if (!photometa::TurnQuarter(img, m_nOrientation == 6, turned)) return false;
     img = std::move(turned);
   }
   kyWStr_C text;
@@ -110,24 +108,24 @@ bool CPhotoMeta::StampGps(bool withTime, bool withPosition)
   struct stat st;
   if (!plat::SaveImageFile(img, stamped, info.format).ok() || ::stat(p.c_str(), &st) != 0 ||
       ::chmod(stamped.c_str(), st.st_mode & 07777) != 0) {
-    RemoveFile(stamped);
+    photometa::RemoveFile(stamped);
     return false;
   }
-  if (!CopyTagsInto(p, stamped)) {
-    RemoveFile(stamped);
+  if (!photometa::CopyTagsInto(p, stamped)) {
+    photometa::RemoveFile(stamped);
     return false;
   }
   // The unstamped file is kept once: a later stamp replaces only the photo.
   const std::string original = p + "_original";
-  if (!IsFile(original) && ::link(p.c_str(), original.c_str()) != 0) {
+  if (!photometa::IsFile(original) && ::link(p.c_str(), original.c_str()) != 0) {
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(p, bytes) || !plat::SaveFileBytes(original, bytes.data(), bytes.size())) {
-      RemoveFile(stamped);
+    if (!photometa::ReadFileBytes(p, bytes) || !plat::SaveFileBytes(original, bytes.data(), bytes.size())) {
+      photometa::RemoveFile(stamped);
       return false;
     }
   }
   if (::rename(stamped.c_str(), p.c_str()) != 0) {
-    RemoveFile(stamped);
+    photometa::RemoveFile(stamped);
     return false;
   }
   // The file is upright now; turning it by the old value would put it sideways.
