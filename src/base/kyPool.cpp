@@ -9,10 +9,9 @@ namespace {
 
 // Later blocks of a fixed pool double up to this size: a big table takes few
 // large blocks, which come zeroed from the system instead of by memset, and
-// in huge pages from kPagesFrom on: filling a million records then costs a
-// few hundred page faults instead of some fifty thousand.
+// in huge pages from 2 MiB on (kyArrayAlloc): filling a million records then
+// costs a few hundred page faults instead of some fifty thousand.
 constexpr uint64_t kGrownBlockBytes = uint64_t(1) << 23;
-constexpr uint32_t kPagesFrom = kyPagesGranule;
 
 // n rounded up to the piece boundary, in 64 bits so a huge n cannot wrap.
 uint64_t RoundPiece(uint64_t n)
@@ -25,9 +24,9 @@ uint64_t RoundPiece(uint64_t n)
 // ---- kyMemBlock_C -----------------------------------------------------------
 
 kyMemBlock_C::kyMemBlock_C(uint32_t size)
-    : m_size(0), m_free(0), m_base(nullptr), m_cursor(nullptr), m_next(nullptr), m_pages(size >= kPagesFrom)
+    : m_size(0), m_free(0), m_base(nullptr), m_cursor(nullptr), m_next(nullptr)
 {
-  m_base = static_cast<unsigned char*>(m_pages ? kyAllocPages(size) : kyAlloc(size, true));
+  m_base = static_cast<unsigned char*>(kyArrayAlloc(size));
   if (m_base) {
     m_size = size;
     m_free = size;
@@ -37,10 +36,7 @@ kyMemBlock_C::kyMemBlock_C(uint32_t size)
 
 kyMemBlock_C::~kyMemBlock_C()
 {
-  if (m_pages)
-    kyFreePages(m_base, m_size);
-  else
-    kyFree(m_base);
+  kyArrayFree(m_base, m_size);
 }
 
 kyMemBlock_C* kyMemBlock_C::Create(uint32_t size)

@@ -48,7 +48,6 @@ private:
   unsigned char* m_base;
   unsigned char* m_cursor;
   kyMemBlock_C* m_next;
-  bool m_pages;  // the memory came from kyAllocPages
 };
 
 class kyFixedPool_C {

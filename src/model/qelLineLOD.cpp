@@ -394,19 +394,13 @@ struct i_PageAlloc {
   i_PageAlloc() = default;
   template <class U>
   i_PageAlloc(const i_PageAlloc<U>&) {}
-  static bool OnPages(size_t n) { return n * sizeof(T) >= kyPagesGranule; }
   T* allocate(size_t n) {
-    if (!OnPages(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
-    void* p = kyAllocPages(n * sizeof(T));
+    // An empty request still gets a block of its own, as from operator new.
+    void* p = n <= std::numeric_limits<size_t>::max() / sizeof(T) ? kyArrayAlloc(n ? n * sizeof(T) : 1) : nullptr;
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, size_t n) {
-    if (OnPages(n))
-      kyFreePages(p, n * sizeof(T));
-    else
-      ::operator delete(p);
-  }
+  void deallocate(T* p, size_t n) { kyArrayFree(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const i_PageAlloc<U>&) const { return true; }
 };
