@@ -249,6 +249,17 @@ kyLangId LangIdFromTag(const char* tag)
   return 0;
 }
 
+const char* LangTagOf(kyLangId lang)
+{
+  for (const LangTag_S& row : kLangTags)
+    if (row.lang == lang)
+      return row.tag;
+  for (const LangTag_S& row : kLangTags)
+    if (kyPrimaryLang(row.lang) == kyPrimaryLang(lang))
+      return row.tag;
+  return "";
+}
+
 kyLangId GetUserDefaultUILanguage()
 {
   const char* locale = nullptr;

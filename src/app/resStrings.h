@@ -51,6 +51,9 @@ bool HasStringTable(kyLangId lang);
 // The language id of a tag such as "de", "pt_BR", "zh-TW" (case ignored);
 // 0 for a tag that names no known language.
 kyLangId LangIdFromTag(const char* tag);
+// The tag of a language ("de", "zh_tw"): of the language itself, else of
+// one of its primary language; "" for a language the program does not know.
+const char* LangTagOf(kyLangId lang);
 // The user's interface language from LC_ALL, LC_MESSAGES or LANG (the first
 // one set); US English for "C", "POSIX", nothing set or an unknown language.
 kyLangId GetUserDefaultUILanguage();

@@ -195,6 +195,7 @@ bool CMainFrame::OnCreate()
     optSetDisplayLanguage(lang);
   }
   SetResLanguage(lang);
+  uiInstallQtTranslation(lang);
 
   setWindowTitle(uiLoadString(IDS_APP_TITLE));
   setMinimumSize(200, 200);
@@ -314,9 +315,9 @@ bool CMainFrame::i_CreateDispTimeZoneCtrl()
   m_wndTzLabel = uiMakeCtl<QLabel>(m_wndToolBar, IDC_TZ_LABEL);
   m_wndTzLabel->setContentsMargins(5, 0, 5, 0);
   m_wndTzCombo = uiMakeCtl<QComboBox>(m_wndToolBar, IDC_TZ_COMBO);
-  m_wndTzCombo->setMinimumWidth(200);
-  m_wndTzCombo->setMaximumWidth(200);
-  m_wndTzCombo->view()->setMinimumWidth(450);
+  // As wide as the longest zone name, which shows whole in the box and in
+  // its list.
+  m_wndTzCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   m_wndDstCheck = uiMakeCtl<QCheckBox>(m_wndToolBar, IDC_DST_CHECK);
   m_wndToolBar->addWidget(m_wndTzLabel);
   m_wndToolBar->addWidget(m_wndTzCombo);
@@ -443,6 +444,8 @@ void CMainFrame::i_RelabelPanes()
 void CMainFrame::ResetLocalizedResources()
 {
   WriteDebugLog(u">>CMainFrame::ResetLocalizedResources\n");
+  // Qt's own buttons and dialogs follow the program's texts.
+  uiInstallQtTranslation(GetResLanguage());
   BuildMenuBar(menuBar(), m_actions);
   // Tooltips and status prompts of the actions in the new language.
   for (unsigned id : MainToolbarButtons()) {

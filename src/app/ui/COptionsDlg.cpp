@@ -49,6 +49,15 @@ const Language_S kLanguages[] = {
     {1055, u"Türk / Turkish"},
 };
 
+// Languages the program speaks, taken from the system's at the first start,
+// that the list does not offer: the one in use is shown at the list's end,
+// so that the list shows it and OK keeps it.
+const Language_S kUnlistedLanguages[] = {
+    {1042, u"한국어 / Korean"},
+    {1045, u"Polski / Polish"},
+    {1051, u"Slovenčina / Slovak"},
+};
+
 // The map servers in the order they are added: global, Korean, Russian.
 const char* const kMapServers[3] = {"maps.google.com", "maps.google.co.kr", "maps.google.ru"};
 
@@ -125,7 +134,8 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   m_photoGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_PHOTO_GROUP);
   m_zoneLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_ZONE_LABEL);
   m_zone = uiMakeCtl<QComboBox>(m_photoGroup, IDC_OPT_ZONE);
-  m_zone->setMinimumContentsLength(24);
+  // Zone names show whole, in the box and in its list.
+  m_zone->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   m_photoDst = uiMakeCtl<QCheckBox>(m_photoGroup, IDC_OPT_PHOTO_DST);
   m_diffLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_DIFF_LABEL);
   m_diff = uiMakeCtl<QLineEdit>(m_photoGroup, IDC_OPT_DIFF);
@@ -253,7 +263,23 @@ void COptionsDlg::OnInitDialog()
   const uint16_t lang = CurrentLanguage();
   for (const Language_S& l : kLanguages)
     m_lang->addItem(QString::fromUtf16(l.text), l.id);
-  const int langIndex = m_lang->findData(lang);
+  int langIndex = m_lang->findData(lang);
+  for (const Language_S& l : kUnlistedLanguages)
+    if (langIndex < 0 && kyPrimaryLang(l.id) == kyPrimaryLang(lang)) {
+      m_lang->addItem(QString::fromUtf16(l.text), l.id);
+      langIndex = m_lang->count() - 1;
+    }
+  // A variant of a listed language ("pt_PT", "zh_HK") reads the texts of
+  // the first entry of its primary language, as the string tables do.
+  int variant = -1;
+  for (int i = 0; langIndex < 0 && i < m_lang->count(); ++i) {
+    const int id = m_lang->itemData(i).toInt();
+    if (kyPrimaryLang(static_cast<kyLangId>(id)) == kyPrimaryLang(lang) &&
+        (variant < 0 || id < m_lang->itemData(variant).toInt()))
+      variant = i;
+  }
+  if (langIndex < 0)
+    langIndex = variant;
   m_lang->setCurrentIndex(langIndex >= 0 ? langIndex : 0);
 
   m_china->setChecked(optGetUseChinaGoogleMap());

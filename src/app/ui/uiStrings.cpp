@@ -6,9 +6,7 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include <cstdlib>
-#include <string>
-
+#include "optStore.h"
 #include "resStrings.h"
 #include "uiUtil.h"
 
@@ -33,27 +31,27 @@ QString uiLoadTip(unsigned id)
   return uiQStr(tip);
 }
 
-bool uiInstallQtTranslation()
+bool uiInstallQtTranslation(kyLangId lang)
 {
   static QPointer<QTranslator> installed;
+  if (lang == 0) {
+    lang = optGetDisplayLanguage();
+    if (lang == 0)
+      lang = GetUserDefaultUILanguage();
+  }
   if (installed) {
     QCoreApplication::removeTranslator(installed);
     delete installed;
   }
-  std::string name;
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) {
-      name = v;
-      break;
-    }
-  }
-  // "ll_CC.codeset@modifier": language and country only.
-  name = name.substr(0, name.find_first_of(".@"));
-  if (name.empty() || name == "C" || name == "POSIX" || !QCoreApplication::instance())
+  if (!QCoreApplication::instance())
     return false;
-  const QLocale locale(QString::fromStdString(name));
-  if (locale.language() == QLocale::C)
+  // "zh_tw" names the locale "zh_TW".
+  QString name = QString::fromLatin1(LangTagOf(lang));
+  const qsizetype sep = name.indexOf(QLatin1Char('_'));
+  if (sep > 0)
+    name = name.left(sep) + QLatin1Char('_') + name.mid(sep + 1).toUpper();
+  const QLocale locale(name);
+  if (name.isEmpty() || locale.language() == QLocale::C)
     return false;
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),

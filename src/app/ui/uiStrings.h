@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "kyWStr.h"
+#include "resStrings.h"
 
 // The text up to its first line feed (a command's status prompt); "" when
 // the tables do not have the id.
@@ -22,9 +23,9 @@ QString uiFormatString(unsigned id, const A&... args)
   return QString::fromUtf16(s.GetBuffer(), s.GetLength());
 }
 
-// Qt's own texts (message-box buttons, the file dialog) follow the system's
-// language, as the platform's own dialogs do: loads Qt's translation for the
-// locale of LC_ALL, LC_MESSAGES or LANG, replacing one loaded before. False
-// when there is none for it ("C", "POSIX", unset, or no such file), and Qt
-// then speaks English.
-bool uiInstallQtTranslation();
+// Qt's own texts (message-box buttons, the file dialog) in the program's
+// interface language, so that a window never mixes two languages: loads Qt's
+// translation for the language (0: the stored one, or the system's when none
+// is stored yet), replacing one loaded before. False when Qt has none for it,
+// and Qt then speaks English.
+bool uiInstallQtTranslation(kyLangId lang = 0);

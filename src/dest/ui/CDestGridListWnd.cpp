@@ -21,6 +21,8 @@ namespace {
 constexpr int kItemRole = Qt::UserRole + 1;
 constexpr int kRatingRole = Qt::UserRole + 2;
 const QColor kHighlight(241, 245, 250);
+// Dark text on the light highlight, whatever colour the skin gives texts.
+const QColor kHighlightText(31, 33, 36);
 
 // The rating cell edits in a drop-down list of the six pictures and words.
 class RatingDelegate : public QStyledItemDelegate {
@@ -135,8 +137,10 @@ void CDestGridListWnd::Fill(const std::vector<CDestItem*>& items)
       auto* c = new QStandardItem(text);
       c->setEditable(false);
       c->setData(data, kItemRole);
-      if (highlight)
+      if (highlight) {
         c->setBackground(kHighlight);
+        c->setForeground(kHighlightText);
+      }
       cells << c;
       return c;
     };

@@ -8,18 +8,31 @@
 // it then picks the entry of that zone in the frame's time-zone box, as the
 // user would, and writes the texts again (round 1). Before the first round,
 // MIRELTA_PROBE_PICK ("name=row,...") picks a row: in an item view as a click
-// on it, in a combo box as a choice of that entry.
+// on it, in a combo box as a choice of that entry. With MIRELTA_PROBE_SHOTS
+// (a folder) it last grabs the frame with each page of its right tabs, the
+// Options dialog and a file dialog into PNG files there, and writes in
+// "regions.txt" where each picture shows a header, label or row text:
+// "<picture>\t<kind>\t<what>\t<x> <y> <width> <height>".
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -120,6 +133,143 @@ void Pick(const QString& name, int row)
   }
 }
 
+// Writes the region of a text that the picture of root shows whole (a cell
+// or section scrolled partly out of sight may show none of its text).
+void Region(QTextStream& out, const QString& shot, const char* kind, const QString& what, QWidget* root,
+            QWidget* in, QRect rect)
+{
+  if (!in->rect().contains(rect))
+    return;
+  rect.moveTopLeft(in->mapTo(root, rect.topLeft()));
+  if (!root->rect().contains(rect) || rect.width() < 6 || rect.height() < 6)
+    return;
+  out << shot << '\t' << kind << '\t' << what << '\t' << rect.x() << ' ' << rect.y() << ' ' << rect.width() << ' '
+      << rect.height() << '\n';
+}
+
+void HeaderRegions(QTextStream& out, const QString& shot, QWidget* root, QHeaderView* header)
+{
+  const QAbstractItemModel* model = header->model();
+  const int count = header->count();
+  for (int i = 0; model && i < count; ++i) {
+    const QString text = model->headerData(i, header->orientation()).toString().trimmed();
+    if (text.isEmpty() || header->isSectionHidden(i) || header->sectionSize(i) <= 0)
+      continue;
+    const int at = header->sectionViewportPosition(i);
+    const QRect section = header->orientation() == Qt::Horizontal
+                              ? QRect(at, 0, header->sectionSize(i), header->viewport()->height())
+                              : QRect(0, at, header->viewport()->width(), header->sectionSize(i));
+    Region(out, shot, "header", text, root, header->viewport(), section);
+  }
+}
+
+// The first rows' texts of an item view (the icon of an entry left out).
+void RowRegions(QTextStream& out, const QString& shot, QWidget* root, QAbstractItemView* view)
+{
+  const QAbstractItemModel* model = view->model();
+  const QModelIndex parent = view->rootIndex();
+  for (int r = 0; model && r < qMin(model->rowCount(parent), 6); ++r)
+    for (int c = 0; c < model->columnCount(parent); ++c) {
+      const QModelIndex index = model->index(r, c, parent);
+      const QString text = index.data().toString().trimmed();
+      QRect rect = view->visualRect(index);
+      if (text.isEmpty() || rect.isEmpty())
+        continue;
+      if (!index.data(Qt::DecorationRole).isNull())
+        rect.setLeft(rect.left() + (view->iconSize().isValid() ? view->iconSize().width() : 16) + 6);
+      const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
+      Region(out, shot, selected ? "selected row" : "row", text, root, view->viewport(), rect);
+    }
+}
+
+// The picture of root; the texts of part (root when null) in it.
+void Shot(const QString& folder, QTextStream& out, const QString& shot, QWidget* root, QWidget* part = nullptr)
+{
+  QCoreApplication::processEvents();
+  if (!root->grab().save(folder + QLatin1Char('/') + shot + QLatin1String(".png"), "PNG"))
+    return;
+  if (!part)
+    part = root;
+  QList<QWidget*> widgets = part->findChildren<QWidget*>();
+  widgets.prepend(part);
+  for (QWidget* w : widgets) {
+    if (w != root && !w->isVisibleTo(root))
+      continue;
+    if (auto* header = qobject_cast<QHeaderView*>(w))
+      HeaderRegions(out, shot, root, header);
+    else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+      RowRegions(out, shot, root, view);
+    else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().trimmed().isEmpty())
+      Region(out, shot, "label", label->text(), root, label, label->contentsRect());
+  }
+}
+
+void Shots(const QString& folder)
+{
+  QFile file(folder + QLatin1String("/regions.txt"));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return;
+  QTextStream out(&file);
+  QMainWindow* frame = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(w))
+      frame = main;
+  if (!frame)
+    return;
+  frame->show();
+  if (auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("ctl_1"))) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      // Each pane as the window shows it, on the background around it.
+      tabs->setCurrentIndex(i);
+      Shot(folder, out, tabs->widget(i)->objectName(), frame, tabs->widget(i));
+    }
+    tabs->setCurrentIndex(0);
+  }
+
+  // The Options dialog as the menu opens it (the command runs from the event
+  // loop), taken once it shows.
+  if (QAction* options = frame->findChild<QAction*>(QStringLiteral("cmd_32804"))) {
+    QEventLoop taken;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &taken, [&] {
+      if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        Shot(folder, out, QStringLiteral("options"), dlg);
+        dlg->reject();
+        taken.quit();
+      }
+    });
+    poll.start(10);
+    // Only a dialog that never shows ends the wait here.
+    QTimer::singleShot(60000, &taken, &QEventLoop::quit);
+    options->trigger();
+    taken.exec();
+  }
+
+  // Qt's own file dialog, listing this folder once its model has read it.
+  QFileDialog files(frame, QStringLiteral("Open"), folder);
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  files.setViewMode(QFileDialog::Detail);
+  files.show();
+  // The model reads the folder on a thread of its own: wait for its rows.
+  if (auto* model = files.findChild<QFileSystemModel*>()) {
+    QEventLoop loaded;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loaded, [&] {
+      if (model->rowCount(model->index(folder)) > 0)
+        loaded.quit();
+    });
+    poll.start(10);
+    // Only a model that never reads the folder ends the wait here.
+    QTimer::singleShot(60000, &loaded, &QEventLoop::quit);
+    loaded.exec();
+  }
+  Shot(folder, out, QStringLiteral("files"), &files);
+  files.setViewMode(QFileDialog::List);
+  Shot(folder, out, QStringLiteral("files-list"), &files);
+  files.hide();
+}
+
 void Probe()
 {
   QFile file(qEnvironmentVariable("MIRELTA_PROBE_OUT"));
@@ -133,6 +283,9 @@ void Probe()
   }
   QCoreApplication::processEvents();
   Dump(out, 0);
+  const QString shots = qEnvironmentVariable("MIRELTA_PROBE_SHOTS");
+  if (!shots.isEmpty())
+    Shots(shots);
   const QString zone = qEnvironmentVariable("MIRELTA_PROBE_TZ");
   if (zone.isEmpty())
     return;

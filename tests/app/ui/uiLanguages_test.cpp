@@ -1,11 +1,19 @@
 // The interface languages with the program's own tables: every entry of the
-// Options list relabels the main frame at once, and Qt's own texts follow
-// the system's language.
+// Options list relabels the main frame at once, a language in use that the
+// list does not offer stays, and Qt's own texts follow the program's
+// language; the time-zone lists show whole names.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QDockWidget>
+#include <QFile>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,7 +29,9 @@
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
 #include "appServices.h"
+#include "hookStandIns.h"
 #include "optStore.h"
+#include "platDirs.h"
 #include "resStrings.h"
 #include "testEnv.h"
 #include "uiStrings.h"
@@ -73,6 +83,8 @@ protected:
     AppServices_S& s = appServices();
     s.resetLocalizedResources = [this] { frame_->ResetLocalizedResources(); };
     s.writeMapPage = [](int, const int*) {};
+    // The photo manager and the document are not here.
+    hooktest::FillStandIns(s);
   }
   void TearDown() override
   {
@@ -80,6 +92,7 @@ protected:
     appServices() = AppServices_S();
     SetTimeZoneProvider(nullptr);
     SetResLanguage(kLangEnglishUS);
+    uiInstallQtTranslation(kLangEnglishUS);
   }
 
   OneZone_C zones_;
@@ -132,24 +145,136 @@ TEST_F(Languages, EachOptionsEntryRelabelsTheFrameAtOnceAndEntryZeroBringsEnglis
   EXPECT_EQ(frame_->findChild<QLabel*>("pane_0")->text(), "Ready");
 }
 
-TEST_F(Languages, QtsOwnButtonsFollowTheSystemLanguage)
+// The system speaks German; Qt's own buttons speak the program's language.
+TEST_F(Languages, QtsOwnButtonsFollowTheProgramsLanguageNotTheSystems)
 {
+  testenv::ScopedEnv all("LC_ALL", "de_DE.UTF-8");
+  auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().remove('&');
+  };
+  optSetDisplayLanguage(1036);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  EXPECT_EQ(cancel(), "Annuler");
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(files.labelText(QFileDialog::Reject).remove('&'), "Annuler");
+
+  // A choice in Options switches Qt's texts with the program's.
+  COptionsDlg dlg;
+  auto* combo = dlg.findChild<QComboBox*>(uiCtlName(1232));
+  ASSERT_NE(combo, nullptr);
+  const int japanese = combo->findData(1041);
+  combo->setCurrentIndex(japanese);
+  emit combo->activated(japanese);
+  EXPECT_EQ(cancel(), QString::fromUtf8("キャンセル"));
+
+  // Without a translation of Qt's (Thai) Qt speaks English, not the system's German.
   struct Case {
-    const char* locale;
+    kyLangId lang;
     bool loaded;
     const char* cancel;
-  } cases[] = {
-      {"de_DE.UTF-8", true, "Abbrechen"}, {"zh_TW.UTF-8", true, "取消"}, {"ja_JP.UTF-8", true, "キャンセル"},
-      {"C", false, "Cancel"},             {"sv_SE.UTF-8", false, "Cancel"}, {"", false, "Cancel"},
-  };
-  testenv::ScopedEnv messages("LC_MESSAGES", nullptr);
-  testenv::ScopedEnv lang("LANG", nullptr);
+  } cases[] = {{1028, true, "取消"}, {1042, true, "취소"}, {1033, true, "Cancel"}, {1054, false, "Cancel"}};
   for (const Case& c : cases) {
-    testenv::ScopedEnv all("LC_ALL", c.locale);
-    EXPECT_EQ(uiInstallQtTranslation(), c.loaded) << c.locale;
-    QMessageBox box;
-    box.setStandardButtons(QMessageBox::Cancel);
-    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), QString::fromUtf8(c.cancel)) << c.locale;
+    EXPECT_EQ(uiInstallQtTranslation(c.lang), c.loaded) << c.lang;
+    EXPECT_EQ(cancel(), QString::fromUtf8(c.cancel)) << c.lang;
+  }
+}
+
+// Korean, Polish and Slovak have tables but no entry of their own: in use,
+// the list shows them, and OK, or picking the entry shown, keeps them.
+TEST_F(Languages, ALanguageInUseThatTheListDoesNotOfferIsShownAndKept)
+{
+  struct Case {
+    kyLangId lang;
+    const char* tag;
+    kyLangId shown;
+    const char* english;
+  } cases[] = {{1042, "ko", 1042, "Korean"},
+               {1045, "pl", 1045, "Polish"},
+               {1051, "sk", 1051, "Slovak"},
+               {0x0816, "pt", 1046, "Portuguese"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    optSetDisplayLanguage(c.lang);
+    frame_ = std::make_unique<CMainFrame>(false);
+    ASSERT_TRUE(frame_->OnCreate());
+    const QString file = FileTexts(c.tag)[46000];
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_EQ(frame_->menuBar()->actions().at(0)->text(), file);
+    for (bool pick : {false, true}) {
+      COptionsDlg dlg;
+      auto* combo = dlg.findChild<QComboBox*>(uiCtlName(1232));
+      ASSERT_NE(combo, nullptr);
+      EXPECT_EQ(combo->currentData().toInt(), c.shown);
+      EXPECT_TRUE(combo->currentText().contains(QLatin1String(c.english))) << combo->currentText().toStdString();
+      if (pick)
+        emit combo->activated(combo->currentIndex());
+      dlg.accept();
+      EXPECT_EQ(optGetDisplayLanguage(), pick ? c.shown : c.lang);
+      EXPECT_EQ(frame_->menuBar()->actions().at(0)->text(), file);
+    }
+    frame_.reset();
+  }
+}
+
+class LongZones_C : public TimeZoneProvider_V {
+public:
+  bool LoadZones(TimeZoneList_T& list) override
+  {
+    TimeZoneRec_S r;
+    SetTimeZoneRec(r, u"(UTC+00:00) Coordinated Universal Time", u"UTC", u"Coordinated Universal Time", TZI_S());
+    list.push_back(r);
+    SetTimeZoneRec(r, u"(UTC-03:00) St. Pierre & Miquelon Standard Time", u"Saint Pierre Standard Time",
+                   u"Saint Pierre Standard Time", TZI_S());
+    list.push_back(r);
+    SetTimeZoneRec(r, u"(UTC+01:00) Berlin", u"W. Europe Standard Time", u"W. Europe Standard Time", TZI_S());
+    list.push_back(r);
+    return true;
+  }
+  std::u16string CurrentStdName() override { return u"Coordinated Universal Time"; }
+};
+
+// The toolbar's and the Options dialog's time-zone boxes, in the program's
+// skin, show every zone's name whole, chosen and in the list dropped down.
+TEST_F(Languages, TimeZoneBoxesShowWholeNames)
+{
+  QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct Unskinned {
+    ~Unskinned() { qApp->setStyleSheet(QString()); }
+  } unskinned;
+  LongZones_C zones;
+  SetTimeZoneProvider(&zones);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  frame_->show();
+  COptionsDlg dlg;
+  dlg.show();
+  for (QComboBox* combo : {frame_->findChild<QComboBox*>(uiCtlName(1128)), dlg.findChild<QComboBox*>(uiCtlName(1145))}) {
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 3);
+    SCOPED_TRACE(combo->objectName().toStdString());
+    const QFontMetrics boxMetrics(combo->font());
+    for (int i = 0; i < combo->count(); ++i) {
+      combo->setCurrentIndex(i);
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.currentText = combo->currentText();
+      const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+      EXPECT_GE(field.width(), boxMetrics.horizontalAdvance(combo->currentText())) << combo->currentText().toStdString();
+    }
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(uitest::PumpUntil([view] { return view->isVisible(); }));
+    const QFontMetrics listMetrics(view->font());
+    for (int i = 0; i < combo->count(); ++i)
+      EXPECT_GE(view->viewport()->width(), listMetrics.horizontalAdvance(combo->itemText(i)))
+          << combo->itemText(i).toStdString();
+    combo->hidePopup();
   }
 }
 

@@ -1,6 +1,8 @@
 // The destination grid on a real project, offscreen.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -153,6 +155,14 @@ TEST_F(DestGrid, PicksAndCoordinates)
   EXPECT_EQ(Text(grid, 0, 1), QString::fromUtf8("22.500000\u00b0"));
   // The coordinate cells of the first ten rows carry the highlight.
   EXPECT_EQ(grid.Model()->item(3, 1)->background().color(), QColor(241, 245, 250));
+  // Its text reads on it (at least 4.5 to 1), not in the skin's light text colour.
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const QBrush text = grid.Model()->item(3, 1)->foreground();
+  ASSERT_NE(text.style(), Qt::NoBrush);
+  EXPECT_GE((luminance(QColor(241, 245, 250)) + 0.05) / (luminance(text.color()) + 0.05), 4.5);
   EXPECT_EQ(grid.Model()->item(3, 0)->background().style(), Qt::NoBrush);
   EXPECT_EQ(grid.Model()->item(12, 1)->background().style(), Qt::NoBrush);
 

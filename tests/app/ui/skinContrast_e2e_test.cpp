@@ -1,0 +1,194 @@
+// The program's skin leaves every text readable: the program run whole with a
+// project of two tracks and three photos, a probe preloaded into it grabs the
+// panes of the frame, the frame, the Options dialog and Qt's file dialog as
+// they are drawn in the skin, with the places of their header, label and row
+// texts; each of those texts has a contrast of at least 4.5 to 1 against the
+// background it is drawn on.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CProjectMgr.h"
+#include "e2eProcess.h"
+#include "kyUnicode.h"
+#include "photoFixtures.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "testEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Utf16;
+
+std::u16string W(const std::string& s)
+{
+  return kyUtf8ToWcs(s.c_str());
+}
+
+// Relative luminance as the web's accessibility guidelines define it.
+double Luminance(QRgb c)
+{
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Region_S {
+  std::string shot, kind, what;
+  QRect rect;
+};
+
+struct Measure_S {
+  double contrast = 0;
+  int ink = 0;  // pixels that differ from the background
+  QRgb background = 0, text = 0;
+};
+
+// The background is the region's commonest colour; the text is its pixel
+// farthest from it in contrast (a glyph's stem, not its smoothed edge).
+Measure_S Measure(const QImage& img, QRect rect)
+{
+  // Off the section's or cell's border lines.
+  rect = rect.adjusted(2, 2, -2, -2) & img.rect();
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      ++counts[img.pixel(x, y) & 0xFFFFFF];
+  Measure_S m;
+  int most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most) {
+      most = n;
+      m.background = colour;
+    }
+  for (const auto& [colour, n] : counts) {
+    const int diff = std::abs(qRed(colour) - qRed(m.background)) + std::abs(qGreen(colour) - qGreen(m.background)) +
+                     std::abs(qBlue(colour) - qBlue(m.background));
+    if (diff > 24)
+      m.ink += n;
+    const double c = Contrast(colour, m.background);
+    if (c > m.contrast) {
+      m.contrast = c;
+      m.text = colour;
+    }
+  }
+  return m;
+}
+
+class SkinContrast : public e2e::ProgramTest {
+protected:
+  // "Walks": two tracks of five logged points.
+  void MakeArchive(const std::string& archive)
+  {
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    mgr.SetWorkspaceFolder(kyWStr_C(W(dir_.file("ws")).c_str()).GetBuffer());
+    kyWStr_C name(u"Walks");
+    int code = 0;
+    ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelType_C* lineType = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
+    for (const char16_t* track : {u"Morning", u"Evening"}) {
+      qelLine_C* line = proj->CreateLine(track, lineType, nullptr, nullptr);
+      qelWayPoint_C* after = nullptr;
+      for (int i = 0; i < 5; ++i)
+        after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, 0),
+                                          kyGeoPoint_S(8.5 + i * 0.002, 47.3 + i * 0.001, 400), nullptr, 0, 0, 5.0,
+                                          after, 0, 0, 0, 0, 0, 0, 0, 1);
+    }
+    ASSERT_EQ(mgr.SaveProject(), 0);
+    ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer()), 0);
+    mgr.CloseActiveProject();
+  }
+
+  static std::vector<Region_S> Regions(const std::string& path)
+  {
+    std::vector<Region_S> regions;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      Region_S r;
+      std::string place;
+      if (!std::getline(fields, r.shot, '\t') || !std::getline(fields, r.kind, '\t') ||
+          !std::getline(fields, r.what, '\t') || !std::getline(fields, place))
+        continue;
+      int x = 0, y = 0, w = 0, h = 0;
+      std::istringstream(place) >> x >> y >> w >> h;
+      r.rect = QRect(x, y, w, h);
+      regions.push_back(r);
+    }
+    return regions;
+  }
+};
+
+TEST_F(SkinContrast, HeaderLabelAndRowTextsOfPanesAndDialogsStandOutFromTheirBackground)
+{
+  const std::string archive = dir_.file("Walks.obm");
+  ASSERT_NO_FATAL_FAILURE(MakeArchive(archive));
+  const std::string photos = dir_.file("photos");
+  fs::create_directories(photos);
+  for (const char* name : {"bridge", "lake", "tower"})
+    testenv::WriteBytes(photos + "/" + name + ".jpg",
+                        phototest::Jpeg(64, 48, phototest::CameraBlock("2024:03:01 03:16:43")));
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("addPhotoFromFolder( { \"folderName\" : \"" + photos + "\" } );\r\r\nexitProg();\r\r\n"));
+
+  const std::string shots = dir_.file("shots");
+  fs::create_directories(shots);
+  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // The probe comes before the sanitizer's own library.
+  testenv::ScopedEnv asanOrder("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str());
+  testenv::ScopedEnv out("MIRELTA_PROBE_OUT", dir_.file("probe.txt").c_str());
+  testenv::ScopedEnv widgets("MIRELTA_PROBE_WIDGETS", "");
+  // A photo and a track chosen: selected and unselected rows alike.
+  testenv::ScopedEnv pick("MIRELTA_PROBE_PICK", "dlg_256/ctl_1157=0,dlg_300/ctl_1233=0");
+  testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
+  ASSERT_EQ(Run({archive, "-play:" + play}), 0);
+
+  const std::vector<Region_S> regions = Regions(shots + "/regions.txt");
+  std::set<std::string> seen;
+  std::map<std::string, QImage> images;
+  std::ostringstream faults;
+  for (const Region_S& r : regions) {
+    QImage& img = images[r.shot];
+    if (img.isNull())
+      img = QImage(QString::fromStdString(shots + "/" + r.shot + ".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(img.isNull()) << r.shot;
+    const Measure_S m = Measure(img, r.rect);
+    // A text too faint to tell from its background is a fault as well.
+    if (m.ink < 3 || m.contrast < 4.5)
+      faults << r.shot << " " << r.kind << " \"" << r.what << "\": " << m.contrast << " to 1, "
+             << QColor(m.text).name().toStdString() << " on " << QColor(m.background).name().toStdString()
+             << " (" << m.ink << " pixels of text)\n";
+    seen.insert(r.shot + " " + r.kind);
+  }
+  EXPECT_EQ(faults.str(), "");
+  // What the run must have shown for the check to mean anything.
+  for (const char* expected :
+       {"dlg_300 header", "dlg_300 row", "dlg_300 selected row", "dlg_256 header", "dlg_256 row",
+        "dlg_256 selected row", "dlg_253 label", "options label", "files header", "files row", "files-list row"})
+    EXPECT_EQ(seen.count(expected), 1u) << expected;
+}
+
+}  // namespace
