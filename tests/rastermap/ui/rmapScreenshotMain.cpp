@@ -5,9 +5,9 @@
 //   rastermap_screenshot <archive> <picture.png> [zoom [lon,lat]]
 // zoom +N or -N presses the Track Editor's Zoom In or Zoom Out button N times
 // before the picture is taken; with a position, the page is double-clicked
-// there first (which centres the view on it one level finer). Beside the picture, <picture.png>.view holds
-// where the page lies in it and the view it shows: "x y width height
-// centreLon centreLat zoom".
+// there first (which centres the view on it one level finer). Beside the
+// picture, <picture.png>.view holds where the page lies in it and the view
+// it shows: "x y width height centreLon centreLat zoom".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
