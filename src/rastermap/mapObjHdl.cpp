@@ -274,24 +274,23 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
   p.save();
   p.setPen(QPen(colour, std::max(1, width), PenStyleOf(penStyle), Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
-  // The line is drawn as it runs from its first point, and a turn of the
-  // globe east or west of that where only the turn brings it into the view:
-  // a track that starts east of 180 and crosses it lies past 180 as drawn,
-  // while a view west of 180 shows its end at the stored longitudes.
-  std::vector<QPoint> drawn;
-  for (const double turn : {0.0, -360.0, 360.0}) {
-    if (turn != 0 && !(lo + turn <= eastEdge && hi + turn >= westEdge))
-      continue;
-    QPolygon poly;
-    for (kyGeoPoint_S c : chain) {
-      c.lon += turn;
-      const QPoint px = view.GeoToPixel(c);
-      if (poly.isEmpty() || poly.last() != px)
-        poly.append(px);
-    }
-    p.drawPolyline(poly);
-    drawn.insert(drawn.end(), poly.begin(), poly.end());
+  // The line is drawn once, as it runs from its first point or a turn of the
+  // globe east or west of that, whichever shows more of it: a track that
+  // starts east of 180 and crosses it lies past 180 as drawn, while a view
+  // west of 180 shows its end at the longitudes stored.
+  const auto shownOf = [&](double t) { return std::min(hi + t, eastEdge) - std::max(lo + t, westEdge); };
+  double turn = 0;
+  for (const double t : {-360.0, 360.0})
+    if (shownOf(t) > shownOf(turn))
+      turn = t;
+  QPolygon poly;
+  for (kyGeoPoint_S c : chain) {
+    c.lon += turn;
+    const QPoint px = view.GeoToPixel(c);
+    if (poly.isEmpty() || poly.last() != px)
+      poly.append(px);
   }
+  p.drawPolyline(poly);
   p.restore();
   kyPtrList_C vps;
   Line()->QueryVPs(&vps);
@@ -302,7 +301,7 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
       view.DrawObject(p, poi, true, selected);
   }
   if (selected)
-    for (const QPoint& px : drawn)
+    for (const QPoint& px : poly)
       mapDrawVertexMarker(p, px, false, false);
   return true;
 }
