@@ -184,10 +184,14 @@ int MakeProject(int n, const std::string& path, bool teeth)
   if (!proj.Open(W(path).c_str()))
     return Fail("cannot create the project");
   qelType_C* type = proj.CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
-  qelLine_C* line = type ? proj.CreateLine(u"Long track", type, nullptr, nullptr) : nullptr;
+  // Made as the log import makes a track, with its colour and width: a track
+  // without a style of its own is not drawn on the map.
+  kyFileTime_S t;
+  t.Set(1236236709LL, 0);
+  int colour = 0;
+  qelLine_C* line = type ? AddLogTrack(&proj, type, u"Long track", t, colour) : nullptr;
   if (!line)
     return Fail("cannot create the track");
-  kyFileTime_S t;
   // In runs, as the log import adds them.
   std::vector<qelLoggedFix_S> run;
   for (int i = 0; i < n; ++i) {
@@ -203,8 +207,6 @@ int MakeProject(int n, const std::string& path, bool teeth)
     fix.gy = -0.02;
     fix.gz = 0.98;
     run.push_back(fix);
-    if (i == 0)
-      line->SetTime(t.high, t.low);
     if (run.size() == kRun || i == n - 1) {
       const int size = static_cast<int>(run.size());
       if (qelLine_C::AppendLoggedPoints(&proj, line, run.data(), size, nullptr) != size)

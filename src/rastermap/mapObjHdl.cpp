@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "IconListHdl.h"
 #include "MapLineTool.h"
@@ -249,39 +251,45 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
   int z = view.GetZoom();
   if (nodes.GetCount() > 5 && z > 16)
     z = 16;
-  // Each step goes the short way round: a track across 180 degrees continues
-  // past it rather than running back across the whole globe. The first point
-  // stays where it is stored unless only a turn of the globe east or west
-  // brings it into the view.
-  double lastLon = std::nan("");
-  QPolygon poly;
+  // Each step goes the short way round: a track across 180 degrees
+  // continues past it rather than running back across the whole globe.
+  std::vector<kyGeoPoint_S> chain;
   for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
     auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
     kyPtrList_C pts;
     if (!node || node->QueryPoints(&pts, z) <= 0)
       return false;
     for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
-      auto* wp = static_cast<qelWayPoint_C*>(pts.GetNext(q));
-      kyGeoPoint_S c = wp->GetCoord();
-      if (std::isfinite(lastLon)) {
-        c.lon += 360 * std::round((lastLon - c.lon) / 360);
-      } else if (pastTheEnds && (c.lon < westEdge || c.lon > eastEdge)) {
-        for (const double turn : {-360.0, 360.0})
-          if (c.lon + turn >= westEdge && c.lon + turn <= eastEdge) {
-            c.lon += turn;
-            break;
-          }
-      }
-      if (std::isfinite(c.lon))
-        lastLon = c.lon;
-      const QPoint px = view.GeoToPixel(c);
-      if (poly.isEmpty() || poly.last() != px)
-        poly.append(px);
+      kyGeoPoint_S c = static_cast<qelWayPoint_C*>(pts.GetNext(q))->GetCoord();
+      if (!chain.empty() && std::isfinite(chain.back().lon) && std::isfinite(c.lon))
+        c.lon += 360 * std::round((chain.back().lon - c.lon) / 360);
+      chain.push_back(c);
     }
+  }
+  double lo = chain.front().lon, hi = lo;
+  for (const kyGeoPoint_S& c : chain) {
+    lo = std::min(lo, c.lon);
+    hi = std::max(hi, c.lon);
   }
   p.save();
   p.setPen(QPen(colour, std::max(1, width), PenStyleOf(penStyle), Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
+  // The line is drawn once, as it runs from its first point or a turn of the
+  // globe east or west of that, whichever shows more of it: a track that
+  // starts east of 180 and crosses it lies past 180 as drawn, while a view
+  // west of 180 shows its end at the longitudes stored.
+  const auto shownOf = [&](double t) { return std::min(hi + t, eastEdge) - std::max(lo + t, westEdge); };
+  double turn = 0;
+  for (const double t : {-360.0, 360.0})
+    if (shownOf(t) > shownOf(turn))
+      turn = t;
+  QPolygon poly;
+  for (kyGeoPoint_S c : chain) {
+    c.lon += turn;
+    const QPoint px = view.GeoToPixel(c);
+    if (poly.isEmpty() || poly.last() != px)
+      poly.append(px);
+  }
   p.drawPolyline(poly);
   p.restore();
   kyPtrList_C vps;

@@ -1,13 +1,21 @@
 // The program end to end: a project archive with a track, opened from the
 // command line, shows the "Track Editor" page with a calibrated map of the
-// raster map folder drawn under the track.
+// raster map folder drawn under the track, and without one the track over
+// the world map, at the fitted zoom, at both ends of the zoom and across 180
+// degrees.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "CProjectMgr.h"
+#include "DeviceResult.h"
+#include "LogImport.h"
+#include "LogPoint.h"
+#include "MapCoordSys.h"
 #include "kyUnicode.h"
 #include "platImage.h"
 #include "qelProj.h"
@@ -112,6 +120,234 @@ TEST(RasterMapEndToEnd, ArchiveOpensOnTheTrackEditorOverTheRasterMap)
   // The map fills a good part of the page, and the track lies over it.
   EXPECT_GT(Count(shot, kMapColour), 20000);
   EXPECT_GT(Count(shot, kTrackColour), 300);
+}
+
+// ---- The world map: no raster map in the folder ------------------------------
+
+constexpr int64_t kT0 = 1709335800;  // 2024-03-01 23:30:00 UTC
+constexpr int kTrackPoints = 130;
+
+// What the program saves beside a picture: where the page lies in it and the
+// view it shows.
+struct ShownView {
+  int x = 0, y = 0, width = 0, height = 0, zoom = -1;
+  double centreLon = 0, centreLat = 0;
+};
+
+bool ReadView(const std::string& picture, ShownView& v)
+{
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(picture + ".view");
+  const std::string text(bytes.begin(), bytes.end());
+  return std::sscanf(text.c_str(), "%d %d %d %d %lf %lf %d", &v.x, &v.y, &v.width, &v.height, &v.centreLon,
+                     &v.centreLat, &v.zoom) == 7;
+}
+
+// A wave symmetric about the middle of the track, which therefore passes
+// through the centre of the project's box.
+double Wave(int i, double amplitude) { return amplitude * std::sin((i - (kTrackPoints - 1) / 2.0) / 8.0); }
+
+// A walk of 130 fixes a minute apart through the log import, as a download
+// brings it (with the import's style), exported as an archive; with POIs, five
+// that the user marked north and south of the track, placed so that the box
+// keeps its centre on the track. The track's points (in track order) and
+// colour are read back from the project.
+template <class LonAt, class LatAt>
+void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, bool pois,
+                       std::vector<kyGeoPoint_S>& points, QRgb& colour)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  kyWStr_C name(u"Walk");
+  int code = 0;
+  ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
+  LogPointBuffer log(1800000000);
+  const std::pair<int, double> marks[] = {{14, 0.02}, {39, 0.02}, {64, 0.015}, {90, -0.02}, {115, -0.02}};
+  for (int i = 0; i < kTrackPoints; ++i) {
+    LogPoint_S p;
+    p.time = kT0 + i * 60;
+    p.valid = 2;
+    p.longitude = lonAt(i);
+    p.latitude = latAt(i);
+    p.height = 500;
+    log.Append(p, false, false);
+    for (const auto& [at, north] : marks)
+      if (pois && at == i) {
+        LogPoint_S poi = p;
+        poi.latitude += north;
+        poi.button = 1;
+        log.Append(poi, true, false);
+      }
+  }
+  kyPtrList_C created;
+  DeviceProgress_S progress;
+  ASSERT_EQ(BuildTracks(mgr.GetActiveProj(), mgr.GetRouteType(), log, kyAStr_C("Logger"), &created, 0, progress),
+            DEVRES_OK);
+  ASSERT_EQ(created.GetCount(), 1);
+  auto* line = static_cast<qelLine_C*>(created.GetHead());
+  kyPtrList_C chain;
+  line->QueryPoints(&chain, -1);
+  for (kyPtrNode_S* pos = chain.GetHeadPosition(); pos;)
+    points.push_back(static_cast<qelWayPoint_C*>(chain.GetNext(pos))->GetCoord());
+  qelVStyle_C* style = line->GetStyle();
+  ASSERT_TRUE(style);
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  style->GetFColorRGBA(&r, &g, &b, &a);
+  colour = qRgb(r, g, b);
+  ASSERT_EQ(mgr.SaveProject(), 0);
+  ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(kyUtf8ToWcs(archive.c_str()).c_str()).GetBuffer()),
+            0);
+  mgr.CloseActiveProject();
+}
+
+class WorldMapEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(std::getenv("MIRELTA_STATE_DIR"));
+    fs::create_directories(dir_.file("ws"));
+    CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyUtf8ToWcs(dir_.file("ws").c_str()).c_str());
+    ASSERT_TRUE(testenv::WriteText(dir_.file("answers.txt"), ""));
+  }
+
+  // The program opens the archive, shows the Track Editor page, double-clicks
+  // it at a position when one is given, presses a zoom button |zoom| times
+  // (Zoom In when positive) and grabs its window.
+  void Shoot(const std::string& archive, int zoom, const std::string& click, QImage& shot, ShownView& view)
+  {
+    testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir_.file("answers.txt").c_str());
+    testenv::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
+    const std::string picture = dir_.file("shot" + std::to_string(++shots_) + ".png");
+    std::vector<std::string> args = {MIRELTA_RMAP_SCREENSHOT_TOOL, archive, picture, std::to_string(zoom)};
+    if (!click.empty())
+      args.push_back(click);
+    const int rc = testenv::RunTool(args, dir_.file("out.txt"), dir_.file("err.txt"), testenv::kWaitMs / 1000);
+    const std::vector<unsigned char> err = testenv::ReadBytes(dir_.file("err.txt"));
+    ASSERT_EQ(rc, 0) << std::string(err.begin(), err.end());
+    shot = QImage(QString::fromStdString(picture));
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(ReadView(picture, view));
+  }
+
+  testenv::TempDir dir_;
+  int shots_ = 0;
+};
+
+// The track's colour within `radius` pixels of a page pixel.
+bool ColourNear(const QImage& shot, const ShownView& v, int px, int py, QRgb colour, int radius)
+{
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int x = px + dx, y = py + dy;
+      if (x >= 0 && y >= 0 && x < v.width && y < v.height &&
+          (shot.pixel(v.x + x, v.y + y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+        return true;
+    }
+  return false;
+}
+
+// Along the track from point to point, a pixel at a time: how many of the
+// places that lie on the page, and how many of them have the track's colour
+// within 4 pixels (the line leaves out the points that the level of detail
+// hides at the zoom shown, which lie within about that of it). A step across
+// 180 degrees goes the short way, and each place is looked for at its own
+// longitude and a turn of the globe east and west: found at one of them, it
+// is drawn.
+std::pair<int, int> TrackDrawn(const QImage& shot, const ShownView& v, const std::vector<kyGeoPoint_S>& points,
+                               QRgb colour)
+{
+  MapCoordSys_C cs;
+  cs.SetView(v.centreLon, v.centreLat, v.zoom, v.width, v.height);
+  int shown = 0, drawn = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const kyGeoPoint_S a = points[i - 1];
+    kyGeoPoint_S b = points[i];
+    b.lon += 360 * std::round((a.lon - b.lon) / 360);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    cs.GeoToPixel(a.lon, a.lat, ax, ay);
+    cs.GeoToPixel(b.lon, b.lat, bx, by);
+    const int steps = std::max(1, std::max(std::abs(bx - ax), std::abs(by - ay)));
+    for (int s = 0; s < steps; ++s) {
+      const double f = double(s) / steps;
+      bool inside = false, found = false;
+      for (const double turn : {0.0, -360.0, 360.0}) {
+        int x = 0, y = 0;
+        cs.GeoToPixel(a.lon + (b.lon - a.lon) * f + turn, a.lat + (b.lat - a.lat) * f, x, y);
+        if (x < 0 || y < 0 || x >= v.width || y >= v.height)
+          continue;
+        inside = true;
+        found = found || ColourNear(shot, v, x, y, colour, 4);
+      }
+      shown += inside;
+      drawn += found;
+    }
+  }
+  return {shown, drawn};
+}
+
+TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
+{
+  const auto lonAt = [](int i) { return 11.5 + i * 0.002; };
+  const auto latAt = [](int i) { return 48.1 + Wave(i, 0.004); };
+  struct Case {
+    bool pois;
+    int zoom;  // button presses
+    int level;
+  } const cases[] = {
+      {true, 0, 12},
+      // Finest: the view's middle lies on the track, all of whose points show.
+      {true, 25, 20},
+      // Coarsest: the whole track in one pixel (no POIs, whose icons would
+      // cover it).
+      {false, -25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    const std::string archive = dir_.file("Walk" + std::to_string(c.zoom) + ".obm");
+    std::vector<kyGeoPoint_S> points;
+    QRgb colour = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, c.pois, points, colour));
+    ASSERT_EQ(points.size(), size_t(kTrackPoints));
+    QImage shot;
+    ShownView view;
+    ASSERT_NO_FATAL_FAILURE(Shoot(archive, c.zoom, "", shot, view));
+    EXPECT_EQ(view.zoom, c.level);
+    const auto [shown, drawn] = TrackDrawn(shot, view, points, colour);
+    EXPECT_GE(shown, kTrackPoints - 1);
+    EXPECT_EQ(drawn, shown);
+  }
+}
+
+// A track from 170 degrees east across 180 to 170 west: the world map fitted
+// to it shows the whole globe, and the view centred west of 180 at a zoom
+// that shows part of the track must find it there.
+TEST_F(WorldMapEndToEnd, TrackAcross180DegreesIsDrawnAlongItsPoints)
+{
+  const auto lonAt = [](int i) {
+    const double lon = 170.0 + i * 20.0 / (kTrackPoints - 1);
+    return lon > 180 ? lon - 360 : lon;
+  };
+  const auto latAt = [](int i) { return -16.8 + Wave(i, 0.3); };
+  const std::string archive = dir_.file("Walk.obm");
+  std::vector<kyGeoPoint_S> points;
+  QRgb colour = 0;
+  ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, false, points, colour));
+  struct Case {
+    int zoom;
+    const char* click;
+    int level;
+    int minShown;
+  } const cases[] = {{0, "", 1, 20}, {5, "-175,-16.8", 7, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    QImage shot;
+    ShownView view;
+    ASSERT_NO_FATAL_FAILURE(Shoot(archive, c.zoom, c.click, shot, view));
+    EXPECT_EQ(view.zoom, c.level);
+    const auto [shown, drawn] = TrackDrawn(shot, view, points, colour);
+    EXPECT_GE(shown, c.minShown);
+    EXPECT_EQ(drawn, shown);
+  }
 }
 
 }  // namespace

@@ -2,26 +2,39 @@
 // line, shows the "Track Editor" page and saves the main window as PNG. The
 // end-to-end test runs it offscreen; screenshot.sh runs it on a virtual
 // screen for the picture in docs/.
-//   rastermap_screenshot <archive> <picture.png>
+//   rastermap_screenshot <archive> <picture.png> [zoom [lon,lat]]
+// zoom +N or -N presses the Track Editor's Zoom In or Zoom Out button N times
+// before the picture is taken; with a position, the page is double-clicked
+// there first (which centres the view on it one level finer). Beside the
+// picture, <picture.png>.view holds where the page lies in it and the view
+// it shows: "x y width height centreLon centreLat zoom".
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "CMainFrame.h"
 #include "CQuorvelApp.h"
+#include "MapCoordSys.h"
 #include "shellInstall.h"
 
 int main(int argc, char** argv)
 {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <archive> <picture.png>\n", argv[0]);
+  double clickLon = 0, clickLat = 0;
+  const bool click = argc == 5 && std::sscanf(argv[4], "%lf,%lf", &clickLon, &clickLat) == 2;
+  if (argc < 3 || argc > 5 || (argc == 5 && !click)) {
+    std::fprintf(stderr, "usage: %s <archive> <picture.png> [+N|-N [lon,lat]]\n", argv[0]);
     return 2;
   }
   const QString picture = QString::fromLocal8Bit(argv[2]);
+  const int zoomSteps = argc >= 4 ? std::atoi(argv[3]) : 0;
   InstallShell();
   CQuorvelApp::PrepareProcess();
   QApplication qtApp(argc, argv);
@@ -29,6 +42,7 @@ int main(int argc, char** argv)
   CQuorvelApp& app = theApp();
   // The archive as the command line's file, as from a file manager.
   app.SetArgs(2, argv);
+  bool described = false;
   bool saved = false;
   QTimer::singleShot(0, [&] {
     if (!app.InitInstance()) {
@@ -37,10 +51,49 @@ int main(int argc, char** argv)
     }
     CMainFrame* frame = app.GetMainWnd();
     frame->resize(1280, 800);
+    QWidget* page = frame->GetActiveView();
     if (QTabWidget* tabs = frame->GetLeftTabs())
-      tabs->setCurrentWidget(frame->GetActiveView());
-    // The layout settles and the pages paint first.
-    QTimer::singleShot(1500, [&, frame] {
+      tabs->setCurrentWidget(page);
+    // The layout settles and the pages paint first; the zoom buttons are
+    // pressed as a user would, one by one.
+    QTimer::singleShot(1000, [page, zoomSteps, click, clickLon, clickLat] {
+      if (page && click) {
+        int x = 0, y = 0;
+        g_MapCoordSys().GeoToPixel(clickLon, clickLat, x, y);
+        const QPointF at(x, y);
+        // As the system delivers a double click: press, release, double
+        // click, release.
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+          const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+          QMouseEvent event(type, at, page->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+          QCoreApplication::sendEvent(page, &event);
+        }
+        QCoreApplication::processEvents();
+      }
+      const QString name = QStringLiteral("ctl_%1").arg(zoomSteps > 0 ? 144 : 133);
+      QAbstractButton* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
+      for (int i = 0; button && i < std::abs(zoomSteps); ++i) {
+        button->click();
+        QCoreApplication::processEvents();
+      }
+    });
+    QTimer::singleShot(1500, [&, frame, page] {
+      if (page) {
+        const MapCoordSys_C& cs = g_MapCoordSys();
+        const QPoint at = page->mapTo(frame, QPoint(0, 0));
+        QFile view(picture + QStringLiteral(".view"));
+        described = view.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    view.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                                   .arg(at.x())
+                                   .arg(at.y())
+                                   .arg(page->width())
+                                   .arg(page->height())
+                                   .arg(cs.centreLon, 0, 'g', 17)
+                                   .arg(cs.centreLat, 0, 'g', 17)
+                                   .arg(cs.zoom)
+                                   .toUtf8()) > 0;
+      }
       QPixmap shot = frame->screen() ? frame->screen()->grabWindow(frame->winId()) : QPixmap();
       if (shot.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
         shot = frame->grab();
@@ -50,7 +103,7 @@ int main(int argc, char** argv)
   });
   QApplication::exec();
   const int code = app.ExitInstance();
-  if (!saved) {
+  if (!saved || !described) {
     std::fprintf(stderr, "no picture was saved\n");
     return 1;
   }
