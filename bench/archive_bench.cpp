@@ -12,6 +12,7 @@
 #include "CProjectMgr.h"
 #include "kyUnicode.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void BM_OpenArchiveOfManyEntries(benchmark::State& state)
   }
 }
 BENCHMARK(BM_OpenArchiveOfManyEntries)
-    ->ArgsProduct({{15000, 60000}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{BenchSize<int64_t>(15000, 50), BenchSize<int64_t>(60000, 100)}, {0, 1, 2, 3, 4}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -18,10 +18,11 @@
 #include "qelRecords.h"
 #include "toolRunner.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 namespace {
 
-constexpr int kPoints = 1000000;
+const int kPoints = BenchSize(1000000, 1000);
 
 std::string Out(const std::string& name) { return BenchDir() + "/" + name; }
 std::u16string WOut(const std::string& name) { return kyUtf8ToWcs(Out(name).c_str()); }

@@ -15,6 +15,7 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "benchDir.h"
+#include "benchSize.h"
 #include "kyFileTime.h"
 #include "kyUnicode.h"
 #include "photoProject.h"
@@ -34,7 +35,7 @@ constexpr int64_t kStart = 1342256733;  // 2012-07-14 09:05:33 UTC
 int PhotoCount()
 {
   const char* n = std::getenv("KMZ_BENCH_COUNT");
-  return n && std::atoi(n) > 0 ? std::atoi(n) : 200;
+  return n && std::atoi(n) > 0 ? std::atoi(n) : BenchSize(200, 4);
 }
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }

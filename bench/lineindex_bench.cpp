@@ -19,10 +19,11 @@
 #include "qelRecords.h"
 #include "qelStore.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 namespace {
 
-constexpr int kPoints = 1000000;
+const int kPoints = BenchSize(1000000, 2000);
 
 // One project with one logged-like track: a seeded random walk of about ten
 // metres a step with a slowly turning heading, as a logger records it. Built

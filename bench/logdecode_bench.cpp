@@ -26,13 +26,14 @@
 #include "LogDecoder.h"
 #include "LogStream.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr size_t kSize = 16u << 20;
 constexpr size_t kSector = 0x10000;
+const size_t kSize = BenchSize<size_t>(16u << 20, 4 * kSector);
 constexpr uint32_t kDefaultMask = 0x2003F;
 constexpr uint32_t kSatMask = 0x7FFFF;
 

@@ -14,6 +14,7 @@
 #include "NmeaLogImporter.h"
 #include "appUi.h"
 #include "benchDir.h"
+#include "benchSize.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
 #include "prjServices.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kFixes = 200000;
+const int kFixes = BenchSize(200000, 500);
 
 std::string Sentence(const std::string& body)
 {
@@ -41,7 +42,7 @@ const std::string& LogFile()
     FILE* out = std::fopen(file.c_str(), "wb");
     for (int i = 0; i < kFixes; ++i) {
       const int day = 5 + i / 86400, s = i % 86400;
-      char time[16], date[8], lat[16], lon[16];
+      char time[16], date[16], lat[16], lon[16];
       std::snprintf(time, sizeof time, "%02d%02d%02d.00", s / 3600, s / 60 % 60, s % 60);
       std::snprintf(date, sizeof date, "%02d0324", day);
       const double minutes = (i % 600000) * 0.0001;

@@ -27,6 +27,7 @@
 #include "qelRecords.h"
 #include "toolRunner.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ constexpr int64_t kStart = 1342256733;  // 2012-07-14 09:05:33 UTC
 int PhotoCount()
 {
   const char* n = std::getenv("PHOTO_BENCH_COUNT");
-  return n && std::atoi(n) > 0 ? std::atoi(n) : 500;
+  return n && std::atoi(n) > 0 ? std::atoi(n) : BenchSize(500, 4);
 }
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "benchDir.h"
+#include "benchSize.h"
 #include "kyFormat.h"
 #include "kyUnicode.h"
 #include "photoFixtures.h"
@@ -31,7 +32,7 @@ constexpr int64_t kStart = 1342256733;  // 2012-07-14 09:05:33 UTC
 int Count()
 {
   const char* n = std::getenv("PHOTO_BENCH_COUNT");
-  return n && std::atoi(n) > 0 ? std::atoi(n) : 500;
+  return n && std::atoi(n) > 0 ? std::atoi(n) : BenchSize(500, 4);
 }
 
 double Lat(int i) { return -33.8568 + i * 1e-5; }

@@ -18,10 +18,11 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 namespace {
 
-constexpr int kPointsPerTrack = 10000;
+const int kPointsPerTrack = BenchSize(10000, 20);
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 

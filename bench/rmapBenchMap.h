@@ -9,11 +9,13 @@
 #include <string>
 
 #include "MapCoordSys.h"
+#include "benchSize.h"
 #include "platImage.h"
 
 namespace rmapbench {
 
-constexpr int kSide = 20000;
+// A smoke run (benchSize.h) draws the same ground from a smaller picture.
+const int kSide = BenchSize(20000, 2000);
 constexpr int kWinW = 1280, kWinH = 800;
 // The map: 8.0 .. 8.2 east, square pixels on the ground at 47 north.
 constexpr double kLonLeft = 8.0, kLonRight = 8.2, kLatTop = 47.1;

@@ -12,10 +12,11 @@
 #include "kyUnicode.h"
 #include "qelStore.h"
 #include "benchDir.h"
+#include "benchSize.h"
 
 namespace {
 
-constexpr int kPoints = 1000000;
+const int kPoints = BenchSize(1000000, 1000);
 
 std::u16string StorePath() { return kyUtf8ToWcs((BenchDir() + "/store.poi").c_str()); }
 std::string BarePath() { return BenchDir() + "/bare.db"; }

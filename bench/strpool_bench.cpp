@@ -1,5 +1,6 @@
 // String interning: one million distinct names into a pool the size the
 // object store uses, then looking all of them up again.
+#include "benchSize.h"
 #include "kyStrPool.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int kNames = 1000000;
+const int kNames = BenchSize(1000000, 1000);
 constexpr uint32_t kStoreFirstBlock = 1048576;
 
 // Waypoint-like names of varied length, built once.

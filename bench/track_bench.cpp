@@ -32,6 +32,7 @@
 #include "MapCoordSys.h"
 #include "appUi.h"
 #include "benchDir.h"
+#include "benchSize.h"
 #include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -47,9 +48,9 @@ namespace {
 
 const int kPoints = [] {
   const char* n = std::getenv("MIRELTA_BENCH_POINTS");
-  return n && std::atoi(n) > 200000 ? std::atoi(n) : 1000000;
+  return n && std::atoi(n) > 200000 ? std::atoi(n) : BenchSize(1000000, 5000);
 }();
-constexpr int kRemoved = 100000;
+const int kRemoved = BenchSize(100000, 500);
 
 std::string Out(const std::string& name) { return BenchDir() + "/" + name; }
 std::u16string WOut(const std::string& name) { return kyUtf8ToWcs(Out(name).c_str()); }

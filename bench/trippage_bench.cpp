@@ -3,6 +3,8 @@
 // the same run (skipped when gpsbabel is not installed).
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "benchDir.h"
+#include "benchSize.h"
 #include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "kyUnicode.h"
@@ -23,11 +26,12 @@
 #include "shareOptions.h"
 #include "toolRunner.h"
 #include "tripPage.h"
+#include "uiAppUi.h"
 
 namespace {
 
 constexpr int kTracks = 10;
-constexpr int kPoints = 50000;
+const int kPoints = BenchSize(50000, 200);
 constexpr int kPlacemarks = 200;
 
 std::string Out(const std::string& name) { return BenchDir() + "/" + name; }
@@ -42,6 +46,12 @@ public:
 
 // A workspace with one project holding the tracks and the placemarks.
 struct Trip {
+  // The page shows the wait cursor through the program's own interface, as
+  // the shell installs it, over an application object.
+  int argc = 1;
+  char name[16] = "trippage_bench";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
   Doc doc;
   CProjectMgr mgr;
   CPhotoManager photos;
@@ -52,6 +62,9 @@ struct Trip {
 
   Trip()
   {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app = std::make_unique<QApplication>(argc, argv);
+    InstallAppUi();
     // The settings the page reads go to the scratch folder, not the user's.
     setenv("MIRELTA_CONFIG_DIR", Out("config").c_str(), 1);
     setenv("MIRELTA_STATE_DIR", Out("state").c_str(), 1);

@@ -30,21 +30,23 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "benchDir.h"
+#include "benchSize.h"
 #include "kyFileTime.h"
 #include "kyUnicode.h"
 #include "photoProject.h"
 #include "platExif.h"
 #include "platImage.h"
 #include "prjServices.h"
+#include "uiAppUi.h"
 #include "uploadPages.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPhotos = 500;
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+const int kPhotos = BenchSize(500, 3);
+const int kWidth = BenchSize(4000, 400);
+const int kHeight = BenchSize(3000, 300);
 constexpr int64_t kStart = 1342256733;  // 2012-07-14 09:05:33 UTC
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
@@ -228,6 +230,9 @@ int main(int argc, char** argv)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  // The pages' messages and wait cursor go to the program's own interface,
+  // as the shell installs it.
+  InstallAppUi();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -23,6 +23,8 @@
 #include "CProjectMgr.h"
 #include "GMapPageHost.h"
 #include "benchDir.h"
+#include "benchSize.h"
+#include "destUiInstall.h"
 #include "gmapApiStub.h"
 #include "kyIdle.h"
 #include "kyUnicode.h"
@@ -33,12 +35,13 @@
 #include "qelRecords.h"
 #include "shareOptions.h"
 #include "toolRunner.h"
+#include "uiAppUi.h"
 #include "uiWebEngine.h"
 
 namespace {
 
-constexpr int kPoints = 100000;
-constexpr int kPois = 2000;
+const int kPoints = BenchSize(100000, 500);
+const int kPois = BenchSize(2000, 20);
 const char kApiPath[] = "/maps/api/js?v=3&sensor=false&key=BENCH&callback=gmapApiReady";
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
@@ -75,6 +78,11 @@ struct World {
     uiPrepareWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app = std::make_unique<QApplication>(argc, argv);
+    // What the map view reaches, as the shell installs it: the program's own
+    // interface for its messages and wait cursor, the destinations its page
+    // commands make.
+    InstallAppUi();
+    InstallDestUi();
     api = std::make_unique<loopback::HttpServer>(std::map<std::string, std::string>{{kApiPath, gmapstub::Script()}});
     optSetSharingText(u"GoogleMapApiUrl", W(api->Url() + "/maps/api/js?v=3&sensor=false&key=").c_str());
     optSetSharingText(u"GoogleMapApiKey", u"BENCH");

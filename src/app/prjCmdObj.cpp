@@ -25,7 +25,7 @@ CmyPOIDoc* Doc()
   return GetPOIDoc();
 }
 
-void PutText(kyJson_C& args, const kyWChar* name, const kyWChar* text)
+void PrjPutText(kyJson_C& args, const kyWChar* name, const kyWChar* text)
 {
   args.SetMember(name, new kyJson_C(text ? text : u""));
 }
@@ -37,7 +37,7 @@ void LogTextCall(const kyWChar* command,
   kyJson_C args;
   args.SetObject();
   for (const auto& [name, text] : texts)
-    PutText(args, name, text);
+    PrjPutText(args, name, text);
   g_CmdRegistry()->LogCall(command, &args);
 }
 
@@ -230,7 +230,7 @@ CmdResult_S prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, ky
     return CmdResult_S();
   kyJson_C args;
   args.SetObject();
-  PutText(args, u"exportFileName", file);
+  PrjPutText(args, u"exportFileName", file);
   kyJson_C* ids = new kyJson_C(kyJT_Array);
   if (lines) {
     kyPtrNode_S* pos = lines->GetHeadPosition();
@@ -238,7 +238,7 @@ CmdResult_S prjCmdObj_C::ExportTrack(const kyWChar* ext, const kyWChar* file, ky
       ids->Append(new kyJson_C(static_cast<int>(static_cast<qelObj_C*>(lines->GetNext(pos))->fID)));
   }
   args.SetMember(u"exportTrackIdList", ids);
-  PutText(args, u"ext", ext);
+  PrjPutText(args, u"ext", ext);
   g_CmdRegistry()->LogCall(u"exportTrack", &args);
 
   qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();

@@ -76,8 +76,9 @@ prjCmdObj_C* g_PrjCmdObj();
 // option "Workspace_Location"), the program folder and the trace callback.
 void InitPrjMgr(const kyWChar* workspace, const kyWChar* programFolder);
 // The services the project manager asks of the application (questions,
-// folder picker, display bias), over the user-interface interface in use;
-// they are filled before the project manager exists.
+// folder picker), over the user-interface interface in use; they are filled
+// before the project manager exists. The shell adds the photo library's
+// display bias.
 void InstallPrjServices();
 // The project manager's message boxes and the exporters' display bias over
 // the same services, once the manager starts.

@@ -46,11 +46,6 @@ public:
   int GetDisplayTimeZoneBias() const override { return g_displayBias.load(); }
 };
 
-int32_t DisplayBias()
-{
-  return g_displayBias.load();
-}
-
 AskUi_C g_ask;
 FolderPicker_C g_picker;
 const BiasSource_C g_bias;
@@ -72,7 +67,6 @@ void InstallPrjServices()
   prjServices_S& s = prjServices();
   s.ask = &g_ask;
   s.folderPicker = &g_picker;
-  s.displayTimeZoneBias = DisplayBias;
 }
 
 void AttachPrjServices()

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::u16string_view View(const kyWStr_C& s)
+std::u16string_view PathView(const kyWStr_C& s)
 {
   return std::u16string_view(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
 }
@@ -27,7 +27,7 @@ void SplitAt(std::u16string_view p, size_t& dirStart, size_t& nameStart)
   nameStart = (slash == std::u16string_view::npos || slash < dirStart) ? dirStart : slash + 1;
 }
 
-kyWStr_C Str(std::u16string_view s)
+kyWStr_C PathStr(std::u16string_view s)
 {
   kyWStr_C out;
   if (!s.empty())
@@ -99,39 +99,39 @@ void CFileInfo::Create(const kyWChar* path, intptr_t userValue)
 kyWStr_C CFileInfo::GetFileDrive() const
 {
   size_t dirStart, nameStart;
-  SplitAt(View(m_path), dirStart, nameStart);
-  return Str(View(m_path).substr(0, dirStart));
+  SplitAt(PathView(m_path), dirStart, nameStart);
+  return PathStr(PathView(m_path).substr(0, dirStart));
 }
 
 kyWStr_C CFileInfo::GetFileDir() const
 {
   size_t dirStart, nameStart;
-  SplitAt(View(m_path), dirStart, nameStart);
-  return Str(View(m_path).substr(dirStart, nameStart - dirStart));
+  SplitAt(PathView(m_path), dirStart, nameStart);
+  return PathStr(PathView(m_path).substr(dirStart, nameStart - dirStart));
 }
 
 kyWStr_C CFileInfo::GetFileTitle() const
 {
   size_t dirStart, nameStart;
-  SplitAt(View(m_path), dirStart, nameStart);
-  std::u16string_view name = View(m_path).substr(nameStart);
-  return Str(name.substr(0, name.find_last_of(u'.')));
+  SplitAt(PathView(m_path), dirStart, nameStart);
+  std::u16string_view name = PathView(m_path).substr(nameStart);
+  return PathStr(name.substr(0, name.find_last_of(u'.')));
 }
 
 kyWStr_C CFileInfo::GetFileExt() const
 {
   size_t dirStart, nameStart;
-  SplitAt(View(m_path), dirStart, nameStart);
-  std::u16string_view name = View(m_path).substr(nameStart);
+  SplitAt(PathView(m_path), dirStart, nameStart);
+  std::u16string_view name = PathView(m_path).substr(nameStart);
   size_t dot = name.find_last_of(u'.');
-  return dot == std::u16string_view::npos ? kyWStr_C() : Str(name.substr(dot));
+  return dot == std::u16string_view::npos ? kyWStr_C() : PathStr(name.substr(dot));
 }
 
 kyWStr_C CFileInfo::GetFileName() const
 {
   size_t dirStart, nameStart;
-  SplitAt(View(m_path), dirStart, nameStart);
-  return Str(View(m_path).substr(nameStart));
+  SplitAt(PathView(m_path), dirStart, nameStart);
+  return PathStr(PathView(m_path).substr(nameStart));
 }
 
 uint64_t CFileInfo::i_Limit(uint64_t limit) const

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::u16string_view View(const kyWChar* s)
+std::u16string_view RegView(const kyWChar* s)
 {
   return s ? std::u16string_view(s) : std::u16string_view();
 }
@@ -111,7 +111,7 @@ CRegEntry::~CRegEntry() = default;
 void CRegEntry::i_Write(uint32_t type, const void* data, size_t size)
 {
   if (plat::RegistryStore* store = m_owner ? m_owner->i_WritableStore() : nullptr)
-    store->SetValue(m_owner->m_openPath, View(m_name.GetBuffer()), type, data, size);
+    store->SetValue(m_owner->m_openPath, RegView(m_name.GetBuffer()), type, data, size);
 }
 
 CRegEntry& CRegEntry::operator=(const kyWChar* text)
@@ -334,7 +334,7 @@ bool CRegEntry::Delete()
   if (m_name.IsEmpty() || !m_owner || !m_owner->m_open)
     return false;
   plat::RegistryStore* store = m_owner->i_WritableStore();
-  return store && store->DeleteValue(m_owner->m_openPath, View(m_name.GetBuffer()));
+  return store && store->DeleteValue(m_owner->m_openPath, RegView(m_name.GetBuffer()));
 }
 
 // ---- CRegistry ----------------------------------------------------------------
@@ -356,7 +356,7 @@ plat::RegistryStore* CRegistry::i_WritableStore() const
 bool CRegistry::Open(const kyWChar* path, HKEY root, uint32_t access, bool quick)
 {
   if (!quick) {
-    bool differs = !m_hasPath || !plat::EqualNoCase16(View(m_path.GetBuffer()), View(path));
+    bool differs = !m_hasPath || !plat::EqualNoCase16(RegView(m_path.GetBuffer()), RegView(path));
     if (m_hasPath && differs) {
       m_entries.clear();
       m_path.Empty();
@@ -372,7 +372,7 @@ bool CRegistry::Open(const kyWChar* path, HKEY root, uint32_t access, bool quick
   plat::RegistryStore* store = plat::Registry(root);
   if (!store)
     return false;
-  std::u16string_view p = View(path);
+  std::u16string_view p = RegView(path);
   bool ok = (m_flags & CREG_CREATE) ? store->CreateKey(p) : store->KeyExists(p);
   if (!ok)
     return false;
@@ -434,9 +434,9 @@ bool CRegistry::Refresh()
 
 CRegEntry& CRegistry::operator[](const kyWChar* name)
 {
-  std::u16string_view n = View(name);
+  std::u16string_view n = RegView(name);
   for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
-    if (plat::EqualNoCase16(View((*it)->GetName()), n))
+    if (plat::EqualNoCase16(RegView((*it)->GetName()), n))
       return **it;
   m_entries.push_back(std::make_unique<CRegEntry>(this, name));
   return *m_entries.back();
@@ -447,7 +447,7 @@ bool CRegistry::DeleteKey()
   bool deleted = false;
   plat::RegistryStore* store = plat::Registry(m_root);
   if (store && m_hasPath && !m_path.IsEmpty())
-    deleted = store->DeleteKey(View(m_path.GetBuffer()));
+    deleted = store->DeleteKey(RegView(m_path.GetBuffer()));
   Close();
   return deleted;
 }
@@ -467,6 +467,6 @@ bool CRegistry::SubKeyExists(const kyWChar* name)
     return false;
   std::u16string sub = m_openPath;
   sub += u'\\';
-  sub += View(name);
+  sub += RegView(name);
   return store->KeyExists(sub);
 }

@@ -13,7 +13,7 @@ using qelrec::Live;
 namespace {
 
 // The live definition of an id, null for 0 or a freed one.
-qelValDef_C* i_Def(qelStore_C* store, int32_t id) { return Live<qelValDef_C>(store, qelUT_ValD, id); }
+qelValDef_C* i_CreateDef(qelStore_C* store, int32_t id) { return Live<qelValDef_C>(store, qelUT_ValD, id); }
 
 // The first style relation that starts at the object; null when none.
 qelRelation_C* i_StyleRelation(qelStore_C* store, const qelObj_C* obj) {
@@ -56,12 +56,12 @@ qelValDef_C* qelProj_C::CreateValDef(const kyWChar* name, qelType_C* type, uint8
   if (!after) {
     // The end of the type's own chain.
     uint32_t limit = qelrec::WalkLimit(type, qelUT_ValD);
-    for (qelValDef_C* d = i_Def(m_store, type->fValID); d && limit--; d = i_Def(m_store, d->fNextID)) after = d;
+    for (qelValDef_C* d = i_CreateDef(m_store, type->fValID); d && limit--; d = i_CreateDef(m_store, d->fNextID)) after = d;
   }
   qelValDef_C* def = m_store->CreateValDef(qelUT_ValD, name, type, kind, after, hidden ? 128 : 0);
   // Inserted before a later definition: that one's back link names it now.
   if (def) {
-    if (qelValDef_C* next = i_Def(m_store, def->fNextID)) next->SetPrevID(def->fID, true);
+    if (qelValDef_C* next = i_CreateDef(m_store, def->fNextID)) next->SetPrevID(def->fID, true);
   }
   return def;
 }

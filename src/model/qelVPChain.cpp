@@ -22,7 +22,7 @@ bool i_FindInChain(const qelLine_C* line, const qelVP_C* vp, qelVP_C** before) {
 
 // Takes vp out of the line's chain, before being the via point ahead of it;
 // true when the line's own ends changed (the caller saves the line).
-bool i_Unlink(qelLine_C* line, const qelVP_C* vp, qelVP_C* before) {
+bool i_ChainUnlink(qelLine_C* line, const qelVP_C* vp, qelVP_C* before) {
   bool changed = false;
   if (before)
     before->SetVPID(vp->fVPID, true);
@@ -95,7 +95,7 @@ void qelVP_C::Delete() {
   }
   if (qelLine_C* line = GetLine()) {
     qelVP_C* before;
-    if (i_FindInChain(line, this, &before) && i_Unlink(line, this, before)) line->Save();
+    if (i_FindInChain(line, this, &before) && i_ChainUnlink(line, this, before)) line->Save();
   }
   store->DeleteObject(this);
 }
@@ -111,7 +111,7 @@ void qelVP_C::MoveAfter(qelVP_C* after) {
   if (!i_FindInChain(line, this, &before)) return;
   if (after && !i_FindInChain(line, after, &afterBefore)) return;
   // Out...
-  bool changed = i_Unlink(line, this, before);
+  bool changed = i_ChainUnlink(line, this, before);
   // ...and back in.
   if (after) {
     SetVPID(after->fVPID, true);

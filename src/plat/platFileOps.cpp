@@ -22,13 +22,13 @@ namespace {
 
 thread_local uint32_t t_lastError = 0;
 
-bool Fail(const std::error_code& ec)
+bool FileOpFail(const std::error_code& ec)
 {
   t_lastError = static_cast<uint32_t>(ec.value());
   return false;
 }
 
-bool Fail(int err)
+bool FileOpFail(int err)
 {
   t_lastError = static_cast<uint32_t>(err);
   return false;
@@ -129,7 +129,7 @@ bool LinuxFileOps::ListDir(const std::string& dir, std::vector<FileEntry>& entri
   std::error_code ec;
   fs::directory_iterator it(dir, ec), end;
   if (ec)
-    return Fail(ec);
+    return FileOpFail(ec);
   for (; it != end; it.increment(ec)) {
     std::error_code e2;
     fs::file_status st = it->status(e2);
@@ -144,7 +144,7 @@ bool LinuxFileOps::ListDir(const std::string& dir, std::vector<FileEntry>& entri
     entries.push_back(EntryOf(it->path(), st, size));
   }
   if (ec)
-    return Fail(ec);
+    return FileOpFail(ec);
   return true;
 }
 
@@ -155,7 +155,7 @@ bool LinuxFileOps::Stat(const std::string& path, FileEntry& entry)
   if (ec || st.type() == fs::file_type::not_found) {
     st = fs::symlink_status(path, ec);
     if (ec || st.type() == fs::file_type::not_found)
-      return Fail(ec ? ec.value() : ENOENT);
+      return FileOpFail(ec ? ec.value() : ENOENT);
   }
   uint64_t size = 0;
   if (fs::is_regular_file(st)) {
@@ -173,18 +173,18 @@ bool LinuxFileOps::CopyFile(const std::string& from, const std::string& to)
   std::error_code ec;
   fs::file_status src = fs::status(from, ec);
   if (ec)
-    return Fail(ec);
+    return FileOpFail(ec);
   if (fs::is_directory(src))
-    return Fail(EISDIR);
+    return FileOpFail(EISDIR);
   if (fs::is_directory(fs::status(to, ec)))
-    return Fail(EISDIR);
+    return FileOpFail(EISDIR);
   fs::path target(to);
   fs::path dir = target.parent_path();
   std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/" +
                      SaveTempPrefix(target.filename().string()) + "XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0)
-    return Fail(errno);
+    return FileOpFail(errno);
   close(fd);
   fs::copy_file(from, tmpl, fs::copy_options::overwrite_existing, ec);
   if (!ec)
@@ -194,7 +194,7 @@ bool LinuxFileOps::CopyFile(const std::string& from, const std::string& to)
   if (ec) {
     std::error_code ignored;
     fs::remove(tmpl, ignored);
-    return Fail(ec);
+    return FileOpFail(ec);
   }
   return true;
 }
@@ -203,24 +203,24 @@ bool LinuxFileOps::CopyTree(const std::string& from, const std::string& to)
 {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(from, ec)))
-    return Fail(ec ? ec.value() : ENOTDIR);
+    return FileOpFail(ec ? ec.value() : ENOTDIR);
   // A copy into the tree itself would never end.
   fs::path a = fs::weakly_canonical(from, ec);
   fs::path b = fs::weakly_canonical(to, ec);
   if (!ec) {
     auto rel = b.lexically_relative(a);
     if (!rel.empty() && *rel.begin() != "..")
-      return Fail(EINVAL);
+      return FileOpFail(EINVAL);
   }
   fs::create_directories(to, ec);
   if (ec)
-    return Fail(ec);
+    return FileOpFail(ec);
   fs::copy(from, to,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing |
              fs::copy_options::copy_symlinks,
            ec);
   if (ec)
-    return Fail(ec);
+    return FileOpFail(ec);
   return true;
 }
 
@@ -228,16 +228,16 @@ bool LinuxFileOps::Rename(const std::string& from, const std::string& to)
 {
   std::error_code ec;
   fs::rename(from, to, ec);
-  return ec ? Fail(ec) : true;
+  return ec ? FileOpFail(ec) : true;
 }
 
 bool LinuxFileOps::RemoveFile(const std::string& path)
 {
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(path, ec)))
-    return Fail(EISDIR);
+    return FileOpFail(EISDIR);
   if (!fs::remove(path, ec))
-    return Fail(ec ? ec.value() : ENOENT);
+    return FileOpFail(ec ? ec.value() : ENOENT);
   return true;
 }
 
@@ -246,16 +246,16 @@ bool LinuxFileOps::RemoveTree(const std::string& path)
   std::error_code ec;
   fs::file_status st = fs::symlink_status(path, ec);
   if (ec || st.type() == fs::file_type::not_found)
-    return Fail(ENOENT);
+    return FileOpFail(ENOENT);
   fs::remove_all(path, ec);
-  return ec ? Fail(ec) : true;
+  return ec ? FileOpFail(ec) : true;
 }
 
 bool LinuxFileOps::CreateDir(const std::string& path)
 {
   std::error_code ec;
   if (!fs::create_directory(path, ec))
-    return Fail(ec ? ec.value() : EEXIST);
+    return FileOpFail(ec ? ec.value() : EEXIST);
   return true;
 }
 
@@ -263,7 +263,7 @@ bool LinuxFileOps::CreatePrivateDir(const std::string& path)
 {
   // mkdir's mode is cut by the umask, never widened: 0700 stays 0700 or less.
   if (::mkdir(path.c_str(), 0700) != 0)
-    return Fail(errno);
+    return FileOpFail(errno);
   return true;
 }
 
@@ -272,16 +272,16 @@ bool LinuxFileOps::CreateDirs(const std::string& path)
   std::error_code ec;
   fs::create_directories(path, ec);
   if (ec)
-    return Fail(ec);
+    return FileOpFail(ec);
   if (!fs::is_directory(path, ec))
-    return Fail(ENOTDIR);
+    return FileOpFail(ENOTDIR);
   return true;
 }
 
 bool LinuxFileOps::RemoveDir(const std::string& path)
 {
   if (rmdir(path.c_str()) != 0)
-    return Fail(errno);
+    return FileOpFail(errno);
   return true;
 }
 
@@ -290,7 +290,7 @@ bool LinuxFileOps::SetReadOnly(const std::string& path, bool readOnly)
   std::error_code ec;
   fs::permissions(path, fs::perms::owner_write,
                   readOnly ? fs::perm_options::remove : fs::perm_options::add, ec);
-  return ec ? Fail(ec) : true;
+  return ec ? FileOpFail(ec) : true;
 }
 
 namespace {
@@ -322,12 +322,12 @@ bool LinuxFileOps::SyncFiles(const std::vector<WrittenFile>& files)
     struct stat st;
     if (f.folderFd >= 0 && ::fstat(f.folderFd, &st) == 0 && SyncsWholeFileSystem(f.folderFd)) {
       if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-      if (::syncfs(f.folderFd) != 0) return Fail(errno);
+      if (::syncfs(f.folderFd) != 0) return FileOpFail(errno);
       synced.push_back(st.st_dev);
       continue;
     }
-    if (f.fd < 0) return Fail(EBADF);
-    if (::fsync(f.fd) != 0) return Fail(errno);
+    if (f.fd < 0) return FileOpFail(EBADF);
+    if (::fsync(f.fd) != 0) return FileOpFail(errno);
   }
   return true;
 }
@@ -337,7 +337,7 @@ std::string LinuxFileOps::CurrentDir()
   std::error_code ec;
   fs::path p = fs::current_path(ec);
   if (ec) {
-    Fail(ec);
+    FileOpFail(ec);
     return std::string();
   }
   return p.string();
@@ -346,7 +346,7 @@ std::string LinuxFileOps::CurrentDir()
 bool LinuxFileOps::SetCurrentDir(const std::string& path)
 {
   if (chdir(path.c_str()) != 0)
-    return Fail(errno);
+    return FileOpFail(errno);
   return true;
 }
 

@@ -18,7 +18,7 @@ struct Jp2Mem {
   char message[160];
 };
 
-OPJ_SIZE_T MemRead(void* buf, OPJ_SIZE_T n, void* user)
+OPJ_SIZE_T Jp2MemRead(void* buf, OPJ_SIZE_T n, void* user)
 {
   Jp2Mem* m = static_cast<Jp2Mem*>(user);
   if (m->pos >= m->size) return OPJ_SIZE_T(-1);
@@ -41,7 +41,7 @@ OPJ_OFF_T MemSkip(OPJ_OFF_T n, void* user)
   return OPJ_OFF_T(step);
 }
 
-OPJ_BOOL MemSeek(OPJ_OFF_T off, void* user)
+OPJ_BOOL Jp2MemSeek(OPJ_OFF_T off, void* user)
 {
   Jp2Mem* m = static_cast<Jp2Mem*>(user);
   if (off < 0 || uint64_t(off) > m->size) return OPJ_FALSE;
@@ -49,7 +49,7 @@ OPJ_BOOL MemSeek(OPJ_OFF_T off, void* user)
   return OPJ_TRUE;
 }
 
-void OnError(const char* msg, void* user)
+void Jp2OnError(const char* msg, void* user)
 {
   Jp2Mem* m = static_cast<Jp2Mem*>(user);
   if (m->message[0] || !msg) return;
@@ -58,7 +58,7 @@ void OnError(const char* msg, void* user)
   while (n > 0 && (m->message[n - 1] == '\n' || m->message[n - 1] == '\r')) m->message[--n] = 0;
 }
 
-void Quiet(const char*, void*) {}
+void Jp2Quiet(const char*, void*) {}
 
 // A sample scaled to 8 bits.
 // x and y count on the reference grid, from the picture's origin.
@@ -134,17 +134,17 @@ ImageResult DecodeJp2(const uint8_t* data, size_t size, Image& out, const Decode
   if (!stream) return ImageResult::Fail(ImageStatus::NoMemory);
   opj_stream_set_user_data(stream, &mem, nullptr);
   opj_stream_set_user_data_length(stream, size);
-  opj_stream_set_read_function(stream, MemRead);
+  opj_stream_set_read_function(stream, Jp2MemRead);
   opj_stream_set_skip_function(stream, MemSkip);
-  opj_stream_set_seek_function(stream, MemSeek);
+  opj_stream_set_seek_function(stream, Jp2MemSeek);
   opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
   if (!codec) {
     opj_stream_destroy(stream);
     return ImageResult::Fail(ImageStatus::NoMemory);
   }
-  opj_set_error_handler(codec, OnError, &mem);
-  opj_set_warning_handler(codec, Quiet, nullptr);
-  opj_set_info_handler(codec, Quiet, nullptr);
+  opj_set_error_handler(codec, Jp2OnError, &mem);
+  opj_set_warning_handler(codec, Jp2Quiet, nullptr);
+  opj_set_info_handler(codec, Jp2Quiet, nullptr);
   opj_dparameters_t params;
   opj_set_default_decoder_parameters(&params);
   opj_image_t* img = nullptr;

@@ -61,7 +61,7 @@ bool ReadAll(int fd, unsigned char* out, size_t n)
   return true;
 }
 
-bool WriteAll(int fd, const unsigned char* in, size_t n)
+bool SecretWriteAll(int fd, const unsigned char* in, size_t n)
 {
   size_t put = 0;
   while (put < n) {
@@ -108,7 +108,7 @@ bool CreateKeyFile(const std::string& path)
     return false;
   unsigned char key[kKeySize];
   bool ok = RAND_bytes(key, static_cast<int>(kKeySize)) == 1 && fchmod(fd, 0600) == 0 &&
-            WriteAll(fd, key, kKeySize) && fsync(fd) == 0;
+            SecretWriteAll(fd, key, kKeySize) && fsync(fd) == 0;
   OPENSSL_cleanse(key, sizeof key);
   ok = close(fd) == 0 && ok;
   if (ok && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST)

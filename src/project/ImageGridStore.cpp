@@ -31,7 +31,7 @@ bool EqualNoCase(const kyWStr_C& a, const kyWChar* b)
 }
 
 // The name up to its last dot; the whole name when it has none.
-kyWStr_C TitleOf(const kyWChar* name)
+kyWStr_C GridTitleOf(const kyWChar* name)
 {
   const kyWChar* dot = kyWcsRChr(name, nullptr, u'.');
   if (!dot) return kyWStr_C(name);
@@ -93,7 +93,7 @@ void ImageGridStore_C::Load()
     const CFileInfo& info = list[i];
     if (info.IsDirectory() != folderMode) continue;
     kyWStr_C name = info.GetFileName();
-    i_Push(name.GetBuffer(), TitleOf(name.GetBuffer()).GetBuffer(), stSaved);
+    i_Push(name.GetBuffer(), GridTitleOf(name.GetBuffer()).GetBuffer(), stSaved);
   }
 }
 
@@ -103,7 +103,7 @@ kyWStr_C ImageGridStore_C::AllocateName(const kyWChar* imagePath)
   const kyWChar* base = path;
   for (const kyWChar* p = path; *p; ++p)
     if (*p == u'/' || *p == u'\\') base = p + 1;
-  kyWStr_C title = TitleOf(base);
+  kyWStr_C title = GridTitleOf(base);
   // These would name the grid folder's parent or the folder itself.
   if (title.IsEmpty() || title == u"." || title == u"..") return kyWStr_C();
 

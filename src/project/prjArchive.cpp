@@ -67,7 +67,7 @@ bool IsDatabaseSideFile(const kyWStr_C& name)
   return false;
 }
 
-bool IsFolderName(const kyWStr_C& name)
+bool ArchiveIsFolderName(const kyWStr_C& name)
 {
   if (name.IsEmpty() || name == u"." || name == u"..") return false;
   return !kyWcsChr(name.GetBuffer(), u'/') && !kyWcsChr(name.GetBuffer(), u'\\');
@@ -87,7 +87,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }
-  if (!IsFolderName(base)) {
+  if (!ArchiveIsFolderName(base)) {
     code = PRJ_ERR_CREATE_DIR;
     return kyWStr_C();
   }

@@ -13,9 +13,9 @@ namespace {
 // Segments end once a point lies more than this far from the segment's first one.
 constexpr double kSegmentKm = 0.2;
 constexpr double kMaxSegmentGrade = 20.0;
-constexpr int64_t kUnitsPerSecond = 10000000;
+constexpr int64_t kDriftUnitsPerSecond = 10000000;
 // Two marked points closer than this in time take the points between them along.
-constexpr int64_t kDriftWindow = 120 * kUnitsPerSecond;
+constexpr int64_t kDriftWindow = 120 * kDriftUnitsPerSecond;
 
 }  // namespace
 
@@ -79,7 +79,7 @@ int RemoveDriftPoints(qelLine_C* line)
   TrackPointStat_S* a = BuildTrackPointArray(line, n);
   if (!a) return 0;
   for (int i = 0; i + 1 < n; ++i) {
-    int64_t seconds = (a[i + 1].timeOffset - a[i].timeOffset) / kUnitsPerSecond;
+    int64_t seconds = (a[i + 1].timeOffset - a[i].timeOffset) / kDriftUnitsPerSecond;
     double dd = a[i + 1].distance - a[i].distance;
     double v = prjRecordedSpeed(a, i + 1);
     if (v <= 0) v = 2;

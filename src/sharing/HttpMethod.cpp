@@ -327,7 +327,7 @@ bool IsCredentialChar(char c)
   return IsNameChar(c) || c == '+' || c == '/' || c == '=' || c == '.' || c == '~';
 }
 
-bool EqualsNoCase(const std::string& text, size_t at, size_t n, const char* word)
+bool HeaderEqualsNoCase(const std::string& text, size_t at, size_t n, const char* word)
 {
   if (n != std::strlen(word))
     return false;
@@ -347,7 +347,7 @@ bool EqualsNoCase(const std::string& text, size_t at, size_t n, const char* word
 // filename=, or header lines such as Content-Type:). npos otherwise.
 size_t PartValueAt(const std::string& text, size_t nameStart, size_t afterQuote)
 {
-  if (nameStart < 6 || !EqualsNoCase(text, nameStart - 6, 5, "name=") ||
+  if (nameStart < 6 || !HeaderEqualsNoCase(text, nameStart - 6, 5, "name=") ||
       (text[nameStart - 1] != '"' && text[nameStart - 1] != '\''))
     return std::string::npos;
   if (text.compare(afterQuote, 4, "\r\n\r\n") == 0)
@@ -378,8 +378,8 @@ void BlotNamedValues(std::string& text)
     while (end < text.size() && IsNameChar(text[end]))
       ++end;
     i = end;
-    if (EqualsNoCase(text, nameStart, end - nameStart, "basic") ||
-        EqualsNoCase(text, nameStart, end - nameStart, "bearer")) {
+    if (HeaderEqualsNoCase(text, nameStart, end - nameStart, "basic") ||
+        HeaderEqualsNoCase(text, nameStart, end - nameStart, "bearer")) {
       size_t p = end;
       while (p < text.size() && IsBlank(text[p]))
         ++p;

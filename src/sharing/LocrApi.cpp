@@ -12,7 +12,7 @@
 
 namespace {
 
-using Doc = std::unique_ptr<xmlDoc, share::DocFree>;
+using LocrDoc = std::unique_ptr<xmlDoc, share::DocFree>;
 
 std::string Url(const char* path) { return GetSharingOptions().GetLocrUrl() + path; }
 
@@ -24,7 +24,7 @@ std::string Degrees(double value) { return kyFmtA("%g", value); }
 
 int locrReadStatus(const std::string& reply)
 {
-  Doc doc(share::ParseReply(reply, Url("/api/")));
+  LocrDoc doc(share::ParseReply(reply, Url("/api/")));
   if (!doc)
     return WAPI_NO_REPLY;
   std::string status;

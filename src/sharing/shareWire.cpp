@@ -68,7 +68,7 @@ size_t ReadBody(char* out, size_t size, size_t count, void* user)
   return n;
 }
 
-bool Run(Request& r, const std::string& url, std::string& reply, long* status,
+bool WireRun(Request& r, const std::string& url, std::string& reply, long* status,
          const std::vector<std::string>& secrets = {})
 {
   if (status)
@@ -208,7 +208,7 @@ bool HttpGet(const std::string& url, std::string& reply, long* status)
 {
   Request r;
   r.curl = plat::HttpNewHandle("http,https", GetSharingOptions().GetHttpCaBundle());
-  return Run(r, url, reply, status);
+  return WireRun(r, url, reply, status);
 }
 
 bool HttpPostBuffer(const std::string& url, const std::string& contentType, const std::string& body,
@@ -228,7 +228,7 @@ bool HttpPostBuffer(const std::string& url, const std::string& contentType, cons
   curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
   r.headers = curl_slist_append(r.headers, ("Content-Type: " + contentType).c_str());
   r.headers = curl_slist_append(r.headers, "Expect:");
-  return Run(r, url, reply, status, FormSecrets(body));
+  return WireRun(r, url, reply, status, FormSecrets(body));
 }
 
 xmlDocPtr ParseReply(const std::string& reply, const std::string& baseUrl)

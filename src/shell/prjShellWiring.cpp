@@ -166,8 +166,8 @@ void InstallProjectShell()
   SetCmdObjGetter(cmdSlotProject, []() -> cmdObj_V* { return g_PrjCmdObj(); });
   SetCmdObjGetter(cmdSlotOptions, []() -> cmdObj_V* { return g_ToolCmdObj(); });
   SetCmdObjGetter(cmdSlotHelp, []() -> cmdObj_V* { return g_HelpCmdObj(); });
-  // The project code's services, then the photo library's display bias over
-  // the plain one.
+  // The project code's services; the display bias among them is the photo
+  // library's.
   InstallPrjServices();
   WirePhotoLibrary();
   AppServices_S& app = appServices();

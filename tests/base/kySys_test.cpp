@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -128,12 +129,17 @@ TEST(kySys, FileWrappers)
 
 TEST(kySys, ClockIsMonotonicMilliseconds)
 {
+  // Bracketed by the standard monotonic clock: kyClock's step can be no
+  // longer than the time that really passed around it, however long a loaded
+  // machine stalls, and no shorter than the sleep.
+  const auto before = std::chrono::steady_clock::now();
   int64_t a = kyClock();
   usleep(20000);
   int64_t b = kyClock();
+  const auto passed = std::chrono::steady_clock::now() - before;
   EXPECT_GE(a, 0);
   EXPECT_GE(b - a, 19);
-  EXPECT_LT(b - a, 60000);  // only a stopped clock fails; a loaded machine can stall
+  EXPECT_LE(b - a, std::chrono::duration_cast<std::chrono::milliseconds>(passed).count() + 1);
 }
 
 TEST(kyPathSplit, NamesOfPaths)

@@ -80,7 +80,7 @@ TEST(SerialPortExtra, AttachAndDetachHandTheDescriptorOver)
   CSerialPort& port = held.port;
   EXPECT_EQ(port.GetPath(), pty.slavePath());
   COMMTIMEOUTS t;
-  t.ReadTotalTimeoutConstant = 60000;
+  t.ReadTotalTimeoutConstant = testenv::kWaitMs;  // only bounds a broken read
   ASSERT_TRUE(port.SetTimeouts(t));
   ASSERT_TRUE(pty.Write("ab"));
   char in[2] = {};

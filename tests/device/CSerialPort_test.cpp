@@ -254,11 +254,17 @@ TEST(SerialPort, WaitsCallTheIdlePumpOnTheMainThreadOnly)
     std::thread other([&] { p.port.Read(&c, 1); });
     other.join();
   }
-  idleHooks().pump = [] { ++calls; };
+  // The pump sends the byte the read waits for: the read on the main thread
+  // ends once the pump has run, and only a hang reaches its deadline.
+  idleHooks().pump = [&p] {
+    if (calls++ == 0)
+      p.pty.Write("p");
+  };
   std::thread other([&] { p.port.Read(&c, 1); });
   other.join();
   EXPECT_EQ(calls.load(), 0);
-  p.port.Read(&c, 1);
+  p.SetReadTimeouts(0, 0, testenv::kWaitMs);
+  EXPECT_EQ(p.port.Read(&c, 1), 1);
   EXPECT_GT(calls.load(), 0);
   idleHooks().pump = before;
 }
@@ -268,7 +274,8 @@ TEST(SerialPortDeathTest, AWaitOnTheMainThreadWithNoPumpStopsNamingIt)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto run = [] {
     OpenPort p;
-    p.SetReadTimeouts(0, 0, 50);
+    // The empty pump stops the read at its first wait; only a hang reaches the deadline.
+    p.SetReadTimeouts(0, 0, testenv::kWaitMs);
     idleHooks().pump = nullptr;
     char c;
     p.port.Read(&c, 1);

@@ -236,14 +236,15 @@ TEST(NmeaReceiver, LiveStreamOnAPort)
   ASSERT_TRUE(rx.GetLatLon(lat, lon));
   EXPECT_GT(lat, 48.0);
 
-  // Silence shows on the device clock.
-  EXPECT_FALSE(rx.IsSilent(2000));
+  // Silence shows on the device clock; a sentence has just come, so only a
+  // hang could make the line look silent this long.
+  EXPECT_FALSE(rx.IsSilent(testenv::kWaitMs));
   EXPECT_TRUE(WaitFor([&] { return rx.IsSilent(200); }));
 
   // Closing stops the reader promptly; later sentences reach nobody.
   auto start = std::chrono::steady_clock::now();
   rx.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testenv::kWaitMs));
   EXPECT_FALSE(rx.IsConnected());
   const int raw = client.raw.load();
   const std::string later = Sentence("GPGGA,123519,1000.0000,S,01000.0000,W,1,08,0.9,5.0,M,,M,,");
@@ -295,7 +296,7 @@ TEST(NmeaReceiver, TalkerHangingUpDoesNotHangTheReader)
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto start = std::chrono::steady_clock::now();
   rx.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testenv::kWaitMs));
 }
 
 namespace {

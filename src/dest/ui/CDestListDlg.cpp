@@ -31,7 +31,7 @@
 
 namespace {
 
-qelPOI_C* POI(const qelObjKey_S& key)
+qelPOI_C* DestListPOI(const qelObjKey_S& key)
 {
   return qelResolveAs<qelPOI_C>(key, qelUT_POI);
 }
@@ -170,7 +170,7 @@ void CDestListDlg::i_SetInfo(const QString& brief, const QString& description, c
 void CDestListDlg::ShowItemInfo(const qelObjKey_S& poi)
 {
   CDestMgr& mgr = CDestMgr::g_DestMgr();
-  qelPOI_C* p = POI(poi);
+  qelPOI_C* p = DestListPOI(poi);
   if (!mgr.IsDestObject(p))
     return;
   if (CDestItem* item = mgr.FindByPOI(p))
@@ -248,7 +248,7 @@ bool CDestListDlg::IsTimerActive(int id) const
 
 CDestItem* CDestListDlg::i_EditTarget(int id) const
 {
-  qelPOI_C* poi = POI(m_editTarget[id - kBriefTimer]);
+  qelPOI_C* poi = DestListPOI(m_editTarget[id - kBriefTimer]);
   return poi ? CDestMgr::g_DestMgr().FindByPOI(poi) : nullptr;
 }
 

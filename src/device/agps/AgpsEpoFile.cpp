@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int64_t kGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC, as the status query counts
-constexpr uint32_t kSecondsPerWeek = 604800;
+constexpr int64_t kEpoGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC, as the status query counts
+constexpr uint32_t kEpoSecondsPerWeek = 604800;
 // GPS hours at 2000-01-01 and 2100-01-01.
 constexpr uint32_t kMinPlausibleHours = 175200;
 constexpr uint32_t kMaxPlausibleHours = 1051800;
@@ -57,11 +57,11 @@ uint32_t EpoRecordTime(const uint8_t* record)
 void EpoRecordWeekSecond(const uint8_t* record, int& week, int& second)
 {
   const uint32_t t = EpoRecordTime(record);
-  week = int(uint16_t(t / kSecondsPerWeek));
-  second = int(t % kSecondsPerWeek);
+  week = int(uint16_t(t / kEpoSecondsPerWeek));
+  second = int(t % kEpoSecondsPerWeek);
 }
 
-int64_t EpoTimeValue(int week, int second) { return kGpsEpoch + int64_t(week) * kSecondsPerWeek + second; }
+int64_t EpoTimeValue(int week, int second) { return kEpoGpsEpoch + int64_t(week) * kEpoSecondsPerWeek + second; }
 
 bool EpoFirstRecordTime(FILE* file, int& week, int& second)
 {

@@ -11,13 +11,13 @@ namespace {
 constexpr int kIdentifyState = 1;
 constexpr int kWarmUpPollMs = 50;
 
-void OnZev(CLoggerProtocol& e)
+void ProbeOnZev(CLoggerProtocol& e)
 {
   if (e.CurrentWait() == kIdentifyState && std::strncmp(e.Field(1).GetBuffer(), "PZEV001", 7) == 0)
     e.CompleteWait(kIdentifyState);
 }
 
-const LoggerReplyHandlers_S kProbeReplies = {nullptr, OnZev, nullptr};
+const LoggerReplyHandlers_S kProbeReplies = {nullptr, ProbeOnZev, nullptr};
 
 }  // namespace
 

@@ -219,7 +219,7 @@ int ChunkPosition(int start, int max, uint32_t done, uint32_t total)
   return pos < start ? start : pos;
 }
 
-DeviceResult Finish(DeviceProgress_S& p, DeviceResult result)
+DeviceResult DownloadFinish(DeviceProgress_S& p, DeviceResult result)
 {
   p.pos = p.max;
   p.Report(DEVPROG_READ_LOG);
@@ -320,9 +320,9 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
     return result;
   TakeDeviceName(settings, deviceName);
   if (settings.logRecordCount < 1)
-    return Finish(progress, DEVRES_OK);
+    return DownloadFinish(progress, DEVRES_OK);
   if (UseLogDownloadReplies(e) != 0)
-    return Finish(progress, DEVRES_NO_CONNECTION);
+    return DownloadFinish(progress, DEVRES_NO_CONNECTION);
 
   // The logger stops logging while its memory is read.
   e.SetLogSwitch(false);
@@ -392,7 +392,7 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
     e.SetPacedSend(false);
   }
   e.SetLogSwitch(true);
-  return Finish(progress, result);
+  return DownloadFinish(progress, result);
 }
 
 DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSettings_S& settings,
@@ -407,9 +407,9 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSetti
     return result;
   TakeDeviceName(settings, deviceName);
   if (settings.logRecordCount < 1 || settings.memoryUsed <= 1)
-    return Finish(progress, DEVRES_OK);
+    return DownloadFinish(progress, DEVRES_OK);
   if (UseLogDownloadReplies(e) != 0)
-    return Finish(progress, DEVRES_NO_CONNECTION);
+    return DownloadFinish(progress, DEVRES_NO_CONNECTION);
 
   // The wrapped family's log starts at 0x10000.
   const uint32_t base = 0x10000;
@@ -427,5 +427,5 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSetti
       }
     }
   }
-  return Finish(progress, result);
+  return DownloadFinish(progress, result);
 }

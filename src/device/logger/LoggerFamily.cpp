@@ -93,7 +93,7 @@ constexpr LoggerReplyTable_S Table(const ReplyRule_S (&rules)[N])
 
 
 // The wait states of the commands are those their family's reply tables complete.
-constexpr LoggerFamily_S kMain{
+constexpr LoggerFamily_S kMainFamily{
     false,
     {"PMTK182,2,9", 149}, 1000,
     {"PMTK182,2,8", 145},
@@ -106,7 +106,7 @@ constexpr LoggerFamily_S kMain{
     Table(kMainMtk), Table(kMainZev), Table(kMainWexlan),
 };
 
-constexpr LoggerFamily_S kWrapped{
+constexpr LoggerFamily_S kWrappedFamily{
     true,
     {"PZEV182,2,9", 87}, 3000,
     {"PZEV182,2,8", 129},
@@ -121,5 +121,5 @@ constexpr LoggerFamily_S kWrapped{
 
 }  // namespace
 
-const LoggerFamily_S& LoggerMainFamily() { return kMain; }
-const LoggerFamily_S& LoggerWrappedFamily() { return kWrapped; }
+const LoggerFamily_S& LoggerMainFamily() { return kMainFamily; }
+const LoggerFamily_S& LoggerWrappedFamily() { return kWrappedFamily; }

@@ -4,8 +4,8 @@
 
 namespace {
 
-enum State {
-  kIdle = 0,       // waiting for "$"
+enum LineState {
+  kLineIdle = 0,   // waiting for "$"
   kAfterLine = 1,  // after a complete sentence: anything but "$" or a line end is noise
   kBody = 2,
   kSum1 = 3,
@@ -32,7 +32,7 @@ std::vector<kyAStr_C> LoggerFramer::TakeFields()
 
 void LoggerFramer::Reset()
 {
-  m_state = kIdle;
+  m_state = kLineIdle;
   m_fieldLength = 0;
   m_checksum = 0;
   m_runningXor = 0;
@@ -60,7 +60,7 @@ bool LoggerFramer::Push(uint8_t b)
   if (m_state == kComplete)
     m_state = kAfterLine;
   switch (m_state) {
-    case kIdle:
+    case kLineIdle:
     case kAfterLine:
       m_fields.clear();
       if (b == '$') {
@@ -126,7 +126,7 @@ bool LoggerFramer::Push(uint8_t b)
   if (m_state == kDrop) {
     m_fields.clear();
     m_fieldLength = 0;
-    m_state = kIdle;
+    m_state = kLineIdle;
   }
   return false;
 }

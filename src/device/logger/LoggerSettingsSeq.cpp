@@ -152,7 +152,7 @@ DeviceResult ReadCriteria(CLoggerProtocol& e, const DeviceModel_S& row, DeviceSe
   return DEVRES_OK;
 }
 
-std::vector<std::string> SplitFields(const char* text)
+std::vector<std::string> SettingsSplitFields(const char* text)
 {
   std::vector<std::string> out;
   std::string field;
@@ -376,7 +376,7 @@ kyAStr_C FormatDatedSchedule(const LogSchedule_S& schedule)
 
 void ParseDatedSchedule(const char* text, LogSchedule_S& schedule)
 {
-  const std::vector<std::string> f = SplitFields(text);
+  const std::vector<std::string> f = SettingsSplitFields(text);
   const int n = kyAtoI(f[0].c_str());
   tzset();
   for (int i = 0; i < n && static_cast<size_t>(3 * i + 3) < f.size(); ++i) {
@@ -414,7 +414,7 @@ kyAStr_C FormatWeeklySchedule(const LogSchedule_S& schedule)
 
 void ParseWeeklySchedule(const char* text, LogSchedule_S& schedule)
 {
-  const std::vector<std::string> f = SplitFields(text);
+  const std::vector<std::string> f = SettingsSplitFields(text);
   for (size_t i = 1; i + 2 < f.size(); i += 3) {
     uint8_t days = 0;
     for (char c : f[i])

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "CPDlg.h"
+#include "testWait.h"
 #include "uiTestApp.h"
 
 namespace {
@@ -35,8 +36,8 @@ protected:
 };
 
 // Reports progress on the calling thread, as a long command does, until the
-// dialog is cancelled or the time is up; returns the milliseconds it ran.
-qint64 WorkUntilCancelled(CPDlgRunner& runner, int limitMs)
+// dialog is cancelled or the time is up.
+void WorkUntilCancelled(CPDlgRunner& runner, int limitMs)
 {
   QElapsedTimer t;
   t.start();
@@ -45,7 +46,6 @@ qint64 WorkUntilCancelled(CPDlgRunner& runner, int limitMs)
     runner.SetPos(i++ % 100);
     QThread::msleep(2);
   }
-  return t.elapsed();
 }
 
 class ProgressDlg : public ::testing::Test {
@@ -79,14 +79,14 @@ TEST_F(ProgressDlg, AppearsOneSecondAfterStartAndOnlyThen)
   runner.Start();
   QElapsedTimer t;
   t.start();
-  while (!runner.GetDialog()->isVisible() && t.elapsed() < 60000) {
+  while (!runner.GetDialog()->isVisible() && t.elapsed() < testenv::kWaitMs) {
     runner.SetPos(10);
     QThread::msleep(5);
   }
-  // Never before the second; the upper bound only catches a dialog that
-  // waits for something else (a loaded machine can stall for seconds).
+  // Never before the second; the deadline only catches a dialog that waits
+  // for something else (a loaded machine can stall for seconds).
+  ASSERT_TRUE(runner.GetDialog()->isVisible());
   EXPECT_GE(t.elapsed(), 950);
-  EXPECT_LT(t.elapsed(), 30000);
   EXPECT_EQ(counter.shows, 1);
   EXPECT_EQ(runner.GetDialog()->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(QApplication::activeModalWidget(), runner.GetDialog());
@@ -158,9 +158,8 @@ TEST_F(ProgressDlg, CancelReachesWorkThatRunsOnTheUserInterfaceThread)
   });
   user.start(10);
   runner.Start();
-  qint64 ran = WorkUntilCancelled(runner, 60000);
+  WorkUntilCancelled(runner, testenv::kWaitMs);
   EXPECT_TRUE(runner.IsCancelled());
-  EXPECT_LT(ran, 60000);
 }
 
 TEST_F(ProgressDlg, UpdatesFromAnotherThreadArriveOnTheUserInterfaceThread)

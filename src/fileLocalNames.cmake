@@ -1,0 +1,236 @@
+# Refuses a library whose files repeat a file-local name: a library's files
+# compile a few at a time as one unit (src/CMakeLists.txt), so two files that
+# each define `OnReply` in an anonymous namespace, or a `static` function of
+# the same name, build today and break when a file added to the library puts
+# them in one unit. Lists every repeated name with the files and lines that
+# define it; writes STAMP when there is none.
+# cmake -DTITLE=<library> -DFILES=a.cpp|b.cpp [-DSTAMP=<file>] -P fileLocalNames.cmake
+#
+# File-local: what is declared at namespace scope inside an anonymous
+# namespace (functions, variables, types, aliases, the enumerators of an
+# unscoped enum), and what is declared `static` at namespace scope. The scan
+# reads the text without preprocessing (comments, strings and preprocessor
+# lines left out) and follows braces; members, locals and what a named
+# namespace declares are not its concern.
+cmake_minimum_required(VERSION 3.25)
+
+# The names one file defines, as "name:line" items in ${out}.
+function(file_local_names file out)
+  file(READ ${file} text)
+  # What the scan must not take for code: preprocessor lines with their
+  # continuations, comments, string and character literals, found in one pass
+  # so that each hides the others. Their line breaks stay, to count lines.
+  set(text "\n${text}")
+  set(code "")
+  while(TRUE)
+    string(REGEX MATCH
+           "\n[ \t]*#([^\n\\\\]|\\\\.)*|\"([^\"\\\\\n]|\\\\.)*\"|'([^'\\\\\n]|\\\\.)*'|//[^\n]*|/\\*([^*]|\\*+[^*/])*\\*+/"
+           hidden "${text}")
+    if(hidden STREQUAL "")
+      break()
+    endif()
+    string(FIND "${text}" "${hidden}" at)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(LENGTH "${hidden}" n)
+    math(EXPR at "${at} + ${n}")
+    string(SUBSTRING "${text}" ${at} -1 text)
+    if(hidden MATCHES "^[\"']")
+      set(hidden "\"\"")
+    else()
+      string(REGEX REPLACE "[^\n]" "" hidden "${hidden}")
+      set(hidden " ${hidden}")
+    endif()
+    string(APPEND code "${before}${hidden}")
+  endwhile()
+  set(text "${code}${text}")
+  # Characters that mean something in a CMake list become harmless ones;
+  # attributes go, an array's brackets become parentheses.
+  string(REGEX REPLACE "\\[\\[[^]]*\\]\\]" " " text "${text}")
+  string(REPLACE "\\" " " text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  # A list of the text between braces and semicolons, the tokens in between:
+  # "@" for a semicolon, "{" and "}".
+  string(REPLACE ";" ";@;" text "${text}")
+  string(REPLACE "{" ";{;" text "${text}")
+  string(REPLACE "}" ";};" text "${text}")
+
+  set(line 0)  # the text begins with a line break
+  # The scopes open around the scan: N a named namespace or extern "C",
+  # A an anonymous namespace, E the body of an unscoped enum declared
+  # file-local, O anything else (class, function, initializer).
+  set(scopes)
+  set(names)
+  set(head "")
+  set(headLine 1)
+  foreach(piece IN LISTS text)
+    if(piece STREQUAL "@" OR piece STREQUAL "{" OR piece STREQUAL "}")
+      string(REGEX REPLACE "[ \t\n]+" " " h "${head}")
+      string(STRIP "${h}" h)
+      set(atNamespace TRUE)
+      if(scopes MATCHES "[OE]")
+        set(atNamespace FALSE)
+      endif()
+      set(local FALSE)
+      if(scopes MATCHES "A" OR h MATCHES "(^| )static( |$)")
+        set(local TRUE)
+      endif()
+      if(piece STREQUAL "}")
+        list(LENGTH scopes depth)
+        if(depth GREATER 0)
+          math(EXPR last "${depth} - 1")
+          list(GET scopes ${last} top)
+          list(REMOVE_AT scopes ${last})
+          if(top STREQUAL "E")
+            # The enumerators, "A = 1, B, C", each at its line.
+            string(REGEX REPLACE "\\([^()\n]*\\)" "()" items "${head}")
+            string(REPLACE "," ";" items "${items}")
+            set(at ${pieceLine})
+            foreach(item IN LISTS items)
+              string(REGEX REPLACE "[^ \t\n].*$" "" lead "${item}")
+              string(REGEX REPLACE "[^\n]" "" breaks "${lead}")
+              string(LENGTH "${breaks}" n)
+              math(EXPR at "${at} + ${n}")
+              if(item MATCHES "^[ \t\n]*([A-Za-z_][A-Za-z0-9_]*)")
+                list(APPEND names "${CMAKE_MATCH_1}:${at}")
+              endif()
+              string(REGEX REPLACE "[^\n]" "" breaks "${item}")
+              string(LENGTH "${breaks}" all)
+              math(EXPR at "${at} + ${all} - ${n}")
+            endforeach()
+          endif()
+        endif()
+      elseif(NOT atNamespace)
+        if(piece STREQUAL "{")
+          list(APPEND scopes O)
+        endif()
+      elseif(piece STREQUAL "{" AND h MATCHES "^(inline )?namespace$")
+        list(APPEND scopes A)
+      elseif(piece STREQUAL "{" AND (h MATCHES "^(inline )?namespace [A-Za-z_:]+$" OR h MATCHES "^extern \"\"$"))
+        list(APPEND scopes N)
+      else()
+        set(scope O)
+        if(local AND h)
+          _file_local_name("${h}" "${piece}" name isEnum)
+          if(name)
+            list(APPEND names "${name}:${headLine}")
+          endif()
+          if(isEnum)
+            set(scope E)
+          endif()
+        endif()
+        if(piece STREQUAL "{")
+          list(APPEND scopes ${scope})
+        endif()
+      endif()
+      set(head "")
+    else()
+      # The line a declaration starts on: the first line of its text that
+      # holds more than blanks.
+      set(pieceLine ${line})
+      string(REGEX REPLACE "[^ \t\n].*$" "" lead "${piece}")
+      string(REGEX REPLACE "[^\n]" "" breaks "${lead}")
+      string(LENGTH "${breaks}" n)
+      math(EXPR headLine "${line} + ${n}")
+      string(REGEX REPLACE "[^\n]" "" breaks "${piece}")
+      string(LENGTH "${breaks}" n)
+      math(EXPR line "${line} + ${n}")
+      set(head "${piece}")
+    endif()
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# The name a declaration's text h defines (nothing for one it only mentions),
+# and whether it opens an unscoped enum's enumerators. next is what ends the
+# text: "{" or "@" (a semicolon).
+function(_file_local_name h next outName outEnum)
+  set(${outName} "" PARENT_SCOPE)
+  set(${outEnum} FALSE PARENT_SCOPE)
+  # Macros invoked before the declaration, a template's parameters.
+  string(REGEX REPLACE "->.*$" "" h "${h}")
+  foreach(_ RANGE 8)
+    string(REGEX REPLACE "<[^<>]*>" "" h "${h}")
+  endforeach()
+  foreach(_ RANGE 8)
+    string(REGEX REPLACE "\\([^()]*\\)" "()" h "${h}")
+  endforeach()
+  string(REGEX REPLACE "^([A-Z][A-Z0-9_]*\\(\\) *)+" "" h "${h}")
+  string(REGEX REPLACE "^template *" "" h "${h}")
+  if(h MATCHES "^(static_assert|using namespace|extern|friend|operator)( |\\(|$)" OR h MATCHES "operator")
+    return()
+  endif()
+  if(h MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) *=")
+    set(${outName} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    return()
+  endif()
+  if(h MATCHES "^using ")
+    return()
+  endif()
+  # A type: only its definition counts, a declaration of it repeats harmlessly.
+  if(h MATCHES "^(static )?(struct|class|union|enum)( |$)")
+    set(enum FALSE)
+    if(h MATCHES "^(static )?enum( |$)" AND NOT h MATCHES "^(static )?enum (class|struct)( |$)")
+      set(enum TRUE)
+    endif()
+    if(NOT next STREQUAL "{")
+      return()
+    endif()
+    set(${outEnum} ${enum} PARENT_SCOPE)
+    if(h MATCHES "^(static )?(struct|class|union|enum( class| struct)?) +([A-Za-z_][A-Za-z0-9_]*)")
+      set(${outName} ${CMAKE_MATCH_4} PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  # A variable or function: the name before its initializer, else before its
+  # parameters (an array's brackets are parentheses by now).
+  string(REGEX REPLACE "=.*$" "" h "${h}")
+  string(REGEX REPLACE "\\(.*$" "" h "${h}")
+  if(h MATCHES "::[ ]*[A-Za-z_][A-Za-z0-9_]* *$")
+    return()  # a member defined out of its class
+  endif()
+  if(h MATCHES "(^| |[*&])([A-Za-z_][A-Za-z0-9_]*) *$")
+    set(name ${CMAKE_MATCH_2})
+    if(NOT name MATCHES "^(const|constexpr|noexcept|override|final|volatile|static|inline|auto|void|int|char|bool|double|float|long|short|unsigned|signed|struct|class|enum|union|typename|decltype)$")
+      set(${outName} ${name} PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  string(REPLACE "|" ";" files "${FILES}")
+  # name -> the "file:line" items that define it, and the names in order.
+  set(seen)
+  foreach(file IN LISTS files)
+    file_local_names(${file} found)
+    set(mine)
+    foreach(item IN LISTS found)
+      string(REGEX MATCH "^[^:]*" name "${item}")
+      string(REGEX MATCH "[0-9]+$" at "${item}")
+      if(name IN_LIST mine)
+        continue()  # declared, then defined; overloads
+      endif()
+      list(APPEND mine ${name})
+      if(NOT DEFINED where_${name})
+        list(APPEND seen ${name})
+      endif()
+      list(APPEND where_${name} "${file}:${at}")
+    endforeach()
+  endforeach()
+  set(repeated)
+  foreach(name IN LISTS seen)
+    list(LENGTH where_${name} n)
+    if(n GREATER 1)
+      list(JOIN where_${name} ", " at)
+      list(APPEND repeated "  `${name}`: ${at}")
+    endif()
+  endforeach()
+  if(repeated)
+    list(JOIN repeated "\n" repeated)
+    message(FATAL_ERROR "Files of ${TITLE} define the same file-local name; compiled in one unit they "
+                        "clash. Give each its own name, or share one helper through a header:\n${repeated}")
+  endif()
+  if(STAMP)
+    file(TOUCH ${STAMP})
+  endif()
+endif()
