@@ -231,8 +231,11 @@ qelMap_C* qelLineHdl_C::GetLayer() const { return Line()->GetMap(); }
 bool qelLineHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, bool)
 {
   qelVStyle_C* style = Line()->GetStyle();
+  // A track whose style row is gone (a file another tool edited, a benchmark
+  // project) is still the user's track, and the photos bound to it are drawn
+  // with it: it gets the web map's look for such a track, solid red, 3 wide.
   if (!style)
-    return false;
+    return DrawSegments(view, p, QColor(255, 0, 0), 3, 0, selected);
   uint8_t r, g, b, a;
   style->GetFColorRGBA(&r, &g, &b, &a);
   return DrawSegments(view, p, QColor(r, g, b), style->GetWidth(), style->GetPattern(), selected);

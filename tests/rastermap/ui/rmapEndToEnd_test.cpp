@@ -153,7 +153,7 @@ double Wave(int i, double amplitude) { return amplitude * std::sin((i - (kTrackP
 // colour are read back from the project.
 template <class LonAt, class LatAt>
 void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, bool pois,
-                       std::vector<kyGeoPoint_S>& points, QRgb& colour)
+                       std::vector<kyGeoPoint_S>& points, QRgb& colour, bool dropStyle = false)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   kyWStr_C name(u"Walk");
@@ -192,6 +192,12 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
   uint8_t r = 0, g = 0, b = 0, a = 0;
   style->GetFColorRGBA(&r, &g, &b, &a);
   colour = qRgb(r, g, b);
+  if (dropStyle) {
+    // As a project whose style row another tool removed.
+    style->Detach(line);
+    ASSERT_FALSE(line->GetStyle());
+    colour = qRgb(255, 0, 0);
+  }
   ASSERT_EQ(mgr.SaveProject(), 0);
   ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(kyUtf8ToWcs(archive.c_str()).c_str()).GetBuffer()),
             0);
@@ -293,6 +299,7 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
     bool pois;
     int zoom;  // button presses
     int level;
+    bool dropStyle = false;
   } const cases[] = {
       {true, 0, 12},
       // Finest: the view's middle lies on the track, all of whose points show.
@@ -300,13 +307,16 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
       // Coarsest: the whole track in one pixel (no POIs, whose icons would
       // cover it).
       {false, -25, 0},
+      // A track that has lost its style is drawn all the same.
+      {true, 0, 12, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.zoom);
-    const std::string archive = dir_.file("Walk" + std::to_string(c.zoom) + ".obm");
+    SCOPED_TRACE(testing::Message() << c.zoom << (c.dropStyle ? " without style" : ""));
+    const std::string archive =
+        dir_.file("Walk" + std::to_string(c.zoom) + (c.dropStyle ? "bare" : "") + ".obm");
     std::vector<kyGeoPoint_S> points;
     QRgb colour = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, c.pois, points, colour));
+    ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, c.pois, points, colour, c.dropStyle));
     ASSERT_EQ(points.size(), size_t(kTrackPoints));
     QImage shot;
     ShownView view;
