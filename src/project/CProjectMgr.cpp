@@ -38,6 +38,8 @@ bool IsFolderName(const kyWChar* name)
   return true;
 }
 
+constexpr size_t kMaxFolderNameBytes = 255;
+
 const kyWChar* const kProjectSubFolders[] = {u"imagegrid", u"icon", u"attachfile"};
 
 }  // namespace
@@ -183,6 +185,9 @@ int CProjectMgr::CheckNewProjectName(const kyWChar* name, bool allowReplace)
   // Replacing a project of a reserved name would delete the manager's own
   // folder.
   if (IsReservedName(name) || !IsFolderName(name)) return PRJ_ERR_NAME_INVALID;
+  // The folder's name is the project's: no file system here takes more than
+  // 255 bytes of it.
+  if (kyWcsToUtf8(name).size() > kMaxFolderNameBytes) return PRJ_ERR_NAME_INVALID;
   if (!allowReplace && IsProjectExist(name)) return PRJ_ERR_PROJECT_EXISTS;
   return PRJ_OK;
 }

@@ -98,7 +98,8 @@ public:
   // actually used.
   qelPOIProj_C* CreateNewProject(kyWStr_C& name, int& code, bool allowReplace);
   // What CreateNewProject would say of the name before it touches anything:
-  // 9 for a reserved name or one that is no single folder name, 16 for an
+  // 9 for a reserved name, one that is no single folder name or one longer
+  // than a folder name may be (255 bytes in UTF-8), 16 for an
   // existing project's when it may not be replaced, else 0. The open project
   // stays open whatever the answer.
   int CheckNewProjectName(const kyWChar* name, bool allowReplace);

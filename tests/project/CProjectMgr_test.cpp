@@ -251,15 +251,18 @@ TEST(CProjectMgr, DeleteAndRename)
 }
 
 // A name that can be no folder of the workspace is refused before anything
-// happens: the open project stays open, with its unsaved changes.
+// happens: the open project stays open, with its unsaved changes. A folder's
+// name takes at most 255 bytes in UTF-8, whatever the count of characters.
 TEST(CProjectMgr, NewProjectNamesThatAreNoFolderNameLeaveTheOpenProjectOpen)
 {
   Workspace w;
   ASSERT_EQ(w.Create("Trip"), PRJ_OK);
-  for (const char16_t* name : {u"", u"a/b", u"a\\b", u"..", u"."}) {
-    const std::string what = A(kyWStr_C(name));
-    EXPECT_EQ(w.mgr.CheckNewProjectName(name, true), PRJ_ERR_NAME_INVALID) << what;
-    kyWStr_C n(name);
+  for (const std::u16string& name : {std::u16string(u""), std::u16string(u"a/b"), std::u16string(u"a\\b"),
+                                     std::u16string(u".."), std::u16string(u"."), std::u16string(300, u'x'),
+                                     std::u16string(256, u'x'), std::u16string(128, u'\u00e9')}) {
+    const std::string what = A(kyWStr_C(name.c_str())).substr(0, 20) + " (" + std::to_string(name.size()) + ")";
+    EXPECT_EQ(w.mgr.CheckNewProjectName(name.c_str(), true), PRJ_ERR_NAME_INVALID) << what;
+    kyWStr_C n(name.c_str());
     int code = -1;
     EXPECT_EQ(w.mgr.CreateNewProject(n, code, true), nullptr) << what;
     EXPECT_EQ(code, PRJ_ERR_NAME_INVALID) << what;
@@ -268,6 +271,14 @@ TEST(CProjectMgr, NewProjectNamesThatAreNoFolderNameLeaveTheOpenProjectOpen)
   EXPECT_EQ(w.mgr.CheckNewProjectName(u"trip", false), PRJ_ERR_PROJECT_EXISTS);
   EXPECT_EQ(w.mgr.CheckNewProjectName(u"trip", true), PRJ_OK);
   EXPECT_EQ(w.mgr.CheckNewProjectName(u"activeproject", true), PRJ_ERR_NAME_INVALID);
+  // The longest name a folder takes makes its project.
+  for (const std::u16string& name : {std::u16string(255, u'x'), std::u16string(85, u'\u20ac')}) {
+    kyWStr_C n(name.c_str());
+    int code = -1;
+    EXPECT_NE(w.mgr.CreateNewProject(n, code, true), nullptr);
+    EXPECT_EQ(code, PRJ_OK);
+    EXPECT_EQ(std::u16string(w.mgr.GetActivePrjName().GetBuffer()), name);
+  }
 }
 
 TEST(CProjectMgr, TheManagersOwnFolderNameIsRefused)

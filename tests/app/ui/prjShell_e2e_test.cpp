@@ -131,6 +131,8 @@ TEST_F(ProjectShell, NewProjectSavesTheOpenProjectToItsOwnArchiveFirst)
   } cases[] = {
       {{u"N1"}, "yes\n", question},
       {{u"", u"a/b"}, "ok\nok\nyes\n", refused + refused + question},
+      // Longer than a folder's name may be.
+      {{std::u16string(300, u'n')}, "ok\nyes\n", refused + question},
   };
   for (const auto& c : cases) {
     const std::string what = c.answers;
