@@ -606,15 +606,16 @@ TEST(CProjectMgr, BinFileOfTheActiveFolder)
 TEST(CProjectMgr, OwnFoldersAndStoresArePrivateExportsKeepTheUmask)
 {
   // Whatever the umask: the workspace, its projects (made, imported and
-  // opened, with everything unpacked into them), the scratch folders and the
-  // project stores are the user's alone; an exported archive is the user's
+  // opened, with everything unpacked into them), the scratch folders, the
+  // project stores and the icons copied into the pool and the project are the
+  // user's alone; an exported archive is the user's
   // file with the umask's mode. Under 022 alone "keeps the umask" and a
   // fixed 0644 look alike.
   auto mode = [](const std::string& p) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
   };
-  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(000)}) {
     SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
     testenv::TempDir tmp;
     testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
@@ -624,6 +625,16 @@ TEST(CProjectMgr, OwnFoldersAndStoresArePrivateExportsKeepTheUmask)
       Workspace w;
       ws = w.ws;
       ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+      // An icon from a picture anyone may read, into the pool and from there
+      // into the project: both copies are the program's own.
+      const std::string picture = w.dir.file("flag.png");
+      testenv::WriteText(picture, "flag");
+      fs::permissions(picture, fs::perms::all & ~fs::perms::others_exec & ~fs::perms::group_exec &
+                                   ~fs::perms::owner_exec);
+      EXPECT_EQ(A(SystemPoolIconMgr::g_IconMgr().AddIcon(W(picture).c_str())), "flag");
+      EXPECT_EQ(A(ProjectIconMgr::g_IconMgr().ImportIcon(u"flag")), "flag");
+      EXPECT_EQ(mode(w.app + "/icon/flag.png"), 0600);
+      EXPECT_EQ(mode(w.Project("Trip") + "/icon/flag.png"), 0600);
       ASSERT_EQ(w.mgr.SaveProject(), 0);
       ASSERT_EQ(w.mgr.ExportProjectArchive(u"Trip", W(w.dir.file("out.obm")).c_str()), 0);
       int code = -1;
