@@ -61,6 +61,44 @@ void CollectTypes(qelProj_C* proj, const qelType_C* parent, std::vector<qelType_
   }
 }
 
+// What the manager learnt of why the last import or open failed, as a line
+// under the message of its code; empty when it knows no more.
+kyWStr_C RefusalText(const prjOpenRefusal_S& why)
+{
+  kyWStr_C text;
+  switch (why.kind) {
+    case prjOpenRefusal_S::kDiskFull: text = LoadResText(IDS_ERR_NO_DISK_SPACE); break;
+    case prjOpenRefusal_S::kOwnDefinition:
+      text = LoadResText(IDS_ERR_DB_OWN_DEFINITION);
+      FillName(text, why.object.GetBuffer());
+      break;
+    case prjOpenRefusal_S::kOwnObject: {
+      kyWStr_C object;
+      object.Format(u"%s %s", why.type.GetBuffer(), why.object.GetBuffer());
+      text = LoadResText(IDS_ERR_DB_OWN_OBJECT);
+      FillName(text, object.GetBuffer());
+      break;
+    }
+    case prjOpenRefusal_S::kNone: break;
+  }
+  return text;
+}
+
+// The message of a failed import or open, once, with the reason when one is
+// known.
+void ShowOpenError(int code, const kyWChar* name)
+{
+  kyWStr_C text;
+  if (!GetProjectErrorText(code, name, text))
+    return;
+  const kyWStr_C why = RefusalText(CProjectMgr::g_PrjMgr().GetOpenRefusal());
+  if (!why.IsEmpty()) {
+    text.Append(u"\n");
+    text.Append(why.GetBuffer());
+  }
+  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 CmyPOIDoc* GetPOIDoc()
@@ -313,8 +351,13 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name, const kyWChar* archive)
   m_importedArchive.Empty();
   m_importedName.Empty();
   if (code != PRJ_OK) {
-    // A project whose import failed has no name yet: its archive is named.
-    ShowProjectError(code, (!name || !*name) && archive ? archive : name);
+    // No project is open now, and the window says so. An import that
+    // failed has told the user why already (the open of no name only
+    // closes the project before it).
+    if ((name && *name) || !archive)
+      ShowOpenError(code, name);
+    m_archivePath.Empty();
+    SetModifiedFlag(false);
     return false;
   }
   if (imported)
@@ -434,7 +477,7 @@ kyWStr_C CmyPOIDoc::ImportProjectArchive(const kyWChar* archive, bool askReplace
   if (code != PRJ_OK) {
     // A folder that could not be made is named rather than the archive.
     const kyWStr_C unmade = mgr.GetUnmadeFolder();
-    ShowProjectError(code, code == PRJ_ERR_CREATE_DIR && !unmade.IsEmpty() ? unmade.GetBuffer() : archive);
+    ShowOpenError(code, code == PRJ_ERR_CREATE_DIR && !unmade.IsEmpty() ? unmade.GetBuffer() : archive);
     return kyWStr_C();
   }
   // The open project keeps its own archive until this one has opened: a

@@ -46,6 +46,17 @@ struct qelSqlParam_S {
   bool isText;
 };
 
+// What a project database that CheckObjects refuses holds of its own: the
+// first object met that the program does not make, as SQLite names it
+// ("table", "index", "trigger", "view"). definition: the object is one of
+// the program's tables under a definition of the file's own (a constraint, a
+// default, a type). An empty name: refused for no object (unreadable, WAL).
+struct qelDBRefusal_S {
+  bool definition = false;
+  std::u16string type;
+  std::u16string name;
+};
+
 class qelDB_C {
 public:
   qelDB_C() = default;
@@ -72,14 +83,15 @@ public:
   // summary table (an older version's subset will do), their primary keys'
   // indices and SQLite's own figures: no trigger, view, virtual table or
   // other object. Run before any statement writes.
-  static bool CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list);
+  // A refusal names the first object it met in why, when given.
+  static bool CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list, qelDBRefusal_S* why = nullptr);
   // Whether every table has exactly the current columns in order, fID its
   // primary key; after the upgrade of an older file.
   bool CheckColumns();
   // CheckObjects of the project database file at the path, opened
   // read-only; false when it cannot be read or is in WAL mode (it is then
   // not opened, so no side file is made).
-  static bool HoldsOnlyOwnObjects(const kyWChar* path);
+  static bool HoldsOnlyOwnObjects(const kyWChar* path, qelDBRefusal_S* why = nullptr);
 
   bool CheckTableList(const qelTableDesc_S* list);
   bool InitTables(const qelTableDesc_S* list);

@@ -66,6 +66,35 @@ bool i_IsOwnColumn(std::u16string_view def, const kyWChar* table, const kyWChar*
   return added && declared == added;
 }
 
+// SQLite keeps "CREATE TABLE " and then the statement's text from the
+// table's name on, as it was written; a rename (ALTER TABLE, or a tool's
+// rebuild of a table under a scratch name) writes the new name quoted and
+// keeps the rest. The name, in any of SQLite's quotes or none, and the blanks
+// before the column list are therefore SQLite's, not the file's own; on
+// success rest is left at the column list's "(".
+bool i_SkipTableName(std::u16string_view& rest, const kyWChar* table) {
+  static constexpr std::u16string_view kCreate = u"CREATE TABLE ";
+  if (rest.substr(0, kCreate.size()) != kCreate) return false;
+  rest.remove_prefix(kCreate.size());
+  if (rest.empty()) return false;
+  auto blank = [](kyWChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; };
+  kyWChar close = 0;
+  switch (rest.front()) {
+    case u'"': close = u'"'; break;
+    case u'`': close = u'`'; break;
+    case u'[': close = u']'; break;
+    default: break;
+  }
+  if (close) rest.remove_prefix(1);
+  size_t end = 0;
+  while (end < rest.size() && (close ? rest[end] != close : rest[end] != u'(' && !blank(rest[end]))) ++end;
+  if (end == rest.size() || end == 0) return false;
+  if (!i_SameName(std::u16string(rest.substr(0, end)).c_str(), table)) return false;
+  rest.remove_prefix(end + (close ? 1 : 0));
+  while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+  return !rest.empty() && rest.front() == u'(';
+}
+
 // Whether the stored definition of one of the program's tables is
 // "CREATE TABLE name (col, col, ...)" with every column one the program
 // writes for that table. The order and completeness of the columns are
@@ -96,13 +125,9 @@ bool i_IsOwnTableSql(const kyWChar* name, const kyWChar* sql, const qelTableDesc
     }
   }
   if (!table) return false;
-  std::u16string prefix = u"CREATE TABLE ";
-  prefix += table;
-  prefix += u" (";
   std::u16string_view rest(sql);
-  if (rest.size() < prefix.size() + 1 || rest.substr(0, prefix.size()) != prefix || rest.back() != u')')
-    return false;
-  rest = rest.substr(prefix.size(), rest.size() - prefix.size() - 1);
+  if (!i_SkipTableName(rest, table) || rest.size() < 2 || rest.back() != u')') return false;
+  rest = rest.substr(1, rest.size() - 2);
   // No definition the program writes holds ", ".
   for (;;) {
     const size_t end = rest.find(u", ");
@@ -146,7 +171,8 @@ bool i_IsWalFile(const kyWChar* path) {
 
 }  // namespace
 
-bool qelDB_C::CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list) {
+bool qelDB_C::CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list, qelDBRefusal_S* why) {
+  if (why) *why = qelDBRefusal_S();
   if (!conn || !list) return false;
   // Reading the schema also parses it: a damaged one fails here.
   if (!conn->Prepare(u"SELECT type, name, tbl_name, sql FROM sqlite_master;")) return false;
@@ -172,6 +198,13 @@ bool qelDB_C::CheckObjects(qelDBConn_C* conn, const qelTableDesc_S* list) {
     } else {
       ok = false;  // triggers and views
     }
+    if (!ok && why) {
+      // The user learns which object it is; one of our tables under a
+      // definition of its own is told apart from an object we never make.
+      why->definition = i_SameName(type, u"table") && i_IsOwnTable(name, list);
+      why->type = type ? type : u"";
+      why->name = name ? name : u"";
+    }
   }
   conn->Finalize();
   return ok;
@@ -193,7 +226,8 @@ bool qelDB_C::CheckColumns() {
   return true;
 }
 
-bool qelDB_C::HoldsOnlyOwnObjects(const kyWChar* path) {
+bool qelDB_C::HoldsOnlyOwnObjects(const kyWChar* path, qelDBRefusal_S* why) {
+  if (why) *why = qelDBRefusal_S();
   if (!path || !*path) return false;
   // A file in WAL mode keeps committed rows in a "-wal" beside it, which no
   // archive carries, and even a read-only look at it makes "-wal" and "-shm"
@@ -203,7 +237,7 @@ bool qelDB_C::HoldsOnlyOwnObjects(const kyWChar* path) {
   qelDBConn_C conn;
   bool isNew = false;
   if (!conn.Open(path, &isNew, true)) return false;
-  bool ok = !isNew && CheckObjects(&conn, qelTableList);
+  bool ok = !isNew && CheckObjects(&conn, qelTableList, why);
   conn.Close();
   return ok;
 }

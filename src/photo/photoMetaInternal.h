@@ -23,6 +23,10 @@ bool IsFile(const std::string& path);
 bool PhotoWritable(const std::string& path);
 void RemoveFile(const std::string& path);
 bool CopyFileBytes(const std::string& from, int toFd);
+// Saves a working copy the program keeps for itself (a thumbnail, a turned
+// copy in the photo temporary folder): mode 0600 whatever the umask, not
+// synced, the target replaced only when every byte is out.
+bool SaveScratchCopy(const std::string& path, const void* data, size_t size);
 // A copy of the file in the photo temporary folder (a "JPE*.tmp" name).
 bool CopyToTemp(const std::string& path, std::string* tempName);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);

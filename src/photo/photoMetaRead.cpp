@@ -122,6 +122,24 @@ void RemoveFile(const std::string& path)
   ::unlink(path.c_str());
 }
 
+bool SaveScratchCopy(const std::string& path, const void* data, size_t size)
+{
+  if (size && !data) return false;
+  plat::FileSaver saver;
+  if (!saver.BeginPrivate(path, false)) return false;
+  const char* p = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    const ssize_t w = ::write(saver.Fd(), p + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      saver.Abort();
+      return false;
+    }
+    done += size_t(w);
+  }
+  return saver.Commit();
+}
+
 bool CopyFileBytes(const std::string& from, int toFd)
 {
   const int in = plat::OpenRegularFile(from);

@@ -327,7 +327,7 @@ bool CPhotoMeta::RotateLossless(int code)
     if (plat::WriteExif(out.data(), out.size(), b, marked) == plat::ExifStatus::Ok) out.swap(marked);
   }
   const kyWStr_C rotated = MakeRotatedName(temp.GetBuffer());
-  ok = ok && plat::SaveFileBytes(photometa::Utf8(rotated.GetBuffer()), out.data(), out.size(), false);
+  ok = ok && photometa::SaveScratchCopy(photometa::Utf8(rotated.GetBuffer()), out.data(), out.size());
   photometa::RemoveFile(t);
   if (!ok) {
     m_strPath = m_strOrgPath;
@@ -355,8 +355,10 @@ bool CPhotoMeta::RotateRecode(int code)
   const kyWStr_C rotated = MakeRotatedName(m_strOrgPath.GetBuffer());
   const std::string r = photometa::Utf8(rotated.GetBuffer());
   // A working copy, made again from its photo when lost: no sync.
+  std::vector<uint8_t> bytes;
   if (!photometa::TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
-      !plat::SaveImageFile(turned, r, info.format, plat::EncodeOptions(), false).ok()) {
+      !plat::EncodeImage(turned, info.format, bytes, plat::EncodeOptions()).ok() ||
+      !photometa::SaveScratchCopy(r, bytes.data(), bytes.size())) {
     m_strPath = m_strOrgPath;
     return false;
   }
@@ -426,5 +428,7 @@ bool CPhotoMeta::SaveThumbnailFile(const kyWChar* destination)
   plat::EncodeOptions enc;
   enc.jpegQuality = 100;
   // A thumbnail is made again from its photo: it needs no sync.
-  return plat::SaveImageFile(*thumb, photometa::Utf8(destination), plat::ImageFormat::Jpeg, enc, false).ok();
+  std::vector<uint8_t> bytes;
+  return plat::EncodeImage(*thumb, plat::ImageFormat::Jpeg, bytes, enc).ok() &&
+         photometa::SaveScratchCopy(photometa::Utf8(destination), bytes.data(), bytes.size());
 }

@@ -1,6 +1,7 @@
 #include "platFileOps.h"
 
 #include "platCaseFold.h"
+#include "platDiskSpace.h"
 #include "platSaveFile.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -553,6 +555,30 @@ std::FILE* FopenPrivate(const std::string& path, int extraFlags, const char* mod
   std::FILE* f = ::fdopen(fd, mode);
   if (!f) ::close(fd);
   return f;
+}
+
+namespace {
+
+bool SystemFreeDiskSpace(const std::string& path, uint64_t& bytes)
+{
+  struct statvfs fs;
+  if (::statvfs(path.c_str(), &fs) != 0) return false;
+  bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+  return true;
+}
+
+std::atomic<FreeDiskSpaceFn> g_freeDiskSpace{SystemFreeDiskSpace};
+
+}  // namespace
+
+bool FreeDiskSpace(const std::string& path, uint64_t& bytes)
+{
+  return g_freeDiskSpace.load()(path, bytes);
+}
+
+FreeDiskSpaceFn SetFreeDiskSpace(FreeDiskSpaceFn fn)
+{
+  return g_freeDiskSpace.exchange(fn ? fn : SystemFreeDiskSpace);
 }
 
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include "kyUnicode.h"
 #include "platCaseFold.h"
 #include "platFileOps.h"
+#include "qelDB.h"
 #include "qelPOIProj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -37,6 +38,8 @@ bool IsFolderName(const kyWChar* name)
     if (*c == u'/' || *c == u'\\') return false;
   return true;
 }
+
+constexpr size_t kMaxFolderNameBytes = 255;
 
 const kyWChar* const kProjectSubFolders[] = {u"imagegrid", u"icon", u"attachfile"};
 
@@ -183,6 +186,9 @@ int CProjectMgr::CheckNewProjectName(const kyWChar* name, bool allowReplace)
   // Replacing a project of a reserved name would delete the manager's own
   // folder.
   if (IsReservedName(name) || !IsFolderName(name)) return PRJ_ERR_NAME_INVALID;
+  // The folder's name is the project's: no file system here takes more than
+  // 255 bytes of it.
+  if (kyWcsToUtf8(name).size() > kMaxFolderNameBytes) return PRJ_ERR_NAME_INVALID;
   if (!allowReplace && IsProjectExist(name)) return PRJ_ERR_PROJECT_EXISTS;
   return PRJ_OK;
 }
@@ -262,6 +268,10 @@ qelPOIProj_C* CProjectMgr::i_CreateNewProject(kyWStr_C& name, int& code, bool al
 qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
 {
   code = PRJ_OK;
+  m_refusal = prjOpenRefusal_S();
+  // Only the folder an import of this run just made may go again.
+  const bool imported = !m_imported.IsEmpty() && name && plat::EqualNoCase16(m_imported.GetBuffer(), name);
+  m_imported.Empty();
   CloseActiveProject();
   if (m_workspace.IsEmpty() || !IsFolderName(name) || IsReservedName(name)) {
     code = PRJ_ERR_OPEN_PROJECT;
@@ -269,6 +279,15 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
   }
   kyWStr_C diskName;
   kyPath_C projectFolder = i_ProjectPath(name, &diskName);
+  // A project that does not open leaves nothing in the workspace that this
+  // run unpacked for it.
+  auto fail = [&](bool locked) -> qelPOIProj_C* {
+    if (locked) m_lock.Release();
+    if (imported && !prjFolderLock_C::IsLockedElsewhere(projectFolder.GetBuffer()))
+      prjRemoveTree(projectFolder.GetBuffer());
+    code = PRJ_ERR_OPEN_PROJECT;
+    return nullptr;
+  };
   i_UpgradeImageFolder(diskName.GetBuffer());
 
   m_projectFolder = projectFolder;
@@ -283,10 +302,7 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
   };
   kyWStr_C scratch(diskName);
   for (int n = 2; isTaken(scratch); ++n) {
-    if (n > 1001) {
-      code = PRJ_ERR_OPEN_PROJECT;
-      return nullptr;
-    }
+    if (n > 1001) return fail(false);
     scratch.Format(u"%s%d", diskName.GetBuffer(), n);
   }
   if (!prjIsFolder(projectFolder.GetBuffer())) i_MakeProjectDirs(projectFolder.GetBuffer());
@@ -299,11 +315,8 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
   // The project's open would make a missing database anew: a project whose
   // database never came out of its archive would open empty, and saving it
   // would put the empty project in the archive's place.
-  if (!prjIsFile(prjJoinPath(projectFolder.GetBuffer(), u"obuser.poi", 0).GetBuffer())) {
-    m_lock.Release();
-    code = PRJ_ERR_OPEN_PROJECT;
-    return nullptr;
-  }
+  kyPath_C db = prjJoinPath(projectFolder.GetBuffer(), u"obuser.poi", 0);
+  if (!prjIsFile(db.GetBuffer())) return fail(true);
   if (!m_poiProj) m_poiProj = new qelPOIProj_C;
   kyPath_C withSlash = prjSetTrailingSlash(projectFolder.GetBuffer(), 1);
   m_proj = m_poiProj->Open(withSlash.GetBuffer());
@@ -312,9 +325,14 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
     // fresh one.
     delete m_poiProj;
     m_poiProj = nullptr;
-    m_lock.Release();
-    code = PRJ_ERR_OPEN_PROJECT;
-    return nullptr;
+    // The user is told what in the database kept it from opening.
+    qelDBRefusal_S why;
+    if (!qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer(), &why) && !why.name.empty()) {
+      m_refusal.kind = why.definition ? prjOpenRefusal_S::kOwnDefinition : prjOpenRefusal_S::kOwnObject;
+      m_refusal.type = why.type.c_str();
+      m_refusal.object = why.name.c_str();
+    }
+    return fail(true);
   }
   m_prjName = diskName;
   m_saveFailed = false;

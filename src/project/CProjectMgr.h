@@ -65,6 +65,19 @@ enum PrjErr : int {
   PRJ_ERR_NO_DEVICE_DATA = 24,
 };
 
+// Why the last import or open failed, where its code alone does not say.
+struct prjOpenRefusal_S {
+  enum Kind {
+    kNone,
+    kDiskFull,       // the archive unpacks to more than the disk has free
+    kOwnDefinition,  // object: one of the program's tables, defined otherwise
+    kOwnObject,      // object: what the database holds that the program never makes
+  };
+  Kind kind = kNone;
+  kyWStr_C type;    // as SQLite names it: "table", "index", "trigger", "view"
+  kyWStr_C object;  // its name
+};
+
 class CProjectMgr : private RasterMapHost_I {
 public:
   // Name of the scratch folder of archive exports in the workspace.
@@ -98,7 +111,8 @@ public:
   // actually used.
   qelPOIProj_C* CreateNewProject(kyWStr_C& name, int& code, bool allowReplace);
   // What CreateNewProject would say of the name before it touches anything:
-  // 9 for a reserved name or one that is no single folder name, 16 for an
+  // 9 for a reserved name, one that is no single folder name or one longer
+  // than a folder name may be (255 bytes in UTF-8), 16 for an
   // existing project's when it may not be replaced, else 0. The open project
   // stays open whatever the answer.
   int CheckNewProjectName(const kyWChar* name, bool allowReplace);
@@ -140,6 +154,9 @@ public:
   // when there is none, else the project's folder; empty after any other
   // outcome. The message of code 2 names it.
   kyWStr_C GetUnmadeFolder() const { return m_unmadeFolder; }
+  // Why the last ImportProjectArchive or OpenProject failed, when more is
+  // known than its code; kind kNone after a success.
+  const prjOpenRefusal_S& GetOpenRefusal() const { return m_refusal; }
   // Packs the project into the archive; 0, 1 when the open project could not
   // be copied whole for packing, 3 when the archive could not be written or
   // the project's database holds objects the schema does not make (an
@@ -232,6 +249,10 @@ private:
   // The workspace asked for, also when it could not be made.
   kyPath_C m_workspaceAsked;
   kyPath_C m_unmadeFolder;
+  prjOpenRefusal_S m_refusal;
+  // The project the last import unpacked: a folder this process made, which
+  // goes again when it does not open.
+  kyWStr_C m_imported;
   kyPath_C m_appFolder;
   kyPath_C m_templateFolder;
   ImageGridStore_C m_imageStore;

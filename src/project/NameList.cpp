@@ -275,7 +275,14 @@ bool prjCopyFile(const kyWChar* from, const kyWChar* to)
 {
   if (!from || !*from || !to || !*to) return false;
   if (prjSameFile(from, to)) return true;
-  return plat::Files().CopyFile(kyWcsToUtf8(from), kyWcsToUtf8(to));
+  const std::string target = kyWcsToUtf8(to);
+  if (!plat::Files().CopyFile(kyWcsToUtf8(from), target)) return false;
+  // The copy takes the source's mode (an icon of the program's data, a
+  // user's picture); in a folder of the program's own it is private.
+  std::error_code ec;
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               ec);
+  return true;
 }
 
 bool prjEntryTarget(const kyWChar* folder, const kyWChar* entryName, kyPath_C& target)

@@ -90,7 +90,8 @@ bool prjPathExists(const kyWStr_C& path);
 bool prjSameFile(const kyWChar* a, const kyWChar* b);
 // Copies one file through a temporary file beside the target, so a failed
 // copy leaves an old target as it was; false when it failed. A source that
-// is the target itself is left alone and counts as copied.
+// is the target itself is left alone and counts as copied. Every copy goes
+// into a folder of the program's own and is private to the user (0600).
 bool prjCopyFile(const kyWChar* from, const kyWChar* to);
 
 // The path below folder of an archive entry's stored name, with '\' and '/'

@@ -1,8 +1,6 @@
 // Project archives: a ".obm" file is unpacked into a new project folder of
 // the workspace, and a project folder is packed into a ".obm" file. New
 // archives are ZIP files; the program's older format is still read.
-#include <sys/statvfs.h>
-
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,6 +12,7 @@
 #include "CProjectMgr.h"
 #include "kyUnicode.h"
 #include "platCaseFold.h"
+#include "platDiskSpace.h"
 #include "platFileOps.h"
 #include "prjZip.h"
 #include "qelDB.h"
@@ -38,22 +37,27 @@ uint64_t FileSize(const kyWChar* path)
 }
 
 // What an import may unpack: a generous multiple of the archive's size (a
-// small archive at least the floor, for a sparse database), and never the
-// last of the disk. An archive that claims more is a bomb.
+// small archive at least the floor, for a sparse database). An archive that
+// claims more is a bomb.
 constexpr uint64_t kUnpackRatio = 200;
 constexpr uint64_t kUnpackFloor = uint64_t(16) << 20;
-constexpr uint64_t kFreeSpaceMargin = uint64_t(256) << 20;
+// Beside what it unpacks to, an open project needs as much again and a
+// little more: the database's journal holds a copy of every page a session
+// changes.
+constexpr uint64_t kWorkingFloor = uint64_t(4) << 20;
 
-uint64_t UnpackLimit(uint64_t archiveSize, const kyWChar* folder)
+uint64_t UnpackLimit(uint64_t archiveSize)
 {
-  uint64_t limit = archiveSize > kUnpackFloor / kUnpackRatio ? archiveSize * kUnpackRatio : kUnpackFloor;
-  struct statvfs fs;
-  if (statvfs(kyWcsToUtf8(folder).c_str(), &fs) == 0) {
-    uint64_t free = uint64_t(fs.f_bavail) * fs.f_frsize;
-    uint64_t room = free > kFreeSpaceMargin ? free - kFreeSpaceMargin : 0;
-    if (room < limit) limit = room;
-  }
-  return limit;
+  return archiveSize > kUnpackFloor / kUnpackRatio ? archiveSize * kUnpackRatio : kUnpackFloor;
+}
+
+// Whether the disk of the folder has room for a project of that size to be
+// unpacked and worked on; a disk whose free space cannot be learnt is tried.
+bool HasRoomFor(uint64_t unpacked, const kyWChar* folder)
+{
+  uint64_t free = 0;
+  if (!plat::FreeDiskSpace(kyWcsToUtf8(folder), free)) return true;
+  return free / 2 >= unpacked && free - 2 * unpacked >= kWorkingFloor;
 }
 
 // SQLite's files beside a database ("-journal", "-wal", "-shm") belong to a
@@ -81,6 +85,8 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
 {
   code = PRJ_OK;
   m_unmadeFolder.Empty();
+  m_refusal = prjOpenRefusal_S();
+  m_imported.Empty();
   kyWStr_C base = name ? kyWStr_C(name) : FileTitle(archivePath);
   if (m_workspace.IsEmpty()) {
     m_unmadeFolder = m_workspaceAsked;
@@ -144,9 +150,12 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
   // Every entry is written at most as large as it claims (larger is damage),
   // so the claims bound what the archive unpacks to.
   const uint64_t archiveSize = FileSize(archivePath);
-  const uint64_t limit = UnpackLimit(archiveSize, target.GetBuffer());
-  auto refuse = [&]() {
+  const uint64_t limit = UnpackLimit(archiveSize);
+  // A damaged archive or a bomb is told apart from a disk too full for a
+  // sound one.
+  auto refuse = [&](uint64_t claimed) {
     prjRemoveTree(target.GetBuffer());
+    if (claimed <= limit) m_refusal.kind = prjOpenRefusal_S::kDiskFull;
     code = PRJ_ERR_OPEN_PROJECT;
     return kyWStr_C();
   };
@@ -157,7 +166,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
       TarEntry_S entry;
       if (ReadArchiveEntry(archivePath, entry, int(k)) == 0 && !entry.isFolder) claimed += entry.size;
     }
-    if (claimed > limit) return refuse();
+    if (claimed > limit || !HasRoomFor(claimed, target.GetBuffer())) return refuse(claimed);
     if (progressBar) {
       progressBar->SetRange(0, 100);
       progressBar->SetStep(1);
@@ -178,7 +187,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
       uint64_t claimed = 0;
       for (int i = 0; i < count && zip.GoTo(i); ++i)
         if (!zip.IsFolder()) claimed += zip.GetSize() < limit ? zip.GetSize() : limit + 1;
-      if (claimed > limit) return refuse();
+      if (claimed > limit || !HasRoomFor(claimed, target.GetBuffer())) return refuse(claimed);
       if (progressBar) {
         progressBar->SetRange(0, 100);
         progressBar->SetStep(1);
@@ -192,6 +201,7 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
       zip.Close();
     }
   }
+  m_imported = projName;
   return projName;
 }
 

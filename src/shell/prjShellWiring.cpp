@@ -135,8 +135,8 @@ void WirePhotoLibrary()
 void AddProgramIcons()
 {
   SystemPoolIconMgr& pool = SystemPoolIconMgr::g_IconMgr();
-  std::error_code ec;
-  std::filesystem::create_directories(kyWcsToUtf8(pool.GetFolder()), ec);
+  // The pool is the program's own folder: private, whatever the umask.
+  plat::MakeDirs(kyWcsToUtf8(pool.GetFolder()));
   for (const char* icon : {"camera.png", "media.png", "destination.png"}) {
     const std::u16string name = kyUtf8ToWcs(icon);
     if (!pool.HasFileName(name.c_str()))

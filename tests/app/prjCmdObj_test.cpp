@@ -166,15 +166,28 @@ TEST_F(PrjCmdTest, RecordedProjectCommandsReplayToTheSameProject)
     ADD_FAILURE() << N(m.text.GetBuffer());
 }
 
+// A failed open shows its message once, leaves no project open and nothing
+// of the archive in the workspace, and the window's title names no project.
 TEST_F(PrjCmdTest, OpenFailuresShowTheirMessageAndLeaveNoProject)
 {
-  g_PrjCmdObj()->NewProject(u"Old");
-  ASSERT_NE(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
-  const CmdResult_S r = g_PrjCmdObj()->OpenProject(W(dir.file("none/missing.obm")).GetBuffer());
-  EXPECT_EQ(r.status, CmdFailed);
-  EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
-  ASSERT_FALSE(ui.GetShown().empty());
-  EXPECT_EQ(ui.GetShown().back().type & MB_ICONMASK, MB_ICONERROR);
+  testenv::WriteText(dir.file("Damaged.obm"), "not an archive");
+  for (const char* archive : {"none/missing.obm", "Damaged.obm"}) {
+    SCOPED_TRACE(archive);
+    g_PrjCmdObj()->NewProject(u"Old");
+    ASSERT_NE(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+    ASSERT_EQ(N(doc.GetTitle().GetBuffer()), "Old");
+    ui.ClearShown();
+    const CmdResult_S r = g_PrjCmdObj()->OpenProject(W(dir.file(archive)).GetBuffer());
+    EXPECT_EQ(r.status, CmdFailed);
+    EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
+    ASSERT_EQ(ui.GetShown().size(), 1u);
+    EXPECT_EQ(ui.GetShown().back().type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Untitled");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("ws")))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"ActiveProject"});
+  }
 }
 
 TEST_F(PrjCmdTest, ExitRunsTheShutDownOnceAndAnswersAnInteger)

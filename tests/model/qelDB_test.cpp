@@ -12,6 +12,7 @@
 #include <map>
 
 #include "kyPtrList.h"
+#include "kyUnicode.h"
 #include "modelTestUtil.h"
 #include "qelDBConn.h"
 #include "qelDBUpgrade.h"
@@ -197,6 +198,19 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
       {"an upgrade's DEFAULT on a column it does not add", Redefine("POI", "fTypeID INT", "fTypeID INT DEFAULT 0"),
        false, false},
       {"declared type changed", Redefine("POI", "fRealLati DOUBLE", "fRealLati TEXT"), false, false},
+      // SQLite's rename writes the name quoted and keeps the rest: what the
+      // rest holds of the file's own still refuses it.
+      {"CHECK kept through a rename",
+       Redefine("POI", "fRealLati DOUBLE", "fRealLati DOUBLE CHECK (fRealLati < 48.15)") +
+           "ALTER TABLE POI RENAME TO p; ALTER TABLE p RENAME TO POI",
+       false, false},
+      {"DEFAULT expression kept through a rename",
+       Redefine("POI", "fAltitude DOUBLE", "fAltitude DOUBLE DEFAULT (abs(-5))") +
+           "PRAGMA legacy_alter_table = ON; ALTER TABLE POI RENAME TO p; ALTER TABLE p RENAME TO POI",
+       false, false},
+      {"comment before the columns", Redefine("NTag", "CREATE TABLE NTag (", "CREATE TABLE NTag /* x */ ("), false,
+       false},
+      {"name of another table", Redefine("NTag", "CREATE TABLE NTag (", "CREATE TABLE \"FTag\" ("), false, false},
       {"summary type changed", Redefine("OB_QELLib", "fTypeName VARCHAR(128)", "fTypeName BLOB"), false, false},
       // Impostors under SQLite's own names.
       {"virtual table named sqlite_stat1",
@@ -272,6 +286,12 @@ TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
       {"after VACUUM", 0, "VACUUM"},
       {"page size 1024", 0, "PRAGMA page_size = 1024; VACUUM"},
       {"page size 65536", 0, "PRAGMA page_size = 65536; VACUUM"},
+      {"name quoted with brackets", 0, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                       "replace(sql, 'CREATE TABLE NTag (', 'CREATE TABLE [ntag](') WHERE name = "
+                                       "'NTag'; PRAGMA writable_schema = OFF;"},
+      {"name quoted with backticks", 0, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                        "replace(sql, 'CREATE TABLE NTag (', 'CREATE TABLE `NTag`\n  (') WHERE "
+                                        "name = 'NTag'; PRAGMA writable_schema = OFF;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,6 +323,114 @@ TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
       EXPECT_EQ(poi->fRealLati, 48.5);
       s.store->Close();
     }
+  }
+}
+
+// What a user's SQLite tool leaves of a table it renamed or rebuilt without
+// changing it, in files of every version: the rename round trip of sqlite3
+// (SQLite then writes the name quoted, with or without its older rename
+// rules) and a browser tool's "modify table" (the same definition under a
+// scratch name, the rows copied, the table dropped and the copy renamed).
+// Each such file opens, takes an edit and opens again with it.
+TEST(qelDB, TablesRenamedOrRebuiltByAUsersToolOpenEditAndReopen) {
+  auto renameRoundTrip = [](const std::string& table) {
+    return "ALTER TABLE " + table + " RENAME TO " + table + "_tmp; ALTER TABLE " + table + "_tmp RENAME TO " +
+           table + ";";
+  };
+  auto rebuild = [](RawDb& raw, const std::string& table) {
+    std::string sql = raw.Text("SELECT sql FROM sqlite_master WHERE name = '" + table + "'");
+    const std::string head = "CREATE TABLE " + table + " (";
+    if (sql.compare(0, head.size(), head) != 0) return false;
+    sql = "CREATE TABLE \"sqlb_temp_table_1\" (" + sql.substr(head.size());
+    return raw.Exec("PRAGMA foreign_keys = 0; BEGIN; " + sql + "; INSERT INTO sqlb_temp_table_1 SELECT * FROM " +
+                    table + "; DROP TABLE " + table + "; ALTER TABLE sqlb_temp_table_1 RENAME TO " + table +
+                    "; COMMIT; PRAGMA foreign_keys = 1;");
+  };
+  enum Tool { kRename, kLegacyRename, kRebuild };
+  for (int version : {0, 9, 10, 11, 12, 13, 14}) {
+    for (Tool tool : {kRename, kLegacyRename, kRebuild}) {
+      SCOPED_TRACE("version " + std::to_string(version) + ", tool " + std::to_string(tool));
+      mt::OpenStore s;
+      if (version) {
+        mt::MakeOldFile(s.path, version, version);
+      } else {
+        ASSERT_TRUE(s.Open());
+        ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"old", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+                  nullptr);
+        EXPECT_TRUE(s.store->Save());
+        s.store->Close();
+      }
+      {
+        RawDb raw(s.path);
+        switch (tool) {
+          case kRename: ASSERT_TRUE(raw.Exec(renameRoundTrip("WP") + renameRoundTrip("POI"))); break;
+          case kLegacyRename:
+            ASSERT_TRUE(raw.Exec("PRAGMA legacy_alter_table = ON; " + renameRoundTrip("WP") +
+                                 renameRoundTrip("POI") + renameRoundTrip("OB_QELLib")));
+            break;
+          case kRebuild:
+            ASSERT_TRUE(rebuild(raw, "WP"));
+            ASSERT_TRUE(rebuild(raw, "POI"));
+            break;
+        }
+        EXPECT_EQ(raw.Text("SELECT substr(sql, 1, 19) FROM sqlite_master WHERE name = 'WP'"),
+                  "CREATE TABLE \"WP\" (");
+      }
+      EXPECT_TRUE(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()));
+      ASSERT_TRUE(s.Open());
+      const int32_t id = version ? 1 : 2;
+      ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"Caf\u00e9", kyIntPoint_S(), kyGeoPoint_S(8, 48.5, 0), 0, nullptr,
+                                   nullptr),
+                nullptr);
+      EXPECT_TRUE(s.store->Save());
+      s.store->Close();
+      EXPECT_TRUE(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str()));
+      ASSERT_TRUE(s.Open());
+      auto* poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, id));
+      ASSERT_NE(poi, nullptr);
+      EXPECT_EQ(std::u16string(poi->fName), u"Caf\u00e9");
+      EXPECT_EQ(poi->fRealLati, 48.5);
+      if (!version) {
+        poi = static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1));
+        ASSERT_NE(poi, nullptr);
+        EXPECT_EQ(std::u16string(poi->fName), u"old");
+      }
+      s.store->Close();
+    }
+  }
+}
+
+// A refused file names what it holds of its own: one of the program's
+// tables under a definition of its own apart from an object the program
+// never makes.
+TEST(qelDB, ARefusalNamesTheObjectAndWhy) {
+  struct Case {
+    std::string sql;
+    bool definition;
+    const char* type;
+    const char* name;
+  } cases[] = {
+      {Redefine("POI", "fRealLati DOUBLE", "fRealLati DOUBLE CHECK (fRealLati < 48.15)") +
+           "ALTER TABLE POI RENAME TO p; ALTER TABLE p RENAME TO POI",
+       true, "table", "POI"},
+      {"CREATE TRIGGER t1 AFTER UPDATE ON WP BEGIN DELETE FROM POI; END", false, "trigger", "t1"},
+      {"CREATE VIEW v1 AS SELECT fName FROM POI", false, "view", "v1"},
+      {"CREATE TABLE notes (t TEXT)", false, "table", "notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    mt::OpenStore s;
+    ASSERT_TRUE(s.Open());
+    s.store->Close();
+    {
+      RawDb raw(s.path);
+      ASSERT_TRUE(raw.Exec(c.sql));
+    }
+    qelDBRefusal_S why;
+    EXPECT_FALSE(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str(), &why));
+    EXPECT_EQ(why.definition, c.definition);
+    EXPECT_EQ(kyWcsToUtf8(why.type.c_str()), c.type);
+    EXPECT_EQ(kyWcsToUtf8(why.name.c_str()), c.name);
   }
 }
 

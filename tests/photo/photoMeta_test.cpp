@@ -431,6 +431,11 @@ TEST_F(PhotoMeta, SidewaysPicturesGetAnUprightWorkingCopy)
     bool besidePhoto;  // the recode path puts the copy beside the photo
   } cases[] = {{"lossless", 64, 48, 6, false}, {"off the block grid", 50, 30, 6, true},
                {"counter-clockwise", 64, 48, 8, false}};
+  // The working copies are the program's own, whatever the umask.
+  struct Umask {
+    mode_t old = ::umask(0);
+    ~Umask() { ::umask(old); }
+  } anyMode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> before = Jpeg(c.w, c.h, CameraBlock("2012:07:14 09:05:33", c.orientation));
@@ -445,6 +450,9 @@ TEST_F(PhotoMeta, SidewaysPicturesGetAnUprightWorkingCopy)
     ASSERT_NE(w, p);
     EXPECT_EQ(w.rfind(c.besidePhoto ? dir_.path() + "/turn" : tmp_ + "/", 0), 0u) << w;
     EXPECT_NE(w.find(".r."), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(::stat(w.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(Bytes(p), before);
     plat::Image img;
     ASSERT_TRUE(plat::LoadImageFile(w, img).ok());
@@ -590,7 +598,15 @@ TEST_F(PhotoMeta, ResizedCopiesKeepTheExifBlock)
 
   EXPECT_FALSE(photo.SaveThumbnailFile(W(dir_.file("thumb.jpg")).c_str()));
   photo.thumb = Picture(160, 120);
-  ASSERT_TRUE(photo.SaveThumbnailFile(W(dir_.file("thumb.jpg")).c_str()));
+  {
+    // A thumbnail is the program's own, whatever the umask.
+    const mode_t old = ::umask(0);
+    ASSERT_TRUE(photo.SaveThumbnailFile(W(dir_.file("thumb.jpg")).c_str()));
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat(dir_.file("thumb.jpg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
   plat::ImageInfo info;
   ASSERT_TRUE(plat::ProbeImageFile(dir_.file("thumb.jpg"), info).ok());
   EXPECT_EQ(info.format, plat::ImageFormat::Jpeg);

@@ -251,15 +251,18 @@ TEST(CProjectMgr, DeleteAndRename)
 }
 
 // A name that can be no folder of the workspace is refused before anything
-// happens: the open project stays open, with its unsaved changes.
+// happens: the open project stays open, with its unsaved changes. A folder's
+// name takes at most 255 bytes in UTF-8, whatever the count of characters.
 TEST(CProjectMgr, NewProjectNamesThatAreNoFolderNameLeaveTheOpenProjectOpen)
 {
   Workspace w;
   ASSERT_EQ(w.Create("Trip"), PRJ_OK);
-  for (const char16_t* name : {u"", u"a/b", u"a\\b", u"..", u"."}) {
-    const std::string what = A(kyWStr_C(name));
-    EXPECT_EQ(w.mgr.CheckNewProjectName(name, true), PRJ_ERR_NAME_INVALID) << what;
-    kyWStr_C n(name);
+  for (const std::u16string& name : {std::u16string(u""), std::u16string(u"a/b"), std::u16string(u"a\\b"),
+                                     std::u16string(u".."), std::u16string(u"."), std::u16string(300, u'x'),
+                                     std::u16string(256, u'x'), std::u16string(128, u'\u00e9')}) {
+    const std::string what = A(kyWStr_C(name.c_str())).substr(0, 20) + " (" + std::to_string(name.size()) + ")";
+    EXPECT_EQ(w.mgr.CheckNewProjectName(name.c_str(), true), PRJ_ERR_NAME_INVALID) << what;
+    kyWStr_C n(name.c_str());
     int code = -1;
     EXPECT_EQ(w.mgr.CreateNewProject(n, code, true), nullptr) << what;
     EXPECT_EQ(code, PRJ_ERR_NAME_INVALID) << what;
@@ -268,6 +271,14 @@ TEST(CProjectMgr, NewProjectNamesThatAreNoFolderNameLeaveTheOpenProjectOpen)
   EXPECT_EQ(w.mgr.CheckNewProjectName(u"trip", false), PRJ_ERR_PROJECT_EXISTS);
   EXPECT_EQ(w.mgr.CheckNewProjectName(u"trip", true), PRJ_OK);
   EXPECT_EQ(w.mgr.CheckNewProjectName(u"activeproject", true), PRJ_ERR_NAME_INVALID);
+  // The longest name a folder takes makes its project.
+  for (const std::u16string& name : {std::u16string(255, u'x'), std::u16string(85, u'\u20ac')}) {
+    kyWStr_C n(name.c_str());
+    int code = -1;
+    EXPECT_NE(w.mgr.CreateNewProject(n, code, true), nullptr);
+    EXPECT_EQ(code, PRJ_OK);
+    EXPECT_EQ(std::u16string(w.mgr.GetActivePrjName().GetBuffer()), name);
+  }
 }
 
 TEST(CProjectMgr, TheManagersOwnFolderNameIsRefused)
@@ -595,15 +606,16 @@ TEST(CProjectMgr, BinFileOfTheActiveFolder)
 TEST(CProjectMgr, OwnFoldersAndStoresArePrivateExportsKeepTheUmask)
 {
   // Whatever the umask: the workspace, its projects (made, imported and
-  // opened, with everything unpacked into them), the scratch folders and the
-  // project stores are the user's alone; an exported archive is the user's
+  // opened, with everything unpacked into them), the scratch folders, the
+  // project stores and the icons copied into the pool and the project are the
+  // user's alone; an exported archive is the user's
   // file with the umask's mode. Under 022 alone "keeps the umask" and a
   // fixed 0644 look alike.
   auto mode = [](const std::string& p) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
   };
-  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(000)}) {
     SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
     testenv::TempDir tmp;
     testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
@@ -613,6 +625,16 @@ TEST(CProjectMgr, OwnFoldersAndStoresArePrivateExportsKeepTheUmask)
       Workspace w;
       ws = w.ws;
       ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+      // An icon from a picture anyone may read, into the pool and from there
+      // into the project: both copies are the program's own.
+      const std::string picture = w.dir.file("flag.png");
+      testenv::WriteText(picture, "flag");
+      fs::permissions(picture, fs::perms::all & ~fs::perms::others_exec & ~fs::perms::group_exec &
+                                   ~fs::perms::owner_exec);
+      EXPECT_EQ(A(SystemPoolIconMgr::g_IconMgr().AddIcon(W(picture).c_str())), "flag");
+      EXPECT_EQ(A(ProjectIconMgr::g_IconMgr().ImportIcon(u"flag")), "flag");
+      EXPECT_EQ(mode(w.app + "/icon/flag.png"), 0600);
+      EXPECT_EQ(mode(w.Project("Trip") + "/icon/flag.png"), 0600);
       ASSERT_EQ(w.mgr.SaveProject(), 0);
       ASSERT_EQ(w.mgr.ExportProjectArchive(u"Trip", W(w.dir.file("out.obm")).c_str()), 0);
       int code = -1;

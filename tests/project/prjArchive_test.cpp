@@ -14,6 +14,7 @@
 
 #include "CFileTar.h"
 #include "IconMgr.h"
+#include "platDiskSpace.h"
 #include "platFileOps.h"
 #include "prjTestUtil.h"
 #include "prjZip.h"
@@ -484,6 +485,60 @@ TEST(prjArchive, ArchiveBombsAreRefusedBeforeAnythingIsWritten)
   EXPECT_EQ(fs::file_size(w.Project("Half") + "/a.bin"), zeros.size());
 }
 
+// The free space the file system reports, for the test below.
+uint64_t g_free = 0;
+bool TestFreeSpace(const std::string&, uint64_t& bytes)
+{
+  bytes = g_free;
+  return true;
+}
+
+// A small project opens on a disk with little room left; on a disk without
+// room for what the archive unpacks to (and as much again to work in) the
+// import says so, apart from a damaged archive or a bomb, and leaves nothing
+// behind.
+TEST(prjArchive, ADiskTooFullForTheArchiveIsToldApartFromDamage)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  for (int i = 0; i < 20; ++i)
+    w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(i, i),
+                                     kyGeoPoint_S(11, 47, 0), nullptr, 0);
+  const std::string sound = w.dir.file("Sound.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(sound).c_str()), PRJ_OK);
+  uint64_t unpacked = 0;
+  for (const auto& e : fs::recursive_directory_iterator(w.Project("Trip")))
+    if (e.is_regular_file()) unpacked += e.file_size();
+  ASSERT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  const std::string zeros(8 << 20, '\0');
+  WriteZip(w.dir.file("Bomb.obm"), {{"obuser.obx", "x"}, {"a.bin", zeros}, {"b.bin", zeros}, {"c.bin", zeros}});
+
+  struct FreeSpace {
+    plat::FreeDiskSpaceFn old = plat::SetFreeDiskSpace(TestFreeSpace);
+    ~FreeSpace() { plat::SetFreeDiskSpace(old); }
+  } free;
+  const auto before = Names(w.ws, true);
+  int code = -1;
+  for (uint64_t room : {uint64_t(0), uint64_t(1) << 20, unpacked * 2}) {
+    SCOPED_TRACE(room);
+    g_free = room;
+    EXPECT_EQ(Import(w, sound, code), "");
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_EQ(w.mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kDiskFull);
+    EXPECT_EQ(Names(w.ws, true), before);
+    EXPECT_EQ(Import(w, w.dir.file("Bomb.obm"), code), "");
+    EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+    EXPECT_EQ(w.mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kNone);
+    EXPECT_EQ(Names(w.ws, true), before);
+  }
+  // Far less than the 256 MiB once kept back is room enough for it.
+  g_free = uint64_t(200) << 20;
+  EXPECT_EQ(Import(w, sound, code), "Sound");
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(w.mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kNone);
+  ASSERT_NE(w.mgr.OpenProject(u"Sound", code), nullptr);
+}
+
 // ---- Export --------------------------------------------------------------------------------
 
 TEST(prjArchive, ExportThenImportGivesTheSameProject)
@@ -681,10 +736,18 @@ TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
   const struct {
     const char* name;
     std::string sql;
+    prjOpenRefusal_S::Kind why;
+    const char* object;  // the one named, when one is
   } cases[] = {
-      {"Trigger", "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;"},
-      {"View", "ALTER TABLE POI RENAME TO P2; CREATE VIEW POI AS SELECT * FROM P2;"},
-      {"Orphan", "UPDATE WP SET fParentID=-1 WHERE fID=" + pointId + ";"},
+      {"Trigger", "CREATE TRIGGER t AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;", prjOpenRefusal_S::kOwnObject,
+       "t"},
+      {"View", "ALTER TABLE POI RENAME TO P2; CREATE VIEW POI AS SELECT * FROM P2;", prjOpenRefusal_S::kOwnObject,
+       nullptr},
+      {"Check",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'fAltitude DOUBLE', 'fAltitude "
+       "DOUBLE CHECK (fAltitude < 1)') WHERE name = 'WP'; PRAGMA writable_schema = OFF;",
+       prjOpenRefusal_S::kOwnDefinition, "WP"},
+      {"Orphan", "UPDATE WP SET fParentID=-1 WHERE fID=" + pointId + ";", prjOpenRefusal_S::kNone, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -695,13 +758,20 @@ TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
     WriteZip(archive, {{"obuser.obx", obx}, {"obuser.poi", Read(db)}});
     ASSERT_EQ(Import(w, archive, code), c.name);
     EXPECT_EQ(code, PRJ_OK);
-    const Bytes stored = testenv::ReadBytes(w.Db(c.name));
     EXPECT_EQ(w.mgr.OpenProject(W(c.name).c_str(), code), nullptr);
     EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
     EXPECT_EQ(w.mgr.GetActiveProj(), nullptr);
-    EXPECT_EQ(testenv::ReadBytes(w.Db(c.name)), stored);
+    EXPECT_EQ(w.mgr.GetOpenRefusal().kind, c.why);
+    if (c.object) {
+      EXPECT_EQ(A(w.mgr.GetOpenRefusal().object), c.object);
+    }
+    // What the import unpacked for it goes again; the archive stays.
+    EXPECT_FALSE(fs::exists(w.Project(c.name)));
   }
-  // The refused project stays in the workspace; packing it is refused too.
+  // A workspace project holding such a database is never packed.
+  fs::create_directories(w.Project("Trigger"));
+  fs::copy_file(w.dir.file("Trigger.poi"), w.Db("Trigger"));
+  testenv::WriteText(w.Project("Trigger") + "/obuser.obx", obx);
   const std::string out = w.dir.file("Out.obm");
   EXPECT_EQ(w.mgr.ExportProjectArchive(u"Trigger", W(out).c_str()), PRJ_ERR_CREATE_FILE);
   EXPECT_FALSE(testenv::FileExists(out));

@@ -23,7 +23,6 @@
 #include "optStore.h"
 #include "platDirs.h"
 #include "platRegistry.h"
-#include "projectErrors.h"
 #include "timeZoneList.h"
 #include "toolCmdObj.h"
 #include "uiAppUi.h"
@@ -393,11 +392,9 @@ bool CQuorvelApp::i_InitInstance()
     WriteDebugLog(u">>end create a new project\n");
   } else {
     WriteDebugLog(u">>import obm file\n");
-    const bool opened = uiShellHooks().openProject(m_strFileArg.GetBuffer());
-    if (!opened) {
-      ShowProjectError(15, m_strFileArg.GetBuffer());
+    // The open has told the user why it failed, once.
+    if (!uiShellHooks().openProject(m_strFileArg.GetBuffer()))
       return false;
-    }
   }
 
   if (!m_strPlayScript.IsEmpty()) {

@@ -237,7 +237,7 @@ TEST_F(MainFrameDrop, AnArchiveWithoutItsDatabaseFailsToOpenAndSaysSo)
 
 // An archive whose database carries a trigger of its own (one that would
 // empty the POIs on the first point move) fails to open through the window
-// before anything of it runs.
+// before anything of it runs, and its one message names the trigger.
 TEST_F(MainFrameDrop, AnArchiveWithATriggerOfItsOwnFailsToOpenAndSaysSo)
 {
   const std::string hostile = Repacked("Hostile.obm", [](const std::string& unpacked) {
@@ -253,7 +253,9 @@ TEST_F(MainFrameDrop, AnArchiveWithATriggerOfItsOwnFailsToOpenAndSaysSo)
 
   EXPECT_NE(g_PrjCmdObj()->OpenProject(W(hostile).GetBuffer()).status, CmdDone);
   ASSERT_EQ(ui_.GetShown().size(), 1u);
-  EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(), "Failed to open project - Hostile.");
+  // The message says what in the database kept it from opening.
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].text).toStdString(),
+            "Failed to open project - Hostile.\nIts database holds an object this program does not make: trigger t.");
   EXPECT_EQ(CProjectMgr::g_PrjMgr().GetActiveProj(), nullptr);
   EXPECT_EQ(testenv::ReadBytes(hostile), bytes);
 }

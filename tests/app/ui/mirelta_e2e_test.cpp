@@ -274,9 +274,13 @@ TEST_F(Mirelta, ArchiveThatCannotBeOpenedEndsTheRunAfterItsMessage)
   testenv::WriteText(answers_, "ok\n");
   const std::string archive = dir_.file("Trip.obm");
   EXPECT_EQ(Run({archive}), 1);
-  // The open step's own message, then start-up's.
-  EXPECT_EQ(Shown(), "message\t10\tFailed to open project - Trip.\n"
-                     "message\t10\tFailed to open project - " + archive + ".\n");
+  // The open step's own message, once: start-up adds none.
+  EXPECT_EQ(Shown(), "message\t10\tFailed to open project - Trip.\n");
+  // Nothing of the archive stays in the workspace.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(documents_ + "/Mirelta_Workspace"))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"ActiveProject"});
   EXPECT_EQ(Narrow(testenv::ReadBytes(State("cmdLog.cmd"))),
             "openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\nexitProg();\r\r\n");
   EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
@@ -354,30 +358,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A failed import's messages name what failed: the archive while no project
-// name exists (never an empty name), the folder that could not be made
-// rather than the archive.
+// A failed import's one message names what failed: the folder that could
+// not be made rather than the archive; the open that follows adds none.
 TEST_F(Mirelta, FailedImportsNameTheArchiveOrTheFolderThatCouldNotBeMade)
 {
-  testenv::WriteText(answers_, "ok\nok\nok\n");
+  testenv::WriteText(answers_, "ok\n");
   // The archive's file title is empty: no project name can be had.
   const std::string nameless = dir_.file("..obm");
   testenv::WriteText(nameless, "x");
   EXPECT_EQ(Run({nameless}), 1);
-  EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + nameless + " !\n"
-                     "message\t10\tFailed to open project - " + nameless + ".\n"
-                     "message\t10\tFailed to open project - " + nameless + ".\n");
+  EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + nameless + " !\n");
 
   // No workspace can be made where the documents folder should be.
   std::remove((answers_ + ".shown").c_str());
   fs::remove_all(documents_);
   testenv::WriteText(documents_, "a file");
-  testenv::WriteText(answers_, "ok\nok\nok\n");
+  testenv::WriteText(answers_, "ok\n");
   const std::string archive = dir_.file("Trip.obm");
   EXPECT_EQ(Run({archive}), 1);
-  EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + documents_ + "/Mirelta_Workspace !\n"
-                     "message\t10\tFailed to open project - " + archive + ".\n"
-                     "message\t10\tFailed to open project - " + archive + ".\n");
+  EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + documents_ + "/Mirelta_Workspace !\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // replayed command, that archive opened from the command line, and a replayed
 // new project over an opened archive with unsaved changes.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "appTestUtil.h"
 #include "e2eProcess.h"
 #include "kyPtrList.h"
+#include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "testArchive.h"
@@ -131,6 +133,8 @@ TEST_F(ProjectShell, NewProjectSavesTheOpenProjectToItsOwnArchiveFirst)
   } cases[] = {
       {{u"N1"}, "yes\n", question},
       {{u"", u"a/b"}, "ok\nok\nyes\n", refused + refused + question},
+      // Longer than a folder's name may be.
+      {{std::u16string(300, u'n')}, "ok\nyes\n", refused + question},
   };
   for (const auto& c : cases) {
     const std::string what = c.answers;
@@ -155,6 +159,91 @@ TEST_F(ProjectShell, NewProjectSavesTheOpenProjectToItsOwnArchiveFirst)
     const Held after = ReadArchive(archive, dir_.file("ws"));
     EXPECT_EQ(after.pois, std::vector<std::string>{"Pin"}) << what;
     EXPECT_EQ(after.tracks, std::vector<int32_t>{before.tracks[1]}) << what;
+  }
+}
+
+// The archive at `from` with its database changed by the SQL, as a user's
+// SQLite tool would change it, written to `to`.
+void RewriteDatabase(const std::string& from, const std::string& to, const std::string& sql,
+                     const std::string& scratch)
+{
+  namespace fs = std::filesystem;
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  prjZipReader_C reader;
+  ASSERT_TRUE(reader.Open(kyWStr_C(U16(from).c_str()).GetBuffer()));
+  for (int i = 0; i < reader.GetCount(); ++i) {
+    ASSERT_TRUE(reader.GoTo(i));
+    ASSERT_TRUE(reader.ExtractCurrent(kyWStr_C(U16(scratch).c_str()).GetBuffer()));
+  }
+  reader.Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((scratch + "/obuser.poi").c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+  prjZipWriter_C writer;
+  ASSERT_TRUE(writer.Create(kyWStr_C(U16(to).c_str()).GetBuffer()));
+  for (const auto& e : fs::recursive_directory_iterator(scratch)) {
+    const std::u16string name = U16(fs::relative(e.path(), scratch).string());
+    if (e.is_directory())
+      ASSERT_TRUE(writer.AddFolder(kyWStr_C(name.c_str()).GetBuffer()));
+    else
+      ASSERT_TRUE(writer.AddFile(kyWStr_C(name.c_str()).GetBuffer(), kyWStr_C(U16(e.path().string()).c_str()).GetBuffer()));
+  }
+  ASSERT_TRUE(writer.Close());
+}
+
+// An archive whose tables a user's SQLite tool renamed and renamed back, or
+// rebuilt unchanged, opens in the program; one whose database holds what
+// the program never makes is refused with one message that says which table
+// or object and why. No failed open leaves anything in the workspace.
+TEST_F(ProjectShell, ArchivesAUsersSQLiteToolTouchedOpenAndARefusalSaysWhyOnce)
+{
+  const std::string base = dir_.file("Base.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(base, "Base", 1));
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("exitProg();\r\r\n"));
+  const std::string rename = "ALTER TABLE WP RENAME TO WP_tmp; ALTER TABLE WP_tmp RENAME TO WP;";
+  const struct {
+    const char* name;
+    std::string sql;
+    std::string shown;  // after "Failed to open project - {name}."; nothing when it opens
+  } cases[] = {
+      {"Renamed", rename, ""},
+      {"LegacyRenamed", "PRAGMA legacy_alter_table = ON; " + rename, ""},
+      {"Rebuilt",
+       "CREATE TABLE \"sqlb_temp_table_1\" (fID INT PRIMARY KEY, fZero INT, fParentID INT, fNextID INT, "
+       "fGPSLogID INT, fMapID INT, fPosX INT, fPosY INT, fLongitude DOUBLE, fLatitude DOUBLE, fAltitude DOUBLE, "
+       "fOrder INT, fTemperature DOUBLE, fMBar DOUBLE, fBPM DOUBLE, fRPM DOUBLE); INSERT INTO sqlb_temp_table_1 "
+       "SELECT * FROM WP; DROP TABLE WP; ALTER TABLE sqlb_temp_table_1 RENAME TO WP;",
+       ""},
+      {"Check",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'fAltitude DOUBLE', "
+       "'fAltitude DOUBLE CHECK (fAltitude < 1)') WHERE name = 'WP'; PRAGMA writable_schema = OFF; " + rename,
+       "\\nIts database defines the table WP differently from this program (its own constraint, default or "
+       "type)."},
+      {"Trigger", "CREATE TRIGGER t1 AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;",
+       "\\nIts database holds an object this program does not make: trigger t1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string archive = dir_.file(std::string(c.name) + ".obm");
+    ASSERT_NO_FATAL_FAILURE(RewriteDatabase(base, archive, c.sql, dir_.file("scratch")));
+    std::remove((answers_ + ".shown").c_str());
+    testenv::WriteText(answers_, "ok\n");
+    const bool opens = c.shown.empty();
+    EXPECT_EQ(Run({archive, "-play:" + play}), opens ? 0 : 1);
+    EXPECT_EQ(Shown(), opens ? "" : "message\t10\tFailed to open project - " + std::string(c.name) + "." + c.shown + "\n");
+    EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+    if (opens) {
+      const Held held = ReadArchive(archive, dir_.file("ws"));
+      EXPECT_EQ(held.pois, std::vector<std::string>{"Pin"});
+      EXPECT_EQ(held.tracks.size(), 1u);
+    }
   }
 }
 
