@@ -417,13 +417,16 @@ TEST(MediaList, PlaySwitchStopAndCloseOverAndOver) {
       dlg.ShowMedia(item, true);
       ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << round;
     }
+    // The video again, paused on its first picture, then resumed as the
+    // page's play button does and played to its end.
+    const int reports = player->InfoReports();
     dlg.ShowMedia(video, true);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0 && player->Player()->playbackState() ==
-                                                                               QMediaPlayer::PausedState; }));
-    // Resumed, as the page's play button does, and played to the end.
-    player->Player()->play();
-    ASSERT_TRUE(uitest::PumpUntil([&] { return player->Player()->mediaStatus() == QMediaPlayer::EndOfMedia; }))
-        << round << " " << player->Player()->mediaStatus();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << round;
+    QMediaPlayer* media = player->Player();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::PausedState);
+    media->play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return media->mediaStatus() == QMediaPlayer::EndOfMedia; }))
+        << round << " " << media->mediaStatus();
     dlg.ShowMedia(sounds[round % 2], true);
     dlg.ShowMedia(nullptr, true);
     CMediaPlayerHtmlCtrl::ResetProcessState();
