@@ -1,6 +1,8 @@
 #include "CMediaPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -215,6 +217,17 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 {
   Detach();
+  // The player's threads render into the video widget's sink and the audio
+  // output's device until the player lets them go: it goes before its
+  // outputs, which the widget would otherwise delete in the wrong order.
+  if (m_player) {
+    m_player->setVideoOutput(nullptr);
+    m_player->setAudioOutput(nullptr);
+    delete m_player;
+    m_player = nullptr;
+  }
+  delete m_audio;
+  m_audio = nullptr;
 }
 
 void CMediaPlayerHtmlCtrl::Detach()
@@ -233,9 +246,10 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   if (m_player)
     return;
   m_player = new QMediaPlayer(this);
-  m_audio = new QAudioOutput(this);
-  m_player->setAudioOutput(m_audio);
   m_player->setVideoOutput(m_video);
+  m_devices = new QMediaDevices(this);
+  connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { i_UpdateAudioOutput(); });
+  i_UpdateAudioOutput();
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) { i_OnPlaybackState(static_cast<int>(state)); });
   // The player says "playing" as soon as it is asked to; the page's first
@@ -246,6 +260,31 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
     if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
       i_ReportMediaInfo();
   });
+}
+
+void CMediaPlayerHtmlCtrl::i_UpdateAudioOutput()
+{
+  // The FFmpeg backend writes each decoded sound to its output's device
+  // without checking that the device opened: with no sound device it writes
+  // through a null one. So the player gets no audio output while the machine
+  // has no device (it then leaves the sound out: a video plays on its
+  // pictures, a sound alone loads, reports and stays at its start), and a
+  // device that went away is replaced by the one now the default.
+  const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+  if (outputs.isEmpty()) {
+    if (m_audio) {
+      m_player->setAudioOutput(nullptr);
+      delete m_audio;
+      m_audio = nullptr;
+    }
+    return;
+  }
+  if (!m_audio) {
+    m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
+    m_player->setAudioOutput(m_audio);
+  } else if (!outputs.contains(m_audio->device())) {
+    m_audio->setDevice(QMediaDevices::defaultAudioOutput());
+  }
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)

@@ -19,6 +19,7 @@
 class CMedia;
 class CMediaListDlg;
 class QAudioOutput;
+class QMediaDevices;
 class QMediaPlayer;
 class QVideoWidget;
 
@@ -61,6 +62,7 @@ private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
+  void i_UpdateAudioOutput();
   void i_OnPlaybackState(int state);
   void i_FirstPlay();
   void i_ReportMediaInfo();
@@ -69,6 +71,7 @@ private:
   kyWStr_C m_strUrl;
   QMediaPlayer* m_player = nullptr;
   QAudioOutput* m_audio = nullptr;
+  QMediaDevices* m_devices = nullptr;
   QVideoWidget* m_video = nullptr;
   PageKind m_kind = PageInit;
   bool m_firstTimePlay = false;

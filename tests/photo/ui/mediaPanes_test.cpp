@@ -63,8 +63,9 @@ std::vector<unsigned char> List(const char* type, const std::vector<unsigned cha
   return d;
 }
 
-// Motion-JPEG AVI: frames of w x h at fps frames a second.
-std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps)
+// Motion-JPEG AVI: frames of w x h at fps frames a second; with sound, a
+// second stream of 8 kHz 16-bit mono PCM interleaved with the pictures.
+std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps, bool sound = false)
 {
   plat::Image img;
   img.Create(w, h, 3);
@@ -72,10 +73,14 @@ std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps)
   std::vector<uint8_t> jpeg;
   plat::EncodeImage(img, plat::ImageFormat::Jpeg, jpeg);
   std::vector<unsigned char> frame(jpeg.begin(), jpeg.end());
+  const uint32_t rate = 8000;
+  std::vector<unsigned char> samples;
+  for (uint32_t i = 0; i < rate / fps; ++i)
+    Put16(samples, static_cast<uint16_t>((i % 40 < 20) ? 300 : -300));
 
   std::vector<unsigned char> avih;
-  for (uint32_t v : {uint32_t(1000000 / fps), 0u, 0u, 0x10u, uint32_t(frames), 0u, 1u, uint32_t(frame.size()),
-                     uint32_t(w), uint32_t(h), 0u, 0u, 0u, 0u})
+  for (uint32_t v : {uint32_t(1000000 / fps), 0u, 0u, 0x10u, uint32_t(frames), 0u, sound ? 2u : 1u,
+                     uint32_t(frame.size()), uint32_t(w), uint32_t(h), 0u, 0u, 0u, 0u})
     Put32(avih, v);
   std::vector<unsigned char> strh;
   Fourcc(strh, "vids");
@@ -97,14 +102,40 @@ std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps)
   Chunk(strl, "strf", strf);
   Chunk(hdrl, "avih", avih);
   Chunk(hdrl, "LIST", List("strl", strl));
+  if (sound) {
+    // Blocks of two bytes, 8000 of them a second.
+    std::vector<unsigned char> ash, asf, astrl;
+    Fourcc(ash, "auds");
+    Put32(ash, 0);
+    for (uint32_t v : {0u, 0u, 0u, 2u, rate * 2, 0u, uint32_t(frames) * (rate / fps), uint32_t(samples.size()),
+                       0xFFFFFFFFu, 2u})
+      Put32(ash, v);
+    for (int i = 0; i < 4; ++i)
+      Put16(ash, 0);
+    Put16(asf, 1);
+    Put16(asf, 1);
+    Put32(asf, rate);
+    Put32(asf, rate * 2);
+    Put16(asf, 2);
+    Put16(asf, 16);
+    Put16(asf, 0);
+    Chunk(astrl, "strh", ash);
+    Chunk(astrl, "strf", asf);
+    Chunk(hdrl, "LIST", List("strl", astrl));
+  }
   uint32_t offset = 4;
-  for (int i = 0; i < frames; ++i) {
-    Fourcc(idx, "00dc");
+  auto add = [&](const char* id, const std::vector<unsigned char>& data) {
+    Fourcc(idx, id);
     Put32(idx, 0x10);
     Put32(idx, offset);
-    Put32(idx, static_cast<uint32_t>(frame.size()));
-    Chunk(movi, "00dc", frame);
-    offset += 8 + static_cast<uint32_t>((frame.size() + 1) / 2 * 2);
+    Put32(idx, static_cast<uint32_t>(data.size()));
+    Chunk(movi, id, data);
+    offset += 8 + static_cast<uint32_t>((data.size() + 1) / 2 * 2);
+  };
+  for (int i = 0; i < frames; ++i) {
+    add("00dc", frame);
+    if (sound)
+      add("01wb", samples);
   }
   std::vector<unsigned char> body;
   Chunk(body, "LIST", List("hdrl", hdrl));
@@ -366,6 +397,40 @@ TEST(MediaList, PlayingFillsSizeAndDuration) {
   // A file that does not decode: the call returns and the pane shows it.
   dlg.ShowMedia(broken, true);
   EXPECT_EQ(props->item(0, 0)->text(), "broken.avi");
+}
+
+
+// Playing, switching, stopping and closing over and over, and a video with
+// sound resumed after its first pause and played to its end: with or
+// without a sound device, nothing may write the sound to a device that is
+// not there.
+TEST(MediaList, PlaySwitchStopAndCloseOverAndOver) {
+  MediaFixture f;
+  CMedia* sounds[] = {f.Add("one.wav", Wav(1)), f.Add("two.wav", Wav(1))};
+  CMedia* video = f.Add("clip.avi", MjpegAvi(32, 24, 10, 10, true));
+  ASSERT_TRUE(sounds[0] && sounds[1] && video);
+  for (int round = 0; round < 4; ++round) {
+    CMediaListDlg dlg;
+    CMediaPlayerHtmlCtrl* player = dlg.Player();
+    for (CMedia* item : {sounds[0], video, sounds[1]}) {
+      const int reports = player->InfoReports();
+      dlg.ShowMedia(item, true);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << round;
+    }
+    // The video again, paused on its first picture, then resumed as the
+    // page's play button does and played to its end.
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(video, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << round;
+    QMediaPlayer* media = player->Player();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::PausedState);
+    media->play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return media->mediaStatus() == QMediaPlayer::EndOfMedia; }))
+        << round << " " << media->mediaStatus();
+    dlg.ShowMedia(sounds[round % 2], true);
+    dlg.ShowMedia(nullptr, true);
+    CMediaPlayerHtmlCtrl::ResetProcessState();
+  }
 }
 
 }  // namespace
