@@ -103,7 +103,7 @@ TEST_F(Mirelta, TheDesktopsOpenerGetsTheStandardStreamsOnly)
                                            pidFile + "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.1; done\n"));
   ::chmod(opener.c_str(), 0755);
   testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
-  testenv::WriteBytes(play_, Utf16(u"showUserManual();\r\r\nexitProg();\r\r\n"));
+  testenv::WriteBytes(play_, Utf16(u"showOnlineSupport();\r\r\nexitProg();\r\r\n"));
   const int code = Run({"-play:" + play_});
   const bool started = testenv::WaitUntil([&] { return testenv::FileExists(pidFile); });
   const Bytes pidBytes = testenv::ReadBytes(pidFile);
@@ -166,6 +166,19 @@ TEST_F(Mirelta, AnswersFileThatCannotBeReadIsReportedAndTheScriptRuns)
   ASSERT_EQ(Run({"-play:" + play_}), 0);
   EXPECT_NE(Shown().find("error\tcannot read the answers file\t" + answers_ + "\n"), std::string::npos) << Shown();
   EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
+}
+
+// Help > Users Manual with no manual installed says so instead of leaving
+// the desktop's opener to fail unseen; the run goes on.
+TEST_F(Mirelta, UsersManualThatIsNotInstalledIsSaid)
+{
+  testenv::WriteBytes(play_, Utf16(u"showUserManual();\r\r\nexitProg();\r\r\n"));
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+  const std::string shown = Shown();
+  EXPECT_EQ(shown.rfind("message\t30\tThe user manual /", 0), 0u) << shown;
+  const std::string end = "/users_manual.pdf was not found.\n";
+  EXPECT_TRUE(shown.size() > end.size() && shown.substr(shown.size() - end.size()) == end) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 }
 
 // The About box in a replay takes its answer from the script like every
