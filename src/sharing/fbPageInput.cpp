@@ -289,9 +289,8 @@ kyWStr_C fbRefusalWords(const kyWStr_C& answer, int status)
         error = it->second;
     }
     const std::u16string* words = error ? error->GetStdString() : nullptr;
-    if (words && !words->empty())
-      return fbShownAnswer(kyWStr_C(words->c_str()));
-    return httpRefusedText(status);
+    const kyWStr_C said(words ? words->c_str() : u"");
+    return said.IsEmpty() ? httpRefusedText(status) : fbShownAnswer(said);
   }
   if (first == u'<')
     return httpRefusedText(status);
