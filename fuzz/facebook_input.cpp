@@ -2,7 +2,8 @@
 // texts of the browser pages (split, then the argument read as JSON), the
 // addresses the sign-in redirects to (parsed, compared with the
 // login-success page, the token taken, the trace cut to scheme, host and path), and the
-// service answers as the publishing run reads them.
+// service answers as the publishing run reads them and a refusal's words are
+// taken from them.
 //
 // Input: byte 0 picks the reader (its value modulo 3: 0 page command,
 // 1 address, 2 answer); the rest is the text as UTF-8. Seeds start with the
@@ -75,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const kyWStr_C& v : values)
       Check(fuzzcheck::NoNulUnits(v));
     Check(fbShownAnswer(text).GetLength() <= 4003);
+    // A refusal's words: never empty (the status stands in), never longer
+    // than a shown answer.
+    const kyWStr_C words = fbRefusalWords(text, 200);
+    Check(words.GetLength() > 0 && words.GetLength() <= 4003);
     break;
   }
   }

@@ -1,9 +1,14 @@
 #include "helpCmdObj.h"
 
+#include <string_view>
+
 #include "CRegistry.h"
 #include "appServices.h"
+#include "appUi.h"
 #include "kySys.h"
 #include "optStore.h"
+#include "resStrings.h"
+#include "resource.h"
 #include "shellHelpers.h"
 
 #ifndef MIRELTA_SUPPORT_URL
@@ -33,6 +38,14 @@ void OpenPage(const kyWChar* valueName, const kyWChar* builtIn)
 {
   kyWStr_C address = BundleValue(valueName);
   ShellOpen(address.IsEmpty() ? builtIn : address.GetBuffer());
+}
+
+// A web address, which only the desktop's opener can tell is there.
+bool IsAddress(const kyWStr_C& target)
+{
+  const std::u16string_view text(target.GetBuffer(), target.GetLength());
+  const size_t scheme = text.find(u"://");
+  return scheme != std::u16string_view::npos && scheme > 0 && text.substr(0, scheme).find(u'/') == text.npos;
 }
 
 CmdResult_S e_ShowUserManual(kyJson_C*) { return g_HelpCmdObj()->ShowUserManual(); }
@@ -117,7 +130,17 @@ CmdResult_S helpCmdObj_C::ShowUserManual()
   // The manual is read-only data shipped with the program: the data folder.
   kySys_C* sys = g_CmdRegistry()->GetSys();
   kyWStr_C folder(sys && sys->GetDataDir() ? sys->GetDataDir() : kyGetDataDir());
-  ShellOpen(GetUserManualPath(folder.GetBuffer()).GetBuffer());
+  const kyWStr_C manual = GetUserManualPath(folder.GetBuffer());
+  // The desktop's opener fails unseen on a file that is not there.
+  bool isDir = false;
+  if (!IsAddress(manual) && (!kyFileStatus(manual.GetBuffer(), &isDir, nullptr) || isDir)) {
+    kyWStr_C text;
+    LoadResString(IDS_USER_MANUAL_MISSING, text);
+    FillName(text, manual.GetBuffer());
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
+    return cmdResult(true);
+  }
+  ShellOpen(manual.GetBuffer());
   return cmdResult(true);
 }
 

@@ -111,6 +111,15 @@ int WireFailure(const std::string& reply, long status, int refusal, kyWStr_C* sa
   return refusal;
 }
 
+// A refusal in a reply with a 2xx status (stat="fail", the service's usual
+// way) carries the service's message as an error status does.
+int WithMessage(int result, int refusal, const std::string& reply, kyWStr_C* said)
+{
+  if (result == refusal && said)
+    *said = flickrReadError(reply);
+  return result;
+}
+
 // A signed REST URL: the parameters in the order sent, then api_sig.
 std::string SignedUrl(const Params& params)
 {
@@ -224,7 +233,7 @@ int FlickrApi_C::GetFrob(kyWStr_C& frob, kyWStr_C* said)
   long status = 0;
   if (!share::HttpGet(SignedUrl(params), reply, &status))
     return WireFailure(reply, status, WAPI_REFUSED, said);
-  return flickrReadFrob(reply, frob);
+  return WithMessage(flickrReadFrob(reply, frob), WAPI_REFUSED, reply, said);
 }
 
 void FlickrApi_C::GetAuthUrl(const kyWChar* frob, kyWStr_C& url)
@@ -247,7 +256,7 @@ int FlickrApi_C::GetToken(const kyWChar* frob, CFlickrAuth_C& account, kyWStr_C*
   long status = 0;
   if (!share::HttpGet(SignedUrl(params), reply, &status))
     return WireFailure(reply, status, WAPI_REFUSED, said);
-  return flickrReadToken(reply, account);
+  return WithMessage(flickrReadToken(reply, account), WAPI_REFUSED, reply, said);
 }
 
 int FlickrApi_C::GetSizes(const kyWChar* photoId, int& count, FlickrSize_S*& table)

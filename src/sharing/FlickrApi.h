@@ -56,8 +56,9 @@ public:
   bool GetMapUrl(kyWStr_C& url) const;
   const kyWStr_C& GetServiceMessage() const { return m_strSaid; }
 
-  // said, when given, receives the service's message of an error status (or
-  // the status, when the body holds none).
+  // said, when given, receives the service's message of a refusal, whether
+  // with an error status (the status when the body holds no message) or
+  // with stat="fail" in a 2xx reply.
   static int GetFrob(kyWStr_C& frob, kyWStr_C* said = nullptr);
   static void GetAuthUrl(const kyWChar* frob, kyWStr_C& url);
   static int GetToken(const kyWChar* frob, CFlickrAuth_C& account, kyWStr_C* said = nullptr);

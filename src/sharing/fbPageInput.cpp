@@ -267,6 +267,36 @@ kyWStr_C fbRefusalText(const kyWStr_C& answer, int status)
   return httpRefusedText(status);
 }
 
+kyWStr_C fbRefusalWords(const kyWStr_C& answer, int status)
+{
+  int start = 0;
+  while (start < answer.GetLength() && (answer.GetBuffer()[start] == u' ' || answer.GetBuffer()[start] == u'\t' ||
+                                        answer.GetBuffer()[start] == u'\r' || answer.GetBuffer()[start] == u'\n'))
+    ++start;
+  if (start == answer.GetLength())
+    return httpRefusedText(status);
+  const kyWStr_C text(answer.GetBuffer() + start);
+  const std::string said = httpServiceErrorText(wideToUtf8(text.GetBuffer()));
+  if (!said.empty())
+    return fbShownAnswer(utf8ToWide(said));
+  const kyWChar first = text.GetBuffer()[0];
+  if (first == u'{') {
+    const std::unique_ptr<kyJson_C> root = ParseObject(text);
+    const kyJson_C* error = nullptr;
+    if (root && root->GetType() == kyJT_Object) {
+      const auto it = root->GetObjectMap()->find(u"error");
+      if (it != root->GetObjectMap()->end())
+        error = it->second;
+    }
+    const std::u16string* words = error ? error->GetStdString() : nullptr;
+    const kyWStr_C said(words ? words->c_str() : u"");
+    return said.IsEmpty() ? httpRefusedText(status) : fbShownAnswer(said);
+  }
+  if (first == u'<')
+    return httpRefusedText(status);
+  return fbShownAnswer(text);
+}
+
 kyWStr_C fbShownAnswer(const kyWStr_C& answer)
 {
   if (answer.GetLength() <= kShownAnswerMax)

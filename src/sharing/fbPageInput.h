@@ -56,6 +56,12 @@ bool fbIsRefusal(const kyWStr_C& answer, int status);
 // A refusal as the user is shown it: the service's text as fbShownAnswer
 // cuts it, or the status when the text is blank.
 kyWStr_C fbRefusalText(const kyWStr_C& answer, int status);
+// A refusal's own words, where a reply may echo the request: Graph's
+// error.message (or an "error" that is text), Flickr's err msg, or a reply
+// of plain text as fbShownAnswer cuts it; the status when it has none (a
+// blank reply, an error page, an error object without a message). Never the
+// rest of a JSON or markup reply.
+kyWStr_C fbRefusalWords(const kyWStr_C& answer, int status);
 // An outside answer as the user is shown it: cut after a few thousand
 // characters.
 kyWStr_C fbShownAnswer(const kyWStr_C& answer);

@@ -9,6 +9,7 @@
 #include "CMedia.h"
 #include "CProjectMgr.h"
 #include "GMapPageHost.h"
+#include "HttpMethod.h"
 #include "IconMgr.h"
 #include "MapCoordSys.h"
 #include "WebApi.h"
@@ -65,6 +66,23 @@ private:
   const SharingOptions_I& m_base;
   std::string m_url;
 };
+
+// The trace of a refused map page upload: the status and the service's
+// words, with every secret they could echo blotted out (the page's id, the
+// built-in host's secret, the host address's own) and cut short.
+void TraceRefusedUpload(const kyWStr_C& said, int status, const std::string& host, const std::string& pageId)
+{
+  std::vector<std::string> secrets = {pageId};
+  const std::string& hostSecret = GMapPageHost::g_Host().Secret();
+  if (!hostSecret.empty())
+    secrets.push_back(hostSecret);
+  std::string text = httpMaskSecrets(Utf8(said.GetBuffer()), host, secrets).substr(0, 512);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20)
+      c = ' ';
+  GetSharingOptions().TraceFailure(">>Map page upload refused: status " + std::to_string(status) +
+                                   ", the service said: " + text + "\n");
+}
 
 std::string BuiltInBase()
 {
@@ -376,10 +394,13 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   std::filesystem::remove(tempDir, ec);
   if (rc != 0)
     return false;
-  // A refused upload hosts no page: say why instead of showing a missing one.
+  // A refused upload hosts no page: say why instead of showing a missing one,
+  // in the service's words alone (the reply may echo the request).
   if (fbIsRefusal(answer, status)) {
+    const kyWStr_C said = fbRefusalWords(answer, status);
+    TraceRefusedUpload(said, status, host, Utf8(id.GetBuffer()));
     if (m_host)
-      m_host->ShowMessage(fbRefusalText(answer, status));
+      m_host->ShowMessage(said);
     return false;
   }
   const std::string url = host + "/userData/QEL/Mirelta/" + Utf8(id.GetBuffer()) + ".html";

@@ -42,9 +42,11 @@ protected:
     plat::CloseRegistryStores();
     SetShellOpenFn(RecordOpen);
     g_opened.clear();
+    SetAppUi(&ui_);
   }
   void TearDown() override
   {
+    SetAppUi(nullptr);
     SetShellOpenFn(nullptr);
     appServices().showAboutDialog = nullptr;
     plat::CloseRegistryStores();
@@ -52,6 +54,7 @@ protected:
   }
   testenv::TempDir dir_;
   std::unique_ptr<testenv::ScopedEnv> config_;
+  ScriptedUi_C ui_;
 };
 
 }  // namespace
@@ -72,16 +75,49 @@ TEST_F(HelpCmd, EachCommandRecordsOpensAndAnswersTrue)
   EXPECT_EQ(testenv::ReadBytes(record),
             apptest::Utf16Le(u"showUserManual();\r\r\nshowOnlineSupport();\r\r\n"
                              u"showSoftwareUpdate();\r\r\naboutProg();\r\r\n"));
-  ASSERT_EQ(g_opened.size(), 3u);
-  EXPECT_EQ(g_opened[0], std::string(MIRELTA_SOURCE_DATA_DIR) + "/users_manual.pdf");
-  EXPECT_EQ(g_opened[1], U8(helpCmdObj_C::DefaultSupportAddress()));
-  EXPECT_EQ(g_opened[2], U8(helpCmdObj_C::DefaultUpdateAddress()));
+  // No manual ships in the data folder: it is said, not opened.
+  EXPECT_EQ(apptest::ShownMessages(ui_), (std::vector<std::string>{"The user manual " +
+                                                                    std::string(MIRELTA_SOURCE_DATA_DIR) +
+                                                                    "/users_manual.pdf was not found."}));
+  ASSERT_EQ(g_opened.size(), 2u);
+  EXPECT_EQ(g_opened[0], U8(helpCmdObj_C::DefaultSupportAddress()));
+  EXPECT_EQ(g_opened[1], U8(helpCmdObj_C::DefaultUpdateAddress()));
   EXPECT_EQ(abouts, 1);
 
   // When nothing can be opened, still "true".
   SetShellOpenFn([](const kyWChar*) { return false; });
   EXPECT_EQ(g_HelpCmdObj()->AboutProg().status, CmdDone);
   EXPECT_EQ(g_HelpCmdObj()->ShowUserManual().status, CmdDone);
+}
+
+// The desktop's opener fails unseen on a manual that is not there: the
+// command says so instead, and opens what is there (or an address, which
+// only the opener can try).
+TEST_F(HelpCmd, ManualThatIsNotThereIsSaidNotOpened)
+{
+  optSetDisplayLanguage(1033);
+  const std::string manual = dir_.file("manual.pdf");
+  testenv::WriteText(manual, "%PDF-1.4");
+  const std::string missing = dir_.file("gone.pdf");
+  const struct {
+    std::string value;
+    bool opened;
+  } cases[] = {
+      {manual, true},
+      {missing, false},
+      {dir_.path(), false},  // a folder is no manual
+      {"https://example.org/manual.pdf", true},
+  };
+  for (const auto& c : cases) {
+    SetBundle(u"UsersManual_EN", U16(c.value).c_str());
+    g_opened.clear();
+    ui_.ClearShown();
+    EXPECT_EQ(g_HelpCmdObj()->ShowUserManual().status, CmdDone) << c.value;
+    EXPECT_EQ(g_opened, c.opened ? std::vector<std::string>{c.value} : std::vector<std::string>{}) << c.value;
+    EXPECT_EQ(apptest::ShownMessages(ui_),
+              c.opened ? std::vector<std::string>{}
+                       : std::vector<std::string>{"The user manual " + c.value + " was not found."});
+  }
 }
 
 TEST_F(HelpCmd, InstallationOverridesThePages)

@@ -257,7 +257,9 @@ TEST(FlickrReplies, WhatIsNotTheExpectedXmlFails)
       // No reply at all, or one that is not XML.
       {"the connection closed unanswered", HttpReply::Of(HttpReply::Close), 2},
       {"an HTML page with status 200", HttpReply::Text("<html><body>Welcome<br></body></html>"), 2},
-      {"a refusal with status 200", HttpReply::Xml("<rsp stat=\"fail\"><err code=\"96\" msg=\"Invalid\"/></rsp>"), 1},
+      // The service's usual refusal: status 200 and its message.
+      {"a refusal with status 200", HttpReply::Xml("<rsp stat=\"fail\"><err code=\"96\" msg=\"Invalid\"/></rsp>"), 1,
+       "Invalid"},
       {"no stat", HttpReply::Xml("<rsp><frob>1</frob></rsp>"), 1},
       {"stat ok without the frob", HttpReply::Xml("<rsp stat=\"ok\"></rsp>"), 1},
       {"an empty frob element", HttpReply::Xml("<rsp stat=\"ok\"><frob/></rsp>"), 1},

@@ -244,20 +244,76 @@ TEST(GMapView, DeadUploadHostShowsNothing)
   EXPECT_TRUE(view.IsPageWritten());
 }
 
-// An upload host that refuses hosts no page: the view says why and stays.
-TEST(GMapView, RefusedUploadIsSaidAndNotShown)
+// An upload host that refuses hosts no page: the view says why in the
+// service's words alone, never the rest of a reply that echoes the request,
+// and the trace keeps the refusal with every secret blotted out.
+TEST(GMapView, RefusedUploadIsSaidTracedAndNotShown)
 {
   Project p;
-  Host host;
-  GMapViewCore view(&host);
-  loopback::ScriptedHttpServer upload(
-      [](const loopback::HttpRequest&) { return loopback::HttpReply::Text("Upload quota exceeded", 507); });
-  optSetSharingText(u"WebMapUploadUrl", kyWStr_C(kyUtf8ToWcs(upload.Url().c_str()).c_str()).GetBuffer());
-  view.WriteMapPage(nullptr, false);
-  optSetSharingText(u"WebMapUploadUrl", u"");
-  EXPECT_EQ(upload.Count(), 1u);
-  EXPECT_TRUE(host.urls.empty());
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"Upload quota exceeded"}));
+  struct Tracing : SharingOptions_I {
+    void TraceFailure(const std::string& line) const override { traced.push_back(line); }
+    mutable std::vector<std::string> traced;
+  } options;
+  hooktest::ScopedEntry<const SharingOptions_I*> entry{sharingOptionHooks().sharing, &options};
+  const std::string refused = "The service refused the request (HTTP status ";
+  const struct {
+    int status;
+    std::string body;  // "ID" stands for the page's id, "ECHO" for the request's fields
+    std::string shown;
+  } cases[] = {
+      {507, "Upload quota exceeded", "Upload quota exceeded"},
+      {200, R"({"error": {"message": "No room for page ID, session=s3cr3t"}, "request": "ECHO"})",
+       "No room for page ID, session=s3cr3t"},
+      {400, R"( {"error": "Bad page ID", "request": {"fields": "ECHO"}})", "Bad page ID"},
+      {200, R"({"error": {"code": 5}, "request": "ECHO"})", refused + "200)."},
+      {403, "<html><body>Forbidden: ECHO</body></html>", refused + "403)."},
+      {502, " \r\n", refused + "502)."},
+  };
+  for (const auto& c : cases) {
+    std::string id;
+    loopback::ScriptedHttpServer upload([&](const loopback::HttpRequest& r) {
+      const std::string field = "name=\"proj_id\"\r\n\r\n";
+      const size_t at = r.body.find(field);
+      if (at != std::string::npos)
+        id = r.body.substr(at + field.size(), r.body.find("\r\n", at + field.size()) - at - field.size());
+      std::string body = c.body;
+      for (size_t i = body.find("ECHO"); i != std::string::npos; i = body.find("ECHO"))
+        body.replace(i, 4, "proj_id=" + id + "&proj_type=Mirelta&session=s3cr3t");
+      for (size_t i = body.find("ID"); i != std::string::npos; i = body.find("ID"))
+        body.replace(i, 2, id);
+      return loopback::HttpReply::Text(body, c.status);
+    });
+    Host host;
+    GMapViewCore view(&host);
+    options.traced.clear();
+    optSetSharingText(u"WebMapUploadUrl", kyWStr_C(kyUtf8ToWcs(upload.Url().c_str()).c_str()).GetBuffer());
+    view.WriteMapPage(nullptr, false);
+    optSetSharingText(u"WebMapUploadUrl", u"");
+    ASSERT_EQ(upload.Count(), 1u);
+    ASSERT_EQ(id.size(), 32u) << c.body;
+    std::string shown = c.shown;
+    if (const size_t i = shown.find("ID"); i != std::string::npos)
+      shown.replace(i, 2, id);
+    EXPECT_TRUE(host.urls.empty()) << c.body;
+    EXPECT_EQ(host.messages, (std::vector<std::string>{shown})) << c.body;
+
+    std::vector<std::string> lines;
+    for (const std::string& line : options.traced)
+      if (line.rfind(">>Map page upload refused: ", 0) == 0)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << c.body << testing::PrintToString(options.traced);
+    EXPECT_EQ(lines[0].rfind(">>Map page upload refused: status " + std::to_string(c.status) + ", the service said: ",
+                             0),
+              0u)
+        << lines[0];
+    for (const std::string& line : options.traced) {
+      EXPECT_FALSE(Has(line, id)) << line;
+      EXPECT_FALSE(Has(line, "s3cr3t")) << line;
+    }
+    if (c.shown.find("refused the request") == std::string::npos) {
+      EXPECT_TRUE(Has(lines[0], c.shown.substr(0, 8))) << lines[0];
+    }
+  }
 }
 
 TEST(GMapView, SettingsRefuseOtherSchemes)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QStyleFactory>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,28 @@ CmdResult_S ExitProgFromScript(kyJson_C*)
   return CmdResult_S();
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt's X11 platform ends the process with exit(1) right after this warning
+// when the display is gone (logout, a lost remote session). exit() would
+// destroy the main window with no display under it, which crashes in Qt's
+// font code, and the project manager would close the project: the run ends
+// here instead, as a kill would end it. The workspace, the marker and every
+// line written so far stay for the next start.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+  if (g_qtMessages)
+    g_qtMessages(type, context, text);
+  if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
+    return;
+  // The trace belongs to the main thread; Xlib may report from another.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread())
+    WriteDebugLog(u">>The display connection is lost: the run ends\n");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 CQuorvelApp& theApp()
@@ -84,6 +107,9 @@ CQuorvelApp::~CQuorvelApp()
 
 void CQuorvelApp::PrepareProcess()
 {
+  const QtMessageHandler before = qInstallMessageHandler(OnQtMessage);
+  if (before != OnQtMessage)
+    g_qtMessages = before;
   uiPrepareWebEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -25,8 +25,10 @@ public:
   CQuorvelApp(const CQuorvelApp&) = delete;
   CQuorvelApp& operator=(const CQuorvelApp&) = delete;
 
-  // Before the Qt application object: registers the page scheme "cmd" and
-  // sets what the browser engine needs (no sandbox when running as root).
+  // Before the Qt application object: watches for the loss of the display
+  // (the run then ends at once, as a kill would end it), registers the page
+  // scheme "cmd" and sets what the browser engine needs (no sandbox when
+  // running as root).
   static void PrepareProcess();
 
   void SetArgs(int argc, char** argv);

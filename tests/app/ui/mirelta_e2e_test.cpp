@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +21,12 @@
 
 #include "CRegistry.h"
 #include "e2eProcess.h"
+#include "missingTool.h"
 #include "platRegistry.h"
 #include "testEnv.h"
 #include "testWait.h"
+
+extern char** environ;
 
 namespace {
 
@@ -103,7 +110,7 @@ TEST_F(Mirelta, TheDesktopsOpenerGetsTheStandardStreamsOnly)
                                            pidFile + "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.1; done\n"));
   ::chmod(opener.c_str(), 0755);
   testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
-  testenv::WriteBytes(play_, Utf16(u"showUserManual();\r\r\nexitProg();\r\r\n"));
+  testenv::WriteBytes(play_, Utf16(u"showOnlineSupport();\r\r\nexitProg();\r\r\n"));
   const int code = Run({"-play:" + play_});
   const bool started = testenv::WaitUntil([&] { return testenv::FileExists(pidFile); });
   const Bytes pidBytes = testenv::ReadBytes(pidFile);
@@ -166,6 +173,19 @@ TEST_F(Mirelta, AnswersFileThatCannotBeReadIsReportedAndTheScriptRuns)
   ASSERT_EQ(Run({"-play:" + play_}), 0);
   EXPECT_NE(Shown().find("error\tcannot read the answers file\t" + answers_ + "\n"), std::string::npos) << Shown();
   EXPECT_EQ(testenv::ReadBytes(State("cmdLog.cmd")), Utf16(u"exitProg();\r\r\n"));
+}
+
+// Help > Users Manual with no manual installed says so instead of leaving
+// the desktop's opener to fail unseen; the run goes on.
+TEST_F(Mirelta, UsersManualThatIsNotInstalledIsSaid)
+{
+  testenv::WriteBytes(play_, Utf16(u"showUserManual();\r\r\nexitProg();\r\r\n"));
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+  const std::string shown = Shown();
+  EXPECT_EQ(shown.rfind("message\t30\tThe user manual /", 0), 0u) << shown;
+  const std::string end = "/users_manual.pdf was not found.\n";
+  EXPECT_TRUE(shown.size() > end.size() && shown.substr(shown.size() - end.size()) == end) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 }
 
 // The About box in a replay takes its answer from the script like every
@@ -377,6 +397,110 @@ TEST_F(Mirelta, FailedImportsNameTheArchiveOrTheFolderThatCouldNotBeMade)
   const std::string archive = dir_.file("Trip.obm");
   EXPECT_EQ(Run({archive}), 1);
   EXPECT_EQ(Shown(), "message\t10\tFail to create directory - " + documents_ + "/Mirelta_Workspace !\n");
+}
+
+// A virtual X display of its own: Xvfb picks a free display number and
+// writes it to the pipe.
+class VirtualDisplay {
+public:
+  explicit VirtualDisplay(const std::string& xvfb)
+  {
+    int fds[2];
+    if (::pipe(fds) != 0)
+      return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> args = {xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    testenv::WaitUntil([&] {
+      pollfd p = {fds[0], POLLIN, 0};
+      char c = 0;
+      while (::poll(&p, 1, 0) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+      return c == '\n' || pid_ < 0 || ::waitpid(pid_, nullptr, WNOHANG) != 0;
+    });
+    ::close(fds[0]);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+      name_ = ":" + number;
+  }
+  ~VirtualDisplay() { Kill(); }
+
+  const std::string& Name() const { return name_; }
+  // The display goes away at once, as when the session is lost.
+  void Kill()
+  {
+    if (pid_ <= 0)
+      return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The display goes away under a running program (logout, a lost remote
+// session): the program ends by itself, without crashing, and leaves what a
+// kill leaves: the marker of a run that did not end and the project's
+// working folder; the next start takes over from there as after a kill.
+TEST_F(Mirelta, LostDisplayEndsTheRunAsAKillWould)
+{
+  const std::string xvfb = testenv::FindProgram("Xvfb");
+  if (xvfb.empty())
+    MIRELTA_MISSING_TOOL("Xvfb is not installed");
+  VirtualDisplay display(xvfb);
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb gave no display";
+  launcher_ = {"/usr/bin/env", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name()};
+  const pid_t pid = Start({});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  bool ended = false;
+  auto reaped = [&] { return ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid); };
+  const bool up = testenv::WaitUntil([&] {
+    return reaped() ||
+           Narrow(testenv::ReadBytes(State("debug.log"))).find(">>return CQuorvelApp::InitInstance") !=
+               std::string::npos;
+  }) && !ended;
+  const std::string project = documents_ + "/Mirelta_Workspace/New Project";
+  const bool opened = testenv::FileExists(project + "/obuser.poi");
+
+  display.Kill();
+  testenv::WaitUntil(reaped);
+  if (!ended)
+    Stop(pid);
+  ASSERT_TRUE(up) << Narrow(testenv::ReadBytes(State("debug.log")));
+  ASSERT_TRUE(ended) << "the program went on without its display";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  const std::string trace = Narrow(testenv::ReadBytes(State("debug.log")));
+  EXPECT_NE(trace.find(">>The display connection is lost: the run ends\r\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("End of debug dumping"), std::string::npos) << "no shut-down ran";
+  EXPECT_TRUE(testenv::FileExists(State("preRunningFile.tmp")));
+  ASSERT_TRUE(opened) << "the new project's working folder";
+  EXPECT_TRUE(testenv::FileExists(project + "/obuser.poi")) << "the project was closed and its folder deleted";
+
+  // The next start finds the run that did not end, as after a kill.
+  {
+    CRegistry fw(CREG_CREATE);
+    ASSERT_TRUE(fw.Open(u"Software\\Vantoria - MireltaApp: 1.2.8\\Mirelta\\Settings", HKEY_CURRENT_USER));
+    fw[u"Toolbar"] = u"custom";
+  }
+  launcher_.clear();
+  ASSERT_EQ(Run({"-play:" + play_}), 0);
+  EXPECT_FALSE(plat::Registry(plat::RegRoot::CurrentUser)->KeyExists(kKeyFramework));
+  EXPECT_FALSE(testenv::FileExists(State("preRunningFile.tmp")));
+  EXPECT_EQ(Shown(), "") << "the new project is made over the one left behind";
 }
 
 }  // namespace

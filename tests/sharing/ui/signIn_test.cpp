@@ -159,22 +159,28 @@ TEST_F(SignIn, FlickrFailedRequestsEndTheDialogWithTheirMessage)
   }
   ui.ClearShown();
   {
-    // The token is refused (the user did not grant access).
-    sharetest::FlickrFake fake;
-    ScriptedHttpServer server{[&](const loopback::HttpRequest& req) {
-      if (req.QueryValue("method") == "flickr.auth.getToken")
-        return loopback::HttpReply::Xml("<rsp stat=\"fail\"><err code=\"108\" msg=\"Invalid frob\"/></rsp>");
-      return fake(req);
-    }};
-    sharetest::TestOptions options{server.Url()};
-    CFlickrAuthDlg dlg;
-    dlg.OnOK();
-    dlg.OnOK();
-    EXPECT_EQ(dlg.result(), -1);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"Failed to do Flickr authorization!"}));
-    EXPECT_EQ(ui.GetShown().at(0).type & MB_ICONMASK, unsigned(MB_ICONERROR));
-    kyWStr_C active;
-    EXPECT_TRUE(optGetFlickrAccounts(active).empty());
+    // The service's usual refusal, status 200 with stat="fail": its own
+    // words follow ours, for the frob (first press) as for the token (the
+    // user did not grant access).
+    for (const char* refused : {"flickr.auth.getFrob", "flickr.auth.getToken"}) {
+      sharetest::FlickrFake fake;
+      ScriptedHttpServer server{[&](const loopback::HttpRequest& req) {
+        if (req.QueryValue("method") == refused)
+          return loopback::HttpReply::Xml("<rsp stat=\"fail\"><err code=\"108\" msg=\"Invalid frob\"/></rsp>");
+        return fake(req);
+      }};
+      sharetest::TestOptions options{server.Url()};
+      CFlickrAuthDlg dlg;
+      dlg.OnOK();
+      if (dlg.result() != -1)
+        dlg.OnOK();
+      EXPECT_EQ(dlg.result(), -1) << refused;
+      EXPECT_EQ(Shown(), (std::vector<std::string>{"Failed to do Flickr authorization!\n\nInvalid frob"})) << refused;
+      EXPECT_EQ(ui.GetShown().at(0).type & MB_ICONMASK, unsigned(MB_ICONERROR));
+      kyWStr_C active;
+      EXPECT_TRUE(optGetFlickrAccounts(active).empty());
+      ui.ClearShown();
+    }
   }
   ui.ClearShown();
   {
