@@ -99,6 +99,20 @@ void ReportUnreadable(const CPhotoManager& lib)
     AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
+// One message for the photos a geotag run could not write: the photo's
+// name when it is one, else their count and first names.
+void ReportUnsaved(const CPhotoManager& lib)
+{
+  if (lib.GetUnsavedCount() <= 0 || lib.GetUnsavedNames().empty())
+    return;
+  kyWStr_C text;
+  if (lib.GetUnsavedCount() == 1)
+    text.Format(u"Can not save GPS data to %s", lib.GetUnsavedNames()[0].GetBuffer());
+  else
+    text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
+  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
 void ShowDataPage(int page)
 {
   if (CMainFrame* frame = GetMainFrame())
@@ -408,6 +422,7 @@ CmdResult_S photoCmdObj_C::PhotoGeoTag()
     StartRunner(runner, IDS_WRITING_GPS_INFO);
     photoUiLib().WriteGpsToPhotos(photoCmdProgress, &runner);
   }
+  ReportUnsaved(photoUiLib());
   m_events.Fire<PhotoChange>(3);
   return Done();
 }

@@ -177,6 +177,16 @@ TEST(PhotoCommands, GeotagErrorBoxAndRemoveWithPlacemark) {
   ASSERT_EQ(f.ui.GetShown().size(), 1u);
   EXPECT_EQ(A(f.ui.GetShown()[0].text), "Can not save GPS data to a.jpg");
   EXPECT_EQ(f.ui.GetShown()[0].type, unsigned(MB_OK | MB_ICONERROR));
+  // Many that fail come in one message, with their count and first names.
+  for (int k = 1; k <= 6; ++k) {
+    const std::string c = f.PhotoAt("c" + std::to_string(k) + ".jpg", k);
+    f.lib.AddPhoto(W(c).c_str())->SetPosition(1, 2, 3);
+    fs::remove(c);
+  }
+  g_PhotoCmdObj()->PhotoGeoTag();
+  ASSERT_EQ(f.ui.GetShown().size(), 2u);
+  EXPECT_EQ(A(f.ui.GetShown()[1].text), "Can not save GPS data to 7 photo(s): a.jpg, c1.jpg, c2.jpg, c3.jpg, c4.jpg, ...");
+  EXPECT_EQ(f.ui.GetShown()[1].type, unsigned(MB_OK | MB_ICONERROR));
 
   // Removing a photo whose placemark stays tells the placemark's listeners.
   const std::string b = f.PhotoAt("b.jpg", 0);
