@@ -560,6 +560,8 @@
 #define IDS_UNREADABLE_PHOTOS 39111
 // The folders a folder scan could not read: count and paths.
 #define IDS_UNREADABLE_PHOTO_FOLDERS 39140
+// The photos a geotag run could not write: count and names.
+#define IDS_UNSAVED_GPS_PHOTOS 39141
 // The user manual that Help would open is not there: its path.
 #define IDS_USER_MANUAL_MISSING 39150
 

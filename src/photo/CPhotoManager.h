@@ -112,10 +112,14 @@ public:
 
   // ---- Runs over the photos, one file at a time (photoRuns.cpp) ---------------
   // Writes each matched position into its photo; a file that cannot be
-  // written is reported in an error box and the run goes on. The new files
-  // replace their photos in batches (plat::SaveBatch), so a photo whose new
-  // file could not take its place is reported when its batch ends.
+  // written is noted and the run goes on. The new files replace their photos
+  // in batches (plat::SaveBatch), so a photo whose new file could not take
+  // its place is noted when its batch ends, at the latest when the run ends.
   void WriteGpsToPhotos(PhotoProgressFn progress, void* data);
+  // The photos the last geotag run could not write: how many, and the first
+  // few names, for one message at the end (a full disk fails hundreds).
+  int GetUnsavedCount() const { return m_nUnsaved; }
+  const std::vector<kyWStr_C>& GetUnsavedNames() const { return m_unsavedNames; }
   void StampPhotos(bool withTime, bool withPosition, PhotoProgressFn progress, void* data);
   // Every photo and media item; false for a zero span.
   bool ShiftAllTimes(bool plus, int32_t days, int32_t hours, int32_t minutes, int32_t seconds,
@@ -178,5 +182,7 @@ private:
   std::vector<kyWStr_C> m_unreadableNames;
   int m_nUnreadableFolders = 0;
   std::vector<kyWStr_C> m_unreadableFolders;
+  int m_nUnsaved = 0;
+  std::vector<kyWStr_C> m_unsavedNames;
   evSubscription_C m_events;
 };

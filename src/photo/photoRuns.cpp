@@ -89,19 +89,24 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
 {
   const int count = GetPhotoCount();
   int i = 0;
+  m_nUnsaved = 0;
+  m_unsavedNames.clear();
   // The photos' new files are synced together before any is renamed over
   // its photo (one sync, not one a photo); a photo whose file did not take
-  // its place is reported when the batch is finished (at the latest when
-  // the run ends, stopped or not).
+  // its place is noted when the batch is finished (at the latest when the
+  // run ends, stopped or not).
   plat::SaveBatch batch;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
     const kyWStr_C name = photo->GetFileName();
-    auto report = [name](bool ok) {
-      if (!ok)
-        photoRunHooks().errorBox(FailText(u"Can not save GPS data to %s", name).GetBuffer());
+    auto note = [this, name](bool ok) {
+      if (ok)
+        return;
+      if (m_unsavedNames.size() < kUnreadableNamesKept)
+        m_unsavedNames.push_back(name);
+      ++m_nUnsaved;
     };
-    if (!photo->WriteGps(batch, report))
-      report(false);
+    if (!photo->WriteGps(batch, note))
+      note(false);
     if (progress) {
       ++i;
       if (!progress(Percent(i, count), photo->GetFileName().GetBuffer(), data))

@@ -1,7 +1,7 @@
 // The runs over the library's photos (geotag, stamp, time shift, KMZ) ask
-// the windows for three things: an error box shown over the progress dialog,
-// the desktop's opener of a file, and a pause that keeps the windows alive
-// while a message stays readable. The photo user interface fills them.
+// the windows for two things: the desktop's opener of a file, and a pause
+// that keeps the windows alive while a message stays readable. The photo
+// user interface fills them.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,10 @@
 #include "kyHook.h"
 #include "kyWStr.h"
 
-// errorBox: a modal message box with the error icon and an OK button.
 // openFile: opens the file with the program registered for it; false when none
 // could be started.
 // pause: keeps the windows alive for the time (ms).
 #define PHOTO_RUN_HOOKS_ENTRIES(X)       \
-  X(errorBox, void(const kyWChar* text)) \
   X(openFile, bool(const kyWChar* path)) \
   X(pause, void(int ms))
 struct PhotoRunHooks_S {

@@ -717,11 +717,15 @@ ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const 
   if (!saver.Begin(outPath)) return ExifStatus::WriteFailed;
   if (!WriteAll(saver.Fd(), head.data(), cut) || !WriteAll(saver.Fd(), seg.data(), seg.size()) ||
       !WriteAll(saver.Fd(), head.data() + resume, head.size() - resume) ||
-      (!all && !CopyRest(in.fd, off_t(head.size()), saver.Fd())) || !saver.Commit()) {
+      (!all && !CopyRest(in.fd, off_t(head.size()), saver.Fd()))) {
+    // The reason goes on to the caller: a full disk is worth another try
+    // once the files being replaced beside it have given back their room.
+    const int err = errno;
     saver.Abort();
+    SetLastError(uint32_t(err));
     return ExifStatus::WriteFailed;
   }
-  return ExifStatus::Ok;
+  return saver.Commit() ? ExifStatus::Ok : ExifStatus::WriteFailed;
 }
 
 size_t JpegFirstSof(const uint8_t* data, size_t size)

@@ -507,11 +507,17 @@ bool SaveBatch::Add(const std::string& target, const std::function<bool()>& writ
   if (FollowLinks(target, real))
     for (const Held& h : held_) holds = holds || h.target == real;
   if (holds || held_.size() >= kMaxHeldFiles || bytes_ >= kMaxHeldBytes) Finish();
-  const size_t begin = held_.size();
-  SaveBatch* const outer = t_saveBatch;
-  t_saveBatch = this;
-  const bool ok = write();
-  t_saveBatch = outer;
+  size_t begin = held_.size();
+  bool ok = i_Run(write);
+  const uint32_t err = LastError();
+  if (!ok && begin > 0 && (err == ENOSPC || err == EDQUOT)) {
+    // The held copies may be what fills the disk: in place, they free the
+    // files they replace, as saving one at a time would have.
+    i_Drop(begin);
+    i_Finish(true);
+    begin = held_.size();
+    ok = i_Run(write);
+  }
   if (!ok) return false;
   if (held_.size() == begin) {
     if (done) done(true);
@@ -519,6 +525,31 @@ bool SaveBatch::Add(const std::string& target, const std::function<bool()>& writ
     groups_.push_back(Group{begin, held_.size(), std::move(done)});
   }
   return true;
+}
+
+bool SaveBatch::i_Run(const std::function<bool()>& write)
+{
+  SaveBatch* const outer = t_saveBatch;
+  t_saveBatch = this;
+  // A reason left from before must not pass for this write's.
+  SetLastError(0);
+  const bool ok = write();
+  t_saveBatch = outer;
+  return ok;
+}
+
+void SaveBatch::i_Drop(size_t from)
+{
+  const int err = int(LastError());
+  for (size_t i = from; i < held_.size(); ++i) {
+    const Held& h = held_[i];
+    ::close(h.fd);
+    ::unlink(h.temp.c_str());
+    if (!h.folder.empty()) ::rmdir(h.folder.c_str());
+    bytes_ -= std::min(bytes_, h.size);
+  }
+  held_.resize(std::min(from, held_.size()));
+  SetLastError(uint32_t(err));
 }
 
 bool SaveBatch::i_NoteFolder(const std::string& dir)
@@ -532,11 +563,12 @@ bool SaveBatch::i_NoteFolder(const std::string& dir)
 
 void SaveBatch::i_Hold(Held held, uint64_t size)
 {
+  held.size = size;
   held_.push_back(std::move(held));
   bytes_ += size;
 }
 
-void SaveBatch::Finish()
+void SaveBatch::i_Finish(bool freeNow)
 {
   // Taken first: a report may add to the batch again.
   const std::vector<Held> held = std::move(held_);
@@ -559,7 +591,7 @@ void SaveBatch::Finish()
   for (size_t i = 0; i < held.size(); ++i) {
     const Held& h = held[i];
     if (!syncErr) {
-      const int replaced = h.large ? ::open(h.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+      const int replaced = h.large && !freeNow ? ::open(h.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
       if (!Files().Rename(h.temp, h.target)) errs[i] = int(LastError());
       if (replaced >= 0) LateCloser::Instance().Close(replaced);
     }

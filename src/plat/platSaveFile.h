@@ -113,6 +113,11 @@ private:
 // failed sync renames nothing and drops every held copy; a failed rename
 // drops that copy alone. Saves of devices and FIFOs and saves without a sync
 // are made as without a batch.
+// On a nearly full disk the held copies take the room that the files they
+// replace give back only when renamed over them: a write that fails with
+// ENOSPC or EDQUOT while copies are held drops what it held itself, the
+// batch is finished, and the write is run once more, so a batch saves what
+// saving one file at a time would have saved.
 class SaveBatch {
 public:
   // What a write's saves came to: true when each took its target's place,
@@ -132,7 +137,7 @@ public:
   // in place (done may Add again then).
   bool Add(const std::string& target, const std::function<bool()>& write, Done done);
   // Puts every held save in place, as above.
-  void Finish();
+  void Finish() { i_Finish(false); }
 
 private:
   friend class FileSaver;
@@ -142,6 +147,7 @@ private:
     std::string folder;  // a writer's private folder
     std::string target;
     bool large = false;
+    uint64_t size = 0;
   };
   struct Group {
     size_t begin = 0, end = 0;  // its saves in held_
@@ -151,6 +157,12 @@ private:
   // then the copy, which the batch now owns.
   bool i_NoteFolder(const std::string& dir);
   void i_Hold(Held held, uint64_t size);
+  // Runs write with its durable saves held by this batch.
+  bool i_Run(const std::function<bool()>& write);
+  // Removes the held copies from index from on, unrenamed.
+  void i_Drop(size_t from);
+  // With freeNow the replaced files give back their room before it returns.
+  void i_Finish(bool freeNow);
 
   std::vector<Held> held_;
   std::vector<Group> groups_;

@@ -13,6 +13,7 @@
 #include "CPhoto.h"
 #include "kyPtrList.h"
 #include "missingTool.h"
+#include "photoFixtures.h"
 #include "photoMeta.h"
 #include "photoRuns.h"
 #include "photoTestUtil.h"
@@ -20,6 +21,7 @@
 #include "platImage.h"
 #include "prjZip.h"
 #include "qelRecords.h"
+#include "smallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -40,15 +42,13 @@ struct Progress {
   }
 };
 
-// Boxes and pauses of the runs, recorded instead of shown.
+// Pauses and opened files of the runs, recorded instead of done.
 struct HookRecorder {
-  std::vector<std::string> boxes;
   std::vector<std::string> opened;
   int pauses = 0;
   bool openResult = true;
   HookRecorder()
   {
-    photoRunHooks().errorBox = [this](const kyWChar* t) { boxes.push_back(A(t)); };
     photoRunHooks().pause = [this](int) { ++pauses; };
     photoRunHooks().openFile = [this](const kyWChar* p) {
       opened.push_back(A(p));
@@ -57,6 +57,15 @@ struct HookRecorder {
   }
   ~HookRecorder() { photoRunHooks() = PhotoRunHooks_S(); }
 };
+
+// The photos the last geotag run could not write: "count: first names".
+std::string Unsaved(const CPhotoManager& lib)
+{
+  std::string text = std::to_string(lib.GetUnsavedCount()) + ":";
+  for (const kyWStr_C& name : lib.GetUnsavedNames())
+    text += " " + A(name.GetBuffer());
+  return text;
+}
 
 uint64_t ShotInFile(const std::string& path)
 {
@@ -114,7 +123,6 @@ TEST(PhotoRuns, ShiftAllMovesPhotosAndMedia) {
   EXPECT_EQ(song->GetTime(), songTime - 60 * kMinute);
   EXPECT_EQ(p.percents, (std::vector<int>{50, 100}));
   EXPECT_EQ(p.texts, (std::vector<std::string>{"a.jpg", "b.jpg"}));
-  EXPECT_TRUE(hooks.boxes.empty());
 }
 
 TEST(PhotoRuns, ShiftFailuresAreReportedAndNeverWrap) {
@@ -177,7 +185,7 @@ TEST(PhotoRuns, GeotagReportsEachFailureAndGoesOn) {
   Progress p;
   p.stopAt = 1;  // cancel while the second photo is reported
   f.lib.WriteGpsToPhotos(Progress::Fn, &p);
-  EXPECT_EQ(hooks.boxes, (std::vector<std::string>{"Can not save GPS data to a.jpg"}));
+  EXPECT_EQ(Unsaved(f.lib), "1: a.jpg");
   EXPECT_EQ(p.percents, (std::vector<int>{33, 66}));
   CPhotoMeta mb, mc;
   mb.ReadExifGdiplus(W(b).c_str());
@@ -288,7 +296,7 @@ TEST(PhotoRuns, GeotagSyncsThePhotosTogetherBeforeRenamingAny) {
       EXPECT_EQ(log.events[i].rfind("rename p", 0), 0u) << log.events[i];
     EXPECT_EQ(f.Latitudes(exiftool), kAllWritten);
     EXPECT_EQ(p.percents, (std::vector<int>{20, 40, 60, 80, 100}));
-    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_EQ(Unsaved(f.lib), "0:");
     EXPECT_TRUE(f.Leftovers().empty());
     for (CPhoto* photo : f.photos)
       EXPECT_FALSE(photo->m_bPosChanged);
@@ -336,24 +344,96 @@ TEST(PhotoRuns, GeotagFailureOfOnePhotoInABatchLeavesItAndWritesTheOthers) {
         f.lib.WriteGpsToPhotos(Run::Fn, &run);
       }
       EXPECT_EQ(run.p.percents, (std::vector<int>{20, 40, 60, 80, 100}));
-      std::vector<std::string> boxes, lat = kAllWritten;
+      std::string unsaved = c.all ? "5:" : "1:";
+      std::vector<std::string> lat = kAllWritten;
       for (int k = 0; k < 5; ++k) {
         if (!c.all && k != 2)
           continue;
-        boxes.push_back("Can not save GPS data to p" + std::to_string(k) + ".jpg");
+        unsaved += " p" + std::to_string(k) + ".jpg";
         lat[size_t(k)] = c.vanish ? "?" : "-";
         EXPECT_TRUE(f.photos[size_t(k)]->m_bPosChanged) << k;  // written again next time
         if (!c.vanish) {
           EXPECT_TRUE(testenv::ReadBytes(f.paths[size_t(k)]) == f.before[size_t(k)]) << "p" << k << " changed";
         }
       }
-      EXPECT_EQ(hooks.boxes, boxes);
+      EXPECT_EQ(Unsaved(f.lib), unsaved);
       EXPECT_EQ(f.Latitudes(exiftool), lat);
       EXPECT_TRUE(f.Leftovers().empty());
       if (c.all) {
         EXPECT_EQ(log.events, std::vector<std::string>{"sync 5"});
       }
     }
+  }
+}
+
+// A photo of noise (which JPEG cannot shrink), about a byte a pixel,
+// shot at T0 + seconds.
+std::string NoisyPhoto(const std::string& path, int w, int h, int64_t seconds)
+{
+  plat::Image img;
+  img.Create(w, h, 3);
+  uint32_t x = 12345u + uint32_t(w * 7 + seconds);
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < w; ++i) {
+      uint8_t* p = img.Pixel(i, y);
+      for (int c = 0; c < 3; ++c) {
+        x = x * 1664525u + 1013904223u;
+        p[c] = uint8_t(x >> 24);
+      }
+    }
+  std::vector<uint8_t> bytes, out;
+  plat::EncodeOptions opt;
+  opt.jpegQuality = 90;
+  plat::EncodeImage(img, plat::ImageFormat::Jpeg, bytes, opt);
+  const plat::ExifBlock block = CameraBlock(ExifDate(T0() + uint64_t(seconds * int64_t(kSecond))));
+  if (plat::WriteExif(bytes.data(), bytes.size(), block, out) != plat::ExifStatus::Ok || !testenv::WriteBytes(path, out))
+    return "";
+  return path;
+}
+
+// A disk with room for a few new copies of photos only: the run writes every
+// photo that fits once the ones before it have taken their places (as
+// writing one at a time does, each rename giving back the old file's room),
+// and a photo too large for the room left is the one noted, its file as it
+// was and nothing of it left beside it.
+TEST(PhotoRuns, GeotagOnANearlyFullDiskWritesWhatOneAtATimeWould) {
+  MIRELTA_NEED_TOOL(exiftool, "exiftool");
+  for (bool withExiftool : {true, false}) {
+    SCOPED_TRACE(withExiftool ? "exiftool" : "in process");
+    Fixture f;
+    MIRELTA_NEED_SMALL_DISK(small, f.photos, 8u << 20);
+    exiftoolSetProgram(withExiftool ? u"exiftool" : W(f.dir.file("no-exiftool")).c_str());
+    constexpr int kPhotos = 30;
+    std::vector<std::string> paths;
+    for (int k = 0; k < kPhotos; ++k)
+      paths.push_back(NoisyPhoto(f.photos + "/p" + std::to_string(100 + k) + ".jpg", 160, 120, k * 60));
+    // Last in time, so its turn comes with copies held.
+    paths.push_back(NoisyPhoto(f.photos + "/zbig.jpg", 640, 480, kPhotos * 60));
+    const auto bigBefore = testenv::ReadBytes(paths.back());
+    for (const std::string& p : paths) {
+      ASSERT_FALSE(p.empty());
+      CPhoto* photo = f.lib.AddPhoto(W(p).c_str());
+      ASSERT_NE(photo, nullptr) << p;
+      photo->SetPosition(-33.8568, 151.2153, 12);
+    }
+    // Room for three new copies, and for each photo to grow by a page with
+    // its tags; never for the big one.
+    const uint64_t room = 3 * fs::file_size(paths[0]) + kPhotos * 4096;
+    ASSERT_GT(fs::file_size(paths[0]), 10000u);
+    ASSERT_GT(fs::file_size(paths.back()), room + 50 * 1024);
+    ASSERT_TRUE(small.LeaveFree(room));
+    f.lib.WriteGpsToPhotos(nullptr, nullptr);
+    exiftoolSetProgram(u"exiftool");
+
+    EXPECT_EQ(Unsaved(f.lib), "1: zbig.jpg");
+    const auto lat = ExifToolLatitudes(exiftool, paths, f.dir.path());
+    for (int k = 0; k < kPhotos; ++k) {
+      const std::string name = "p" + std::to_string(100 + k) + ".jpg";
+      EXPECT_EQ(lat.count(name) ? lat.at(name) : "?", "-33.856") << name;
+    }
+    EXPECT_TRUE(testenv::ReadBytes(paths.back()) == bigBefore);
+    for (const auto& e : fs::directory_iterator(f.photos))
+      EXPECT_TRUE(e.path().filename() == ".filler" || e.path().filename().string()[0] != '.') << e.path();
   }
 }
 

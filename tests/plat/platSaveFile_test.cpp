@@ -1,5 +1,6 @@
 #include "platFileOps.h"
 #include "platSaveFile.h"
+#include "smallDisk.h"
 #include "testEnv.h"
 #include "testWait.h"
 
@@ -474,4 +475,44 @@ TEST(SaveBatch, AFailedSyncRenamesNothingAndAFailedRenameDropsOneCopy)
     }
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
   }
+}
+
+// On a nearly full disk the held copies take the room their targets give
+// back only when renamed: a batch saves what saving one file at a time
+// saves, and a file that cannot be saved even then fails alone, its old
+// bytes kept and nothing of it left beside it.
+TEST(SaveBatch, ANearlyFullDiskSavesWhatOneAtATimeWould)
+{
+  testenv::TempDir dir;
+  const std::string disk = dir.file("disk");
+  fs::create_directories(disk);
+  MIRELTA_NEED_SMALL_DISK(small, disk, 4u << 20);
+  constexpr int kFiles = 40;
+  const std::string old(40 * 1024, 'o'), fresh(40 * 1024 + 100, 'n');
+  for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(Save(disk + "/f" + std::to_string(i), old));
+  // Room for a few copies only, then none for the file that grows.
+  ASSERT_TRUE(small.LeaveFree(200 * 1024));
+  std::vector<bool> done(kFiles + 1, false);
+  std::vector<int> failed;
+  {
+    plat::SaveBatch batch;
+    for (int i = 0; i <= kFiles; ++i) {
+      const std::string f = disk + "/f" + std::to_string(i == kFiles ? 7 : i);
+      // The last write makes f7 far larger than the room left.
+      const std::string text = i == kFiles ? std::string(400 * 1024, 'g') : fresh;
+      if (!batch.Add(f, [&] { return Save(f, text); }, [&done, i](bool ok) { done[size_t(i)] = ok; })) {
+        failed.push_back(i);
+        EXPECT_EQ(plat::LastError(), uint32_t(ENOSPC)) << i;
+      }
+    }
+  }
+  EXPECT_EQ(failed, std::vector<int>{kFiles});
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(done[size_t(i)]) << i;
+    EXPECT_TRUE(Text(disk + "/f" + std::to_string(i)) == fresh) << i;
+  }
+  std::vector<std::string> expected = {".filler"};
+  for (int i = 0; i < kFiles; ++i) expected.push_back("f" + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(disk), expected);
 }

@@ -144,11 +144,11 @@ void CPDlg::StoreText(int line, const QString& s)
 namespace {
 
 // Shows the dialog when it was asked for and its delay has passed.
-void ShowIfDue(CPDlg* dlg)
+void ShowIfDue(CPDlg* dlg, bool now = false)
 {
   if (!dlg->m_showRequest.load() || dlg->isVisible() || !dlg->m_started.isValid())
     return;
-  if (dlg->m_started.elapsed() < g_showDelayMs.load())
+  if (!now && dlg->m_started.elapsed() < g_showDelayMs.load())
     return;
   dlg->ClearCancelled();
   dlg->OnInitDialog();
@@ -288,6 +288,19 @@ void CPDlgRunner::Start()
     // reporting progress.
     QTimer::singleShot(g_showDelayMs.load(), dlg, [dlg] { ShowIfDue(dlg); });
   });
+}
+
+void CPDlgRunner::StartNow()
+{
+  m_dlg->m_showRequest.store(true);
+  CPDlg* dlg = m_dlg;
+  i_Post([dlg] {
+    dlg->m_started.start();
+    ShowIfDue(dlg, true);
+  });
+  // Drawn before the work goes on.
+  if (i_OnGuiThread())
+    i_Pump(true);
 }
 
 void CPDlgRunner::Hide()

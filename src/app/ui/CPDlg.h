@@ -102,6 +102,9 @@ public:
   // Asks for the dialog: it appears after the show delay unless Hide or Close
   // came first.
   void Start();
+  // As Start, with the dialog up at once: for a run whose first step may
+  // itself take long, so the user sees at once that it started.
+  void StartNow();
   // Takes the dialog off the screen for good (before a message box, say).
   void Hide();
   void Close();

@@ -51,14 +51,18 @@ kyJson_C* PathArray(const std::vector<kyWStr_C>& paths)
   return array;
 }
 
-void StartRunner(CPDlgRunner& runner, unsigned title)
+// With now the dialog is up before the work starts, not after the delay.
+void StartRunner(CPDlgRunner& runner, unsigned title, bool now = false)
 {
   const kyWStr_C text = LoadResText(title);
   runner.SetTitle(text.GetBuffer());
   runner.SetCancelText(LoadResText(IDS_BUTTON_CANCEL).GetBuffer());
   runner.SetText(1, text.GetBuffer());
   runner.SetPosRange(0, 100);
-  runner.Start();
+  if (now)
+    runner.StartNow();
+  else
+    runner.Start();
 }
 
 // The count and the first names of a list, into a text with "%d" and "%s".
@@ -97,6 +101,20 @@ void ReportUnreadable(const CPhotoManager& lib)
   }
   if (!text.IsEmpty())
     AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
+// One message for the photos a geotag run could not write: the photo's
+// name when it is one, else their count and first names.
+void ReportUnsaved(const CPhotoManager& lib)
+{
+  if (lib.GetUnsavedCount() <= 0 || lib.GetUnsavedNames().empty())
+    return;
+  kyWStr_C text;
+  if (lib.GetUnsavedCount() == 1)
+    text.Format(u"Can not save GPS data to %s", lib.GetUnsavedNames()[0].GetBuffer());
+  else
+    text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
+  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
 void ShowDataPage(int page)
@@ -404,10 +422,13 @@ CmdResult_S photoCmdObj_C::PhotoGeoTag()
   const kyJson_C none;
   g_CmdRegistry()->LogCall(u"photoGeoTag", &none);
   {
+    // Up before the first photo: on a busy machine the first one (which may
+    // start the resident exiftool) can take seconds.
     CPDlgRunner runner;
-    StartRunner(runner, IDS_WRITING_GPS_INFO);
+    StartRunner(runner, IDS_WRITING_GPS_INFO, true);
     photoUiLib().WriteGpsToPhotos(photoCmdProgress, &runner);
   }
+  ReportUnsaved(photoUiLib());
   m_events.Fire<PhotoChange>(3);
   return Done();
 }

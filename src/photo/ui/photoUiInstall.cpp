@@ -214,8 +214,6 @@ void InstallPhotoUi()
   };
 
   PhotoRunHooks_S& runs = photoRunHooks();
-  // The box shows above the progress dialog, which stays.
-  runs.errorBox = [](const kyWChar* text) { AppMessageBox(text, MB_OK | MB_ICONERROR); };
   runs.openFile = [](const kyWChar* path) { return ShellOpen(path); };
   runs.pause = PumpFor;
 

@@ -5,7 +5,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "CMedia.h"
 #include "CPhoto.h"
@@ -177,6 +181,16 @@ TEST(PhotoCommands, GeotagErrorBoxAndRemoveWithPlacemark) {
   ASSERT_EQ(f.ui.GetShown().size(), 1u);
   EXPECT_EQ(A(f.ui.GetShown()[0].text), "Can not save GPS data to a.jpg");
   EXPECT_EQ(f.ui.GetShown()[0].type, unsigned(MB_OK | MB_ICONERROR));
+  // Many that fail come in one message, with their count and first names.
+  for (int k = 1; k <= 6; ++k) {
+    const std::string c = f.PhotoAt("c" + std::to_string(k) + ".jpg", k);
+    f.lib.AddPhoto(W(c).c_str())->SetPosition(1, 2, 3);
+    fs::remove(c);
+  }
+  g_PhotoCmdObj()->PhotoGeoTag();
+  ASSERT_EQ(f.ui.GetShown().size(), 2u);
+  EXPECT_EQ(A(f.ui.GetShown()[1].text), "Can not save GPS data to 7 photo(s): a.jpg, c1.jpg, c2.jpg, c3.jpg, c4.jpg, ...");
+  EXPECT_EQ(f.ui.GetShown()[1].type, unsigned(MB_OK | MB_ICONERROR));
 
   // Removing a photo whose placemark stays tells the placemark's listeners.
   const std::string b = f.PhotoAt("b.jpg", 0);
@@ -191,6 +205,62 @@ TEST(PhotoCommands, GeotagErrorBoxAndRemoveWithPlacemark) {
 }  // namespace
 
 namespace {
+
+// Write GPS Info shows its progress window before it reads the first
+// photo, whatever the window's usual delay: the first photo alone can take
+// seconds on a busy machine. Told by the order of what happens: when the
+// window shows, the kernel has noted no opening of a photo yet.
+TEST(PhotoCommands, GeotagShowsItsWindowBeforeTheFirstPhotoIsRead) {
+  phototest::UiFixture f;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    CPhoto* photo = f.lib.AddPhoto(phototest::W(f.PhotoAt(name, 30)).c_str());
+    ASSERT_NE(photo, nullptr);
+    photo->SetPosition(-33.8, 151.2, 5);
+  }
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, f.photos.c_str(), IN_OPEN), 0);
+  // The photos opened since the last call.
+  auto opened = [watch] {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        const std::string name = e->len ? e->name : "";
+        if (name == "a.jpg" || name == "b.jpg")
+          names.push_back(name);
+        p += sizeof(inotify_event) + e->len;
+      }
+    return names;
+  };
+  struct ShowSpy : QObject {
+    std::function<void()> shown;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+      if (e->type() == QEvent::Show && dynamic_cast<CPDlg*>(o) && shown) {
+        shown();
+        shown = nullptr;
+      }
+      return false;
+    }
+  } spy;
+  bool shown = false;
+  std::vector<std::string> before;
+  spy.shown = [&] {
+    shown = true;
+    before = opened();
+  };
+  qApp->installEventFilter(&spy);
+  g_PhotoCmdObj()->PhotoGeoTag();
+  qApp->removeEventFilter(&spy);
+  const std::vector<std::string> after = opened();
+  ::close(watch);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(before.empty()) << before.size() << " photo openings before the window, the first " << before[0];
+  EXPECT_FALSE(after.empty()) << "the photos were written";
+  EXPECT_TRUE(f.ui.GetShown().empty());
+}
 
 TEST(PhotoCommands, ProgressCallbackOverTheRunner) {
   phototest::UiFixture f;

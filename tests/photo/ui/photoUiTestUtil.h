@@ -71,7 +71,6 @@ struct UiFixture : Fixture {
     photoUiSetLib(&lib);
     SetAppUi(&ui);
     CPDlgRunner::SetShowDelay(600000);
-    photoRunHooks().errorBox = [](const kyWChar* t) { AppMessageBox(t, MB_OK | MB_ICONERROR); };
     // The program around the photo windows: nothing shown, nothing opened.
     hooktest::FillStandIns(photoRunHooks());
     hooktest::FillStandIns(prjServices());

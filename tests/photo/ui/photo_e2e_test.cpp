@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "platImage.h"
 #include "platSaveFile.h"
 #include "qelProj.h"
+#include "smallDisk.h"
 #include "testWait.h"
 #include "toolRunner.h"
 
@@ -290,6 +292,82 @@ TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
   for (const Shot& s : kShots)
     EXPECT_NE(Exif(photos_ + "/" + s.name, "${GPSLatitude}"), "") << s.name;
   EXPECT_EQ(Exif(photos_ + "/2023/inside.jpg", "${GPSLatitude}"), "");
+}
+
+// A folder of photos on a disk with room for a few new copies only: every
+// photo that fits once the ones before it are in place is tagged (as tagging
+// them one at a time would), and the two too large for the room left come in
+// one message, their files as they were.
+TEST_F(PhotoProgram, GeotagOnANearlyFullDiskTagsWhatFitsAndSaysOnce)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  MIRELTA_NEED_SMALL_DISK(small, photos_, 16u << 20);
+  // Noise, which JPEG cannot shrink: about a byte a pixel.
+  auto photo = [&](const std::string& name, int w, int h, int point) {
+    plat::Image img;
+    img.Create(w, h, 3);
+    uint32_t x = uint32_t(name.size() * 7919 + point);
+    for (int y = 0; y < h; ++y)
+      for (int i = 0; i < w; ++i)
+        for (int c = 0; c < 3; ++c) {
+          x = x * 1664525u + 1013904223u;
+          img.Pixel(i, y)[c] = uint8_t(x >> 24);
+        }
+    std::vector<uint8_t> bytes, out;
+    plat::EncodeImage(img, plat::ImageFormat::Jpeg, bytes, plat::EncodeOptions());
+    const plat::ExifBlock block = phototest::CameraBlock(ExifTime(kT0 + point * 60 + 30));
+    ASSERT_EQ(plat::WriteExif(bytes.data(), bytes.size(), block, out), plat::ExifStatus::Ok);
+    ASSERT_TRUE(testenv::WriteBytes(photos_ + "/" + name, out));
+  };
+  constexpr int kPhotos = 100;
+  std::vector<std::string> names;
+  for (int k = 0; k < kPhotos; ++k) {
+    names.push_back("IMG_" + std::to_string(1000 + k) + ".jpg");
+    ASSERT_NO_FATAL_FAILURE(photo(names.back(), 200, 150, k % 4));
+  }
+  for (const char* huge : {"huge1.jpg", "huge2.jpg"})
+    ASSERT_NO_FATAL_FAILURE(photo(huge, 1000, 800, 2));
+  const std::string hugeBefore = Slurp(photos_ + "/huge1.jpg");
+  // Room for three new copies, and for each photo to grow by a page with
+  // its tags; never for a huge one.
+  const uint64_t room = 3 * fs::file_size(photos_ + "/" + names[0]) + kPhotos * 4096;
+  ASSERT_GT(fs::file_size(photos_ + "/huge1.jpg"), room + 100 * 1024);
+  ASSERT_TRUE(small.LeaveFree(room));
+
+  const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(add + "photoGeoTag();\r\r\nexitProg();\r\r\n")}), 0);
+  const std::string shown = Shown();
+  size_t errors = 0;
+  for (size_t at = shown.find("message\t10\t"); at != std::string::npos; at = shown.find("message\t10\t", at + 1))
+    ++errors;
+  EXPECT_EQ(errors, 1u) << shown.substr(0, 2000);
+  EXPECT_NE(shown.find("message\t10\tCan not save GPS data to 2 photo(s): huge1.jpg, huge2.jpg\n"), std::string::npos)
+      << shown.substr(0, 2000);
+
+  std::vector<std::string> argv = {exiftool_, "-n", "-T", "-FileName", "-GPSLatitude"};
+  for (const std::string& n : names)
+    argv.push_back(photos_ + "/" + n);
+  argv.push_back(photos_ + "/huge2.jpg");
+  ASSERT_EQ(testenv::RunTool(argv, dir_.file("lat.out"), dir_.file("lat.err")), 0);
+  std::istringstream lines(Slurp(dir_.file("lat.out")));
+  int tagged = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find('\t'));
+    const std::string lat = line.substr(line.find('\t') + 1);
+    if (name == "huge2.jpg") {
+      EXPECT_EQ(lat, "-") << name;
+      continue;
+    }
+    const int k = std::stoi(name.substr(4)) - 1000;
+    const double got = lat == "-" ? 0 : std::strtod(lat.c_str(), nullptr);
+    EXPECT_NEAR(got, Lat(k % 4), 1e-5) << name;
+    tagged += std::fabs(got - Lat(k % 4)) < 1e-5;
+  }
+  EXPECT_EQ(tagged, kPhotos);
+  EXPECT_TRUE(Slurp(photos_ + "/huge1.jpg") == hugeBefore);
+  for (const auto& e : fs::directory_iterator(photos_))
+    EXPECT_TRUE(e.path().filename() == ".filler" || e.path().filename().string()[0] != '.') << e.path();
 }
 
 TEST_F(PhotoProgram, UsersHiddenFilesBesidePhotosAndExportsSurviveEveryWrite)
