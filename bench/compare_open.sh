@@ -34,11 +34,14 @@
 # PAIRS (default 3) interleaved A/B pairs, the order swapped every pair;
 # prints the medians, the median of the per-pair ratios and the peaks, as
 # compare.sh does. SIZES are the track sizes of ours (default 250000 500000
-# 1000000); POINTS the size the peers open (default 1000000).
+# 1000000); POINTS the size the peers open (default 1000000). PEERS=0 leaves
+# the peers out (a run of ours alone, for how the open grows: SIZES="1000000
+# 4000000" GROWTH=4.5 PEERS=0).
 #
 # Goals: our open of 1,000,000 points at most 3 s above the empty project;
 # the time above the empty project growing no faster than the point count
-# (250,000 -> 1,000,000: at most 4x); ours beside the two peers. Wall time
+# (250,000 -> 1,000,000: at most 4x; GROWTH sets another limit, as 4.5 from
+# 1,000,000 to 4,000,000); ours beside the two peers. Wall time
 # above the empty project is a difference of two noisy runs: the processor
 # time above it is printed beside it.
 set -euo pipefail
@@ -48,6 +51,7 @@ set -euo pipefail
 BUILD=${1:-build}
 PAIRS=${PAIRS:-3}
 CAP=${CAP:-300}
+PEERS=${PEERS:-1}
 SIZES=${SIZES:-250000 500000 1000000}
 POINTS=${POINTS:-1000000}
 CLI=$(realpath "$BUILD/bench/benchcli")
@@ -58,7 +62,7 @@ QMS=$(command -v qmapshack || true)
 PRUNE=$(command -v gpsprune || true)
 XVFB=$(command -v Xvfb || true)
 [ -x "$CLI" ] && [ -x "$PROG" ] || { echo "build the benchcli and mirelta targets first" >&2; exit 1; }
-[ -n "$QMS" ] && [ -n "$PRUNE" ] && [ -n "$XVFB" ] && command -v xdotool >/dev/null && [ -x "$XCLOSE" ] ||
+{ [ "$PEERS" = 0 ] || { [ -n "$QMS" ] && [ -n "$PRUNE" ]; }; } && [ -n "$XVFB" ] && command -v xdotool >/dev/null && [ -x "$XCLOSE" ] ||
   { echo "qmapshack, gpsprune, Xvfb, xdotool and the xclose target (Xlib headers) are needed:" \
     "run bench/setup, then build xclose" >&2; exit 1; }
 
@@ -90,7 +94,7 @@ for n in 0 1000 $SIZES $POINTS; do
   "$CLI" project "$n" "teeth$n.poi" teeth
   "$CLI" archive "teeth$n.poi" "open$n.obm"
 done
-"$CLI" export gpx "teeth$POINTS.poi" track.gpx
+[ "$PEERS" = 0 ] || "$CLI" export gpx "teeth$POINTS.poi" track.gpx
 
 # A fresh home with the program's settings, state and answers folders.
 HOME_DIR=$WORK/home
@@ -146,8 +150,10 @@ for n in 1000 $SIZES; do
   pair "open_$((n / 1000))k_vs_empty" -- "${ours[@]}" "$WORK/open$n.obm" ++ "${ours[@]}" "$WORK/open0.obm"
 done
 k=$((POINTS / 1000))
-pair "open_${k}k_vs_qmapshack" -- "${ours[@]}" "$WORK/open$POINTS.obm" ++ "${peer[@]}" "$QMS" "$WORK/track.gpx"
-pair "open_${k}k_vs_gpsprune" -- "${ours[@]}" "$WORK/open$POINTS.obm" ++ "${peer[@]}" "$PRUNE" "$WORK/track.gpx"
+if [ "$PEERS" != 0 ]; then
+  pair "open_${k}k_vs_qmapshack" -- "${ours[@]}" "$WORK/open$POINTS.obm" ++ "${peer[@]}" "$QMS" "$WORK/track.gpx"
+  pair "open_${k}k_vs_gpsprune" -- "${ours[@]}" "$WORK/open$POINTS.obm" ++ "${peer[@]}" "$PRUNE" "$WORK/track.gpx"
+fi
 
 printf '\n%-22s %11s %11s\n' "ours above empty" "wall" "cpu"
 for n in 1000 $SIZES; do
@@ -170,7 +176,7 @@ for c in 1 4; do
       "above empty, $what, $last / $first points" "not judged" "$lo" "$first" >>goals.log
   else
     goal "above empty, $what, $last / $first points (linear: $((last / first)))" \
-      "$(awk "BEGIN {print $hi / $lo}")" "$((last / first))"
+      "$(awk "BEGIN {print $hi / $lo}")" "${GROWTH:-$((last / first))}"
   fi
 done
 if grep -q ' 124 ' ./*.a ./*.b 2>/dev/null; then
