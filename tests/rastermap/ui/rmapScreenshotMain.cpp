@@ -54,31 +54,8 @@ int main(int argc, char** argv)
     QWidget* page = frame->GetActiveView();
     if (QTabWidget* tabs = frame->GetLeftTabs())
       tabs->setCurrentWidget(page);
-    // The layout settles and the pages paint first; the zoom buttons are
-    // pressed as a user would, one by one.
-    QTimer::singleShot(1000, [page, zoomSteps, click, clickLon, clickLat] {
-      if (page && click) {
-        int x = 0, y = 0;
-        g_MapCoordSys().GeoToPixel(clickLon, clickLat, x, y);
-        const QPointF at(x, y);
-        // As the system delivers a double click: press, release, double
-        // click, release.
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-          const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-          QMouseEvent event(type, at, page->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-          QCoreApplication::sendEvent(page, &event);
-        }
-        QCoreApplication::processEvents();
-      }
-      const QString name = QStringLiteral("ctl_%1").arg(zoomSteps > 0 ? 144 : 133);
-      QAbstractButton* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
-      for (int i = 0; button && i < std::abs(zoomSteps); ++i) {
-        button->click();
-        QCoreApplication::processEvents();
-      }
-    });
-    QTimer::singleShot(1500, [&, frame, page] {
+    // The picture is taken once the presses are done, however long they took.
+    const auto grab = [&, frame, page] {
       if (page) {
         const MapCoordSys_C& cs = g_MapCoordSys();
         const QPoint at = page->mapTo(frame, QPoint(0, 0));
@@ -99,6 +76,31 @@ int main(int argc, char** argv)
         shot = frame->grab();
       saved = shot.save(picture, "PNG");
       app.RequestExit();
+    };
+    // The layout settles and the pages paint first; the zoom buttons are
+    // pressed as a user would, one by one.
+    QTimer::singleShot(1000, [page, zoomSteps, click, clickLon, clickLat, grab] {
+      if (page && click) {
+        int x = 0, y = 0;
+        g_MapCoordSys().GeoToPixel(clickLon, clickLat, x, y);
+        const QPointF at(x, y);
+        // As the system delivers a double click: press, release, double
+        // click, release.
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+          const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+          QMouseEvent event(type, at, page->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+          QCoreApplication::sendEvent(page, &event);
+        }
+        QCoreApplication::processEvents();
+      }
+      const QString name = QStringLiteral("ctl_%1").arg(zoomSteps > 0 ? 144 : 133);
+      QAbstractButton* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
+      for (int i = 0; button && i < std::abs(zoomSteps); ++i) {
+        button->click();
+        QCoreApplication::processEvents();
+      }
+      QTimer::singleShot(0, grab);
     });
   });
   QApplication::exec();
