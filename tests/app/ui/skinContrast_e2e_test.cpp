@@ -157,8 +157,13 @@ TEST_F(SkinContrast, HeaderLabelAndRowTextsOfPanesAndDialogsStandOutFromTheirBac
   fs::create_directories(shots);
   testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
   const char* asan = std::getenv("ASAN_OPTIONS");
-  // The probe comes before the sanitizer's own library.
-  testenv::ScopedEnv asanOrder("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str());
+  // The probe comes before the sanitizer's own library. Shown on a screen,
+  // the web map's view leaves its picture and window buffers to the browser
+  // engine's own objects, which the engine never frees (the roots are its
+  // leaks that the suppressions name): this run looks at pictures, and the
+  // other whole-program runs, which never show the window, look for leaks.
+  testenv::ScopedEnv asanOrder(
+      "ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0:detect_leaks=0").c_str());
   testenv::ScopedEnv out("MIRELTA_PROBE_OUT", dir_.file("probe.txt").c_str());
   testenv::ScopedEnv widgets("MIRELTA_PROBE_WIDGETS", "");
   // A photo and a track chosen: selected and unselected rows alike.
