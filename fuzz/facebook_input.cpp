@@ -19,8 +19,13 @@
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
+#include "shareOptions.h"
 
 namespace {
+
+// A refusal's words are read as Flickr's XML too, which takes the service
+// settings: the built-in ones.
+const SharingOptions_I kBuiltIn;
 
 bool Has(const kyWStr_C& text, kyWChar c)
 {
@@ -35,6 +40,7 @@ bool Has(const kyWStr_C& text, kyWChar c)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0) return 0;
+  SetSharingOptions(&kBuiltIn);
   const int reader = data[0] % 3;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::u16string wide = kyUtf8ToWcs(bytes.c_str(), static_cast<ptrdiff_t>(bytes.size()));
