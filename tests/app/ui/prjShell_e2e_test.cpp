@@ -19,6 +19,7 @@
 #include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "smallDisk.h"
 #include "testArchive.h"
 #include "testEnv.h"
 
@@ -245,6 +246,36 @@ TEST_F(ProjectShell, ArchivesAUsersSQLiteToolTouchedOpenAndARefusalSaysWhyOnce)
       EXPECT_EQ(held.tracks.size(), 1u);
     }
   }
+}
+
+// The workspace on a disk of its own, with room for what the archive unpacks
+// to but far less than a quarter of a gigabyte: the archive opens. With the
+// disk nearly full, the one message says so, and the workspace keeps nothing
+// of the failed open.
+TEST_F(ProjectShell, AnArchiveOpensOnASmallDiskAndADiskTooFullIsSaidOnce)
+{
+  const std::string archive = dir_.file("Small.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive, "Small", 1));
+  std::filesystem::create_directories(documents_);
+  MIRELTA_NEED_SMALL_DISK(small, documents_, 32u << 20);
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("exitProg();\r\r\n"));
+
+  testenv::WriteText(answers_, "ok\n");
+  EXPECT_EQ(Run({archive, "-play:" + play}), 0);
+  EXPECT_EQ(Shown(), "");
+  const Held held = ReadArchive(archive, dir_.file("ws"));
+  EXPECT_EQ(held.pois, std::vector<std::string>{"Pin"});
+
+  ASSERT_TRUE(small.LeaveFree(64u << 10));
+  std::remove((answers_ + ".shown").c_str());
+  testenv::WriteText(answers_, "ok\n");
+  EXPECT_EQ(Run({archive, "-play:" + play}), 1);
+  // An archive that could not be unpacked is named by its path.
+  EXPECT_EQ(Shown(), "message\t10\tFailed to open project - " + archive +
+                         ".\\nThere is not enough disk space to unpack it.\n");
+  EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
 }
 
 }  // namespace
