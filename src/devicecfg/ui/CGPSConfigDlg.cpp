@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,13 +91,20 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   auto* modes = new QButtonGroup(this);
   static const char* const kPictures[] = {"", "Car", "Cycling", "Hiking"};
   constexpr int kPictureIds[] = {0, IDC_PICTURE_CAR, IDC_PICTURE_CYCLING, IDC_PICTURE_HIKING};
+  // Each mode's picture right after its radio, the modes well apart: a
+  // picture reads as the button's label only beside its own button.
+  auto* modeRow = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
     m_modeRadios[i] = uiMakeCtl<QRadioButton>(logBox, kModeIds[i], i == 0 ? Res(IDS_DEV_MODE_GENERAL) : QString());
     modes->addButton(m_modeRadios[i]);
-    lgrid->addWidget(m_modeRadios[i], 0, i * 2);
     if (i > 0)
-      lgrid->addWidget(uiMakeCtl<QLabel>(logBox, kPictureIds[i], QString::fromLatin1(kPictures[i])), 0, i * 2 + 1);
+      modeRow->addSpacing(3 * lgrid->horizontalSpacing());
+    modeRow->addWidget(m_modeRadios[i]);
+    if (i > 0)
+      modeRow->addWidget(uiMakeCtl<QLabel>(logBox, kPictureIds[i], QString::fromLatin1(kPictures[i])));
+    modeRow->addStretch(1);
   }
+  lgrid->addLayout(modeRow, 0, 0, 1, -1);
   int r = m_criteria.Build(logBox, lgrid, 1, kCriteriaRowCount, 4, false);
   r = m_band.Build(logBox, lgrid, r, true);
   m_fiveHz = uiMakeCtl<QCheckBox>(logBox, IDC_FIVE_HZ, QStringLiteral("Turn on 5Hz"));

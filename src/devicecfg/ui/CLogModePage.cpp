@@ -97,10 +97,17 @@ CLogModePage::CLogModePage(LogModePageKind kind, int mode, QWidget* parent)
   }
   if (full || lay == kLayoutPeriod)
     r = m_criteria.Build(box, g, 1, full ? kCriteriaRowCount : 1, 3, true);
-  // The speed band of a full page takes the criteria's place.
+  // The speed band of a full page takes the criteria's place under the
+  // "Log Criteria:" heading, which heads both sets.
   if (lay != kLayoutPeriod) {
-    m_band.Build(box, g, full ? 1 : r, false);
+    m_band.Build(box, g, full ? 2 : r, false);
     m_hasBand = true;
+  }
+  // Both sets of a full page share one place: it is sized for the larger,
+  // so that the page neither grows nor shrinks when Auto Gear switches them.
+  if (full) {
+    m_criteria.KeepRoomWhenHidden();
+    m_band.KeepRoomWhenHidden();
   }
   if (lay == kLayoutFull) {
     m_buzzer = uiMakeCtl<QCheckBox>(this, IDC_BUZZER, uiLoadString(IDS_DEV_BUZZER));

@@ -83,6 +83,8 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
   setWindowTitle(QStringLiteral("Configure GPS module"));
   auto* grid = new QGridLayout(this);
   m_tabs = uiMakeCtl<QTabWidget>(this, IDC_MODE_TABS);
+  // Every mode's tab in sight: the dialog is as wide as the tabs need.
+  m_tabs->setUsesScrollButtons(false);
   grid->addWidget(m_tabs, 0, 0, 1, 4);
   m_nameLabel = uiMakeCtl<QLabel>(this, IDC_DEVICE_NAME_LABEL, QStringLiteral("GPS Device Name:"));
   m_name = uiMakeCtl<QLineEdit>(this, IDC_DEVICE_NAME);

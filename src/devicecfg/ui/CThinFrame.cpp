@@ -18,6 +18,7 @@ bool CThinFrame::ReplaceControl(QWidget* hosted)
   hosted->setParent(this);
   hosted->move(kBorder, kBorder);
   hosted->show();
+  updateGeometry();
   return true;
 }
 
@@ -27,6 +28,20 @@ QWidget* CThinFrame::i_Child() const
     if (auto* w = qobject_cast<QWidget*>(o))
       return w;
   return nullptr;
+}
+
+// The hosted widget's own needs and the border: a tab or a layout that holds
+// the frame then gives the widget its whole page.
+QSize CThinFrame::sizeHint() const
+{
+  QWidget* child = i_Child();
+  return child ? child->sizeHint().grownBy(contentsMargins()) : QWidget::sizeHint();
+}
+
+QSize CThinFrame::minimumSizeHint() const
+{
+  QWidget* child = i_Child();
+  return child ? child->minimumSizeHint().grownBy(contentsMargins()) : QWidget::minimumSizeHint();
 }
 
 void CThinFrame::resizeEvent(QResizeEvent* event)
@@ -46,9 +61,9 @@ void CThinFrame::focusInEvent(QFocusEvent* event)
 
 void CThinFrame::paintEvent(QPaintEvent*)
 {
+  // No fill of its own: a fill from the palette ignores the skin, which sets
+  // the texts' colour for its own background.
   QPainter p(this);
-  const QRect r = rect();
-  p.fillRect(r, palette().color(QPalette::Button));
-  p.setPen(palette().color(QPalette::Dark));
-  p.drawRect(r.adjusted(0, 0, -1, -1));
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -1,6 +1,8 @@
 // A thin frame that takes the place of a hosted widget inside a dialog or
-// pane: it sizes the widget to its own inside, passes the focus on, and draws
-// a 2-pixel border in the palette's colours around it.
+// pane: it sizes the widget to its own inside, asks for the room the widget
+// needs, passes the focus on, and draws a border in the palette's colours
+// around it. The inside is left to the background the frame stands on, which
+// the skin chose along with the colour of the widget's texts.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +14,9 @@ public:
   // it its child; false when the widget has no parent (nothing changes).
   bool ReplaceControl(QWidget* hosted);
   static constexpr int kBorder = 2;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

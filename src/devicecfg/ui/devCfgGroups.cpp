@@ -81,6 +81,23 @@ void CCriteriaRows::SetVisible(bool show)
     w->setVisible(show);
 }
 
+namespace {
+
+void KeepRoomOf(QWidget* w)
+{
+  QSizePolicy policy = w->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(policy);
+}
+
+}  // namespace
+
+void CCriteriaRows::KeepRoomWhenHidden()
+{
+  for (QWidget* w : m_switched)
+    KeepRoomOf(w);
+}
+
 void CCriteriaRows::SetInputsEnabled(bool on)
 {
   for (int i = 0; i < m_rows; ++i) {
@@ -152,6 +169,14 @@ void CSpeedBand::SetVisible(bool show)
     l->setVisible(show);
   m_low->setVisible(show);
   m_high->setVisible(show);
+}
+
+void CSpeedBand::KeepRoomWhenHidden()
+{
+  for (QLabel* l : m_labels)
+    KeepRoomOf(l);
+  KeepRoomOf(m_low);
+  KeepRoomOf(m_high);
 }
 
 // ---- CMemoryGroup ---------------------------------------------------------------

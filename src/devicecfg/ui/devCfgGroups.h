@@ -51,6 +51,8 @@ public:
   int Number(int i) const;
   // Every row control and the status heading; "Log Criteria:" stays.
   void SetVisible(bool show);
+  // Hidden, the rows keep their room (for a set shown in their place).
+  void KeepRoomWhenHidden();
   // The check boxes and edits.
   void SetInputsEnabled(bool on);
 
@@ -82,6 +84,8 @@ public:
   // strings are loaded again on every call).
   void UpdateTexts();
   void SetVisible(bool show);
+  // Hidden, the band keeps its room (for a set shown in its place).
+  void KeepRoomWhenHidden();
 
   static constexpr int kLabels = 7;
 

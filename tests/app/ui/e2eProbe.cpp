@@ -13,9 +13,18 @@
 // Options dialog and a file dialog into PNG files there, and writes in
 // "regions.txt" where each picture shows a header, label or row text:
 // "<picture>\t<kind>\t<what>\t<x> <y> <width> <height>".
+// With MIRELTA_PROBE_OPEN ("<command action>=<dialog name>") it instead runs
+// that menu command and, once the dialog shows, grabs it at the size it
+// opens with, each tab in turn and again after a click on each of the
+// controls MIRELTA_PROBE_CLICKS names that the tab shows enabled; its
+// regions say where each text is drawn ("text"), where each radio and check
+// indicator is ("indicator"), and which control is cut off by the dialog or
+// by a parent, or is given less room than it needs ("cut").
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -23,6 +32,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +40,13 @@
 #include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -37,6 +54,10 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+
+#include <functional>
+
+#include <utility>
 
 namespace {
 
@@ -270,6 +291,205 @@ void Shots(const QString& folder)
   files.hide();
 }
 
+// ---- A dialog that a menu command opens ------------------------------------------
+
+void WriteRegion(QTextStream& out, const QString& shot, const char* kind, const QString& what, QRect r)
+{
+  out << shot << '\t' << kind << '\t' << QString(what).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\t' << r.x()
+      << ' ' << r.y() << ' ' << r.width() << ' ' << r.height() << '\n';
+}
+
+QRect InRoot(QWidget* w, QWidget* root, QRect r)
+{
+  r.moveTopLeft(w->mapTo(root, r.topLeft()));
+  return r;
+}
+
+QStyleOptionButton ButtonOption(QAbstractButton* b)
+{
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  opt.icon = b->icon();
+  opt.iconSize = b->iconSize();
+  return opt;
+}
+
+// Where a control draws its text, in its own coordinates (empty: no text).
+QRect TextRect(QWidget* w, QString& text)
+{
+  const QFontMetrics fm = w->fontMetrics();
+  QStyle* style = w->style();
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    text = label->text();
+    return style->itemTextRect(fm, label->contentsRect(),
+                               QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                               label->isEnabled(), text);
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    text = edit->text();
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    const QRect inside = style->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    return style->itemTextRect(fm, inside, Qt::AlignLeft | Qt::AlignVCenter, edit->isEnabled(), text);
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    text = button->text();
+    const QStyleOptionButton opt = ButtonOption(button);
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+      const QRect contents = style->subElementRect(
+          qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, w);
+      return style->itemTextRect(fm, contents, Qt::AlignLeft | Qt::AlignVCenter, button->isEnabled(), text);
+    }
+    return style->itemTextRect(fm, style->subElementRect(QStyle::SE_PushButtonContents, &opt, w), Qt::AlignCenter,
+                               button->isEnabled(), text);
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    text = box->title();
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = text;
+    opt.textAlignment = box->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.lineWidth = 1;
+    return style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+  }
+  return QRect();
+}
+
+QRect IndicatorRect(QAbstractButton* b)
+{
+  const QStyleOptionButton opt = ButtonOption(b);
+  return b->style()->subElementRect(
+      qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+}
+
+// A control the picture shows only in part: cut off by the dialog or by a
+// parent, or squeezed below the room its contents need.
+bool IsCut(QWidget* w, QWidget* root)
+{
+  const QRect full = InRoot(w, root, w->rect());
+  QRect seen = full & root->rect();
+  for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+    seen &= InRoot(p, root, p->rect());
+  const QSize need = w->minimumSizeHint();
+  return seen != full || (need.isValid() && (w->width() < need.width() || w->height() < need.height()));
+}
+
+void DialogShot(const QString& folder, QTextStream& out, const QString& shot, QDialog* dlg)
+{
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (!dlg->grab().save(folder + QLatin1Char('/') + shot + QLatin1String(".png"), "PNG"))
+    return;
+  WriteRegion(out, shot, "window", dlg->windowTitle(), dlg->rect());
+  for (QWidget* w : dlg->findChildren<QWidget*>()) {
+    if (!w->objectName().startsWith(QLatin1String("ctl_")) || !w->isVisibleTo(dlg))
+      continue;
+    if (IsCut(w, dlg))
+      WriteRegion(out, shot, "cut", w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className()),
+                  InRoot(w, dlg, w->rect()));
+    QString text;
+    const QRect at = TextRect(w, text);
+    if (!text.trimmed().isEmpty() && at.isValid())
+      WriteRegion(out, shot, "text", text, InRoot(w, dlg, at));
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)))
+      WriteRegion(out, shot, "indicator", w->objectName(), InRoot(w, dlg, IndicatorRect(button)));
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+      QTabBar* bar = tabs->tabBar();
+      for (int i = 0; i < bar->count(); ++i)
+        WriteRegion(out, shot, "text", bar->tabText(i),
+                    InRoot(bar, dlg,
+                           bar->style()->itemTextRect(bar->fontMetrics(), bar->tabRect(i), Qt::AlignCenter, true,
+                                                      bar->tabText(i))));
+    }
+  }
+}
+
+// Each tab of the dialog as it opens, and again after each click named.
+void ShootOpened(const QString& folder, QTextStream& out, QDialog* dlg)
+{
+  const QStringList clicks =
+      qEnvironmentVariable("MIRELTA_PROBE_CLICKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+  auto* tabs = dlg->findChild<QTabWidget*>();
+  const int count = tabs ? tabs->count() : 1;
+  for (int i = 0; i < count; ++i) {
+    if (tabs)
+      tabs->setCurrentIndex(i);
+    const QString shot = dlg->objectName() + (tabs ? QStringLiteral("-tab%1").arg(i) : QString());
+    DialogShot(folder, out, shot, dlg);
+    for (const QString& name : clicks) {
+      QAbstractButton* button = nullptr;
+      for (auto* b : dlg->findChildren<QAbstractButton*>(name))
+        if (b->isVisibleTo(dlg) && b->isEnabled())
+          button = b;
+      if (!button)
+        continue;
+      button->click();
+      DialogShot(folder, out, shot + QLatin1Char('-') + name, dlg);
+      if (qobject_cast<QCheckBox*>(button))
+        button->click();
+    }
+  }
+  if (tabs)
+    tabs->setCurrentIndex(0);
+}
+
+class OpenedDialogCatcher : public QObject {
+public:
+  OpenedDialogCatcher(QString folder, QTextStream& out, QString name, std::function<void()> taken)
+      : m_folder(std::move(folder)), m_out(out), m_name(std::move(name)), m_takenDone(std::move(taken))
+  {
+  }
+  bool m_taken = false;
+
+protected:
+  // Shown at the size it opens with: grabbed before anything can answer it.
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (e->type() == QEvent::Show && !m_taken && o->objectName() == m_name)
+      if (auto* dlg = qobject_cast<QDialog*>(o)) {
+        m_taken = true;
+        ShootOpened(m_folder, m_out, dlg);
+        m_takenDone();
+      }
+    return false;
+  }
+
+private:
+  QString m_folder;
+  QTextStream& m_out;
+  QString m_name;
+  std::function<void()> m_takenDone;
+};
+
+void OpenedDialogShots(const QString& folder, const QString& open)
+{
+  const qsizetype eq = open.indexOf(QLatin1Char('='));
+  QFile file(folder + QLatin1String("/regions.txt"));
+  if (eq <= 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return;
+  QTextStream out(&file);
+  QAction* command = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* a = w->findChild<QAction*>(open.left(eq)))
+      command = a;
+  if (!command)
+    return;
+  QEventLoop shown;
+  OpenedDialogCatcher catcher(folder, out, open.mid(eq + 1), [&shown] { shown.quit(); });
+  qApp->installEventFilter(&catcher);
+  // The frame runs the command from its event loop; its prompts and the
+  // dialog are answered by the run's script, and the loop ends once the
+  // command that showed the dialog has returned.
+  command->trigger();
+  // Only a dialog that never shows ends the wait here.
+  QTimer::singleShot(120000, &shown, &QEventLoop::quit);
+  shown.exec();
+  qApp->removeEventFilter(&catcher);
+}
+
 void Probe()
 {
   QFile file(qEnvironmentVariable("MIRELTA_PROBE_OUT"));
@@ -284,7 +504,10 @@ void Probe()
   QCoreApplication::processEvents();
   Dump(out, 0);
   const QString shots = qEnvironmentVariable("MIRELTA_PROBE_SHOTS");
-  if (!shots.isEmpty())
+  const QString open = qEnvironmentVariable("MIRELTA_PROBE_OPEN");
+  if (!shots.isEmpty() && !open.isEmpty())
+    OpenedDialogShots(shots, open);
+  else if (!shots.isEmpty())
     Shots(shots);
   const QString zone = qEnvironmentVariable("MIRELTA_PROBE_TZ");
   if (zone.isEmpty())

@@ -3,7 +3,10 @@
 // panes of the frame, the frame, the Options dialog and Qt's file dialog as
 // they are drawn in the skin, with the places of their header, label and row
 // texts; each of those texts has a contrast of at least 4.5 to 1 against the
-// background it is drawn on.
+// background it is drawn on. The logger configuration dialogs, opened by
+// File > Config GPS for a simulated logger of each model, are held to the same
+// measure at the size they open with, and show all their controls whole, no
+// text over another and each button's text beside its own button.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -22,6 +25,7 @@
 #include "CProjectMgr.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
+#include "loggerSim.h"
 #include "photoFixtures.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -94,6 +98,70 @@ Measure_S Measure(const QImage& img, QRect rect)
     }
   }
   return m;
+}
+
+// The faults of texts that are too faint to read.
+std::string ContrastFaults(const std::vector<Region_S>& regions, const char* kind,
+                           std::map<std::string, QImage>& images, const std::string& shots)
+{
+  std::ostringstream faults;
+  for (const Region_S& r : regions) {
+    if (r.kind != kind)
+      continue;
+    QImage& img = images[r.shot];
+    if (img.isNull())
+      img = QImage(QString::fromStdString(shots + "/" + r.shot + ".png")).convertToFormat(QImage::Format_RGB32);
+    if (img.isNull()) {
+      faults << r.shot << ": no picture\n";
+      continue;
+    }
+    const Measure_S m = Measure(img, r.rect);
+    // A text too faint to tell from its background is a fault as well.
+    if (m.ink < 3 || m.contrast < 4.5)
+      faults << r.shot << " " << r.kind << " \"" << r.what << "\": " << m.contrast << " to 1, "
+             << QColor(m.text).name().toStdString() << " on " << QColor(m.background).name().toStdString() << " ("
+             << m.ink << " pixels of text)\n";
+  }
+  return faults.str();
+}
+
+// What a dialog's picture shows wrongly besides faint texts: a control cut
+// off or squeezed, a text over another, and a text that stands nearer the
+// next radio or check button on its line than the button it follows.
+std::string LayoutFaults(const std::vector<Region_S>& regions)
+{
+  std::map<std::string, std::vector<const Region_S*>> texts, indicators;
+  std::ostringstream faults;
+  for (const Region_S& r : regions) {
+    if (r.kind == "cut")
+      faults << r.shot << ": " << r.what << " is not shown whole\n";
+    else if (r.kind == "text")
+      texts[r.shot].push_back(&r);
+    else if (r.kind == "indicator")
+      indicators[r.shot].push_back(&r);
+  }
+  for (const auto& [shot, list] : texts)
+    for (size_t i = 0; i < list.size(); ++i) {
+      const QRect a = list[i]->rect;
+      for (size_t j = i + 1; j < list.size(); ++j)
+        if (a.intersects(list[j]->rect))
+          faults << shot << ": \"" << list[i]->what << "\" and \"" << list[j]->what << "\" are drawn over each other\n";
+      // The buttons on the text's line, left and right of it.
+      int left = -1, right = -1;
+      for (const Region_S* ind : indicators[shot]) {
+        const QRect b = ind->rect;
+        if (b.center().y() < a.top() || b.center().y() > a.bottom())
+          continue;
+        if (b.right() < a.left())
+          left = left < 0 ? a.left() - b.right() : std::min(left, a.left() - b.right());
+        else if (b.left() > a.right())
+          right = right < 0 ? b.left() - a.right() : std::min(right, b.left() - a.right());
+      }
+      if (left >= 0 && right >= 0 && right <= left)
+        faults << shot << ": \"" << list[i]->what << "\" stands " << right << " pixels from the next button, "
+               << left << " from its own\n";
+    }
+  return faults.str();
 }
 
 class SkinContrast : public e2e::ProgramTest {
@@ -175,25 +243,83 @@ TEST_F(SkinContrast, HeaderLabelAndRowTextsOfPanesAndDialogsStandOutFromTheirBac
   std::set<std::string> seen;
   std::map<std::string, QImage> images;
   std::ostringstream faults;
-  for (const Region_S& r : regions) {
-    QImage& img = images[r.shot];
-    if (img.isNull())
-      img = QImage(QString::fromStdString(shots + "/" + r.shot + ".png")).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(img.isNull()) << r.shot;
-    const Measure_S m = Measure(img, r.rect);
-    // A text too faint to tell from its background is a fault as well.
-    if (m.ink < 3 || m.contrast < 4.5)
-      faults << r.shot << " " << r.kind << " \"" << r.what << "\": " << m.contrast << " to 1, "
-             << QColor(m.text).name().toStdString() << " on " << QColor(m.background).name().toStdString()
-             << " (" << m.ink << " pixels of text)\n";
+  for (const char* kind : {"header", "row", "selected row", "label"})
+    faults << ContrastFaults(regions, kind, images, shots);
+  for (const Region_S& r : regions)
     seen.insert(r.shot + " " + r.kind);
-  }
   EXPECT_EQ(faults.str(), "");
   // What the run must have shown for the check to mean anything.
   for (const char* expected :
        {"dlg_300 header", "dlg_300 row", "dlg_300 selected row", "dlg_256 header", "dlg_256 row",
         "dlg_256 selected row", "dlg_253 label", "options label", "files header", "files row", "files-list row"})
     EXPECT_EQ(seen.count(expected), 1u) << expected;
+}
+
+TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
+{
+  struct Model_S {
+    const char* model;
+    const char* dialog;
+    bool wrapped;
+    std::vector<std::string> records;
+    int tabs;  // 0: one page, no tabs
+  } models[] = {
+      // Every model without a dialog of its own gets the generic one.
+      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0},
+      {"ZEV_ZorindPROs", "dlg_576", false, {"A1L25H10LT30MT15HT5B1V0", "T50D0S0A0B1V0"}, 2},
+      {"ZEV_Suvano", "dlg_592", false, {"T50D0S0A0L5H30B1V0", "A1L5H30", "T50A0L5H30"}, 3},
+      {"ZEV_HarlexLite", "dlg_582", false, {"T50D0S0A0L5H30B1V0", "A1L5H30B1V0"}, 2},
+      {"ZEV_VardelC", "dlg_588", true, {"A1L5H30", "T10", "T20", "T50", "T2"}, 5},
+      {"GL-Jomira", "dlg_511", false, {}, 1},
+  };
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("exitProg();\r\r\n"));
+  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  testenv::ScopedEnv asanOrder("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str());
+  testenv::ScopedEnv out("MIRELTA_PROBE_OUT", dir_.file("probe.txt").c_str());
+  // Both sets of a logging-mode page (Auto Gear), and the generic dialog's
+  // criteria as well as its smart log (the Car mode).
+  testenv::ScopedEnv clicks("MIRELTA_PROBE_CLICKS", "ctl_1056,ctl_1266");
+  for (const Model_S& m : models) {
+    SCOPED_TRACE(m.model);
+    loggersim::LoggerSim sim;
+    ASSERT_TRUE(sim.IsOpen());
+    sim.Update([&m](loggersim::LoggerSimSettings& s) {
+      s.modelName = m.model;
+      s.firmware = std::string("M-core_1.94,001B,") + m.model + ",1.0";
+      s.wrapped = m.wrapped;
+      s.modeRecords = m.records;
+    });
+    testenv::ScopedEnv ports("MIRELTA_PORTS", (sim.PortsEntry(5) + "|CP210x USB to UART Bridge").c_str());
+    const std::string shots = dir_.file(std::string("shots-") + m.model);
+    fs::create_directories(shots);
+    testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
+    testenv::ScopedEnv open("MIRELTA_PROBE_OPEN", (std::string("cmd_32997=") + m.dialog).c_str());
+    ASSERT_EQ(Run({"-play:" + play}), 0);
+
+    const std::vector<Region_S> regions = Regions(shots + "/regions.txt");
+    std::map<std::string, QImage> images;
+    EXPECT_EQ(ContrastFaults(regions, "text", images, shots), "");
+    EXPECT_EQ(LayoutFaults(regions), "");
+    // Every tab was shown and measured, at the size the dialog opened with:
+    // no page needs more room than that.
+    std::set<std::string> seen;
+    QSize opened;
+    for (const Region_S& r : regions) {
+      if (r.kind == "text")
+        seen.insert(r.shot);
+      if (r.kind != "window")
+        continue;
+      if (opened.isEmpty())
+        opened = r.rect.size();
+      EXPECT_EQ(r.rect.size(), opened) << r.shot;
+    }
+    for (int t = 0; t < std::max(m.tabs, 1); ++t) {
+      const std::string shot = m.tabs ? std::string(m.dialog) + "-tab" + std::to_string(t) : std::string(m.dialog);
+      EXPECT_EQ(seen.count(shot), 1u) << shot << "\n" << Shown();
+    }
+  }
 }
 
 }  // namespace
