@@ -17,9 +17,10 @@
 // that menu command and, once the dialog shows, grabs it at the size it
 // opens with, each tab in turn and again after a click on each of the
 // controls MIRELTA_PROBE_CLICKS names that the tab shows enabled; its
-// regions say where each text is drawn ("text"), where each radio and check
-// indicator is ("indicator"), and which control is cut off by the dialog or
-// by a parent, or is given less room than it needs ("cut").
+// regions give the dialog's size with its title ("window"), where each text
+// is drawn ("text"), where each radio and check indicator is ("indicator"),
+// and which control is cut off by the dialog or by a parent, or is given
+// less room than it needs ("cut").
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -40,10 +41,7 @@
 #include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -56,7 +54,6 @@
 #include <stdlib.h>
 
 #include <functional>
-
 #include <utility>
 
 namespace {
