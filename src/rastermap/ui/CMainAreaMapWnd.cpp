@@ -12,10 +12,13 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "CEventTrigger.h"
 #include "CGeoCoord.h"
+#include "CPhoto.h"
+#include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "MapCoordSys.h"
 #include "appUi.h"
@@ -276,18 +279,18 @@ void CMainAreaMapWnd::SetPointerForTest(const QPoint* p)
     m_testPointer = *p;
 }
 
-void CMainAreaMapWnd::DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised)
+void CMainAreaMapWnd::DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised, QPoint offset)
 {
   qelObjHdlPtr_C h(obj);
   if (!h)
     return;
   if (emphasised) {
-    h->Draw(*this, p, QPoint(), false, false);
-    h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelNormal));
+    h->Draw(*this, p, offset, false, false);
+    h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelNormal));
   } else {
     if (labelled)
-      h->DrawLabel(*this, p, QPoint(), m_fonts[2], 2, QColor(kLabelNormal));
-    h->Draw(*this, p, QPoint(), false, false);
+      h->DrawLabel(*this, p, offset, m_fonts[2], 2, QColor(kLabelNormal));
+    h->Draw(*this, p, offset, false, false);
   }
 }
 
@@ -375,30 +378,38 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   // Each line's own drawing keeps to its segments inside the view.
   kyPtrList_C found;
   proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lines, nullptr, zoom);
+  m_drawnSpans.clear();
   for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
-    if (CanDrawObject(obj))
-      if (qelObjHdlPtr_C h(obj); h)
-        h->Draw(*this, p, QPoint(), false, false);
+    if (CanDrawObject(obj) && IsType(obj, qelUT_Line)) {
+      qelLineHdl_C h(obj);
+      h.Draw(*this, p, QPoint(), false, false);
+      std::pair<double, double> span;
+      if (h.DrawnSpan(span.first, span.second))
+        m_drawnSpans.push_back(span);
+    }
   }
   qelTypeMask_S points;
   points.Fill(0);
   points.Add(qelUT_POI);
   if (g_bShowCalibPoints)
     points.Add(qelUT_CP);
+  // A view past 180 degrees (or -180) shows POIs stored at the other end of
+  // the longitudes, which a query by the view's box would miss.
+  const bool pastTheEnds = quad.min.lon < -180 || quad.max.lon > 180;
   kyPtrList_C pois;
-  proj->QueryObjects(&pois, nullptr, quad, points, nullptr, zoom);
+  proj->QueryObjects(&pois, nullptr, pastTheEnds ? kyGeoQuad_C() : quad, points, nullptr, zoom);
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawLabel(obj))
       if (qelObjHdlPtr_C h(obj); h)
-        h->DrawLabel(*this, p, QPoint(), m_fonts[2], 2, QColor(kLabelNormal));
+        h->DrawLabel(*this, p, PoiTurnOffset(obj), m_fonts[2], 2, QColor(kLabelNormal));
   }
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawObject(obj))
       if (qelObjHdlPtr_C h(obj); h)
-        h->Draw(*this, p, QPoint(), false, false);
+        h->Draw(*this, p, PoiTurnOffset(obj), false, false);
   }
   qelObjList_C sel;
   m_selection.FillList(sel);
@@ -411,7 +422,7 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   }
   if (first && CanDrawPrimary(first)) {
     if (qelObjHdlPtr_C h(first); h) {
-      const QPoint offset = m_bObjectDrag ? m_ptDragOffset : QPoint();
+      const QPoint offset = (m_bObjectDrag ? m_ptDragOffset : QPoint()) + PoiTurnOffset(first);
       h->Draw(*this, p, offset, true, true);
       if (!IsType(first, qelUT_Line) && !IsType(first, qelUT_WP))
         h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelNormal));
@@ -421,13 +432,51 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   if (m_bHoverDraw && hover && IsObjectVisible(hover)) {
     if (qelObjHdlPtr_C h(hover); h) {
       if (hover != first || IsType(hover, qelUT_WP)) {
-        h->Draw(*this, p, QPoint(), false, false);
-        h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelHover));
+        const QPoint offset = PoiTurnOffset(hover);
+        h->Draw(*this, p, offset, false, false);
+        h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelHover));
       } else if (IsType(hover, qelUT_Line)) {
         h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelHover));
       }
     }
   }
+}
+
+QPoint CMainAreaMapWnd::PoiTurnOffset(qelObj_C* obj)
+{
+  if (!IsType(obj, qelUT_POI))
+    return QPoint();
+  auto* poi = static_cast<qelPOI_C*>(obj);
+  kyPtrList_C vps;
+  if (poi->QueryVPs(&vps) > 0) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetHead());
+    qelLine_C* line = vp ? vp->GetLine() : nullptr;
+    return line ? qelLineHdl_C(line).PoiOffset(*this, poi) : QPoint();
+  }
+  // Any other POI goes to the turn of the globe nearest to the tracks as
+  // drawn (the POIs a logger marked along a walk across 180 degrees stand
+  // by it), or without a track in view to the one nearest the view's centre.
+  const kyGeoPoint_S c = poi->GetCoord();
+  if (!std::isfinite(c.lon))
+    return QPoint();
+  const double centre = g_MapCoordSys().centreLon;
+  const auto away = [&](double lon) {
+    if (m_drawnSpans.empty())
+      return std::abs(lon - centre);
+    double nearest = std::abs(lon - centre) + 720;
+    for (const auto& [west, east] : m_drawnSpans)
+      nearest = std::min(nearest, lon < west ? west - lon : lon > east ? lon - east : 0.0);
+    return nearest;
+  };
+  double turn = 0;
+  for (const double t : {-360.0, 360.0})
+    if (away(c.lon + t) < away(c.lon + turn))
+      turn = t;
+  if (turn == 0)
+    return QPoint();
+  kyGeoPoint_S moved = c;
+  moved.lon += turn;
+  return GeoToPixel(moved) - GeoToPixel(c);
 }
 
 void CMainAreaMapWnd::DrawEditStart(QPainter& p, const QRect&)
@@ -618,7 +667,7 @@ void CMainAreaMapWnd::ScrollToSelected()
   }
   qelMap_C* map = GetMap();
   if (map && map->IsGeoRef() && (layer != map || map->IsGlobal()))
-    pixel = GeoToPixel(coord);
+    pixel = GeoToPixel(coord) + PoiTurnOffset(first);
   if (!m_rcView.contains(pixel)) {
     MapCoordSys_C& cs = g_MapCoordSys();
     cs.SetView(coord.lon, coord.lat, cs.zoom, m_rcView.width(), m_rcView.height());
@@ -865,6 +914,18 @@ void CMainAreaMapWnd::HandleEvent(int32_t eventId, void* data)
   case UnitChange:
   case DestinationFileImport:
     update();
+    break;
+  // The photo the user picks (in the photo panes, the photo list, the slide
+  // show) selects its placemark here and brings it into view.
+  case PhotoChange:
+    if (CPhoto* photo = CPhotoManager::g_PhotoMgr().GetCurPhoto())
+      if (qelPOI_C* placemark = photo->GetPlacemark())
+        SelectObject(placemark, false, false, true);
+    break;
+  case PhotoSelect:
+    if (auto* e = EventData<PhotoSelect>(data))
+      if (e->photo)
+        SelectObject(e->photo->GetPlacemark(), false, false, true);
     break;
   case POISelect:
     if (auto* e = EventData<POISelect>(data))
