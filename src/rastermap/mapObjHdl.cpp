@@ -312,14 +312,6 @@ QPoint PoiOffsetNearChain(MapView_I& view, qelPOI_C* poi, const std::vector<kyGe
 
 }  // namespace
 
-QPoint qelLineHdl_C::PoiOffset(MapView_I& view, qelPOI_C* poi)
-{
-  std::vector<kyGeoPoint_S> chain;
-  if (!poi || !i_ShownChain(view, chain))
-    return QPoint();
-  return PoiOffsetNearChain(view, poi, chain);
-}
-
 bool qelLineHdl_C::DrawnSpan(double& west, double& east) const
 {
   west = m_drawnWest;

@@ -83,10 +83,6 @@ public:
   // The line's track point shown at the zoom nearest to the point, within
   // the box's width of it; null when none.
   qelWayPoint_C* PickPointAt(MapView_I& view, const QRect& box, QPoint point);
-  // Where a POI of the line (a via point, a photo's placemark) is drawn
-  // beside the line, in pixels from its stored position: a turn of the
-  // globe when the line is drawn across 180 degrees, else nothing.
-  QPoint PoiOffset(MapView_I& view, qelPOI_C* poi);
   // The longitudes the last Draw of this handler covered, as drawn (past 180
   // or -180 when drawn at another turn of the globe); false when it drew
   // nothing.

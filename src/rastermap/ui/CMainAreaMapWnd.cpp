@@ -368,7 +368,6 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   qelProj_C* proj = Project();
   if (!GetMap() || !ProjectOpen() || !proj)
     return;
-  const kyGeoQuad_C quad = PixelRectToGeo(r);
   const int zoom = GetZoom();
   qelTypeMask_S lines;
   lines.Fill(0);
@@ -386,7 +385,7 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
       h.Draw(*this, p, QPoint(), false, false);
       std::pair<double, double> span;
       if (h.DrawnSpan(span.first, span.second))
-        m_drawnSpans.push_back(span);
+        m_drawnSpans[obj->fID] = span;
     }
   }
   qelTypeMask_S points;
@@ -394,11 +393,8 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   points.Add(qelUT_POI);
   if (g_bShowCalibPoints)
     points.Add(qelUT_CP);
-  // A view past 180 degrees (or -180) shows POIs stored at the other end of
-  // the longitudes, which a query by the view's box would miss.
-  const bool pastTheEnds = quad.min.lon < -180 || quad.max.lon > 180;
   kyPtrList_C pois;
-  proj->QueryObjects(&pois, nullptr, pastTheEnds ? kyGeoQuad_C() : quad, points, nullptr, zoom);
+  proj->QueryObjects(&pois, nullptr, PointsQuad(r), points, nullptr, zoom);
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawLabel(obj))
@@ -442,30 +438,41 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   }
 }
 
-QPoint CMainAreaMapWnd::PoiTurnOffset(qelObj_C* obj)
+kyGeoQuad_C CMainAreaMapWnd::PointsQuad(const QRect& r) const
+{
+  // Past 180 degrees (or -180) the points drawn there are stored at the
+  // other end of the longitudes: all are asked for, their drawing and hit
+  // tests keep to the rectangle.
+  const kyGeoQuad_C quad = PixelRectToGeo(r);
+  return quad.min.lon < -180 || quad.max.lon > 180 ? kyGeoQuad_C() : quad;
+}
+
+QPoint CMainAreaMapWnd::PoiTurnOffset(qelObj_C* obj) const
 {
   if (!IsType(obj, qelUT_POI))
     return QPoint();
   auto* poi = static_cast<qelPOI_C*>(obj);
-  kyPtrList_C vps;
-  if (poi->QueryVPs(&vps) > 0) {
-    auto* vp = static_cast<qelVP_C*>(vps.GetHead());
-    qelLine_C* line = vp ? vp->GetLine() : nullptr;
-    return line ? qelLineHdl_C(line).PoiOffset(*this, poi) : QPoint();
-  }
-  // Any other POI goes to the turn of the globe nearest to the tracks as
-  // drawn (the POIs a logger marked along a walk across 180 degrees stand
-  // by it), or without a track in view to the one nearest the view's centre.
   const kyGeoPoint_S c = poi->GetCoord();
   if (!std::isfinite(c.lon))
     return QPoint();
+  // A POI of a track (a via point, a photo's placemark) goes to the turn of
+  // the globe nearest to its track as drawn, as the track's own drawing puts
+  // it; any other POI to the one nearest to the tracks drawn (the POIs a
+  // logger marked along a walk across 180 degrees stand by it), or with no
+  // track drawn to the one nearest the view's centre.
+  kyPtrList_C vps;
+  const qelLine_C* own = nullptr;
+  if (poi->QueryVPs(&vps) > 0)
+    if (auto* vp = static_cast<qelVP_C*>(vps.GetHead()))
+      own = vp->GetLine();
   const double centre = g_MapCoordSys().centreLon;
   const auto away = [&](double lon) {
-    if (m_drawnSpans.empty())
+    if (!own && m_drawnSpans.empty())
       return std::abs(lon - centre);
-    double nearest = std::abs(lon - centre) + 720;
-    for (const auto& [west, east] : m_drawnSpans)
-      nearest = std::min(nearest, lon < west ? west - lon : lon > east ? lon - east : 0.0);
+    double nearest = 1e9;
+    for (const auto& [id, span] : m_drawnSpans)
+      if (!own || own->fID == id)
+        nearest = std::min(nearest, lon < span.first ? span.first - lon : lon > span.second ? lon - span.second : 0.0);
     return nearest;
   };
   double turn = 0;
@@ -511,7 +518,7 @@ qelObj_C* CMainAreaMapWnd::FindObjectAt(const QRect& box, QPoint point)
   lineMask.Fill(0);
   lineMask.Add(qelUT_Line);
   proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lineMask, nullptr, GetZoom());
-  proj->QueryObjects(&found, nullptr, PixelRectToGeo(box), mask, nullptr, GetZoom());
+  proj->QueryObjects(&found, nullptr, PointsQuad(box), mask, nullptr, GetZoom());
   if (found.IsEmpty())
     return nullptr;
   const double half = box.width() / 2.0;
@@ -525,7 +532,9 @@ qelObj_C* CMainAreaMapWnd::FindObjectAt(const QRect& box, QPoint point)
     qelObjHdlPtr_C h(obj);
     if (!h)
       continue;
-    const double d = h->HitTest(*this, box, point);
+    // A POI is hit where it is drawn.
+    const QPoint turn = PoiTurnOffset(obj);
+    const double d = h->HitTest(*this, box.translated(-turn), point - turn);
     if (d < 0 || d > half)
       continue;
     const bool isPoint = IsType(obj, qelUT_POI) || IsType(obj, qelUT_CP);
@@ -560,14 +569,15 @@ qelObj_C* CMainAreaMapWnd::PickPOIAt(int x, int y)
   mask.Fill(0);
   mask.Add(qelUT_POI);
   kyPtrList_C found;
-  proj->QueryObjects(&found, nullptr, PixelRectToGeo(box), mask, nullptr, GetZoom());
+  proj->QueryObjects(&found, nullptr, PointsQuad(box), mask, nullptr, GetZoom());
   qelObj_C* best = nullptr;
   double bestDist = 0;
   for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
     if (!IsObjectVisible(obj))
       continue;
-    const double d = qelPOIHdl_C(obj).HitTest(*this, box, QPoint(x, y));
+    const QPoint turn = PoiTurnOffset(obj);
+    const double d = qelPOIHdl_C(obj).HitTest(*this, box.translated(-turn), QPoint(x, y) - turn);
     if (d >= 0 && d <= kSnapHalf && (!best || d < bestDist)) {
       best = obj;
       bestDist = d;
