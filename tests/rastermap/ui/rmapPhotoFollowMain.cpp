@@ -4,12 +4,14 @@
 // Photo View's strip, its next and previous buttons, a row of the Photo List.
 // After each pick it writes one line to the report:
 //   "<where> <has placemark> <map selects it> <placemark in view>"
-// with 1 or 0 for each question.
-//   rastermap_photo_follow <archive> <play file> <report>
+// with 1 or 0 for each question. With a picture named, the main window is
+// saved there at the end, for a person to look at.
+//   rastermap_photo_follow <archive> <play file> <report> [picture.png]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -56,8 +58,8 @@ void Click(QWidget* w, QPoint at)
 
 int main(int argc, char** argv)
 {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <archive> <play file> <report>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <archive> <play file> <report> [picture.png]\n", argv[0]);
     return 2;
   }
   InstallShell();
@@ -135,6 +137,8 @@ int main(int argc, char** argv)
         break;
       }
     }
+    if (argc == 5)
+      frame->grab().save(QString::fromLocal8Bit(argv[4]), "PNG");
     done = true;
     app.RequestExit();
   });
