@@ -240,7 +240,7 @@ void MapLineTool_C::DrawPolyline(QPainter& p, bool marks)
   p.restore();
   for (const WayPoint_S& w : m_points)
     if (qelPOI_C* poi = PoiOf(w.poi))
-      m_view->DrawObject(p, poi, true, true);
+      m_view->DrawObject(p, poi, true, true, QPoint());
   if (!marks)
     return;
   for (const QPoint& px : pixels)

@@ -241,7 +241,7 @@ bool qelLineHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, boo
   return DrawSegments(view, p, QColor(r, g, b), style->GetWidth(), style->GetPattern(), selected);
 }
 
-bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int width, int penStyle, bool selected)
+bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chain)
 {
   kyPtrList_C nodes;
   const kyGeoQuad_C shown = view.PixelRectToGeo(view.ClientRect());
@@ -256,7 +256,6 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
     z = 16;
   // Each step goes the short way round: a track across 180 degrees
   // continues past it rather than running back across the whole globe.
-  std::vector<kyGeoPoint_S> chain;
   for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
     auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
     kyPtrList_C pts;
@@ -274,9 +273,6 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
     lo = std::min(lo, c.lon);
     hi = std::max(hi, c.lon);
   }
-  p.save();
-  p.setPen(QPen(colour, std::max(1, width), PenStyleOf(penStyle), Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
   // The line is drawn once, as it runs from its first point or a turn of the
   // globe east or west of that, whichever shows more of it: a track that
   // starts east of 180 and crosses it lies past 180 as drawn, while a view
@@ -286,14 +282,70 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
   for (const double t : {-360.0, 360.0})
     if (shownOf(t) > shownOf(turn))
       turn = t;
-  QPolygon poly;
-  for (kyGeoPoint_S c : chain) {
+  for (kyGeoPoint_S& c : chain)
     c.lon += turn;
+  return true;
+}
+
+namespace {
+
+// The pixel offset that moves a POI to the turn of the globe nearest to a
+// line as drawn: a photo or via point of a track across 180 degrees stands
+// on the track, not a globe's width away from it.
+QPoint PoiOffsetNearChain(MapView_I& view, qelPOI_C* poi, const std::vector<kyGeoPoint_S>& chain)
+{
+  const kyGeoPoint_S c = poi->GetCoord();
+  if (chain.empty() || !std::isfinite(c.lon))
+    return QPoint();
+  double lo = chain.front().lon, hi = lo;
+  for (const kyGeoPoint_S& q : chain) {
+    lo = std::min(lo, q.lon);
+    hi = std::max(hi, q.lon);
+  }
+  const double target = std::clamp(c.lon, lo, hi);
+  kyGeoPoint_S moved = c;
+  moved.lon += 360 * std::round((target - c.lon) / 360);
+  if (moved.lon == c.lon)
+    return QPoint();
+  return view.GeoToPixel(moved) - view.GeoToPixel(c);
+}
+
+}  // namespace
+
+bool qelLineHdl_C::DrawnSpan(double& west, double& east) const
+{
+  west = m_drawnWest;
+  east = m_drawnEast;
+  return m_drawn;
+}
+
+bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int width, int penStyle, bool selected)
+{
+  std::vector<kyGeoPoint_S> chain;
+  m_drawn = false;
+  if (!i_ShownChain(view, chain))
+    return false;
+  m_drawn = true;
+  m_drawnWest = m_drawnEast = chain.front().lon;
+  for (const kyGeoPoint_S& c : chain) {
+    m_drawnWest = std::min(m_drawnWest, c.lon);
+    m_drawnEast = std::max(m_drawnEast, c.lon);
+  }
+  p.save();
+  p.setPen(QPen(colour, std::max(1, width), PenStyleOf(penStyle), Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  QPolygon poly;
+  for (const kyGeoPoint_S& c : chain) {
     const QPoint px = view.GeoToPixel(c);
     if (poly.isEmpty() || poly.last() != px)
       poly.append(px);
   }
-  p.drawPolyline(poly);
+  // A track whose points all fall on one pixel (a short walk seen from far
+  // off) is still there: it shows as a dot of its width.
+  if (poly.size() == 1)
+    p.drawPoint(poly.first());
+  else
+    p.drawPolyline(poly);
   p.restore();
   kyPtrList_C vps;
   Line()->QueryVPs(&vps);
@@ -301,7 +353,7 @@ bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int
     auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
     qelPOI_C* poi = vp ? vp->GetPOI() : nullptr;
     if (poi && poi != view.GetHoverObject() && poi != view.GetFirstSelected())
-      view.DrawObject(p, poi, true, selected);
+      view.DrawObject(p, poi, true, selected, PoiOffsetNearChain(view, poi, chain));
   }
   if (selected)
     for (const QPoint& px : poly)

@@ -11,7 +11,9 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <vector>
 
+#include "kyGeo.h"
 #include "kyWStr.h"
 
 class MapInfoPopup_I;
@@ -81,9 +83,19 @@ public:
   // The line's track point shown at the zoom nearest to the point, within
   // the box's width of it; null when none.
   qelWayPoint_C* PickPointAt(MapView_I& view, const QRect& box, QPoint point);
+  // The longitudes the last Draw of this handler covered, as drawn (past 180
+  // or -180 when drawn at another turn of the globe); false when it drew
+  // nothing.
+  bool DrawnSpan(double& west, double& east) const;
 
 private:
   qelLine_C* Line() const;
+  bool m_drawn = false;
+  double m_drawnWest = 0, m_drawnEast = 0;
+  // The line's points shown at the view's zoom, each step the short way
+  // round, at the turn of the globe that shows most of them; false when
+  // nothing of it is in view.
+  bool i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chain);
 };
 
 class qelWayPointHdl_C : public qelObjHdl_V {

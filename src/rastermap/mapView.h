@@ -29,8 +29,9 @@ public:
   // The object under the pointer and the first selected object (null: none).
   virtual qelObj_C* GetHoverObject() const = 0;
   virtual qelObj_C* GetFirstSelected() const = 0;
-  // Draws one object through its handler (a line's POIs are drawn this way).
-  virtual void DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised) = 0;
+  // Draws one object through its handler, displaced by offset pixels (a
+  // line's POIs are drawn this way, beside the line as it is drawn).
+  virtual void DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised, QPoint offset) = 0;
   // Whether places for new track points between existing ones are offered.
   virtual bool CanInsertPoints() const = 0;
 

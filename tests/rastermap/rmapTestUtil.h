@@ -55,7 +55,7 @@ public:
   }
   qelObj_C* GetHoverObject() const override { return hover; }
   qelObj_C* GetFirstSelected() const override { return first; }
-  void DrawObject(QPainter&, qelObj_C* obj, bool, bool) override { drawn.push_back(obj); }
+  void DrawObject(QPainter&, qelObj_C* obj, bool, bool, QPoint) override { drawn.push_back(obj); }
   bool CanInsertPoints() const override { return insertPoints; }
   int DistanceUnit() const override { return distanceUnit; }
 };

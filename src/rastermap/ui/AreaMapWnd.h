@@ -84,7 +84,7 @@ public:
   bool PointerPos(QPoint& p) const override;
   qelObj_C* GetHoverObject() const override { return nullptr; }
   qelObj_C* GetFirstSelected() const override { return nullptr; }
-  void DrawObject(QPainter&, qelObj_C*, bool, bool) override {}
+  void DrawObject(QPainter&, qelObj_C*, bool, bool, QPoint) override {}
   bool CanInsertPoints() const override { return false; }
   MapLineTool_C& LineTool() { return m_lineTool; }
   int GetMouseState() const { return m_nMouseState; }

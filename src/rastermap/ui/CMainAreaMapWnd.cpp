@@ -12,10 +12,13 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "CEventTrigger.h"
 #include "CGeoCoord.h"
+#include "CPhoto.h"
+#include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "MapCoordSys.h"
 #include "appUi.h"
@@ -276,18 +279,18 @@ void CMainAreaMapWnd::SetPointerForTest(const QPoint* p)
     m_testPointer = *p;
 }
 
-void CMainAreaMapWnd::DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised)
+void CMainAreaMapWnd::DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised, QPoint offset)
 {
   qelObjHdlPtr_C h(obj);
   if (!h)
     return;
   if (emphasised) {
-    h->Draw(*this, p, QPoint(), false, false);
-    h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelNormal));
+    h->Draw(*this, p, offset, false, false);
+    h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelNormal));
   } else {
     if (labelled)
-      h->DrawLabel(*this, p, QPoint(), m_fonts[2], 2, QColor(kLabelNormal));
-    h->Draw(*this, p, QPoint(), false, false);
+      h->DrawLabel(*this, p, offset, m_fonts[2], 2, QColor(kLabelNormal));
+    h->Draw(*this, p, offset, false, false);
   }
 }
 
@@ -365,7 +368,6 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   qelProj_C* proj = Project();
   if (!GetMap() || !ProjectOpen() || !proj)
     return;
-  const kyGeoQuad_C quad = PixelRectToGeo(r);
   const int zoom = GetZoom();
   qelTypeMask_S lines;
   lines.Fill(0);
@@ -375,11 +377,16 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   // Each line's own drawing keeps to its segments inside the view.
   kyPtrList_C found;
   proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lines, nullptr, zoom);
+  m_drawnSpans.clear();
   for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
-    if (CanDrawObject(obj))
-      if (qelObjHdlPtr_C h(obj); h)
-        h->Draw(*this, p, QPoint(), false, false);
+    if (CanDrawObject(obj) && IsType(obj, qelUT_Line)) {
+      qelLineHdl_C h(obj);
+      h.Draw(*this, p, QPoint(), false, false);
+      std::pair<double, double> span;
+      if (h.DrawnSpan(span.first, span.second))
+        m_drawnSpans[obj->fID] = span;
+    }
   }
   qelTypeMask_S points;
   points.Fill(0);
@@ -387,18 +394,18 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   if (g_bShowCalibPoints)
     points.Add(qelUT_CP);
   kyPtrList_C pois;
-  proj->QueryObjects(&pois, nullptr, quad, points, nullptr, zoom);
+  proj->QueryObjects(&pois, nullptr, PointsQuad(r), points, nullptr, zoom);
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawLabel(obj))
       if (qelObjHdlPtr_C h(obj); h)
-        h->DrawLabel(*this, p, QPoint(), m_fonts[2], 2, QColor(kLabelNormal));
+        h->DrawLabel(*this, p, PoiTurnOffset(obj), m_fonts[2], 2, QColor(kLabelNormal));
   }
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawObject(obj))
       if (qelObjHdlPtr_C h(obj); h)
-        h->Draw(*this, p, QPoint(), false, false);
+        h->Draw(*this, p, PoiTurnOffset(obj), false, false);
   }
   qelObjList_C sel;
   m_selection.FillList(sel);
@@ -411,7 +418,7 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   }
   if (first && CanDrawPrimary(first)) {
     if (qelObjHdlPtr_C h(first); h) {
-      const QPoint offset = m_bObjectDrag ? m_ptDragOffset : QPoint();
+      const QPoint offset = (m_bObjectDrag ? m_ptDragOffset : QPoint()) + PoiTurnOffset(first);
       h->Draw(*this, p, offset, true, true);
       if (!IsType(first, qelUT_Line) && !IsType(first, qelUT_WP))
         h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelNormal));
@@ -421,13 +428,62 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   if (m_bHoverDraw && hover && IsObjectVisible(hover)) {
     if (qelObjHdlPtr_C h(hover); h) {
       if (hover != first || IsType(hover, qelUT_WP)) {
-        h->Draw(*this, p, QPoint(), false, false);
-        h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelHover));
+        const QPoint offset = PoiTurnOffset(hover);
+        h->Draw(*this, p, offset, false, false);
+        h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelHover));
       } else if (IsType(hover, qelUT_Line)) {
         h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelHover));
       }
     }
   }
+}
+
+kyGeoQuad_C CMainAreaMapWnd::PointsQuad(const QRect& r) const
+{
+  // Past 180 degrees (or -180) the points drawn there are stored at the
+  // other end of the longitudes: all are asked for, their drawing and hit
+  // tests keep to the rectangle.
+  const kyGeoQuad_C quad = PixelRectToGeo(r);
+  return quad.min.lon < -180 || quad.max.lon > 180 ? kyGeoQuad_C() : quad;
+}
+
+QPoint CMainAreaMapWnd::PoiTurnOffset(qelObj_C* obj) const
+{
+  if (!IsType(obj, qelUT_POI))
+    return QPoint();
+  auto* poi = static_cast<qelPOI_C*>(obj);
+  const kyGeoPoint_S c = poi->GetCoord();
+  if (!std::isfinite(c.lon))
+    return QPoint();
+  // A POI of a track (a via point, a photo's placemark) goes to the turn of
+  // the globe nearest to its track as drawn, as the track's own drawing puts
+  // it; any other POI to the one nearest to the tracks drawn (the POIs a
+  // logger marked along a walk across 180 degrees stand by it), or with no
+  // track drawn to the one nearest the view's centre.
+  kyPtrList_C vps;
+  const qelLine_C* own = nullptr;
+  if (poi->QueryVPs(&vps) > 0)
+    if (auto* vp = static_cast<qelVP_C*>(vps.GetHead()))
+      own = vp->GetLine();
+  const double centre = g_MapCoordSys().centreLon;
+  const auto away = [&](double lon) {
+    if (!own && m_drawnSpans.empty())
+      return std::abs(lon - centre);
+    double nearest = 1e9;
+    for (const auto& [id, span] : m_drawnSpans)
+      if (!own || own->fID == id)
+        nearest = std::min(nearest, lon < span.first ? span.first - lon : lon > span.second ? lon - span.second : 0.0);
+    return nearest;
+  };
+  double turn = 0;
+  for (const double t : {-360.0, 360.0})
+    if (away(c.lon + t) < away(c.lon + turn))
+      turn = t;
+  if (turn == 0)
+    return QPoint();
+  kyGeoPoint_S moved = c;
+  moved.lon += turn;
+  return GeoToPixel(moved) - GeoToPixel(c);
 }
 
 void CMainAreaMapWnd::DrawEditStart(QPainter& p, const QRect&)
@@ -462,7 +518,7 @@ qelObj_C* CMainAreaMapWnd::FindObjectAt(const QRect& box, QPoint point)
   lineMask.Fill(0);
   lineMask.Add(qelUT_Line);
   proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lineMask, nullptr, GetZoom());
-  proj->QueryObjects(&found, nullptr, PixelRectToGeo(box), mask, nullptr, GetZoom());
+  proj->QueryObjects(&found, nullptr, PointsQuad(box), mask, nullptr, GetZoom());
   if (found.IsEmpty())
     return nullptr;
   const double half = box.width() / 2.0;
@@ -476,7 +532,9 @@ qelObj_C* CMainAreaMapWnd::FindObjectAt(const QRect& box, QPoint point)
     qelObjHdlPtr_C h(obj);
     if (!h)
       continue;
-    const double d = h->HitTest(*this, box, point);
+    // A POI is hit where it is drawn.
+    const QPoint turn = PoiTurnOffset(obj);
+    const double d = h->HitTest(*this, box.translated(-turn), point - turn);
     if (d < 0 || d > half)
       continue;
     const bool isPoint = IsType(obj, qelUT_POI) || IsType(obj, qelUT_CP);
@@ -511,14 +569,15 @@ qelObj_C* CMainAreaMapWnd::PickPOIAt(int x, int y)
   mask.Fill(0);
   mask.Add(qelUT_POI);
   kyPtrList_C found;
-  proj->QueryObjects(&found, nullptr, PixelRectToGeo(box), mask, nullptr, GetZoom());
+  proj->QueryObjects(&found, nullptr, PointsQuad(box), mask, nullptr, GetZoom());
   qelObj_C* best = nullptr;
   double bestDist = 0;
   for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
     if (!IsObjectVisible(obj))
       continue;
-    const double d = qelPOIHdl_C(obj).HitTest(*this, box, QPoint(x, y));
+    const QPoint turn = PoiTurnOffset(obj);
+    const double d = qelPOIHdl_C(obj).HitTest(*this, box.translated(-turn), QPoint(x, y) - turn);
     if (d >= 0 && d <= kSnapHalf && (!best || d < bestDist)) {
       best = obj;
       bestDist = d;
@@ -618,7 +677,7 @@ void CMainAreaMapWnd::ScrollToSelected()
   }
   qelMap_C* map = GetMap();
   if (map && map->IsGeoRef() && (layer != map || map->IsGlobal()))
-    pixel = GeoToPixel(coord);
+    pixel = GeoToPixel(coord) + PoiTurnOffset(first);
   if (!m_rcView.contains(pixel)) {
     MapCoordSys_C& cs = g_MapCoordSys();
     cs.SetView(coord.lon, coord.lat, cs.zoom, m_rcView.width(), m_rcView.height());
@@ -865,6 +924,18 @@ void CMainAreaMapWnd::HandleEvent(int32_t eventId, void* data)
   case UnitChange:
   case DestinationFileImport:
     update();
+    break;
+  // The photo the user picks (in the photo panes, the photo list, the slide
+  // show) selects its placemark here and brings it into view.
+  case PhotoChange:
+    if (CPhoto* photo = CPhotoManager::g_PhotoMgr().GetCurPhoto())
+      if (qelPOI_C* placemark = photo->GetPlacemark())
+        SelectObject(placemark, false, false, true);
+    break;
+  case PhotoSelect:
+    if (auto* e = EventData<PhotoSelect>(data))
+      if (e->photo)
+        SelectObject(e->photo->GetPlacemark(), false, false, true);
     break;
   case POISelect:
     if (auto* e = EventData<POISelect>(data))

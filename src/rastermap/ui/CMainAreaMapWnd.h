@@ -12,7 +12,9 @@
 
 #include <QFont>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "AreaMapWnd.h"
 #include "evSubscription.h"
@@ -108,7 +110,7 @@ public:
   // ---- MapView_I ----
   qelObj_C* GetHoverObject() const override { return qelResolve(m_hover); }
   qelObj_C* GetFirstSelected() const override { return m_selection.GetFirst(); }
-  void DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised) override;
+  void DrawObject(QPainter& p, qelObj_C* obj, bool labelled, bool emphasised, QPoint offset) override;
   int DistanceUnit() const override;
   int LatLongUnit() const override;
   QString ResText(unsigned id) const override;
@@ -174,6 +176,12 @@ private:
   void RefreshInfoPopup();
   void PlaceButtons();
   bool CanDrawObject(qelObj_C* obj) const;
+  // A POI is drawn, and picked, at the turn of the globe of its track as
+  // drawn (a via point, a photo's placemark) or nearest the tracks drawn: the
+  // pixels from its stored position to there.
+  QPoint PoiTurnOffset(qelObj_C* obj) const;
+  // The area to ask the project for the points in a client rectangle.
+  kyGeoQuad_C PointsQuad(const QRect& r) const;
   bool CanDrawLabel(qelObj_C* obj) const;
   bool CanDrawPrimary(qelObj_C* obj) const;
   void SetModified();
@@ -184,6 +192,9 @@ private:
   void OnAddRoute(bool startHere);
 
   MapSelection_C m_selection;
+  // The longitudes each line of the last painting covered, as drawn, by the
+  // line's id.
+  std::map<int32_t, std::pair<double, double>> m_drawnSpans;
   qelObjKey_S m_hover;
   bool m_bHoverDraw = false;
   bool m_bBusy = false;

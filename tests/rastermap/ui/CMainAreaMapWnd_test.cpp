@@ -206,6 +206,23 @@ TEST_F(MapWindow, ClicksSelectAndFireTheirEvents)
   EXPECT_EQ(Selected(), (Objs{flat}));
 }
 
+// A view across 180 degrees shows a POI stored just west of -180 east of
+// 180, and a click there picks it.
+TEST_F(MapWindow, PoiAcross180DegreesIsPickedWhereItIsDrawn)
+{
+  MapCoordSys_C& cs = g_MapCoordSys();
+  cs.SetView(179.5, -16.8, 10, 800, 600);
+  qelPOI_C* poi = proj->CreatePOI(u"Date line", mgr.GetPlaceMarkType(), kyIntPoint_S(-1, -1),
+                                  kyGeoPoint_S(-179.99, -16.8, 0), proj->FindWorldMap(), 0);
+  ASSERT_TRUE(poi);
+  int x = 0, y = 0;
+  cs.GeoToPixel(180.01, -16.8, x, y);
+  ASSERT_TRUE(wnd->rect().contains(x, y));
+  (void)wnd->grab();
+  Click({x, y});
+  EXPECT_EQ(Selected(), (Objs{poi}));
+}
+
 TEST_F(MapWindow, DragsCallMoveObjectWithTheReleasePosition)
 {
   qelPOI_C* a = POI(u"A", {200, 200});

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "CProjectMgr.h"
 #include "DeviceResult.h"
@@ -17,6 +21,7 @@
 #include "LogPoint.h"
 #include "MapCoordSys.h"
 #include "kyUnicode.h"
+#include "photoFixtures.h"
 #include "platImage.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -146,21 +151,25 @@ bool ReadView(const std::string& picture, ShownView& v)
 // through the centre of the project's box.
 double Wave(int i, double amplitude) { return amplitude * std::sin((i - (kTrackPoints - 1) / 2.0) / 8.0); }
 
+// The POIs the user marked on a walk: at which fix, and how far north of it.
+const std::pair<int, double> kMarks[] = {{14, 0.02}, {39, 0.02}, {64, 0.015}, {90, -0.02}, {115, -0.02}};
+
 // A walk of 130 fixes a minute apart through the log import, as a download
 // brings it (with the import's style), exported as an archive; with POIs, five
 // that the user marked north and south of the track, placed so that the box
-// keeps its centre on the track. The track's points (in track order) and
-// colour are read back from the project.
+// keeps its centre on the track; with marked fixes, the user also pressed the
+// logger's button at those fixes (POIs tied to the track as via points). The
+// track's points (in track order) and colour are read back from the project.
 template <class LonAt, class LatAt>
 void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, bool pois,
-                       std::vector<kyGeoPoint_S>& points, QRgb& colour, bool dropStyle = false)
+                       std::vector<kyGeoPoint_S>& points, QRgb& colour, bool dropStyle = false,
+                       bool markedFixes = false)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   kyWStr_C name(u"Walk");
   int code = 0;
   ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
   LogPointBuffer log(1800000000);
-  const std::pair<int, double> marks[] = {{14, 0.02}, {39, 0.02}, {64, 0.015}, {90, -0.02}, {115, -0.02}};
   for (int i = 0; i < kTrackPoints; ++i) {
     LogPoint_S p;
     p.time = kT0 + i * 60;
@@ -168,8 +177,11 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
     p.longitude = lonAt(i);
     p.latitude = latAt(i);
     p.height = 500;
-    log.Append(p, false, false);
-    for (const auto& [at, north] : marks)
+    bool marked = false;
+    for (const auto& [at, north] : kMarks)
+      marked = marked || (markedFixes && at == i);
+    log.Append(p, false, marked);
+    for (const auto& [at, north] : kMarks)
       if (pois && at == i) {
         LogPoint_S poi = p;
         poi.latitude += north;
@@ -295,11 +307,17 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
 {
   const auto lonAt = [](int i) { return 11.5 + i * 0.002; };
   const auto latAt = [](int i) { return 48.1 + Wave(i, 0.004); };
+  // Out 0.26 degrees east and most of the way back, over a low rise: both
+  // ends lie west of and below the box's centre, so at the coarsest level the
+  // track's only points there (its ends) fall on one pixel.
+  const auto outLonAt = [](int i) { return i <= 100 ? 11.5 + i * 0.0026 : 11.76 - (i - 100) * 0.0053; };
+  const auto riseLatAt = [](int i) { return 48.1 + 0.004 * std::sin(3.141592653589793 * i / (kTrackPoints - 1)); };
   struct Case {
     bool pois;
     int zoom;  // button presses
     int level;
     bool dropStyle = false;
+    bool outAndBack = false;
   } const cases[] = {
       {true, 0, 12},
       // Finest: the view's middle lies on the track, all of whose points show.
@@ -309,14 +327,20 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
       {false, -25, 0},
       // A track that has lost its style is drawn all the same.
       {true, 0, 12, true},
+      // Coarsest, with both ends on one pixel: a dot all the same.
+      {false, -25, 0, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.zoom << (c.dropStyle ? " without style" : ""));
-    const std::string archive =
-        dir_.file("Walk" + std::to_string(c.zoom) + (c.dropStyle ? "bare" : "") + ".obm");
+    SCOPED_TRACE(testing::Message() << c.zoom << (c.dropStyle ? " without style" : "")
+                                    << (c.outAndBack ? " out and back" : ""));
+    const std::string archive = dir_.file("Walk" + std::to_string(c.zoom) + (c.dropStyle ? "bare" : "") +
+                                          (c.outAndBack ? "back" : "") + ".obm");
     std::vector<kyGeoPoint_S> points;
     QRgb colour = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, c.pois, points, colour, c.dropStyle));
+    if (c.outAndBack)
+      ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, outLonAt, riseLatAt, c.pois, points, colour));
+    else
+      ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, c.pois, points, colour, c.dropStyle));
     ASSERT_EQ(points.size(), size_t(kTrackPoints));
     QImage shot;
     ShownView view;
@@ -358,6 +382,175 @@ TEST_F(WorldMapEndToEnd, TrackAcross180DegreesIsDrawnAlongItsPoints)
     EXPECT_GE(shown, c.minShown);
     EXPECT_EQ(drawn, shown);
   }
+}
+
+// The colour most of a page has: its background.
+QRgb Background(const QImage& shot, const ShownView& v)
+{
+  std::map<QRgb, int> seen;
+  for (int y = 0; y < v.height; y += 3)
+    for (int x = 0; x < v.width; x += 3)
+      ++seen[shot.pixel(v.x + x, v.y + y) & 0xFFFFFF];
+  return std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// A POI's 16 x 16 icon at a page pixel: much of the box it is drawn in is
+// neither background nor track.
+bool MarkerAt(const QImage& shot, const ShownView& v, int px, int py, QRgb background, QRgb colour)
+{
+  int drawn = 0;
+  for (int y = py - 8; y < py + 8; ++y)
+    for (int x = px - 7; x < px + 9; ++x)
+      if (x >= 0 && y >= 0 && x < v.width && y < v.height) {
+        const QRgb c = shot.pixel(v.x + x, v.y + y) & 0xFFFFFF;
+        drawn += c != (background & 0xFFFFFF) && c != (colour & 0xFFFFFF);
+      }
+  return drawn >= 40;
+}
+
+// The walk from 170 degrees east across 180 to 170 west with its POIs: those
+// the user marked beside the track and those tied to its fixes. In the view
+// fitted to it, nothing stands far from the one copy of the track drawn; in
+// views either side of 180, each POI in view has its icon where the track
+// passes its fix, at that turn of the globe.
+TEST_F(WorldMapEndToEnd, PoisOfATrackAcross180DegreesStandByIt)
+{
+  const auto lonAt = [](int i) {
+    const double lon = 170.0 + i * 20.0 / (kTrackPoints - 1);
+    return lon > 180 ? lon - 360 : lon;
+  };
+  const auto latAt = [](int i) { return -16.8 + Wave(i, 0.3); };
+  const std::string archive = dir_.file("Walk.obm");
+  std::vector<kyGeoPoint_S> points;
+  QRgb colour = 0;
+  ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, true, points, colour, false, true));
+  struct Case {
+    int zoom;
+    const char* click;
+    int level;
+    int minPois;  // POIs in view
+  } const cases[] = {{0, "", 1, 0}, {5, "-179,-16.8", 7, 4}, {5, "179,-16.8", 7, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.click);
+    QImage shot;
+    ShownView view;
+    ASSERT_NO_FATAL_FAILURE(Shoot(archive, c.zoom, c.click, shot, view));
+    ASSERT_EQ(view.zoom, c.level);
+    MapCoordSys_C cs;
+    cs.SetView(view.centreLon, view.centreLat, view.zoom, view.width, view.height);
+    const auto pixel = [&](double lon, double lat) {
+      QPoint p;
+      cs.GeoToPixel(lon, lat, p.rx(), p.ry());
+      return p;
+    };
+    // The turn of the globe at which a fix is drawn: where the track's colour
+    // lies at its neighbours (its own place may be under an icon).
+    const auto drawnTurn = [&](int at, double& turn) {
+      for (const double t : {0.0, -360.0, 360.0})
+        for (const int near : {at - 2, at + 2}) {
+          const QPoint p = pixel(points[near].lon + t, points[near].lat);
+          if (ColourNear(shot, view, p.x(), p.y(), colour, 4)) {
+            turn = t;
+            return true;
+          }
+        }
+      return false;
+    };
+    const QRgb background = Background(shot, view);
+    if (c.level == 1) {
+      // The track is under its POIs' icons here. Together with their labels,
+      // which run to the right of them, they take less than 400 pixels across
+      // (not counting the map buttons).
+      int west = view.width, east = -1;
+      for (int y = 30; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+          if ((x >= 50 || y >= 75) && (shot.pixel(view.x + x, view.y + y) & 0xFFFFFF) != (background & 0xFFFFFF)) {
+            west = std::min(west, x);
+            east = std::max(east, x);
+          }
+      EXPECT_GT(east, west);
+      EXPECT_LT(east - west, 400);
+    }
+    int inView = 0;
+    for (const auto& [at, north] : kMarks) {
+      double turn = 0;
+      if (!drawnTurn(at, turn))
+        continue;
+      for (const double lat : {points[at].lat + north, points[at].lat}) {
+        const QPoint p = pixel(points[at].lon + turn, lat);
+        if (p.x() < 10 || p.y() < 10 || p.x() >= view.width - 10 || p.y() >= view.height - 10)
+          continue;
+        ++inView;
+        EXPECT_TRUE(MarkerAt(shot, view, p.x(), p.y(), background, colour)) << "fix " << at << " at " << lat;
+      }
+    }
+    EXPECT_GE(inView, c.minPois);
+  }
+}
+
+// ---- The photo the user picks -------------------------------------------------
+
+std::string ExifTime(int64_t unixSeconds)
+{
+  const time_t t = static_cast<time_t>(unixSeconds);
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  char buf[32];
+  strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// Three photos shot along the walk, added by the program, which places each
+// on the track point before its time. Zoomed in so far that no placemark but
+// one at the centre is in view, the program picks a photo in Photo View's
+// strip, with its next and previous buttons and in a row of the Photo List:
+// each time the Track Editor selects the photo's placemark and brings it into
+// view.
+TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
+{
+  const auto lonAt = [](int i) { return 11.5 + i * 0.002; };
+  const auto latAt = [](int i) { return 48.1 + Wave(i, 0.004); };
+  const std::string archive = dir_.file("Walk.obm");
+  std::vector<kyGeoPoint_S> points;
+  QRgb colour = 0;
+  ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, false, points, colour));
+  const std::string photos = dir_.file("photos");
+  fs::create_directories(photos);
+  for (const int fix : {20, 50, 110}) {
+    const std::vector<uint8_t> jpeg =
+        phototest::Jpeg(320, 240, phototest::CameraBlock(ExifTime(kT0 + fix * 60 + 30)));
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_TRUE(testenv::WriteBytes(photos + "/fix" + std::to_string(fix) + ".jpg", jpeg));
+  }
+  std::vector<unsigned char> play = {0xFF, 0xFE};
+  for (const char c : "addPhotoFromFolder( { \"folderName\" : \"" + photos + "\" } );\r\r\n") {
+    play.push_back(static_cast<unsigned char>(c));
+    play.push_back(0);
+  }
+  ASSERT_TRUE(testenv::WriteBytes(dir_.file("add.cmd"), play));
+
+  testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir_.file("answers.txt").c_str());
+  testenv::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+  testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
+  const std::string report = dir_.file("report.txt");
+  const int rc = testenv::RunTool({MIRELTA_RMAP_PHOTO_FOLLOW_TOOL, archive, dir_.file("add.cmd"), report},
+                                  dir_.file("out.txt"), dir_.file("err.txt"), testenv::kWaitMs / 1000);
+  const std::vector<unsigned char> err = testenv::ReadBytes(dir_.file("err.txt"));
+  ASSERT_EQ(rc, 0) << std::string(err.begin(), err.end());
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(report);
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> picked;
+  for (std::string where; lines >> where;) {
+    int placemark = 0, selected = 0, shown = 0;
+    lines >> placemark >> selected >> shown;
+    SCOPED_TRACE(where);
+    picked.push_back(where);
+    EXPECT_EQ(placemark, 1);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(shown, 1);
+  }
+  EXPECT_EQ(picked, (std::vector<std::string>{"strip", "next", "previous", "list"}));
 }
 
 }  // namespace
