@@ -27,6 +27,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resStrings.h"
+#include "resource.h"
 #include "shareOptions.h"
 
 namespace {
@@ -306,8 +307,11 @@ kyWStr_C GMapViewCore::BuildPageText(const kyWChar* state)
 
   const GMapSettings_S settings = gmapReadSettings();
   const std::string base = settings.webAppUrl.empty() ? BuiltInBase() : TrimSlash(settings.webAppUrl);
-  if (settings.webAppUrl.empty())
+  if (settings.webAppUrl.empty()) {
     GMapPageHost::g_Host().SetApiAddress(gmapApiAddress(settings, server));
+    const kyWStr_C fail = LoadResText(IDS_GMAP_API_UNREACHABLE);
+    GMapPageHost::g_Host().SetApiFailText(std::u16string(fail.GetBuffer(), size_t(fail.GetLength())));
+  }
   in.webAppBase = kyWStrFromUtf8(base + kGMapWebAppPath);
   kyWStr_C product = CProjectMgr::g_PrjMgr().GetAppFolder();
   product.Replace(u"\\", u"/");

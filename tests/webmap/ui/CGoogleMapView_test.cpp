@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QColor>
 #include <QEventLoop>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -24,7 +27,9 @@
 #include "qelPageText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resource.h"
 #include "scriptedUiScope.h"
+#include "uiStrings.h"
 #include "webUiTestUtil.h"
 #include "webmapTestUtil.h"
 
@@ -133,6 +138,47 @@ TEST(GoogleMapView, PageComesFromTheUploadHost)
   EXPECT_EQ(requests[0].rfind("POST /api/QEL/uploadHtmlFile.php ", 0), 0u);
   EXPECT_EQ(requests[1].rfind("GET /userData/QEL/Mirelta/", 0), 0u);
   EXPECT_TRUE(f.Summary().contains("[\"Alpha\",47.5,8.5]"));
+}
+
+// Offline the map API does not load: the page says why in one line of the
+// program's language instead of staying blank, and a page whose map loads
+// shows no such line.
+TEST(GoogleMapView, UnreachableMapApiIsSaidOnThePage)
+{
+  MapFixture f;
+  f.prj.Poi("Alpha", 47.5, 8.5);
+  f.ctrl->show();
+  std::string closed;
+  {
+    loopback::HttpServer gone({});
+    closed = gone.Url();
+  }
+  optSetSharingText(u"GoogleMapApiUrl", W(closed + "/maps/api/js?v=3&sensor=false&key=").c_str());
+  f.view.WriteMapPage(nullptr, false);
+  ASSERT_TRUE(uitest::PumpUntil([&] {
+    return std::any_of(f.taken.begin(), f.taken.end(),
+                       [](const std::string& t) { return t.find("handleScriptError") != std::string::npos; });
+  }));
+  const QString line = uiLoadString(IDS_GMAP_API_UNREACHABLE);
+  ASSERT_FALSE(line.isEmpty());
+  EXPECT_EQ(Eval(f.Page(), "document.body.innerText.trim()").toStdString(), line.toStdString());
+  // The line is drawn: dark text on the white page.
+  auto darkPixels = [&] {
+    const QImage shot = f.ctrl->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  EXPECT_TRUE(uitest::PumpUntil([&] { return darkPixels() > 100; })) << "dark pixels: " << darkPixels();
+
+  optSetSharingText(u"GoogleMapApiUrl", W(f.server.Url() + "/maps/api/js?v=3&sensor=false&key=").c_str());
+  ASSERT_TRUE(f.Ready());
+  EXPECT_EQ(Eval(f.Page(), "String(document.body.innerText.indexOf(" + QString::fromUtf8(
+                               QJsonDocument(QJsonArray{line}).toJson(QJsonDocument::Compact)) + "[0]) < 0 && "
+                               "!document.getElementById('gmApiFail'))"),
+            "true");
 }
 
 TEST(GoogleMapView, UserAddPOIKeepsThePlacemarkOnOKOnly)
