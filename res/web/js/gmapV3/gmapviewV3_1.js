@@ -69,7 +69,8 @@ function gmShowApiFail() {
   if (!text || document.getElementById('gmApiFail')) return;
   var note = document.createElement('div');
   note.id = 'gmApiFail';
-  note.style.cssText = 'padding:24px 16px;font:15px sans-serif;color:#202020;background:#fff;text-align:center;';
+  note.style.cssText = 'position:absolute;top:0;left:0;right:0;padding:24px 16px;font:15px sans-serif;' +
+    'color:#202020;background:#fff;text-align:center;';
   note.textContent = text;
   document.body.insertBefore(note, document.body.firstChild);
 }
