@@ -485,6 +485,7 @@
 #define IDS_GMAP_KEY_PROMPT 415
 #define IDS_GMAP_KEY_CAPTION 416
 #define IDS_GMAP_KEY_GET 417
+#define IDS_GMAP_API_UNREACHABLE 39180
 // The object info web dialog's toolbar commands.
 #define ID_OBJINFO_BACKWARD 32912
 #define ID_OBJINFO_FORWARD 32913

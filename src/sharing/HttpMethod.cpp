@@ -499,6 +499,8 @@ std::string httpMaskSecrets(std::string text, const std::string& url, const std:
     Blot(text, value);
   for (const std::string& value : secrets)
     Blot(text, value);
+  for (const std::string& value : options.GetTraceSecrets())
+    Blot(text, value);
   Blot(text, options.GetFlickrApiKey());
   Blot(text, options.GetFlickrApiSecret());
   BlotNamedValues(text);

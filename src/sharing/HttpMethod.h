@@ -111,8 +111,8 @@ kyWStr_C httpRefusedText(long status);
 
 // The text with what a request's secrets could leave in it blotted out as
 // "***": the values of the URL's query, its user information's password and
-// the Basic credential made of it, the given values and the configured key
-// and secret, each however a reply spells it (as sent, "+" for a space,
+// the Basic credential made of it, the given values, the options' trace
+// secrets and the configured key and secret, each however a reply spells it (as sent, "+" for a space,
 // percent-encoded in either case, JSON or HTML escapes); and any value
 // written after a secret-looking name (httpIsSecretName) as a query, form
 // part, JSON member, XML element or attribute, or header line would carry it,

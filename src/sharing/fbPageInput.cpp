@@ -8,10 +8,13 @@
 #include "kyJson.h"
 #include "kyJsonReader.h"
 #include "kyMem.h"
+#include "kyUnicode.h"
 
 namespace {
 
 constexpr int kShownAnswerMax = 4000;
+// A refusal's line in a box: about a line of the screen's width.
+constexpr size_t kShownRefusalMax = 120;
 constexpr char16_t kTokenKey[] = u"access_token=";
 constexpr size_t kTokenKeyLen = 13;
 
@@ -294,7 +297,34 @@ kyWStr_C fbRefusalWords(const kyWStr_C& answer, int status)
   }
   if (first == u'<')
     return httpRefusedText(status);
-  return fbShownAnswer(text);
+  // Plain text: its first line alone, where a reply that echoes the request
+  // would go on with its fields and paths.
+  int end = 0;
+  while (end < text.GetLength() && text.GetBuffer()[end] != u'\r' && text.GetBuffer()[end] != u'\n')
+    ++end;
+  while (end > 0 && (text.GetBuffer()[end - 1] == u' ' || text.GetBuffer()[end - 1] == u'\t'))
+    --end;
+  kyWStr_C line;
+  line.AssignN(text.GetBuffer(), end);
+  return line;
+}
+
+kyWStr_C fbShownRefusal(const kyWStr_C& words, const std::string& url, const std::vector<std::string>& secrets)
+{
+  // Masked whole before it is cut, so that no secret is cut in two and half
+  // kept; control characters would break the box's one line.
+  std::u16string shown = kyUtf8ToWcs(httpMaskSecrets(wideToUtf8(words.GetBuffer()), url, secrets).c_str());
+  for (char16_t& c : shown)
+    if (c < 0x20)
+      c = u' ';
+  if (shown.size() > kShownRefusalMax) {
+    size_t cut = kShownRefusalMax;
+    if (shown[cut - 1] >= 0xD800 && shown[cut - 1] <= 0xDBFF)
+      --cut;  // not half a character
+    shown.resize(cut);
+    shown += u"...";
+  }
+  return kyWStr_C(shown.c_str());
 }
 
 kyWStr_C fbShownAnswer(const kyWStr_C& answer)

@@ -57,11 +57,15 @@ bool fbIsRefusal(const kyWStr_C& answer, int status);
 // cuts it, or the status when the text is blank.
 kyWStr_C fbRefusalText(const kyWStr_C& answer, int status);
 // A refusal's own words, where a reply may echo the request: Graph's
-// error.message (or an "error" that is text), Flickr's err msg, or a reply
-// of plain text as fbShownAnswer cuts it; the status when it has none (a
-// blank reply, an error page, an error object without a message). Never the
-// rest of a JSON or markup reply.
+// error.message (or an "error" that is text), Flickr's err msg, or the first
+// line of a reply of plain text; the status when it has none (a blank reply,
+// an error page, an error object without a message). Never the rest of a
+// JSON or markup reply, nor a plain reply's further lines.
 kyWStr_C fbRefusalWords(const kyWStr_C& answer, int status);
+// Refusal words as a box shows them: masked as the trace masks a reply to the
+// URL with the given secrets (httpMaskSecrets), on one line, cut to about a
+// line of the screen.
+kyWStr_C fbShownRefusal(const kyWStr_C& words, const std::string& url, const std::vector<std::string>& secrets);
 // An outside answer as the user is shown it: cut after a few thousand
 // characters.
 kyWStr_C fbShownAnswer(const kyWStr_C& answer);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kyHook.h"
 
@@ -33,6 +34,10 @@ public:
   // One line (UTF-8) about a failed exchange for the trace log; it holds no
   // URL, token, key or secret.
   virtual void TraceFailure(const std::string& line) const { (void)line; }
+  // Values that the exchanges of the moment carry and that no trace may hold
+  // (a page's unguessable id, the secret of the host taking it), beside the
+  // request's own secrets; every trace of a reply's words blots them out.
+  virtual std::vector<std::string> GetTraceSecrets() const { return {}; }
 };
 
 // sharing: the installed source; not owned.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -256,6 +257,24 @@ void GMapPageHost::SetApiAddress(const std::string& url)
 {
   std::lock_guard<std::mutex> g(m_lock);
   m_apiAddress = url;
+}
+
+void GMapPageHost::SetApiFailText(const std::u16string& text)
+{
+  // Everything but plain letters, digits and blanks is written as \uXXXX, so
+  // no text can end the string or the script, whatever the script's charset.
+  std::string literal;
+  for (char16_t c : text) {
+    if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u' ') {
+      literal += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+      literal += hex;
+    }
+  }
+  std::lock_guard<std::mutex> g(m_lock);
+  m_apiFailLiteral = std::move(literal);
 }
 
 size_t GMapPageHost::PageCount() const
@@ -607,16 +626,17 @@ GMapPageHost::Answer GMapPageHost::i_Answer(const std::string& method, const std
     // The map script learns where the map API is.
     std::string prefix;
     if (rel == "web/js/gmapV3/gmapviewV3_1.js") {
-      std::string api;
+      std::string api, fail;
       {
         std::lock_guard<std::mutex> g(m_lock);
         api = m_apiAddress;
+        fail = m_apiFailLiteral;
       }
       std::string quoted;
       for (char c : api)
         if (c != '\'' && c != '\\' && c != '<' && c != '\n' && c != '\r')
           quoted += c;
-      prefix = "var gvsMapApiUrl = '" + quoted + "';\n";
+      prefix = "var gvsMapApiUrl = '" + quoted + "';\nvar gvsMapApiFail = '" + fail + "';\n";
     }
     Answer a{ReplyHead(200, "OK", MimeOf(rel), prefix.size() + uint64_t(st.st_size)) + prefix};
     a.file = fd;

@@ -64,6 +64,10 @@ public:
   // The map API's script address the map script loads (served to it as
   // the global gvsMapApiUrl).
   void SetApiAddress(const std::string& url);
+  // The line the map script shows on the page when the map API cannot be
+  // loaded (served to it as the global gvsMapApiFail, in the program's
+  // language).
+  void SetApiFailText(const std::u16string& text);
 
   // How many pages it holds (at most five).
   size_t PageCount() const;
@@ -116,6 +120,7 @@ private:
   std::atomic<int> m_headMs{kRequestHeadMs};
   mutable std::mutex m_lock;
   std::string m_apiAddress;
+  std::string m_apiFailLiteral;  // the text as a script string's inside, ASCII only
   // id, bytes; an answer being sent shares the bytes, so a newer upload
   // never pulls them from under it.
   std::deque<std::pair<std::string, std::shared_ptr<const std::string>>> m_pages;

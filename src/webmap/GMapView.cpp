@@ -1,6 +1,8 @@
 #include "GMapView.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "CEventTrigger.h"
 #include "CGeoCoord.h"
@@ -27,6 +29,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resStrings.h"
+#include "resource.h"
 #include "shareOptions.h"
 
 namespace {
@@ -46,7 +49,10 @@ std::string TrimSlash(std::string s)
 // it sees the map page's host instead.
 class UploadHostOptions_C : public SharingOptions_I {
 public:
-  UploadHostOptions_C(const SharingOptions_I& base, std::string url) : m_base(base), m_url(std::move(url)) {}
+  UploadHostOptions_C(const SharingOptions_I& base, std::string url, std::vector<std::string> secrets)
+      : m_base(base), m_url(std::move(url)), m_secrets(std::move(secrets))
+  {
+  }
   std::string GetFlickrApiUrl() const override { return m_base.GetFlickrApiUrl(); }
   std::string GetFlickrWebUrl() const override { return m_base.GetFlickrWebUrl(); }
   std::string GetLocrUrl() const override { return m_base.GetLocrUrl(); }
@@ -61,21 +67,38 @@ public:
   std::string GetFacebookAppId() const override { return m_base.GetFacebookAppId(); }
   std::string GetHttpCaBundle() const override { return m_base.GetHttpCaBundle(); }
   void TraceFailure(const std::string& line) const override { m_base.TraceFailure(line); }
+  // The transport's trace of a refusal masks the page's id and the host's
+  // secret too.
+  std::vector<std::string> GetTraceSecrets() const override
+  {
+    std::vector<std::string> all = m_base.GetTraceSecrets();
+    all.insert(all.end(), m_secrets.begin(), m_secrets.end());
+    return all;
+  }
 
 private:
   const SharingOptions_I& m_base;
   std::string m_url;
+  std::vector<std::string> m_secrets;
 };
 
-// The trace of a refused map page upload: the status and the service's
-// words, with every secret they could echo blotted out (the page's id, the
-// built-in host's secret, the host address's own) and cut short.
-void TraceRefusedUpload(const kyWStr_C& said, int status, const std::string& host, const std::string& pageId)
+// What a trace or a box must never show of a map page upload: the page's id
+// and the built-in host's secret.
+std::vector<std::string> MapPageSecrets(const std::string& pageId)
 {
   std::vector<std::string> secrets = {pageId};
   const std::string& hostSecret = GMapPageHost::g_Host().Secret();
   if (!hostSecret.empty())
     secrets.push_back(hostSecret);
+  return secrets;
+}
+
+// The trace of a refused map page upload: the status and the service's
+// words, with every secret they could echo blotted out (the page's id, the
+// built-in host's secret, the host address's own) and cut short.
+void TraceRefusedUpload(const kyWStr_C& said, int status, const std::string& host,
+                        const std::vector<std::string>& secrets)
+{
   std::string text = httpMaskSecrets(Utf8(said.GetBuffer()), host, secrets).substr(0, 512);
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20)
@@ -306,8 +329,11 @@ kyWStr_C GMapViewCore::BuildPageText(const kyWChar* state)
 
   const GMapSettings_S settings = gmapReadSettings();
   const std::string base = settings.webAppUrl.empty() ? BuiltInBase() : TrimSlash(settings.webAppUrl);
-  if (settings.webAppUrl.empty())
+  if (settings.webAppUrl.empty()) {
     GMapPageHost::g_Host().SetApiAddress(gmapApiAddress(settings, server));
+    const kyWStr_C fail = LoadResText(IDS_GMAP_API_UNREACHABLE);
+    GMapPageHost::g_Host().SetApiFailText(std::u16string(fail.GetBuffer(), size_t(fail.GetLength())));
+  }
   in.webAppBase = kyWStrFromUtf8(base + kGMapWebAppPath);
   kyWStr_C product = CProjectMgr::g_PrjMgr().GetAppFolder();
   product.Replace(u"\\", u"/");
@@ -383,7 +409,7 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   kyWStr_C answer;
   if (!ec && !host.empty()) {
     const SharingOptions_I& before = GetSharingOptions();
-    UploadHostOptions_C options(before, host);
+    UploadHostOptions_C options(before, host, MapPageSecrets(Utf8(id.GetBuffer())));
     SetSharingOptions(&options);
     rc = wapiUploadHtmlFile(id.GetBuffer(), kyWStrFromUtf8(copy.string()).GetBuffer(), answer, &status);
     SetSharingOptions(&before);
@@ -395,12 +421,14 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   if (rc != 0)
     return false;
   // A refused upload hosts no page: say why instead of showing a missing one,
-  // in the service's words alone (the reply may echo the request).
+  // in the service's words alone (the reply may echo the request), masked
+  // in the box as in the trace.
   if (fbIsRefusal(answer, status)) {
+    const std::vector<std::string> secrets = MapPageSecrets(Utf8(id.GetBuffer()));
     const kyWStr_C said = fbRefusalWords(answer, status);
-    TraceRefusedUpload(said, status, host, Utf8(id.GetBuffer()));
+    TraceRefusedUpload(said, status, host, secrets);
     if (m_host)
-      m_host->ShowMessage(said);
+      m_host->ShowMessage(fbShownRefusal(said, host, secrets));
     return false;
   }
   const std::string url = host + "/userData/QEL/Mirelta/" + Utf8(id.GetBuffer()) + ".html";

@@ -245,8 +245,10 @@ TEST(GMapView, DeadUploadHostShowsNothing)
 }
 
 // An upload host that refuses hosts no page: the view says why in the
-// service's words alone, never the rest of a reply that echoes the request,
-// and the trace keeps the refusal with every secret blotted out.
+// service's words alone (a plain reply's first line), never the rest of a
+// reply that echoes the request, masked as the trace masks it; and every
+// trace line, the transport's own included, keeps the refusal with every
+// secret blotted out.
 TEST(GMapView, RefusedUploadIsSaidTracedAndNotShown)
 {
   Project p;
@@ -258,13 +260,18 @@ TEST(GMapView, RefusedUploadIsSaidTracedAndNotShown)
   const std::string refused = "The service refused the request (HTTP status ";
   const struct {
     int status;
-    std::string body;  // "ID" stands for the page's id, "ECHO" for the request's fields
+    // "ID" stands for the page's id, "HOST" for the page host's secret,
+    // "ECHO" for the request's fields
+    std::string body;
     std::string shown;
   } cases[] = {
       {507, "Upload quota exceeded", "Upload quota exceeded"},
       {200, R"({"error": {"message": "No room for page ID, session=s3cr3t"}, "request": "ECHO"})",
-       "No room for page ID, session=s3cr3t"},
-      {400, R"( {"error": "Bad page ID", "request": {"fields": "ECHO"}})", "Bad page ID"},
+       "No room for page ***, session=***"},
+      {500, "Internal error on page ID  \r\nrequest: ECHO\nfile: http://127.0.0.1:1/HOST/web/x.js\n/home/u/.local\n",
+       "Internal error on page ***"},
+      {400, R"({"error": {"message": "Bad page ID from /HOST/, session=s3cr3t"}})", "Bad page *** from /***/, session=***"},
+      {400, R"( {"error": "Bad page ID", "request": {"fields": "ECHO"}})", "Bad page ***"},
       {200, R"({"error": {"code": 5}, "request": "ECHO"})", refused + "200)."},
       {403, "<html><body>Forbidden: ECHO</body></html>", refused + "403)."},
       {502, " \r\n", refused + "502)."},
@@ -281,6 +288,8 @@ TEST(GMapView, RefusedUploadIsSaidTracedAndNotShown)
         body.replace(i, 4, "proj_id=" + id + "&proj_type=Mirelta&session=s3cr3t");
       for (size_t i = body.find("ID"); i != std::string::npos; i = body.find("ID"))
         body.replace(i, 2, id);
+      for (size_t i = body.find("HOST"); i != std::string::npos; i = body.find("HOST"))
+        body.replace(i, 4, GMapPageHost::g_Host().Secret());
       return loopback::HttpReply::Text(body, c.status);
     });
     Host host;
@@ -291,11 +300,8 @@ TEST(GMapView, RefusedUploadIsSaidTracedAndNotShown)
     optSetSharingText(u"WebMapUploadUrl", u"");
     ASSERT_EQ(upload.Count(), 1u);
     ASSERT_EQ(id.size(), 32u) << c.body;
-    std::string shown = c.shown;
-    if (const size_t i = shown.find("ID"); i != std::string::npos)
-      shown.replace(i, 2, id);
     EXPECT_TRUE(host.urls.empty()) << c.body;
-    EXPECT_EQ(host.messages, (std::vector<std::string>{shown})) << c.body;
+    EXPECT_EQ(host.messages, (std::vector<std::string>{c.shown})) << c.body;
 
     std::vector<std::string> lines;
     for (const std::string& line : options.traced)
@@ -306,12 +312,21 @@ TEST(GMapView, RefusedUploadIsSaidTracedAndNotShown)
                              0),
               0u)
         << lines[0];
+    ASSERT_EQ(GMapPageHost::g_Host().Secret().size(), 32u);
     for (const std::string& line : options.traced) {
       EXPECT_FALSE(Has(line, id)) << line;
+      EXPECT_FALSE(Has(line, GMapPageHost::g_Host().Secret())) << line;
       EXPECT_FALSE(Has(line, "s3cr3t")) << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
     }
     if (c.shown.find("refused the request") == std::string::npos) {
       EXPECT_TRUE(Has(lines[0], c.shown.substr(0, 8))) << lines[0];
+    }
+    // A 4xx with the service's message: the transport's line says it too.
+    if (c.status == 400 && c.body[0] == '{') {
+      EXPECT_TRUE(std::any_of(options.traced.begin(), options.traced.end(), [](const std::string& line) {
+        return line.rfind(">>HTTP request failed: status 400, the service said: Bad page *** from /***/", 0) == 0;
+      })) << testing::PrintToString(options.traced);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "kyCmdRegistry.h"
@@ -27,6 +28,20 @@ namespace {
 constexpr int kPumpIntervalMs = 20;
 
 std::atomic<int> g_showDelayMs{1000};
+
+int64_t CPDlgSteadyMs()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::atomic<CPDlgRunner::Clock> g_progressClock{&CPDlgSteadyMs};
+
+int64_t CPDlgNowMs()
+{
+  return g_progressClock.load()();
+}
 
 }  // namespace
 
@@ -143,18 +158,33 @@ void CPDlg::StoreText(int line, const QString& s)
 
 namespace {
 
-// Shows the dialog when it was asked for and its delay has passed.
-void ShowIfDue(CPDlg* dlg, bool now = false)
+// Shows the dialog when it was asked for and its delay has passed; returns the
+// milliseconds still to wait, 0 when there is nothing to wait for.
+int64_t ShowIfDue(CPDlg* dlg, bool now = false)
 {
-  if (!dlg->m_showRequest.load() || dlg->isVisible() || !dlg->m_started.isValid())
-    return;
-  if (!now && dlg->m_started.elapsed() < g_showDelayMs.load())
-    return;
+  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0)
+    return 0;
+  if (!now) {
+    const int64_t left = dlg->m_startedMs + g_showDelayMs.load() - CPDlgNowMs();
+    if (left > 0)
+      return left;
+  }
   dlg->ClearCancelled();
   dlg->OnInitDialog();
   dlg->show();
   dlg->raise();
   dlg->activateWindow();
+  return 0;
+}
+
+// Shows the dialog also when the work waits in an event loop instead of
+// reporting progress; a timer that fires early looks again when it is due.
+void ShowAfter(CPDlg* dlg, int64_t ms)
+{
+  QTimer::singleShot(static_cast<int>(std::min<int64_t>(ms, INT32_MAX)), dlg, [dlg] {
+    if (const int64_t left = ShowIfDue(dlg))
+      ShowAfter(dlg, left);
+  });
 }
 
 void ApplyRange(CPDlg* dlg, int pos, int maximum)
@@ -172,6 +202,11 @@ void ApplyRange(CPDlg* dlg, int pos, int maximum)
 void CPDlgRunner::SetShowDelay(int ms)
 {
   g_showDelayMs.store(std::max(0, ms));
+}
+
+void CPDlgRunner::SetClock(Clock now)
+{
+  g_progressClock.store(now ? now : &CPDlgSteadyMs);
 }
 
 int CPDlgRunner::GetShowDelay()
@@ -218,9 +253,10 @@ void CPDlgRunner::i_Post(F&& change)
 
 void CPDlgRunner::i_Pump(bool force)
 {
-  if (!force && m_lastPump.isValid() && m_lastPump.elapsed() < kPumpIntervalMs)
+  const int64_t now = CPDlgNowMs();
+  if (!force && m_lastPumpMs >= 0 && now - m_lastPumpMs < kPumpIntervalMs)
     return;
-  m_lastPump.start();
+  m_lastPumpMs = now;
   ShowIfDue(m_dlg);
   // Before the dialog is up nothing may reach the other windows: the work
   // that called us must not be re-entered by a click or a key.
@@ -283,10 +319,8 @@ void CPDlgRunner::Start()
   m_dlg->m_showRequest.store(true);
   CPDlg* dlg = m_dlg;
   i_Post([dlg] {
-    dlg->m_started.start();
-    // Shows the dialog also when the work waits in an event loop instead of
-    // reporting progress.
-    QTimer::singleShot(g_showDelayMs.load(), dlg, [dlg] { ShowIfDue(dlg); });
+    dlg->m_startedMs = CPDlgNowMs();
+    ShowAfter(dlg, g_showDelayMs.load());
   });
 }
 
@@ -295,7 +329,7 @@ void CPDlgRunner::StartNow()
   m_dlg->m_showRequest.store(true);
   CPDlg* dlg = m_dlg;
   i_Post([dlg] {
-    dlg->m_started.start();
+    dlg->m_startedMs = CPDlgNowMs();
     ShowIfDue(dlg, true);
   });
   // Drawn before the work goes on.

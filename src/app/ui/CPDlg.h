@@ -15,11 +15,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 
 #include "kyWStr.h"
 
@@ -57,7 +57,7 @@ public:
   // an update that arrives after the runner is gone finds nothing freed.
   std::atomic<bool> m_showRequest{false};
   std::atomic<bool> m_hideCancel{false};
-  QElapsedTimer m_started;  // user-interface thread only
+  int64_t m_startedMs = -1;  // on the runner's clock; user-interface thread only
 
 protected:
   // Escape and the close box act as the Cancel button.
@@ -114,6 +114,10 @@ public:
   // Delay between Start and the dialog's appearance, 1000 ms; tests shorten it.
   static void SetShowDelay(int ms);
   static int GetShowDelay();
+  // The clock that times the delay and the pumps, in milliseconds: a steady
+  // clock; tests set their own to step through the delay (nullptr restores).
+  using Clock = int64_t (*)();
+  static void SetClock(Clock now);
 
 private:
   bool i_OnGuiThread() const;
@@ -125,7 +129,7 @@ private:
 
   CPDlg* m_dlg;
   std::atomic<int> m_range{100};
-  QElapsedTimer m_lastPump;
+  int64_t m_lastPumpMs = -1;
 };
 
 class CPDlgHolder {

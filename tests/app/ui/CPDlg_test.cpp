@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 #include "CPDlg.h"
@@ -75,18 +76,24 @@ TEST_F(ProgressDlg, AppearsOneSecondAfterStartAndOnlyThen)
   uitest::Pump(1000);
   EXPECT_EQ(counter.shows, 0) << "an operation that ends within the second shows nothing";
 
+  // The dialog's own clock, stepped by hand: the second passes only when the
+  // test says so, however long the machine stalls between the steps.
+  static std::atomic<int64_t> s_progressNowMs{0};
+  CPDlgRunner::SetClock([] { return s_progressNowMs.load(); });
+  struct RestoreClock {
+    ~RestoreClock() { CPDlgRunner::SetClock(nullptr); }
+  } restoreClock;
   CPDlgRunner runner;
   runner.Start();
-  QElapsedTimer t;
-  t.start();
-  while (!runner.GetDialog()->isVisible() && t.elapsed() < testenv::kWaitMs) {
+  for (int64_t ms = 0; ms < 1000; ms += 50) {
+    s_progressNowMs = ms;
     runner.SetPos(10);
-    QThread::msleep(5);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(runner.GetDialog()->isVisible()) << "shown after " << ms << " ms";
   }
-  // Never before the second; the deadline only catches a dialog that waits
-  // for something else (a loaded machine can stall for seconds).
+  s_progressNowMs = 1000;
+  runner.SetPos(10);
   ASSERT_TRUE(runner.GetDialog()->isVisible());
-  EXPECT_GE(t.elapsed(), 950);
   EXPECT_EQ(counter.shows, 1);
   EXPECT_EQ(runner.GetDialog()->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(QApplication::activeModalWidget(), runner.GetDialog());

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QColor>
 #include <QEventLoop>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
 
 #include "CEventTrigger.h"
 #include "CGoogleMapView.h"
+#include "GMapPageHost.h"
 #include "gmapApiStub.h"
 #include "hookStandIns.h"
 #include "kyCmdRegistry.h"
@@ -24,7 +30,11 @@
 #include "qelPageText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resource.h"
+#include "scriptedHttp.h"
 #include "scriptedUiScope.h"
+#include "uiAppUi.h"
+#include "uiStrings.h"
 #include "webUiTestUtil.h"
 #include "webmapTestUtil.h"
 
@@ -133,6 +143,92 @@ TEST(GoogleMapView, PageComesFromTheUploadHost)
   EXPECT_EQ(requests[0].rfind("POST /api/QEL/uploadHtmlFile.php ", 0), 0u);
   EXPECT_EQ(requests[1].rfind("GET /userData/QEL/Mirelta/", 0), 0u);
   EXPECT_TRUE(f.Summary().contains("[\"Alpha\",47.5,8.5]"));
+}
+
+// Offline the map API does not load: the page says why in one line of the
+// program's language instead of staying blank, and a page whose map loads
+// shows no such line.
+TEST(GoogleMapView, UnreachableMapApiIsSaidOnThePage)
+{
+  MapFixture f;
+  f.prj.Poi("Alpha", 47.5, 8.5);
+  f.ctrl->show();
+  std::string closed;
+  {
+    loopback::HttpServer gone({});
+    closed = gone.Url();
+  }
+  optSetSharingText(u"GoogleMapApiUrl", W(closed + "/maps/api/js?v=3&sensor=false&key=").c_str());
+  f.view.WriteMapPage(nullptr, false);
+  ASSERT_TRUE(uitest::PumpUntil([&] {
+    return std::any_of(f.taken.begin(), f.taken.end(),
+                       [](const std::string& t) { return t.find("handleScriptError") != std::string::npos; });
+  }));
+  const QString line = uiLoadString(IDS_GMAP_API_UNREACHABLE);
+  ASSERT_FALSE(line.isEmpty());
+  EXPECT_EQ(Eval(f.Page(), "document.body.innerText.trim()").toStdString(), line.toStdString());
+  // The line is drawn: dark text on the white page.
+  auto darkPixels = [&] {
+    const QImage shot = f.ctrl->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  EXPECT_TRUE(uitest::PumpUntil([&] { return darkPixels() > 100; })) << "dark pixels: " << darkPixels();
+
+  optSetSharingText(u"GoogleMapApiUrl", W(f.server.Url() + "/maps/api/js?v=3&sensor=false&key=").c_str());
+  ASSERT_TRUE(f.Ready());
+  EXPECT_EQ(Eval(f.Page(), "String(document.body.innerText.indexOf(" + QString::fromUtf8(
+                               QJsonDocument(QJsonArray{line}).toJson(QJsonDocument::Compact)) + "[0]) < 0 && "
+                               "!document.getElementById('gmApiFail'))"),
+            "true");
+}
+
+// A refused upload whose plain reply echoes the request (the page's id, the
+// page host's secret address, local paths) line after line: the program's
+// box holds the reply's first line, masked, and fits a small screen.
+TEST(GoogleMapView, RefusedUploadBoxShowsOneMaskedLine)
+{
+  MapFixture f;
+  f.prj.Poi("Alpha", 47.5, 8.5);
+  std::string id;
+  loopback::ScriptedHttpServer upload([&](const loopback::HttpRequest& r) {
+    const std::string field = "name=\"proj_id\"\r\n\r\n";
+    const size_t at = r.body.find(field);
+    if (at != std::string::npos)
+      id = r.body.substr(at + field.size(), r.body.find("\r\n", at + field.size()) - at - field.size());
+    std::string body = "Upload of page " + id + " failed\n";
+    for (int i = 0; i < 60; ++i)
+      body += "echo " + std::to_string(i) + ": proj_id=" + id + " " + GMapPageHost::g_Host().BaseUrl() +
+              "/web/js/gmapV3/gmapviewV3_1.js /home/user/.local/state/mirelta/GMapV3TmpFile0.htm\n";
+    return loopback::HttpReply::Text(body, 500);
+  });
+  QtAppUi_C qt;
+  SetAppUi(&qt);
+  QString text;
+  QSize size;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+      return;
+    text = box->text();
+    size = box->frameGeometry().size();
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start(20);
+  optSetSharingText(u"WebMapUploadUrl", W(upload.Url()).c_str());
+  f.view.WriteMapPage(nullptr, false);
+  optSetSharingText(u"WebMapUploadUrl", u"");
+  poll.stop();
+  SetAppUi(&f.ui.Ui());
+  ASSERT_EQ(upload.Count(), 1u);
+  ASSERT_EQ(id.size(), 32u);
+  EXPECT_EQ(text.toStdString(), "Upload of page *** failed");
+  EXPECT_LE(size.width(), 1024);
+  EXPECT_LE(size.height(), 300) << "a box of one line";
 }
 
 TEST(GoogleMapView, UserAddPOIKeepsThePlacemarkOnOKOnly)

@@ -55,12 +55,30 @@ function mapMain() {
   var s = document.createElement('script');
   var url = window.gvsMapApiUrl || '';
   s.src = url + (url.indexOf('?') < 0 ? '?' : '&') + 'callback=gmapApiReady';
-  s.onerror = function () { commSendCmd('handleScriptError:map API not reachable'); };
+  s.onerror = function () {
+    gmShowApiFail();
+    commSendCmd('handleScriptError:map API not reachable');
+  };
   document.getElementsByTagName('head')[0].appendChild(s);
+}
+
+// Without the map API the page would stay blank: one line says why, in the
+// program's language (gvsMapApiFail, given with this script by the page host).
+function gmShowApiFail() {
+  var text = window.gvsMapApiFail;
+  if (!text || document.getElementById('gmApiFail')) return;
+  var note = document.createElement('div');
+  note.id = 'gmApiFail';
+  note.style.cssText = 'position:absolute;top:0;left:0;right:0;padding:24px 16px;font:15px sans-serif;' +
+    'color:#202020;background:#fff;text-align:center;';
+  note.textContent = text;
+  document.body.insertBefore(note, document.body.firstChild);
 }
 
 function gmapApiReady() {
   try {
+    var fail = document.getElementById('gmApiFail');
+    if (fail) fail.parentNode.removeChild(fail);
     var o = window.gvoInitOption || {};
     var el = document.getElementById('gMap');
     if (el && !el.style.height) el.style.height = '100%';
