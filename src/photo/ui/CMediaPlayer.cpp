@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QMediaDevices>
 #include <QMediaMetaData>
+#include <QEvent>
 #include <QMediaPlayer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
@@ -129,6 +133,55 @@ kyWStr_C ScriptPath(const kyWChar* path)
   return p;
 }
 
+// A play, pause or stop sign in the button's text colour: the style's own
+// signs are black, which the dark skin does not show.
+enum MediaSign { kSignPlay, kSignPause, kSignStop };
+
+QPixmap MediaSignPixmap(MediaSign sign, const QColor& color, qreal ratio)
+{
+  const int side = 16;
+  QPixmap pm(QSize(side, side) * ratio);
+  pm.setDevicePixelRatio(ratio);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  switch (sign) {
+    case kSignPlay: {
+      QPainterPath path;
+      path.moveTo(4, 2);
+      path.lineTo(14, 8);
+      path.lineTo(4, 14);
+      path.closeSubpath();
+      p.drawPath(path);
+      break;
+    }
+    case kSignPause:
+      p.drawRect(QRectF(3.5, 2.5, 3.5, 11));
+      p.drawRect(QRectF(9, 2.5, 3.5, 11));
+      break;
+    case kSignStop: p.drawRect(QRectF(3, 3, 10, 10)); break;
+  }
+  return pm;
+}
+
+QIcon MediaSignIcon(MediaSign sign, const QWidget* button)
+{
+  const QPalette& pal = button->palette();
+  const qreal ratio = button->devicePixelRatioF();
+  const QColor text = pal.color(QPalette::Active, QPalette::ButtonText);
+  const QColor back = pal.color(QPalette::Active, QPalette::Window);
+  // Halfway to the background when disabled: a skin gives both states one
+  // text colour.
+  const QColor faded((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+                     (text.blue() + back.blue()) / 2);
+  QIcon icon;
+  icon.addPixmap(MediaSignPixmap(sign, text, ratio), QIcon::Normal);
+  icon.addPixmap(MediaSignPixmap(sign, faded, ratio), QIcon::Disabled);
+  return icon;
+}
+
 kyWStr_C MediaPath(CMedia* media)
 {
   if (qelMedia_C* rec = media->GetFileRecord())
@@ -229,17 +282,16 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   layout->addWidget(m_seek);
   auto* row = new QHBoxLayout();
   row->setSpacing(2);
-  auto button = [this, row](int id, QStyle::StandardPixmap icon) {
+  auto button = [this, row](int id) {
     auto* b = new QToolButton(this);
     uiSetCtlId(b, id);
-    b->setIcon(style()->standardIcon(icon));
-    b->setAutoRaise(false);
     row->addWidget(b);
     return b;
   };
-  m_playBtn = button(IDC_MEDIA_PLAY, QStyle::SP_MediaPlay);
-  m_pauseBtn = button(IDC_MEDIA_PAUSE, QStyle::SP_MediaPause);
-  m_stopBtn = button(IDC_MEDIA_STOP, QStyle::SP_MediaStop);
+  m_playBtn = button(IDC_MEDIA_PLAY);
+  m_pauseBtn = button(IDC_MEDIA_PAUSE);
+  m_stopBtn = button(IDC_MEDIA_STOP);
+  i_PaintSigns();
   row->addStretch(1);
   m_time = new QLabel(this);
   uiSetCtlId(m_time, IDC_MEDIA_TIME);
@@ -257,6 +309,27 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
   ResetLocalizedResources();
   i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_PaintSigns()
+{
+  m_playBtn->setIcon(MediaSignIcon(kSignPlay, m_playBtn));
+  m_pauseBtn->setIcon(MediaSignIcon(kSignPause, m_pauseBtn));
+  m_stopBtn->setIcon(MediaSignIcon(kSignStop, m_stopBtn));
+}
+
+void CMediaPlayerHtmlCtrl::changeEvent(QEvent* event)
+{
+  // A skin sets the buttons' colours when it polishes them.
+  if (m_playBtn && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+    i_PaintSigns();
+  QWidget::changeEvent(event);
+}
+
+void CMediaPlayerHtmlCtrl::showEvent(QShowEvent* event)
+{
+  i_PaintSigns();
+  QWidget::showEvent(event);
 }
 
 void CMediaPlayerHtmlCtrl::ResetLocalizedResources()

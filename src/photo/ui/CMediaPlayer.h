@@ -85,6 +85,10 @@ public:
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
 
+protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
 private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
@@ -99,6 +103,7 @@ private:
   void i_OnSilentTick();
   void i_OnEnd();
   void i_UpdateControls();
+  void i_PaintSigns();
 
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;

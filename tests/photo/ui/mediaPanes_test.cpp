@@ -1,8 +1,11 @@
 // The media pane: the player's page files byte for byte, their counters and
 // the status bridge, the grid and property rows, removal, and real playing
 // of a short video and a sound made here.
+#include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
@@ -432,22 +435,32 @@ bool ShowsDrawing(const QImage& shot, const QRect& rect)
 
 // The player shows its own play, pause and stop buttons, the position slider
 // and the time under the picture, whole and inside the pane at the size the
-// main window gives it.
+// main window gives it, and readable in the program's dark skin.
 TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
   MediaFixture f;
-  CMediaListDlg dlg;
-  dlg.resize(400, 640);
-  dlg.show();
+  QFile skin(QStringLiteral(MIRELTA_SOURCE_DATA_DIR "/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct PlainLook {
+    ~PlainLook() { qApp->setStyleSheet(QString()); }
+  } plain;
+  // In a main window, which the skin paints, as the program's right pane is.
+  QMainWindow frame;
+  auto* dlgPtr = new CMediaListDlg();
+  CMediaListDlg& dlg = *dlgPtr;
+  frame.setCentralWidget(dlgPtr);
+  frame.resize(400, 640);
+  frame.show();
   CMedia* sound = f.Add("tone.wav", Wav(2));
   CMediaPlayerHtmlCtrl* player = dlg.Player();
   dlg.ShowMedia(sound, true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
   uitest::PumpUntil([&] { return !player->TimeLabel()->text().isEmpty(); });
 
-  const QImage shot = dlg.grab().toImage();
+  const QImage shot = frame.grab().toImage();
   if (const char* keep = std::getenv("MEDIA_SHOT"))
     shot.save(keep);
-  const QRect pane = player->geometry();
+  const QRect pane(player->mapTo(&frame, QPoint(0, 0)), player->size());
   QWidget* controls[] = {dlg.findChild<QToolButton*>(uiCtlName(IDC_MEDIA_PLAY)),
                          dlg.findChild<QToolButton*>(uiCtlName(IDC_MEDIA_PAUSE)),
                          dlg.findChild<QToolButton*>(uiCtlName(IDC_MEDIA_STOP)),
@@ -456,7 +469,7 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
   std::vector<QRect> rects;
   for (QWidget* c : controls) {
     ASSERT_NE(c, nullptr);
-    const QRect r(c->mapTo(&dlg, QPoint(0, 0)), c->size());
+    const QRect r(c->mapTo(&frame, QPoint(0, 0)), c->size());
     EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
     EXPECT_TRUE(pane.contains(r)) << c->objectName().toStdString();
     EXPECT_GE(r.width(), 16) << c->objectName().toStdString();
@@ -467,7 +480,7 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
     rects.push_back(r);
   }
   // Below the picture, which keeps most of the player's room.
-  EXPECT_GE(rects[3].top(), player->Video()->mapTo(&dlg, QPoint(0, player->Video()->height())).y());
+  EXPECT_GE(rects[3].top(), player->Video()->mapTo(&frame, QPoint(0, player->Video()->height())).y());
   EXPECT_GT(player->Video()->height(), pane.height() / 2);
   auto* time = static_cast<QLabel*>(controls[4]);
   EXPECT_EQ(time->text(), "00:00 / 00:02");
@@ -475,10 +488,19 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
   EXPECT_EQ(static_cast<QToolButton*>(controls[0])->toolTip(), "Play");
   EXPECT_EQ(static_cast<QToolButton*>(controls[1])->toolTip(), "Pause");
   EXPECT_EQ(static_cast<QToolButton*>(controls[2])->toolTip(), "Stop");
-  // Paused on its start: play and seek may be used, pause not.
+  // Paused on its start: play and seek may be used, pause not, and the
+  // picture tells them apart.
   EXPECT_TRUE(controls[0]->isEnabled());
   EXPECT_FALSE(controls[1]->isEnabled());
   EXPECT_TRUE(controls[3]->isEnabled());
+  auto brightest = [&](const QRect& r) {
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        most = std::max(most, qGray(shot.pixel(x, y)));
+    return most;
+  };
+  EXPECT_GT(brightest(rects[0]), brightest(rects[1]) + 40);
 }
 
 // The controls play a sound and a video to their end, with or without a
