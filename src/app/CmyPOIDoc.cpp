@@ -137,6 +137,9 @@ void CmyPOIDoc::i_OnEvent(int32_t eventId, void* data)
       doc->SetModifiedFlag(true);
       break;
     case DBModified: doc->SetModifiedFlag(true); break;
+    // Sounds and videos live in the project as photos do: adding or removing
+    // one is an edit to save.
+    case MediaChange: doc->SetModifiedFlag(true); break;
     default: break;
   }
 }

@@ -565,6 +565,8 @@
 #define IDS_UNSAVED_GPS_PHOTOS 39141
 // The user manual that Help would open is not there: its path.
 #define IDS_USER_MANUAL_MISSING 39150
+// The media player's pause button.
+#define IDS_MEDIA_PAUSE 39160
 
 // ---- Commands -----------------------------------------------------------------
 

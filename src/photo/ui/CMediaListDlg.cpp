@@ -259,6 +259,7 @@ void CMediaListDlg::ResetLocalizedResources()
     m_props->Model()->setHeaderData(r, Qt::Vertical, uiLoadString(kMediaPropRows[r]));
   m_fullScreen->setToolTip(uiLoadString(IDS_FULL_SCREEN));
   m_remove->setToolTip(uiLoadString(IDS_REMOVE_SELECTED_ITEMS));
+  m_player->ResetLocalizedResources();
 }
 
 void CMediaListDlg::i_OnEvent(int32_t eventId, void* data)

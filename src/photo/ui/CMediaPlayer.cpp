@@ -2,15 +2,26 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMediaMetaData>
+#include <QEvent>
 #include <QMediaPlayer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSlider>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "CMedia.h"
@@ -23,6 +34,7 @@
 #include "platDirs.h"
 #include "platSaveFile.h"
 #include "qelRecords.h"
+#include "resource.h"
 #include "uiUtil.h"
 
 namespace {
@@ -121,6 +133,55 @@ kyWStr_C ScriptPath(const kyWChar* path)
   return p;
 }
 
+// A play, pause or stop sign in the button's text colour: the style's own
+// signs are black, which the dark skin does not show.
+enum MediaSign { kSignPlay, kSignPause, kSignStop };
+
+QPixmap MediaSignPixmap(MediaSign sign, const QColor& color, qreal ratio)
+{
+  const int side = 16;
+  QPixmap pm(QSize(side, side) * ratio);
+  pm.setDevicePixelRatio(ratio);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  switch (sign) {
+    case kSignPlay: {
+      QPainterPath path;
+      path.moveTo(4, 2);
+      path.lineTo(14, 8);
+      path.lineTo(4, 14);
+      path.closeSubpath();
+      p.drawPath(path);
+      break;
+    }
+    case kSignPause:
+      p.drawRect(QRectF(3.5, 2.5, 3.5, 11));
+      p.drawRect(QRectF(9, 2.5, 3.5, 11));
+      break;
+    case kSignStop: p.drawRect(QRectF(3, 3, 10, 10)); break;
+  }
+  return pm;
+}
+
+QIcon MediaSignIcon(MediaSign sign, const QWidget* button)
+{
+  const QPalette& pal = button->palette();
+  const qreal ratio = button->devicePixelRatioF();
+  const QColor text = pal.color(QPalette::Active, QPalette::ButtonText);
+  const QColor back = pal.color(QPalette::Active, QPalette::Window);
+  // Halfway to the background when disabled: a skin gives both states one
+  // text colour.
+  const QColor faded((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+                     (text.blue() + back.blue()) / 2);
+  QIcon icon;
+  icon.addPixmap(MediaSignPixmap(sign, text, ratio), QIcon::Normal);
+  icon.addPixmap(MediaSignPixmap(sign, faded, ratio), QIcon::Disabled);
+  return icon;
+}
+
 kyWStr_C MediaPath(CMedia* media)
 {
   if (qelMedia_C* rec = media->GetFileRecord())
@@ -210,8 +271,75 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
   m_video = new QVideoWidget(this);
-  layout->addWidget(m_video);
+  layout->addWidget(m_video, 1);
+  // The controls the page's player shows under its picture: the position
+  // on a line of its own, the buttons and the time under it, so that they
+  // fit the narrow pane.
+  m_seek = new QSlider(Qt::Horizontal, this);
+  uiSetCtlId(m_seek, IDC_MEDIA_SEEK);
+  layout->addWidget(m_seek);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(2);
+  auto button = [this, row](int id) {
+    auto* b = new QToolButton(this);
+    uiSetCtlId(b, id);
+    row->addWidget(b);
+    return b;
+  };
+  m_playBtn = button(IDC_MEDIA_PLAY);
+  m_pauseBtn = button(IDC_MEDIA_PAUSE);
+  m_stopBtn = button(IDC_MEDIA_STOP);
+  i_PaintSigns();
+  row->addStretch(1);
+  m_time = new QLabel(this);
+  uiSetCtlId(m_time, IDC_MEDIA_TIME);
+  row->addWidget(m_time);
+  layout->addLayout(row);
+  connect(m_playBtn, &QToolButton::clicked, this, [this] { Play(); });
+  connect(m_pauseBtn, &QToolButton::clicked, this, [this] { Pause(); });
+  connect(m_stopBtn, &QToolButton::clicked, this, [this] { Stop(); });
+  connect(m_seek, &QSlider::valueChanged, this, [this](int value) {
+    if (!m_settingSlider)
+      Seek(value);
+  });
+  m_silentTick = new QTimer(this);
+  m_silentTick->setInterval(100);
+  connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
+  ResetLocalizedResources();
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_PaintSigns()
+{
+  m_playBtn->setIcon(MediaSignIcon(kSignPlay, m_playBtn));
+  m_pauseBtn->setIcon(MediaSignIcon(kSignPause, m_pauseBtn));
+  m_stopBtn->setIcon(MediaSignIcon(kSignStop, m_stopBtn));
+}
+
+void CMediaPlayerHtmlCtrl::changeEvent(QEvent* event)
+{
+  // A skin sets the buttons' colours when it polishes them.
+  if (m_playBtn && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+    i_PaintSigns();
+  QWidget::changeEvent(event);
+}
+
+void CMediaPlayerHtmlCtrl::showEvent(QShowEvent* event)
+{
+  i_PaintSigns();
+  QWidget::showEvent(event);
+}
+
+void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
+{
+  m_playBtn->setToolTip(uiLoadString(IDS_PLAY));
+  m_pauseBtn->setToolTip(uiLoadString(IDS_MEDIA_PAUSE));
+  m_stopBtn->setToolTip(uiLoadString(IDS_STOP));
+  m_playBtn->setAccessibleName(m_playBtn->toolTip());
+  m_pauseBtn->setAccessibleName(m_pauseBtn->toolTip());
+  m_stopBtn->setAccessibleName(m_stopBtn->toolTip());
 }
 
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
@@ -235,6 +363,7 @@ void CMediaPlayerHtmlCtrl::Detach()
   // Stopping reports a state change; nobody may hear it any more.
   m_pOwner = nullptr;
   m_reporting = false;
+  i_SilentHalt();
   if (m_player) {
     m_player->disconnect(this);
     m_player->stop();
@@ -251,10 +380,21 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { i_UpdateAudioOutput(); });
   i_UpdateAudioOutput();
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-          [this](QMediaPlayer::PlaybackState state) { i_OnPlaybackState(static_cast<int>(state)); });
+          [this](QMediaPlayer::PlaybackState state) {
+            i_OnPlaybackState(static_cast<int>(state));
+            i_UpdateControls();
+          });
   // The player says "playing" as soon as it is asked to; the page's first
   // playing state comes once the medium is loaded and runs.
-  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus) { i_FirstPlay(); });
+  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    i_FirstPlay();
+    if (status == QMediaPlayer::EndOfMedia)
+      i_OnEnd();
+    i_UpdateControls();
+  });
+  connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
+  connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
+  connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
   // A video's size may be known only with its first picture.
   connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this] {
     if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
@@ -319,11 +459,14 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
 void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
   i_ShowPage(PageInit, mediaInitPageText());
+  i_SilentHalt();
+  m_silentPos = 0;
   if (m_player) {
     m_reporting = false;
     m_player->stop();
     m_player->setSource(QUrl());
   }
+  i_UpdateControls();
 }
 
 void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
@@ -337,12 +480,15 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   i_EnsurePlayer();
   m_reporting = false;
   m_infoPending = false;
+  i_SilentHalt();
+  m_silentPos = 0;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
   if (media->IsMovie()) {
     // The movie page neither starts by itself nor reports.
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
     m_player->setSource(url);
+    i_UpdateControls();
     return;
   }
   i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
@@ -350,6 +496,156 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   m_reporting = true;
   m_player->setSource(url);
   m_player->play();
+  i_UpdateControls();
+}
+
+bool CMediaPlayerHtmlCtrl::i_Silent() const
+{
+  if (!m_player || m_audio || m_player->hasVideo() || m_player->duration() <= 0)
+    return false;
+  const auto status = m_player->mediaStatus();
+  return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
+         status != QMediaPlayer::InvalidMedia;
+}
+
+void CMediaPlayerHtmlCtrl::i_SilentHalt()
+{
+  if (m_silentRunning)
+    m_silentPos = Position();
+  m_silentRunning = false;
+  if (m_silentTick)
+    m_silentTick->stop();
+}
+
+int64_t CMediaPlayerHtmlCtrl::Position() const
+{
+  if (m_silentRunning)
+    return std::min<int64_t>(m_silentPos + m_silentRun.elapsed(), m_player->duration());
+  if (i_Silent())
+    return m_silentPos;
+  return m_player ? m_player->position() : 0;
+}
+
+bool CMediaPlayerHtmlCtrl::IsPlaying() const
+{
+  if (m_silentRunning)
+    return true;
+  return m_player && !i_Silent() && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void CMediaPlayerHtmlCtrl::Play()
+{
+  if (!m_player || m_player->source().isEmpty() || IsPlaying())
+    return;
+  if (i_Silent()) {
+    if (m_silentPos >= m_player->duration())
+      m_silentPos = 0;
+    m_silentRun.start();
+    m_silentRunning = true;
+    m_silentTick->start();
+    if (m_reporting)
+      OnStatusCmd(u"cmd#ntPlayEvent#");
+    i_UpdateControls();
+    return;
+  }
+  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+    m_player->setPosition(0);
+  m_player->play();
+}
+
+void CMediaPlayerHtmlCtrl::Pause()
+{
+  if (!m_player)
+    return;
+  if (m_silentRunning) {
+    i_SilentHalt();
+    m_player->setPosition(m_silentPos);
+    if (m_reporting)
+      OnStatusCmd(u"cmd#ntPauseEvent#");
+    i_UpdateControls();
+    return;
+  }
+  if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    m_player->pause();
+}
+
+void CMediaPlayerHtmlCtrl::Stop()
+{
+  if (!m_player)
+    return;
+  const bool silent = m_silentRunning || i_Silent();
+  i_SilentHalt();
+  m_silentPos = 0;
+  if (m_player->playbackState() != QMediaPlayer::StoppedState)
+    m_player->stop();
+  else if (silent && m_reporting)
+    OnStatusCmd(u"cmd#ntStopEvent#");
+  m_player->setPosition(0);
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
+{
+  if (!m_player || m_player->source().isEmpty())
+    return;
+  ms = std::max<int64_t>(0, m_player->duration() > 0 ? std::min<int64_t>(ms, m_player->duration()) : ms);
+  if (m_silentRunning) {
+    m_silentPos = ms;
+    m_silentRun.start();
+  } else {
+    m_silentPos = ms;
+  }
+  m_player->setPosition(ms);
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnSilentTick()
+{
+  if (!m_silentRunning)
+    return;
+  if (Position() >= m_player->duration()) {
+    i_SilentHalt();
+    m_silentPos = m_player->duration();
+    if (m_player->playbackState() != QMediaPlayer::StoppedState)
+      m_player->stop();
+    else if (m_reporting)
+      OnStatusCmd(u"cmd#ntStopEvent#");
+    i_OnEnd();
+  }
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnEnd()
+{
+  ++m_ends;
+}
+
+void CMediaPlayerHtmlCtrl::i_UpdateControls()
+{
+  const bool loaded = m_player && !m_player->source().isEmpty() &&
+                      m_player->mediaStatus() != QMediaPlayer::InvalidMedia &&
+                      m_player->mediaStatus() != QMediaPlayer::NoMedia &&
+                      m_player->mediaStatus() != QMediaPlayer::LoadingMedia;
+  const bool playing = loaded && IsPlaying();
+  const int64_t duration = loaded ? std::max<int64_t>(0, m_player->duration()) : 0;
+  const int64_t position = loaded ? std::clamp<int64_t>(Position(), 0, duration > 0 ? duration : INT32_MAX) : 0;
+  m_playBtn->setEnabled(loaded && !playing);
+  m_pauseBtn->setEnabled(playing);
+  m_stopBtn->setEnabled(loaded && (playing || position > 0 ||
+                                   m_player->playbackState() == QMediaPlayer::PausedState));
+  m_seek->setEnabled(loaded && duration > 0 && m_player->isSeekable());
+  m_settingSlider = true;
+  m_seek->setRange(0, static_cast<int>(std::min<int64_t>(duration, INT32_MAX)));
+  if (!m_seek->isSliderDown())
+    m_seek->setValue(static_cast<int>(position));
+  m_settingSlider = false;
+  if (loaded && duration > 0) {
+    kyWStr_C text;
+    text.Format(u"%s / %s", mediaDurationText(position).GetBuffer(), mediaDurationText(duration).GetBuffer());
+    m_time->setText(uiQStr(text));
+  } else {
+    m_time->clear();
+  }
 }
 
 void CMediaPlayerHtmlCtrl::i_OnPlaybackState(int state)
@@ -440,6 +736,21 @@ bool CMediaPlayerHtmlCtrl::OnStatusCmd(const kyWChar* text)
       if (m_pOwner)
         m_pOwner->UpdateMediaInfo(parts[2], parts[3]);
       handled = true;
+    } else if (count == 3 && name == u"updateMediaInfo") {
+      // A sound has no size: "updateMediaInfo##<duration>" lost its empty
+      // part in the split, as a video's "<size>#" with no duration does.
+      // The separator left in the text says which of the two is there.
+      int info = status.Find(u"updateMediaInfo") + 15;
+      if (status.GetBuffer()[info] == u'#')
+        ++info;
+      const int hash = status.Find(u"#", info);
+      if (hash >= 0) {
+        const kyWStr_C size = hash > info ? status.Mid(info, hash - info) : kyWStr_C();
+        const kyWStr_C duration = status.Mid(hash + 1, status.GetLength());
+        if (m_pOwner)
+          m_pOwner->UpdateMediaInfo(size.GetBuffer(), duration.GetBuffer());
+        handled = true;
+      }
     } else if (name == u"ntPlayEvent") {
       if (m_pOwner)
         m_pOwner->OnPlayEvent();

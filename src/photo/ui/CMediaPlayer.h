@@ -6,9 +6,14 @@
 // Multimedia, which stands in for the page script: it loads the item, pauses
 // on the first playing and reports the video size and duration through the
 // same status texts, then the play, pause and stop events. Movies wait
-// unstarted and report nothing, as their page does.
+// unstarted and report nothing, as their page does. Under the picture stand
+// the player's own controls (play, pause, stop, a position slider and the
+// time), as the page's player shows them. With no sound device a sound
+// plays silently on a clock of its own, since the decoder runs a sound only
+// as fast as a device takes it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -19,8 +24,12 @@
 class CMedia;
 class CMediaListDlg;
 class QAudioOutput;
+class QLabel;
 class QMediaDevices;
 class QMediaPlayer;
+class QSlider;
+class QTimer;
+class QToolButton;
 class QVideoWidget;
 
 // The page texts, line by line as the pages are written.
@@ -44,6 +53,19 @@ public:
   void FullScreen();
   // The status bridge; true when the text was a message that was handled.
   bool OnStatusCmd(const kyWChar* text);
+  // The controls' tooltips from the string table.
+  void ResetLocalizedResources();
+
+  // What the controls do.
+  void Play();
+  void Pause();
+  void Stop();
+  void Seek(int64_t ms);
+  // Where the medium stands, in milliseconds, and whether it runs.
+  int64_t Position() const;
+  bool IsPlaying() const;
+  // How many times a medium has played to its end.
+  int EndsReached() const { return m_ends; }
 
   // The URL of the last page shown ("file://" + its path).
   const kyWStr_C& GetUrl() const { return m_strUrl; }
@@ -54,9 +76,18 @@ public:
   // How many media information messages the player has sent so far.
   int InfoReports() const { return m_infoReports; }
   QVideoWidget* Video() const { return m_video; }
+  QToolButton* PlayButton() const { return m_playBtn; }
+  QToolButton* PauseButton() const { return m_pauseBtn; }
+  QToolButton* StopButton() const { return m_stopBtn; }
+  QSlider* SeekSlider() const { return m_seek; }
+  QLabel* TimeLabel() const { return m_time; }
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
+
+protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
@@ -66,6 +97,13 @@ private:
   void i_OnPlaybackState(int state);
   void i_FirstPlay();
   void i_ReportMediaInfo();
+  // A sound with nowhere to play: its position runs on the silent clock.
+  bool i_Silent() const;
+  void i_SilentHalt();
+  void i_OnSilentTick();
+  void i_OnEnd();
+  void i_UpdateControls();
+  void i_PaintSigns();
 
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
@@ -73,6 +111,17 @@ private:
   QAudioOutput* m_audio = nullptr;
   QMediaDevices* m_devices = nullptr;
   QVideoWidget* m_video = nullptr;
+  QToolButton* m_playBtn = nullptr;
+  QToolButton* m_pauseBtn = nullptr;
+  QToolButton* m_stopBtn = nullptr;
+  QSlider* m_seek = nullptr;
+  QLabel* m_time = nullptr;
+  QTimer* m_silentTick = nullptr;
+  QElapsedTimer m_silentRun;
+  int64_t m_silentPos = 0;
+  bool m_silentRunning = false;
+  bool m_settingSlider = false;
+  int m_ends = 0;
   PageKind m_kind = PageInit;
   bool m_firstTimePlay = false;
   bool m_reporting = false;

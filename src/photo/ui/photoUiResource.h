@@ -56,6 +56,12 @@
 #define IDC_MEDIA_PROPS 1291
 #define IDC_MEDIA_FULL_SCREEN 1292
 #define IDC_MEDIA_REMOVE 1293
+// The player's own controls, under its picture.
+#define IDC_MEDIA_PLAY 1294
+#define IDC_MEDIA_PAUSE 1295
+#define IDC_MEDIA_STOP 1296
+#define IDC_MEDIA_SEEK 1297
+#define IDC_MEDIA_TIME 1298
 
 #define IDC_BUTTON_OK 1
 #define IDC_BUTTON_CANCEL 2

@@ -1,7 +1,8 @@
 // The mirelta program with its project commands, run whole on the offscreen
 // platform: the first project of a run, a project written to an archive by a
 // replayed command, that archive opened from the command line, and a replayed
-// new project over an opened archive with unsaved changes.
+// new project over an opened archive with unsaved changes, and a sound added
+// to an opened archive kept at exit.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -161,6 +162,47 @@ TEST_F(ProjectShell, NewProjectSavesTheOpenProjectToItsOwnArchiveFirst)
     EXPECT_EQ(after.pois, std::vector<std::string>{"Pin"}) << what;
     EXPECT_EQ(after.tracks, std::vector<int32_t>{before.tracks[1]}) << what;
   }
+}
+
+// A sound or a video added to an open project is an edit like a photo: exit
+// asks to save it, and the archive then holds it.
+TEST_F(ProjectShell, MediaAddedToAnOpenProjectIsSavedAtExit)
+{
+  const std::string archive = dir_.file("Trip.obm");
+  const std::string play = dir_.file("play.cmd");
+  const std::string sound = dir_.file("tone.wav");
+  // Half a second of silence, 8 kHz 16-bit mono.
+  std::vector<unsigned char> wav = {'R', 'I', 'F', 'F', 0x64, 0x1F, 0, 0, 'W', 'A', 'V', 'E',
+                                    'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0,
+                                    0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x40, 0x1F, 0, 0};
+  wav.resize(wav.size() + 8000, 0);
+  testenv::WriteBytes(sound, wav);
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive, "Trip", 1));
+
+  testenv::WriteBytes(play, Utf16("addPhotoFromFiles( { \"fileNameList\" :  [ \"" + sound +
+                                  "\" ]  } );\r\r\nexitProg();\r\r\n"));
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive, "-play:" + play}), 0);
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Trip?\n");
+
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  std::filesystem::remove_all(dir_.file("ws"));
+  mgr.SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  int code = 0;
+  const kyWStr_C name =
+      mgr.ImportProjectArchive(kyWStr_C(U16(archive).c_str()).GetBuffer(), code, false, nullptr, nullptr, nullptr);
+  ASSERT_EQ(code, 0);
+  mgr.OpenProject(name.GetBuffer(), code);
+  qelProj_C* proj = mgr.GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  kyPtrList_C media;
+  proj->QueryMedia(&media, 7);
+  std::vector<std::string> names;
+  for (kyPtrNode_S* pos = media.GetHeadPosition(); pos;)
+    names.push_back(U8(static_cast<qelMedia_C*>(media.GetNext(pos))->GetName()));
+  mgr.CloseActiveProject();
+  EXPECT_EQ(names, std::vector<std::string>{"tone.wav"});
 }
 
 // The archive at `from` with its database changed by the SQL, as a user's

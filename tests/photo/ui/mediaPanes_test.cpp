@@ -1,12 +1,22 @@
 // The media pane: the player's page files byte for byte, their counters and
 // the status bridge, the grid and property rows, removal, and real playing
 // of a short video and a sound made here.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVideoWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "CMedia.h"
 #include "CMediaListDlg.h"
@@ -299,7 +309,11 @@ TEST(MediaPages, StatusBridge) {
     const char* duration;
   } cases[] = {
       {u"cmd#updateMediaInfo#640 x 480#01:30", true, "640 x 480", "01:30"},
-      {u"cmd#updateMediaInfo##03:25", false, "", ""},  // three parts: not taken
+      // A sound's empty size and a video's empty duration split into three
+      // parts; the separator left in the text tells them apart.
+      {u"cmd#updateMediaInfo##03:25", true, "", "03:25"},
+      {u"cmd#updateMediaInfo#640 x 480#", true, "640 x 480", ""},
+      {u"cmd#updateMediaInfo#03:25", false, "", ""},
       {u"cmd#ntPlayEvent#", true, "", ""},
       {u"cmd#ntPauseEvent", true, "", ""},
       {u"cmd#ntStopEvent#x", true, "", ""},
@@ -386,19 +400,157 @@ TEST(MediaList, PlayingFillsSizeAndDuration) {
   EXPECT_EQ(props->item(3, 0)->text(), "00:05");
   EXPECT_TRUE(dlg.Player()->CanFullScreen());
 
-  // A sound reports "##duration": three parts, not taken; both stay empty.
+  // A sound has a duration and no size, with or without a sound device.
   const int reports = dlg.Player()->InfoReports();
   dlg.ShowMedia(sound, true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.Player()->InfoReports() > reports; }));
   EXPECT_TRUE(dlg.Player()->CanFullScreen());
   EXPECT_EQ(props->item(2, 0)->text(), "");
-  EXPECT_EQ(props->item(3, 0)->text(), "");
+  EXPECT_EQ(props->item(3, 0)->text(), "00:02");
 
   // A file that does not decode: the call returns and the pane shows it.
   dlg.ShowMedia(broken, true);
   EXPECT_EQ(props->item(0, 0)->text(), "broken.avi");
 }
 
+// Whether a control's part of the picture shows something drawn on it: some
+// of its pixels stand well apart from the most common one.
+bool ShowsDrawing(const QImage& shot, const QRect& rect)
+{
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      ++counts[shot.pixel(x, y)];
+  QRgb back = 0;
+  int most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > most)
+      most = n, back = rgb;
+  int apart = 0;
+  for (const auto& [rgb, n] : counts)
+    if (std::abs(qGray(rgb) - qGray(back)) > 60)
+      apart += n;
+  return apart >= 8;
+}
+
+// The player shows its own play, pause and stop buttons, the position slider
+// and the time under the picture, whole and inside the pane at the size the
+// main window gives it, and readable in the program's dark skin.
+TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
+  MediaFixture f;
+  QFile skin(QStringLiteral(MIRELTA_SOURCE_DATA_DIR "/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct PlainLook {
+    ~PlainLook() { qApp->setStyleSheet(QString()); }
+  } plain;
+  // In a main window, which the skin paints, as the program's right pane is.
+  QMainWindow frame;
+  auto* dlgPtr = new CMediaListDlg();
+  CMediaListDlg& dlg = *dlgPtr;
+  frame.setCentralWidget(dlgPtr);
+  frame.resize(400, 640);
+  frame.show();
+  CMedia* sound = f.Add("tone.wav", Wav(2));
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  dlg.ShowMedia(sound, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  uitest::PumpUntil([&] { return !player->TimeLabel()->text().isEmpty(); });
+
+  const QImage shot = frame.grab().toImage();
+  if (const char* keep = std::getenv("MEDIA_SHOT"))
+    shot.save(keep);
+  const QRect pane(player->mapTo(&frame, QPoint(0, 0)), player->size());
+  QWidget* controls[] = {dlg.findChild<QToolButton*>(uiCtlName(IDC_MEDIA_PLAY)),
+                         dlg.findChild<QToolButton*>(uiCtlName(IDC_MEDIA_PAUSE)),
+                         dlg.findChild<QToolButton*>(uiCtlName(IDC_MEDIA_STOP)),
+                         dlg.findChild<QSlider*>(uiCtlName(IDC_MEDIA_SEEK)),
+                         dlg.findChild<QLabel*>(uiCtlName(IDC_MEDIA_TIME))};
+  std::vector<QRect> rects;
+  for (QWidget* c : controls) {
+    ASSERT_NE(c, nullptr);
+    const QRect r(c->mapTo(&frame, QPoint(0, 0)), c->size());
+    EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+    EXPECT_TRUE(pane.contains(r)) << c->objectName().toStdString();
+    EXPECT_GE(r.width(), 16) << c->objectName().toStdString();
+    EXPECT_GE(r.height(), c->sizeHint().height()) << c->objectName().toStdString();
+    EXPECT_TRUE(ShowsDrawing(shot, r)) << c->objectName().toStdString();
+    for (const QRect& other : rects)
+      EXPECT_FALSE(other.intersects(r)) << c->objectName().toStdString();
+    rects.push_back(r);
+  }
+  // Below the picture, which keeps most of the player's room.
+  EXPECT_GE(rects[3].top(), player->Video()->mapTo(&frame, QPoint(0, player->Video()->height())).y());
+  EXPECT_GT(player->Video()->height(), pane.height() / 2);
+  auto* time = static_cast<QLabel*>(controls[4]);
+  EXPECT_EQ(time->text(), "00:00 / 00:02");
+  EXPECT_GE(time->width(), time->sizeHint().width());
+  EXPECT_EQ(static_cast<QToolButton*>(controls[0])->toolTip(), "Play");
+  EXPECT_EQ(static_cast<QToolButton*>(controls[1])->toolTip(), "Pause");
+  EXPECT_EQ(static_cast<QToolButton*>(controls[2])->toolTip(), "Stop");
+  // Paused on its start: play and seek may be used, pause not, and the
+  // picture tells them apart.
+  EXPECT_TRUE(controls[0]->isEnabled());
+  EXPECT_FALSE(controls[1]->isEnabled());
+  EXPECT_TRUE(controls[3]->isEnabled());
+  auto brightest = [&](const QRect& r) {
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        most = std::max(most, qGray(shot.pixel(x, y)));
+    return most;
+  };
+  EXPECT_GT(brightest(rects[0]), brightest(rects[1]) + 40);
+}
+
+// The controls play a sound and a video to their end, with or without a
+// sound device (a machine without one plays them silently), pause and
+// resume them and move them to a position.
+TEST(MediaList, ControlsPlaySoundAndVideoToTheirEnd) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMedia* sound = f.Add("tone.wav", Wav(2));
+  CMedia* video = f.Add("clip.avi", MjpegAvi(32, 24, 10, 10, true));
+  ASSERT_TRUE(sound && video);
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  for (CMedia* item : {sound, video}) {
+    const std::string what = A(item->GetFileName());
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << what;
+    const int64_t duration = player->Player()->duration();
+    ASSERT_GT(duration, 0) << what;
+
+    // Play, pause at once, resume: it runs on to its end.
+    int ends = player->EndsReached();
+    player->PlayButton()->click();
+    EXPECT_TRUE(player->IsPlaying()) << what;
+    EXPECT_TRUE(player->PauseButton()->isEnabled()) << what;
+    EXPECT_FALSE(player->PlayButton()->isEnabled()) << what;
+    player->PauseButton()->click();
+    EXPECT_FALSE(player->IsPlaying()) << what;
+    EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; })) << what;
+    EXPECT_FALSE(player->IsPlaying()) << what;
+    EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
+    EXPECT_FALSE(player->PauseButton()->isEnabled()) << what;
+
+    // Moved by the slider to its middle; stop goes back to the start.
+    player->SeekSlider()->setValue(static_cast<int>(duration / 2));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return std::abs(player->Position() - duration / 2) < 100; }))
+        << what << " " << player->Position();
+    player->StopButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->Position() == 0; })) << what;
+    EXPECT_EQ(player->SeekSlider()->value(), 0) << what;
+
+    // Played again from a position near the end: it ends again.
+    ends = player->EndsReached();
+    player->Seek(duration - 200);
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; })) << what;
+  }
+}
 
 // Playing, switching, stopping and closing over and over, and a video with
 // sound resumed after its first pause and played to its end: with or
