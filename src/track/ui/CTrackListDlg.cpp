@@ -1,7 +1,6 @@
 #include "CTrackListDlg.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CEventTrigger.h"
 #include "CPhoto.h"
@@ -141,8 +141,8 @@ void CTrackObjGridListWnd::i_FitColumns()
 {
   if (m_model->columnCount() < 3)
     return;
-  // Each column at least as wide as the kit's, and as its title needs in the
-  // current language.
+  // Each column at least as wide as it always was, and as its title needs in
+  // the current language.
   QHeaderView* header = horizontalHeader();
   const int minimum[3] = {150, 60, 80};
   int widths[3];
@@ -221,6 +221,7 @@ void CTrackObjGridListWnd::ResetColumnTitles()
   const unsigned ids[3] = {IDS_TRACK_NAME, IDS_COLOR, IDS_LINE_WIDTH};
   for (int c = 0; c < 3 && c < m_model->columnCount(); ++c)
     m_model->setHeaderData(c, Qt::Horizontal, uiLoadString(ids[c]));
+  i_FitColumns();
   viewport()->update();
 }
 
