@@ -15,6 +15,7 @@
 #include "kyPtrList.h"
 #include "mapView.h"
 #include "prjTripStats.h"
+#include "qelLineLook.h"
 #include "qelLineSeg.h"
 #include "qelRecords.h"
 
@@ -233,9 +234,11 @@ bool qelLineHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, boo
   qelVStyle_C* style = Line()->GetStyle();
   // A track whose style row is gone (a file another tool edited, a benchmark
   // project) is still the user's track, and the photos bound to it are drawn
-  // with it: it gets the web map's look for such a track, solid red, 3 wide.
-  if (!style)
-    return DrawSegments(view, p, QColor(255, 0, 0), 3, 0, selected);
+  // with it: it gets the look of a track without a style.
+  if (!style) {
+    const qelLineLook_S& look = qelStylelessLineLook;
+    return DrawSegments(view, p, QColor(look.red, look.green, look.blue), look.width, 0, selected);
+  }
   uint8_t r, g, b, a;
   style->GetFColorRGBA(&r, &g, &b, &a);
   return DrawSegments(view, p, QColor(r, g, b), style->GetWidth(), style->GetPattern(), selected);

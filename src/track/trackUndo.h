@@ -185,8 +185,8 @@ private:
   bool m_hasTime = false;
   uint32_t m_timeHigh = 0;
   uint32_t m_timeLow = 0;
-  // A track without a style of its own draws black, width 1; its record
-  // restores no style then.
+  // A track without a style of its own is drawn in the look of such a track;
+  // its record restores no style then.
   bool m_hasStyle = false;
   uint8_t m_colour[4] = {0, 0, 0, 255};
   int32_t m_width = 1;

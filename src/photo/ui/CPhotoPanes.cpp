@@ -4,10 +4,15 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -15,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "CActionRegistry.h"
 #include "CEventTrigger.h"
@@ -42,6 +48,55 @@ namespace {
 
 constexpr int kCommentDelayMs = 2000;
 constexpr int kStripHeight = 60;
+
+// A one-line label that never widens its pane: a text longer than the room
+// ends in "..." and shows whole in the tooltip.
+class PhotoPaneLineLabel : public QLabel {
+public:
+  explicit PhotoPaneLineLabel(QWidget* parent) : QLabel(parent)
+  {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter p(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    setToolTip(shown == text() ? QString() : text());
+    style()->drawItemText(&p, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+  }
+};
+
+// The rotate buttons' pictures: a ring three quarters round from twelve
+// o'clock, turning anticlockwise to an arrowhead at three o'clock that points
+// up into the gap; the clockwise one is its mirror image. Light on a dark
+// outline, as the other buttons' pictures, so it reads on light and dark
+// buttons alike.
+QIcon PhotoRotateIcon(bool clockwise)
+{
+  QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.arcMoveTo(QRectF(6, 7, 19, 19), 90);
+    arrow.arcTo(QRectF(6, 7, 19, 19), 90, 270);
+    const QPolygonF head({QPointF(25.5, 5), QPointF(18.5, 16), QPointF(31.5, 16)});
+    for (const auto& [colour, grow] : {std::pair{QColor(0x3a, 0x3a, 0x3a), 2.5}, std::pair{QColor(Qt::white), 0.0}}) {
+      p.setPen(QPen(colour, 4 + grow, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(arrow);
+      p.setPen(grow > 0 ? QPen(colour, grow, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin) : QPen(Qt::NoPen));
+      p.setBrush(colour);
+      p.drawPolygon(head);
+    }
+  }
+  return QIcon(QPixmap::fromImage(clockwise ? picture.mirrored(true, false) : picture));
+}
 
 void SetDocumentModified()
 {
@@ -248,11 +303,17 @@ CPhotoMgrDlg::CPhotoMgrDlg(QWidget* parent) : CPhotoPane(parent)
   uiSetCtlId(m_viewer, IDC_PHOTO_VIEWER);
   m_prev = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_PREV, QStyle::SP_ArrowLeft);
   m_next = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_NEXT, QStyle::SP_ArrowRight);
-  m_rotateLeft = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_ROTATE_LEFT, QStyle::SP_BrowserReload);
-  m_rotateRight = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_ROTATE_RIGHT, QStyle::SP_BrowserReload);
+  m_rotateLeft = uiMakeCtl<QPushButton>(this, IDC_PHOTO_ROTATE_LEFT);
+  m_rotateLeft->setIcon(PhotoRotateIcon(false));
+  m_rotateRight = uiMakeCtl<QPushButton>(this, IDC_PHOTO_ROTATE_RIGHT);
+  m_rotateRight->setIcon(PhotoRotateIcon(true));
   m_remove = uiMakeIconButton<QPushButton>(this, IDC_PHOTO_REMOVE, QStyle::SP_TrashIcon);
-  m_name = uiMakeCtl<QLabel>(this, IDC_PHOTO_NAME);
+  // A long name ends in "..." and a long date wraps, rather than widening
+  // the right-hand pane over the map.
+  m_name = uiMakeCtl<PhotoPaneLineLabel>(this, IDC_PHOTO_NAME);
   m_time = uiMakeCtl<QLabel>(this, IDC_PHOTO_TIME);
+  m_time->setWordWrap(true);
+  m_time->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   m_commentLabel = uiMakeCtl<QLabel>(this, IDC_PHOTO_COMMENT_LABEL);
   m_comment = uiMakeCtl<QPlainTextEdit>(this, IDC_PHOTO_COMMENT);
   m_comment->setFixedHeight(60);

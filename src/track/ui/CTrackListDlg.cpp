@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CEventTrigger.h"
 #include "CPhoto.h"
@@ -30,6 +31,7 @@
 #include "optStore.h"
 #include "prjDrift.h"
 #include "prjTripStats.h"
+#include "qelLineLook.h"
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resource.h"
@@ -59,6 +61,23 @@ public:
 
 private:
   CTrackObjGridListWnd* m_grid;
+};
+
+// The name leaves the right of its cell to the rename button: a name too long
+// for the rest ends in "..." where the user sees it end, not under the button.
+class TrackNameDelegate : public QStyledItemDelegate {
+public:
+  explicit TrackNameDelegate(CTrackObjGridListWnd* grid) : QStyledItemDelegate(grid) {}
+  void SetButtonRoom(int room) { m_buttonRoom = room; }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    QStyleOptionViewItem room(option);
+    room.rect.setRight(room.rect.right() - m_buttonRoom);
+    QStyledItemDelegate::paint(painter, room, index);
+  }
+
+private:
+  int m_buttonRoom = 0;
 };
 
 // The items "1" to "8".
@@ -100,6 +119,7 @@ CTrackObjGridListWnd::CTrackObjGridListWnd(QWidget* parent) : QTableView(parent)
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
   verticalHeader()->hide();
+  setItemDelegateForColumn(ColName, new TrackNameDelegate(this));
   setItemDelegateForColumn(ColColor, new ColorDelegate(this));
   setItemDelegateForColumn(ColWidth, new WidthDelegate(this));
 }
@@ -114,6 +134,30 @@ void CTrackObjGridListWnd::RelabelColumns()
 {
   m_model->setHorizontalHeaderLabels(
       {uiLoadString(IDS_TRACK_NAME), uiLoadString(IDS_COLOR), uiLoadString(IDS_LINE_WIDTH)});
+  i_FitColumns();
+}
+
+void CTrackObjGridListWnd::i_FitColumns()
+{
+  if (m_model->columnCount() < 3)
+    return;
+  // Each column at least as wide as it always was, and as its title needs in
+  // the current language.
+  QHeaderView* header = horizontalHeader();
+  const int minimum[3] = {150, 60, 80};
+  int widths[3];
+  for (int c = 0; c < 3; ++c)
+    widths[c] = std::max(minimum[c], header->sectionSizeHint(c));
+  // The names whole beside their rename buttons.
+  int buttonRoom = 0;
+  for (int r = 0; r < m_model->rowCount(); ++r)
+    if (QWidget* cell = indexWidget(m_model->index(r, ColName)))
+      buttonRoom = std::max(buttonRoom, cell->sizeHint().width());
+  static_cast<TrackNameDelegate*>(itemDelegateForColumn(ColName))->SetButtonRoom(buttonRoom);
+  if (m_model->rowCount() > 0)
+    widths[ColName] = std::max(widths[ColName], sizeHintForColumn(ColName) + buttonRoom);
+  for (int c = 0; c < 3; ++c)
+    header->resizeSection(c, widths[c]);
 }
 
 void CTrackObjGridListWnd::Fill()
@@ -123,9 +167,6 @@ void CTrackObjGridListWnd::Fill()
   Clear();
   m_model->setColumnCount(3);
   RelabelColumns();
-  horizontalHeader()->resizeSection(ColName, 150);
-  horizontalHeader()->resizeSection(ColColor, 60);
-  horizontalHeader()->resizeSection(ColWidth, 80);
   qelProj_C* proj = prjActiveProj();
   if (!proj)
     return;
@@ -145,11 +186,12 @@ void CTrackObjGridListWnd::Fill()
       }
     if (cleaned)
       line->SetName(clean.c_str());
+    // A track without a style of its own shows the look the maps draw it in.
     qelVStyle_C* style = line->GetStyle();
-    uint8_t r = 0, g = 0, b = 0, a = 255;
+    uint8_t r = qelStylelessLineLook.red, g = qelStylelessLineLook.green, b = qelStylelessLineLook.blue, a = 255;
     if (style)
       style->GetFColorRGBA(&r, &g, &b, &a);
-    const int width = style ? style->GetWidth() : 1;
+    const int width = style ? style->GetWidth() : qelStylelessLineLook.width;
     auto* nameItem = new QStandardItem(QString::fromUtf16(clean.c_str()));
     nameItem->setEditable(false);
     auto* colorItem = new QStandardItem;
@@ -169,6 +211,7 @@ void CTrackObjGridListWnd::Fill()
     if (line->GetKey() == focused)
       setCurrentIndex(m_model->index(row, 0));
   }
+  i_FitColumns();
 }
 
 void CTrackObjGridListWnd::ResetColumnTitles()
@@ -178,6 +221,7 @@ void CTrackObjGridListWnd::ResetColumnTitles()
   const unsigned ids[3] = {IDS_TRACK_NAME, IDS_COLOR, IDS_LINE_WIDTH};
   for (int c = 0; c < 3 && c < m_model->columnCount(); ++c)
     m_model->setHeaderData(c, Qt::Horizontal, uiLoadString(ids[c]));
+  i_FitColumns();
   viewport()->update();
 }
 
@@ -230,10 +274,17 @@ void CTrackObjGridListWnd::OnCellInputComplete(int row, int column, const QVaria
   if (!line)
     return;
   qelProj_C* proj = prjActiveProj();
-  // A track without a style of its own gets one on its first edit.
+  // A track without a style of its own gets one on its first edit, starting
+  // from the look it was shown in: the property not edited stays as it was.
   qelVStyle_C* style = line->GetStyle();
-  if (!style && proj && column != ColName)
+  if (!style && proj && column != ColName) {
     style = proj->CreateObjStyle(line);
+    if (style) {
+      const qelLineLook_S& look = qelStylelessLineLook;
+      style->SetFColorRGBA(look.red, look.green, look.blue, 255);
+      style->SetWidth(look.width);
+    }
+  }
   if (column == ColColor && style) {
     const QColor c = value.value<QColor>();
     style->SetFColorRGBA(c.red(), c.green(), c.blue(), 255);

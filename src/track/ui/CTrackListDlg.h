@@ -68,6 +68,8 @@ protected:
 
 private:
   void i_AnnounceFocused();
+  // Widths that show the titles and the names whole.
+  void i_FitColumns();
 
   QStandardItemModel* m_model;
   std::vector<qelObjKey_S> m_tracks;

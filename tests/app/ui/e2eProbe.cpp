@@ -12,7 +12,9 @@
 // (a folder) it last grabs the frame with each page of its right tabs, the
 // Options dialog and a file dialog into PNG files there, and writes in
 // "regions.txt" where each picture shows a header, label or row text:
-// "<picture>\t<kind>\t<what>\t<x> <y> <width> <height>".
+// "<picture>\t<kind>\t<what>\t<x> <y> <width> <height>", and in "panes.txt"
+// where each picture of a pane shows the right-hand tabs: "<picture>\t<x> <y>
+// <width> <height>".
 // With MIRELTA_PROBE_OPEN ("<command action>=<dialog name>") it instead runs
 // that menu command and, once the dialog shows, grabs it at the size it
 // opens with, each tab in turn and again after a click on each of the
@@ -236,10 +238,17 @@ void Shots(const QString& folder)
     return;
   frame->show();
   if (auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("ctl_1"))) {
+    QFile paneFile(folder + QLatin1String("/panes.txt"));
+    if (!paneFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      return;
+    QTextStream panes(&paneFile);
     for (int i = 0; i < tabs->count(); ++i) {
       // Each pane as the window shows it, on the background around it.
       tabs->setCurrentIndex(i);
-      Shot(folder, out, tabs->widget(i)->objectName(), frame, tabs->widget(i));
+      const QString shot = tabs->widget(i)->objectName();
+      Shot(folder, out, shot, frame, tabs->widget(i));
+      const QRect at(tabs->mapTo(frame, QPoint(0, 0)), tabs->size());
+      panes << shot << '\t' << at.x() << ' ' << at.y() << ' ' << at.width() << ' ' << at.height() << '\n';
     }
     tabs->setCurrentIndex(0);
   }

@@ -2,6 +2,9 @@
 // on a real project with generated photos.
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QImage>
+#include <QMainWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +14,9 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <cmath>
+#include <map>
 
 #include "CPhoto.h"
 #include "CPhotoGrids.h"
@@ -217,6 +223,94 @@ TEST(PhotoViewerPane, ButtonsFollowTheCurrentPhoto) {
   EXPECT_EQ(bus.Count(PhotoSelect), 2);
   EXPECT_TRUE(Ctl<QPushButton>(&pane, IDC_PHOTO_PREV)->isEnabled());
   EXPECT_FALSE(Ctl<QPushButton>(&pane, IDC_PHOTO_NEXT)->isEnabled());
+}
+
+// Which way a rotate button's picture turns: the picture is a ring round its
+// centre with an arrowhead (ink beyond the ring) at one end that points into
+// the ring's gap. Anticlockwise: the gap lies anticlockwise of the head.
+// 1 anticlockwise, -1 clockwise, 0 when the picture shows no such arrow.
+int TurnOf(const QImage& picture)
+{
+  const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+  const double cx = (img.width() - 1) / 2.0, cy = (img.height() - 1) / 2.0;
+  std::vector<double> radii;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) > 128)
+        radii.push_back(std::hypot(x - cx, y - cy));
+  if (radii.size() < 20)
+    return 0;
+  std::sort(radii.begin(), radii.end());
+  const double ring = radii[radii.size() / 2];
+  // Angles as the eye reads them: anticlockwise grows, y upwards.
+  auto angleOf = [&](double x, double y) { return std::atan2(cy - y, x - cx); };
+  double hx = 0, hy = 0;
+  int head = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) > 128 && std::hypot(x - cx, y - cy) > ring + 2.5) {
+        hx += std::cos(angleOf(x, y));
+        hy += std::sin(angleOf(x, y));
+        ++head;
+      }
+  double gx = 0, gy = 0;
+  int gap = 0;
+  for (int deg = 0; deg < 360; deg += 5) {
+    const double a = deg * M_PI / 180;
+    const int x = int(std::lround(cx + ring * std::cos(a))), y = int(std::lround(cy - ring * std::sin(a)));
+    if (img.rect().contains(x, y) && qAlpha(img.pixel(x, y)) <= 128) {
+      gx += std::cos(a);
+      gy += std::sin(a);
+      ++gap;
+    }
+  }
+  if (head == 0 || gap == 0 || gap > 50)
+    return 0;
+  const double turn = std::remainder(std::atan2(gy, gx) - std::atan2(hy, hx), 2 * M_PI);
+  return turn > 0.1 ? 1 : turn < -0.1 ? -1 : 0;
+}
+
+TEST(PhotoViewerPane, RotateButtonsShowPicturesThatTurnTheirWay) {
+  PaneFixture f;
+  CPhotoMgrDlg pane;
+  const QImage left = Ctl<QPushButton>(&pane, IDC_PHOTO_ROTATE_LEFT)->icon().pixmap(32, 32).toImage();
+  const QImage right = Ctl<QPushButton>(&pane, IDC_PHOTO_ROTATE_RIGHT)->icon().pixmap(32, 32).toImage();
+  EXPECT_FALSE(left.convertToFormat(QImage::Format_ARGB32) == right.convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(TurnOf(left), 1) << "rotate left does not turn anticlockwise";
+  EXPECT_EQ(TurnOf(right), -1) << "rotate right does not turn clockwise";
+}
+
+// A long file name ends in "..." and a long date wraps in the pane instead of
+// widening it, and with it the right-hand bar, over the map.
+TEST(PhotoViewerPane, LongNameAndDateLeaveThePaneItsWidth) {
+  PaneFixture f;
+  CPhoto* photo =
+      f.lib.AddPhoto(W(f.PhotoAt("holiday_at_the_lake_with_the_whole_family_and_the_dog_0001.jpg", 0)).c_str());
+  ASSERT_NE(photo, nullptr);
+  QMainWindow frame;
+  frame.resize(1000, 700);
+  frame.setCentralWidget(new QWidget);
+  auto* bar = new QDockWidget(&frame);
+  auto* pane = new CPhotoMgrDlg;
+  bar->setWidget(pane);
+  frame.addDockWidget(Qt::RightDockWidgetArea, bar);
+  frame.resizeDocks({bar}, {400}, Qt::Horizontal);
+  frame.show();
+  uitest::Pump();
+  const int width = bar->width();
+  ASSERT_LE(width, 400);
+  pane->ShowPhoto(photo, true);
+  uitest::Pump();
+  auto* name = Ctl<QLabel>(pane, IDC_PHOTO_NAME);
+  auto* time = Ctl<QLabel>(pane, IDC_PHOTO_TIME);
+  ASSERT_FALSE(time->text().isEmpty());
+  EXPECT_EQ(bar->width(), width);
+  // The date wraps onto lines it has room for; what the name no longer shows
+  // whole, its tooltip does.
+  EXPECT_LE(time->geometry().right(), pane->width());
+  EXPECT_GE(time->height(), time->heightForWidth(time->width()));
+  name->grab();
+  EXPECT_EQ(name->toolTip(), name->text());
 }
 
 TEST(PhotoViewerPane, CommentSavedOnce) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,8 +12,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QFile>
+#include <QFontMetrics>
 #include <QTimer>
+#include <QToolButton>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -20,6 +27,8 @@
 #include "CTrackListDlg.h"
 #include "appUi.h"
 #include "photoTestUtil.h"
+#include "platDirs.h"
+#include "qelPageText.h"
 #include "trackTestUtil.h"
 #include "uiTestApp.h"
 
@@ -62,7 +71,153 @@ struct TrackPane : TrackFixture {
   }
 };
 
+// The first and last columns of rect holding pixels that stand apart from its
+// commonest colour (a text's ink); -1 when none.
+std::pair<int, int> InkColumns(const QImage& img, QRect rect)
+{
+  rect &= img.rect();
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      ++counts[img.pixel(x, y) & 0xFFFFFF];
+  QRgb background = 0;
+  int most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most) {
+      most = n;
+      background = colour;
+    }
+  int first = -1, last = -1;
+  for (int x = rect.left(); x <= rect.right(); ++x)
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      const QRgb c = img.pixel(x, y);
+      if (std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+              std::abs(qBlue(c) - qBlue(background)) > 96) {
+        if (first < 0)
+          first = x;
+        last = x;
+        break;
+      }
+    }
+  return {first, last};
+}
+
+int CountColour(const QImage& img, const QRect& rect, QRgb colour)
+{
+  int n = 0;
+  for (int x = rect.left(); x <= rect.right(); ++x)
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
+}
+
 }  // namespace
+
+// A track without a style of its own is listed as the maps draw it (solid
+// red, 3 wide), and the first edit of one property keeps the other as shown:
+// in the style record and in what the web map page is given.
+TEST_F(TrackPane, TrackWithoutStyleIsListedAsTheMapsDrawItAndAnEditKeepsTheOtherProperty)
+{
+  const struct {
+    int column;
+    QVariant value;
+    QRgb colour;
+    int width;
+    const char* pageColour;
+  } cases[] = {{CTrackObjGridListWnd::ColWidth, QStringLiteral("5"), qRgb(255, 0, 0), 5, "#ff0000"},
+               {CTrackObjGridListWnd::ColColor, QColor(0, 0, 255), qRgb(0, 0, 255), 3, "#0000ff"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    qelLine_C* line = Track(u"Plain", 3);
+    ASSERT_EQ(line->GetStyle(), nullptr);
+    kyWStr_C pageColour;
+    int32_t pageWidth = -1;
+    qelLineStyleColor(line, &pageColour, &pageWidth);
+    // The web map page draws a line without colour or width in that look.
+    EXPECT_EQ(A(pageColour.GetBuffer()), "null");
+    CTrackListDlg* p = Open();
+    p->resize(400, 500);
+    p->show();
+    uitest::Pump();
+    CTrackObjGridListWnd* grid = p->GetGrid();
+    const int row = grid->GetRowCount() - 1;
+    ASSERT_EQ(grid->GetRowTrack(row), line);
+    EXPECT_EQ(grid->GetModel()->item(row, CTrackObjGridListWnd::ColWidth)->text().toStdString(), "3");
+    auto swatch = [&] {
+      // Off the selection, which tints a selected row's swatch.
+      grid->clearSelection();
+      grid->setCurrentIndex(QModelIndex());
+      uitest::Pump();
+      const QImage shot = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      return CountColour(shot, grid->visualRect(grid->GetModel()->index(row, CTrackObjGridListWnd::ColColor)),
+                         qRgb(255, 0, 0));
+    };
+    EXPECT_GE(swatch(), 20) << "the colour cell shows no red";
+
+    grid->OnCellInputComplete(row, c.column, c.value);
+    ASSERT_NE(line->GetStyle(), nullptr);
+    uint8_t r, g, b, a;
+    line->GetStyle()->GetFColorRGBA(&r, &g, &b, &a);
+    EXPECT_EQ(qRgb(r, g, b), c.colour);
+    EXPECT_EQ(line->GetStyle()->GetWidth(), c.width);
+    qelLineStyleColor(line, &pageColour, &pageWidth);
+    EXPECT_EQ(A(pageColour.GetBuffer()), c.pageColour);
+    EXPECT_EQ(pageWidth, c.width);
+    // Filled again from the record, the row shows the same.
+    grid->Fill();
+    uitest::Pump();
+    EXPECT_EQ(grid->GetModel()->item(row, CTrackObjGridListWnd::ColWidth)->text().toStdString(),
+              std::to_string(c.width));
+    EXPECT_EQ(swatch() >= 20, c.colour == qRgb(255, 0, 0));
+    pane.reset();
+  }
+}
+
+// In the program's skin at the right-hand pane's width, with the row selected
+// (its column titles then bold), the import's default track name shows whole
+// beside its rename button and no column title is cut.
+TEST_F(TrackPane, DefaultTrackNameAndColumnTitlesShowWhole)
+{
+  QFile skin(QString::fromStdString(plat::DataDir() + "/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct Unskin {
+    ~Unskin() { qApp->setStyleSheet(QString()); }
+  } unskin;
+  const QString name = QStringLiteral("Track2009/03/05_06:25");
+  qelLine_C* line = Track(reinterpret_cast<const char16_t*>(name.utf16()), 3);
+  CTrackListDlg* p = Open();
+  p->resize(400, 500);
+  p->show();
+  p->SelectTrack(line);
+  uitest::Pump();
+  CTrackObjGridListWnd* grid = p->GetGrid();
+  const QModelIndex cell = grid->GetModel()->index(0, CTrackObjGridListWnd::ColName);
+  QWidget* button = grid->indexWidget(cell)->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  const QImage rows = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int buttonLeft = button->mapTo(grid->viewport(), QPoint(0, 0)).x();
+  QRect text = grid->visualRect(cell);
+  text.setRight(buttonLeft - 1);
+  const auto [left, right] = InkColumns(rows, text.adjusted(1, 1, -1, -1));
+  ASSERT_GE(left, 0) << "no name drawn";
+  EXPECT_LT(right, buttonLeft - 1) << "the name runs under the button";
+  EXPECT_GE(right - left + 1, grid->fontMetrics().horizontalAdvance(name) - 3) << "the name is cut";
+
+  QHeaderView* header = grid->horizontalHeader();
+  QFont bold = header->font();
+  bold.setBold(true);
+  const QImage titles = header->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int c = 0; c < 3; ++c) {
+    const QString title = grid->GetModel()->headerData(c, Qt::Horizontal).toString();
+    // Inside the section's border line. A whole text's ink is as wide as its
+    // advance but for the glyphs' side bearings.
+    const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c) - 1, titles.height() - 1);
+    const auto [from, to] = InkColumns(titles, section);
+    ASSERT_GE(from, 0) << title.toStdString();
+    EXPECT_GE(to - from + 1, QFontMetrics(bold).horizontalAdvance(title) - 3) << title.toStdString() << " is cut";
+  }
+}
 
 TEST_F(TrackPane, GridShowsAndStoresEdits)
 {
@@ -72,8 +227,7 @@ TEST_F(TrackPane, GridShowsAndStoresEdits)
   ASSERT_EQ(grid->GetRowCount(), 1);
   EXPECT_EQ(A(line->GetName()), "Two Lines here");  // cleaned in the project too
   EXPECT_EQ(grid->GetModel()->item(0, 0)->text().toStdString(), "Two Lines here");
-  // No style of its own: black, width 1; the first edit gives it one.
-  EXPECT_EQ(grid->GetModel()->item(0, 2)->text().toStdString(), "1");
+  // No style of its own; the first edit gives it one.
   EXPECT_EQ(line->GetStyle(), nullptr);
   events.clear();
   grid->OnCellInputComplete(0, CTrackObjGridListWnd::ColWidth, QStringLiteral("8"));
