@@ -163,6 +163,40 @@ TEST_F(ProjectShell, NewProjectSavesTheOpenProjectToItsOwnArchiveFirst)
   }
 }
 
+// A replayed open of another archive asks about the open project's changes
+// first; Cancel keeps the project open with them, as from the menu: the
+// export that follows writes them.
+TEST_F(ProjectShell, CancelAtAReplayedOpenKeepsTheProjectAndItsChanges)
+{
+  const std::string trip = dir_.file("Trip.obm");
+  const std::string other = dir_.file("Other.obm");
+  const std::string exported = dir_.file("Kept.obm");
+  const std::string play = dir_.file("play.cmd");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(trip, "Trip", 2));
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(other, "Other", 1));
+  const Held before = ReadArchive(trip, dir_.file("ws"));
+  ASSERT_EQ(before.tracks.size(), 2u);
+
+  const std::string script =
+      "removeObject( { \"objectAry\" :  [  { \"objectId\" : " + std::to_string(before.tracks[0]) +
+      " , \"objectType\" : \"track\" }  ]  } );\r\r\n"
+      "openProject( { \"projectFileName\" : \"" + other + "\" } );\r\r\n"
+      "exportProject( { \"exportFileName\" : \"" + exported + "\" , \"projectName\" : \"Trip\" } );\r\r\n"
+      "exitProg();\r\r\n";
+  testenv::WriteBytes(play, Utf16(script));
+  testenv::WriteText(answers_, "cancel\n");
+  ASSERT_EQ(Run({trip, "-play:" + play}), 0);
+
+  // Asked once: the export saved the project under its new name.
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Trip?\n");
+  const Held after = ReadArchive(exported, dir_.file("ws"));
+  EXPECT_EQ(after.pois, std::vector<std::string>{"Pin"});
+  EXPECT_EQ(after.tracks, std::vector<int32_t>{before.tracks[1]});
+  // Trip's own archive is as it was.
+  EXPECT_EQ(ReadArchive(trip, dir_.file("ws")).tracks, before.tracks);
+}
+
 // The archive at `from` with its database changed by the SQL, as a user's
 // SQLite tool would change it, written to `to`.
 void RewriteDatabase(const std::string& from, const std::string& to, const std::string& sql,
