@@ -79,6 +79,15 @@ kyWStr_C RefusalText(const prjOpenRefusal_S& why)
       FillName(text, object.GetBuffer());
       break;
     }
+    case prjOpenRefusal_S::kMissingRow: {
+      kyWStr_C row;
+      row.Format(u"%d", why.row);
+      text = LoadResText(IDS_ERR_DB_ROW_MISSING);
+      text.Replace(u"%d", row.GetBuffer());
+      FillName(text, why.object.GetBuffer());
+      break;
+    }
+    case prjOpenRefusal_S::kUnreadable: text = LoadResText(IDS_ERR_DB_UNREADABLE); break;
     case prjOpenRefusal_S::kNone: break;
   }
   return text;
@@ -96,6 +105,12 @@ void ShowOpenError(int code, const kyWChar* name)
     text.Append(u"\n");
     text.Append(why.GetBuffer());
   }
+  // Support reads why from the trace too, the message on one line.
+  kyWStr_C trace(u">>");
+  trace.Append(text.GetBuffer());
+  trace.Replace(u"\n", u" ");
+  trace.Append(u"\n");
+  WriteDebugLog(trace.GetBuffer());
   AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 

@@ -186,6 +186,12 @@ CmdResult_S prjCmdObj_C::OpenProject(const kyWChar* archive)
   LogTextCall(u"openProject", {{u"projectFileName", archive}});
   bool ok = false;
   if (CmyPOIDoc* doc = Doc()) {
+    // The open project is given up only when the user lets it go, whether
+    // the command comes from the menu or from a played file: Cancel keeps
+    // it open with its changes. (The menu asked already and cleared the flag.)
+    if (!doc->SaveModified())
+      return cmdResult(false);
+    doc->SetModifiedFlag(false);
     const kyWStr_C name = doc->ImportProjectArchive(archive, false);
     ok = doc->OpenProject(name.GetBuffer(), archive);
   }

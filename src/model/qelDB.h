@@ -6,9 +6,10 @@
 // existing one against the table list, upgrading files of versions 9 to 13
 // first, then loads every table whole. An existing file whose schema holds
 // anything the schema does not make (a trigger, a view, another table or
-// index, or a table not defined by the program's own text) is refused before
-// anything is written to it; a file in WAL mode is then taken out of it, its
-// committed rows kept, so that a commit always lands in the file itself.
+// index, or a table that SQLite reads as other than the program's own) is
+// refused before anything is written to it; a file in WAL mode is then taken
+// out of it, its committed rows kept, so that a commit always lands in the
+// file itself.
 // From then on every statement runs inside the store transaction, committed
 // by Save and Close. An open that fails rolls back, so a refused or
 // half-upgraded file stays as it was.
@@ -51,10 +52,14 @@ struct qelSqlParam_S {
 // ("table", "index", "trigger", "view"). definition: the object is one of
 // the program's tables under a definition of the file's own (a constraint, a
 // default, a type). An empty name: refused for no object (unreadable, WAL).
+// missingRow: the file's objects are all the program's own, but the table
+// of that name lacks the row of this id, which its summary count and the
+// ids of its other rows say it holds (a row deleted by another program).
 struct qelDBRefusal_S {
   bool definition = false;
   std::u16string type;
   std::u16string name;
+  int32_t missingRow = 0;
 };
 
 class qelDB_C {
@@ -92,6 +97,10 @@ public:
   // read-only; false when it cannot be read or is in WAL mode (it is then
   // not opened, so no side file is made).
   static bool HoldsOnlyOwnObjects(const kyWChar* path, qelDBRefusal_S* why = nullptr);
+  // After the store refused to open the file at the path: what in it the
+  // refusal can name (an object of its own, or a missing row), read-only.
+  // False when the file tells nothing more.
+  static bool FindRefusal(const kyWChar* path, qelDBRefusal_S* why);
 
   bool CheckTableList(const qelTableDesc_S* list);
   bool InitTables(const qelTableDesc_S* list);

@@ -327,10 +327,15 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
     m_poiProj = nullptr;
     // The user is told what in the database kept it from opening.
     qelDBRefusal_S why;
-    if (!qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer(), &why) && !why.name.empty()) {
-      m_refusal.kind = why.definition ? prjOpenRefusal_S::kOwnDefinition : prjOpenRefusal_S::kOwnObject;
+    if (qelDB_C::FindRefusal(db.GetBuffer(), &why)) {
+      m_refusal.kind = why.missingRow  ? prjOpenRefusal_S::kMissingRow
+                       : why.definition ? prjOpenRefusal_S::kOwnDefinition
+                                        : prjOpenRefusal_S::kOwnObject;
       m_refusal.type = why.type.c_str();
       m_refusal.object = why.name.c_str();
+      m_refusal.row = why.missingRow;
+    } else {
+      m_refusal.kind = prjOpenRefusal_S::kUnreadable;
     }
     return fail(true);
   }

@@ -72,10 +72,13 @@ struct prjOpenRefusal_S {
     kDiskFull,       // the archive unpacks to more than the disk has free
     kOwnDefinition,  // object: one of the program's tables, defined otherwise
     kOwnObject,      // object: what the database holds that the program never makes
+    kMissingRow,     // object: one of the program's tables, which lacks the row of id row
+    kUnreadable,     // the database refused to open for nothing the manager can name
   };
   Kind kind = kNone;
   kyWStr_C type;    // as SQLite names it: "table", "index", "trigger", "view"
   kyWStr_C object;  // its name
+  int32_t row = 0;
 };
 
 class CProjectMgr : private RasterMapHost_I {

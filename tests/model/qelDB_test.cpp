@@ -150,6 +150,71 @@ std::string Redefine(const std::string& table, const std::string& from, const st
          "') WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;";
 }
 
+// The columns of a table as a new file holds them: name and declared type.
+std::vector<std::pair<std::string, std::string>> KindColumns(int kind) {
+  std::vector<std::pair<std::string, std::string>> cols = {{"fID", "INT"}, {"fZero", "INT"}};
+  const std::string& all = kKindColumns.at(kind);
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find(", ", at);
+    if (end == std::string::npos) end = all.size();
+    const std::string def = all.substr(at, end - at);
+    cols.emplace_back(def.substr(0, def.find(' ')), def.substr(def.find(' ') + 1));
+    at = end + 2;
+  }
+  return cols;
+}
+
+// What a table tool's "modify table" runs: the table written out from the
+// tool's own model under a scratch name (each column quoted on a line of its
+// own, a tab before its type, the key as a table constraint), the rows
+// copied, the table dropped and the copy renamed into place. cols: name and
+// the rest of each column's line; copied: the columns copied ("*": all).
+// constraint: a table constraint's line before the key's.
+std::string ToolModify(const std::string& table, const std::vector<std::pair<std::string, std::string>>& cols,
+                       const std::string& key, const std::string& copied = "*", const std::string& tail = "",
+                       const std::string& constraint = "") {
+  const std::string temp = "sqlb_temp_table_1";
+  std::string sql = "CREATE TABLE \"" + temp + "\" (\n";
+  for (size_t i = 0; i < cols.size(); ++i)
+    sql += "\t\"" + cols[i].first + "\"\t" + cols[i].second + (i + 1 < cols.size() || !key.empty() ? ",\n" : "\n");
+  if (!constraint.empty()) sql += "\t" + constraint + (key.empty() ? "\n" : ",\n");
+  if (!key.empty()) sql += "\tPRIMARY KEY(\"" + key + "\")\n";
+  sql += ")" + tail + ";";
+  const std::string into = copied == "*" ? temp : temp + " (" + copied + ")";
+  return "PRAGMA foreign_keys = 0; BEGIN; " + sql + " INSERT INTO " + into + " SELECT " + copied + " FROM \"" +
+         table + "\"; DROP TABLE \"" + table + "\"; ALTER TABLE \"" + temp + "\" RENAME TO \"" + table +
+         "\"; COMMIT; PRAGMA foreign_keys = 1;";
+}
+
+// The tool's "modify table" of POI with one column's line changed.
+std::string ToolModifyPOI(const std::string& column, const std::string& line, const std::string& tail = "") {
+  auto cols = KindColumns(7);
+  for (auto& c : cols)
+    if (c.first == column) c.second = line;
+  return ToolModify("POI", cols, "fID", "*", tail);
+}
+
+// The same, from what SQLite says the file's table is: the tool's model
+// of it, defaults included.
+bool ToolModifyAsIs(RawDb& raw, const std::string& table) {
+  std::vector<std::pair<std::string, std::string>> cols;
+  std::string key;
+  for (const std::string& row : raw.Rows("SELECT name || '|' || type || '|' || ifnull(dflt_value, '') || '|' || pk "
+                                         "FROM pragma_table_info('" + table + "')")) {
+    std::vector<std::string> f;
+    for (size_t at = 0;;) {
+      const size_t bar = row.find('|', at);
+      f.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+    if (f.size() != 4) return false;
+    cols.emplace_back(f[0], f[1] + (f[2].empty() ? "" : " DEFAULT " + f[2]));
+    if (f[3] != "0") key = f[0];
+  }
+  return !cols.empty() && raw.Exec(ToolModify(table, cols, key));
+}
+
 // A file is outside input: anything in its schema that the program does not
 // make (code that would run on our writes, a view that takes none, objects
 // that would travel on, a table definition other than the program's own
@@ -212,6 +277,44 @@ TEST(qelDB, FilesWithObjectsOfTheirOwnAreRefusedUntouched) {
        false},
       {"name of another table", Redefine("NTag", "CREATE TABLE NTag (", "CREATE TABLE \"FTag\" ("), false, false},
       {"summary type changed", Redefine("OB_QELLib", "fTypeName VARCHAR(128)", "fTypeName BLOB"), false, false},
+      // What a table tool writes when the user changes more than the
+      // layout: each still refused.
+      {"tool: CHECK", ToolModifyPOI("fAltitude", "DOUBLE CHECK (\"fAltitude\" < 1)"), false, false},
+      {"tool: table CHECK", ToolModify("POI", KindColumns(7), "fID", "*", "", "CHECK (\"fRealLati\" < 48.15)"), false,
+       false},
+      {"tool: DEFAULT other than an upgrade's", ToolModifyPOI("fAltitude", "DOUBLE DEFAULT 5"), false, false},
+      {"tool: DEFAULT on a column no upgrade adds", ToolModifyPOI("fTypeID", "INT DEFAULT 0"), false, false},
+      {"tool: generated column",
+       ToolModify("POI", [] { auto c = KindColumns(7); c.emplace_back("fUpper", "TEXT GENERATED ALWAYS AS (upper(fName))"); return c; }(),
+                  "fID", "fID, fZero, fName, fTypeID, fMapID, fLongitude, fLatitude, fRealLong, fRealLati, fAltitude"),
+       false, false},
+      {"tool: column added",
+       ToolModify("POI", [] { auto c = KindColumns(7); c.emplace_back("fExtra", "INT"); return c; }(), "fID",
+                  "fID, fZero, fName, fTypeID, fMapID, fLongitude, fLatitude, fRealLong, fRealLati, fAltitude"),
+       false, false},
+      // Its objects are the program's own (an older file has fewer columns):
+      // refused once they are read.
+      {"tool: column dropped",
+       ToolModify("POI", [] { auto c = KindColumns(7); c.pop_back(); return c; }(), "fID",
+                  "fID, fZero, fName, fTypeID, fMapID, fLongitude, fLatitude, fRealLong, fRealLati"),
+       false, true},
+      {"tool: column renamed",
+       ToolModify("POI", [] { auto c = KindColumns(7); c[2].first = "fTitle"; return c; }(), "fID"), false, false},
+      {"tool: WITHOUT ROWID", ToolModify("POI", KindColumns(7), "fID", "*", " WITHOUT ROWID"), false, false},
+      {"tool: COLLATE", ToolModifyPOI("fName", "VARCHAR(128) COLLATE NOCASE"), false, false},
+      {"tool: NOT NULL", ToolModifyPOI("fName", "VARCHAR(128) NOT NULL"), false, false},
+      {"tool: UNIQUE", ToolModifyPOI("fName", "VARCHAR(128) UNIQUE"), false, false},
+      {"tool: foreign key", ToolModifyPOI("fTypeID", "INT REFERENCES \"TypeD\"(\"fID\")"), false, false},
+      {"tool: key on another column", ToolModify("POI", KindColumns(7), "fName"), false, false},
+      {"tool: key descending", ToolModify("POI", [] { auto c = KindColumns(7); c[0].second = "INT PRIMARY KEY DESC"; return c; }(), ""),
+       false, false},
+      {"tool: key with a conflict clause",
+       ToolModify("POI", KindColumns(7), "fID", "*", "", "").replace(
+           ToolModify("POI", KindColumns(7), "fID", "*", "", "").find("(\"fID\")"), 7, "(\"fID\") ON CONFLICT REPLACE"),
+       false, false},
+      {"tool: key as the rowid", ToolModifyPOI("fID", "INTEGER"), false, false},
+      {"tool: type changed", ToolModifyPOI("fRealLati", "REAL"), false, false},
+      {"tool: comment", ToolModifyPOI("fName", "VARCHAR(128) /* note */"), false, false},
       // Impostors under SQLite's own names.
       {"virtual table named sqlite_stat1",
        "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'sqlite_stat1', 'sqlite_stat1', 0, "
@@ -274,7 +377,7 @@ TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
   struct Case {
     const char* what;
     int version;        // 0: a file the store makes (UTF-16), else one made elsewhere (UTF-8)
-    const char* after;  // run once the file is made
+    std::string after;  // run once the file is made
   } cases[] = {
       {"version 9", 9, ""},
       {"version 10", 10, ""},
@@ -292,6 +395,14 @@ TEST(qelDB, LegitimateFilesOpenEditAndReopen) {
       {"name quoted with backticks", 0, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
                                         "replace(sql, 'CREATE TABLE NTag (', 'CREATE TABLE `NTag`\n  (') WHERE "
                                         "name = 'NTag'; PRAGMA writable_schema = OFF;"},
+      // A table tool's "modify table" with the key on its column, the
+      // name and types in other quotes and cases.
+      {"tool: key on its column", 0,
+       ToolModify("POI", [] { auto c = KindColumns(7); c[0].second = "INT PRIMARY KEY"; return c; }(), "")},
+      {"tool: other quotes and cases", 0,
+       "CREATE TABLE [t] ( `fID` int  PRIMARY   KEY, [fZero] Int, \"fName\"\r\nvarchar(128) , fTypeID INT, fMapID "
+       "INT, fLongitude double, fLatitude DOUBLE, fRealLong DOUBLE, fRealLati DOUBLE, fAltitude DOUBLE); INSERT "
+       "INTO t SELECT * FROM POI; DROP TABLE POI; ALTER TABLE t RENAME TO poi;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,13 +457,22 @@ TEST(qelDB, TablesRenamedOrRebuiltByAUsersToolOpenEditAndReopen) {
                     table + "; DROP TABLE " + table + "; ALTER TABLE sqlb_temp_table_1 RENAME TO " + table +
                     "; COMMIT; PRAGMA foreign_keys = 1;");
   };
-  enum Tool { kRename, kLegacyRename, kRebuild };
+  // kModifyAll: the tool's "modify table" of every table, the summary
+  // included, written from its own model; kOpenThenModifyAll: the same once
+  // the program has opened (and upgraded) the file, its added columns with
+  // their defaults.
+  enum Tool { kRename, kLegacyRename, kRebuild, kModifyAll, kOpenThenModifyAll };
   for (int version : {0, 9, 10, 11, 12, 13, 14}) {
-    for (Tool tool : {kRename, kLegacyRename, kRebuild}) {
+    for (Tool tool : {kRename, kLegacyRename, kRebuild, kModifyAll, kOpenThenModifyAll}) {
       SCOPED_TRACE("version " + std::to_string(version) + ", tool " + std::to_string(tool));
       mt::OpenStore s;
       if (version) {
         mt::MakeOldFile(s.path, version, version);
+        if (tool == kOpenThenModifyAll) {
+          ASSERT_TRUE(s.Open());
+          EXPECT_TRUE(s.store->Save());
+          s.store->Close();
+        }
       } else {
         ASSERT_TRUE(s.Open());
         ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"old", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
@@ -372,6 +492,15 @@ TEST(qelDB, TablesRenamedOrRebuiltByAUsersToolOpenEditAndReopen) {
             ASSERT_TRUE(rebuild(raw, "WP"));
             ASSERT_TRUE(rebuild(raw, "POI"));
             break;
+          case kModifyAll:
+          case kOpenThenModifyAll: {
+            const std::vector<std::string> tables = raw.Rows("SELECT name FROM sqlite_master WHERE type = 'table'");
+            ASSERT_GE(tables.size(), 13u);
+            for (const std::string& t : tables) ASSERT_TRUE(ToolModifyAsIs(raw, t)) << t;
+            EXPECT_EQ(raw.Text("SELECT substr(sql, 1, 45) FROM sqlite_master WHERE name = 'WP'"),
+                      "CREATE TABLE \"WP\" (\n\t\"fID\"\tINT,\n\t\"fZero\"\tINT,");
+            break;
+          }
         }
         EXPECT_EQ(raw.Text("SELECT substr(sql, 1, 19) FROM sqlite_master WHERE name = 'WP'"),
                   "CREATE TABLE \"WP\" (");
@@ -402,20 +531,30 @@ TEST(qelDB, TablesRenamedOrRebuiltByAUsersToolOpenEditAndReopen) {
 
 // A refused file names what it holds of its own: one of the program's
 // tables under a definition of its own apart from an object the program
-// never makes.
+// never makes; or, when all it holds is the program's own, the row that a
+// table lacks (deleted by another program), which the open refuses too.
 TEST(qelDB, ARefusalNamesTheObjectAndWhy) {
   struct Case {
     std::string sql;
     bool definition;
     const char* type;
     const char* name;
+    int32_t missingRow;
   } cases[] = {
       {Redefine("POI", "fRealLati DOUBLE", "fRealLati DOUBLE CHECK (fRealLati < 48.15)") +
            "ALTER TABLE POI RENAME TO p; ALTER TABLE p RENAME TO POI",
-       true, "table", "POI"},
-      {"CREATE TRIGGER t1 AFTER UPDATE ON WP BEGIN DELETE FROM POI; END", false, "trigger", "t1"},
-      {"CREATE VIEW v1 AS SELECT fName FROM POI", false, "view", "v1"},
-      {"CREATE TABLE notes (t TEXT)", false, "table", "notes"},
+       true, "table", "POI", 0},
+      {ToolModifyPOI("fAltitude", "DOUBLE CHECK (\"fAltitude\" < 1)"), true, "table", "POI", 0},
+      {"CREATE TRIGGER t1 AFTER UPDATE ON WP BEGIN DELETE FROM POI; END", false, "trigger", "t1", 0},
+      {"CREATE VIEW v1 AS SELECT fName FROM POI", false, "view", "v1", 0},
+      {"CREATE TABLE notes (t TEXT)", false, "table", "notes", 0},
+      // A row between others, and the last one.
+      {"INSERT INTO VSTag VALUES (1, 0, 22, 1, 3, 1), (3, 0, 22, 1, 3, 2); "
+       "UPDATE OB_QELLib SET fObjNo = 3 WHERE fTypeName = 'VSTag'",
+       false, "table", "VSTag", 2},
+      {"INSERT INTO VP VALUES (1, 0, 'a', 0, 1, 1, 1, 2, 1), (2, 0, 'b', 0, 1, 1, 2, 0, 2); "
+       "UPDATE OB_QELLib SET fObjNo = 3 WHERE fTypeName = 'VP'",
+       false, "table", "VP", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -426,12 +565,25 @@ TEST(qelDB, ARefusalNamesTheObjectAndWhy) {
       RawDb raw(s.path);
       ASSERT_TRUE(raw.Exec(c.sql));
     }
+    EXPECT_FALSE(s.Open());
+    s.store->Close();
     qelDBRefusal_S why;
-    EXPECT_FALSE(qelDB_C::HoldsOnlyOwnObjects(s.wpath.c_str(), &why));
+    EXPECT_TRUE(qelDB_C::FindRefusal(s.wpath.c_str(), &why));
     EXPECT_EQ(why.definition, c.definition);
     EXPECT_EQ(kyWcsToUtf8(why.type.c_str()), c.type);
     EXPECT_EQ(kyWcsToUtf8(why.name.c_str()), c.name);
+    EXPECT_EQ(why.missingRow, c.missingRow);
   }
+  // A file the open refuses for what it cannot name gives no reason here.
+  mt::OpenStore s;
+  ASSERT_TRUE(s.Open());
+  s.store->Close();
+  {
+    RawDb raw(s.path);
+    ASSERT_TRUE(raw.Exec("UPDATE OB_QELLib SET fDBType = 15 WHERE fUserType = 0"));
+  }
+  qelDBRefusal_S why;
+  EXPECT_FALSE(qelDB_C::FindRefusal(s.wpath.c_str(), &why));
 }
 
 TEST(qelDB, NoPathNoDatabase) {

@@ -747,7 +747,8 @@ TEST(prjArchive, ArchivesWithObjectsOfTheirOwnOrPointsOfNoLineDoNotOpen)
        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'fAltitude DOUBLE', 'fAltitude "
        "DOUBLE CHECK (fAltitude < 1)') WHERE name = 'WP'; PRAGMA writable_schema = OFF;",
        prjOpenRefusal_S::kOwnDefinition, "WP"},
-      {"Orphan", "UPDATE WP SET fParentID=-1 WHERE fID=" + pointId + ";", prjOpenRefusal_S::kNone, nullptr},
+      // Nothing to name: the database is said to be unreadable.
+      {"Orphan", "UPDATE WP SET fParentID=-1 WHERE fID=" + pointId + ";", prjOpenRefusal_S::kUnreadable, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -205,8 +205,85 @@ TEST_F(ProjectShell, MediaAddedToAnOpenProjectIsSavedAtExit)
   EXPECT_EQ(names, std::vector<std::string>{"tone.wav"});
 }
 
+// A replayed open of another archive asks about the open project's changes
+// first; Cancel keeps the project open with them, as from the menu: the
+// export that follows writes them.
+TEST_F(ProjectShell, CancelAtAReplayedOpenKeepsTheProjectAndItsChanges)
+{
+  const std::string trip = dir_.file("Trip.obm");
+  const std::string other = dir_.file("Other.obm");
+  const std::string exported = dir_.file("Kept.obm");
+  const std::string play = dir_.file("play.cmd");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(trip, "Trip", 2));
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(other, "Other", 1));
+  const Held before = ReadArchive(trip, dir_.file("ws"));
+  ASSERT_EQ(before.tracks.size(), 2u);
+
+  const std::string script =
+      "removeObject( { \"objectAry\" :  [  { \"objectId\" : " + std::to_string(before.tracks[0]) +
+      " , \"objectType\" : \"track\" }  ]  } );\r\r\n"
+      "openProject( { \"projectFileName\" : \"" + other + "\" } );\r\r\n"
+      "exportProject( { \"exportFileName\" : \"" + exported + "\" , \"projectName\" : \"Trip\" } );\r\r\n"
+      "exitProg();\r\r\n";
+  testenv::WriteBytes(play, Utf16(script));
+  testenv::WriteText(answers_, "cancel\n");
+  ASSERT_EQ(Run({trip, "-play:" + play}), 0);
+
+  // Asked once: the export saved the project under its new name.
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Trip?\n");
+  const Held after = ReadArchive(exported, dir_.file("ws"));
+  EXPECT_EQ(after.pois, std::vector<std::string>{"Pin"});
+  EXPECT_EQ(after.tracks, std::vector<int32_t>{before.tracks[1]});
+  // Trip's own archive is as it was.
+  EXPECT_EQ(ReadArchive(trip, dir_.file("ws")).tracks, before.tracks);
+}
+
+// What a table tool's "modify table" of every table runs: each table
+// written out from the tool's own model of it under a scratch name (each
+// column quoted on a line of its own, a tab before its type, the key as a
+// table constraint), the rows copied, the table dropped and the copy renamed
+// into place.
+std::string ToolModifyEveryTable(sqlite3* db)
+{
+  auto rows = [db](const std::string& sql) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      return out;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  };
+  std::string sql = "PRAGMA foreign_keys = 0; BEGIN; ";
+  int n = 0;
+  for (const auto& table : rows("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    const std::string& t = table[0];
+    const std::string temp = "sqlb_temp_table_" + std::to_string(++n);
+    std::string def, key;
+    for (const auto& c : rows("SELECT name, type, dflt_value, pk FROM pragma_table_info('" + t + "')")) {
+      def += (def.empty() ? "\t\"" : ",\n\t\"") + c[0] + "\"\t" + c[1] + (c[2].empty() ? "" : " DEFAULT " + c[2]);
+      if (c[3] != "0")
+        key = c[0];
+    }
+    if (!key.empty())
+      def += ",\n\tPRIMARY KEY(\"" + key + "\")";
+    sql += "CREATE TABLE \"" + temp + "\" (\n" + def + "\n); INSERT INTO \"" + temp + "\" SELECT * FROM \"" + t +
+           "\"; DROP TABLE \"" + t + "\"; ALTER TABLE \"" + temp + "\" RENAME TO \"" + t + "\"; ";
+  }
+  return sql + "COMMIT; PRAGMA foreign_keys = 1;";
+}
+
 // The archive at `from` with its database changed by the SQL, as a user's
-// SQLite tool would change it, written to `to`.
+// SQLite tool would change it, written to `to`. An empty SQL: the tool's
+// "modify table" of every table.
 void RewriteDatabase(const std::string& from, const std::string& to, const std::string& sql,
                      const std::string& scratch)
 {
@@ -223,7 +300,8 @@ void RewriteDatabase(const std::string& from, const std::string& to, const std::
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((scratch + "/obuser.poi").c_str(), &db), SQLITE_OK);
   char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string run = sql.empty() ? ToolModifyEveryTable(db) : sql;
+  const int rc = sqlite3_exec(db, run.c_str(), nullptr, nullptr, &error);
   EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
@@ -240,9 +318,10 @@ void RewriteDatabase(const std::string& from, const std::string& to, const std::
 }
 
 // An archive whose tables a user's SQLite tool renamed and renamed back, or
-// rebuilt unchanged, opens in the program; one whose database holds what
-// the program never makes is refused with one message that says which table
-// or object and why. No failed open leaves anything in the workspace.
+// rebuilt unchanged (in its own text, every table), opens in the program;
+// one whose database holds what the program never makes, or lacks a row, is
+// refused with one message that says which table, object or row and why, and
+// the trace says it too. No failed open leaves anything in the workspace.
 TEST_F(ProjectShell, ArchivesAUsersSQLiteToolTouchedOpenAndARefusalSaysWhyOnce)
 {
   const std::string base = dir_.file("Base.obm");
@@ -271,6 +350,14 @@ TEST_F(ProjectShell, ArchivesAUsersSQLiteToolTouchedOpenAndARefusalSaysWhyOnce)
        "type)."},
       {"Trigger", "CREATE TRIGGER t1 AFTER UPDATE ON WP BEGIN DELETE FROM POI; END;",
        "\\nIts database holds an object this program does not make: trigger t1."},
+      {"ModifiedEveryTable", "", ""},
+      // A track point's row deleted: the track's ids name it.
+      {"RowDeleted", "DELETE FROM WP WHERE fID = 2;",
+       "\\nIts database lacks row 2 of the table WP, which other records of the project may refer to (a row "
+       "deleted by another program)."},
+      {"NewerVersion", "UPDATE OB_QELLib SET fDBType = 15 WHERE fUserType = 0;",
+       "\\nIts database is damaged, made by a newer version or changed by another program in a way this program "
+       "cannot read."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,6 +369,12 @@ TEST_F(ProjectShell, ArchivesAUsersSQLiteToolTouchedOpenAndARefusalSaysWhyOnce)
     EXPECT_EQ(Run({archive, "-play:" + play}), opens ? 0 : 1);
     EXPECT_EQ(Shown(), opens ? "" : "message\t10\tFailed to open project - " + std::string(c.name) + "." + c.shown + "\n");
     EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+    // The trace says why as well.
+    if (!opens) {
+      std::string line = "Failed to open project - " + std::string(c.name) + "." + c.shown;
+      line.replace(line.find("\\n"), 2, " ");
+      EXPECT_NE(Trace().find(">>" + line + "\r\n"), std::string::npos) << Trace();
+    }
     if (opens) {
       const Held held = ReadArchive(archive, dir_.file("ws"));
       EXPECT_EQ(held.pois, std::vector<std::string>{"Pin"});
