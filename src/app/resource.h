@@ -35,6 +35,7 @@
 #define IDS_ERR_NO_DISK_SPACE 23390
 #define IDS_ERR_DB_OWN_DEFINITION 23391
 #define IDS_ERR_DB_OWN_OBJECT 23392
+#define IDS_ERR_DISK_FULL 23395
 
 // Document and project commands.
 #define IDS_GLOBAL_MAP 76

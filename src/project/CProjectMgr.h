@@ -69,7 +69,7 @@ enum PrjErr : int {
 struct prjOpenRefusal_S {
   enum Kind {
     kNone,
-    kDiskFull,       // the archive unpacks to more than the disk has free
+    kDiskFull,       // the disk has no room for what the archive unpacks to
     kOwnDefinition,  // object: one of the program's tables, defined otherwise
     kOwnObject,      // object: what the database holds that the program never makes
   };
@@ -164,6 +164,9 @@ public:
   // could not be deleted afterwards.
   int ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
   int ExportActiveProjectArchive(const kyWChar* archivePath);
+  // Whether the last export failed for want of room on a disk (the
+  // workspace's, for the scratch copy, or the archive's).
+  bool ExportLackedRoom() const { return m_exportLackedRoom; }
   // Adds a folder's content below prefix (level 1 skips an old "image"
   // folder and the lock file); false when an entry could not be added.
   static bool i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, const kyWChar* prefix, int level);
@@ -225,6 +228,7 @@ private:
   void DeleteMap(qelMap_C* map, bool deleteObjects) override;
 
   void i_Trace(const kyWChar* step);
+  int i_ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
   bool i_MakeProjectDirs(const kyWChar* folder);
   void i_UpgradeImageFolder(const kyWChar* name);
   void i_SetActiveFolder(const kyWChar* folder);
@@ -250,6 +254,7 @@ private:
   kyPath_C m_workspaceAsked;
   kyPath_C m_unmadeFolder;
   prjOpenRefusal_S m_refusal;
+  bool m_exportLackedRoom = false;
   // The project the last import unpacked: a folder this process made, which
   // goes again when it does not open.
   kyWStr_C m_imported;
