@@ -164,7 +164,8 @@ int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target, bool*
   // Entries land in the program's own project folders: ours alone.
   if (entry.isFolder) {
     if (plat::Files().CreatePrivateDir(out)) return 0;
-    *writeFailed = true;
+    // A folder entry the archive holds twice is its own doing, not the disk's.
+    *writeFailed = plat::LastError() != EEXIST;
     return 1;
   }
 

@@ -147,6 +147,10 @@ public:
   // Unpacks a ".obm" archive (ZIP, or the older format) into a new project
   // folder and returns the project's name (empty on failure). With askReplace
   // an existing project of the name is replaced only when the user agrees.
+  // An archive whose files (in whole blocks and inodes) and the database's
+  // working room do not fit on the disk, or an entry that cannot be written,
+  // gives code 15 and leaves nothing of the archive (GetOpenRefusal says
+  // when the disk lacked room); an entry that cannot be read is skipped.
   kyWStr_C ImportProjectArchive(const kyWChar* archivePath, int& code, bool askReplace,
                                 prjProgressBar_I* progressBar, prjStatusText_I* statusText,
                                 const kyWChar* name);
