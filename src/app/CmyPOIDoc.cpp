@@ -512,7 +512,16 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   int code = mgr.ExportProjectArchive(projectName, archive);
   if (code != PRJ_OK) {
-    ShowProjectError(code, archive);
+    // A disk without room is said as such: the code's own text names only
+    // the step that failed.
+    kyWStr_C text;
+    if (mgr.ExportLackedRoom() && GetProjectErrorText(code, archive, text)) {
+      text.Append(u"\n");
+      text.Append(LoadResText(IDS_ERR_DISK_FULL).GetBuffer());
+      AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+    } else {
+      ShowProjectError(code, archive);
+    }
     return false;
   }
   const kyWStr_C title = FileTitle(archive);

@@ -5,6 +5,7 @@
 #include "platSaveFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -23,17 +24,52 @@ namespace plat {
 namespace {
 
 thread_local uint32_t t_lastError = 0;
+thread_local uint32_t t_noRoomFailures = 0;
 
 bool FileOpFail(const std::error_code& ec)
 {
-  t_lastError = static_cast<uint32_t>(ec.value());
+  SetLastError(static_cast<uint32_t>(ec.value()));
   return false;
 }
 
 bool FileOpFail(int err)
 {
-  t_lastError = static_cast<uint32_t>(err);
+  SetLastError(static_cast<uint32_t>(err));
   return false;
+}
+
+// Copies the content of the file at from to the descriptor; 0, or the
+// error that stopped it.
+int CopyFileBytes(const std::string& from, int to)
+{
+  const int in = OpenRegularFile(from);
+  if (in < 0)
+    return errno;
+  std::vector<char> buf(256 << 10);
+  int err = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, buf.data(), buf.size());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      if (got < 0)
+        err = errno;
+      break;
+    }
+    for (ssize_t off = 0; off < got && !err;) {
+      const ssize_t put = ::write(to, buf.data() + off, size_t(got - off));
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put <= 0)
+        err = put < 0 ? errno : ENOSPC;
+      else
+        off += put;
+    }
+    if (err)
+      break;
+  }
+  ::close(in);
+  return err;
 }
 
 FileEntry EntryOf(const fs::path& p, const fs::file_status& st, uint64_t size)
@@ -122,6 +158,12 @@ uint32_t LastError()
 void SetLastError(uint32_t code)
 {
   t_lastError = code;
+  if (code == ENOSPC || code == EDQUOT) ++t_noRoomFailures;
+}
+
+uint32_t NoRoomFailures()
+{
+  return t_noRoomFailures;
 }
 
 // ---- LinuxFileOps -----------------------------------------------------------
@@ -187,8 +229,12 @@ bool LinuxFileOps::CopyFile(const std::string& from, const std::string& to)
   int fd = mkstemp(tmpl.data());
   if (fd < 0)
     return FileOpFail(errno);
-  close(fd);
-  fs::copy_file(from, tmpl, fs::copy_options::overwrite_existing, ec);
+  // Copied here rather than by the library, which reports a disk that
+  // filled up as an I/O error: the caller must learn that it was the room.
+  int err = CopyFileBytes(from, fd);
+  if (::close(fd) != 0 && !err)
+    err = errno;
+  ec = err ? std::error_code(err, std::generic_category()) : std::error_code();
   if (!ec)
     fs::permissions(tmpl, src.permissions(), ec);
   if (!ec)
@@ -559,26 +605,37 @@ std::FILE* FopenPrivate(const std::string& path, int extraFlags, const char* mod
 
 namespace {
 
-bool SystemFreeDiskSpace(const std::string& path, uint64_t& bytes)
+bool SystemFreeDiskRoom(const std::string& path, DiskRoom& room)
 {
   struct statvfs fs;
   if (::statvfs(path.c_str(), &fs) != 0) return false;
-  bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+  room.freeBytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+  room.blockSize = fs.f_frsize;
+  // A file system without a fixed number of inodes reports none at all.
+  room.inodesKnown = fs.f_files != 0;
+  room.freeInodes = room.inodesKnown ? uint64_t(fs.f_favail) : 0;
   return true;
 }
 
-std::atomic<FreeDiskSpaceFn> g_freeDiskSpace{SystemFreeDiskSpace};
+std::atomic<FreeDiskRoomFn> g_freeDiskRoom{SystemFreeDiskRoom};
 
 }  // namespace
 
-bool FreeDiskSpace(const std::string& path, uint64_t& bytes)
+bool FreeDiskRoom(const std::string& path, DiskRoom& room)
 {
-  return g_freeDiskSpace.load()(path, bytes);
+  room = DiskRoom();
+  return g_freeDiskRoom.load()(path, room);
 }
 
-FreeDiskSpaceFn SetFreeDiskSpace(FreeDiskSpaceFn fn)
+FreeDiskRoomFn SetFreeDiskRoom(FreeDiskRoomFn fn)
 {
-  return g_freeDiskSpace.exchange(fn ? fn : SystemFreeDiskSpace);
+  return g_freeDiskRoom.exchange(fn ? fn : SystemFreeDiskRoom);
+}
+
+uint64_t DiskRoom::Blocks(uint64_t bytes) const
+{
+  const uint64_t block = blockSize ? blockSize : 4096;
+  return (bytes + block - 1) / block * block;
 }
 
 }  // namespace plat

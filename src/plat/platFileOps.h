@@ -46,6 +46,10 @@ struct WrittenFile {
 // code the caller sets (the Windows thread last-error code).
 uint32_t LastError();
 void SetLastError(uint32_t code);
+// How many errors of this thread (as LastError() takes them) said that the
+// disk or the user's quota had no room left: a caller compares the count
+// before and after a step to learn whether the disk was what failed it.
+uint32_t NoRoomFailures();
 
 class FileOps {
 public:

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,8 +98,14 @@ FILE* OpenTempBeside(const std::string& target, std::string& temp)
 // Closes the temporary file and renames it over the target when ok.
 bool FinishTemp(FILE* f, const std::string& temp, const std::string& target, bool ok)
 {
-  if (std::fflush(f) != 0 || std::ferror(f)) ok = false;
-  if (std::fclose(f) != 0) ok = false;
+  if (std::fflush(f) != 0 || std::ferror(f)) {
+    if (ok) plat::SetLastError(uint32_t(errno));
+    ok = false;
+  }
+  if (std::fclose(f) != 0) {
+    if (ok) plat::SetLastError(uint32_t(errno));
+    ok = false;
+  }
   if (ok) ok = plat::Files().Rename(temp, target);
   if (!ok) unlink(temp.c_str());
   return ok;
@@ -146,13 +153,21 @@ int ReadArchiveEntry(const kyWChar* path, TarEntry_S& entry, int n)
   return 0;
 }
 
-int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target)
+int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target, bool* writeFailed)
 {
+  bool unwritten = false;
+  if (!writeFailed) writeFailed = &unwritten;
+  *writeFailed = false;
   TarEntry_S entry;
   if (ReadArchiveEntry(path, entry, n) != 0) return 1;
   std::string out = kyWcsToUtf8(target);
   // Entries land in the program's own project folders: ours alone.
-  if (entry.isFolder) return plat::Files().CreatePrivateDir(out) ? 0 : 1;
+  if (entry.isFolder) {
+    if (plat::Files().CreatePrivateDir(out)) return 0;
+    // A folder entry the archive holds twice is its own doing, not the disk's.
+    *writeFailed = plat::LastError() != EEXIST;
+    return 1;
+  }
 
   File in(kyWcsToUtf8(path), "rb");
   if (!in) return 1;
@@ -161,15 +176,29 @@ int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target)
   if (std::fseek(in.f, long(entry.offset), SEEK_SET) != 0) return 1;
   std::string temp;
   FILE* f = OpenTempBeside(out, temp);
-  if (!f) return 1;
+  if (!f) {
+    plat::SetLastError(uint32_t(errno));
+    *writeFailed = true;
+    return 1;
+  }
   bool ok = true;
   unsigned char block[kTarCopyBlock];
   for (uint32_t left = entry.size; left > 0 && ok;) {
     size_t want = left < uint32_t(kTarCopyBlock) ? left : size_t(kTarCopyBlock);
-    ok = std::fread(block, 1, want, in.f) == want && std::fwrite(block, 1, want, f) == want;
+    if (std::fread(block, 1, want, in.f) != want) {
+      ok = false;
+    } else if (std::fwrite(block, 1, want, f) != want) {
+      plat::SetLastError(uint32_t(errno));
+      ok = false;
+      *writeFailed = true;
+    }
     left -= uint32_t(want);
   }
-  return FinishTemp(f, temp, out, ok) ? 0 : 1;
+  bool readWhole = ok;
+  if (FinishTemp(f, temp, out, ok)) return 0;
+  // Data read whole that did not reach the disk: the target failed.
+  if (readWhole) *writeFailed = true;
+  return 1;
 }
 
 int ExtractArchive(const kyWChar* path, const kyWChar* folder)

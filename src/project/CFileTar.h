@@ -57,8 +57,10 @@ int ReadArchiveHeader(const kyWChar* path, TarHeader_S& header);
 // when the file cannot be opened or holds no entry.
 int ReadArchiveEntry(const kyWChar* path, TarEntry_S& entry, int n);
 // Makes the folder of a folder entry, or writes the file entry's data to
-// target (through a temporary file beside it). 0, or 1 on failure.
-int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target);
+// target (through a temporary file beside it). 0, or 1 on failure; when
+// given, writeFailed tells whether the target could not be written (rather
+// than the entry read), LastError() then saying why.
+int ExtractArchiveEntry(const kyWChar* path, int n, const kyWChar* target, bool* writeFailed = nullptr);
 // Extracts every entry below folder; names that could reach outside it are
 // skipped, as are entries that fail. Returns 0.
 int ExtractArchive(const kyWChar* path, const kyWChar* folder);

@@ -307,10 +307,16 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
   }
   if (!prjIsFolder(projectFolder.GetBuffer())) i_MakeProjectDirs(projectFolder.GetBuffer());
 
-  // Another running instance works in this folder: leave it alone.
+  const uint32_t noRoomBefore = plat::NoRoomFailures();
   if (!m_lock.Acquire(projectFolder.GetBuffer())) {
-    code = PRJ_ERR_OPEN_PROJECT;
-    return nullptr;
+    // Another running instance works in this folder: leave it alone.
+    if (prjFolderLock_C::IsLockedElsewhere(projectFolder.GetBuffer())) {
+      code = PRJ_ERR_OPEN_PROJECT;
+      return nullptr;
+    }
+    // The lock file could not be made: the project is not opened unlocked.
+    if (plat::NoRoomFailures() != noRoomBefore) m_refusal.kind = prjOpenRefusal_S::kDiskFull;
+    return fail(false);
   }
   // The project's open would make a missing database anew: a project whose
   // database never came out of its archive would open empty, and saving it

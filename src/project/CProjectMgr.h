@@ -69,7 +69,7 @@ enum PrjErr : int {
 struct prjOpenRefusal_S {
   enum Kind {
     kNone,
-    kDiskFull,       // the archive unpacks to more than the disk has free
+    kDiskFull,       // the disk has no room for what the archive unpacks to
     kOwnDefinition,  // object: one of the program's tables, defined otherwise
     kOwnObject,      // object: what the database holds that the program never makes
     kMissingRow,     // object: one of the program's tables, which lacks the row of id row
@@ -150,6 +150,10 @@ public:
   // Unpacks a ".obm" archive (ZIP, or the older format) into a new project
   // folder and returns the project's name (empty on failure). With askReplace
   // an existing project of the name is replaced only when the user agrees.
+  // An archive whose files (in whole blocks and inodes) and the database's
+  // working room do not fit on the disk, or an entry that cannot be written,
+  // gives code 15 and leaves nothing of the archive (GetOpenRefusal says
+  // when the disk lacked room); an entry that cannot be read is skipped.
   kyWStr_C ImportProjectArchive(const kyWChar* archivePath, int& code, bool askReplace,
                                 prjProgressBar_I* progressBar, prjStatusText_I* statusText,
                                 const kyWChar* name);
@@ -167,6 +171,9 @@ public:
   // could not be deleted afterwards.
   int ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
   int ExportActiveProjectArchive(const kyWChar* archivePath);
+  // Whether the last export failed for want of room on a disk (the
+  // workspace's, for the scratch copy, or the archive's).
+  bool ExportLackedRoom() const { return m_exportLackedRoom; }
   // Adds a folder's content below prefix (level 1 skips an old "image"
   // folder and the lock file); false when an entry could not be added.
   static bool i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, const kyWChar* prefix, int level);
@@ -228,6 +235,7 @@ private:
   void DeleteMap(qelMap_C* map, bool deleteObjects) override;
 
   void i_Trace(const kyWChar* step);
+  int i_ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
   bool i_MakeProjectDirs(const kyWChar* folder);
   void i_UpgradeImageFolder(const kyWChar* name);
   void i_SetActiveFolder(const kyWChar* folder);
@@ -253,6 +261,7 @@ private:
   kyPath_C m_workspaceAsked;
   kyPath_C m_unmadeFolder;
   prjOpenRefusal_S m_refusal;
+  bool m_exportLackedRoom = false;
   // The project the last import unpacked: a folder this process made, which
   // goes again when it does not open.
   kyWStr_C m_imported;

@@ -41,23 +41,46 @@ uint64_t FileSize(const kyWChar* path)
 // claims more is a bomb.
 constexpr uint64_t kUnpackRatio = 200;
 constexpr uint64_t kUnpackFloor = uint64_t(16) << 20;
-// Beside what it unpacks to, an open project needs as much again and a
-// little more: the database's journal holds a copy of every page a session
-// changes.
-constexpr uint64_t kWorkingFloor = uint64_t(4) << 20;
 
 uint64_t UnpackLimit(uint64_t archiveSize)
 {
   return archiveSize > kUnpackFloor / kUnpackRatio ? archiveSize * kUnpackRatio : kUnpackFloor;
 }
 
-// Whether the disk of the folder has room for a project of that size to be
-// unpacked and worked on; a disk whose free space cannot be learnt is tried.
-bool HasRoomFor(uint64_t unpacked, const kyWChar* folder)
+// What an archive's entries take on the disk they are unpacked to: each
+// file in whole blocks, each folder a block, one inode each.
+struct prjUnpackNeed_S {
+  uint64_t claimed = 0;   // the bytes the entries claim (the bomb check's)
+  uint64_t blocks = 0;    // in bytes, whole blocks
+  uint64_t inodes = 0;
+  uint64_t database = 0;  // the database's own bytes
+
+  void AddFile(const kyWChar* name, uint64_t size, const plat::DiskRoom& room)
+  {
+    claimed += size;
+    blocks += room.Blocks(size);
+    ++inodes;
+    if (kyWcsEqual(name, u"obuser.poi")) database = size;
+  }
+  void AddFolder(const plat::DiskRoom& room)
+  {
+    blocks += room.Blocks(1);
+    ++inodes;
+  }
+};
+
+// Beside what it unpacks to, an open project needs room to work in: its
+// database's journal holds at most a copy of the database's pages, and the
+// lock file, the folders the open makes and the files a session writes
+// take a little more.
+constexpr uint64_t kWorkingFloor = uint64_t(4) << 20;
+constexpr uint64_t kWorkingInodes = 16;
+
+bool HasRoomFor(const prjUnpackNeed_S& need, const plat::DiskRoom& room)
 {
-  uint64_t free = 0;
-  if (!plat::FreeDiskSpace(kyWcsToUtf8(folder), free)) return true;
-  return free / 2 >= unpacked && free - 2 * unpacked >= kWorkingFloor;
+  const uint64_t bytes = need.blocks + room.Blocks(need.database) + kWorkingFloor;
+  if (bytes < need.blocks || bytes > room.freeBytes) return false;
+  return !room.inodesKnown || need.inodes + kWorkingInodes <= room.freeInodes;
 }
 
 // SQLite's files beside a database ("-journal", "-wal", "-shm") belong to a
@@ -69,6 +92,25 @@ bool IsDatabaseSideFile(const kyWStr_C& name)
   for (std::u16string_view suffix : {u"-journal", u"-wal", u"-shm"})
     if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) return true;
   return false;
+}
+
+// The name of an export's scratch copy: the project's name with the suffix,
+// the name cut short (never within a character) where the whole would be
+// longer than a folder name may be (255 bytes in UTF-8). The copy is the
+// program's own: its name is never seen, the archive's entries are named
+// below it.
+kyWStr_C ScratchCopyName(const kyWChar* projectName, const kyWChar* suffix)
+{
+  constexpr size_t kMaxBytes = 255;
+  std::u16string name(projectName ? projectName : u"");
+  const size_t room = kMaxBytes - kyWcsToUtf8(suffix).size();
+  while (!name.empty() && kyWcsToUtf8(name.c_str()).size() > room) {
+    name.pop_back();
+    // A surrogate pair goes whole.
+    if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+  }
+  name += suffix;
+  return kyWStr_C(name.c_str());
 }
 
 bool ArchiveIsFolderName(const kyWStr_C& name)
@@ -151,22 +193,37 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
   // so the claims bound what the archive unpacks to.
   const uint64_t archiveSize = FileSize(archivePath);
   const uint64_t limit = UnpackLimit(archiveSize);
+  // A disk whose room cannot be learnt is tried.
+  plat::DiskRoom room;
+  const bool roomKnown = plat::FreeDiskRoom(kyWcsToUtf8(target.GetBuffer()), room);
+  const uint32_t noRoomBefore = plat::NoRoomFailures();
   // A damaged archive or a bomb is told apart from a disk too full for a
-  // sound one.
-  auto refuse = [&](uint64_t claimed) {
+  // sound one. Nothing of a refused archive stays.
+  auto refuse = [&](bool diskFull) {
     prjRemoveTree(target.GetBuffer());
-    if (claimed <= limit) m_refusal.kind = prjOpenRefusal_S::kDiskFull;
+    if (diskFull) m_refusal.kind = prjOpenRefusal_S::kDiskFull;
     code = PRJ_ERR_OPEN_PROJECT;
     return kyWStr_C();
   };
+  auto checkRoom = [&](const prjUnpackNeed_S& need) {
+    const bool bomb = need.claimed > limit;
+    if (!bomb && (!roomKnown || HasRoomFor(need, room))) return true;
+    refuse(!bomb);
+    return false;
+  };
+  // An entry that cannot be written ends the import: a project missing part
+  // of its files must never open (a save would drop them for good).
+  auto unwritten = [&]() { return refuse(plat::NoRoomFailures() != noRoomBefore); };
   if (header.magic == kTarMagic) {
     uint32_t count = TarEntryLimit(header, archiveSize);
-    uint64_t claimed = 0;
+    prjUnpackNeed_S need;
     for (uint32_t k = 1; k <= count; ++k) {
       TarEntry_S entry;
-      if (ReadArchiveEntry(archivePath, entry, int(k)) == 0 && !entry.isFolder) claimed += entry.size;
+      if (ReadArchiveEntry(archivePath, entry, int(k)) != 0) continue;
+      if (entry.isFolder) need.AddFolder(room);
+      else need.AddFile(entry.name, entry.size, room);
     }
-    if (claimed > limit || !HasRoomFor(claimed, target.GetBuffer())) return refuse(claimed);
+    if (!checkRoom(need)) return kyWStr_C();
     if (progressBar) {
       progressBar->SetRange(0, 100);
       progressBar->SetStep(1);
@@ -175,8 +232,10 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
       TarEntry_S entry;
       if (ReadArchiveEntry(archivePath, entry, int(k)) != 0) continue;
       kyPath_C path;
+      bool writeFailed = false;
       if (prjEntryTarget(target.GetBuffer(), entry.name, path))
-        ExtractArchiveEntry(archivePath, int(k), path.GetBuffer());
+        ExtractArchiveEntry(archivePath, int(k), path.GetBuffer(), &writeFailed);
+      if (writeFailed) return unwritten();
       if (progressBar) progressBar->SetPos(int(k * 100 / count));
       if (statusText) statusText->SetText(entry.name);
     }
@@ -184,17 +243,19 @@ kyWStr_C CProjectMgr::ImportProjectArchive(const kyWChar* archivePath, int& code
     prjZipReader_C zip;
     if (zip.Open(archivePath)) {
       int count = zip.GetCount();
-      uint64_t claimed = 0;
-      for (int i = 0; i < count && zip.GoTo(i); ++i)
-        if (!zip.IsFolder()) claimed += zip.GetSize() < limit ? zip.GetSize() : limit + 1;
-      if (claimed > limit || !HasRoomFor(claimed, target.GetBuffer())) return refuse(claimed);
+      prjUnpackNeed_S need;
+      for (int i = 0; i < count && zip.GoTo(i) && need.claimed <= limit; ++i) {
+        if (zip.IsFolder()) need.AddFolder(room);
+        else need.AddFile(zip.GetName().GetBuffer(), zip.GetSize() < limit ? zip.GetSize() : limit + 1, room);
+      }
+      if (!checkRoom(need)) return kyWStr_C();
       if (progressBar) {
         progressBar->SetRange(0, 100);
         progressBar->SetStep(1);
       }
       for (int i = 0; i < count; ++i) {
         if (!zip.GoTo(i)) break;
-        zip.ExtractCurrent(target.GetBuffer());
+        if (!zip.ExtractCurrent(target.GetBuffer()) && zip.WriteFailed()) return unwritten();
         if (progressBar) progressBar->SetPos(int(int64_t(i) * 100 / count));
         if (statusText) statusText->SetText(zip.GetName().GetBuffer());
       }
@@ -234,6 +295,14 @@ bool CProjectMgr::i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, con
 
 int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath)
 {
+  const uint32_t noRoomBefore = plat::NoRoomFailures();
+  const int code = i_ExportProjectArchive(projectName, archivePath);
+  m_exportLackedRoom = code != PRJ_OK && plat::NoRoomFailures() != noRoomBefore;
+  return code;
+}
+
+int CProjectMgr::i_ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath)
+{
   kyPath_C folder;
   kyPath_C copy;
   prjFolderLock_C copyLock;
@@ -246,12 +315,12 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
     // saved is not packed.
     int saved = i_SaveDB();
     if (saved != PRJ_OK) return saved;
-    kyWStr_C copyName;
-    copyName.Format(u"%s__1", projectName);
+    kyWStr_C copyName = ScratchCopyName(projectName, u"__1");
     for (int n = 1; IsProjectExist(copyName.GetBuffer()) ||
                     prjSubFolderExists(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer());) {
-      ++n;
-      copyName.Format(u"%s_%d", projectName, n);
+      kyWStr_C suffix;
+      suffix.Format(u"_%d", ++n);
+      copyName = ScratchCopyName(projectName, suffix.GetBuffer());
     }
     copy = prjJoinPath(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer(), 0);
     // The scratch copy is locked, so another instance's start-up leaves it.

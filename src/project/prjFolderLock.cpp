@@ -9,6 +9,7 @@
 
 #include "NameList.h"
 #include "kyUnicode.h"
+#include "platFileOps.h"
 
 const kyWChar prjLockFileName[] = u".mirelta.lock";
 
@@ -28,7 +29,10 @@ bool prjFolderLock_C::Acquire(const kyWChar* folder)
   Release();
   if (f.IsEmpty()) return false;
   int fd = ::open(LockPath(f.GetBuffer()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    plat::SetLastError(uint32_t(errno));
+    return false;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;

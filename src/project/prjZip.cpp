@@ -175,6 +175,17 @@ int ZCALLBACK CutError(voidpf, voidpf stream) { return std::ferror(static_cast<C
 
 // ---- Writer -----------------------------------------------------------------------
 
+namespace {
+
+// A step of minizip failed: what the system said (a full disk, say) becomes
+// the thread's last error.
+void NoteZipError()
+{
+  if (errno) plat::SetLastError(uint32_t(errno));
+}
+
+}  // namespace
+
 bool prjZipWriter_C::Create(const kyWChar* path)
 {
   Abort();
@@ -196,8 +207,10 @@ bool prjZipWriter_C::AddFolder(const kyWChar* name)
   std::string n = EntryName(name);
   if (n.empty()) return m_good = false;
   if (n.back() != '/') n += '/';
+  errno = 0;
   m_good = OpenEntry(static_cast<zipFile>(m_zip), n, nullptr, true, false) &&
            zipCloseFileInZip(static_cast<zipFile>(m_zip)) == ZIP_OK;
+  if (!m_good) NoteZipError();
   return m_good;
 }
 
@@ -212,6 +225,7 @@ bool prjZipWriter_C::AddFile(const kyWChar* name, const kyWChar* sourcePath)
     if (in) std::fclose(in);
     return m_good = false;
   }
+  errno = 0;
   bool ok = OpenEntry(zf, n, &st, false, uint64_t(st.st_size) >= 0xFFFFFFFFu);
   if (ok) {
     std::vector<unsigned char> buf(kBlock);
@@ -222,6 +236,7 @@ bool prjZipWriter_C::AddFile(const kyWChar* name, const kyWChar* sourcePath)
     // Closing the entry writes its sizes and checksum: its result counts too.
     if (zipCloseFileInZip(zf) != ZIP_OK) ok = false;
   }
+  if (!ok) NoteZipError();
   std::fclose(in);
   return m_good = ok;
 }
@@ -230,7 +245,11 @@ bool prjZipWriter_C::Close()
 {
   if (!m_zip) return false;
   bool ok = m_good;
-  if (zipClose(static_cast<zipFile>(m_zip), nullptr) != ZIP_OK) ok = false;
+  errno = 0;
+  if (zipClose(static_cast<zipFile>(m_zip), nullptr) != ZIP_OK) {
+    if (ok) NoteZipError();
+    ok = false;
+  }
   m_zip = nullptr;
   if (ok) ok = m_saver.Commit();
   m_saver.Abort();
@@ -351,27 +370,35 @@ bool MakePrivateDirs(std::string root, const std::string& dir)
 
 bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
 {
+  m_writeFailed = false;
   if (!m_unz || m_current < 0) return false;
   kyPath_C target;
   if (!prjEntryTarget(folder, m_name.GetBuffer(), target)) return false;
   std::string out = kyWcsToUtf8(target.GetBuffer());
-  if (IsFolder()) return MakePrivateDirs(kyWcsToUtf8(folder), out);
+  auto unwritten = [this](int err) {
+    if (err) plat::SetLastError(uint32_t(err));
+    m_writeFailed = true;
+    return false;
+  };
+  if (IsFolder()) return MakePrivateDirs(kyWcsToUtf8(folder), out) || unwritten(0);
 
   size_t slash = out.find_last_of('/');
   std::string dir = out.substr(0, slash);
-  if (!MakePrivateDirs(kyWcsToUtf8(folder), dir)) return false;
+  if (!MakePrivateDirs(kyWcsToUtf8(folder), dir)) return unwritten(0);
 
   unzFile uf = static_cast<unzFile>(m_unz);
   if (unzOpenCurrentFile(uf) != UNZ_OK) return false;
   std::string temp = dir + "/" + plat::SaveTempPrefix(out.substr(slash + 1)) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) {
+    const int err = errno;
     unzCloseCurrentFile(uf);
-    return false;
+    return unwritten(err);
   }
   // mkstemp makes the file private (0600), as everything in the program's
   // own folders is, and so it stays.
   bool ok = true;
+  int writeError = 0;
   uint64_t written = 0;
   std::vector<unsigned char> buf(kBlock);
   for (;;) {
@@ -384,16 +411,27 @@ bool prjZipReader_C::ExtractCurrent(const kyWChar* folder)
     }
     for (int off = 0; off < got && ok;) {
       ssize_t w = ::write(fd, buf.data() + off, size_t(got - off));
-      if (w <= 0) ok = false;
-      else off += int(w);
+      if (w <= 0) {
+        writeError = w < 0 ? errno : ENOSPC;
+        ok = false;
+      } else {
+        off += int(w);
+      }
     }
     if (!ok) break;
   }
   // Closing the entry checks its checksum.
   if (unzCloseCurrentFile(uf) != UNZ_OK) ok = false;
   if (written != m_size) ok = false;
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0 && !writeError) {
+    writeError = errno;
+    ok = false;
+  }
+  // Data read whole that cannot take the target's place failed the target.
+  const bool readWhole = ok;
   if (ok) ok = plat::Files().Rename(temp, out);
   if (!ok) unlink(temp.c_str());
+  if (writeError) return unwritten(writeError);
+  if (readWhole && !ok) return unwritten(0);
   return ok;
 }

@@ -69,6 +69,9 @@ public:
   // the folders on the way); false when the name is refused or the entry
   // cannot be written whole (a damaged entry leaves nothing behind).
   bool ExtractCurrent(const kyWChar* folder);
+  // Whether the last ExtractCurrent failed in writing below the folder rather
+  // than in reading the entry; LastError() then says why.
+  bool WriteFailed() const { return m_writeFailed; }
 
 private:
   void* m_unz = nullptr;
@@ -78,4 +81,5 @@ private:
   int m_current = -1;
   kyWStr_C m_name;
   uint64_t m_size = 0;
+  bool m_writeFailed = false;
 };

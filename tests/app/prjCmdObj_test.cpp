@@ -261,16 +261,18 @@ TEST_F(PrjCmdTest, FailedExportKeepsTheDocumentsArchiveAndName)
   ASSERT_TRUE(doc.DoFileSave());
   std::filesystem::create_directories(dir.file("Folder.obm"));
 
-  // Targets that cannot be written: the message names the target, and the
-  // document keeps its archive, its name and its edits.
-  for (const std::string& target : {dir.file("no/such/folder/Lost.obm"), dir.file("Folder.obm"),
-                                    std::string("/dev/full")}) {
+  // Targets that cannot be written: the message names the target (and says
+  // when it was the room that lacked), and the document keeps its archive,
+  // its name and its edits.
+  const std::pair<std::string, std::string> targets[] = {
+      {dir.file("no/such/folder/Lost.obm"), ""}, {dir.file("Folder.obm"), ""}, {"/dev/full", "\nThe disk is full."}};
+  for (const auto& [target, why] : targets) {
     doc.SetModifiedFlag(true);
     ui.ClearShown();
     ui.QueuePaths({W(target)});
     EXPECT_FALSE(doc.SaveFlow(u"Trip", false)) << target;
     ASSERT_EQ(ui.GetShown().size(), 2u) << target;
-    EXPECT_EQ(N(ui.GetShown()[1].text.GetBuffer()), "Failed to create file - " + target + "!");
+    EXPECT_EQ(N(ui.GetShown()[1].text.GetBuffer()), "Failed to create file - " + target + "!" + why);
     EXPECT_EQ(N(doc.GetArchivePath().GetBuffer()), trip) << target;
     EXPECT_EQ(N(doc.GetTitle().GetBuffer()), "Trip*") << target;
     EXPECT_EQ(N(CProjectMgr::g_PrjMgr().GetActivePrjName().GetBuffer()), "Trip");

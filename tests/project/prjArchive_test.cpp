@@ -23,6 +23,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "qelStore.h"
+#include "smallDisk.h"
 
 namespace fs = std::filesystem;
 using namespace prjtest;
@@ -487,9 +488,10 @@ TEST(prjArchive, ArchiveBombsAreRefusedBeforeAnythingIsWritten)
 
 // The free space the file system reports, for the test below.
 uint64_t g_free = 0;
-bool TestFreeSpace(const std::string&, uint64_t& bytes)
+bool TestFreeSpace(const std::string&, plat::DiskRoom& room)
 {
-  bytes = g_free;
+  room.freeBytes = g_free;
+  room.blockSize = 4096;
   return true;
 }
 
@@ -514,8 +516,8 @@ TEST(prjArchive, ADiskTooFullForTheArchiveIsToldApartFromDamage)
   WriteZip(w.dir.file("Bomb.obm"), {{"obuser.obx", "x"}, {"a.bin", zeros}, {"b.bin", zeros}, {"c.bin", zeros}});
 
   struct FreeSpace {
-    plat::FreeDiskSpaceFn old = plat::SetFreeDiskSpace(TestFreeSpace);
-    ~FreeSpace() { plat::SetFreeDiskSpace(old); }
+    plat::FreeDiskRoomFn old = plat::SetFreeDiskRoom(TestFreeSpace);
+    ~FreeSpace() { plat::SetFreeDiskRoom(old); }
   } free;
   const auto before = Names(w.ws, true);
   int code = -1;
@@ -537,6 +539,166 @@ TEST(prjArchive, ADiskTooFullForTheArchiveIsToldApartFromDamage)
   EXPECT_EQ(code, PRJ_OK);
   EXPECT_EQ(w.mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kNone);
   ASSERT_NE(w.mgr.OpenProject(u"Sound", code), nullptr);
+}
+
+// The two database files of a sound project with one POI, for archives a
+// test puts together.
+struct prjArchiveDbFiles {
+  std::string obx, db;
+};
+
+prjArchiveDbFiles SoundProjectFiles(Workspace& w)
+{
+  prjArchiveDbFiles files;
+  EXPECT_EQ(w.Create("Sound"), PRJ_OK);
+  w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1), kyGeoPoint_S(11, 47, 0),
+                                   nullptr, 0);
+  EXPECT_EQ(w.mgr.i_SaveDB(), PRJ_OK);
+  files.obx = Read(w.Project("Sound") + "/obuser.obx");
+  files.db = Read(w.Db("Sound"));
+  EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  return files;
+}
+
+// Bytes that deflate packs about a hundred to one, as a film might be
+// packed: no archive bomb, yet a small archive.
+std::string Repetitive(size_t bytes)
+{
+  std::mt19937 rng(7);
+  std::string block(16 << 10, '\0');
+  for (char& c : block) c = char(rng());
+  std::string out;
+  out.reserve(bytes);
+  while (out.size() < bytes) out.append(block, 0, std::min(block.size(), bytes - out.size()));
+  return out;
+}
+
+std::string Random(size_t bytes, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::string out(bytes, '\0');
+  for (char& c : out) c = char(rng());
+  return out;
+}
+
+// Whether an open can count on room is decided by what the disk holds: an
+// attachment larger than half the free room opens; thousands of small files
+// take a block each and more files than the disk has inodes do not fit,
+// which the import says before it writes anything.
+TEST(prjArchive, AnArchiveOpensWhereItsBlocksAndInodesFitAndNowhereElse)
+{
+  Workspace w;
+  const prjArchiveDbFiles p = SoundProjectFiles(w);
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  const Entries base = {{"obuser.obx", p.obx}, {"obuser.poi", p.db}, {"imagegrid/", ""}, {"icon/", ""},
+                        {"attachfile/", ""}};
+  Entries big = base;
+  big.push_back({"attachfile/film.bin", Repetitive(60 << 20)});
+  WriteZip(w.dir.file("Big.obm"), big);
+  Entries many = base, few = base;
+  for (int i = 0; i < 3000; ++i) many.push_back({"attachfile/n" + std::to_string(i) + ".txt", "note"});
+  for (int i = 0; i < 60; ++i) few.push_back({"attachfile/n" + std::to_string(i) + ".txt", "note"});
+  WriteZip(w.dir.file("Many.obm"), many);
+  WriteZip(w.dir.file("Few.obm"), few);
+
+  const struct {
+    const char* archive;
+    uint64_t bytes, inodes;
+    size_t attached;  // 0: refused
+  } cases[] = {
+      {"Big", 100 << 20, 0, 1},
+      {"Big", 62 << 20, 0, 0},
+      {"Many", 6 << 20, 0, 0},
+      {"Many", 24 << 20, 0, 3000},
+      {"Few", 16 << 20, 40, 0},
+      {"Few", 16 << 20, 200, 60},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + " on " + std::to_string(c.bytes) + " bytes, " +
+                 std::to_string(c.inodes) + " inodes");
+    const std::string mount = w.dir.file("disk" + std::to_string(n++));
+    fs::create_directories(mount);
+    MIRELTA_NEED_SMALL_DISK(disk, mount, c.bytes, c.inodes);
+    CProjectMgr mgr;
+    ASSERT_EQ(mgr.SetWorkspaceFolder(W(mount + "/ws").c_str()), PRJ_OK);
+    mgr.SetAppFolder(W(w.app).c_str());
+    int code = -1;
+    const std::string name =
+        A(mgr.ImportProjectArchive(W(w.dir.file(std::string(c.archive) + ".obm")).c_str(), code, false, nullptr,
+                                   nullptr, nullptr));
+    if (c.attached == 0) {
+      EXPECT_EQ(name, "");
+      EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+      EXPECT_EQ(mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kDiskFull);
+      EXPECT_EQ(Names(mount + "/ws", true), (std::set<std::string>{"ActiveProject/"}));
+      continue;
+    }
+    ASSERT_EQ(name, c.archive);
+    ASSERT_NE(mgr.OpenProject(W(name).c_str(), code), nullptr);
+    EXPECT_EQ(size_t(mgr.GetAttachFiles().GetCount()), c.attached);
+    EXPECT_EQ(mgr.CloseActiveProject(), PRJ_OK);
+  }
+}
+
+// The disk that had room when the import looked fills while it unpacks: the
+// entry that cannot be written ends the import with the disk's reason and
+// leaves nothing, in either format. A lock file that cannot be made (no
+// inode left) fails the open the same way.
+TEST(prjArchive, AnEntryOrALockFileThatCannotBeWrittenEndsTheOpen)
+{
+  Workspace w;
+  const prjArchiveDbFiles p = SoundProjectFiles(w);
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"obuser.obx", p.obx}, {"obuser.poi", p.db}, {"attachfile/", ""}};
+  TarBuilder tar;
+  tar.entries = {{u"obuser.obx", p.obx, false}, {u"obuser.poi", p.db, false}, {u"attachfile", "", true}};
+  for (int i = 0; i < 4; ++i) {
+    const std::string data = Random(1 << 20, unsigned(i));
+    entries.push_back({"attachfile/part" + std::to_string(i), data});
+    tar.entries.push_back({u"attachfile\\part" + std::u16string(1, char16_t(u'0' + i)), data, false});
+  }
+  WriteZip(w.dir.file("Zip.obm"), entries);
+  testenv::WriteBytes(w.dir.file("Tar.obm"), tar.Build());
+  WriteZip(w.dir.file("Small.obm"), {{"obuser.obx", p.obx}, {"obuser.poi", p.db}, {"imagegrid/", ""},
+                                     {"icon/", ""}, {"attachfile/", ""}});
+
+  const std::string mount = w.dir.file("disk");
+  fs::create_directories(mount);
+  {
+    MIRELTA_NEED_SMALL_DISK(disk, mount, 2 << 20);
+    CProjectMgr mgr;
+    ASSERT_EQ(mgr.SetWorkspaceFolder(W(mount + "/ws").c_str()), PRJ_OK);
+    mgr.SetAppFolder(W(w.app).c_str());
+    g_free = uint64_t(1) << 30;
+    struct FreeSpace {
+      plat::FreeDiskRoomFn old = plat::SetFreeDiskRoom(TestFreeSpace);
+      ~FreeSpace() { plat::SetFreeDiskRoom(old); }
+    } claimsRoom;
+    for (const char* archive : {"Zip", "Tar"}) {
+      SCOPED_TRACE(archive);
+      int code = -1;
+      EXPECT_EQ(A(mgr.ImportProjectArchive(W(w.dir.file(std::string(archive) + ".obm")).c_str(), code, false,
+                                           nullptr, nullptr, nullptr)),
+                "");
+      EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+      EXPECT_EQ(mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kDiskFull);
+      EXPECT_EQ(Names(mount + "/ws", true), (std::set<std::string>{"ActiveProject/"}));
+    }
+  }
+
+  MIRELTA_NEED_SMALL_DISK(disk, mount, 16 << 20, 64);
+  CProjectMgr mgr;
+  ASSERT_EQ(mgr.SetWorkspaceFolder(W(mount + "/ws").c_str()), PRJ_OK);
+  mgr.SetAppFolder(W(w.app).c_str());
+  int code = -1;
+  ASSERT_EQ(A(mgr.ImportProjectArchive(W(w.dir.file("Small.obm")).c_str(), code, false, nullptr, nullptr, nullptr)),
+            "Small");
+  ASSERT_TRUE(disk.LeaveFreeInodes(0));
+  EXPECT_EQ(mgr.OpenProject(u"Small", code), nullptr);
+  EXPECT_EQ(code, PRJ_ERR_OPEN_PROJECT);
+  EXPECT_EQ(mgr.GetOpenRefusal().kind, prjOpenRefusal_S::kDiskFull);
+  EXPECT_EQ(Names(mount + "/ws", true), (std::set<std::string>{"ActiveProject/"}));
 }
 
 // ---- Export --------------------------------------------------------------------------------
@@ -653,6 +815,77 @@ TEST(prjArchive, AFailedExportLeavesThePreviousArchive)
 
   EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
   EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_NO_ACTIVE_PROJECT);
+}
+
+// An export that fails for want of room says so, whichever disk lacked it:
+// the archive's, or the workspace's, where the open project is copied for
+// packing. Other failures do not.
+TEST(prjArchive, AnExportThatLacksRoomSaysSo)
+{
+  Workspace w;
+  ASSERT_EQ(w.Create("Trip"), PRJ_OK);
+  testenv::WriteText(w.dir.file("film.bin"), Random(1 << 20, 3));
+  ASSERT_EQ(A(w.mgr.AddAttachFile(W(w.dir.file("film.bin")).c_str())), "film.bin");
+  const std::string out = w.dir.file("out");
+  fs::create_directories(out);
+  {
+    MIRELTA_NEED_SMALL_DISK(full, out, 256 << 10);
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(out + "/Trip.obm").c_str()), PRJ_ERR_CREATE_FILE);
+    EXPECT_TRUE(w.mgr.ExportLackedRoom());
+    EXPECT_TRUE(Names(out).empty());
+  }
+  EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(w.dir.file("missing/Trip.obm")).c_str()), PRJ_ERR_CREATE_FILE);
+  EXPECT_FALSE(w.mgr.ExportLackedRoom());
+  const std::string archive = w.dir.file("Trip.obm");
+  ASSERT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
+  EXPECT_FALSE(w.mgr.ExportLackedRoom());
+  EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+
+  const std::string wsDisk = w.dir.file("wsdisk");
+  fs::create_directories(wsDisk);
+  MIRELTA_NEED_SMALL_DISK(small, wsDisk, 8 << 20);
+  CProjectMgr mgr;
+  ASSERT_EQ(mgr.SetWorkspaceFolder(W(wsDisk + "/ws").c_str()), PRJ_OK);
+  mgr.SetAppFolder(W(w.app).c_str());
+  int code = -1;
+  ASSERT_EQ(A(mgr.ImportProjectArchive(W(archive).c_str(), code, false, nullptr, nullptr, nullptr)), "Trip");
+  ASSERT_NE(mgr.OpenProject(u"Trip", code), nullptr);
+  ASSERT_TRUE(small.LeaveFree(512 << 10));
+  EXPECT_EQ(mgr.ExportActiveProjectArchive(W(w.dir.file("Again.obm")).c_str()), PRJ_ERR_COPY_FILE);
+  EXPECT_TRUE(mgr.ExportLackedRoom());
+  EXPECT_TRUE(Names(wsDisk + "/ws/ActiveProject").empty());
+  EXPECT_EQ(mgr.CloseActiveProject(), PRJ_OK);
+}
+
+// A project may take the longest name a folder can have (255 bytes), and
+// such a project exports whole: its scratch copy's name is cut to fit.
+TEST(prjArchive, ProjectsOfTheLongestNamesExport)
+{
+  Workspace w;
+  std::u16string faces;
+  for (int i = 0; i < 63; ++i) faces += u"\U0001F600";  // 252 bytes, in pairs of surrogates
+  const std::string archive = w.dir.file("Long.obm");
+  for (const std::u16string& name : {std::u16string(253, u'x'), std::u16string(255, u'y'),
+                                     std::u16string(85, u'\u20ac'), faces}) {
+    SCOPED_TRACE(std::to_string(kyWcsToUtf8(name.c_str()).size()) + " bytes");
+    kyWStr_C n(name.c_str());
+    int code = -1;
+    ASSERT_NE(w.mgr.CreateNewProject(n, code, true), nullptr);
+    w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1),
+                                     kyGeoPoint_S(11, 47, 0), nullptr, 0);
+    // A scratch name in use elsewhere is passed over.
+    if (name[0] == u'y') fs::create_directories(w.ws + "/ActiveProject/" + std::string(252, 'y') + "__1");
+    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
+    if (name[0] == u'y') fs::remove(w.ws + "/ActiveProject/" + std::string(252, 'y') + "__1");
+    EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());
+    EXPECT_EQ(std::u16string(w.mgr.GetActivePrjName().GetBuffer()), name);
+
+    ASSERT_EQ(Import(w, archive, code, u"Back"), "Back");
+    ASSERT_NE(w.mgr.OpenProject(u"Back", code), nullptr);
+    kyPtrList_C pois;
+    EXPECT_EQ(w.mgr.GetActiveProj()->QueryPOIs(&pois, nullptr, kyGeoQuad_C()), 1);
+    EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
+  }
 }
 
 TEST(prjArchive, ExportOverALinkOrADeviceKeepsIt)

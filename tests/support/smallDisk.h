@@ -22,10 +22,13 @@ namespace testenv {
 class SmallDisk {
 public:
   // Mounts a tmpfs of about bytes (whole pages) on the folder, which must
-  // exist and be empty.
-  SmallDisk(const std::string& folder, uint64_t bytes) : folder_(folder)
+  // exist and be empty; with inodes, it holds at most that many files and
+  // folders (its own top folder among them).
+  SmallDisk(const std::string& folder, uint64_t bytes, uint64_t inodes = 0) : folder_(folder)
   {
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (inodes)
+      options += ",nr_inodes=" + std::to_string(inodes);
     if (::mount("mirelta-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
       mounted_ = true;
     else
@@ -71,6 +74,29 @@ public:
     return ok;
   }
 
+  // The files and folders that may still be made there.
+  uint64_t FreeInodes() const
+  {
+    struct statvfs st;
+    if (::statvfs(folder_.c_str(), &st) != 0)
+      return 0;
+    return uint64_t(st.f_favail);
+  }
+
+  // Takes up the inodes beyond free with empty hidden files of its own;
+  // false when that could not be done.
+  bool LeaveFreeInodes(uint64_t free)
+  {
+    for (uint64_t n = 0; FreeInodes() > free; ++n) {
+      const std::string filler = folder_ + "/.inode" + std::to_string(n) + "-" + std::to_string(FreeInodes());
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0)
+        return false;
+      ::close(fd);
+    }
+    return FreeInodes() == free;
+  }
+
 private:
   std::string folder_;
   bool mounted_ = false;
@@ -79,9 +105,9 @@ private:
 
 }  // namespace testenv
 
-// Mounts the small disk as var on the folder, or ends the test as a missing
-// tool does.
-#define MIRELTA_NEED_SMALL_DISK(var, folder, bytes)                                                    \
-  testenv::SmallDisk var(folder, bytes);                                                               \
+// Mounts the small disk as var on the folder (of bytes, and at most so many
+// inodes when given), or ends the test as a missing tool does.
+#define MIRELTA_NEED_SMALL_DISK(var, folder, ...)                                                      \
+  testenv::SmallDisk var(folder, __VA_ARGS__);                                                         \
   if (!var.Mounted())                                                                                  \
   MIRELTA_MISSING_TOOL("a tmpfs cannot be mounted here (needs root; errno " + std::to_string(var.Error()) + ")")

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -414,3 +415,137 @@ TEST_F(ProjectShell, AnArchiveOpensOnASmallDiskAndADiskTooFullIsSaidOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The archive at `from` with files added below attachfile (name, content),
+// written to `to`.
+void AddAttachments(const std::string& from, const std::string& to,
+                    const std::vector<std::pair<std::string, std::string>>& files, const std::string& scratch)
+{
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(RewriteDatabase(from, scratch + ".obm", "SELECT 1;", scratch));
+  for (const auto& [name, content] : files)
+    ASSERT_TRUE(testenv::WriteText(scratch + "/attachfile/" + name, content));
+  prjZipWriter_C writer;
+  ASSERT_TRUE(writer.Create(kyWStr_C(U16(to).c_str()).GetBuffer()));
+  for (const auto& e : fs::recursive_directory_iterator(scratch)) {
+    const std::u16string name = U16(fs::relative(e.path(), scratch).string());
+    if (e.is_directory())
+      ASSERT_TRUE(writer.AddFolder(kyWStr_C(name.c_str()).GetBuffer()));
+    else
+      ASSERT_TRUE(writer.AddFile(kyWStr_C(name.c_str()).GetBuffer(), kyWStr_C(U16(e.path().string()).c_str()).GetBuffer()));
+  }
+  ASSERT_TRUE(writer.Close());
+  fs::remove_all(scratch);
+}
+
+// Bytes that deflate packs about a hundred to one, as a film might be
+// packed: no archive bomb, yet a small archive.
+std::string RepetitiveBytes(size_t bytes, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::string block(16 << 10, '\0');
+  for (char& c : block)
+    c = char(rng());
+  std::string out;
+  out.reserve(bytes);
+  while (out.size() < bytes)
+    out.append(block, 0, std::min(block.size(), bytes - out.size()));
+  return out;
+}
+
+}  // namespace
+
+// The workspace on a disk of its own: an archive opens when what its files
+// take there (whole blocks, an inode each) and the database's working room
+// fit, even with a film larger than half the free room; thousands of small
+// files on a nearly full disk, or more files than the disk has inodes, are
+// refused with the one disk message and nothing of them stays, never
+// opened half unpacked.
+TEST_F(ProjectShell, AnArchiveOpensByWhatItsFilesTakeOnTheDiskAndNeverHalfUnpacked)
+{
+  const std::string base = dir_.file("Base.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(base, "Base", 1));
+  std::vector<std::pair<std::string, std::string>> notes, fewNotes;
+  for (int i = 0; i < 3000; ++i)
+    (i < 60 ? fewNotes : notes).push_back({"n" + std::to_string(i) + ".txt", "note"});
+  notes.insert(notes.end(), fewNotes.begin(), fewNotes.end());
+  ASSERT_NO_FATAL_FAILURE(AddAttachments(base, dir_.file("Film.obm"), {{"film.bin", RepetitiveBytes(60 << 20, 1)}},
+                                         dir_.file("scratch")));
+  ASSERT_NO_FATAL_FAILURE(AddAttachments(base, dir_.file("Notes.obm"), notes, dir_.file("scratch")));
+  ASSERT_NO_FATAL_FAILURE(AddAttachments(base, dir_.file("Few.obm"), fewNotes, dir_.file("scratch")));
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("exitProg();\r\r\n"));
+  std::filesystem::create_directories(documents_);
+
+  const struct {
+    const char* name;
+    uint64_t bytes, inodes;
+    bool opens;
+  } cases[] = {
+      {"Film", 100 << 20, 0, true},
+      {"Notes", 6 << 20, 0, false},
+      {"Notes", 24 << 20, 0, true},
+      {"Few", 16 << 20, 40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.bytes) + " bytes");
+    const std::string archive = dir_.file(std::string(c.name) + ".obm");
+    MIRELTA_NEED_SMALL_DISK(small, documents_, c.bytes, c.inodes);
+    std::remove((answers_ + ".shown").c_str());
+    testenv::WriteText(answers_, "ok\n");
+    EXPECT_EQ(Run({archive, "-play:" + play}), c.opens ? 0 : 1);
+    EXPECT_EQ(Shown(), c.opens ? "" : "message\t10\tFailed to open project - " + archive +
+                                          ".\\nThere is not enough disk space to unpack it.\n");
+    EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+  }
+}
+
+// An export onto a disk without room for the archive says that the disk is
+// full, under the message that names the user's target.
+TEST_F(ProjectShell, AnExportOntoAFullDiskSaysTheDiskIsFull)
+{
+  const std::string base = dir_.file("Base.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(base, "Base", 1));
+  std::string noise(1 << 20, '\0');
+  std::mt19937 rng(5);
+  for (char& c : noise)
+    c = char(rng());
+  const std::string archive = dir_.file("Trip.obm");
+  ASSERT_NO_FATAL_FAILURE(AddAttachments(base, archive, {{"noise.bin", noise}}, dir_.file("scratch")));
+  const std::string out = dir_.file("out");
+  std::filesystem::create_directories(out);
+  MIRELTA_NEED_SMALL_DISK(full, out, 256 << 10);
+  const std::string target = out + "/Trip.obm";
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("exportProject( { \"exportFileName\" : \"" + target +
+                                  "\" , \"projectName\" : \"Trip\" } );\r\r\nexitProg();\r\r\n"));
+  testenv::WriteText(answers_, "ok\n");
+  Run({archive, "-play:" + play});
+  EXPECT_EQ(Shown(), "message\t10\tFailed to create file - " + target + "!\\nThe disk is full.\n");
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+// A new project of the longest name a folder takes is saved and exported
+// like any other.
+TEST_F(ProjectShell, ANewProjectOfTheLongestNameIsExported)
+{
+  const std::string archive = dir_.file("Long.obm");
+  const std::string play = dir_.file("play.cmd");
+  for (const std::string& name : {std::string(253, 'n'), std::string(255, 'm')}) {
+    SCOPED_TRACE(name.size());
+    std::remove(archive.c_str());
+    testenv::WriteBytes(play, Utf16("newProject( { \"projectName\" : \"" + name +
+                                    "\" } );\r\r\nexportProject( { \"exportFileName\" : \"" + archive +
+                                    "\" , \"projectName\" : \"" + name + "\" } );\r\r\nexitProg();\r\r\n"));
+    std::remove((answers_ + ".shown").c_str());
+    testenv::WriteText(answers_, "ok\nok\n");
+    EXPECT_EQ(Run({"-play:" + play}), 0);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(testenv::FileExists(archive));
+    EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+  }
+}
