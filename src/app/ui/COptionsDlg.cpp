@@ -245,15 +245,15 @@ void COptionsDlg::OnInitDialog()
 
   m_separate->setText(Number(optGetSeparateTrackMinute()));
 
+  // The stored zone is found by its standard name, the key it is kept by:
+  // several zones may share a display name.
   const kyWStr_C photoZone = optGetPresetPhotoTimeZone();
-  QString select;
-  for (const TimeZoneRec_S& rec : m_zones) {
+  for (const TimeZoneRec_S& rec : m_zones)
     m_zone->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
-    if (select.isEmpty() && kyWcsEqual(rec.stdName, photoZone.GetBuffer()))
-      select = uiQStr(rec.displayName);
-  }
   m_zone->model()->sort(0);
-  m_zone->setCurrentIndex(select.isEmpty() ? -1 : m_zone->findText(select));
+  m_zone->setCurrentIndex(photoZone.IsEmpty() ? -1
+                                              : m_zone->findData(uiQStr(photoZone.GetBuffer()), Qt::UserRole,
+                                                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
   m_photoDst->setChecked(optGetPhotoDaylightSaving());
 
   m_diff->setText(Number(optGetMaxDiffPhotoTime()));
