@@ -1,7 +1,9 @@
 // The interface languages with the program's own tables: every entry of the
 // Options list relabels the main frame at once, a language in use that the
 // list does not offer stays, and Qt's own texts follow the program's
-// language; the time-zone lists show whole names.
+// language, English where the program has no table, with the program's own
+// box buttons where Qt has no translation; the time-zone lists show whole
+// names.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -25,15 +28,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
 #include "appServices.h"
+#include "appUi.h"
 #include "hookStandIns.h"
 #include "optStore.h"
 #include "platDirs.h"
 #include "resStrings.h"
 #include "testEnv.h"
+#include "uiAppUi.h"
 #include "uiStrings.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -219,6 +225,77 @@ TEST_F(Languages, ALanguageInUseThatTheListDoesNotOfferIsShownAndKept)
   }
 }
 
+// Danish has no table: the program speaks English, and Qt's buttons and
+// file dialog must not speak Danish beside it.
+TEST_F(Languages, ASystemLanguageWithoutATableGivesEnglishQtTextsToo)
+{
+  testenv::ScopedEnv all("LC_ALL", nullptr);
+  testenv::ScopedEnv messages("LC_MESSAGES", nullptr);
+  testenv::ScopedEnv lang("LANG", "da_DK.UTF-8");
+  ASSERT_EQ(GetUserDefaultUILanguage(), 0x0406);
+  optSetDisplayLanguage(0);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  EXPECT_EQ(frame_->menuBar()->actions().at(0)->text(), "&File");
+  QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancel");
+  EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), "Yes");
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(files.labelText(QFileDialog::Reject).remove('&'), "Cancel");
+}
+
+// The buttons of the program's message box, read while it is up, as the
+// user reads them.
+QStringList BoxButtons(unsigned type)
+{
+  QStringList texts;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    poll.stop();
+    for (QAbstractButton* b : box->buttons())
+      texts << b->text();
+    box->reject();
+  });
+  poll.start(10);
+  AppMessageBox(u"Weiter?", type);
+  texts.sort();
+  return texts;
+}
+
+// Qt has no Thai: the program's own boxes still show Thai buttons, from its
+// tables, never Qt's English.
+TEST_F(Languages, WhereQtHasNoTranslationTheBoxesTakeTheirButtonsFromTheTables)
+{
+  InstallAppUi();
+  const std::map<unsigned, QString> thai = FileTexts("th");
+  optSetDisplayLanguage(1054);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  ASSERT_EQ(uiQtTextLanguage(), kLangEnglishUS);
+  struct Case {
+    unsigned type;
+    std::vector<unsigned> ids;
+  } cases[] = {{MB_YESNOCANCEL, {259, 260, 61196}}, {MB_YESNO, {259, 260}}, {MB_OKCANCEL, {61195, 61196}},
+               {MB_OK, {61195}}};
+  for (const Case& c : cases) {
+    QStringList expected;
+    for (unsigned id : c.ids)
+      expected << thai.at(id);
+    expected.sort();
+    EXPECT_EQ(BoxButtons(c.type), expected) << c.type;
+  }
+  // German has Qt's translation, whose Yes keeps its access key.
+  frame_.reset();
+  optSetDisplayLanguage(1031);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  EXPECT_EQ(BoxButtons(MB_YESNO), (QStringList{"&Ja", "&Nein"}));
+}
+
 class LongZones_C : public TimeZoneProvider_V {
 public:
   bool LoadZones(TimeZoneList_T& list) override
@@ -279,3 +356,4 @@ TEST_F(Languages, TimeZoneBoxesShowWholeNames)
 }
 
 }  // namespace
+
