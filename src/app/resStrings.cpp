@@ -230,6 +230,19 @@ bool HasStringTable(kyLangId lang)
   return t.byLang.find(lang) != t.byLang.end();
 }
 
+kyLangId StringTableLanguage(kyLangId lang)
+{
+  Tables_S& t = Tables();
+  std::lock_guard<std::mutex> guard(t.lock);
+  LoadBuiltIn(t);
+  if (t.byLang.count(lang))
+    return lang;
+  for (const auto& [id, table] : t.byLang)
+    if (kyPrimaryLang(id) == kyPrimaryLang(lang))
+      return id;
+  return kLangEnglishUS;
+}
+
 kyLangId LangIdFromTag(const char* tag)
 {
   if (!tag)

@@ -47,6 +47,9 @@ kyLangId GetResLanguage();
 bool RegisterStringTable(kyLangId lang, const char* utf8, size_t size);
 // True when a table of exactly this language is known.
 bool HasStringTable(kyLangId lang);
+// The language whose table LoadResString reads for a language: its own, else
+// one of its primary language, else US English (Danish reads English).
+kyLangId StringTableLanguage(kyLangId lang);
 
 // The language id of a tag such as "de", "pt_BR", "zh-TW" (case ignored);
 // 0 for a tag that names no known language.

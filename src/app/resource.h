@@ -398,6 +398,10 @@
 #define IDS_SHOW_PHOTO_ON_MAP 506
 #define IDS_DELETE 507
 #define IDS_ASK_DELETE_TRIP 508
+// The upload wizards' buttons.
+#define IDS_WIZARD_BACK 516
+#define IDS_WIZARD_NEXT 517
+#define IDS_WIZARD_FINISH 518
 // Device configuration and log dialogs: results, progress, prompts and labels.
 #define IDS_DEV_ERR_CONNECT 119
 #define IDS_DEV_ERR_WRITE 120
@@ -566,6 +570,8 @@
 #define IDS_UNREADABLE_PHOTO_FOLDERS 39140
 // The photos a geotag run could not write: count and names.
 #define IDS_UNSAVED_GPS_PHOTOS 39141
+// The one photo a geotag run could not write: its name.
+#define IDS_UNSAVED_GPS_PHOTO 39146
 // The user manual that Help would open is not there: its path.
 #define IDS_USER_MANUAL_MISSING 39150
 // The media player's pause button.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,19 +124,62 @@ std::u16string DisplayName(const QTimeZone& zone, const TZI_S& tzi)
   return out;
 }
 
+// The place a zone is named after: "America/Port-au-Prince" gives
+// "Port-au-Prince", "America/North_Dakota/New_Salem" "New Salem".
+std::u16string ZoneCity(const QByteArray& iana)
+{
+  QString city = QString::fromLatin1(iana.mid(iana.lastIndexOf('/') + 1));
+  city.replace(QLatin1Char('_'), QLatin1Char(' '));
+  return ToU16(city);
+}
+
+// Qt names several zones alike ("Eastern Standard Time" is New York's,
+// Indianapolis's, Cancun's, Haiti's and Grand Turk's): a name that repeats
+// gets the zone's city, and one that still repeats its key, so that a list
+// never shows two zones the same.
+void TellZonesApart(std::vector<std::u16string>& names, const std::vector<std::u16string>& cities,
+                    const std::vector<std::u16string>& keys)
+{
+  auto repeated = [&names] {
+    std::map<std::u16string, int> count;
+    for (const std::u16string& n : names)
+      ++count[n];
+    std::vector<bool> out;
+    for (const std::u16string& n : names)
+      out.push_back(count[n] > 1);
+    return out;
+  };
+  std::vector<bool> again = repeated();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (again[i] && !cities[i].empty())
+      names[i] += u" (" + cities[i] + u")";
+  again = repeated();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (again[i])
+      names[i] += u" [" + keys[i] + u"]";
+}
+
 class QtTimeZoneProvider_C : public TimeZoneProvider_V {
 public:
   bool LoadZones(TimeZoneList_T& list) override
   {
     const int year = QDateTime::currentDateTimeUtc().date().year();
+    std::vector<std::u16string> names, cities, keys;
+    std::vector<TZI_S> infos;
     for (const QByteArray& w : WindowsIds()) {
-      QTimeZone zone(QTimeZone::windowsIdToDefaultIanaId(w));
+      const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(w);
+      QTimeZone zone(iana);
       if (!zone.isValid())
         continue;
-      const TZI_S tzi = ZoneInfo(zone, year);
-      const std::u16string key = ToU16(QString::fromLatin1(w));
+      infos.push_back(ZoneInfo(zone, year));
+      names.push_back(DisplayName(zone, infos.back()));
+      cities.push_back(ZoneCity(iana));
+      keys.push_back(ToU16(QString::fromLatin1(w)));
+    }
+    TellZonesApart(names, cities, keys);
+    for (size_t i = 0; i < names.size(); ++i) {
       TimeZoneRec_S rec;
-      SetTimeZoneRec(rec, DisplayName(zone, tzi).c_str(), key.c_str(), key.c_str(), tzi);
+      SetTimeZoneRec(rec, names[i].c_str(), keys[i].c_str(), keys[i].c_str(), infos[i]);
       list.push_back(rec);
     }
     return !list.empty();

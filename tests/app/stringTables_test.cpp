@@ -3,8 +3,12 @@
 // name in a message, a menu without its access key or a text copied from
 // English and never translated, so every table that exists is held to
 // English's ids and to the form of each English text, and may keep an
-// English text only where sameAsEnglish.list says it rightly stays so.
+// English text only where sameAsEnglish.list says it rightly stays so. The
+// items of one menu level never share an access key, in any table: Alt and
+// the key would open the wrong menu or only highlight the first of them.
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +17,14 @@
 #include <iostream>
 #include <map>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "mainMenu.h"
 #include "resStrings.h"
+#include "resource.h"
 
 namespace {
 
@@ -242,6 +249,63 @@ std::vector<std::string> CheckTable(const std::string& tag, const std::string& f
   return problems;
 }
 
+// The labels of one menu level each: the menu bar, every menu and submenu
+// of it, and the raster map's context menu.
+std::vector<std::vector<unsigned>> MenuLevels()
+{
+  std::vector<std::vector<unsigned>> levels;
+  auto walk = [&levels](auto&& self, std::span<const MenuItem_S> items) -> void {
+    std::vector<unsigned> level;
+    for (const MenuItem_S& item : items) {
+      if (item.label != 0)
+        level.push_back(item.label);
+      if (!item.popup.empty())
+        self(self, item.popup);
+    }
+    levels.push_back(level);
+  };
+  walk(walk, MainMenu());
+  levels.push_back({IDS_MENU_MAP_SPLIT_TRACK, IDS_MENU_MAP_DELETE_POINT, IDS_MENU_MAP_DELETE_SELECTED,
+                    IDS_MENU_MAP_PROPERTIES});
+  return levels;
+}
+
+// The key Alt presses for a label, as Qt reads it: the character after the
+// first "&", in upper case; empty when the label has none.
+QString KeyOf(const std::string& text)
+{
+  const std::vector<size_t> keys = AccessKeys(text);
+  if (keys.empty())
+    return QString();
+  const size_t at = keys[0] + 1;
+  const QString key = QString::fromUtf8(text.substr(at, std::max<size_t>(Utf8Length(text, at), 1)));
+  return key.isEmpty() ? key : QString(key.at(0).toUpper());
+}
+
+// Two labels of one menu level with the same key.
+std::vector<std::string> CheckMenuKeys(const std::map<unsigned, std::string>& texts,
+                                       const std::vector<std::vector<unsigned>>& levels)
+{
+  std::vector<std::string> problems;
+  for (const std::vector<unsigned>& level : levels) {
+    std::map<QString, unsigned> seen;
+    for (unsigned id : level) {
+      const auto text = texts.find(id);
+      if (text == texts.end())
+        continue;
+      const QString key = KeyOf(text->second);
+      if (key.isEmpty())
+        continue;
+      const auto [first, added] = seen.emplace(key, id);
+      if (!added)
+        problems.push_back("ids " + std::to_string(first->second) + " and " + std::to_string(id) +
+                           ": one menu, one access key " + key.toStdString() + " (" +
+                           Quoted(texts.at(first->second)) + ", " + Quoted(text->second) + ")");
+    }
+  }
+  return problems;
+}
+
 std::string Join(const std::vector<std::string>& v)
 {
   std::string s;
@@ -259,6 +323,9 @@ TEST(StringTables, EveryTableMatchesEnglishAndIsCompiledIn)
   const Table english = Parse(ReadText(kDir / "en.txt"), false);
   EXPECT_EQ(Join(english.problems), "") << "en.txt";
   ASSERT_GT(english.texts.size(), 100u);
+  const std::vector<std::vector<unsigned>> menus = MenuLevels();
+  ASSERT_GE(menus.size(), 9u);
+  EXPECT_EQ(Join(CheckMenuKeys(english.texts, menus)), "") << "en.txt";
   SameAsEnglish same = ParseSameAsEnglish(ReadText(kDir / kSameAsEnglish));
   EXPECT_EQ(Join(same.problems), "");
   int tables = 0;
@@ -268,6 +335,7 @@ TEST(StringTables, EveryTableMatchesEnglishAndIsCompiledIn)
       continue;
     ++tables;
     EXPECT_EQ(Join(CheckTable(tag, ReadText(entry.path()), english, same.tables[tag])), "") << entry.path().filename();
+    EXPECT_EQ(Join(CheckMenuKeys(Parse(ReadText(entry.path())).texts, menus)), "") << entry.path().filename();
     same.tables.erase(tag);
     // A file whose name is no known tag would be left out of the program.
     const kyLangId lang = LangIdFromTag(tag.c_str());
@@ -416,4 +484,25 @@ TEST(StringTables, CheckRefusesEachSlip)
   };
   for (const ListCase& c : lists)
     EXPECT_EQ(Join(ParseSameAsEnglish(c.file).problems), c.problem) << c.file;
+}
+
+TEST(StringTables, MenuCheckRefusesTwoItemsOfOneMenuWithOneKey)
+{
+  const std::vector<std::vector<unsigned>> menus = {{1, 2, 3}, {4, 5}};
+  struct Case {
+    std::map<unsigned, std::string> texts;
+    const char* problem;
+  } cases[] = {
+      {{{1, "&Datei"}, {2, "&Hochladen"}, {3, "&Hilfe"}},
+       "ids 2 and 3: one menu, one access key H (\"&Hochladen\", \"&Hilfe\")"},
+      {{{1, "&Datei"}, {2, "Hoch&laden"}, {3, "&Hilfe"}, {4, "&Löschen"}, {5, "Aus&lesen"}},
+       "ids 4 and 5: one menu, one access key L (\"&Löschen\", \"Aus&lesen\")"},
+      {{{1, "&Файл"}, {2, "&фото"}}, "ids 1 and 2: one menu, one access key Ф (\"&Файл\", \"&фото\")"},
+      {{{1, "ファイル(&F)"}, {2, "写真(&f)"}}, "ids 1 and 2: one menu, one access key F (\"ファイル(&F)\", \"写真(&f)\")"},
+      // Keys of different menus, "&&" and labels without a key are no clash.
+      {{{1, "&Datei"}, {2, "Fish && &Chips"}, {3, "Dauer"}, {4, "&Datei"}, {5, "&& Dauer"}}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Join(CheckMenuKeys(c.texts, menus)), *c.problem ? "  " + std::string(c.problem) + "\n" : "")
+        << c.problem;
 }

@@ -324,17 +324,17 @@ bool CMainFrame::i_CreateDispTimeZoneCtrl()
   m_wndToolBar->addWidget(m_wndDstCheck);
 
   // A sorted list of the zones' display names, each with its standard name.
+  // The stored zone is found by its standard name: several zones may share
+  // a display name.
   const kyWStr_C stored = optGetPresetDispTimeZone();
-  QString select;
-  for (const TimeZoneRec_S& rec : m_aTimeZones) {
+  for (const TimeZoneRec_S& rec : m_aTimeZones)
     m_wndTzCombo->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
-    if (select.isEmpty() && kyWcsEqual(rec.stdName, stored.GetBuffer()))
-      select = uiQStr(rec.displayName);
-  }
   m_wndTzCombo->model()->sort(0);
   // A stored zone that no record has selects nothing, which matches the bias
   // 0 that start-up applied for it.
-  m_wndTzCombo->setCurrentIndex(select.isEmpty() ? -1 : m_wndTzCombo->findText(select));
+  m_wndTzCombo->setCurrentIndex(stored.IsEmpty() ? -1
+                                                 : m_wndTzCombo->findData(uiQStr(stored.GetBuffer()), Qt::UserRole,
+                                                                          Qt::MatchExactly | Qt::MatchCaseSensitive));
   m_wndDstCheck->setChecked(optGetDaylightSaving() == 1);
 
   connect(m_wndTzCombo, &QComboBox::activated, this, [this] { OnTzSelChange(); });

@@ -1,7 +1,9 @@
 #include "COptionsDlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "CEventTrigger.h"
 #include "appServices.h"
@@ -91,6 +96,22 @@ int ToInt(const QLineEdit* edit)
   return uiKyStr(edit->text()).ToInt();
 }
 
+// A list dropped down as wide as its longest entry needs, drawn as a menu
+// item (a column for the check mark, margins on both sides), so that no
+// entry is shortened to "Simplifi...hinese"; the box itself may be narrower.
+void OptionsWidenListToItems(QComboBox* combo)
+{
+  QAbstractItemView* view = combo->view();
+  view->ensurePolished();
+  const QFontMetrics metrics(view->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  const int margins = 2 * metrics.height() + 2 * view->frameWidth() + 24 +
+                      view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  view->setMinimumWidth(widest + margins);
+}
+
 }  // namespace
 
 uint16_t COptionsDlg::CurrentLanguage()
@@ -114,9 +135,11 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   auto* unitGrid = new QGridLayout(m_unitGroup);
   unitGrid->addWidget(m_distanceLabel, 0, 0);
   unitGrid->addWidget(m_distance, 0, 1, 1, 2);
+  // The two formats one under the other: side by side, in some languages,
+  // they made the dialog too wide for a 1024x768 screen.
   unitGrid->addWidget(m_latLongLabel, 1, 0);
-  unitGrid->addWidget(m_dms, 1, 1);
-  unitGrid->addWidget(m_degrees, 1, 2);
+  unitGrid->addWidget(m_dms, 1, 1, 1, 2);
+  unitGrid->addWidget(m_degrees, 2, 1, 1, 2);
 
   m_trackGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_TRACK_GROUP);
   m_separateLabel = uiMakeCtl<QLabel>(m_trackGroup, IDC_OPT_SEPARATE_LABEL);
@@ -134,25 +157,31 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   m_photoGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_PHOTO_GROUP);
   m_zoneLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_ZONE_LABEL);
   m_zone = uiMakeCtl<QComboBox>(m_photoGroup, IDC_OPT_ZONE);
-  // Zone names show whole, in the box and in its list.
-  m_zone->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The box takes the group's width, not the longest zone name's, which
+  // would make the dialog wider than a 1024x768 screen; its list shows
+  // every name whole, and the chosen one is its tooltip too.
+  m_zone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_zone->setMinimumContentsLength(24);
+  m_zone->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_photoDst = uiMakeCtl<QCheckBox>(m_photoGroup, IDC_OPT_PHOTO_DST);
   m_diffLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_DIFF_LABEL);
+  m_diffLabel->setWordWrap(true);
   m_diff = uiMakeCtl<QLineEdit>(m_photoGroup, IDC_OPT_DIFF);
   m_diffMinutes = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_DIFF_MINUTES);
   m_groupLabel = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_GROUP_LABEL);
+  m_groupLabel->setWordWrap(true);
   m_group = uiMakeCtl<QLineEdit>(m_photoGroup, IDC_OPT_GROUP);
   m_groupMeters = uiMakeCtl<QLabel>(m_photoGroup, IDC_OPT_GROUP_METERS);
   auto* photoGrid = new QGridLayout(m_photoGroup);
-  photoGrid->addWidget(m_zoneLabel, 0, 0);
-  photoGrid->addWidget(m_zone, 0, 1, 1, 2);
-  photoGrid->addWidget(m_photoDst, 1, 1, 1, 2, Qt::AlignRight);
-  photoGrid->addWidget(m_diffLabel, 2, 0);
-  photoGrid->addWidget(m_diff, 2, 1);
-  photoGrid->addWidget(m_diffMinutes, 2, 2);
-  photoGrid->addWidget(m_groupLabel, 3, 0);
-  photoGrid->addWidget(m_group, 3, 1);
-  photoGrid->addWidget(m_groupMeters, 3, 2);
+  photoGrid->addWidget(m_zoneLabel, 0, 0, 1, 3);
+  photoGrid->addWidget(m_zone, 1, 0, 1, 3);
+  photoGrid->addWidget(m_photoDst, 2, 0, 1, 3, Qt::AlignRight);
+  photoGrid->addWidget(m_diffLabel, 3, 0);
+  photoGrid->addWidget(m_diff, 3, 1);
+  photoGrid->addWidget(m_diffMinutes, 3, 2);
+  photoGrid->addWidget(m_groupLabel, 4, 0);
+  photoGrid->addWidget(m_group, 4, 1);
+  photoGrid->addWidget(m_groupMeters, 4, 2);
   photoGrid->setColumnStretch(1, 1);
 
   m_mapGroup = uiMakeCtl<QGroupBox>(this, IDC_OPT_MAP_GROUP);
@@ -218,11 +247,20 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   connect(m_dms, &QRadioButton::clicked, this, [this] { i_OnLatLongClicked(0); });
   connect(m_degrees, &QRadioButton::clicked, this, [this] { i_OnLatLongClicked(1); });
   connect(m_lang, &QComboBox::activated, this, [this] { i_OnLanguageChange(); });
+  connect(m_zone, &QComboBox::currentIndexChanged, this, [this] { m_zone->setToolTip(m_zone->currentText()); });
 
   OnInitDialog();
 }
 
 COptionsDlg::~COptionsDlg() = default;
+
+void COptionsDlg::showEvent(QShowEvent* event)
+{
+  // Measured in the fonts the skin gives the lists, known once shown.
+  OptionsWidenListToItems(m_zone);
+  OptionsWidenListToItems(m_lang);
+  QDialog::showEvent(event);
+}
 
 void COptionsDlg::OnInitDialog()
 {
@@ -245,15 +283,15 @@ void COptionsDlg::OnInitDialog()
 
   m_separate->setText(Number(optGetSeparateTrackMinute()));
 
+  // The stored zone is found by its standard name, the key it is kept by:
+  // several zones may share a display name.
   const kyWStr_C photoZone = optGetPresetPhotoTimeZone();
-  QString select;
-  for (const TimeZoneRec_S& rec : m_zones) {
+  for (const TimeZoneRec_S& rec : m_zones)
     m_zone->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
-    if (select.isEmpty() && kyWcsEqual(rec.stdName, photoZone.GetBuffer()))
-      select = uiQStr(rec.displayName);
-  }
   m_zone->model()->sort(0);
-  m_zone->setCurrentIndex(select.isEmpty() ? -1 : m_zone->findText(select));
+  m_zone->setCurrentIndex(photoZone.IsEmpty() ? -1
+                                              : m_zone->findData(uiQStr(photoZone.GetBuffer()), Qt::UserRole,
+                                                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
   m_photoDst->setChecked(optGetPhotoDaylightSaving());
 
   m_diff->setText(Number(optGetMaxDiffPhotoTime()));

@@ -32,6 +32,9 @@ public:
 
   void accept() override;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void OnInitDialog();
   // Texts in the interface language; refills the track unit list.

@@ -273,6 +273,14 @@ int QtAppUi_C::MessageBox(const kyWChar* text, const kyWChar* caption, unsigned 
     ok->setText(uiLoadString(IDS_BUTTON_OK));
   if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
     cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
+  // Where Qt has no translation of the program's language (Thai), Yes and No
+  // come from the program's tables too, not in Qt's English.
+  if (uiQtTextLanguage() != StringTableLanguage(GetResLanguage())) {
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+      yes->setText(uiLoadString(IDS_YES));
+    if (QAbstractButton* no = box.button(QMessageBox::No))
+      no->setText(uiLoadString(IDS_NO));
+  }
   const size_t def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
   box.setDefaultButton(buttons[def < buttons.size() ? def : 0].qt);
   const int pressed = box.exec();

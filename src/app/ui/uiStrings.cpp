@@ -31,6 +31,16 @@ QString uiLoadTip(unsigned id)
   return uiQStr(tip);
 }
 
+namespace {
+// The language Qt's own texts are in.
+kyLangId g_uiQtTextLanguage = kLangEnglishUS;
+}  // namespace
+
+kyLangId uiQtTextLanguage()
+{
+  return g_uiQtTextLanguage;
+}
+
 bool uiInstallQtTranslation(kyLangId lang)
 {
   static QPointer<QTranslator> installed;
@@ -39,6 +49,11 @@ bool uiInstallQtTranslation(kyLangId lang)
     if (lang == 0)
       lang = GetUserDefaultUILanguage();
   }
+  // Qt speaks the language the program's texts are in: a system language
+  // without a table of the program's (Danish) gives English windows, whose
+  // buttons and file dialog must not be Danish.
+  lang = StringTableLanguage(lang);
+  g_uiQtTextLanguage = kLangEnglishUS;
   if (installed) {
     QCoreApplication::removeTranslator(installed);
     delete installed;
@@ -61,5 +76,6 @@ bool uiInstallQtTranslation(kyLangId lang)
   }
   QCoreApplication::installTranslator(translator);
   installed = translator;
+  g_uiQtTextLanguage = lang;
   return true;
 }

@@ -25,7 +25,10 @@ QString uiFormatString(unsigned id, const A&... args)
 
 // Qt's own texts (message-box buttons, the file dialog) in the program's
 // interface language, so that a window never mixes two languages: loads Qt's
-// translation for the language (0: the stored one, or the system's when none
-// is stored yet), replacing one loaded before. False when Qt has none for it,
-// and Qt then speaks English.
+// translation for the language whose table the program reads for it (0: the
+// stored language, or the system's when none is stored yet), replacing one
+// loaded before. False when Qt has none for it, and Qt then speaks English.
 bool uiInstallQtTranslation(kyLangId lang = 0);
+// The language of Qt's own texts: the one whose translation was loaded last,
+// US English when none was.
+kyLangId uiQtTextLanguage();

@@ -110,9 +110,10 @@ void ReportUnsaved(const CPhotoManager& lib)
   if (lib.GetUnsavedCount() <= 0 || lib.GetUnsavedNames().empty())
     return;
   kyWStr_C text;
-  if (lib.GetUnsavedCount() == 1)
-    text.Format(u"Can not save GPS data to %s", lib.GetUnsavedNames()[0].GetBuffer());
-  else
+  if (lib.GetUnsavedCount() == 1) {
+    text = LoadResText(IDS_UNSAVED_GPS_PHOTO);
+    FillName(text, lib.GetUnsavedNames()[0].GetBuffer());
+  } else
     text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
   AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }

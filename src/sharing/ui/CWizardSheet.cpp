@@ -26,9 +26,9 @@ CWizardSheet::CWizardSheet(const QString& caption, QWidget* parent) : QDialog(pa
   setWindowTitle(caption);
   setModal(true);
   m_stack = new QStackedWidget(this);
-  m_btnBack = new QPushButton(QStringLiteral("< Back"), this);
-  m_btnNext = new QPushButton(QStringLiteral("Next >"), this);
-  m_btnFinish = new QPushButton(QStringLiteral("Finish"), this);
+  m_btnBack = new QPushButton(uiLoadString(IDS_WIZARD_BACK), this);
+  m_btnNext = new QPushButton(uiLoadString(IDS_WIZARD_NEXT), this);
+  m_btnFinish = new QPushButton(uiLoadString(IDS_WIZARD_FINISH), this);
   m_btnCancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(m_btnBack, ID_WIZBACK);
   uiSetCtlId(m_btnNext, ID_WIZNEXT);

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <set>
+#include <string>
+
 #include "COptionsDlg.h"
 #include "appServices.h"
 #include "hookStandIns.h"
@@ -154,6 +157,33 @@ TEST_F(OptionsDlg, ShowsStoredValuesAndOkStoresWhatTheControlsHold)
   EXPECT_EQ(optGetDistanceUnit(), 0);
   EXPECT_EQ(optGetSeparateTrackTimeUnit(), 1);
   EXPECT_EQ(optGetGoogleMapServerID(), 2);
+}
+
+// Qt's zone data names several zones alike (five "Eastern Standard Time",
+// three "Greenwich Mean Time"): the list still tells each zone apart, and OK
+// without a touch keeps whichever zone is stored.
+TEST_F(OptionsDlg, OkWithoutATouchKeepsEveryStoredZoneAndNoTwoZonesReadTheSame)
+{
+  SetTimeZoneProvider(nullptr);
+  TimeZoneList_T zones;
+  ASSERT_TRUE(LoadTimeZoneList(zones));
+  ASSERT_GT(zones.size(), 100u);
+  {
+    COptionsDlg dlg;
+    QComboBox* list = Ctl<QComboBox>(&dlg, 1145);
+    ASSERT_EQ(static_cast<size_t>(list->count()), zones.size());
+    std::set<QString> texts;
+    for (int i = 0; i < list->count(); ++i)
+      EXPECT_TRUE(texts.insert(list->itemText(i)).second) << list->itemText(i).toStdString();
+  }
+  for (const TimeZoneRec_S& zone : zones) {
+    const std::u16string key = zone.stdName;
+    optSetPresetPhotoTimeZone(key.c_str());
+    COptionsDlg dlg;
+    Ctl<QPushButton>(&dlg, 1)->click();
+    EXPECT_EQ(std::u16string(optGetPresetPhotoTimeZone().GetBuffer()), key)
+        << QString::fromStdU16String(key).toStdString();
+  }
 }
 
 TEST_F(OptionsDlg, LatLongButtonsKeepExactlyOneChecked)

@@ -1,7 +1,9 @@
 // The interface languages with the program's own tables: every entry of the
 // Options list relabels the main frame at once, a language in use that the
 // list does not offer stays, and Qt's own texts follow the program's
-// language; the time-zone lists show whole names.
+// language, English where the program has no table, with the program's own
+// box buttons where Qt has no translation; the time-zone and language lists
+// show whole names, and Options fits a 1024x768 screen in every language.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,14 +12,18 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QDockWidget>
 #include <QFile>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -25,15 +31,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
 #include "appServices.h"
+#include "appUi.h"
 #include "hookStandIns.h"
 #include "optStore.h"
 #include "platDirs.h"
 #include "resStrings.h"
 #include "testEnv.h"
+#include "uiAppUi.h"
 #include "uiStrings.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -219,6 +228,77 @@ TEST_F(Languages, ALanguageInUseThatTheListDoesNotOfferIsShownAndKept)
   }
 }
 
+// Danish has no table: the program speaks English, and Qt's buttons and
+// file dialog must not speak Danish beside it.
+TEST_F(Languages, ASystemLanguageWithoutATableGivesEnglishQtTextsToo)
+{
+  testenv::ScopedEnv all("LC_ALL", nullptr);
+  testenv::ScopedEnv messages("LC_MESSAGES", nullptr);
+  testenv::ScopedEnv lang("LANG", "da_DK.UTF-8");
+  ASSERT_EQ(GetUserDefaultUILanguage(), 0x0406);
+  optSetDisplayLanguage(0);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  EXPECT_EQ(frame_->menuBar()->actions().at(0)->text(), "&File");
+  QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancel");
+  EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), "Yes");
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(files.labelText(QFileDialog::Reject).remove('&'), "Cancel");
+}
+
+// The buttons of the program's message box, read while it is up, as the
+// user reads them.
+QStringList BoxButtons(unsigned type)
+{
+  QStringList texts;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    poll.stop();
+    for (QAbstractButton* b : box->buttons())
+      texts << b->text();
+    box->reject();
+  });
+  poll.start(10);
+  AppMessageBox(u"Weiter?", type);
+  texts.sort();
+  return texts;
+}
+
+// Qt has no Thai: the program's own boxes still show Thai buttons, from its
+// tables, never Qt's English.
+TEST_F(Languages, WhereQtHasNoTranslationTheBoxesTakeTheirButtonsFromTheTables)
+{
+  InstallAppUi();
+  const std::map<unsigned, QString> thai = FileTexts("th");
+  optSetDisplayLanguage(1054);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  ASSERT_EQ(uiQtTextLanguage(), kLangEnglishUS);
+  struct Case {
+    unsigned type;
+    std::vector<unsigned> ids;
+  } cases[] = {{MB_YESNOCANCEL, {259, 260, 61196}}, {MB_YESNO, {259, 260}}, {MB_OKCANCEL, {61195, 61196}},
+               {MB_OK, {61195}}};
+  for (const Case& c : cases) {
+    QStringList expected;
+    for (unsigned id : c.ids)
+      expected << thai.at(id);
+    expected.sort();
+    EXPECT_EQ(BoxButtons(c.type), expected) << c.type;
+  }
+  // German has Qt's translation, whose Yes keeps its access key.
+  frame_.reset();
+  optSetDisplayLanguage(1031);
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  EXPECT_EQ(BoxButtons(MB_YESNO), (QStringList{"&Ja", "&Nein"}));
+}
+
 class LongZones_C : public TimeZoneProvider_V {
 public:
   bool LoadZones(TimeZoneList_T& list) override
@@ -238,6 +318,8 @@ public:
 
 // The toolbar's and the Options dialog's time-zone boxes, in the program's
 // skin, show every zone's name whole, chosen and in the list dropped down.
+// Options' box is as wide as its dialog allows on a small screen: a chosen
+// name it cannot show whole is its tooltip.
 TEST_F(Languages, TimeZoneBoxesShowWholeNames)
 {
   QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
@@ -265,7 +347,11 @@ TEST_F(Languages, TimeZoneBoxesShowWholeNames)
       option.initFrom(combo);
       option.currentText = combo->currentText();
       const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-      EXPECT_GE(field.width(), boxMetrics.horizontalAdvance(combo->currentText())) << combo->currentText().toStdString();
+      const int textWidth = boxMetrics.horizontalAdvance(combo->currentText());
+      if (combo->objectName() == uiCtlName(1145) && field.width() < textWidth)
+        EXPECT_EQ(combo->toolTip(), combo->currentText());
+      else
+        EXPECT_GE(field.width(), textWidth) << combo->currentText().toStdString();
     }
     combo->showPopup();
     QAbstractItemView* view = combo->view();
@@ -275,6 +361,92 @@ TEST_F(Languages, TimeZoneBoxesShowWholeNames)
       EXPECT_GE(view->viewport()->width(), listMetrics.horizontalAdvance(combo->itemText(i)))
           << combo->itemText(i).toStdString();
     combo->hidePopup();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the list's own painter draws the item whole in the list's width:
+// drawn that wide it is the left part of the item drawn three times as wide
+// (a shortened name shows "..." where the whole one goes on).
+bool DrawnWhole(QAbstractItemView* view, const QModelIndex& index)
+{
+  const int width = view->viewport()->width();
+  const int height = view->visualRect(index).height();
+  auto draw = [&](int w) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    option.rect = QRect(0, 0, w, height);
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    QImage picture(w, height, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    QPainter painter(&picture);
+    view->itemDelegateForIndex(index)->paint(&painter, option, index);
+    painter.end();
+    return picture;
+  };
+  return draw(width) == draw(3 * width).copy(0, 0, width, height);
+}
+
+// Options, in the skin, with the computer's own zones and each language:
+// the whole dialog and every button on a 1024x768 screen (under a title
+// bar), and its language and zone lists dropped down show whole names.
+TEST_F(Languages, OptionsFitsA1024x768ScreenAndItsListsShowWholeNames)
+{
+  QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct Unskinned {
+    ~Unskinned() { qApp->setStyleSheet(QString()); }
+  } unskinned;
+  SetTimeZoneProvider(nullptr);
+  std::map<int, std::string> tags = kTags;
+  tags.insert({{1042, "ko"}, {1045, "pl"}, {1051, "sk"}});
+  for (const auto& [lang, tag] : tags) {
+    SCOPED_TRACE(tag);
+    SetResLanguage(static_cast<kyLangId>(lang));
+    optSetDisplayLanguage(static_cast<kyLangId>(lang));
+    COptionsDlg dlg;
+    // The size it asks for, and the size it opens at: Qt opens a window at
+    // most two thirds of the screen wide and high, but never smaller than
+    // its layout's minimum.
+    dlg.ensurePolished();
+    const QSize natural = dlg.sizeHint();
+    EXPECT_LE(natural.width(), 1024);
+    EXPECT_LE(natural.height(), 768 - 30);
+    dlg.show();
+    ASSERT_TRUE(uitest::PumpUntil([&dlg] { return dlg.isVisible(); }));
+    EXPECT_LE(dlg.width(), 1024);
+    EXPECT_LE(dlg.height(), 768 - 30);
+    const QImage picture = dlg.grab().toImage();
+    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
+      if (!button->isVisible())
+        continue;
+      const QRect at(button->mapTo(&dlg, QPoint(0, 0)), button->size());
+      EXPECT_TRUE(QRect(QPoint(0, 0), QSize(1024, 768 - 30)).contains(at)) << button->text().toStdString();
+      // The button is drawn in the picture: its face holds more than one colour.
+      const QImage face = picture.copy(at & picture.rect());
+      bool drawn = false;
+      for (int y = 0; y < face.height() && !drawn; ++y)
+        for (int x = 1; x < face.width() && !drawn; ++x)
+          drawn = face.pixel(x, y) != face.pixel(0, y);
+      EXPECT_TRUE(drawn) << button->text().toStdString();
+    }
+    for (int id : {1232, 1145}) {
+      auto* combo = dlg.findChild<QComboBox*>(uiCtlName(id));
+      ASSERT_NE(combo, nullptr);
+      combo->showPopup();
+      QAbstractItemView* view = combo->view();
+      ASSERT_TRUE(uitest::PumpUntil([view] { return view->isVisible(); }));
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_TRUE(DrawnWhole(view, view->model()->index(i, 0))) << id << " " << combo->itemText(i).toStdString();
+      combo->hidePopup();
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "prjServices.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "uiTestApp.h"
 
 namespace fs = std::filesystem;
@@ -210,6 +211,22 @@ namespace {
 // photo, whatever the window's usual delay: the first photo alone can take
 // seconds on a busy machine. Told by the order of what happens: when the
 // window shows, the kernel has noted no opening of a photo yet.
+// The one photo that could not be written is named in the interface
+// language, as several are; its name is never read as a format.
+TEST(PhotoCommands, GeotagErrorBoxForOnePhotoSpeaksTheInterfaceLanguage) {
+  UiFixture f;
+  SetResLanguage(0x0407);
+  struct English {
+    ~English() { SetResLanguage(kLangEnglishUS); }
+  } english;
+  const std::string a = f.PhotoAt("a%d.jpg", 0);
+  f.lib.AddPhoto(W(a).c_str())->SetPosition(1, 2, 3);
+  fs::remove(a);
+  g_PhotoCmdObj()->PhotoGeoTag();
+  ASSERT_EQ(f.ui.GetShown().size(), 1u);
+  EXPECT_EQ(A(f.ui.GetShown()[0].text), "GPS-Daten konnten nicht in a%d.jpg gespeichert werden");
+}
+
 TEST(PhotoCommands, GeotagShowsItsWindowBeforeTheFirstPhotoIsRead) {
   phototest::UiFixture f;
   for (const char* name : {"a.jpg", "b.jpg"}) {

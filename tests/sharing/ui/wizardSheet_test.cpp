@@ -11,7 +11,9 @@
 #include "CWizardSheet.h"
 #include "appUi.h"
 #include "platImage.h"
+#include "resStrings.h"
 #include "sharingUiUtil.h"
+#include "uiUtil.h"
 #include "uploadThumb.h"
 
 namespace {
@@ -198,6 +200,36 @@ TEST_F(WizardSheet, ApplyIsSwallowedFinishAndCancelEndTheSheetOnce)
   EXPECT_EQ(sheet.GetResult(), ID_WIZFINISH);
   sheet.OnCommand(ID_SHEET_CANCEL);
   EXPECT_EQ(sheet.GetResult(), ID_WIZFINISH);
+}
+
+// The sheet's buttons are in the interface language, Back, Next and Finish
+// as much as Cancel.
+TEST(WizardButtons, SpeakTheInterfaceLanguage)
+{
+  struct English {
+    ~English() { SetResLanguage(kLangEnglishUS); }
+  } english;
+  struct Case {
+    kyLangId lang;
+    const char* back;
+    const char* next;
+    const char* finish;
+    const char* cancel;
+  } cases[] = {{0x0409, "< Back", "Next >", "Finish", "Cancel"},
+               {0x0407, "< Zurück", "Weiter >", "Fertig stellen", "Abbrechen"},
+               {0x040C, "< Précédent", "Suivant >", "Terminer", "Annuler"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    Sheet sheet;
+    auto text = [&sheet](int id) {
+      QPushButton* b = sheet.findChild<QPushButton*>(uiCtlName(id));
+      return b ? b->text().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(text(ID_WIZBACK), c.back) << c.lang;
+    EXPECT_EQ(text(ID_WIZNEXT), c.next) << c.lang;
+    EXPECT_EQ(text(ID_WIZFINISH), c.finish) << c.lang;
+    EXPECT_EQ(text(ID_SHEET_CANCEL), c.cancel) << c.lang;
+  }
 }
 
 TEST(UploadTiles, FitKeepsTheAspectCentredOnWhite)
