@@ -176,6 +176,22 @@ TEST_F(OptionsDlg, OkWithoutATouchKeepsEveryStoredZoneAndNoTwoZonesReadTheSame)
     for (int i = 0; i < list->count(); ++i)
       EXPECT_TRUE(texts.insert(list->itemText(i)).second) << list->itemText(i).toStdString();
   }
+  // Every zone through OK, the list read from the system once above and
+  // handed to each dialog as it is.
+  class Loaded_C : public TimeZoneProvider_V {
+  public:
+    explicit Loaded_C(const TimeZoneList_T& zones) : zones_(zones) {}
+    bool LoadZones(TimeZoneList_T& list) override
+    {
+      list = zones_;
+      return true;
+    }
+    std::u16string CurrentStdName() override { return u""; }
+
+  private:
+    const TimeZoneList_T& zones_;
+  } loaded(zones);
+  SetTimeZoneProvider(&loaded);
   for (const TimeZoneRec_S& zone : zones) {
     const std::u16string key = zone.stdName;
     optSetPresetPhotoTimeZone(key.c_str());
