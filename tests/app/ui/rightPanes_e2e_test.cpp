@@ -10,7 +10,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "CProjectMgr.h"
+#include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
 #include "photoFixtures.h"
@@ -106,14 +106,7 @@ TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
 
   const std::string shots = dir_.file("shots");
   fs::create_directories(shots);
-  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // As in the skin's contrast run: the window is shown, so the browser
-  // engine's buffers are not looked at for leaks here.
-  testenv::ScopedEnv asanOrder(
-      "ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0:detect_leaks=0").c_str());
-  testenv::ScopedEnv out("MIRELTA_PROBE_OUT", dir_.file("probe.txt").c_str());
-  testenv::ScopedEnv widgets("MIRELTA_PROBE_WIDGETS", "");
+  const e2e::ProbeEnv probing(dir_.file("probe.txt"), true);
   testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
   ASSERT_EQ(Run({archive, "-play:" + play}), 0);
 

@@ -6,7 +6,6 @@
 // the map pages it wrote are caught by a stand-in of the upload host.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "CProjectMgr.h"
+#include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyFileTime.h"
 #include "kyUnicode.h"
@@ -141,13 +141,7 @@ TEST_F(ShellWiring, OptionsAndTimeZoneReachThePanesAndTheMapPage)
   testenv::WriteBytes(play, Utf16("addPhotoFromFolder( { \"folderName\" : \"" + photos + "\" } );\r\r\n" +
                                   ToolOptions() + "exitProg();\r\r\n"));
   const std::string probe = dir_.file("probe.txt");
-  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // The probe comes before the sanitizer's own library.
-  testenv::ScopedEnv asanOrder("ASAN_OPTIONS",
-                               (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str());
-  testenv::ScopedEnv out("MIRELTA_PROBE_OUT", probe.c_str());
-  testenv::ScopedEnv widgets("MIRELTA_PROBE_WIDGETS", "dlg_256/ctl_1157,dlg_256/ctl_1156,ctl_157");
+  const e2e::ProbeEnv probing(probe, false, "dlg_256/ctl_1157,dlg_256/ctl_1156,ctl_157");
   // The photo clicked in the list, the track chosen for the chart.
   testenv::ScopedEnv pick("MIRELTA_PROBE_PICK", "dlg_256/ctl_1157=0,dlg_321/ctl_1318=0");
   testenv::ScopedEnv zone("MIRELTA_PROBE_TZ", "China Standard Time");

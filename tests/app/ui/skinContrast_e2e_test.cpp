@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "CProjectMgr.h"
+#include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
 #include "loggerSim.h"
@@ -223,17 +224,7 @@ TEST_F(SkinContrast, HeaderLabelAndRowTextsOfPanesAndDialogsStandOutFromTheirBac
 
   const std::string shots = dir_.file("shots");
   fs::create_directories(shots);
-  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // The probe comes before the sanitizer's own library. Shown on a screen,
-  // the web map's view leaves its picture and window buffers to the browser
-  // engine's own objects, which the engine never frees (the roots are its
-  // leaks that the suppressions name): this run looks at pictures, and the
-  // other whole-program runs, which never show the window, look for leaks.
-  testenv::ScopedEnv asanOrder(
-      "ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0:detect_leaks=0").c_str());
-  testenv::ScopedEnv out("MIRELTA_PROBE_OUT", dir_.file("probe.txt").c_str());
-  testenv::ScopedEnv widgets("MIRELTA_PROBE_WIDGETS", "");
+  const e2e::ProbeEnv probing(dir_.file("probe.txt"), true);
   // A photo and a track chosen: selected and unselected rows alike.
   testenv::ScopedEnv pick("MIRELTA_PROBE_PICK", "dlg_256/ctl_1157=0,dlg_300/ctl_1233=0");
   testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
@@ -274,10 +265,7 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
   };
   const std::string play = dir_.file("play.cmd");
   testenv::WriteBytes(play, Utf16("exitProg();\r\r\n"));
-  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_E2E_PROBE);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  testenv::ScopedEnv asanOrder("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str());
-  testenv::ScopedEnv out("MIRELTA_PROBE_OUT", dir_.file("probe.txt").c_str());
+  const e2e::ProbeEnv probing(dir_.file("probe.txt"), false);
   // Both sets of a logging-mode page (Auto Gear), and the generic dialog's
   // criteria as well as its smart log (the Car mode).
   testenv::ScopedEnv clicks("MIRELTA_PROBE_CLICKS", "ctl_1056,ctl_1266");
