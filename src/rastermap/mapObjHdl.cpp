@@ -279,12 +279,20 @@ bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chai
   // The line is drawn once, as it runs from its first point or a turn of the
   // globe east or west of that, whichever shows more of it: a track that
   // starts east of 180 and crosses it lies past 180 as drawn, while a view
-  // west of 180 shows its end at the longitudes stored.
+  // west of 180 shows its end at the longitudes stored. A view wider than the
+  // globe (the coarsest levels) shows it whole at several turns: it is drawn
+  // at the one nearest the view's centre. The amounts shown are compared with
+  // a margin, as a turn's sums round differently from the stored longitudes'.
   const auto shownOf = [&](double t) { return std::min(hi + t, eastEdge) - std::max(lo + t, westEdge); };
+  const double centre = (westEdge + eastEdge) / 2;
+  const auto offCentre = [&](double t) { return std::abs((lo + hi) / 2 + t - centre); };
+  constexpr double kSame = 1e-9;
   double turn = 0;
-  for (const double t : {-360.0, 360.0})
-    if (shownOf(t) > shownOf(turn))
+  for (const double t : {-360.0, 360.0}) {
+    const double more = shownOf(t) - shownOf(turn);
+    if (more > kSame || (more >= -kSame && offCentre(t) < offCentre(turn)))
       turn = t;
+  }
   for (kyGeoPoint_S& c : chain)
     c.lon += turn;
   return true;

@@ -9,12 +9,15 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "MapCoordSys.h"
 #include "appUi.h"
 #include "kyUnicode.h"
 #include "platImage.h"
+#include "qelObjStore.h"
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "resource.h"
@@ -39,6 +42,53 @@ QRect Normalised(const QPoint& a, const QPoint& b)
 // Which keyboard modifiers a button message carried.
 bool Ctrl(const QMouseEvent* e) { return e->modifiers() & Qt::ControlModifier; }
 bool Shift(const QMouseEvent* e) { return e->modifiers() & Qt::ShiftModifier; }
+
+// The project's box runs from its westernmost longitude to its easternmost.
+// Where what it holds lies both sides of 180 degrees (a walk across it), the
+// way round across 180 is the shorter one: the box then runs from the
+// longitude east of the widest empty stretch eastward past 180 to the one
+// west of it (east above 180).
+void ShorterWayRound(qelMap_C* world, double& west, double& east)
+{
+  qelObjStore_I* store = east - west > 180 ? world->GetObjStore() : nullptr;
+  if (!store)
+    return;
+  std::vector<double> lons;
+  const auto add = [&](double lon) {
+    if (std::isfinite(lon) && lon >= -180 && lon <= 180)
+      lons.push_back(lon);
+  };
+  for (qelObj_C* r = store->GetFirst(qelUT_WP); r; r = store->GetNext(r))
+    add(static_cast<qelWayPoint_C*>(r)->GetCoord().lon);
+  // POIs and maps as the project's box takes them.
+  for (qelObj_C* r = store->GetFirst(qelUT_POI); r; r = store->GetNext(r)) {
+    const kyGeoPoint_S c = static_cast<qelPOI_C*>(r)->GetCoord();
+    if (c.lon != 0.0 && c.lat != 0.0)
+      add(c.lon);
+  }
+  for (qelObj_C* r = store->GetFirst(qelUT_Map); r; r = store->GetNext(r))
+    if (!static_cast<qelMap_C*>(r)->IsGlobal()) {
+      kyGeoQuad_C q;
+      static_cast<qelMap_C*>(r)->GetBounds(&q);
+      for (const kyGeoPoint_S& c : q.corner)
+        add(c.lon);
+    }
+  if (lons.size() < 2)
+    return;
+  std::sort(lons.begin(), lons.end());
+  // The stretch across 180 is the box's own outside.
+  double widest = lons.front() + 360 - lons.back();
+  size_t after = lons.size();
+  for (size_t i = 1; i < lons.size(); ++i)
+    if (lons[i] - lons[i - 1] > widest) {
+      widest = lons[i] - lons[i - 1];
+      after = i;
+    }
+  if (after == lons.size())
+    return;
+  west = lons[after];
+  east = lons[after - 1] + 360;
+}
 
 }  // namespace
 
@@ -161,17 +211,30 @@ bool AreaMapWnd_V::FitToProject()
   if (!map)
     return false;
   map->SetSize(kyIntPoint_S(1000, 1000));
+  if (!FitViewToMap(map))
+    return false;
+  if (!m_image.isNull())
+    CreateBlankMapImage();
+  return true;
+}
+
+bool AreaMapWnd_V::FitViewToMap(qelMap_C* map)
+{
   kyGeoQuad_C bounds;
   map->GetBounds(&bounds);
   if (!bounds.HasExtent())
     return false;
-  MapCoordSys_C& cs = g_MapCoordSys();
   const kyGeoPoint_S& lo = bounds.GetMin();
   const kyGeoPoint_S& hi = bounds.max;
-  const int zoom = cs.FitZoom(lo.lon, hi.lon, lo.lat, hi.lat, m_rcView.width(), m_rcView.height());
-  cs.SetView((lo.lon + hi.lon) / 2, (lo.lat + hi.lat) / 2, zoom, m_rcView.width(), m_rcView.height());
-  if (!m_image.isNull())
-    CreateBlankMapImage();
+  double west = lo.lon, east = hi.lon;
+  if (map->IsGlobal())
+    ShorterWayRound(map, west, east);
+  MapCoordSys_C& cs = g_MapCoordSys();
+  const int zoom = cs.FitZoom(west, east, lo.lat, hi.lat, m_rcView.width(), m_rcView.height());
+  double centre = (west + east) / 2;
+  if (centre > 180)
+    centre -= 360;
+  cs.SetView(centre, (lo.lat + hi.lat) / 2, zoom, m_rcView.width(), m_rcView.height());
   return true;
 }
 
@@ -181,15 +244,8 @@ void AreaMapWnd_V::OnFitToWindow()
   qelMap_C* map = GetMap();
   if (!map)
     return;
-  kyGeoQuad_C bounds;
-  map->GetBounds(&bounds);
-  if (!bounds.HasExtent())
+  if (!FitViewToMap(map))
     return;
-  MapCoordSys_C& cs = g_MapCoordSys();
-  const kyGeoPoint_S& lo = bounds.GetMin();
-  const kyGeoPoint_S& hi = bounds.max;
-  const int zoom = cs.FitZoom(lo.lon, hi.lon, lo.lat, hi.lat, m_rcView.width(), m_rcView.height());
-  cs.SetView((lo.lon + hi.lon) / 2, (lo.lat + hi.lat) / 2, zoom, m_rcView.width(), m_rcView.height());
   m_bViewChanged = true;
   update();
 }

@@ -187,6 +187,9 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
+  // Fits the view to the map's bounds (the world map's the short way round
+  // 180 degrees); false when they have no extent.
+  bool FitViewToMap(qelMap_C* map);
   void ApplyPanOffset();
   void AreaZoomTo(const QRect& r);
 

@@ -158,12 +158,14 @@ const std::pair<int, double> kMarks[] = {{14, 0.02}, {39, 0.02}, {64, 0.015}, {9
 // brings it (with the import's style), exported as an archive; with POIs, five
 // that the user marked north and south of the track, placed so that the box
 // keeps its centre on the track; with marked fixes, the user also pressed the
-// logger's button at those fixes (POIs tied to the track as via points). The
-// track's points (in track order) and colour are read back from the project.
+// logger's button at those fixes (POIs tied to the track as via points); with
+// far marks, placemarks of their own (on no track) that far north of those
+// fixes. The track's points (in track order) and colour are read back from the
+// project.
 template <class LonAt, class LatAt>
 void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, bool pois,
                        std::vector<kyGeoPoint_S>& points, QRgb& colour, bool dropStyle = false,
-                       bool markedFixes = false)
+                       bool markedFixes = false, const std::vector<std::pair<int, double>>& farMarks = {})
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   kyWStr_C name(u"Walk");
@@ -199,6 +201,15 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
   line->QueryPoints(&chain, -1);
   for (kyPtrNode_S* pos = chain.GetHeadPosition(); pos;)
     points.push_back(static_cast<qelWayPoint_C*>(chain.GetNext(pos))->GetCoord());
+  qelProj_C* proj = mgr.GetActiveProj();
+  for (const auto& [at, north] : farMarks) {
+    qelPOI_C* poi = proj->CreatePOI(u"Lookout", mgr.GetPlaceMarkType(), kyIntPoint_S(-1, -1),
+                                    kyGeoPoint_S(points[at].lon, points[at].lat + north, 500), proj->FindWorldMap(), 0);
+    ASSERT_TRUE(poi);
+    qelVStyle_C* look = proj->CreateObjStyle(poi);
+    ASSERT_TRUE(look);
+    look->SetIconName(u"push_to_log.png");
+  }
   qelVStyle_C* style = line->GetStyle();
   ASSERT_TRUE(style);
   uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -312,12 +323,14 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
   // track's only points there (its ends) fall on one pixel.
   const auto outLonAt = [](int i) { return i <= 100 ? 11.5 + i * 0.0026 : 11.76 - (i - 100) * 0.0053; };
   const auto riseLatAt = [](int i) { return 48.1 + 0.004 * std::sin(3.141592653589793 * i / (kTrackPoints - 1)); };
+  const auto shortLonAt = [](int i) { return 11.5 + i * 0.06 / (kTrackPoints - 1); };
   struct Case {
     bool pois;
     int zoom;  // button presses
     int level;
     bool dropStyle = false;
     bool outAndBack = false;
+    bool shortWalk = false;
   } const cases[] = {
       {true, 0, 12},
       // Finest: the view's middle lies on the track, all of whose points show.
@@ -329,16 +342,21 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
       {true, 0, 12, true},
       // Coarsest, with both ends on one pixel: a dot all the same.
       {false, -25, 0, false, true},
+      // Coarsest, a walk of some 5 km: in the middle of the page, not a globe
+      // to the west, though the page holds three globes.
+      {false, -25, 0, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.zoom << (c.dropStyle ? " without style" : "")
-                                    << (c.outAndBack ? " out and back" : ""));
+                                    << (c.outAndBack ? " out and back" : "") << (c.shortWalk ? " short" : ""));
     const std::string archive = dir_.file("Walk" + std::to_string(c.zoom) + (c.dropStyle ? "bare" : "") +
-                                          (c.outAndBack ? "back" : "") + ".obm");
+                                          (c.outAndBack ? "back" : "") + (c.shortWalk ? "short" : "") + ".obm");
     std::vector<kyGeoPoint_S> points;
     QRgb colour = 0;
     if (c.outAndBack)
       ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, outLonAt, riseLatAt, c.pois, points, colour));
+    else if (c.shortWalk)
+      ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, shortLonAt, latAt, c.pois, points, colour));
     else
       ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, c.pois, points, colour, c.dropStyle));
     ASSERT_EQ(points.size(), size_t(kTrackPoints));
@@ -349,12 +367,56 @@ TEST_F(WorldMapEndToEnd, TrackIsDrawnAlongItsPointsFittedAndAtBothEndsOfTheZoom)
     const auto [shown, drawn] = TrackDrawn(shot, view, points, colour);
     EXPECT_GE(shown, kTrackPoints - 1);
     EXPECT_EQ(drawn, shown);
+    // The view stays centred on the track, so it is drawn there, at its own
+    // longitudes, even where the page is wider than the globe.
+    MapCoordSys_C cs;
+    cs.SetView(view.centreLon, view.centreLat, view.zoom, view.width, view.height);
+    int mx = 0, my = 0;
+    cs.GeoToPixel(points[kTrackPoints / 2].lon, points[kTrackPoints / 2].lat, mx, my);
+    if (mx >= 0 && my >= 0 && mx < view.width && my < view.height) {
+      EXPECT_TRUE(ColourNear(shot, view, mx, my, colour, 4)) << "not at x " << mx << " of " << view.width;
+    }
+  }
+}
+
+// A walk of about 6 km with the POIs marked on it opens fitted to it the same
+// across 180 degrees as elsewhere: at the same zoom, centred on it, the whole
+// track drawn along its points.
+TEST_F(WorldMapEndToEnd, ShortTrackAcross180DegreesOpensFittedToItAsElsewhere)
+{
+  const auto latAt = [](int i) { return -16.8 + Wave(i, 0.004); };
+  int elsewhere = -1;
+  for (const double start : {11.5, 179.97}) {
+    SCOPED_TRACE(start);
+    const auto lonAt = [start](int i) {
+      const double lon = start + i * 0.06 / (kTrackPoints - 1);
+      return lon > 180 ? lon - 360 : lon;
+    };
+    const std::string archive = dir_.file("Walk" + std::to_string(int(start)) + ".obm");
+    std::vector<kyGeoPoint_S> points;
+    QRgb colour = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, true, points, colour));
+    QImage shot;
+    ShownView view;
+    ASSERT_NO_FATAL_FAILURE(Shoot(archive, 0, "", shot, view));
+    if (elsewhere < 0) {
+      elsewhere = view.zoom;
+      EXPECT_GE(elsewhere, 10);
+    }
+    EXPECT_EQ(view.zoom, elsewhere);
+    // The centre lies on the track's span, the short way round.
+    const double fromStart = std::remainder(view.centreLon - start, 360);
+    EXPECT_GT(fromStart, 0);
+    EXPECT_LT(fromStart, 0.06);
+    const auto [shown, drawn] = TrackDrawn(shot, view, points, colour);
+    EXPECT_GE(shown, kTrackPoints - 1);
+    EXPECT_EQ(drawn, shown);
   }
 }
 
 // A track from 170 degrees east across 180 to 170 west: the world map fitted
-// to it shows the whole globe, and the view centred west of 180 at a zoom
-// that shows part of the track must find it there.
+// to it the short way round 180 shows it whole, and the view centred west of
+// 180 at a zoom that shows part of the track must find it there.
 TEST_F(WorldMapEndToEnd, TrackAcross180DegreesIsDrawnAlongItsPoints)
 {
   const auto lonAt = [](int i) {
@@ -371,7 +433,7 @@ TEST_F(WorldMapEndToEnd, TrackAcross180DegreesIsDrawnAlongItsPoints)
     const char* click;
     int level;
     int minShown;
-  } const cases[] = {{0, "", 1, 20}, {5, "-175,-16.8", 7, 400}};
+  } const cases[] = {{0, "", 5, 400}, {1, "-175,-16.8", 7, 400}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     QImage shot;
@@ -409,10 +471,12 @@ bool MarkerAt(const QImage& shot, const ShownView& v, int px, int py, QRgb backg
 }
 
 // The walk from 170 degrees east across 180 to 170 west with its POIs: those
-// the user marked beside the track and those tied to its fixes. In the view
-// fitted to it, nothing stands far from the one copy of the track drawn; in
-// views either side of 180, each POI in view has its icon where the track
-// passes its fix, at that turn of the globe.
+// the user marked beside the track, those tied to its fixes and two marked far
+// off the track east of 180, away from any other icon. The view fitted to it
+// the short way round 180 shows every POI by the track; in views either side
+// of 180, each POI in view has its icon where the track passes its fix, at
+// that turn of the globe: the two far off as well, seen from west of 180,
+// where they are stored at the other end of the longitudes.
 TEST_F(WorldMapEndToEnd, PoisOfATrackAcross180DegreesStandByIt)
 {
   const auto lonAt = [](int i) {
@@ -423,13 +487,16 @@ TEST_F(WorldMapEndToEnd, PoisOfATrackAcross180DegreesStandByIt)
   const std::string archive = dir_.file("Walk.obm");
   std::vector<kyGeoPoint_S> points;
   QRgb colour = 0;
-  ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(archive, lonAt, latAt, true, points, colour, false, true));
+  const std::vector<std::pair<int, double>> farMarks = {{75, 0.6}, {85, -0.5}};
+  ASSERT_NO_FATAL_FAILURE(
+      MakeLoggedArchive(archive, lonAt, latAt, true, points, colour, false, true, farMarks));
   struct Case {
     int zoom;
     const char* click;
     int level;
     int minPois;  // POIs in view
-  } const cases[] = {{0, "", 1, 0}, {5, "-179,-16.8", 7, 4}, {5, "179,-16.8", 7, 4}};
+    int minFar;   // of them, far off the track
+  } const cases[] = {{0, "", 5, 10, 2}, {1, "-179.5,-16.8", 7, 4, 2}, {1, "178.75,-16.8", 7, 4, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.click);
     QImage shot;
@@ -457,34 +524,24 @@ TEST_F(WorldMapEndToEnd, PoisOfATrackAcross180DegreesStandByIt)
       return false;
     };
     const QRgb background = Background(shot, view);
-    if (c.level == 1) {
-      // The track is under its POIs' icons here. Together with their labels,
-      // which run to the right of them, they take less than 400 pixels across
-      // (not counting the map buttons).
-      int west = view.width, east = -1;
-      for (int y = 30; y < view.height; ++y)
-        for (int x = 0; x < view.width; ++x)
-          if ((x >= 50 || y >= 75) && (shot.pixel(view.x + x, view.y + y) & 0xFFFFFF) != (background & 0xFFFFFF)) {
-            west = std::min(west, x);
-            east = std::max(east, x);
-          }
-      EXPECT_GT(east, west);
-      EXPECT_LT(east - west, 400);
-    }
-    int inView = 0;
-    for (const auto& [at, north] : kMarks) {
+    int inView = 0, farInView = 0;
+    const auto look = [&](int at, double lat, int& counted) {
       double turn = 0;
       if (!drawnTurn(at, turn))
-        continue;
-      for (const double lat : {points[at].lat + north, points[at].lat}) {
-        const QPoint p = pixel(points[at].lon + turn, lat);
-        if (p.x() < 10 || p.y() < 10 || p.x() >= view.width - 10 || p.y() >= view.height - 10)
-          continue;
-        ++inView;
-        EXPECT_TRUE(MarkerAt(shot, view, p.x(), p.y(), background, colour)) << "fix " << at << " at " << lat;
-      }
-    }
+        return;
+      const QPoint p = pixel(points[at].lon + turn, lat);
+      if (p.x() < 10 || p.y() < 10 || p.x() >= view.width - 10 || p.y() >= view.height - 10)
+        return;
+      ++counted;
+      EXPECT_TRUE(MarkerAt(shot, view, p.x(), p.y(), background, colour)) << "fix " << at << " at " << lat;
+    };
+    for (const auto& [at, north] : kMarks)
+      for (const double lat : {points[at].lat + north, points[at].lat})
+        look(at, lat, inView);
+    for (const auto& [at, north] : farMarks)
+      look(at, points[at].lat + north, farInView);
     EXPECT_GE(inView, c.minPois);
+    EXPECT_GE(farInView, c.minFar);
   }
 }
 
