@@ -102,7 +102,7 @@ QIcon ButtonIcon(int id)
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor ink(40, 60, 110);
-  p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   switch (id) {
   case kCmdZoomIn:
     p.drawLine(QPointF(5, 10), QPointF(15, 10));
@@ -143,6 +143,11 @@ QIcon ButtonIcon(int id)
   }
   return QIcon(QPixmap::fromImage(img));
 }
+
+const char kButtonLook[] =
+    "QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; }"
+    "QToolButton:hover { background: #ffffff; border-color: #8c98b4; }"
+    "QToolButton:pressed { background: #d5dcea; border-color: #8c98b4; }";
 
 const int kButtonIds[] = {kCmdZoomIn, kCmdZoomOut, kCmdUndo, kCmdRedo, kCmdAreaSelect, kCmdRemove, kCmdProperty};
 unsigned TipOf(int id)
@@ -219,6 +224,10 @@ void CMainAreaMapWnd::CreateControls()
     b->setProperty("iconId", id);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
+    // The buttons stand on the light map whatever the skin: under the pointer
+    // they light up rather than take the skin's dark face, which would hide
+    // their dark signs.
+    b->setStyleSheet(QString::fromLatin1(kButtonLook));
     b->setFocusPolicy(Qt::NoFocus);
     b->resize(20, 20);
     connect(b, &QToolButton::clicked, this, [this, id] { OnCommand(id); });

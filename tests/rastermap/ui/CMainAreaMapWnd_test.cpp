@@ -4,12 +4,16 @@
 // the buttons, the context menu and the commands' states.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <filesystem>
 
 #include "CEventTrigger.h"
@@ -626,4 +630,65 @@ TEST_F(MapWindow, PointerPicturesAreOurOwn)
   wnd->OnAreaZoom();
   Mouse(QEvent::MouseMove, {510, 310});
   expect("cursor_cross.png", {16, 16});
+}
+
+namespace {
+
+// Relative luminance as the web's accessibility guidelines define it.
+double Luminance(QRgb c)
+{
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+}  // namespace
+
+// In the program's skin, whose buttons turn dark under the pointer, each
+// enabled map button's sign stands out from what it is drawn on, pointed at
+// or not: 4.5 to 1 at least between the commonest colour of the button's face
+// and its sign's strongest.
+TEST_F(MapWindow, ButtonSignsStandOutInTheSkinPointedAtOrNot)
+{
+  QFile skin(QStringLiteral(MIRELTA_SOURCE_DATA_DIR "/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct PlainLook {
+    ~PlainLook() { qApp->setStyleSheet(QString()); }
+  } plain;
+  wnd->show();
+  wnd->UpdateButtons();
+  wnd->UpdateButtonStates();
+  int measured = 0;
+  // Zoom In, Zoom Out, Undo, Redo, Area Selection, Remove, Properties.
+  for (const int id : {144, 133, 333, 332, 336, 334, 315}) {
+    QToolButton* b = wnd->Button(id);
+    ASSERT_NE(b, nullptr);
+    if (!b->isEnabled() || !b->isVisible())
+      continue;
+    for (const bool pointed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << id << (pointed ? " pointed at" : ""));
+      b->setAttribute(Qt::WA_UnderMouse, pointed);
+      const QImage shot = wnd->grab(b->geometry().adjusted(3, 3, -3, -3)).toImage();
+      std::map<QRgb, int> counts;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          ++counts[shot.pixel(x, y) & 0xFFFFFF];
+      const QRgb face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& c) {
+                          return a.second < c.second;
+                        })->first;
+      double best = 1;
+      for (const auto& [colour, n] : counts) {
+        const double la = Luminance(colour), lb = Luminance(face);
+        best = std::max(best, (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+      }
+      EXPECT_GE(best, 4.5) << "on " << QColor(face).name().toStdString();
+      ++measured;
+    }
+    b->setAttribute(Qt::WA_UnderMouse, false);
+  }
+  // Zoom In and Zoom Out at least, with a map shown.
+  EXPECT_GE(measured, 4);
 }
