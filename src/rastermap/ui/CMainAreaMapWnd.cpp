@@ -937,9 +937,16 @@ void CMainAreaMapWnd::HandleEvent(int32_t eventId, void* data)
   // The photo the user picks (in the photo panes, the photo list, the slide
   // show) selects its placemark here and brings it into view.
   case PhotoChange:
-    if (CPhoto* photo = CPhotoManager::g_PhotoMgr().GetCurPhoto())
-      if (qelPOI_C* placemark = photo->GetPlacemark())
-        SelectObject(placemark, false, false, true);
+    // After the other listeners: photos added make the document load the
+    // map window afresh, which clears its selection.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (CPhoto* photo = CPhotoManager::g_PhotoMgr().GetCurPhoto())
+            if (qelPOI_C* placemark = photo->GetPlacemark())
+              SelectObject(placemark, false, false, true);
+        },
+        Qt::QueuedConnection);
     break;
   case PhotoSelect:
     if (auto* e = EventData<PhotoSelect>(data))

@@ -562,7 +562,9 @@ std::string ExifTime(int64_t unixSeconds)
 // one at the centre is in view, the program picks a photo in Photo View's
 // strip, with its next and previous buttons and in a row of the Photo List:
 // each time the Track Editor selects the photo's placemark and brings it into
-// view.
+// view. So it does, from a map moved far off with nothing selected, for the
+// current photo after a change of the photos: the current photo rotated, a
+// fourth photo added, the current photo removed.
 TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
 {
   const auto lonAt = [](int i) { return 11.5 + i * 0.002; };
@@ -579,6 +581,9 @@ TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
     ASSERT_FALSE(jpeg.empty());
     ASSERT_TRUE(testenv::WriteBytes(photos + "/fix" + std::to_string(fix) + ".jpg", jpeg));
   }
+  const std::string further = dir_.file("fix80.jpg");
+  ASSERT_TRUE(
+      testenv::WriteBytes(further, phototest::Jpeg(320, 240, phototest::CameraBlock(ExifTime(kT0 + 80 * 60 + 30)))));
   std::vector<unsigned char> play = {0xFF, 0xFE};
   for (const char c : "addPhotoFromFolder( { \"folderName\" : \"" + photos + "\" } );\r\r\n") {
     play.push_back(static_cast<unsigned char>(c));
@@ -591,7 +596,7 @@ TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
   testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
   testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
   const std::string report = dir_.file("report.txt");
-  const int rc = testenv::RunTool({MIRELTA_RMAP_PHOTO_FOLLOW_TOOL, archive, dir_.file("add.cmd"), report},
+  const int rc = testenv::RunTool({MIRELTA_RMAP_PHOTO_FOLLOW_TOOL, archive, dir_.file("add.cmd"), report, further},
                                   dir_.file("out.txt"), dir_.file("err.txt"), testenv::kWaitMs / 1000);
   const std::vector<unsigned char> err = testenv::ReadBytes(dir_.file("err.txt"));
   ASSERT_EQ(rc, 0) << std::string(err.begin(), err.end());
@@ -607,7 +612,7 @@ TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(shown, 1);
   }
-  EXPECT_EQ(picked, (std::vector<std::string>{"strip", "next", "previous", "list"}));
+  EXPECT_EQ(picked, (std::vector<std::string>{"strip", "next", "previous", "list", "rotate", "add", "remove"}));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // zooms the Track Editor in as far as it goes (so that no photo's placemark
 // but the centre's is in view), then picks photos as a user does: a click in
 // Photo View's strip, its next and previous buttons, a row of the Photo List.
-// After each pick it writes one line to the report:
+// Then, each time with the map moved far off and its selection cleared, it
+// changes the photos as a user does: rotates the current photo with Photo
+// View's button, adds the further photo named, removes the current photo.
+// After each pick or change it writes one line to the report:
 //   "<where> <has placemark> <map selects it> <placemark in view>"
-// with 1 or 0 for each question. With a picture named, the main window is
-// saved there at the end, for a person to look at.
-//   rastermap_photo_follow <archive> <play file> <report> [picture.png]
+// with 1 or 0 for each question (about the current photo after a change).
+// With a picture named, the main window is saved there at the end, for a
+// person to look at.
+//   rastermap_photo_follow <archive> <play file> <report> <further photo> [picture.png]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -26,6 +30,9 @@
 #include "CPhotoManager.h"
 #include "CPhotoPanes.h"
 #include "CQuorvelApp.h"
+#include "MapCoordSys.h"
+#include "kyUnicode.h"
+#include "photoCmdObj.h"
 #include "photoGridBase.h"
 #include "photoUiResource.h"
 #include "qelRecords.h"
@@ -58,8 +65,8 @@ void Click(QWidget* w, QPoint at)
 
 int main(int argc, char** argv)
 {
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s <archive> <play file> <report> [picture.png]\n", argv[0]);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s <archive> <play file> <report> <further photo> [picture.png]\n", argv[0]);
     return 2;
   }
   InstallShell();
@@ -137,8 +144,29 @@ int main(int argc, char** argv)
         break;
       }
     }
-    if (argc == 5)
-      frame->grab().save(QString::fromLocal8Bit(argv[4]), "PNG");
+    // The changes, each after the map was moved away and cleared.
+    const auto away = [&] {
+      map->Selection().Clear();
+      map->ZoomTo(kyGeoPoint_S(-60, -30, 0), g_MapCoordSys().zoom);
+      QCoreApplication::processEvents();
+    };
+    ShowPane(right, viewPane);
+    away();
+    if (auto* rotate = viewPane->findChild<QAbstractButton*>(uiCtlName(IDC_PHOTO_ROTATE_RIGHT))) {
+      rotate->click();
+      QCoreApplication::processEvents();
+      note("rotate", photos.GetCurPhoto());
+    }
+    away();
+    g_PhotoCmdObj()->AddPhotoFromFiles({kyWStr_C(kyUtf8ToWcs(argv[4]).c_str())});
+    QCoreApplication::processEvents();
+    note("add", photos.GetCurPhoto());
+    away();
+    g_PhotoCmdObj()->RemovePhoto(photos.GetCurPhoto());
+    QCoreApplication::processEvents();
+    note("remove", photos.GetCurPhoto());
+    if (argc == 6)
+      frame->grab().save(QString::fromLocal8Bit(argv[5]), "PNG");
     done = true;
     app.RequestExit();
   });
