@@ -4,8 +4,6 @@
 // the buttons, the context menu and the commands' states.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,6 +26,7 @@
 #include "mapTrackCmds.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "skinScope.h"
 #include "testEnv.h"
 #include "uiTestApp.h"
 
@@ -652,12 +651,8 @@ double Luminance(QRgb c)
 // and its sign's strongest.
 TEST_F(MapWindow, ButtonSignsStandOutInTheSkinPointedAtOrNot)
 {
-  QFile skin(QStringLiteral(MIRELTA_SOURCE_DATA_DIR "/skin/ZEV_BlackDiamond.qss"));
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct PlainLook {
-    ~PlainLook() { qApp->setStyleSheet(QString()); }
-  } plain;
+  const SkinScope_C skin;
+  ASSERT_TRUE(skin.Loaded());
   wnd->show();
   wnd->UpdateButtons();
   wnd->UpdateButtonStates();
