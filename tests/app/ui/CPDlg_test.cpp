@@ -65,17 +65,6 @@ protected:
 TEST_F(ProgressDlg, AppearsOneSecondAfterStartAndOnlyThen)
 {
   CPDlgRunner::SetShowDelay(1000);
-  ShowCounter counter;
-  {
-    // Events are handled once, at once: a pump of its own could outlast the
-    // second on a loaded machine and let the dialog come up after all.
-    CPDlgRunner quick;
-    quick.Start();
-    QCoreApplication::processEvents();
-  }
-  uitest::Pump(1000);
-  EXPECT_EQ(counter.shows, 0) << "an operation that ends within the second shows nothing";
-
   // The dialog's own clock, stepped by hand: the second passes only when the
   // test says so, however long the machine stalls between the steps.
   static std::atomic<int64_t> s_progressNowMs{0};
@@ -83,6 +72,22 @@ TEST_F(ProgressDlg, AppearsOneSecondAfterStartAndOnlyThen)
   struct RestoreClock {
     ~RestoreClock() { CPDlgRunner::SetClock(nullptr); }
   } restoreClock;
+  ShowCounter counter;
+  {
+    CPDlgRunner quick;
+    quick.Start();
+    // It ends within its second on the dialog's clock, whatever the wall
+    // clock says.
+    s_progressNowMs = 999;
+    QCoreApplication::processEvents();
+  }
+  // The second passes after the operation ended; a show timer left behind by
+  // it would fire within the pump and find its delay over.
+  s_progressNowMs = 5000;
+  uitest::Pump(1100);
+  EXPECT_EQ(counter.shows, 0) << "an operation that ends within the second shows nothing";
+
+  s_progressNowMs = 0;
   CPDlgRunner runner;
   runner.Start();
   for (int64_t ms = 0; ms < 1000; ms += 50) {
