@@ -199,6 +199,11 @@ void RowRegions(QTextStream& out, const QString& shot, QWidget* root, QAbstractI
         rect.setLeft(rect.left() + (view->iconSize().isValid() ? view->iconSize().width() : 16) + 6);
       const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
       Region(out, shot, selected ? "selected row" : "row", text, root, view->viewport(), rect);
+      // A button in the cell is drawn on the row's background.
+      if (QWidget* cell = view->indexWidget(index))
+        for (QAbstractButton* button : cell->findChildren<QAbstractButton*>())
+          if (button->isVisibleTo(root))
+            Region(out, shot, selected ? "selected row" : "row", button->text(), root, button, button->rect());
     }
 }
 

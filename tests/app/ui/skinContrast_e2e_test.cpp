@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -244,6 +246,12 @@ TEST_F(SkinContrast, HeaderLabelAndRowTextsOfPanesAndDialogsStandOutFromTheirBac
        {"dlg_300 header", "dlg_300 row", "dlg_300 selected row", "dlg_256 header", "dlg_256 row",
         "dlg_256 selected row", "dlg_253 label", "options label", "files header", "files row", "files-list row"})
     EXPECT_EQ(seen.count(expected), 1u) << expected;
+  // The Track List's rename button on the picked track's row was measured.
+  EXPECT_EQ(std::count_if(regions.begin(), regions.end(),
+                          [](const Region_S& r) {
+                            return r.shot == "dlg_300" && r.kind == "selected row" && r.what == "...";
+                          }),
+            1);
 }
 
 TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
