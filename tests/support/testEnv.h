@@ -69,6 +69,10 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 bool WriteText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
+// The offscreen platform with one screen of width x height: writes the
+// platform's configuration to path and gives the QT_QPA_PLATFORM value.
+std::string OffscreenScreen(const std::string& path, int width, int height);
+
 // Path of a checked-in fixture under tests/data.
 std::string Fixture(const std::string& relative);
 
