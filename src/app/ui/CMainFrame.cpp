@@ -193,14 +193,16 @@ void CMainFrame::i_FitScreen()
   // 1200x800 where the screen has room, else the screen's work area, so that
   // the right-hand pane and the status bar show; the window's frame counts
   // where the platform knows it before the window shows.
-  QSize size(1200, 800);
+  const QSize wanted(1200, 800);
   const QScreen* shown = screen();
-  if (!shown)
-    return resize(size);
+  if (!shown) {
+    resize(wanted);
+    return;
+  }
   const QRect work = shown->availableGeometry();
   winId();
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  size = size.boundedTo(work.size().shrunkBy(frame));
+  const QSize size = wanted.boundedTo(work.size().shrunkBy(frame));
   resize(size);
   const QSize outer = size.grownBy(frame);
   move(work.x() + (work.width() - outer.width()) / 2, work.y() + (work.height() - outer.height()) / 2);

@@ -20,10 +20,10 @@ class QtEnvironment : public ::testing::Environment {
 public:
   void SetUp() override
   {
-    // A desktop's screen, which the main window opens on at its full size
-    // (the platform's own is 800x800); the platform reads it as it starts.
+    // A desktop's screen, which the main window opens on at its full size;
+    // the platform reads it as it starts.
     const testenv::TempDir dir;
-    setenv("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir.file("screen.json"), 1920, 1080).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir.file("screen.json")).c_str(), 1);
     uiPrepareWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app_ = new QApplication(argc_, argv_);
