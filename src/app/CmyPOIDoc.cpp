@@ -639,7 +639,8 @@ bool CmyPOIDoc::SaveModified()
 {
   if (!m_modified)
     return true;
-  kyWStr_C name = m_archivePath.IsEmpty() ? m_title : FileTitle(m_archivePath.GetBuffer());
+  // The project's own name: the window's title carries the modified mark.
+  kyWStr_C name = m_archivePath.IsEmpty() ? i_ActiveName() : FileTitle(m_archivePath.GetBuffer());
   if (name.IsEmpty())
     name = LoadResText(IDS_UNTITLED);
   kyWStr_C text = LoadResText(IDS_SAVE_CHANGES);

@@ -103,6 +103,13 @@ bool WriteText(const std::string& path, const std::string& text)
   return WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
+std::string OffscreenScreen(const std::string& path, int width, int height)
+{
+  WriteText(path, "{ \"screens\" : [ { \"name\" : \"offscreen\", \"x\" : 0, \"y\" : 0, \"width\" : " +
+                      std::to_string(width) + ", \"height\" : " + std::to_string(height) + " } ] }\n");
+  return "offscreen:configfile=" + path;
+}
+
 bool FileExists(const std::string& path)
 {
   std::error_code ec;

@@ -69,6 +69,11 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 bool WriteText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
+// The offscreen platform with one screen of width x height (a desktop's
+// unless given; the platform's own is 800x800): writes the platform's
+// configuration to path and gives the QT_QPA_PLATFORM value.
+std::string OffscreenScreen(const std::string& path, int width = 1920, int height = 1080);
+
 // Path of a checked-in fixture under tests/data.
 std::string Fixture(const std::string& relative);
 

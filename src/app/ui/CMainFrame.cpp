@@ -14,11 +14,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -186,6 +188,26 @@ CMainFrame::~CMainFrame()
     delete m_view;
 }
 
+void CMainFrame::i_FitScreen()
+{
+  // 1200x800 where the screen has room, else the screen's work area, so that
+  // the right-hand pane and the status bar show; the window's frame counts
+  // where the platform knows it before the window shows.
+  const QSize wanted(1200, 800);
+  const QScreen* shown = screen();
+  if (!shown) {
+    resize(wanted);
+    return;
+  }
+  const QRect work = shown->availableGeometry();
+  winId();
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize size = wanted.boundedTo(work.size().shrunkBy(frame));
+  resize(size);
+  const QSize outer = size.grownBy(frame);
+  move(work.x() + (work.width() - outer.width()) / 2, work.y() + (work.height() - outer.height()) / 2);
+}
+
 bool CMainFrame::OnCreate()
 {
   WriteDebugLog(u">>Get preset language setting from registry\n");
@@ -199,7 +221,7 @@ bool CMainFrame::OnCreate()
 
   setWindowTitle(uiLoadString(IDS_APP_TITLE));
   setMinimumSize(200, 200);
-  resize(1200, 800);
+  i_FitScreen();
 
   if (!i_CreateLeftWndTabs())
     return false;

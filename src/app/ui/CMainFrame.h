@@ -98,6 +98,8 @@ private:
   void i_LoadButtonPictures();
   bool i_CreateDispTimeZoneCtrl();
   bool i_CreateRightWndTabsBar();
+  // The opening size and place, within the screen's work area.
+  void i_FitScreen();
   bool i_DockToolbar();
   void i_RelabelPanes();
   void i_RegisterCommands();

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "CEventTrigger.h"
 #include "CPhoto.h"
@@ -80,6 +83,33 @@ private:
   int m_buttonRoom = 0;
 };
 
+// The rename button's "..." as three square dots: a font's dots are thin and
+// smoothed (fainter still in a CJK font), and the button's own text colour is
+// not the one a selected row's text is drawn in.
+QIcon RenameDots(const QColor& colour, qreal ratio)
+{
+  QPixmap pm(QSize(16, 16) * ratio);
+  pm.setDevicePixelRatio(ratio);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  for (int i = 0; i < 3; ++i)
+    p.fillRect(QRectF(2 + i * 5, 11, 2, 2), colour);
+  return QIcon(pm);
+}
+
+// Relative luminance as the accessibility guidelines define it.
+double Luminance(const QColor& c)
+{
+  auto channel = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // The items "1" to "8".
 class WidthDelegate : public QStyledItemDelegate {
 public:
@@ -119,6 +149,8 @@ CTrackObjGridListWnd::CTrackObjGridListWnd(QWidget* parent) : QTableView(parent)
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
   verticalHeader()->hide();
+  // One line to a name: a long one ends in "...".
+  setWordWrap(false);
   setItemDelegateForColumn(ColName, new TrackNameDelegate(this));
   setItemDelegateForColumn(ColColor, new ColorDelegate(this));
   setItemDelegateForColumn(ColWidth, new WidthDelegate(this));
@@ -154,8 +186,12 @@ void CTrackObjGridListWnd::i_FitColumns()
     if (QWidget* cell = indexWidget(m_model->index(r, ColName)))
       buttonRoom = std::max(buttonRoom, cell->sizeHint().width());
   static_cast<TrackNameDelegate*>(itemDelegateForColumn(ColName))->SetButtonRoom(buttonRoom);
-  if (m_model->rowCount() > 0)
-    widths[ColName] = std::max(widths[ColName], sizeHintForColumn(ColName) + buttonRoom);
+  // The name column gives way to keep Color, Line Width and the rename
+  // button in view: a longer name ends in "..." (whole in its tooltip).
+  if (m_model->rowCount() > 0) {
+    const int room = viewport()->width() - widths[ColColor] - widths[ColWidth];
+    widths[ColName] = std::max(widths[ColName], std::min(sizeHintForColumn(ColName) + buttonRoom, room));
+  }
   for (int c = 0; c < 3; ++c)
     header->resizeSection(c, widths[c]);
 }
@@ -194,6 +230,7 @@ void CTrackObjGridListWnd::Fill()
     const int width = style ? style->GetWidth() : qelStylelessLineLook.width;
     auto* nameItem = new QStandardItem(QString::fromUtf16(clean.c_str()));
     nameItem->setEditable(false);
+    nameItem->setToolTip(nameItem->text());
     auto* colorItem = new QStandardItem;
     colorItem->setData(QColor(r, g, b), Qt::DecorationRole);
     auto* widthItem = new QStandardItem(width >= 1 && width <= 8 ? QString::number(width) : QString());
@@ -201,6 +238,7 @@ void CTrackObjGridListWnd::Fill()
     m_tracks.push_back(line->GetKey());
     auto* rename = new QToolButton(this);
     rename->setText(QStringLiteral("..."));
+    rename->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(rename, &QToolButton::clicked, this, [this, row] { OnRenamePressed(row); });
     QWidget* cell = new QWidget(this);
     auto* lay = new QHBoxLayout(cell);
@@ -212,6 +250,46 @@ void CTrackObjGridListWnd::Fill()
       setCurrentIndex(m_model->index(row, 0));
   }
   i_FitColumns();
+  i_PaintRenameButtons();
+}
+
+void CTrackObjGridListWnd::i_PaintRenameButtons()
+{
+  const QPalette& pal = palette();
+  const QColor text = pal.color(QPalette::Active, QPalette::Text);
+  // A selected row: whichever of the palette's text colours stands out more
+  // from the selection (the skin's selected text, the plain look's text).
+  const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
+  const QColor highlighted = pal.color(QPalette::Active, QPalette::HighlightedText);
+  const QColor onSelection = Contrast(highlighted, highlight) >= Contrast(text, highlight) ? highlighted : text;
+  const qreal ratio = devicePixelRatioF();
+  const QIcon plain = RenameDots(text, ratio), selected = RenameDots(onSelection, ratio);
+  for (int r = 0; r < m_model->rowCount(); ++r) {
+    QWidget* cell = indexWidget(m_model->index(r, ColName));
+    auto* button = cell ? cell->findChild<QToolButton*>() : nullptr;
+    if (button)
+      button->setIcon(selectionModel() && selectionModel()->isRowSelected(r) ? selected : plain);
+  }
+}
+
+void CTrackObjGridListWnd::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+  QTableView::selectionChanged(selected, deselected);
+  i_PaintRenameButtons();
+}
+
+void CTrackObjGridListWnd::resizeEvent(QResizeEvent* event)
+{
+  QTableView::resizeEvent(event);
+  i_FitColumns();
+}
+
+void CTrackObjGridListWnd::changeEvent(QEvent* event)
+{
+  QTableView::changeEvent(event);
+  // A skin sets the grid's colours when it polishes it.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    i_PaintRenameButtons();
 }
 
 void CTrackObjGridListWnd::ResetColumnTitles()

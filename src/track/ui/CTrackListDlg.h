@@ -65,10 +65,16 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void i_AnnounceFocused();
-  // Widths that show the titles and the names whole.
+  // The rename buttons' dots in the colour of their row's text.
+  void i_PaintRenameButtons();
+  // Widths that show the titles and the names whole, as far as the grid's
+  // width allows.
   void i_FitColumns();
 
   QStandardItemModel* m_model;

@@ -150,7 +150,7 @@ bool CGoogleMapView::RunDestinationDialog(qelPOI_C* poi, bool isNew)
 
 void CGoogleMapView::ShowMessage(const kyWStr_C& text)
 {
-  GetAppUi()->MessageBox(text.GetBuffer(), nullptr, MB_OK);
+  AppMessageBox(text.GetBuffer(), MB_OK);
 }
 
 void CGoogleMapView::SetWaitCursor(bool on)

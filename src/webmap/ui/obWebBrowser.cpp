@@ -38,7 +38,7 @@ bool obWebBrowser::LoadHtml(const kyWStr_C& html, const kyWChar* path)
   if (!buf.SaveToFile(path, 2)) {
     kyWStr_C msg(u"Failed to write out the html file: ");
     msg.Append(path);
-    GetAppUi()->MessageBox(msg.GetBuffer(), nullptr, 0);
+    AppMessageBox(msg.GetBuffer(), MB_OK);
     return false;
   }
   kyWStr_C url(u"file:///");

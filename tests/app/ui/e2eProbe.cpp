@@ -12,7 +12,9 @@
 // (a folder) it last grabs the frame with each page of its right tabs, the
 // Options dialog and a file dialog into PNG files there, and writes in
 // "regions.txt" where each picture shows a header, label or row text:
-// "<picture>\t<kind>\t<what>\t<x> <y> <width> <height>", and in "panes.txt"
+// "<picture>\t<kind>\t<what>\t<x> <y> <width> <height>" (first, as the picture
+// "screen", the screen's work area, the window's frame, its status bar and
+// its right-hand tabs on the screen), and in "panes.txt"
 // where each picture of a pane shows the right-hand tabs: "<picture>\t<x> <y>
 // <width> <height>".
 // With MIRELTA_PROBE_OPEN ("<command action>=<dialog name>") it instead runs
@@ -44,6 +46,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -199,8 +203,15 @@ void RowRegions(QTextStream& out, const QString& shot, QWidget* root, QAbstractI
         rect.setLeft(rect.left() + (view->iconSize().isValid() ? view->iconSize().width() : 16) + 6);
       const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
       Region(out, shot, selected ? "selected row" : "row", text, root, view->viewport(), rect);
+      // A button in the cell is drawn on the row's background.
+      if (QWidget* cell = view->indexWidget(index))
+        for (QAbstractButton* button : cell->findChildren<QAbstractButton*>())
+          if (button->isVisibleTo(root))
+            Region(out, shot, selected ? "selected row" : "row", button->text(), root, button, button->rect());
     }
 }
+
+void WriteRegion(QTextStream& out, const QString& shot, const char* kind, const QString& what, QRect r);
 
 // The picture of root; the texts of part (root when null) in it.
 void Shot(const QString& folder, QTextStream& out, const QString& shot, QWidget* root, QWidget* part = nullptr)
@@ -237,6 +248,16 @@ void Shots(const QString& folder)
   if (!frame)
     return;
   frame->show();
+  QCoreApplication::processEvents();
+  // Where the window, its status bar and its right-hand tabs stand on the
+  // screen, and the screen's work area.
+  if (const QScreen* screen = frame->screen())
+    WriteRegion(out, QStringLiteral("screen"), "work area", QString(), screen->availableGeometry());
+  WriteRegion(out, QStringLiteral("screen"), "window", frame->windowTitle(), frame->frameGeometry());
+  for (QWidget* part : {static_cast<QWidget*>(frame->statusBar()), frame->findChild<QWidget*>(QStringLiteral("ctl_1"))})
+    if (part && part->isVisible())
+      WriteRegion(out, QStringLiteral("screen"), part->metaObject()->className(), part->objectName(),
+                  QRect(part->mapToGlobal(QPoint(0, 0)), part->size()));
   if (auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("ctl_1"))) {
     QFile paneFile(folder + QLatin1String("/panes.txt"));
     if (!paneFile.open(QIODevice::WriteOnly | QIODevice::Truncate))

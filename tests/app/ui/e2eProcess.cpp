@@ -109,7 +109,7 @@ pid_t ProgramTest::Start(std::vector<std::string> args)
     std::erase_if(env, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
     env.push_back(name + "=" + value);
   };
-  set("QT_QPA_PLATFORM", "offscreen");
+  set("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json"), screenSize_.first, screenSize_.second));
   set("QT_LOGGING_RULES", "qt.webenginecontext=false");
   set("MIRELTA_STATE_DIR", state_);
   set("MIRELTA_CONFIG_DIR", config_);

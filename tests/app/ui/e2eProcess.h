@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testEnv.h"
@@ -62,6 +63,8 @@ protected:
   // A program and its arguments that start the program in their place
   // (empty: started directly), as a launcher that changes how it runs.
   std::vector<std::string> launcher_;
+  // The width and height of the screen the program runs on: a desktop's.
+  std::pair<int, int> screenSize_{1920, 1080};
 
 private:
   int i_Spawn(std::vector<std::string> args);

@@ -51,6 +51,17 @@ protected:
   }
 
   std::string Record() const { return Narrow(testenv::ReadBytes(State("cmdLog.cmd"))); }
+  // Half a second of silence, 8 kHz 16-bit mono: its path.
+  std::string WriteSilence()
+  {
+    const std::string sound = dir_.file("tone.wav");
+    std::vector<unsigned char> wav = {'R', 'I', 'F', 'F', 0x64, 0x1F, 0, 0, 'W', 'A', 'V', 'E',
+                                      'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0,
+                                      0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x40, 0x1F, 0, 0};
+    wav.resize(wav.size() + 8000, 0);
+    testenv::WriteBytes(sound, wav);
+    return sound;
+  }
   std::string Trace() const { return Narrow(testenv::ReadBytes(State("debug.log"))); }
 
   std::string workspace_;
@@ -171,13 +182,7 @@ TEST_F(ProjectShell, MediaAddedToAnOpenProjectIsSavedAtExit)
 {
   const std::string archive = dir_.file("Trip.obm");
   const std::string play = dir_.file("play.cmd");
-  const std::string sound = dir_.file("tone.wav");
-  // Half a second of silence, 8 kHz 16-bit mono.
-  std::vector<unsigned char> wav = {'R', 'I', 'F', 'F', 0x64, 0x1F, 0, 0, 'W', 'A', 'V', 'E',
-                                    'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0,
-                                    0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x40, 0x1F, 0, 0};
-  wav.resize(wav.size() + 8000, 0);
-  testenv::WriteBytes(sound, wav);
+  const std::string sound = WriteSilence();
   CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
   ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive, "Trip", 1));
 
@@ -204,6 +209,20 @@ TEST_F(ProjectShell, MediaAddedToAnOpenProjectIsSavedAtExit)
     names.push_back(U8(static_cast<qelMedia_C*>(media.GetNext(pos))->GetName()));
   mgr.CloseActiveProject();
   EXPECT_EQ(names, std::vector<std::string>{"tone.wav"});
+}
+
+// The question at exit about a project that has no archive yet names the
+// project, not the window's title with its modified mark.
+TEST_F(ProjectShell, TheQuestionAtExitNamesANewProjectWithoutTheTitlesMark)
+{
+  const std::string sound = WriteSilence();
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("newProject( { \"projectName\" : \"Short\" } );\r\r\n"
+                                  "addPhotoFromFiles( { \"fileNameList\" :  [ \"" + sound +
+                                  "\" ]  } );\r\r\nexitProg();\r\r\n"));
+  testenv::WriteText(answers_, "no\n");
+  ASSERT_EQ(Run({"-play:" + play}), 0);
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Short?\n");
 }
 
 // A replayed open of another archive asks about the open project's changes

@@ -2,8 +2,8 @@
 // track that has no style of its own (named as the log import names a track)
 // and a photo with a long name. A probe preloaded into the program grabs the
 // frame with each pane shown: the Track List shows the track in the look the
-// maps draw it in, its column titles whole, and no pane widens the bar over
-// the map.
+// maps draw it in, its column titles whole beside a name wider than the bar,
+// and no pane widens the bar over the map.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -32,6 +32,8 @@ namespace {
 using e2e::Utf16;
 
 constexpr char kTrackName[] = "Track2009/03/05_06:25";
+// 70 characters: wider than the bar.
+constexpr char kLongName[] = "A walk along the lake shore from the old harbour up to the castle hill";
 // The right-hand bar's width in a new window.
 constexpr int kBarWidth = 400;
 
@@ -79,21 +81,26 @@ protected:
     ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
     qelProj_C* proj = mgr.GetActiveProj();
     qelType_C* lineType = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
-    qelLine_C* line = proj->CreateLine(W(kTrackName).c_str(), lineType, nullptr, nullptr);
-    ASSERT_EQ(line->GetStyle(), nullptr);
-    qelWayPoint_C* after = nullptr;
-    for (int i = 0; i < 5; ++i)
-      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, 0),
-                                        kyGeoPoint_S(8.5 + i * 0.002, 47.3 + i * 0.001, 400), nullptr, 0, 0, 5.0,
-                                        after, 0, 0, 0, 0, 0, 0, 0, 1);
+    for (const char* name : {kTrackName, kLongName}) {
+      qelLine_C* line = proj->CreateLine(W(name).c_str(), lineType, nullptr, nullptr);
+      ASSERT_EQ(line->GetStyle(), nullptr);
+      qelWayPoint_C* after = nullptr;
+      for (int i = 0; i < 5; ++i)
+        after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, 0),
+                                          kyGeoPoint_S(8.5 + i * 0.002, 47.3 + i * 0.001, 400), nullptr, 0, 0, 5.0,
+                                          after, 0, 0, 0, 0, 0, 0, 0, 1);
+    }
     ASSERT_EQ(mgr.SaveProject(), 0);
     ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer()), 0);
     mgr.CloseActiveProject();
   }
 };
 
+// On a 1024x768 screen: the window, its right-hand pane and its status bar
+// show whole.
 TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
 {
+  screenSize_ = {1024, 768};
   const std::string archive = dir_.file("Lake.obm");
   ASSERT_NO_FATAL_FAILURE(MakeArchive(archive));
   const std::string photos = dir_.file("photos");
@@ -110,6 +117,19 @@ TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
   testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
   ASSERT_EQ(Run({archive, "-play:" + play}), 0);
 
+  QRect work;
+  std::vector<Place_S> onScreen;
+  for (const Place_S& p : Places(shots + "/regions.txt", true))
+    if (p.shot == "screen" && p.kind == "work area")
+      work = p.rect;
+    else if (p.shot == "screen")
+      onScreen.push_back(p);
+  EXPECT_EQ(work, QRect(0, 0, 1024, 768));
+  ASSERT_EQ(onScreen.size(), 3u) << "the window, its status bar and its right-hand tabs";
+  for (const Place_S& p : onScreen)
+    EXPECT_TRUE(work.contains(p.rect)) << p.kind << " " << p.what << " stands at " << p.rect.x() << "," << p.rect.y()
+                                       << " " << p.rect.width() << "x" << p.rect.height();
+
   // Every pane leaves the bar as wide as it opened.
   const std::vector<Place_S> panes = Places(shots + "/panes.txt", false);
   ASSERT_GE(panes.size(), 3u);
@@ -120,12 +140,18 @@ TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
   const QImage list = QImage(QString::fromStdString(shots + "/dlg_300.png")).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(list.isNull());
   // The grid's row comes first; the property grid below repeats the name.
-  QRect colorColumn, nameRow;
+  QRect colorColumn, widthColumn, nameRow, longRow;
   std::vector<Place_S> rows;
+  int renameButtons = 0;
   bool dateShown = false;
   for (const Place_S& p : Places(shots + "/regions.txt", true)) {
     if (p.shot == "dlg_300" && p.kind == "header" && p.what == "Color")
       colorColumn = p.rect;
+    if (p.shot == "dlg_300" && p.kind == "header" && p.what == "Line Width")
+      widthColumn = p.rect;
+    if (p.shot == "dlg_300" && p.kind.find("row") != std::string::npos && p.what == kLongName && !longRow.isValid())
+      longRow = p.rect;
+    renameButtons += p.shot == "dlg_300" && p.what == "...";
     if (p.shot == "dlg_300" && p.kind.find("row") != std::string::npos)
       rows.push_back(p);
     if (p.shot == "dlg_300" && p.kind.find("row") != std::string::npos && p.what == kTrackName && !nameRow.isValid())
@@ -134,8 +160,12 @@ TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
   }
   // Photo View showed the photo's date when its picture was taken.
   EXPECT_TRUE(dateShown);
+  // A long name leaves the other columns and both rename buttons in view.
   ASSERT_TRUE(colorColumn.isValid());
+  EXPECT_TRUE(widthColumn.isValid());
   ASSERT_TRUE(nameRow.isValid());
+  EXPECT_TRUE(longRow.isValid());
+  EXPECT_EQ(renameButtons, 2);
   // The colour cell of the track's row shows the maps' solid red, and its
   // width cell the maps' 3.
   const QRect swatch(colorColumn.left(), nameRow.top(), colorColumn.width(), nameRow.height());
@@ -148,11 +178,13 @@ TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
       red += qRed(c) > 120 && qRed(c) > 2 * std::max(qGreen(c), qBlue(c));
     }
   EXPECT_GE(red, 20) << "the colour cell shows no red";
-  std::string width;
-  for (const Place_S& r : rows)
-    if (r.rect.top() == nameRow.top() && r.rect.left() > colorColumn.right())
-      width = r.what;
-  EXPECT_EQ(width, "3");
+  for (const QRect& row : {nameRow, longRow}) {
+    std::string width;
+    for (const Place_S& r : rows)
+      if (r.rect.top() == row.top() && r.rect.left() > colorColumn.right())
+        width = r.what;
+    EXPECT_EQ(width, "3") << "the row at " << row.top();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "CProjectMgr.h"
+#include "CRegistry.h"
 #include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
@@ -222,28 +225,43 @@ TEST_F(SkinContrast, HeaderLabelAndRowTextsOfPanesAndDialogsStandOutFromTheirBac
   const std::string play = dir_.file("play.cmd");
   testenv::WriteBytes(play, Utf16("addPhotoFromFolder( { \"folderName\" : \"" + photos + "\" } );\r\r\nexitProg();\r\r\n"));
 
-  const std::string shots = dir_.file("shots");
-  fs::create_directories(shots);
   const e2e::ProbeEnv probing(dir_.file("probe.txt"), true);
   // A photo and a track chosen: selected and unselected rows alike.
   testenv::ScopedEnv pick("MIRELTA_PROBE_PICK", "dlg_256/ctl_1157=0,dlg_300/ctl_1233=0");
-  testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
-  ASSERT_EQ(Run({archive, "-play:" + play}), 0);
+  // English, and Chinese, whose font draws thinner.
+  for (const unsigned language : {1033u, 2052u}) {
+    SCOPED_TRACE(language);
+    {
+      CRegistry opts(CREG_CREATE);
+      ASSERT_TRUE(opts.Open(u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting", HKEY_CURRENT_USER));
+      opts[u"DisplayLanguage"] = language;
+    }
+    const std::string shots = dir_.file("shots" + std::to_string(language));
+    fs::create_directories(shots);
+    testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
+    ASSERT_EQ(Run({archive, "-play:" + play}), 0);
 
-  const std::vector<Region_S> regions = Regions(shots + "/regions.txt");
-  std::set<std::string> seen;
-  std::map<std::string, QImage> images;
-  std::ostringstream faults;
-  for (const char* kind : {"header", "row", "selected row", "label"})
-    faults << ContrastFaults(regions, kind, images, shots);
-  for (const Region_S& r : regions)
-    seen.insert(r.shot + " " + r.kind);
-  EXPECT_EQ(faults.str(), "");
-  // What the run must have shown for the check to mean anything.
-  for (const char* expected :
-       {"dlg_300 header", "dlg_300 row", "dlg_300 selected row", "dlg_256 header", "dlg_256 row",
-        "dlg_256 selected row", "dlg_253 label", "options label", "files header", "files row", "files-list row"})
-    EXPECT_EQ(seen.count(expected), 1u) << expected;
+    const std::vector<Region_S> regions = Regions(shots + "/regions.txt");
+    std::set<std::string> seen;
+    std::map<std::string, QImage> images;
+    std::ostringstream faults;
+    for (const char* kind : {"header", "row", "selected row", "label"})
+      faults << ContrastFaults(regions, kind, images, shots);
+    for (const Region_S& r : regions)
+      seen.insert(r.shot + " " + r.kind);
+    EXPECT_EQ(faults.str(), "");
+    // What the run must have shown for the check to mean anything.
+    for (const char* expected :
+         {"dlg_300 header", "dlg_300 row", "dlg_300 selected row", "dlg_256 header", "dlg_256 row",
+          "dlg_256 selected row", "dlg_253 label", "options label", "files header", "files row", "files-list row"})
+      EXPECT_EQ(seen.count(expected), 1u) << expected;
+    // The Track List's rename button on the picked track's row was measured.
+    EXPECT_EQ(std::count_if(regions.begin(), regions.end(),
+                            [](const Region_S& r) {
+                              return r.shot == "dlg_300" && r.kind == "selected row" && r.what == "...";
+                            }),
+              1);
+  }
 }
 
 TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)

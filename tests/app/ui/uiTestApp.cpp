@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "appServices.h"
+#include "testEnv.h"
 #include "testWait.h"
 #include "uiWebEngine.h"
 
@@ -19,7 +20,10 @@ class QtEnvironment : public ::testing::Environment {
 public:
   void SetUp() override
   {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A desktop's screen, which the main window opens on at its full size;
+    // the platform reads it as it starts.
+    const testenv::TempDir dir;
+    setenv("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir.file("screen.json")).c_str(), 1);
     uiPrepareWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app_ = new QApplication(argc_, argv_);

@@ -108,7 +108,8 @@ TEST(RasterMapEndToEnd, ArchiveOpensOnTheTrackEditorOverTheRasterMap)
   testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir.file("answers.txt").c_str());
   // On a virtual screen when screenshot.sh asks for the documentation's picture.
   const char* keep = std::getenv("MIRELTA_RMAP_SCREENSHOT");
-  testenv::ScopedEnv platform("QT_QPA_PLATFORM", keep ? "xcb" : "offscreen");
+  const std::string offscreen = testenv::OffscreenScreen(dir.file("screen.json"));
+  testenv::ScopedEnv platform("QT_QPA_PLATFORM", keep ? "xcb" : offscreen.c_str());
   testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
   // What the leak checker may ignore in the program (the browser engine's
   // and fontconfig's process-wide objects).
@@ -243,7 +244,7 @@ protected:
   void Shoot(const std::string& archive, int zoom, const std::string& click, QImage& shot, ShownView& view)
   {
     testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir_.file("answers.txt").c_str());
-    testenv::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    testenv::ScopedEnv platform("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json")).c_str());
     testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
     const std::string picture = dir_.file("shot" + std::to_string(++shots_) + ".png");
@@ -592,7 +593,7 @@ TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
   ASSERT_TRUE(testenv::WriteBytes(dir_.file("add.cmd"), play));
 
   testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir_.file("answers.txt").c_str());
-  testenv::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  testenv::ScopedEnv platform("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json")).c_str());
   testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
   testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
   const std::string report = dir_.file("report.txt");

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QToolButton>
 #include <QComboBox>
 #include <QHeaderView>
@@ -102,6 +104,17 @@ std::pair<int, int> InkColumns(const QImage& img, QRect rect)
   return {first, last};
 }
 
+// The program's skin on the application while it lives.
+struct ProgramSkin {
+  ProgramSkin()
+  {
+    QFile skin(QString::fromStdString(plat::DataDir() + "/skin/ZEV_BlackDiamond.qss"));
+    EXPECT_TRUE(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  }
+  ~ProgramSkin() { qApp->setStyleSheet(QString()); }
+};
+
 int CountColour(const QImage& img, const QRect& rect, QRgb colour)
 {
   int n = 0;
@@ -178,12 +191,7 @@ TEST_F(TrackPane, TrackWithoutStyleIsListedAsTheMapsDrawItAndAnEditKeepsTheOther
 // beside its rename button and no column title is cut.
 TEST_F(TrackPane, DefaultTrackNameAndColumnTitlesShowWhole)
 {
-  QFile skin(QString::fromStdString(plat::DataDir() + "/skin/ZEV_BlackDiamond.qss"));
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct Unskin {
-    ~Unskin() { qApp->setStyleSheet(QString()); }
-  } unskin;
+  const ProgramSkin skin;
   const QString name = QStringLiteral("Track2009/03/05_06:25");
   qelLine_C* line = Track(reinterpret_cast<const char16_t*>(name.utf16()), 3);
   CTrackListDlg* p = Open();
@@ -217,6 +225,60 @@ TEST_F(TrackPane, DefaultTrackNameAndColumnTitlesShowWhole)
     ASSERT_GE(from, 0) << title.toStdString();
     EXPECT_GE(to - from + 1, QFontMetrics(bold).horizontalAdvance(title) - 3) << title.toStdString() << " is cut";
   }
+}
+
+// A 70-character name at the right-hand pane's width: Color, Line Width and
+// the rename button stay in view, the name ends before the button, cut, and
+// its tooltip holds it whole.
+TEST_F(TrackPane, ALongTrackNameLeavesTheOtherColumnsInViewAndShowsWholeInItsTooltip)
+{
+  const ProgramSkin skin;
+  const QString name = QStringLiteral("A walk along the lake shore from the old harbour up to the castle hill");
+  ASSERT_EQ(name.size(), 70);
+  Track(reinterpret_cast<const char16_t*>(name.utf16()), 3);
+  CTrackListDlg* p = Open();
+  p->resize(400, 500);
+  p->show();
+  uitest::Pump();
+  CTrackObjGridListWnd* grid = p->GetGrid();
+  grid->clearSelection();
+  uitest::Pump();
+  QHeaderView* header = grid->horizontalHeader();
+  const int shown = grid->viewport()->width();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_GE(header->sectionViewportPosition(c), 0) << c;
+    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), shown) << c << " is out of view";
+  }
+  const QModelIndex cell = grid->GetModel()->index(0, CTrackObjGridListWnd::ColName);
+  QWidget* button = grid->indexWidget(cell)->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  const QRect buttonAt(button->mapTo(grid->viewport(), QPoint(0, 0)), button->size());
+  EXPECT_TRUE(grid->viewport()->rect().contains(buttonAt)) << "the rename button is out of view";
+
+  const QImage rows = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QRect text = grid->visualRect(cell);
+  text.setRight(buttonAt.left() - 1);
+  const auto [left, right] = InkColumns(rows, text.adjusted(1, 1, -1, -1));
+  ASSERT_GE(left, 0) << "no name drawn";
+  EXPECT_LT(right, buttonAt.left() - 1) << "the name runs under the button";
+  EXPECT_LT(right - left + 1, grid->fontMetrics().horizontalAdvance(name)) << "the name is not cut";
+  EXPECT_GE(CountColour(rows, grid->visualRect(grid->GetModel()->index(0, CTrackObjGridListWnd::ColColor)),
+                        qRgb(255, 0, 0)),
+            20)
+      << "the colour cell shows no red";
+  EXPECT_GE(InkColumns(rows, grid->visualRect(grid->GetModel()->index(0, CTrackObjGridListWnd::ColWidth))
+                                 .adjusted(1, 1, -1, -1))
+                .first,
+            0)
+      << "the width cell shows nothing";
+
+  // Over the name, which the rename button's cell covers.
+  QWidget* over = grid->indexWidget(cell);
+  const QPoint at(text.left() + 20, text.center().y());
+  QHelpEvent help(QEvent::ToolTip, at - over->pos(), grid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(over, &help);
+  EXPECT_EQ(QToolTip::text().toStdString(), name.toStdString());
+  QToolTip::hideText();
 }
 
 TEST_F(TrackPane, GridShowsAndStoresEdits)

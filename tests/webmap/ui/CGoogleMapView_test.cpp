@@ -188,7 +188,8 @@ TEST(GoogleMapView, UnreachableMapApiIsSaidOnThePage)
 
 // A refused upload whose plain reply echoes the request (the page's id, the
 // page host's secret address, local paths) line after line: the program's
-// box holds the reply's first line, masked, and fits a small screen.
+// box, titled as its others, holds the reply's first line, masked, and fits a
+// small screen.
 TEST(GoogleMapView, RefusedUploadBoxShowsOneMaskedLine)
 {
   MapFixture f;
@@ -207,7 +208,7 @@ TEST(GoogleMapView, RefusedUploadBoxShowsOneMaskedLine)
   });
   QtAppUi_C qt;
   SetAppUi(&qt);
-  QString text;
+  QString text, title;
   QSize size;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -215,6 +216,7 @@ TEST(GoogleMapView, RefusedUploadBoxShowsOneMaskedLine)
     if (!box || !box->isVisible())
       return;
     text = box->text();
+    title = box->windowTitle();
     size = box->frameGeometry().size();
     box->button(QMessageBox::Ok)->click();
   });
@@ -227,6 +229,7 @@ TEST(GoogleMapView, RefusedUploadBoxShowsOneMaskedLine)
   ASSERT_EQ(upload.Count(), 1u);
   ASSERT_EQ(id.size(), 32u);
   EXPECT_EQ(text.toStdString(), "Upload of page *** failed");
+  EXPECT_EQ(title.toStdString(), "Mirelta") << "titled as the program's other boxes";
   EXPECT_LE(size.width(), 1024);
   EXPECT_LE(size.height(), 300) << "a box of one line";
 }
