@@ -194,8 +194,16 @@ void ViaPointSnapshot_S::Recreate(bool inChainOrder) const
   if (!line || !point || point->GetParentID() != line->GetID() || (placemarkId >= 0 && !poi))
     return;
   qelType_C* t = qelResolveAs<qelType_C>(type, qelUT_TypeD);
-  qelVP_C* vp = inChainOrder ? proj->CreateVP(name.GetBuffer(), t, line, poi, point, nullptr)
-                             : proj->CreateVPAtPoint(name.GetBuffer(), t, line, poi, point);
+  qelVP_C* after = nullptr;
+  if (!inChainOrder && samePointBefore > 0) {
+    kyPtrList_C here;
+    point->QueryVPs(&here);
+    int32_t n = samePointBefore;
+    for (kyPtrNode_S* pos = here.GetHeadPosition(); pos && n-- > 0;)
+      after = static_cast<qelVP_C*>(here.GetNext(pos));
+  }
+  qelVP_C* vp = inChainOrder || after ? proj->CreateVP(name.GetBuffer(), t, line, poi, point, after)
+                                      : proj->CreateVPAtPoint(name.GetBuffer(), t, line, poi, point);
   if (vp)
     vp->SetOrder(order, true);
 }
@@ -232,7 +240,20 @@ std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelPOI_C* placemark)
   kyPtrList_C vps;
   if (placemark)
     placemark->QueryVPs(&vps);
-  return TakeViaPoints(vps);
+  std::vector<ViaPointSnapshot_S> out = TakeViaPoints(vps);
+  for (ViaPointSnapshot_S& s : out) {
+    kyPtrList_C here;
+    if (qelWayPoint_C* point = static_cast<qelWayPoint_C*>(g_UndoWayPointMap().Get(s.pointId)))
+      point->QueryVPs(&here);
+    int32_t n = 0;
+    for (kyPtrNode_S* pos = here.GetHeadPosition(); pos; ++n) {
+      auto* vp = static_cast<qelVP_C*>(here.GetNext(pos));
+      if (vp->GetPOIID() == s.placemarkId)
+        break;
+    }
+    s.samePointBefore = n;
+  }
+  return out;
 }
 
 // ---- Placemark snapshot ----------------------------------------------------------

@@ -87,11 +87,15 @@ struct ViaPointSnapshot_S {
   int32_t pointId = -1;
   int32_t placemarkId = -1;  // -1: a via point of no placemark
   int32_t order = 0;
+  // How many via points of the same point stand before it in the chain
+  // (taken for a placemark's own via points only).
+  int32_t samePointBefore = 0;
 
   explicit ViaPointSnapshot_S(qelVP_C* vp);
   // Appended to its track's chain (inChainOrder: the snapshots of a whole
   // chain are re-created first to last), else put where its point stands in
-  // the track. Nothing when the track, the point or the placemark is gone.
+  // the track, after samePointBefore via points of that point. Nothing when
+  // the track, the point or the placemark is gone.
   void Recreate(bool inChainOrder) const;
 };
 
