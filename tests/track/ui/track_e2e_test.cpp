@@ -3,7 +3,8 @@
 // redoes, merges, removes, undoes, redoes, saves and exits. The saved
 // project's rows are read back with sqlite3; the command record holds each
 // step as it was recorded, and replaying that record on the same archive
-// gives the same tracks, points and times.
+// gives the same tracks, points and times. A track whose photo placemarks
+// have lost their photo files is removed and brought back by undo.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -169,8 +170,8 @@ void MakePhotoWalk(const std::string& ws, const std::string& archive, const std:
     shots.push_back(photoAddMinutes(photo->GetShotTime(), lib.m_nPhotoBias));
   }
   std::sort(shots.begin(), shots.end());
-  qelLine_C* line =
-      proj->CreateLine(u"Walk", proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false), nullptr, nullptr);
+  qelType_C* type = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
+  qelLine_C* line = proj->CreateLine(u"Walk", type, nullptr, nullptr);
   ASSERT_NE(line, nullptr);
   qelWayPoint_C* after = nullptr;
   const uint64_t start = shots[0] - 10 * 10000000ULL;
@@ -410,7 +411,8 @@ TEST_F(TrackE2e, UndoOfATrackRemovalKeepsAndBindsThePlacemarksOfMissingPhotos)
   ASSERT_EQ(std::count(trackId.begin(), trackId.end(), '\n'), 1) << trackId;
   trackId.pop_back();
 
-  const std::string remove = "removeObject( { \"objectAry\" :  [ " + Obj("track", std::stoi(trackId)) + " ]  } );\r\r\n";
+  const std::string remove =
+      "removeObject( { \"objectAry\" :  [ " + Obj("track", std::stoi(trackId)) + " ]  } );\r\r\n";
   const struct {
     const char* name;
     const char* steps;
