@@ -560,6 +560,17 @@
 #define IDS_KQ_TAB_REPORT 483
 #define IDS_KQ_TAB_SERVICE 484
 #define IDS_DEV_AGPS_SETTING 694
+// Texts that stood in English in every language: Options' map server label,
+// the media file dialog's filters, the generic logger dialog's mode words and
+// the span formats of the Speed/Altitude pane's summary.
+#define IDS_OPT_MAP_SERVER 39280
+#define IDS_MEDIA_FILTER_ALL 39281
+#define IDS_FILTER_ALL_FILES 39282
+#define IDS_DEV_MODE_CAR 39283
+#define IDS_DEV_MODE_CYCLING 39284
+#define IDS_DEV_MODE_HIKING 39285
+#define IDS_SPAN_HOURS_MINUTES 39286
+#define IDS_SPAN_MINUTES 39287
 // A replayed command script with a record longer than the replay reads.
 #define IDS_SCRIPT_RECORD_TOO_LONG 39101
 // A replayed command script that is missing, no regular file or too large.
