@@ -571,6 +571,26 @@
 #define IDS_DEV_MODE_HIKING 39285
 #define IDS_SPAN_HOURS_MINUTES 39286
 #define IDS_SPAN_MINUTES 39287
+// The hover texts of the Speed/Altitude chart's time offset, the mode tabs
+// of the per-model logger dialogs and the logger dialogs' texts that stood
+// in English in every language.
+#define IDS_HOVER_HMS 39340
+#define IDS_HOVER_MS 39341
+#define IDS_HOVER_S 39342
+#define IDS_HOVER_HMS_TENTHS 39343
+#define IDS_HOVER_MS_TENTHS 39344
+#define IDS_HOVER_S_TENTHS 39345
+#define IDS_DEV_TAB_SMART 39346
+#define IDS_DEV_TAB_SMART_MODE 39347
+#define IDS_DEV_TAB_WALK_MODE 39348
+#define IDS_DEV_TAB_BIKE_MODE 39349
+#define IDS_DEV_TAB_CAR_MODE 39350
+#define IDS_DEV_TAB_5HZ_MODE 39351
+#define IDS_DEV_TAB_1HZ_MODE 39352
+#define IDS_DEV_FIVE_HZ 39353
+#define IDS_DEV_SET_PASSWORD 39354
+#define IDS_DEV_CHECK_PASSWORD 39355
+#define IDS_DEV_AUTO_HOT_START 39356
 // A replayed command script with a record longer than the replay reads.
 #define IDS_SCRIPT_RECORD_TOO_LONG 39101
 // A replayed command script that is missing, no regular file or too large.

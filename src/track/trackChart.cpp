@@ -364,19 +364,19 @@ kyWStr_C trackFormatHoverTime(int64_t ms)
   kyWStr_C out;
   if (rest == 0) {
     if (h)
-      out.Format(u"%dhr:%dmin:%dsec", h, m, s);
+      out.Format(LoadResText(IDS_HOVER_HMS).GetBuffer(), h, m, s);
     else if (m)
-      out.Format(u"%dmin:%dsec", m, s);
+      out.Format(LoadResText(IDS_HOVER_MS).GetBuffer(), m, s);
     else
-      out.Format(u"%dsec", s);
+      out.Format(LoadResText(IDS_HOVER_S).GetBuffer(), s);
   } else {
     const double sec = (rest + s * 1000) / 1000.0;
     if (h)
-      out.Format(u"%dhr:%dmin:%.1fsec", h, m, sec);
+      out.Format(LoadResText(IDS_HOVER_HMS_TENTHS).GetBuffer(), h, m, sec);
     else if (m)
-      out.Format(u"%dmin:%.1fsec", m, sec);
+      out.Format(LoadResText(IDS_HOVER_MS_TENTHS).GetBuffer(), m, sec);
     else
-      out.Format(u"%.1fsec", sec);
+      out.Format(LoadResText(IDS_HOVER_S_TENTHS).GetBuffer(), sec);
   }
   return out;
 }

@@ -100,7 +100,8 @@ struct GraphView_S {
 // the interface language's form.
 kyWStr_C trackFormatHoursMinutes(int64_t span);
 // "%dhr:%dmin:%dsec" and shorter forms of a millisecond offset, with one
-// decimal of the seconds when it has milliseconds.
+// decimal of the seconds when it has milliseconds, in the interface
+// language's form.
 kyWStr_C trackFormatHoverTime(int64_t ms);
 
 // ---- Playback slider (positions 0..1000 over the track's time) -----------

@@ -195,19 +195,28 @@ TEST(TrackChart, TimeTexts)
   EXPECT_EQ(A(trackFormatHoverTime(3723000)), "1hr:2min:3sec");
   EXPECT_EQ(A(trackFormatHoverTime(123000)), "2min:3sec");
   EXPECT_EQ(A(trackFormatHoverTime(3500)), "3.5sec");
-  // The summary's spans in the interface language's form.
+  // The summary's spans and the hover's offsets, whole and with tenths of a
+  // second, in the interface language's form.
+  const int64_t kHover[6] = {3723000, 123000, 45000, 3723500, 123500, 3500};
   struct Case {
     kyLangId lang;
     const char* hours;
     const char* minutes;
-  } cases[] = {{0x0407, "2 Std. 9 Min.", "5 Min."},
-               {0x040C, "2 h 9 min", "5 min"},
-               {0x0411, "2時間9分", "5分"},
-               {0x0419, "2 ч 9 мин", "5 мин"}};
+    const char* hover[6];
+  } cases[] = {{0x0407, "2 Std. 9 Min.", "5 Min.",
+                {"1 Std. 2 Min. 3 Sek.", "2 Min. 3 Sek.", "45 Sek.", "1 Std. 2 Min. 3.5 Sek.", "2 Min. 3.5 Sek.",
+                 "3.5 Sek."}},
+               {0x040C, "2 h 9 min", "5 min",
+                {"1 h 2 min 3 s", "2 min 3 s", "45 s", "1 h 2 min 3.5 s", "2 min 3.5 s", "3.5 s"}},
+               {0x0411, "2時間9分", "5分", {"1時間2分3秒", "2分3秒", "45秒", "1時間2分3.5秒", "2分3.5秒", "3.5秒"}},
+               {0x0419, "2 ч 9 мин", "5 мин",
+                {"1 ч 2 мин 3 с", "2 мин 3 с", "45 с", "1 ч 2 мин 3.5 с", "2 мин 3.5 с", "3.5 с"}}};
   for (const Case& c : cases) {
     SetResLanguage(c.lang);
     EXPECT_EQ(A(trackFormatHoursMinutes(129 * kMin)), c.hours) << c.lang;
     EXPECT_EQ(A(trackFormatHoursMinutes(5 * kMin)), c.minutes) << c.lang;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(A(trackFormatHoverTime(kHover[i])), c.hover[i]) << c.lang << " " << kHover[i];
   }
   SetResLanguage(kLangEnglishUS);
 }

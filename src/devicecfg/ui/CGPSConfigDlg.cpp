@@ -109,7 +109,7 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   lgrid->addLayout(modeRow, 0, 0, 1, -1);
   int r = m_criteria.Build(logBox, lgrid, 1, kCriteriaRowCount, 4, false);
   r = m_band.Build(logBox, lgrid, r, true);
-  m_fiveHz = uiMakeCtl<QCheckBox>(logBox, IDC_FIVE_HZ, QStringLiteral("Turn on 5Hz"));
+  m_fiveHz = uiMakeCtl<QCheckBox>(logBox, IDC_FIVE_HZ, Res(IDS_DEV_FIVE_HZ));
   lgrid->addWidget(m_fiveHz, r++, 0, 1, 2);
   grid->addWidget(logBox, row++, 0, 1, 4);
 
@@ -118,12 +118,11 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
                   row++, 0, 1, 4);
   m_memoryGroup.SetStringTexts();
 
-  m_checkPassword = uiMakeCtl<QCheckBox>(this, IDC_CHECK_PASSWORD, QStringLiteral("Turn on Check Password"));
+  m_checkPassword = uiMakeCtl<QCheckBox>(this, IDC_CHECK_PASSWORD, Res(IDS_DEV_CHECK_PASSWORD));
   m_vibration = uiMakeCtl<QCheckBox>(this, IDC_VIBRATION, Res(IDS_DEV_VIBRATION));
   m_buzzer = uiMakeCtl<QCheckBox>(this, IDC_BUZZER, Res(IDS_DEV_BUZZER));
-  m_hotStart =
-      uiMakeCtl<QCheckBox>(this, IDC_HOT_START, QStringLiteral("Automatically download \"Always Hot Start\" data."));
-  auto* setPassword = uiMakeCtl<QPushButton>(this, IDC_SET_PASSWORD, QStringLiteral("Set Password..."));
+  m_hotStart = uiMakeCtl<QCheckBox>(this, IDC_HOT_START, Res(IDS_DEV_AUTO_HOT_START));
+  auto* setPassword = uiMakeCtl<QPushButton>(this, IDC_SET_PASSWORD, Res(IDS_DEV_SET_PASSWORD));
   grid->addWidget(m_checkPassword, row, 0);
   grid->addWidget(setPassword, row++, 1);
   grid->addWidget(m_vibration, row, 0);

@@ -35,23 +35,25 @@
 
 const ModelDialogRow_S kModelDialogs[kModelDialogKinds] = {
     {"CGPSConfigDlgZorindPro", 1, IDD_CFG_ZORINDPRO,
-     {{"Smart", kPageZorindProSmart, 0}, {"Car", kPageZorindProCar, 0}}, 2, {0, 1},
+     {{IDS_DEV_TAB_SMART, kPageZorindProSmart, 0}, {IDS_DEV_MODE_CAR, kPageZorindProCar, 0}}, 2, {0, 1},
      true, false, false, false, false, false, false},
     {"CGPSConfigDlgSuvano", 16, IDD_CFG_SUVANO,
-     {{nullptr, kPageSuvanoNormal, 0}, {"Smart", kPageSuvanoSmart, 0}, {"Car", kPageSuvanoCar, 0}}, 3, {0, 1, 2},
+     {{IDS_DEV_MODE_GENERAL, kPageSuvanoNormal, 0},
+      {IDS_DEV_TAB_SMART, kPageSuvanoSmart, 0},
+      {IDS_DEV_MODE_CAR, kPageSuvanoCar, 0}}, 3, {0, 1, 2},
      true, false, true, true, true, false, false},
-    {"GPSConfigDlgJomira", 21, IDD_CFG_JOMIRA, {{nullptr, -1, 0}}, 1, {0},
+    {"GPSConfigDlgJomira", 21, IDD_CFG_JOMIRA, {{IDS_DEV_MODE_GENERAL, -1, 0}}, 1, {0},
      false, false, true, false, true, false, true},
     {"CGPSConfigDlgVardelC", 20, IDD_CFG_VARDELC,
-     {{"Smart Mode", kPageVardelCSmart, 0},
-      {"Walk Mode", kPageVardelC1Hz, 1},
-      {"Bike Mode", kPageVardelC1Hz, 2},
-      {"Car Mode", kPageVardelC1Hz, 3},
-      {"5Hz log Mode", kPageVardelC1Hz, 4}},
+     {{IDS_DEV_TAB_SMART_MODE, kPageVardelCSmart, 0},
+      {IDS_DEV_TAB_WALK_MODE, kPageVardelC1Hz, 1},
+      {IDS_DEV_TAB_BIKE_MODE, kPageVardelC1Hz, 2},
+      {IDS_DEV_TAB_CAR_MODE, kPageVardelC1Hz, 3},
+      {IDS_DEV_TAB_5HZ_MODE, kPageVardelC1Hz, 4}},
      5, {0, 1, 2, 3, 4},
      true, true, false, true, true, true, false},
     {"CGPSConfigDlgHarlexLite", 12, IDD_CFG_HARLEXLITE,
-     {{"1Hz Mode", kPageHarlexLite1Hz, 0}, {"Smart Mode", kPageHarlexLiteSmart, 0}}, 2, {1, 0},
+     {{IDS_DEV_TAB_1HZ_MODE, kPageHarlexLite1Hz, 0}, {IDS_DEV_TAB_SMART_MODE, kPageHarlexLiteSmart, 0}}, 2, {1, 0},
      true, true, false, true, true, false, false},
 };
 
@@ -80,7 +82,7 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
       m_strPassword(password)
 {
   uiSetDialogId(this, m_row.dialogId);
-  setWindowTitle(QStringLiteral("Configure GPS module"));
+  setWindowTitle(uiLoadString(IDS_DEV_CONFIG_TITLE));
   auto* grid = new QGridLayout(this);
   m_tabs = uiMakeCtl<QTabWidget>(this, IDC_MODE_TABS);
   // Every mode's tab in sight: the dialog is as wide as the tabs need.
@@ -102,7 +104,7 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
     m_vibration = uiMakeCtl<QCheckBox>(this, IDC_VIBRATION, QStringLiteral("Trun on vibration sensor"));
     grid->addWidget(m_vibration, row++, 0, 1, 2);
   }
-  m_checkPassword = uiMakeCtl<QCheckBox>(this, IDC_CHECK_PASSWORD, QStringLiteral("Turn on Check Password"));
+  m_checkPassword = uiMakeCtl<QCheckBox>(this, IDC_CHECK_PASSWORD, uiLoadString(IDS_DEV_CHECK_PASSWORD));
   grid->addWidget(m_checkPassword, row, 0, 1, 2);
   if (m_row.agps) {
     auto* agps = uiMakeCtl<QPushButton>(this, IDC_DOWNLOAD_AGPS, QStringLiteral("Download AGPS..."));
@@ -111,7 +113,7 @@ CPerModelConfigDlg::CPerModelConfigDlg(ModelDialogKind kind, DeviceSettings_S* s
   }
   ++row;
   auto* buttons = new QHBoxLayout;
-  auto* setPassword = uiMakeCtl<QPushButton>(this, IDC_SET_PASSWORD, QStringLiteral("Set Password..."));
+  auto* setPassword = uiMakeCtl<QPushButton>(this, IDC_SET_PASSWORD, uiLoadString(IDS_DEV_SET_PASSWORD));
   buttons->addWidget(setPassword);
   if (m_row.reset) {
     m_reset = uiMakeCtl<QPushButton>(this, IDC_RESET_DEVICE, QStringLiteral("Reset Device"));
@@ -166,7 +168,7 @@ bool CPerModelConfigDlg::OnInitDialog()
       delete frame;
       return false;
     }
-    m_tabs->addTab(frame, tab.caption ? QString::fromLatin1(tab.caption) : uiLoadString(IDS_DEV_MODE_GENERAL));
+    m_tabs->addTab(frame, uiLoadString(tab.caption));
   }
   if (m_row.memoryFullCheck && m_pSettings && m_pSettings->memoryUsedPercent > 99) {
     AppMessageBox(uiLoadKyString(IDS_DEV_MEMORY_FULL_CONFIG).GetBuffer(), MB_OK);

@@ -31,9 +31,9 @@ enum ModelDialogKind {
 };
 
 struct ModelDialogTab_S {
-  const char* caption;  // null: string 264 "General"
-  int page;             // LogModePageKind, or -1 for the General page of model 21
-  int mode;             // record position of a period page
+  unsigned caption;  // string id of the tab's name
+  int page;          // LogModePageKind, or -1 for the General page of model 21
+  int mode;          // record position of a period page
 };
 
 struct ModelDialogRow_S {

@@ -24,10 +24,8 @@ CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)
   uiSetCtlId(m_scroll, IDC_GRAPH_SCROLL);
   m_zoomIn = uiMakeCtl<QPushButton>(this, IDC_GRAPH_ZOOM_IN);
   m_zoomIn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-  m_zoomIn->setToolTip(QStringLiteral("Zoom In"));
   m_zoomOut = uiMakeCtl<QPushButton>(this, IDC_GRAPH_ZOOM_OUT);
   m_zoomOut->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-  m_zoomOut->setToolTip(QStringLiteral("Zoom Out"));
   m_byDistance = uiMakeCtl<QRadioButton>(this, IDC_GRAPH_BY_DISTANCE);
   m_byTime = uiMakeCtl<QRadioButton>(this, IDC_GRAPH_BY_TIME);
   m_tracks = uiMakeCtl<QComboBox>(this, IDC_GRAPH_TRACKS);
@@ -62,6 +60,8 @@ void CSpeedAltitudeViewDlg::ResetLocalizedResources()
                       IDS_UNIT_KMH, IDS_UNIT_MPH, IDS_UNIT_M, IDS_UNIT_FT})
     labels << uiLoadString(id);
   m_chart->SetLabels(labels);
+  m_zoomIn->setToolTip(uiLoadString(IDS_MAP_ZOOM_IN));
+  m_zoomOut->setToolTip(uiLoadString(IDS_MAP_ZOOM_OUT));
   m_byDistance->setText(uiLoadString(IDS_DISTANCE));
   m_byTime->setText(uiLoadString(IDS_TIME));
   int index = m_series->currentIndex();

@@ -171,8 +171,9 @@ TEST_F(DevDialogs, GenericDialogSwitchesBetweenSpeedBandAndCriteria)
   EXPECT_EQ(text(unread, 1302), QStringLiteral("??"));
 }
 
-// The mode words beside the Car, Cycling and Hiking buttons speak the
-// interface language, as the rest of the dialog does.
+// The mode words beside the Car, Cycling and Hiking buttons, the 5 Hz and
+// password controls and the hidden hot-start box speak the interface
+// language, as the rest of the dialog does.
 TEST_F(DevDialogs, GenericDialogNamesItsModesInTheInterfaceLanguage)
 {
   LoggerSnapshot_S snap;
@@ -180,9 +181,15 @@ TEST_F(DevDialogs, GenericDialogNamesItsModesInTheInterfaceLanguage)
   struct Case {
     kyLangId lang;
     const char* modes[3];
-  } cases[] = {{0x0409, {"Car", "Cycling", "Hiking"}},
-               {0x0407, {"Auto", "Radfahren", "Wandern"}},
-               {0x0804, {"汽车", "骑行", "徒步"}}};
+    const char* fiveHz;
+    const char* checkPassword;
+    const char* setPassword;
+    const char* hotStart;
+  } cases[] = {{0x0409, {"Car", "Cycling", "Hiking"}, "Turn on 5Hz", "Turn on Check Password", "Set Password...",
+                "Automatically download \"Always Hot Start\" data."},
+               {0x0407, {"Auto", "Radfahren", "Wandern"}, "5 Hz einschalten", "Kennwortprüfung einschalten",
+                "Kennwort festlegen...", "Daten für „Immer Hot Start“ automatisch herunterladen."},
+               {0x0804, {"汽车", "骑行", "徒步"}, "打开 5Hz", "打开密码检查", "设置密码...", "自动下载“始终热启动”数据。"}};
   for (const Case& c : cases) {
     SetResLanguage(c.lang);
     CGPSConfigDlg dlg(&snap, 0, false, false, kyWStr_C(), kyWStr_C(), nullptr);
@@ -190,6 +197,10 @@ TEST_F(DevDialogs, GenericDialogNamesItsModesInTheInterfaceLanguage)
     dlg.OnInitDialog();
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1270 + i))->text(), QString::fromUtf8(c.modes[i])) << c.lang;
+    EXPECT_EQ(dlg.findChild<QCheckBox*>(uiCtlName(1284))->text(), QString::fromUtf8(c.fiveHz)) << c.lang;
+    EXPECT_EQ(dlg.findChild<QCheckBox*>(uiCtlName(1274))->text(), QString::fromUtf8(c.checkPassword)) << c.lang;
+    EXPECT_EQ(dlg.findChild<QPushButton*>(uiCtlName(1273))->text(), QString::fromUtf8(c.setPassword)) << c.lang;
+    EXPECT_EQ(dlg.findChild<QCheckBox*>(uiCtlName(1276))->text(), QString::fromUtf8(c.hotStart)) << c.lang;
   }
   SetResLanguage(kLangEnglishUS);
 }

@@ -27,6 +27,7 @@
 #include "devCfgUi.h"
 #include "devOptions.h"
 #include "optStore.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiTestApp.h"
@@ -112,13 +113,17 @@ TEST_F(PerModel, EachModelHasItsTabsButtonsAndNameRule)
   struct Case {
     ModelDialogKind kind;
     QStringList tabs;
+    QStringList germanTabs;
     bool agps, reset, spaceRefused;
   } cases[] = {
-      {kDlgZorindPro, {"Smart", "Car"}, false, false, false},
-      {kDlgSuvano, {"General", "Smart", "Car"}, true, true, false},
-      {kDlgJomira, {"General"}, false, true, false},
-      {kDlgVardelC, {"Smart Mode", "Walk Mode", "Bike Mode", "Car Mode", "5Hz log Mode"}, true, true, true},
-      {kDlgHarlexLite, {"1Hz Mode", "Smart Mode"}, true, true, true},
+      {kDlgZorindPro, {"Smart", "Car"}, {"Intelligent", "Auto"}, false, false, false},
+      {kDlgSuvano, {"General", "Smart", "Car"}, {"Allgemein", "Intelligent", "Auto"}, true, true, false},
+      {kDlgJomira, {"General"}, {"Allgemein"}, false, true, false},
+      {kDlgVardelC,
+       {"Smart Mode", "Walk Mode", "Bike Mode", "Car Mode", "5Hz log Mode"},
+       {"Intelligenter Modus", "Gehmodus", "Fahrradmodus", "Automodus", "5-Hz-Aufzeichnungsmodus"},
+       true, true, true},
+      {kDlgHarlexLite, {"1Hz Mode", "Smart Mode"}, {"1-Hz-Modus", "Intelligenter Modus"}, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(kModelDialogs[c.kind].className);
@@ -131,6 +136,8 @@ TEST_F(PerModel, EachModelHasItsTabsButtonsAndNameRule)
     EXPECT_EQ(Find<QPushButton>(&dlg, 1009) != nullptr, c.agps);
     EXPECT_EQ(Find<QPushButton>(&dlg, 1223) != nullptr, c.reset);
     EXPECT_TRUE(Find<QCheckBox>(&dlg, 1274)->isChecked());
+    EXPECT_EQ(Find<QCheckBox>(&dlg, 1274)->text(), QStringLiteral("Turn on Check Password"));
+    EXPECT_EQ(Find<QPushButton>(&dlg, 1273)->text(), QStringLiteral("Set Password..."));
     EXPECT_TRUE(Find<QRadioButton>(&dlg, 1295)->isChecked());
     EXPECT_EQ(Find<QLabel>(&dlg, 1283)->text(), QStringLiteral("10 % Memory Used"));
     // Every member takes 32 characters and a Latin-1 letter; only the
@@ -145,6 +152,17 @@ TEST_F(PerModel, EachModelHasItsTabsButtonsAndNameRule)
     // What the logger's sentences cannot carry is refused by all.
     for (const char16_t* bad : {u"a,b", u"a*b", u"a$b", u"a\tb"})
       EXPECT_FALSE(dlg.IsValidDeviceName(bad));
+
+    // In German, unread: the tabs, the password controls and the caption
+    // without a model name speak the interface language.
+    SetResLanguage(0x0407);
+    CPerModelConfigDlg german(c.kind, &s, 3, true, kyWStr_C(), kyWStr_C(), nullptr);
+    german.OnInitDialog();
+    EXPECT_EQ(Tabs(&german), c.germanTabs);
+    EXPECT_EQ(german.windowTitle(), QStringLiteral("GPS-Modul konfigurieren"));
+    EXPECT_EQ(Find<QCheckBox>(&german, 1274)->text(), QStringLiteral("Kennwortprüfung einschalten"));
+    EXPECT_EQ(Find<QPushButton>(&german, 1273)->text(), QStringLiteral("Kennwort festlegen..."));
+    SetResLanguage(kLangEnglishUS);
   }
 }
 

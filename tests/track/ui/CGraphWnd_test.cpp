@@ -17,7 +17,9 @@
 #include "CSpeedAltitudeViewDlg.h"
 #include "appUi.h"
 #include "resStrings.h"
+#include "resource.h"
 #include "trackTestUtil.h"
+#include "uiStrings.h"
 #include "uiTestApp.h"
 
 using namespace tracktest;
@@ -238,7 +240,8 @@ TEST_F(Chart, PaneLayoutAndControls)
 // entries whole and the time and distance buttons their whole texts
 // ("Geschwindigkeit/Höhe" and "Entfernung" in German), in the program's
 // style, at the pane's width in a new window's bar (400 wide), with nothing
-// over another or off the pane and room left for the track's name.
+// over another or off the pane and room left for the track's name; the zoom
+// buttons' tooltips are the language's own.
 TEST_F(Chart, EveryLanguagesTextsFitThePane)
 {
   const QString style = QApplication::style()->name();
@@ -274,6 +277,9 @@ TEST_F(Chart, EveryLanguagesTextsFitThePane)
     EXPECT_LT(pane.GetTrackCombo()->geometry().right(), series->geometry().left()) << at.toStdString();
     EXPECT_GE(pane.GetTrackCombo()->width(), 150) << at.toStdString();
     EXPECT_LE(series->geometry().right(), pane.width()) << at.toStdString();
+    // The zoom buttons' tooltips follow the language with the rest.
+    EXPECT_EQ(pane.GetZoomIn()->toolTip(), uiLoadString(IDS_MAP_ZOOM_IN)) << at.toStdString();
+    EXPECT_EQ(pane.GetZoomOut()->toolTip(), uiLoadString(IDS_MAP_ZOOM_OUT)) << at.toStdString();
   }
   SetResLanguage(kLangEnglishUS);
   QApplication::setStyle(QStyleFactory::create(style));
