@@ -273,16 +273,26 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
     std::vector<std::string> records;
     int tabs;  // 0: one page, no tabs
     unsigned language = 1033;
-    const char* cycling = nullptr;  // the generic dialog's mode word, measured with the rest
+    // Texts of the interface language the dialog shows, measured with the
+    // rest: the generic dialog's mode words, the modes' tabs and the
+    // password controls.
+    std::vector<std::string> words = {};
   } models[] = {
       // Every model without a dialog of its own gets the generic one; in
       // German too, whose mode words are the longest.
-      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0, 1033, "Cycling"},
-      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0, 1031, "Radfahren"},
+      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0, 1033, {"Cycling"}},
+      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0, 1031, {"Radfahren"}},
       {"ZEV_ZorindPROs", "dlg_576", false, {"A1L25H10LT30MT15HT5B1V0", "T50D0S0A0B1V0"}, 2},
+      {"ZEV_ZorindPROs", "dlg_576", false, {"A1L25H10LT30MT15HT5B1V0", "T50D0S0A0B1V0"}, 2, 1031,
+       {"Intelligent", "Auto", "Kennwortprüfung einschalten", "Kennwort festlegen..."}},
       {"ZEV_Suvano", "dlg_592", false, {"T50D0S0A0L5H30B1V0", "A1L5H30", "T50A0L5H30"}, 3},
       {"ZEV_HarlexLite", "dlg_582", false, {"T50D0S0A0L5H30B1V0", "A1L5H30B1V0"}, 2},
+      {"ZEV_HarlexLite", "dlg_582", false, {"T50D0S0A0L5H30B1V0", "A1L5H30B1V0"}, 2, 2052,
+       {"1Hz 模式", "智能模式", "打开密码检查", "设置密码..."}},
       {"ZEV_VardelC", "dlg_588", true, {"A1L5H30", "T10", "T20", "T50", "T2"}, 5},
+      // German's mode tabs are the widest: all five still in sight.
+      {"ZEV_VardelC", "dlg_588", true, {"A1L5H30", "T10", "T20", "T50", "T2"}, 5, 1031,
+       {"Intelligenter Modus", "Gehmodus", "Fahrradmodus", "Automodus", "5-Hz-Aufzeichnungsmodus"}},
       {"GL-Jomira", "dlg_511", false, {}, 1},
   };
   const std::string play = dir_.file("play.cmd");
@@ -330,10 +340,11 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
         opened = r.rect.size();
       EXPECT_EQ(r.rect.size(), opened) << r.shot;
     }
-    if (m.cycling) {
+    for (const std::string& word : m.words) {
       EXPECT_GE(std::count_if(regions.begin(), regions.end(),
-                              [&m](const Region_S& r) { return r.kind == "text" && r.what == m.cycling; }),
-                1);
+                              [&word](const Region_S& r) { return r.kind == "text" && r.what == word; }),
+                1)
+          << word;
     }
     for (int t = 0; t < std::max(m.tabs, 1); ++t) {
       const std::string shot = m.tabs ? std::string(m.dialog) + "-tab" + std::to_string(t) : std::string(m.dialog);
