@@ -591,6 +591,13 @@
 #define IDS_DEV_SET_PASSWORD 39354
 #define IDS_DEV_CHECK_PASSWORD 39355
 #define IDS_DEV_AUTO_HOT_START 39356
+#define IDS_DEV_JOMIRA_FIVE_HZ 39357
+#define IDS_AXIS_TIME_UNITS 39358
+#define IDS_SET_PWD_OLD_USER 39359
+#define IDS_SET_PWD_OLD_PASSWORD 39360
+#define IDS_SET_PWD_NEW_USER 39361
+#define IDS_SET_PWD_NEW_PASSWORD 39362
+#define IDS_SET_PWD_CONFIRM 39363
 // A replayed command script with a record longer than the replay reads.
 #define IDS_SCRIPT_RECORD_TOO_LONG 39101
 // A replayed command script that is missing, no regular file or too large.

@@ -21,10 +21,10 @@ CCheckPasswordDlg::CCheckPasswordDlg(const CDeviceSession& session, int mode, bo
     : QDialog(parent), m_session(session), m_nMode(mode), m_bEnable(enable)
 {
   uiSetDialogId(this, IDD_CHECK_PASSWORD);
-  setWindowTitle(QStringLiteral("Password"));
+  setWindowTitle(uiLoadString(IDS_PASSWORD));
   auto* grid = new QGridLayout(this);
-  auto* userLabel = new QLabel(QStringLiteral("User Name:"), this);
-  auto* passwordLabel = new QLabel(QStringLiteral("Password:"), this);
+  auto* userLabel = new QLabel(uiLoadString(IDS_DEV_NAME_LABEL), this);
+  auto* passwordLabel = new QLabel(uiLoadString(IDS_KQ_PASSWORD), this);
   uiSetCtlId(userLabel, IDC_LOGIN_USER_LABEL);
   uiSetCtlId(passwordLabel, IDC_LOGIN_PASSWORD_LABEL);
   m_user = new QLineEdit(this);

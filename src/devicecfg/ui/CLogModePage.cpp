@@ -270,7 +270,7 @@ GPSConfigDlgJomiraNormal::GPSConfigDlgJomiraNormal(QWidget* parent) : QWidget(pa
   m_criteria.Build(box, g, 1, kCriteriaRowCount, 3, true);
   m_vibration = uiMakeCtl<QCheckBox>(this, IDC_VIBRATION, uiLoadString(IDS_DEV_VIBRATION));
   m_buzzer = uiMakeCtl<QCheckBox>(this, IDC_BUZZER, uiLoadString(IDS_DEV_BUZZER));
-  m_fiveHz = uiMakeCtl<QCheckBox>(this, IDC_JOMIRA_FIVE_HZ, QStringLiteral("Turn on 5hz"));
+  m_fiveHz = uiMakeCtl<QCheckBox>(this, IDC_JOMIRA_FIVE_HZ, uiLoadString(IDS_DEV_JOMIRA_FIVE_HZ));
   outer->addWidget(m_vibration, 1, 0);
   outer->addWidget(m_buzzer, 2, 0);
   outer->addWidget(m_fiveHz, 3, 0);

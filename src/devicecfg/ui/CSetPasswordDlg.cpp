@@ -21,22 +21,22 @@ CSetPasswordDlg::CSetPasswordDlg(const CDeviceSession& session, QWidget* parent)
     : QDialog(parent), m_Session(session)
 {
   uiSetDialogId(this, IDD_SET_PASSWORD);
-  setWindowTitle(QStringLiteral("Password"));
+  setWindowTitle(uiLoadString(IDS_PASSWORD));
   auto* grid = new QGridLayout(this);
   struct Row {
     int labelId;
-    const char* label;
+    unsigned label;
     int editId;
     bool secret;
     QLineEdit** edit;
-  } rows[] = {{IDC_OLD_USER_LABEL, "Old User Name:", IDC_OLD_USER, false, &m_oldUser},
-              {IDC_OLD_PASSWORD_LABEL, "Old Password:", IDC_OLD_PASSWORD, true, &m_oldPassword},
-              {IDC_NEW_USER_LABEL, "New User Name:", IDC_NEW_USER, false, &m_newUser},
-              {IDC_NEW_PASSWORD_LABEL, "New Password:", IDC_NEW_PASSWORD, true, &m_newPassword},
-              {IDC_CONFIRM_PASSWORD_LABEL, "Confirm New Password:", IDC_CONFIRM_PASSWORD, true, &m_confirm}};
+  } rows[] = {{IDC_OLD_USER_LABEL, IDS_SET_PWD_OLD_USER, IDC_OLD_USER, false, &m_oldUser},
+              {IDC_OLD_PASSWORD_LABEL, IDS_SET_PWD_OLD_PASSWORD, IDC_OLD_PASSWORD, true, &m_oldPassword},
+              {IDC_NEW_USER_LABEL, IDS_SET_PWD_NEW_USER, IDC_NEW_USER, false, &m_newUser},
+              {IDC_NEW_PASSWORD_LABEL, IDS_SET_PWD_NEW_PASSWORD, IDC_NEW_PASSWORD, true, &m_newPassword},
+              {IDC_CONFIRM_PASSWORD_LABEL, IDS_SET_PWD_CONFIRM, IDC_CONFIRM_PASSWORD, true, &m_confirm}};
   int r = 0;
   for (const Row& row : rows) {
-    auto* label = new QLabel(QString::fromLatin1(row.label), this);
+    auto* label = new QLabel(uiLoadString(row.label), this);
     uiSetCtlId(label, row.labelId);
     auto* edit = new QLineEdit(this);
     uiSetCtlId(edit, row.editId);

@@ -116,6 +116,14 @@ void CGraphWnd::SetLabels(const QStringList& texts)
     m_labels[i] = texts[i];
   for (int i = 0; i < 4 && 12 + i < texts.size(); ++i)
     m_unitNames[i] = texts[12 + i];
+  if (texts.size() > 16)
+    m_timeUnits = texts[16];
+}
+
+QString CGraphWnd::XTitle() const
+{
+  return QStringLiteral("%1 (%2)").arg(i_Label(m_byTime ? 2 : 3),
+                                       m_byTime ? m_timeUnits : i_Label(m_unitFlag == 1 ? 11 : 10));
 }
 
 void CGraphWnd::ResetView()
@@ -412,9 +420,7 @@ void CGraphWnd::i_DrawChart(QPainter& p, const QRect& a)
   p.drawLine(pr.left(), pr.bottom(), pr.right(), pr.bottom());
   // Titles.
   p.setPen(QColor(30, 30, 30));
-  const QString xTitle = m_byTime ? i_Label(2) + QStringLiteral(" (hr:min:sec)")
-                                  : QStringLiteral("%1 (%2)").arg(i_Label(3), i_Label(m_unitFlag == 1 ? 11 : 10));
-  p.drawText(a.adjusted(0, 0, 0, -5), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, xTitle);
+  p.drawText(a.adjusted(0, 0, 0, -5), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, XTitle());
   const QRect t = a.adjusted(5, 5, -5, 0);
   for (int s = 0; s < 2; ++s) {
     if (m_kind[s] == SeriesNone)

@@ -52,7 +52,12 @@ public:
   // The distance unit's label of the chart's unit system: "km", or "mi"
   // for imperial.
   QString GetDistanceUnitName() const;
-  void SetLabels(const QStringList& texts);  // 16 texts
+  // The labels, the four unit names and the time axis's unit form
+  // ("hr:min:sec"), 17 texts.
+  void SetLabels(const QStringList& texts);
+  // The title under the horizontal axis: "Time (hr:min:sec)" by time, the
+  // distance label with its unit by distance.
+  QString XTitle() const;
   void ResetView();
   void BuildSeries();
   void FillTrackCombo(qelLine_C* track);
@@ -128,5 +133,6 @@ private:
   QPoint m_mouse;
   QStringList m_labels;
   QStringList m_unitNames;  // speed/0, speed/1, altitude/0, altitude/1
+  QString m_timeUnits = QStringLiteral("hr:min:sec");
   evSubscription_C m_events;
 };

@@ -57,7 +57,7 @@ void CSpeedAltitudeViewDlg::ResetLocalizedResources()
   QStringList labels;
   for (unsigned id : {IDS_SPEED, IDS_ALTITUDE, IDS_TIME, IDS_DISTANCE, IDS_MOVING_TIME, IDS_STOPPED_TIME,
                       IDS_MAX_SPEED, IDS_AVERAGE_SPEED, IDS_TOTAL_ASCENT, IDS_TOTAL_DESCENT, IDS_UNIT_KM, IDS_UNIT_MI,
-                      IDS_UNIT_KMH, IDS_UNIT_MPH, IDS_UNIT_M, IDS_UNIT_FT})
+                      IDS_UNIT_KMH, IDS_UNIT_MPH, IDS_UNIT_M, IDS_UNIT_FT, IDS_AXIS_TIME_UNITS})
     labels << uiLoadString(id);
   m_chart->SetLabels(labels);
   m_zoomIn->setToolTip(uiLoadString(IDS_MAP_ZOOM_IN));

@@ -22,6 +22,7 @@
 #include "CAGPSDlg.h"
 #include "CActionRegistry.h"
 #include "CCheckPasswordDlg.h"
+#include "CSetPasswordDlg.h"
 #include "CDialogReadFrom.h"
 #include "CDlgReadLogFromFile.h"
 #include "CGPSConfigDlg.h"
@@ -201,6 +202,38 @@ TEST_F(DevDialogs, GenericDialogNamesItsModesInTheInterfaceLanguage)
     EXPECT_EQ(dlg.findChild<QCheckBox*>(uiCtlName(1274))->text(), QString::fromUtf8(c.checkPassword)) << c.lang;
     EXPECT_EQ(dlg.findChild<QPushButton*>(uiCtlName(1273))->text(), QString::fromUtf8(c.setPassword)) << c.lang;
     EXPECT_EQ(dlg.findChild<QCheckBox*>(uiCtlName(1276))->text(), QString::fromUtf8(c.hotStart)) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
+}
+
+// The login and set-password dialogs name their values in the interface
+// language, as their buttons do.
+TEST_F(DevDialogs, PasswordDialogsNameTheirValuesInTheInterfaceLanguage)
+{
+  struct Case {
+    kyLangId lang;
+    const char* title;
+    const char* login[2];     // labels 1193, 1339
+    const char* change[5];    // labels 1193, 1339, 1195, 1340, 1341
+  } cases[] = {{0x0409, "Password", {"User Name:", "Password:"},
+                {"Old User Name:", "Old Password:", "New User Name:", "New Password:", "Confirm New Password:"}},
+               {0x0407, "Kennwort", {"Benutzername:", "Kennwort:"},
+                {"Alter Benutzername:", "Altes Kennwort:", "Neuer Benutzername:", "Neues Kennwort:",
+                 "Neues Kennwort bestätigen:"}},
+               {0x0804, "密码", {"用户名：", "密码："}, {"旧用户名：", "旧密码：", "新用户名：", "新密码：", "确认新密码："}}};
+  const CDeviceSession session;
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    CCheckPasswordDlg login(session, CheckPwdLogin, false, nullptr);
+    EXPECT_EQ(login.windowTitle(), QString::fromUtf8(c.title)) << c.lang;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(login.findChild<QLabel*>(uiCtlName(i == 0 ? 1193 : 1339))->text(), QString::fromUtf8(c.login[i]))
+          << c.lang;
+    CSetPasswordDlg change(session, nullptr);
+    EXPECT_EQ(change.windowTitle(), QString::fromUtf8(c.title)) << c.lang;
+    const int ids[5] = {1193, 1339, 1195, 1340, 1341};
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(change.findChild<QLabel*>(uiCtlName(ids[i]))->text(), QString::fromUtf8(c.change[i])) << c.lang;
   }
   SetResLanguage(kLangEnglishUS);
 }

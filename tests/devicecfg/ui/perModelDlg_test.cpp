@@ -162,6 +162,11 @@ TEST_F(PerModel, EachModelHasItsTabsButtonsAndNameRule)
     EXPECT_EQ(german.windowTitle(), QStringLiteral("GPS-Modul konfigurieren"));
     EXPECT_EQ(Find<QCheckBox>(&german, 1274)->text(), QStringLiteral("Kennwortprüfung einschalten"));
     EXPECT_EQ(Find<QPushButton>(&german, 1273)->text(), QStringLiteral("Kennwort festlegen..."));
+    // Jomira's page has a 5 Hz box of its own.
+    const QList<QCheckBox*> fiveHz = german.findChildren<QCheckBox*>(uiCtlName(1426));
+    EXPECT_EQ(fiveHz.size(), c.kind == kDlgJomira ? 1 : 0);
+    for (QCheckBox* box : fiveHz)
+      EXPECT_EQ(box->text(), QStringLiteral("5 Hz einschalten"));
     SetResLanguage(kLangEnglishUS);
   }
 }

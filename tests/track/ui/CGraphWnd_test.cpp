@@ -281,6 +281,13 @@ TEST_F(Chart, EveryLanguagesTextsFitThePane)
     EXPECT_EQ(pane.GetZoomIn()->toolTip(), uiLoadString(IDS_MAP_ZOOM_IN)) << at.toStdString();
     EXPECT_EQ(pane.GetZoomOut()->toolTip(), uiLoadString(IDS_MAP_ZOOM_OUT)) << at.toStdString();
   }
+  // The axis title names the time's units in the language too.
+  SetResLanguage(0x0407);
+  pane.ResetLocalizedResources();
+  pane.GetTimeRadio()->click();
+  EXPECT_EQ(pane.GetChart()->XTitle(), QStringLiteral("Zeit (Std.:Min.:Sek.)"));
+  pane.GetDistanceRadio()->click();
+  EXPECT_EQ(pane.GetChart()->XTitle(), QStringLiteral("Entfernung (km)"));
   SetResLanguage(kLangEnglishUS);
   QApplication::setStyle(QStyleFactory::create(style));
 }
