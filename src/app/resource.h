@@ -598,6 +598,10 @@
 #define IDS_SET_PWD_NEW_USER 39361
 #define IDS_SET_PWD_NEW_PASSWORD 39362
 #define IDS_SET_PWD_CONFIRM 39363
+#define IDS_LOG_FILES_TITLE 39365
+#define IDS_LOG_FILES_DIR 39366
+#define IDS_LOG_FILES_NAME 39367
+#define IDS_LOG_FILES_CLEAR_TITLE 39368
 // A replayed command script with a record longer than the replay reads.
 #define IDS_SCRIPT_RECORD_TOO_LONG 39101
 // A replayed command script that is missing, no regular file or too large.

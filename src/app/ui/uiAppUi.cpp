@@ -195,7 +195,7 @@ int QtAppUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsi
   if (style & MB_DONOTSHOWAGAIN) {
     check = new QCheckBox(params.customButtons && !params.checkCaption.IsEmpty()
                               ? uiQStr(params.checkCaption.GetBuffer())
-                              : QStringLiteral("Don't show again"));
+                              : uiLoadString(IDS_DONT_SHOW_AGAIN));
     box.setCheckBox(check);
   }
   // The default button counts down and is pressed at zero.

@@ -45,7 +45,7 @@ CCheckFileListGridWnd::CCheckFileListGridWnd(QWidget* parent) : QTreeWidget(pare
 
 void CCheckFileListGridWnd::i_ShowHeader()
 {
-  setHeaderLabels({m_headerChecked ? QStringLiteral("\u2611") : QStringLiteral("\u2610"), QStringLiteral("File Name")});
+  setHeaderLabels({m_headerChecked ? QStringLiteral("\u2611") : QStringLiteral("\u2610"), uiLoadString(IDS_LOG_FILES_NAME)});
 }
 
 void CCheckFileListGridWnd::SetHeaderChecked(bool on)
@@ -85,9 +85,9 @@ CDlgReadLogFromFile::CDlgReadLogFromFile(const char* extension, const char* fold
     : QDialog(parent), m_extension(extension), m_folder(folder), m_clearing(clearing)
 {
   uiSetDialogId(this, IDD_READ_LOG_FILES);
-  setWindowTitle(QStringLiteral("Read log from files"));
+  setWindowTitle(uiLoadString(IDS_LOG_FILES_TITLE));
   auto* grid = new QGridLayout(this);
-  auto* dir = new QPushButton(QStringLiteral("Dir..."), this);
+  auto* dir = new QPushButton(uiLoadString(IDS_LOG_FILES_DIR), this);
   uiSetCtlId(dir, IDC_LOG_FILES_FOLDER);
   m_label = uiMakeCtl<QLabel>(this, IDC_LOG_FILES_LABEL);
   m_grid = new CCheckFileListGridWnd(this);
@@ -122,7 +122,7 @@ void CDlgReadLogFromFile::OnInitDialog()
   if (m_clearing) {
     findChild<QWidget*>(uiCtlName(IDC_LOG_FILES_FOLDER))->hide();
     m_label->hide();
-    setWindowTitle(QStringLiteral("Clear Log Files"));
+    setWindowTitle(uiLoadString(IDS_LOG_FILES_CLEAR_TITLE));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "appTestUtil.h"
+#include "resStrings.h"
 #include "testEnv.h"
 #include "uiAppUi.h"
 #include "uiTestApp.h"
@@ -169,30 +170,40 @@ TEST(ScriptedAnswers, FileThatCannotBeReadQueuesNothingAndIsLogged)
 TEST(QtXMessageBox, CountDownOnTheDefaultButtonAndTheCheckBox)
 {
   QtAppUi_C ui;
-  XMessageBoxForgetAll();
-  XMsgParams_S p;
-  p.timeoutSeconds = 10;
-  p.module = u"gpsCmdObj";
-  p.number = 1145;
-  QString okText;
-  QTimer::singleShot(0, [&] {
-    QWidget* box = uitest::TopLevel(QStringLiteral("xMessageBox"));
-    ASSERT_NE(box, nullptr);
-    for (QPushButton* b : box->findChildren<QPushButton*>())
-      if (b->text().startsWith(QStringLiteral("OK")))
-        okText = b->text();
-    auto* check = box->findChild<QCheckBox*>();
-    ASSERT_NE(check, nullptr);
-    EXPECT_EQ(check->text(), QStringLiteral("Don't show again"));
-    check->setChecked(true);
-    for (QPushButton* b : box->findChildren<QPushButton*>())
-      if (b->text().startsWith(QStringLiteral("OK")))
-        b->click();
-  });
-  const unsigned style = static_cast<unsigned>(MB_OK | MB_ICONINFORMATION) | MB_DONOTSHOWAGAIN;
-  EXPECT_EQ(ui.XMessageBox(u"connect", u"c", style, p), IDOK | static_cast<int>(XMB_CHECKED));
-  EXPECT_EQ(okText, QStringLiteral("OK = 10"));
-  // Remembered: no box this time.
-  EXPECT_EQ(ui.XMessageBox(u"connect", u"c", style, p), IDOK | static_cast<int>(XMB_CHECKED));
+  // The check box speaks the interface language, as the box's buttons do.
+  struct Case {
+    kyLangId lang;
+    const char* check;
+  } cases[] = {{0x0409, "Don't show again"}, {0x0407, "Nicht mehr anzeigen"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    XMessageBoxForgetAll();
+    XMsgParams_S p;
+    p.timeoutSeconds = 10;
+    p.module = u"gpsCmdObj";
+    p.number = 1145;
+    QString okText, checkText;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = uitest::TopLevel(QStringLiteral("xMessageBox"));
+      ASSERT_NE(box, nullptr);
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text().startsWith(QStringLiteral("OK")))
+          okText = b->text();
+      auto* check = box->findChild<QCheckBox*>();
+      ASSERT_NE(check, nullptr);
+      checkText = check->text();
+      check->setChecked(true);
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text().startsWith(QStringLiteral("OK")))
+          b->click();
+    });
+    const unsigned style = static_cast<unsigned>(MB_OK | MB_ICONINFORMATION) | MB_DONOTSHOWAGAIN;
+    EXPECT_EQ(ui.XMessageBox(u"connect", u"c", style, p), IDOK | static_cast<int>(XMB_CHECKED)) << c.lang;
+    EXPECT_EQ(okText, QStringLiteral("OK = 10")) << c.lang;
+    EXPECT_EQ(checkText, QString::fromUtf8(c.check)) << c.lang;
+    // Remembered: no box this time.
+    EXPECT_EQ(ui.XMessageBox(u"connect", u"c", style, p), IDOK | static_cast<int>(XMB_CHECKED)) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
   XMessageBoxForgetAll();
 }

@@ -333,6 +333,20 @@ TEST_F(DevDialogs, LogFileDialogsOverRemovableRoots)
     EXPECT_TRUE(dlg.findChild<QWidget*>(uiCtlName(1273))->isHidden());
     EXPECT_TRUE(dlg.findChild<QWidget*>(uiCtlName(1371))->isHidden());
   }
+  {
+    // In German the captions, the folder button and the file column speak
+    // the language, as OK and Cancel do.
+    SetResLanguage(0x0407);
+    CVardelLogFile reading;
+    reading.OnInitDialog();
+    CPendraxClearLogFile clearing;
+    clearing.OnInitDialog();
+    SetResLanguage(kLangEnglishUS);
+    EXPECT_EQ(reading.windowTitle(), QStringLiteral("Aufzeichnung aus Dateien lesen"));
+    EXPECT_EQ(reading.findChild<QPushButton*>(uiCtlName(1273))->text(), QStringLiteral("Ordner..."));
+    EXPECT_EQ(reading.Grid()->headerItem()->text(1), QStringLiteral("Dateiname"));
+    EXPECT_EQ(clearing.windowTitle(), QStringLiteral("Aufzeichnungsdateien löschen"));
+  }
 }
 
 TEST_F(DevDialogs, AgpsTexts)
