@@ -1,10 +1,9 @@
 #include "CMediaPlayer.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include <QAudioBuffer>
+#include <QAudioDecoder>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QEvent>
 #include <QMediaPlayer>
@@ -22,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "CMedia.h"
 #include "CMediaListDlg.h"
@@ -33,6 +34,7 @@
 #include "photoUiResource.h"
 #include "platDirs.h"
 #include "platSaveFile.h"
+#include "platSoundOut.h"
 #include "qelRecords.h"
 #include "resource.h"
 #include "uiUtil.h"
@@ -345,17 +347,15 @@ void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 {
   Detach();
-  // The player's threads render into the video widget's sink and the audio
-  // output's device until the player lets them go: it goes before its
-  // outputs, which the widget would otherwise delete in the wrong order.
+  // The player's threads render into the video widget's sink until the
+  // player lets them go: it goes before its output, which the widget would
+  // otherwise delete in the wrong order.
   if (m_player) {
     m_player->setVideoOutput(nullptr);
-    m_player->setAudioOutput(nullptr);
     delete m_player;
     m_player = nullptr;
   }
-  delete m_audio;
-  m_audio = nullptr;
+  i_DropSound();
 }
 
 void CMediaPlayerHtmlCtrl::Detach()
@@ -364,6 +364,9 @@ void CMediaPlayerHtmlCtrl::Detach()
   m_pOwner = nullptr;
   m_reporting = false;
   i_SilentHalt();
+  if (m_sound)
+    m_sound->Stop();
+  m_soundPlaying = false;
   if (m_player) {
     m_player->disconnect(this);
     m_player->stop();
@@ -376,9 +379,6 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
     return;
   m_player = new QMediaPlayer(this);
   m_player->setVideoOutput(m_video);
-  m_devices = new QMediaDevices(this);
-  connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { i_UpdateAudioOutput(); });
-  i_UpdateAudioOutput();
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
             i_OnPlaybackState(static_cast<int>(state));
@@ -402,29 +402,81 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   });
 }
 
-void CMediaPlayerHtmlCtrl::i_UpdateAudioOutput()
+void CMediaPlayerHtmlCtrl::i_LoadSound(const QUrl& url)
 {
-  // The FFmpeg backend writes each decoded sound to its output's device
-  // without checking that the device opened: with no sound device it writes
-  // through a null one. So the player gets no audio output while the machine
-  // has no device (it then leaves the sound out: a video plays on its
-  // pictures, a sound alone loads, reports and stays at its start), and a
-  // device that went away is replaced by the one now the default.
-  const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-  if (outputs.isEmpty()) {
-    if (m_audio) {
-      m_player->setAudioOutput(nullptr);
-      delete m_audio;
-      m_audio = nullptr;
-    }
+  i_DropSound();
+  // Decoded as fast as the decoder goes, kept whole so that the writer can
+  // start anywhere; a medium without sound ends the decoding with an error
+  // and stays silent.
+  m_decoder = new QAudioDecoder(this);
+  connect(m_decoder, &QAudioDecoder::bufferReady, this, [this] { i_OnSoundDecoded(); });
+  connect(m_decoder, &QAudioDecoder::finished, this, [this] {
+    if (m_sound)
+      m_sound->Finish();
+  });
+  m_decoder->setSource(url);
+  m_decoder->start();
+}
+
+void CMediaPlayerHtmlCtrl::i_DropSound()
+{
+  if (m_decoder) {
+    m_decoder->disconnect(this);
+    m_decoder->stop();
+    delete m_decoder;
+    m_decoder = nullptr;
+  }
+  // The writer's thread ends by itself; nothing waits for it.
+  m_sound.reset();
+  m_soundPlaying = false;
+}
+
+void CMediaPlayerHtmlCtrl::i_OnSoundDecoded()
+{
+  const QAudioBuffer buffer = m_decoder->read();
+  const QAudioFormat format = buffer.format();
+  if (!buffer.isValid() || format.channelCount() <= 0 || format.sampleRate() <= 0)
+    return;
+  if (!m_sound)
+    m_sound = std::make_unique<plat::SoundOut>(format.sampleRate(), format.channelCount());
+  const int samples = static_cast<int>(buffer.sampleCount());
+  std::vector<int16_t> pcm(static_cast<size_t>(samples));
+  if (format.sampleFormat() == QAudioFormat::Int16) {
+    std::memcpy(pcm.data(), buffer.constData<int16_t>(), pcm.size() * sizeof(int16_t));
+  } else {
+    const char* data = buffer.constData<char>();
+    const int bytes = format.bytesPerSample();
+    for (int i = 0; i < samples; ++i)
+      pcm[static_cast<size_t>(i)] = static_cast<int16_t>(
+          std::clamp(format.normalizedSampleValue(data + static_cast<ptrdiff_t>(i) * bytes), -1.0f, 1.0f) * 32767.0f);
+  }
+  m_sound->Append(pcm.data(), pcm.size() * sizeof(int16_t));
+  i_FollowSound();
+}
+
+void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
+{
+  // The first playing only loads the medium and pauses on its start.
+  const bool play = IsPlaying() && !m_firstTimePlay;
+  if (!m_sound) {
+    m_soundPlaying = false;
     return;
   }
-  if (!m_audio) {
-    m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
-    m_player->setAudioOutput(m_audio);
-  } else if (!outputs.contains(m_audio->device())) {
-    m_audio->setDevice(QMediaDevices::defaultAudioOutput());
-  }
+  if (play && (!m_soundPlaying || restartAt >= 0))
+    m_sound->Play(restartAt >= 0 ? restartAt : Position());
+  else if (!play && m_soundPlaying)
+    m_sound->Stop();
+  m_soundPlaying = play;
+}
+
+int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
+{
+  return m_sound ? m_sound->BytesWritten() : 0;
+}
+
+bool CMediaPlayerHtmlCtrl::SoundLost() const
+{
+  return m_sound && m_sound->Lost();
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
@@ -460,6 +512,7 @@ void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
   i_ShowPage(PageInit, mediaInitPageText());
   i_SilentHalt();
+  i_DropSound();
   m_silentPos = 0;
   if (m_player) {
     m_reporting = false;
@@ -484,6 +537,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   m_silentPos = 0;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
+  i_LoadSound(url);
   if (media->IsMovie()) {
     // The movie page neither starts by itself nor reports.
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
@@ -501,7 +555,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
 
 bool CMediaPlayerHtmlCtrl::i_Silent() const
 {
-  if (!m_player || m_audio || m_player->hasVideo() || m_player->duration() <= 0)
+  if (!m_player || m_player->hasVideo() || m_player->duration() <= 0)
     return false;
   const auto status = m_player->mediaStatus();
   return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
@@ -596,6 +650,7 @@ void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
     m_silentPos = ms;
   }
   m_player->setPosition(ms);
+  i_FollowSound(ms);
   i_UpdateControls();
 }
 
@@ -646,6 +701,7 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   } else {
     m_time->clear();
   }
+  i_FollowSound();
 }
 
 void CMediaPlayerHtmlCtrl::i_OnPlaybackState(int state)

@@ -8,9 +8,13 @@
 // same status texts, then the play, pause and stop events. Movies wait
 // unstarted and report nothing, as their page does. Under the picture stand
 // the player's own controls (play, pause, stop, a position slider and the
-// time), as the page's player shows them. With no sound device a sound
-// plays silently on a clock of its own, since the decoder runs a sound only
-// as fast as a device takes it.
+// time), as the page's player shows them. The player's sound goes to the
+// sound server through the program's own writer (plat::SoundOut), never
+// through Qt's sound device: a sound runs on a clock of its own and a video
+// on its pictures, and the writer follows them with the sound decoded here.
+// A server that goes away or was never there then only leaves them silent;
+// Qt's own output to a server that went away stopped the playing for good
+// and hung whoever stopped the player.
 #pragma once
 
 #include <QElapsedTimer>
@@ -18,19 +22,23 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 #include "kyWStr.h"
 
 class CMedia;
 class CMediaListDlg;
-class QAudioOutput;
+class QAudioDecoder;
+class QUrl;
 class QLabel;
-class QMediaDevices;
 class QMediaPlayer;
 class QSlider;
 class QTimer;
 class QToolButton;
 class QVideoWidget;
+namespace plat {
+class SoundOut;
+}
 
 // The page texts, line by line as the pages are written.
 kyWStr_C mediaInitPageText();
@@ -81,6 +89,10 @@ public:
   QToolButton* StopButton() const { return m_stopBtn; }
   QSlider* SeekSlider() const { return m_seek; }
   QLabel* TimeLabel() const { return m_time; }
+  // Of the sound's last play: bytes the sound server took, and whether the
+  // server was not there or went away.
+  int64_t SoundBytesWritten() const;
+  bool SoundLost() const;
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
@@ -93,7 +105,13 @@ private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
-  void i_UpdateAudioOutput();
+  // The medium's sound, decoded for the writer; dropped with the medium.
+  void i_LoadSound(const QUrl& url);
+  void i_DropSound();
+  void i_OnSoundDecoded();
+  // The writer plays while the medium plays, from where it stands, or
+  // from restartAt (ms) after a move.
+  void i_FollowSound(int64_t restartAt = -1);
   void i_OnPlaybackState(int state);
   void i_FirstPlay();
   void i_ReportMediaInfo();
@@ -108,8 +126,9 @@ private:
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
   QMediaPlayer* m_player = nullptr;
-  QAudioOutput* m_audio = nullptr;
-  QMediaDevices* m_devices = nullptr;
+  QAudioDecoder* m_decoder = nullptr;
+  std::unique_ptr<plat::SoundOut> m_sound;
+  bool m_soundPlaying = false;
   QVideoWidget* m_video = nullptr;
   QToolButton* m_playBtn = nullptr;
   QToolButton* m_pauseBtn = nullptr;

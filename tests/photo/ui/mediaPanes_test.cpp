@@ -1,18 +1,28 @@
 // The media pane: the player's page files byte for byte, their counters and
 // the status bridge, the grid and property rows, removal, and real playing
-// of a short video and a sound made here.
+// of a short video and a sound made here, also to a sound server that goes
+// away while it plays.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +35,8 @@
 #include "photoUiTestUtil.h"
 #include "platDirs.h"
 #include "platImage.h"
+#include "testEnv.h"
+#include "testWait.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
 
@@ -602,6 +614,144 @@ TEST(MediaList, PlaySwitchStopAndCloseOverAndOver) {
     dlg.ShowMedia(nullptr, true);
     CMediaPlayerHtmlCtrl::ResetProcessState();
   }
+}
+
+// A sound server of the test's own: pulseaudio with a null sink, its socket
+// in a fresh folder, named to the player by PULSE_SERVER.
+class SoundServer {
+public:
+  SoundServer() : m_socket(m_dir.file("native")), m_env("PULSE_SERVER", ("unix:" + m_socket).c_str()) {}
+  ~SoundServer() { Stop(); }
+
+  bool Start()
+  {
+    const std::string socketArg = "--load=module-native-protocol-unix socket=" + m_socket;
+    const std::string runtime = "XDG_RUNTIME_DIR=" + m_dir.path();
+    const std::string home = "HOME=" + m_dir.path();
+    std::vector<std::string> args = {"pulseaudio",   "--daemonize=no",       "-n",
+                                     "--load=module-null-sink", socketArg,   "--exit-idle-time=-1",
+                                     "--use-pid-file=no",       "--system=no", "--log-target=stderr"};
+    std::vector<std::string> env = {runtime, home, "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = m_dir.file("server" + std::to_string(m_starts++) + ".log");
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      m_pid = -1;
+      return false;
+    }
+    // Up once its socket takes a connection.
+    return testenv::WaitUntil([&] {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", m_socket.c_str());
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(fd);
+      return up;
+    });
+  }
+
+  // Stopped as its user stops it, or as it ends when its only device goes.
+  void Stop()
+  {
+    if (m_pid <= 0)
+      return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+private:
+  testenv::TempDir m_dir;
+  std::string m_socket;
+  testenv::ScopedEnv m_env;
+  pid_t m_pid = -1;
+  int m_starts = 0;
+};
+
+// The sound server goes away while a sound plays through it: the sound goes
+// on silently to its end, a click on another row loads that one, which
+// plays silently, and a server that is there again is played to.
+TEST(MediaList, TheSoundServerGoingAwayLeavesThePlayerAnswering) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMedia* first = f.Add("first.wav", Wav(6));
+  CMedia* second = f.Add("second.wav", Wav(1));
+  CMedia* video = f.Add("clip.avi", MjpegAvi(32, 24, 10, 10, true));
+  ASSERT_TRUE(first && second && video);
+  dlg.Refresh(true);
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  int reports = player->InfoReports();
+  dlg.ShowMedia(first, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+
+  // Playing: the server takes more than its buffer holds, so it plays.
+  player->PlayButton()->click();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 8000; }))
+      << player->SoundBytesWritten();
+  ASSERT_TRUE(player->IsPlaying());
+  int ends = player->EndsReached();
+  server.Stop();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundLost(); }));
+  const int64_t at = player->Position();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return player->Position() > at; })) << at;
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_TRUE(player->PauseButton()->isEnabled());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_TRUE(player->PlayButton()->isEnabled());
+
+  // Another row clicked: it loads and reports.
+  reports = player->InfoReports();
+  CMediaGridListWnd* grid = dlg.Grid();
+  int row = -1;
+  for (int r = 0; r < grid->Model()->rowCount(); ++r)
+    if (grid->Model()->item(r, 0)->text() == "second.wav")
+      row = r;
+  ASSERT_GE(row, 0);
+  const QPoint at2 = grid->visualRect(grid->Model()->index(row, 0)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at2, grid->viewport()->mapToGlobal(at2), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &click);
+  }
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_EQ(dlg.Props()->Model()->item(0, 0)->text(), "second.wav");
+  EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:01");
+
+  // Played with no server: silently, to its end.
+  ends = player->EndsReached();
+  player->PlayButton()->click();
+  EXPECT_TRUE(player->IsPlaying());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundLost(); }));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+
+  // A server again: the next play is heard through it, a video's sound too.
+  ASSERT_TRUE(server.Start());
+  player->PlayButton()->click();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
+  EXPECT_FALSE(player->SoundLost());
+  player->StopButton()->click();
+  EXPECT_FALSE(player->IsPlaying());
+  reports = player->InfoReports();
+  dlg.ShowMedia(video, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_EQ(player->SoundBytesWritten(), 0);
+  player->PlayButton()->click();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
+  EXPECT_TRUE(player->IsPlaying());
 }
 
 }  // namespace
