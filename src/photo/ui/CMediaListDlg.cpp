@@ -184,6 +184,9 @@ void CMediaPropGridWnd::ShowMedia(CMedia* media)
     if (path == g_lastPropPath)
       return;
     g_lastPropPath = path;
+  } else {
+    // The empty grid shows no item: the next one is shown, the last one too.
+    g_lastPropPath = kyWStr_C();
   }
   {
     CWaitCursor wait;
@@ -313,7 +316,7 @@ void CMediaListDlg::ShowMedia(CMedia* media, bool force)
     m_props->ShowMedia(media);
   } else {
     m_player->ShowInitPage();
-    m_props->Reset(true);
+    m_props->ShowMedia(nullptr);
   }
   i_UpdateButtons();
   m_deferred.Shown();
@@ -328,7 +331,7 @@ void CMediaListDlg::Clear()
 {
   m_grid->ClearGrid();
   m_player->ShowInitPage();
-  m_props->Reset(true);
+  m_props->ShowMedia(nullptr);
 }
 
 void CMediaListDlg::OnSetFocus()

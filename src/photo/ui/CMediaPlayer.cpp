@@ -511,6 +511,9 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
 void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
   i_ShowPage(PageInit, mediaInitPageText());
+  // The empty page holds no item: whatever comes next is loaded, the last
+  // one too (an item removed and added again).
+  g_lastPlayed = kyWStr_C();
   i_SilentHalt();
   i_DropSound();
   m_silentPos = 0;

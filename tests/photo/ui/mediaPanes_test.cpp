@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "CMedia.h"
@@ -316,9 +317,9 @@ TEST(MediaPages, CountersCycleAndTheSameItemIsNotReloaded) {
   // After 0..4 comes 0 again.
   EXPECT_EQ(A(player.GetUrl()), "file://" + f.PrjFile("mediaPlayerInit0.htm"));
   EXPECT_FALSE(fs::exists(f.PrjFile("mediaPlayerInit5.htm")));
-  // The empty page does not forget the last item.
+  // The empty page holds no item: the last one is loaded again.
   player.PlayMedia(a);
-  EXPECT_FALSE(fs::exists(f.PrjFile("MediaPlayerTemp3.htm")));
+  EXPECT_TRUE(fs::exists(f.PrjFile("MediaPlayerTemp3.htm")));
 }
 
 TEST(MediaPages, StatusBridge) {
@@ -613,6 +614,63 @@ TEST(MediaList, PlaySwitchStopAndCloseOverAndOver) {
     dlg.ShowMedia(sounds[round % 2], true);
     dlg.ShowMedia(nullptr, true);
     CMediaPlayerHtmlCtrl::ResetProcessState();
+  }
+}
+
+// A sound removed and added again, or added again to a project emptied by
+// a new project, loads, reports and plays as the first time: the empty page
+// and the empty property grid hold no item.
+TEST(MediaList, AnItemRemovedAndAddedAgainPlays) {
+  MediaFixture f;
+  QTabWidget tabs;
+  auto* dlg = new CMediaListDlg();
+  tabs.addTab(dlg, "media");
+  dlg->SetTabContainer(&tabs);
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  QStandardItemModel* props = dlg->Props()->Model();
+  auto fire = [](int32_t eventId) {
+    if (eventId == ProjectChange)
+      CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+    else
+      CEventTrigger::g_EventTrigger().Fire<MediaChange>(0, 0);
+  };
+  // Added as Add Media does it; the pane then shows the item and its player
+  // pauses on its start.
+  auto add = [&](const char* what) {
+    const int reports = player->InfoReports();
+    ASSERT_NE(f.Add("tone.wav", Wav(1)), nullptr) << what;
+    fire(MediaChange);
+    ASSERT_EQ(dlg->Grid()->Model()->rowCount(), 1) << what;
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << what;
+    EXPECT_EQ(props->item(0, 0)->text(), "tone.wav") << what;
+    EXPECT_FALSE(props->item(1, 0)->text().trimmed().isEmpty()) << what;
+    EXPECT_EQ(props->item(3, 0)->text(), "00:01") << what;
+    EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
+  };
+  add("first");
+  struct {
+    const char* what;
+    std::function<void()> empty;
+  } cases[] = {
+      {"removed",
+       [&] {
+         dlg->Grid()->selectAll();
+         f.ui.QueueButton(IDYES);
+         dlg->RemoveButton()->click();
+       }},
+      {"new project",
+       [&] {
+         f.lib.RemoveMedia(f.lib.GetFirstMedia());
+         fire(ProjectChange);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.empty();
+    ASSERT_EQ(f.lib.GetMediaCount(), 0) << c.what;
+    EXPECT_EQ(dlg->Grid()->Model()->rowCount(), 0) << c.what;
+    EXPECT_EQ(props->item(0, 0)->text(), "") << c.what;
+    EXPECT_FALSE(player->PlayButton()->isEnabled()) << c.what;
+    add(c.what);
   }
 }
 
