@@ -405,16 +405,21 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
 void CMediaPlayerHtmlCtrl::i_LoadSound(const QUrl& url)
 {
   i_DropSound();
-  // Decoded as fast as the decoder goes, kept whole so that the writer can
-  // start anywhere; a medium without sound ends the decoding with an error
-  // and stays silent.
+  m_soundUrl = url;
+}
+
+void CMediaPlayerHtmlCtrl::i_DecodeSound()
+{
+  // Decoded when the medium first plays, as fast as the decoder goes, and
+  // kept whole so that the writer can start anywhere; a medium without sound
+  // ends the decoding with an error and stays silent.
   m_decoder = new QAudioDecoder(this);
   connect(m_decoder, &QAudioDecoder::bufferReady, this, [this] { i_OnSoundDecoded(); });
   connect(m_decoder, &QAudioDecoder::finished, this, [this] {
     if (m_sound)
       m_sound->Finish();
   });
-  m_decoder->setSource(url);
+  m_decoder->setSource(m_soundUrl);
   m_decoder->start();
 }
 
@@ -428,6 +433,7 @@ void CMediaPlayerHtmlCtrl::i_DropSound()
   }
   // The writer's thread ends by itself; nothing waits for it.
   m_sound.reset();
+  m_soundUrl = QUrl();
   m_soundPlaying = false;
 }
 
@@ -458,6 +464,8 @@ void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
 {
   // The first playing only loads the medium and pauses on its start.
   const bool play = IsPlaying() && !m_firstTimePlay;
+  if (play && !m_decoder && !m_soundUrl.isEmpty())
+    i_DecodeSound();
   if (!m_sound) {
     m_soundPlaying = false;
     return;

@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdint>
@@ -29,7 +30,6 @@
 class CMedia;
 class CMediaListDlg;
 class QAudioDecoder;
-class QUrl;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
@@ -107,6 +107,7 @@ private:
   void i_EnsurePlayer();
   // The medium's sound, decoded for the writer; dropped with the medium.
   void i_LoadSound(const QUrl& url);
+  void i_DecodeSound();
   void i_DropSound();
   void i_OnSoundDecoded();
   // The writer plays while the medium plays, from where it stands, or
@@ -126,6 +127,7 @@ private:
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
   QMediaPlayer* m_player = nullptr;
+  QUrl m_soundUrl;
   QAudioDecoder* m_decoder = nullptr;
   std::unique_ptr<plat::SoundOut> m_sound;
   bool m_soundPlaying = false;
