@@ -314,6 +314,111 @@ std::vector<unsigned char> MjpegMovie(int w, int h, int frames, int fps, bool qu
   return file;
 }
 
+// Bits, the most significant first, and the start codes of MPEG streams.
+struct BitWriter {
+  std::vector<unsigned char> bytes;
+  int used = 8;
+  void Put(uint32_t value, int count)
+  {
+    for (int i = count - 1; i >= 0; --i) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((value >> i) & 1)
+        bytes.back() |= static_cast<unsigned char>(0x80 >> used);
+      ++used;
+    }
+  }
+  void Put(const char* code)
+  {
+    for (; *code; ++code)
+      Put(*code == '1', 1);
+  }
+  void StartCode(uint8_t code)
+  {
+    used = 8;
+    bytes.insert(bytes.end(), {0, 0, 1, code});
+  }
+  // A 33-bit time of the system layer after its 4-bit prefix.
+  void Stamp(uint64_t t)
+  {
+    Put(2, 4);
+    Put(static_cast<uint32_t>(t >> 30) & 7, 3);
+    Put(1, 1);
+    Put(static_cast<uint32_t>(t >> 15) & 0x7FFF, 15);
+    Put(1, 1);
+    Put(static_cast<uint32_t>(t) & 0x7FFF, 15);
+    Put(1, 1);
+  }
+};
+
+// An MPEG-1 system stream of w x h (whole macroblocks) pictures of one
+// colour (y, cb, cr), each coded whole, 25 a second: every block holds only
+// its mean, the first of each slice against 128 and the others equal to it.
+std::vector<unsigned char> FlatMpeg1(int w, int h, int frames, int y, int cb, int cr)
+{
+  static const char* const kLumaSize[] = {"100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110"};
+  static const char* const kChromaSize[] = {"00", "01", "10", "110", "1110", "11110", "111110", "1111110"};
+  auto block = [](BitWriter& b, int diff, const char* const* sizes) {
+    int size = 0;
+    for (int a = std::abs(diff); a; a >>= 1)
+      ++size;
+    b.Put(sizes[size]);
+    if (size)
+      b.Put(static_cast<uint32_t>(diff < 0 ? diff + (1 << size) - 1 : diff), size);
+    b.Put("10");  // end of block
+  };
+  const uint64_t tick = 90000 / 25;
+  std::vector<unsigned char> out;
+  for (int f = 0; f < frames; ++f) {
+    BitWriter v;
+    if (f == 0) {
+      v.StartCode(0xB3);  // sequence: size, square pels, 25 a second, rates
+      for (const auto& [value, count] : {std::pair{w, 12}, {h, 12}, {1, 4}, {3, 4}, {1000, 18}, {1, 1}, {20, 10},
+                                         {0, 3}})
+        v.Put(static_cast<uint32_t>(value), count);
+      v.StartCode(0xB8);  // a closed group from 00:00:00
+      v.Put(1 << 12, 25);
+      v.Put(2, 2);
+    }
+    v.StartCode(0x00);  // an intra picture
+    v.Put(static_cast<uint32_t>(f), 10);
+    v.Put(1, 3);
+    v.Put(0xFFFF, 16);
+    v.Put(0, 1);
+    for (int row = 0; row < h / 16; ++row) {
+      v.StartCode(static_cast<uint8_t>(row + 1));
+      v.Put(8, 5);  // quantiser
+      v.Put(0, 1);
+      for (int col = 0; col < w / 16; ++col) {
+        v.Put("11");  // the next macroblock, intra
+        for (int i = 0; i < 4; ++i)
+          block(v, col == 0 && i == 0 ? y - 128 : 0, kLumaSize);
+        block(v, col == 0 ? cb - 128 : 0, kChromaSize);
+        block(v, col == 0 ? cr - 128 : 0, kChromaSize);
+      }
+    }
+    if (f == frames - 1)
+      v.StartCode(0xB7);  // sequence end
+    // A pack, then the picture in a packet with its presentation time.
+    const uint64_t pts = tick * static_cast<uint64_t>(f + 1);
+    BitWriter p;
+    p.StartCode(0xBA);
+    p.Stamp(pts - tick);
+    p.Put(1, 1);
+    p.Put(2000, 22);
+    p.Put(1, 1);
+    p.StartCode(0xE0);
+    p.Put(static_cast<uint32_t>(v.bytes.size() + 5), 16);
+    p.Stamp(pts);
+    out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    out.insert(out.end(), v.bytes.begin(), v.bytes.end());
+  }
+  out.insert(out.end(), {0, 0, 1, 0xB9});
+  return out;
+}
+
 // 16-bit mono PCM of a quiet tone.
 std::vector<unsigned char> Wav(int seconds)
 {
@@ -668,7 +773,10 @@ TEST(MediaList, PausedVideoShowsItsFirstPicture) {
   const struct {
     const char* name;
     std::vector<unsigned char> bytes;
-  } cases[] = {{"clip.avi", MjpegAvi(64, 48, 25, 5)}, {"sound.avi", MjpegAvi(64, 48, 10, 5, true)}};
+  } cases[] = {{"clip.avi", MjpegAvi(64, 48, 25, 5)},
+               {"sound.avi", MjpegAvi(64, 48, 10, 5, true)},
+               // The same orange in the video's colours.
+               {"clip.mpg", FlatMpeg1(64, 48, 25, 112, 93, 184)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CMedia* item = f.Add(c.name, c.bytes);
@@ -677,7 +785,7 @@ TEST(MediaList, PausedVideoShowsItsFirstPicture) {
     pane.dlg->ShowMedia(item, true);
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
     EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::PausedState);
-    // The clip's orange, as its JPEG pictures decode.
+    // The clip's orange, as its pictures decode.
     QRgb middle = 0;
     EXPECT_TRUE(uitest::PumpUntil([&] {
       const QImage shot = pane.Picture();
