@@ -587,6 +587,11 @@
 #define IDS_USER_MANUAL_MISSING 39150
 // The media player's pause button.
 #define IDS_MEDIA_PAUSE 39160
+// The media player cannot play a file: its path, then the reason.
+#define IDS_MEDIA_CANNOT_PLAY 39240
+// Reasons: the file does not decode, or cannot be read.
+#define IDS_MEDIA_UNDECODABLE 39241
+#define IDS_MEDIA_UNREADABLE 39242
 
 // ---- Commands -----------------------------------------------------------------
 
