@@ -560,6 +560,17 @@
 #define IDS_KQ_TAB_REPORT 483
 #define IDS_KQ_TAB_SERVICE 484
 #define IDS_DEV_AGPS_SETTING 694
+// Texts that stood in English in every language: Options' map server label,
+// the media file dialog's filters, the generic logger dialog's mode words and
+// the span formats of the Speed/Altitude pane's summary.
+#define IDS_OPT_MAP_SERVER 39280
+#define IDS_MEDIA_FILTER_ALL 39281
+#define IDS_FILTER_ALL_FILES 39282
+#define IDS_DEV_MODE_CAR 39283
+#define IDS_DEV_MODE_CYCLING 39284
+#define IDS_DEV_MODE_HIKING 39285
+#define IDS_SPAN_HOURS_MINUTES 39286
+#define IDS_SPAN_MINUTES 39287
 // A replayed command script with a record longer than the replay reads.
 #define IDS_SCRIPT_RECORD_TOO_LONG 39101
 // A replayed command script that is missing, no regular file or too large.
@@ -576,6 +587,11 @@
 #define IDS_USER_MANUAL_MISSING 39150
 // The media player's pause button.
 #define IDS_MEDIA_PAUSE 39160
+// The media player cannot play a file: its path, then the reason.
+#define IDS_MEDIA_CANNOT_PLAY 39240
+// Reasons: the file does not decode, or cannot be read.
+#define IDS_MEDIA_UNDECODABLE 39241
+#define IDS_MEDIA_UNREADABLE 39242
 
 // ---- Commands -----------------------------------------------------------------
 

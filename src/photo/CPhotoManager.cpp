@@ -146,7 +146,7 @@ void CPhotoManager::i_OnEvent(int32_t eventId, void* data)
     Clear();
   } else if (eventId == DBModified) {
     const evDBModified_S* ev = EventData<DBModified>(data);
-    if (ev && ev->kind == DBModLineAdded)
+    if (ev && ev->kind == DBModLineAdded && m_nKeepPlacemarks == 0)
       AutoBind();
   }
 }

@@ -104,6 +104,17 @@ public:
 
   // ---- Time matching and placemarks (photoAutoBind.cpp) ------------------------
   void AutoBind();
+  // While one lives, a track added to the project does not start a new
+  // matching: an undo that brings a removed track back restores the bindings
+  // of its placemarks itself, and a matching would rebuild every automatic
+  // placemark (deleting those whose photo files are missing).
+  class KeepPlacemarks_C {
+  public:
+    KeepPlacemarks_C() { ++g_PhotoMgr().m_nKeepPlacemarks; }
+    ~KeepPlacemarks_C() { --g_PhotoMgr().m_nKeepPlacemarks; }
+    KeepPlacemarks_C(const KeepPlacemarks_C&) = delete;
+    KeepPlacemarks_C& operator=(const KeepPlacemarks_C&) = delete;
+  };
   bool BindPhoto(CPhoto* photo, qelWayPoint_C* point, uint64_t utcTime);
   bool BindMedia(CMedia* media, qelWayPoint_C* point, uint64_t time);
   void PlacePhoto(CPhoto* photo);
@@ -166,6 +177,7 @@ public:
   std::unordered_map<std::u16string, CPhoto*> m_mapPath;
   // Set directly by the start-up code and the options command.
   int32_t m_nGroupDistance = 50;
+  int32_t m_nKeepPlacemarks = 0;  // KeepPlacemarks_C alive
 
 private:
   void i_OnEvent(int32_t eventId, void* data);

@@ -9,6 +9,8 @@
 #include "kyPtrList.h"
 #include "qelLineSeg.h"
 #include "qelRecords.h"
+#include "resStrings.h"
+#include "resource.h"
 
 namespace {
 
@@ -345,9 +347,9 @@ kyWStr_C trackFormatHoursMinutes(int64_t span)
   const int64_t m = (span - h * 36000000000LL) / 600000000LL;
   kyWStr_C out;
   if (h != 0)
-    out.Format(u"%dhr %dmin", static_cast<int>(h), static_cast<int>(m));
+    out.Format(LoadResText(IDS_SPAN_HOURS_MINUTES).GetBuffer(), static_cast<int>(h), static_cast<int>(m));
   else
-    out.Format(u"%dmin", static_cast<int>(m));
+    out.Format(LoadResText(IDS_SPAN_MINUTES).GetBuffer(), static_cast<int>(m));
   return out;
 }
 

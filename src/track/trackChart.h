@@ -96,7 +96,8 @@ struct GraphView_S {
   bool ZoomToDrag(int x0, int x1, int w);
 };
 
-// "%dhr %dmin" or "%dmin" of a span in 100 ns units (seconds dropped).
+// "%dhr %dmin" or "%dmin" of a span in 100 ns units (seconds dropped), in
+// the interface language's form.
 kyWStr_C trackFormatHoursMinutes(int64_t span);
 // "%dhr:%dmin:%dsec" and shorter forms of a millisecond offset, with one
 // decimal of the seconds when it has milliseconds.

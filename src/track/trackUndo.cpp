@@ -159,6 +159,103 @@ qelWayPoint_C* WayPointSnapshot_S::Recreate(qelWayPoint_C* anchor)
   return p;
 }
 
+// ---- Via point snapshot ----------------------------------------------------------
+
+ViaPointSnapshot_S::ViaPointSnapshot_S(qelVP_C* vp)
+{
+  if (!vp)
+    return;
+  name = vp->GetName();
+  if (qelType_C* t = vp->GetType())
+    type = t->GetKey();
+  order = vp->GetOrder();
+  if (qelLine_C* line = vp->GetLine()) {
+    lineId = line->GetID();
+    g_UndoLineMap().Put(lineId, line);
+  }
+  if (qelWayPoint_C* point = vp->GetPoint()) {
+    pointId = point->GetID();
+    g_UndoWayPointMap().Put(pointId, point);
+  }
+  if (qelPOI_C* poi = vp->GetPOI()) {
+    placemarkId = poi->GetID();
+    g_UndoPlaceMarkMap().Put(placemarkId, poi);
+  }
+}
+
+void ViaPointSnapshot_S::Recreate(bool inChainOrder) const
+{
+  qelProj_C* proj = prjActiveProj();
+  if (!proj)
+    return;
+  auto* line = static_cast<qelLine_C*>(g_UndoLineMap().Get(lineId));
+  auto* point = static_cast<qelWayPoint_C*>(g_UndoWayPointMap().Get(pointId));
+  qelPOI_C* poi = placemarkId < 0 ? nullptr : static_cast<qelPOI_C*>(g_UndoPlaceMarkMap().Get(placemarkId));
+  if (!line || !point || point->GetParentID() != line->GetID() || (placemarkId >= 0 && !poi))
+    return;
+  qelType_C* t = qelResolveAs<qelType_C>(type, qelUT_TypeD);
+  qelVP_C* after = nullptr;
+  if (!inChainOrder && samePointBefore > 0) {
+    kyPtrList_C here;
+    point->QueryVPs(&here);
+    int32_t n = samePointBefore;
+    for (kyPtrNode_S* pos = here.GetHeadPosition(); pos && n-- > 0;)
+      after = static_cast<qelVP_C*>(here.GetNext(pos));
+  }
+  qelVP_C* vp = inChainOrder || after ? proj->CreateVP(name.GetBuffer(), t, line, poi, point, after)
+                                      : proj->CreateVPAtPoint(name.GetBuffer(), t, line, poi, point);
+  if (vp)
+    vp->SetOrder(order, true);
+}
+
+namespace {
+
+std::vector<ViaPointSnapshot_S> TakeViaPoints(const kyPtrList_C& vps)
+{
+  std::vector<ViaPointSnapshot_S> out;
+  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
+    if (vp->IsFree() || !vp->GetLine() || !vp->GetPoint() || (vp->GetPOIID() != 0 && !vp->GetPOI()))
+      continue;
+    out.emplace_back(vp);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelLine_C* line)
+{
+  kyPtrList_C vps;
+  uint32_t left = line ? line->QueryVPs(&vps) : 0;
+  // In chain order, from the track's first via point.
+  kyPtrList_C chain;
+  for (qelVP_C* vp = line ? line->GetFirstVP() : nullptr; vp && left--; vp = vp->GetNextVP())
+    chain.AddTail(vp);
+  return TakeViaPoints(chain);
+}
+
+std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelPOI_C* placemark)
+{
+  kyPtrList_C vps;
+  if (placemark)
+    placemark->QueryVPs(&vps);
+  std::vector<ViaPointSnapshot_S> out = TakeViaPoints(vps);
+  for (ViaPointSnapshot_S& s : out) {
+    kyPtrList_C here;
+    if (qelWayPoint_C* point = static_cast<qelWayPoint_C*>(g_UndoWayPointMap().Get(s.pointId)))
+      point->QueryVPs(&here);
+    int32_t n = 0;
+    for (kyPtrNode_S* pos = here.GetHeadPosition(); pos; ++n) {
+      auto* vp = static_cast<qelVP_C*>(here.GetNext(pos));
+      if (vp->GetPOIID() == s.placemarkId)
+        break;
+    }
+    s.samePointBefore = n;
+  }
+  return out;
+}
+
 // ---- Placemark snapshot ----------------------------------------------------------
 
 PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
@@ -177,6 +274,7 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
   for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;)
     photoPaths.push_back(static_cast<CPhoto*>(photos.GetNext(pos))->GetOrgPath());
   g_UndoPlaceMarkMap().Put(placemarkId, placemark);
+  viaPoints = trackTakeViaPoints(placemark);
 }
 
 qelPOI_C* PlaceMarkSnapshot_S::GetCurrent() const
@@ -244,6 +342,8 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
     if (CPhoto* photo = lib.AddPhoto(path.GetBuffer()))
       photo->SetPlacemark(p, false);
   g_UndoPlaceMarkMap().Put(placemarkId, p);
+  for (const ViaPointSnapshot_S& vp : viaPoints)
+    vp.Recreate(false);
   return p;
 }
 
@@ -372,6 +472,7 @@ RemoveTrackUndo_C::RemoveTrackUndo_C(qelLine_C* line)
   m_points.reserve(points.GetCount());
   for (kyPtrNode_S* pos = points.GetHeadPosition(); pos;)
     m_points.emplace_back(static_cast<qelWayPoint_C*>(points.GetNext(pos)));
+  m_viaPoints = trackTakeViaPoints(line);
 }
 
 void RemoveTrackUndo_C::Undo()
@@ -396,6 +497,13 @@ void RemoveTrackUndo_C::Undo()
   // point put at the front, every point takes back its own id.
   for (auto it = m_points.rbegin(); it != m_points.rend(); ++it)
     it->Recreate(nullptr);
+  // The placemarks the removal left standing are bound to the points again.
+  for (const ViaPointSnapshot_S& vp : m_viaPoints)
+    vp.Recreate(true);
+  // The track is no new one: its photos keep the placemarks they have (a new
+  // matching would rebuild the automatic placemarks, and drop those whose
+  // photo files are missing).
+  CPhotoManager::KeepPlacemarks_C keep;
   trackFireModified(0, DBModLineAdded, line);
 }
 

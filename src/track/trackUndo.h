@@ -26,6 +26,7 @@
 
 class qelLine_C;
 class qelPOI_C;
+class qelVP_C;
 class qelWayPoint_C;
 
 // Recorded id -> the object that stands for it now.
@@ -76,6 +77,34 @@ struct WayPointSnapshot_S {
   qelWayPoint_C* Recreate(qelWayPoint_C* anchor);
 };
 
+// One via point, the link that binds a placemark (or nothing but its name)
+// to a track point. A removal of the track or of the placemark deletes it;
+// the undo binds the two again once both stand for their recorded ids.
+struct ViaPointSnapshot_S {
+  kyWStr_C name;
+  qelObjKey_S type;
+  int32_t lineId = -1;
+  int32_t pointId = -1;
+  int32_t placemarkId = -1;  // -1: a via point of no placemark
+  int32_t order = 0;
+  // How many via points of the same point stand before it in the chain
+  // (taken for a placemark's own via points only).
+  int32_t samePointBefore = 0;
+
+  explicit ViaPointSnapshot_S(qelVP_C* vp);
+  // Appended to its track's chain (inChainOrder: the snapshots of a whole
+  // chain are re-created first to last), else put where its point stands in
+  // the track, after samePointBefore via points of that point. Nothing when
+  // the track, the point or the placemark is gone.
+  void Recreate(bool inChainOrder) const;
+};
+
+// Snapshots of the via points that a deletion would take: those of the
+// track's chain, or those binding the placemark. A via point whose point or
+// placemark is gone already binds nothing and is left out.
+std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelLine_C* line);
+std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelPOI_C* placemark);
+
 struct PlaceMarkSnapshot_S {
   int32_t placemarkId = -1;
   kyGeoPoint_S before;
@@ -84,6 +113,8 @@ struct PlaceMarkSnapshot_S {
   qelObjKey_S type;
   kyWStr_C iconName;
   std::vector<kyWStr_C> photoPaths;
+  // Its bindings to track points, which its deletion takes with it.
+  std::vector<ViaPointSnapshot_S> viaPoints;
 
   explicit PlaceMarkSnapshot_S(qelPOI_C* placemark = nullptr);
   qelPOI_C* GetCurrent() const;
@@ -182,6 +213,8 @@ private:
   kyWStr_C m_name;
   qelObjKey_S m_type;
   std::vector<WayPointSnapshot_S> m_points;
+  // The chain of via points binding placemarks to the points.
+  std::vector<ViaPointSnapshot_S> m_viaPoints;
   bool m_hasTime = false;
   uint32_t m_timeHigh = 0;
   uint32_t m_timeLow = 0;

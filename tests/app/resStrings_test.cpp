@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "appTestUtil.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 
 using apptest::U8;
@@ -46,9 +48,12 @@ class ResStrings : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(RegisterStringTable(0x0407, kGerman, std::strlen(kGerman)));
+    german_.emplace(0x0407, kGerman, std::strlen(kGerman));
+    ASSERT_TRUE(german_->Registered());
   }
   void TearDown() override { SetResLanguage(kLangEnglishUS); }
+
+  std::optional<StringTableScope_C> german_;
 };
 
 }  // namespace

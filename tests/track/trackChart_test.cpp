@@ -3,6 +3,7 @@
 // and the slider's time mapping on a real track.
 #include <gtest/gtest.h>
 
+#include "resStrings.h"
 #include "trackChart.h"
 #include "trackTestUtil.h"
 
@@ -194,6 +195,21 @@ TEST(TrackChart, TimeTexts)
   EXPECT_EQ(A(trackFormatHoverTime(3723000)), "1hr:2min:3sec");
   EXPECT_EQ(A(trackFormatHoverTime(123000)), "2min:3sec");
   EXPECT_EQ(A(trackFormatHoverTime(3500)), "3.5sec");
+  // The summary's spans in the interface language's form.
+  struct Case {
+    kyLangId lang;
+    const char* hours;
+    const char* minutes;
+  } cases[] = {{0x0407, "2 Std. 9 Min.", "5 Min."},
+               {0x040C, "2 h 9 min", "5 min"},
+               {0x0411, "2時間9分", "5分"},
+               {0x0419, "2 ч 9 мин", "5 мин"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    EXPECT_EQ(A(trackFormatHoursMinutes(129 * kMin)), c.hours) << c.lang;
+    EXPECT_EQ(A(trackFormatHoursMinutes(5 * kMin)), c.minutes) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }
 
 TEST_F(TrackFixture, SliderMapsTimeToPositions)

@@ -399,6 +399,82 @@ TEST_F(TrackCmd, UndoOfATrackRemovalGivesThePointsTheirOwnIds)
   }
 }
 
+// Placemarks bound to a track's points by via points (two at one point, and
+// a via point of no placemark): each undo gives back exactly the placemarks
+// and bindings its step took, in the chain's order; a redo takes them again.
+TEST_F(TrackCmd, UndoBindsThePlacemarksAsTheyWere)
+{
+  // Sorted "placemark" names, then the track's chain as
+  // "track:placemark@seconds" in chain order.
+  auto state = [this] {
+    std::vector<std::string> v;
+    kyPtrList_C pois;
+    p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;)
+      v.push_back(A(static_cast<qelPOI_C*>(pois.GetNext(pos))->GetName()));
+    std::sort(v.begin(), v.end());
+    for (qelLine_C* l : Lines()) {
+      kyPtrList_C rows;
+      int left = l->QueryVPs(&rows);
+      for (qelVP_C* vp = l->GetFirstVP(); vp; vp = vp->GetNextVP(), --left) {
+        qelWayPoint_C* w = vp->GetPoint();
+        uint32_t hi = 0, lo = 0;
+        const bool onTrack = w && w->GetParentID() == l->GetID() && w->GetLogTime(&hi, &lo, nullptr);
+        v.push_back(A(l->GetName()) + ":" + (vp->GetPOI() ? A(vp->GetPOI()->GetName()) : "-") + "@" +
+                    (onTrack ? std::to_string(((uint64_t(hi) << 32 | lo) - kT0) / kSecond) : "?"));
+      }
+      if (left != 0)
+        v.push_back(A(l->GetName()) + ": via points off the chain");
+    }
+    return v;
+  };
+  using Act = std::function<void(qelLine_C*, const std::vector<qelWayPoint_C*>&, const std::vector<qelPOI_C*>&)>;
+  const struct {
+    const char* name;
+    Act act;
+  } cases[] = {
+      {"track", [&](auto* line, auto&, auto&) { Remove({line}); }},
+      {"placemark", [&](auto*, auto&, auto& pm) { Remove({pm[1]}); }},
+      {"placemark, then its track", [&](auto* line, auto&, auto& pm) { Remove({pm[0], line}); }},
+      {"track, then its placemark", [&](auto* line, auto&, auto& pm) { Remove({line, pm[3]}); }},
+      {"a bound point", [&](auto*, auto& pts, auto&) { Remove({pts[3]}); }},
+      {"the two last points", [&](auto*, auto& pts, auto&) { Remove({pts[6], pts[7]}); }},
+      {"split", [&](auto*, auto& pts, auto&) { cmd->SplitTrack(pts[4]); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qelLine_C* line = Track(u"Walk", 8);
+    const std::vector<qelWayPoint_C*> pts = Points(line);
+    std::vector<qelPOI_C*> pm;
+    for (const char16_t* name : {u"P0", u"P1", u"P2", u"P3"})
+      pm.push_back(Placemark(name, 122.0, 25.0));
+    const int at[] = {1, 3, 3, 7};
+    for (size_t i = 0; i < pm.size(); ++i)
+      ASSERT_NE(p.proj->CreateVPAtPoint(pm[i]->GetName(), nullptr, line, pm[i], pts[at[i]]), nullptr);
+    ASSERT_NE(p.proj->CreateVPAtPoint(u"Gate", nullptr, line, nullptr, pts[5]), nullptr);
+    const std::vector<std::string> before = state();
+    ASSERT_EQ(before.size(), 9u);
+
+    c.act(line, pts, pm);
+    const std::vector<std::string> done = state();
+    EXPECT_NE(done, before);
+    Undo();
+    EXPECT_EQ(state(), before);
+    Redo();
+    EXPECT_EQ(state(), done);
+    Undo();
+    EXPECT_EQ(state(), before);
+
+    trackForgetHistory();
+    for (qelLine_C* l : Lines())
+      qelLine_C::Delete(l, false);
+    kyPtrList_C pois;
+    p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;)
+      static_cast<qelPOI_C*>(pois.GetNext(pos))->Delete();
+  }
+}
+
 TEST_F(TrackCmd, BadReplayArgumentsChangeNothing)
 {
   qelLine_C* line = Track(u"Line", 4);

@@ -469,6 +469,7 @@ void CMainFrame::ResetLocalizedResources()
   // Qt's own buttons and dialogs follow the program's texts.
   uiInstallQtTranslation(GetResLanguage());
   BuildMenuBar(menuBar(), m_actions);
+  LabelToolBarCommands(m_actions);
   // Tooltips and status prompts of the actions in the new language.
   for (unsigned id : MainToolbarButtons()) {
     if (id == 0)

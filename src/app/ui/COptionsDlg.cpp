@@ -190,7 +190,6 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   m_kmz->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_kmz));
   m_kmzPixels = uiMakeCtl<QLabel>(m_mapGroup, IDC_OPT_KMZ_PIXELS);
   m_serverLabel = uiMakeCtl<QLabel>(m_mapGroup, IDC_OPT_SERVER_LABEL);
-  m_serverLabel->setText(QStringLiteral("Map Server:"));
   m_server = uiMakeCtl<QComboBox>(m_mapGroup, IDC_OPT_SERVER);
   m_china = uiMakeCtl<QCheckBox>(m_mapGroup, IDC_OPT_CHINA);
   auto* mapGrid = new QGridLayout(m_mapGroup);
@@ -351,6 +350,7 @@ void COptionsDlg::i_SetTexts()
   m_mapGroup->setTitle(uiLoadString(IDS_GOOGLE_EARTH_MAP));
   m_kmzLabel->setText(uiLoadString(IDS_KMZ_PHOTO_SIZE));
   m_kmzPixels->setText(uiLoadString(IDS_PIXELS));
+  m_serverLabel->setText(uiLoadString(IDS_OPT_MAP_SERVER));
   m_china->setText(uiLoadString(IDS_CHINA_GOOGLE_MAP));
   m_langGroup->setTitle(uiLoadString(IDS_DISPLAY_LANGUAGE));
   m_langLabel->setText(uiLoadString(IDS_PREFERRED_LANGUAGE));

@@ -147,6 +147,15 @@ void FillMenu(QMenu* menu, std::span<const MenuItem_S> items, CActionRegistry* a
   actions->WatchMenu(menu);
 }
 
+// Whether an item of the menus (or their popups) runs the command.
+bool InMenu(std::span<const MenuItem_S> items, unsigned id)
+{
+  for (const MenuItem_S& item : items)
+    if ((item.id == id && id != 0) || InMenu(item.popup, id))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 std::span<const MenuItem_S> MainMenu()
@@ -184,10 +193,16 @@ void BuildToolBar(QToolBar* bar, CActionRegistry* actions)
     QAction* a = actions->Action(id);
     if (a->icon().isNull())
       a->setIcon(style->standardIcon(ButtonPicture(id)));
-    if (a->text().isEmpty())
-      a->setText(uiLoadTip(id));
     bar->addAction(a);
   }
+  LabelToolBarCommands(actions);
+}
+
+void LabelToolBarCommands(CActionRegistry* actions)
+{
+  for (unsigned id : MainToolbarButtons())
+    if (id != 0 && !InMenu(MainMenu(), id))
+      actions->Action(id)->setText(uiLoadTip(id));
 }
 
 void SetAccelerators(CActionRegistry* actions)

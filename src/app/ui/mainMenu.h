@@ -33,5 +33,9 @@ std::span<const unsigned> MainToolbarButtons();
 void BuildMenuBar(QMenuBar* bar, CActionRegistry* actions);
 // Appends the toolbar's buttons, each with its action's icon and tooltip.
 void BuildToolBar(QToolBar* bar, CActionRegistry* actions);
+// Labels the toolbar's own commands (those no menu item labels) in the
+// interface language, from their tooltip texts: after BuildMenuBar they are
+// the ones a language change would leave in the language before.
+void LabelToolBarCommands(CActionRegistry* actions);
 // Puts the keyboard accelerators on their actions.
 void SetAccelerators(CActionRegistry* actions);

@@ -89,7 +89,9 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
   logBox->setTitle(Res(IDS_DEV_LOG_SETTING));
   auto* lgrid = new QGridLayout(logBox);
   auto* modes = new QButtonGroup(this);
-  static const char* const kPictures[] = {"", "Car", "Cycling", "Hiking"};
+  // The modes other than General are named in their picture controls, in
+  // the interface language.
+  constexpr unsigned kPictureTexts[] = {0, IDS_DEV_MODE_CAR, IDS_DEV_MODE_CYCLING, IDS_DEV_MODE_HIKING};
   constexpr int kPictureIds[] = {0, IDC_PICTURE_CAR, IDC_PICTURE_CYCLING, IDC_PICTURE_HIKING};
   // Each mode's picture right after its radio, the modes well apart: a
   // picture reads as the button's label only beside its own button.
@@ -101,7 +103,7 @@ CGPSConfigDlg::CGPSConfigDlg(LoggerSnapshot_S* snapshot, DeviceResult lastResult
       modeRow->addSpacing(3 * lgrid->horizontalSpacing());
     modeRow->addWidget(m_modeRadios[i]);
     if (i > 0)
-      modeRow->addWidget(uiMakeCtl<QLabel>(logBox, kPictureIds[i], QString::fromLatin1(kPictures[i])));
+      modeRow->addWidget(uiMakeCtl<QLabel>(logBox, kPictureIds[i], Res(kPictureTexts[i])));
     modeRow->addStretch(1);
   }
   lgrid->addLayout(modeRow, 0, 0, 1, -1);

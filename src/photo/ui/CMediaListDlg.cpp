@@ -216,7 +216,10 @@ CMediaListDlg::CMediaListDlg(QWidget* parent) : QWidget(parent)
   m_player = new CMediaPlayerHtmlCtrl(this, this);
   m_props = new CMediaPropGridWnd(this);
   m_fullScreen = uiMakeCtl<QPushButton>(this, IDC_MEDIA_FULL_SCREEN);
-  m_fullScreen->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+  // Its sign is drawn in the button's text colour, which a skin sets when it
+  // polishes the button: the style's own sign is dark on any face.
+  m_fullScreen->setIcon(mediaFullScreenIcon(m_fullScreen));
+  m_fullScreen->installEventFilter(this);
   m_remove = uiMakeCtl<QPushButton>(this, IDC_MEDIA_REMOVE);
   m_remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
 
@@ -248,6 +251,13 @@ CMediaListDlg::~CMediaListDlg()
 {
   // The player is a child and outlives this part of the dialog.
   m_player->Detach();
+}
+
+bool CMediaListDlg::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_fullScreen && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+    m_fullScreen->setIcon(mediaFullScreenIcon(m_fullScreen));
+  return QWidget::eventFilter(watched, event);
 }
 
 void CMediaListDlg::SetTabContainer(QTabWidget* tabs)

@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,6 +32,7 @@
 #include "CMediaListDlg.h"
 #include "CProjectMgr.h"
 #include "appUi.h"
+#include "debugLog.h"
 #include "kyUnicode.h"
 #include "photoProject.h"
 #include "photoUiResource.h"
@@ -36,6 +40,7 @@
 #include "platSaveFile.h"
 #include "platSoundOut.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiUtil.h"
 
@@ -137,7 +142,7 @@ kyWStr_C ScriptPath(const kyWChar* path)
 
 // A play, pause or stop sign in the button's text colour: the style's own
 // signs are black, which the dark skin does not show.
-enum MediaSign { kSignPlay, kSignPause, kSignStop };
+enum MediaSign { kSignPlay, kSignPause, kSignStop, kSignFullScreen };
 
 QPixmap MediaSignPixmap(MediaSign sign, const QColor& color, qreal ratio)
 {
@@ -164,6 +169,18 @@ QPixmap MediaSignPixmap(MediaSign sign, const QColor& color, qreal ratio)
       p.drawRect(QRectF(9, 2.5, 3.5, 11));
       break;
     case kSignStop: p.drawRect(QRectF(3, 3, 10, 10)); break;
+    case kSignFullScreen: {
+      // Four corners pointing outwards.
+      p.setPen(QPen(color, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      p.setBrush(Qt::NoBrush);
+      const QPointF corners[4][3] = {{{2, 6}, {2, 2}, {6, 2}},
+                                     {{10, 2}, {14, 2}, {14, 6}},
+                                     {{14, 10}, {14, 14}, {10, 14}},
+                                     {{6, 14}, {2, 14}, {2, 10}}};
+      for (const auto& c : corners)
+        p.drawPolyline(c, 3);
+      break;
+    }
   }
   return pm;
 }
@@ -184,6 +201,31 @@ QIcon MediaSignIcon(MediaSign sign, const QWidget* button)
   return icon;
 }
 
+// The position bar: a click beside the handle moves the medium to where it
+// was clicked and a drag goes on from there; the slider itself would step a
+// page of its millisecond range.
+class PositionSlider : public QSlider {
+public:
+  using QSlider::QSlider;
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+      QStyleOptionSlider opt;
+      initStyleOption(&opt);
+      const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+      const QPoint at = event->position().toPoint();
+      if (!handle.contains(at)) {
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), at.x() - groove.x() - handle.width() / 2,
+                                                 groove.width() - handle.width(), opt.upsideDown));
+      }
+    }
+    QSlider::mousePressEvent(event);
+  }
+};
+
 kyWStr_C MediaPath(CMedia* media)
 {
   if (qelMedia_C* rec = media->GetFileRecord())
@@ -202,6 +244,11 @@ std::string PageFolder(int kind)
 }
 
 }  // namespace
+
+QIcon mediaFullScreenIcon(const QWidget* button)
+{
+  return MediaSignIcon(kSignFullScreen, button);
+}
 
 kyWStr_C mediaInitPageText()
 {
@@ -279,7 +326,7 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   // The controls the page's player shows under its picture: the position
   // on a line of its own, the buttons and the time under it, so that they
   // fit the narrow pane.
-  m_seek = new QSlider(Qt::Horizontal, this);
+  m_seek = new PositionSlider(Qt::Horizontal, this);
   uiSetCtlId(m_seek, IDC_MEDIA_SEEK);
   layout->addWidget(m_seek);
   auto* row = new QHBoxLayout();
@@ -388,10 +435,20 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   // playing state comes once the medium is loaded and runs.
   connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
     i_FirstPlay();
+    // A movie is not started: its size and duration are told once loaded.
+    if (m_movieInfo && status == QMediaPlayer::LoadedMedia) {
+      m_movieInfo = false;
+      QTimer::singleShot(0, this, [this, source = m_player->source()] {
+        if (m_kind == PageQuickTime && m_player->source() == source)
+          i_ReportMediaInfo(false);
+      });
+    }
     if (status == QMediaPlayer::EndOfMedia)
       i_OnEnd();
     i_UpdateControls();
   });
+  connect(m_player, &QMediaPlayer::errorOccurred, this,
+          [this](QMediaPlayer::Error error, const QString& detail) { i_OnError(static_cast<int>(error), detail); });
   connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
@@ -544,23 +601,29 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   i_EnsurePlayer();
   m_reporting = false;
   m_infoPending = false;
+  m_failed = false;
   i_SilentHalt();
   m_silentPos = 0;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
   i_LoadSound(url);
   if (media->IsMovie()) {
-    // The movie page neither starts by itself nor reports.
+    // The movie page does not start by itself; its size and duration are
+    // shown once the movie is loaded.
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
+    m_movieInfo = true;
     m_player->setSource(url);
     i_UpdateControls();
     return;
   }
   i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
+  m_movieInfo = false;
   m_firstTimePlay = true;
   m_reporting = true;
   m_player->setSource(url);
-  m_player->play();
+  // A medium found undecodable while it loads is not started.
+  if (!m_failed)
+    m_player->play();
   i_UpdateControls();
 }
 
@@ -588,7 +651,13 @@ int64_t CMediaPlayerHtmlCtrl::Position() const
     return std::min<int64_t>(m_silentPos + m_silentRun.elapsed(), m_player->duration());
   if (i_Silent())
     return m_silentPos;
-  return m_player ? m_player->position() : 0;
+  if (!m_player)
+    return 0;
+  // At its end a medium stands at its whole duration, where the decoder
+  // last reports the start of its last picture.
+  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia && m_player->duration() > 0)
+    return m_player->duration();
+  return m_player->position();
 }
 
 bool CMediaPlayerHtmlCtrl::IsPlaying() const
@@ -600,7 +669,7 @@ bool CMediaPlayerHtmlCtrl::IsPlaying() const
 
 void CMediaPlayerHtmlCtrl::Play()
 {
-  if (!m_player || m_player->source().isEmpty() || IsPlaying())
+  if (!m_player || m_player->source().isEmpty() || m_failed || IsPlaying())
     return;
   if (i_Silent()) {
     if (m_silentPos >= m_player->duration())
@@ -688,7 +757,7 @@ void CMediaPlayerHtmlCtrl::i_OnEnd()
 
 void CMediaPlayerHtmlCtrl::i_UpdateControls()
 {
-  const bool loaded = m_player && !m_player->source().isEmpty() &&
+  const bool loaded = m_player && !m_player->source().isEmpty() && !m_failed &&
                       m_player->mediaStatus() != QMediaPlayer::InvalidMedia &&
                       m_player->mediaStatus() != QMediaPlayer::NoMedia &&
                       m_player->mediaStatus() != QMediaPlayer::LoadingMedia;
@@ -702,6 +771,9 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   m_seek->setEnabled(loaded && duration > 0 && m_player->isSeekable());
   m_settingSlider = true;
   m_seek->setRange(0, static_cast<int>(std::min<int64_t>(duration, INT32_MAX)));
+  // The keys step a second, and a tenth of the medium a page.
+  m_seek->setSingleStep(1000);
+  m_seek->setPageStep(static_cast<int>(std::clamp<int64_t>(duration / 10, 1000, INT32_MAX)));
   if (!m_seek->isSliderDown())
     m_seek->setValue(static_cast<int>(position));
   m_settingSlider = false;
@@ -749,13 +821,16 @@ void CMediaPlayerHtmlCtrl::i_FirstPlay()
   // never inside the call that started the playing.
   m_firstTimePlay = false;
   m_player->pause();
+  // Paused before its first picture was drawn, a video would stay black:
+  // moved to its start while paused, it shows that picture.
+  m_player->setPosition(0);
   QTimer::singleShot(0, this, [this] {
     if (m_reporting)
       i_ReportMediaInfo();
   });
 }
 
-void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
+void CMediaPlayerHtmlCtrl::i_ReportMediaInfo(bool waitForPicture)
 {
   QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
   const QList<QMediaMetaData> tracks = m_player->videoTracks();
@@ -764,7 +839,7 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
     size = tracks[track].value(QMediaMetaData::Resolution).toSize();
   if (size.isEmpty() && m_video->videoSink())
     size = m_video->videoSink()->videoSize();
-  m_infoPending = m_player->hasVideo() && size.isEmpty();
+  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty();
   if (m_infoPending)
     return;
   kyWStr_C mediaSize;
@@ -775,6 +850,37 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
   text.Format(u"cmd#updateMediaInfo#%s#%s", mediaSize.GetBuffer(), duration.GetBuffer());
   OnStatusCmd(text.GetBuffer());
   ++m_infoReports;
+}
+
+void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
+{
+  if (error == QMediaPlayer::NoError || m_failed || !m_player)
+    return;
+  // A medium that does not decode would stay "playing" at its start without
+  // a word: it stops, and the user is told why, once.
+  m_failed = true;
+  const kyWStr_C path(kyUtf8ToWcs(m_player->source().toLocalFile().toUtf8().constData()).c_str());
+  kyWStr_C log;
+  log.Format(u"Media player: %s: %s\n", path.GetBuffer(), kyUtf8ToWcs(detail.toUtf8().constData()).c_str());
+  WriteDebugLog(log.GetBuffer());
+  m_reporting = false;
+  m_firstTimePlay = false;
+  m_infoPending = false;
+  i_SilentHalt();
+  m_player->stop();
+  i_UpdateControls();
+  // The decoder says a file it cannot open is not there: a file that can be
+  // read is damaged or of a kind it does not know.
+  const QFileInfo file(m_player->source().toLocalFile());
+  const unsigned reason = file.isFile() && file.isReadable() ? IDS_MEDIA_UNDECODABLE : IDS_MEDIA_UNREADABLE;
+  // Told from the event loop, never inside the player's own signal.
+  QTimer::singleShot(0, this, [path, reason] {
+    kyWStr_C format, why, text;
+    LoadResString(IDS_MEDIA_CANNOT_PLAY, format);
+    LoadResString(reason, why);
+    text.Format(format.GetBuffer(), path.GetBuffer(), why.GetBuffer());
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+  });
 }
 
 bool CMediaPlayerHtmlCtrl::CanFullScreen() const

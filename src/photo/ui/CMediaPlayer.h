@@ -6,15 +6,16 @@
 // Multimedia, which stands in for the page script: it loads the item, pauses
 // on the first playing and reports the video size and duration through the
 // same status texts, then the play, pause and stop events. Movies wait
-// unstarted and report nothing, as their page does. Under the picture stand
-// the player's own controls (play, pause, stop, a position slider and the
-// time), as the page's player shows them. The player's sound goes to the
-// sound server through the program's own writer (plat::SoundOut), never
-// through Qt's sound device: a sound runs on a clock of its own and a video
-// on its pictures, and the writer follows them with the sound decoded here.
-// A server that goes away or was never there then only leaves them silent;
-// Qt's own output to a server that went away stopped the playing for good
-// and hung whoever stopped the player.
+// unstarted, as their page does, and report only their size and duration
+// once loaded. A medium the player cannot decode stops, and a message box
+// says why. Under the picture stand the player's own controls (play, pause,
+// stop, a position slider and the time), as the page's player shows them.
+// The player's sound goes to the sound server through the program's own
+// writer (plat::SoundOut), never through Qt's sound device: a sound runs on
+// a clock of its own and a video on its pictures, and the writer follows
+// them with the sound decoded here. A server that goes away or was never
+// there then only leaves them silent; Qt's own output to a server that went
+// away stopped the playing for good and hung whoever stopped the player.
 #pragma once
 
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 class CMedia;
 class CMediaListDlg;
 class QAudioDecoder;
+class QIcon;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
@@ -48,6 +50,8 @@ kyWStr_C mediaPlayerPageText(const kyWChar* path);
 kyWStr_C mediaQuickTimePageText(const kyWChar* path);
 // "mm:ss" of a duration in milliseconds ("h:mm:ss" from one hour on).
 kyWStr_C mediaDurationText(int64_t ms);
+// The full-screen sign in the button's text colour, fainter when disabled.
+QIcon mediaFullScreenIcon(const QWidget* button);
 
 class CMediaPlayerHtmlCtrl : public QWidget {
 public:
@@ -115,7 +119,11 @@ private:
   void i_FollowSound(int64_t restartAt = -1);
   void i_OnPlaybackState(int state);
   void i_FirstPlay();
-  void i_ReportMediaInfo();
+  // waitForPicture: a video whose size is not known yet reports with its
+  // first picture.
+  void i_ReportMediaInfo(bool waitForPicture = true);
+  // The player failed on the medium: it stops and says why.
+  void i_OnError(int error, const QString& detail);
   // A sound with nowhere to play: its position runs on the silent clock.
   bool i_Silent() const;
   void i_SilentHalt();
@@ -147,5 +155,7 @@ private:
   bool m_firstTimePlay = false;
   bool m_reporting = false;
   bool m_infoPending = false;
+  bool m_movieInfo = false;
+  bool m_failed = false;
   int m_infoReports = 0;
 };

@@ -32,13 +32,21 @@ QPointer<CPhotoMgrDlg> g_viewer;
 QPointer<CPhotoListDlg> g_list;
 QPointer<CMediaListDlg> g_media;
 
-const kyWChar kMediaFilter[] =
-    u"Media File (all media "
-    u"type)|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG;*dvr-ms;*.mid;*.rmi;*.midi;*.asf;*."
-    u"wm;*.wma;*.wmv;*.wmd;*.avi;*.wav;*.snd;*.au;*aif;*.aifc;*.aiff;*.mp3;*.wax;*.m3u;*.wpl;*.wvx;*.wmx;*.mpeg;*."
-    u"mpg;*.mlv;*.mp2;*.mpa;*.mpe;*.ifo;*.vob;*.mov;*.mp4|BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG "
-    u"(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG "
-    u"(*.PNG)|*.PNG|All files|*.*||";
+// The media file dialog's filters: the names in the interface language, the
+// patterns as they stand.
+kyWStr_C MediaFilter()
+{
+  kyWStr_C filter = LoadResText(IDS_MEDIA_FILTER_ALL);
+  filter.Append(
+      u"|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG;*dvr-ms;*.mid;*.rmi;*.midi;*.asf;*."
+      u"wm;*.wma;*.wmv;*.wmd;*.avi;*.wav;*.snd;*.au;*aif;*.aifc;*.aiff;*.mp3;*.wax;*.m3u;*.wpl;*.wvx;*.wmx;*.mpeg;*."
+      u"mpg;*.mlv;*.mp2;*.mpa;*.mpe;*.ifo;*.vob;*.mov;*.mp4|BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG "
+      u"(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG "
+      u"(*.PNG)|*.PNG|");
+  filter.AppendStr(LoadResText(IDS_FILTER_ALL_FILES));
+  filter.Append(u"|*.*||");
+  return filter;
+}
 
 bool ProjectOpen()
 {
@@ -69,7 +77,7 @@ void OnAddFromFiles()
 {
   FileDialog_S dlg;
   dlg.multiSelect = true;
-  dlg.filter = kMediaFilter;
+  dlg.filter = MediaFilter();
   std::vector<kyWStr_C> chosen;
   if (GetAppUi()->ChooseFiles(dlg, chosen) && !chosen.empty())
     g_PhotoCmdObj()->AddPhotoFromFiles(chosen);

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "CGraphWnd.h"
 #include "optStore.h"
 #include "resource.h"
@@ -30,6 +32,8 @@ CSpeedAltitudeViewDlg::CSpeedAltitudeViewDlg(QWidget* parent) : QWidget(parent)
   m_byTime = uiMakeCtl<QRadioButton>(this, IDC_GRAPH_BY_TIME);
   m_tracks = uiMakeCtl<QComboBox>(this, IDC_GRAPH_TRACKS);
   m_series = uiMakeCtl<QComboBox>(this, IDC_GRAPH_SERIES);
+  // Wide enough for its longest choice ("Geschwindigkeit/Höhe").
+  m_series->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) { m_chart->OnScroll(v); });
   connect(m_zoomIn, &QPushButton::clicked, this, [this] { m_chart->ZoomIn(); });
   connect(m_zoomOut, &QPushButton::clicked, this, [this] { m_chart->ZoomOut(); });
@@ -66,6 +70,7 @@ void CSpeedAltitudeViewDlg::ResetLocalizedResources()
   m_series->addItem(uiLoadString(IDS_SPEED));
   m_series->addItem(uiLoadString(IDS_ALTITUDE));
   m_series->setCurrentIndex(index < 0 ? 0 : index);
+  i_Layout();
 }
 
 void CSpeedAltitudeViewDlg::OnSeriesSelChange(int index)
@@ -103,16 +108,29 @@ void CSpeedAltitudeViewDlg::OnByTime()
 void CSpeedAltitudeViewDlg::resizeEvent(QResizeEvent* event)
 {
   QWidget::resizeEvent(event);
+  i_Layout();
+}
+
+// The series choice and the time and distance buttons take at least their
+// usual room at the right, more where the language's texts need it (German's
+// "Entfernung" and "Geschwindigkeit/Höhe"); the track choice takes what is
+// left of its row.
+void CSpeedAltitudeViewDlg::i_Layout()
+{
   const QRect r = rect();
   if (r.height() < 100)
     return;
   auto place = [](QWidget* w, int l, int t, int rr, int b) { w->setGeometry(l, t, rr - l, b - t); };
-  place(m_tracks, r.left() + 3, r.top() + 3, r.right() + 1 - 126, r.top() + 23);
-  place(m_series, r.right() + 1 - 126, r.top() + 3, r.right() + 1 - 3, r.top() + 23);
+  const int right = r.right() + 1 - 3;
+  const int series = std::max(123, m_series->sizeHint().width());
+  const int distance = std::max(80, m_byDistance->sizeHint().width());
+  const int time = std::max(80, m_byTime->sizeHint().width());
+  place(m_tracks, r.left() + 3, r.top() + 3, right - series, r.top() + 23);
+  place(m_series, right - series, r.top() + 3, right, r.top() + 23);
   place(m_zoomIn, r.left() + 3, r.top() + 26, r.left() + 23, r.top() + 46);
   place(m_zoomOut, r.left() + 26, r.top() + 26, r.left() + 46, r.top() + 46);
-  place(m_byTime, r.right() + 1 - 166, r.top() + 26, r.right() + 1 - 86, r.top() + 46);
-  place(m_byDistance, r.right() + 1 - 83, r.top() + 26, r.right() + 1 - 3, r.top() + 46);
+  place(m_byTime, right - distance - 3 - time, r.top() + 26, right - distance - 3, r.top() + 46);
+  place(m_byDistance, right - distance, r.top() + 26, right, r.top() + 46);
   place(m_chart, r.left(), r.top() + 49, r.right() + 1, r.bottom() + 1 - 18);
   place(m_scroll, r.left(), r.bottom() + 1 - 18, r.right() + 1, r.bottom() + 1);
 }

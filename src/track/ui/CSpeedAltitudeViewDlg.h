@@ -36,6 +36,9 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void i_Layout();
+
+
   CGraphWnd* m_chart;
   QScrollBar* m_scroll;
   QPushButton* m_zoomIn;

@@ -29,6 +29,7 @@
 #include "optStore.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
@@ -423,7 +424,8 @@ TEST_F(MainFrame, LanguageSwitchRelabelsEveryPaneAtOnce)
       "46000\t&Datei\n115\tAnzeigezeitzone:\n378\tSommerzeit\n245\tSpurliste\n114\tSpur-Editor\n"
       "57345\tBereit\n133\tKarte\n96\tFenster\n32998\tProtokoll lesen\\nProtokoll lesen\n"
       "32810\tPositionsangabe\n";
-  ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
+  const StringTableScope_C table(0x0407, german, sizeof german - 1);
+  ASSERT_TRUE(table.Registered());
   Make();
   frame_->Reset();
   SetResLanguage(0x0407);

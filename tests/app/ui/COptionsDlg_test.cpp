@@ -20,6 +20,7 @@
 #include "optStore.h"
 #include "platRegistry.h"
 #include "resStrings.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -218,7 +219,8 @@ TEST_F(OptionsDlg, LatLongButtonsKeepExactlyOneChecked)
 TEST_F(OptionsDlg, LanguageChangeAppliesAtOnceAndStaysAfterCancel)
 {
   const char german[] = "61194\tOptionen\n61188\tMinuten\n61196\tAbbrechen\n";
-  ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
+  const StringTableScope_C table(0x0407, german, sizeof german - 1);
+  ASSERT_TRUE(table.Registered());
   optSetDisplayLanguage(1033);
   {
     COptionsDlg dlg;

@@ -272,9 +272,13 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
     bool wrapped;
     std::vector<std::string> records;
     int tabs;  // 0: one page, no tabs
+    unsigned language = 1033;
+    const char* cycling = nullptr;  // the generic dialog's mode word, measured with the rest
   } models[] = {
-      // Every model without a dialog of its own gets the generic one.
-      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0},
+      // Every model without a dialog of its own gets the generic one; in
+      // German too, whose mode words are the longest.
+      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0, 1033, "Cycling"},
+      {"ZEV_ZorindPRO", "dlg_297", false, {"T5D0S0A0B1V0"}, 0, 1031, "Radfahren"},
       {"ZEV_ZorindPROs", "dlg_576", false, {"A1L25H10LT30MT15HT5B1V0", "T50D0S0A0B1V0"}, 2},
       {"ZEV_Suvano", "dlg_592", false, {"T50D0S0A0L5H30B1V0", "A1L5H30", "T50A0L5H30"}, 3},
       {"ZEV_HarlexLite", "dlg_582", false, {"T50D0S0A0L5H30B1V0", "A1L5H30B1V0"}, 2},
@@ -288,7 +292,12 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
   // criteria as well as its smart log (the Car mode).
   testenv::ScopedEnv clicks("MIRELTA_PROBE_CLICKS", "ctl_1056,ctl_1266");
   for (const Model_S& m : models) {
-    SCOPED_TRACE(m.model);
+    SCOPED_TRACE(std::string(m.model) + " " + std::to_string(m.language));
+    {
+      CRegistry opts(CREG_CREATE);
+      ASSERT_TRUE(opts.Open(u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting", HKEY_CURRENT_USER));
+      opts[u"DisplayLanguage"] = m.language;
+    }
     loggersim::LoggerSim sim;
     ASSERT_TRUE(sim.IsOpen());
     sim.Update([&m](loggersim::LoggerSimSettings& s) {
@@ -298,7 +307,7 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
       s.modeRecords = m.records;
     });
     testenv::ScopedEnv ports("MIRELTA_PORTS", (sim.PortsEntry(5) + "|CP210x USB to UART Bridge").c_str());
-    const std::string shots = dir_.file(std::string("shots-") + m.model);
+    const std::string shots = dir_.file(std::string("shots-") + m.model + "-" + std::to_string(m.language));
     fs::create_directories(shots);
     testenv::ScopedEnv shotsEnv("MIRELTA_PROBE_SHOTS", shots.c_str());
     testenv::ScopedEnv open("MIRELTA_PROBE_OPEN", (std::string("cmd_32997=") + m.dialog).c_str());
@@ -320,6 +329,11 @@ TEST_F(SkinContrast, EveryModelsLoggerConfigurationShowsItsWholePageReadably)
       if (opened.isEmpty())
         opened = r.rect.size();
       EXPECT_EQ(r.rect.size(), opened) << r.shot;
+    }
+    if (m.cycling) {
+      EXPECT_GE(std::count_if(regions.begin(), regions.end(),
+                              [&m](const Region_S& r) { return r.kind == "text" && r.what == m.cycling; }),
+                1);
     }
     for (int t = 0; t < std::max(m.tabs, 1); ++t) {
       const std::string shot = m.tabs ? std::string(m.dialog) + "-tab" + std::to_string(t) : std::string(m.dialog);

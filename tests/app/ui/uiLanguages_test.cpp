@@ -6,6 +6,7 @@
 // show whole names, and Options fits a 1024x768 screen in every language.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "CActionRegistry.h"
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
 #include "appServices.h"
@@ -148,6 +150,16 @@ TEST_F(Languages, EachOptionsEntryRelabelsTheFrameAtOnceAndEntryZeroBringsEnglis
     EXPECT_EQ(distance->itemText(0), texts[93]) << at;
     EXPECT_EQ(distance->itemText(1), texts[94]) << at;
     EXPECT_EQ(distance->currentIndex(), unit) << at;
+    EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1374))->text(), texts[39280]) << at;
+    // The toolbar's own commands (no menu item names them): their labels
+    // follow with their tooltips, the part of the text after its line feed.
+    for (unsigned id : {32998u, 32999u, 33000u, 33001u, 33003u, 33004u, 33006u}) {
+      const QString tip = texts[id].section(QStringLiteral("\\n"), 1);
+      ASSERT_FALSE(tip.isEmpty()) << at << " " << id;
+      QAction* action = frame_->GetActions()->Action(id);
+      EXPECT_EQ(action->toolTip(), tip) << at << " " << id;
+      EXPECT_EQ(action->text(), tip) << at << " " << id;
+    }
   }
   EXPECT_GE(translated, 1);
   EXPECT_EQ(frame_->menuBar()->actions().at(0)->text(), "&File");

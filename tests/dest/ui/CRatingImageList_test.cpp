@@ -7,6 +7,7 @@
 
 #include "CRatingImageList.h"
 #include "resStrings.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,8 @@ TEST(RatingImageList, WordsStayEnglishInAnotherInterfaceLanguage)
 {
   const char table[] = "5002\tGut\n";
   const kyLangId german = 0x0407;
-  ASSERT_TRUE(RegisterStringTable(german, table, sizeof table - 1));
+  const StringTableScope_C scope(german, table, sizeof table - 1);
+  ASSERT_TRUE(scope.Registered());
   SetResLanguage(german);
   CRatingImageList stars;
   EXPECT_EQ(Str(stars.GetText(3)), u"Good");

@@ -34,6 +34,7 @@
 #include "devOptions.h"
 #include "gpsCmdObj.h"
 #include "optStore.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiTestApp.h"
@@ -168,6 +169,29 @@ TEST_F(DevDialogs, GenericDialogSwitchesBetweenSpeedBandAndCriteria)
     EXPECT_FALSE(unread.findChild<QWidget*>(uiCtlName(id))->isEnabled()) << id;
   EXPECT_TRUE(unread.findChild<QWidget*>(uiCtlName(1223))->isEnabled());
   EXPECT_EQ(text(unread, 1302), QStringLiteral("??"));
+}
+
+// The mode words beside the Car, Cycling and Hiking buttons speak the
+// interface language, as the rest of the dialog does.
+TEST_F(DevDialogs, GenericDialogNamesItsModesInTheInterfaceLanguage)
+{
+  LoggerSnapshot_S snap;
+  snap.settings.modelId = 3;
+  struct Case {
+    kyLangId lang;
+    const char* modes[3];
+  } cases[] = {{0x0409, {"Car", "Cycling", "Hiking"}},
+               {0x0407, {"Auto", "Radfahren", "Wandern"}},
+               {0x0804, {"汽车", "骑行", "徒步"}}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    CGPSConfigDlg dlg(&snap, 0, false, false, kyWStr_C(), kyWStr_C(), nullptr);
+    dlg.m_fixedConnection = true;
+    dlg.OnInitDialog();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1270 + i))->text(), QString::fromUtf8(c.modes[i])) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }
 
 TEST_F(DevDialogs, LoginDialogProvesTheValuesInUpperCase)

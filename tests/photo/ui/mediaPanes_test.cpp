@@ -3,6 +3,7 @@
 // of a short video and a sound made here, also to a sound server that goes
 // away while it plays.
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -10,11 +11,13 @@
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -179,6 +184,251 @@ std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps, bool soun
   std::vector<unsigned char> file;
   Chunk(file, "RIFF", List("AVI ", body));
   return file;
+}
+
+// The same AVI with its video stream of a kind that nothing decodes, as a
+// damaged header leaves it.
+std::vector<unsigned char> UndecodableAvi()
+{
+  std::vector<unsigned char> file = MjpegAvi(64, 48, 25, 5);
+  for (size_t i = 0; i + 4 <= file.size(); ++i)
+    if (std::equal(file.begin() + i, file.begin() + i + 4, "MJPG"))
+      std::copy_n("QZXW", 4, file.begin() + i);
+  return file;
+}
+
+// Big-endian boxes of the ISO (MP4) and QuickTime (MOV) files.
+void Be32(std::vector<unsigned char>& b, uint32_t v)
+{
+  for (int i = 3; i >= 0; --i)
+    b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void Be16(std::vector<unsigned char>& b, uint16_t v)
+{
+  b.push_back(static_cast<unsigned char>(v >> 8));
+  b.push_back(static_cast<unsigned char>(v));
+}
+void Zeros(std::vector<unsigned char>& b, int n)
+{
+  b.insert(b.end(), n, 0);
+}
+std::vector<unsigned char> Box(const char* type, std::initializer_list<std::vector<unsigned char>> parts)
+{
+  std::vector<unsigned char> b;
+  for (const auto& p : parts)
+    b.insert(b.end(), p.begin(), p.end());
+  std::vector<unsigned char> out;
+  Be32(out, static_cast<uint32_t>(b.size() + 8));
+  Fourcc(out, type);
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+// A motion-JPEG movie of w x h, frames at fps a second, in one chunk: an
+// MP4 ("isom") or, with quickTime, a MOV ("qt  ").
+std::vector<unsigned char> MjpegMovie(int w, int h, int frames, int fps, bool quickTime)
+{
+  plat::Image img;
+  img.Create(w, h, 3);
+  img.Fill(40, 160, 220);
+  std::vector<uint8_t> frame;
+  plat::EncodeImage(img, plat::ImageFormat::Jpeg, frame);
+  const uint32_t scale = 1000, duration = uint32_t(frames) * scale / uint32_t(fps);
+  std::vector<unsigned char> matrix;
+  for (uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+    Be32(matrix, v);
+  std::vector<unsigned char> ftyp;
+  Fourcc(ftyp, quickTime ? "qt  " : "isom");
+  Be32(ftyp, 0x200);
+  Fourcc(ftyp, quickTime ? "qt  " : "isom");
+  auto moov = [&](uint32_t dataOffset) {
+    std::vector<unsigned char> mvhd, tkhd, mdhd, hdlr, vmhd, url, dref, entry, stsd, stts, stsc, stsz, stco;
+    Zeros(mvhd, 12);
+    Be32(mvhd, scale);
+    Be32(mvhd, duration);
+    Be32(mvhd, 0x10000);
+    Be16(mvhd, 0x100);
+    Zeros(mvhd, 10);
+    mvhd.insert(mvhd.end(), matrix.begin(), matrix.end());
+    Zeros(mvhd, 24);
+    Be32(mvhd, 2);
+    Be32(tkhd, 3);  // enabled, in the movie
+    Zeros(tkhd, 8);
+    Be32(tkhd, 1);
+    Zeros(tkhd, 4);
+    Be32(tkhd, duration);
+    Zeros(tkhd, 16);
+    tkhd.insert(tkhd.end(), matrix.begin(), matrix.end());
+    Be32(tkhd, uint32_t(w) << 16);
+    Be32(tkhd, uint32_t(h) << 16);
+    Zeros(mdhd, 12);
+    Be32(mdhd, scale);
+    Be32(mdhd, duration);
+    Be16(mdhd, 0x55C4);  // "und"
+    Be16(mdhd, 0);
+    Zeros(hdlr, 4);
+    if (quickTime)
+      Fourcc(hdlr, "mhlr");
+    else
+      Zeros(hdlr, 4);
+    Fourcc(hdlr, "vide");
+    Zeros(hdlr, 13);
+    Be32(vmhd, 1);
+    Zeros(vmhd, 8);
+    Be32(url, 1);  // the data is in this file
+    Zeros(dref, 4);
+    Be32(dref, 1);
+    const auto urlBox = Box("url ", {url});
+    dref.insert(dref.end(), urlBox.begin(), urlBox.end());
+    Zeros(entry, 6);
+    Be16(entry, 1);
+    Zeros(entry, 16);
+    Be16(entry, uint16_t(w));
+    Be16(entry, uint16_t(h));
+    Be32(entry, 0x480000);
+    Be32(entry, 0x480000);
+    Zeros(entry, 4);
+    Be16(entry, 1);
+    Zeros(entry, 32);
+    Be16(entry, 24);
+    Be16(entry, 0xFFFF);
+    Zeros(stsd, 4);
+    Be32(stsd, 1);
+    const auto jpeg = Box("jpeg", {entry});
+    stsd.insert(stsd.end(), jpeg.begin(), jpeg.end());
+    for (uint32_t v : {0u, 1u, uint32_t(frames), scale / uint32_t(fps)})
+      Be32(stts, v);
+    for (uint32_t v : {0u, 1u, 1u, uint32_t(frames), 1u})
+      Be32(stsc, v);
+    for (uint32_t v : {0u, uint32_t(frame.size()), uint32_t(frames)})
+      Be32(stsz, v);
+    for (uint32_t v : {0u, 1u, dataOffset})
+      Be32(stco, v);
+    return Box("moov",
+               {Box("mvhd", {mvhd}),
+                Box("trak", {Box("tkhd", {tkhd}),
+                             Box("mdia", {Box("mdhd", {mdhd}), Box("hdlr", {hdlr}),
+                                          Box("minf", {Box("vmhd", {vmhd}), Box("dinf", {Box("dref", {dref})}),
+                                                       Box("stbl", {Box("stsd", {stsd}), Box("stts", {stts}),
+                                                                    Box("stsc", {stsc}), Box("stsz", {stsz}),
+                                                                    Box("stco", {stco})})})})})});
+  };
+  const auto type = Box("ftyp", {ftyp});
+  const size_t moovSize = moov(0).size();
+  std::vector<unsigned char> data;
+  for (int i = 0; i < frames; ++i)
+    data.insert(data.end(), frame.begin(), frame.end());
+  std::vector<unsigned char> file = type;
+  const auto head = moov(static_cast<uint32_t>(type.size() + moovSize + 8));
+  file.insert(file.end(), head.begin(), head.end());
+  const auto mdat = Box("mdat", {data});
+  file.insert(file.end(), mdat.begin(), mdat.end());
+  return file;
+}
+
+// Bits, the most significant first, and the start codes of MPEG streams.
+struct BitWriter {
+  std::vector<unsigned char> bytes;
+  int used = 8;
+  void Put(uint32_t value, int count)
+  {
+    for (int i = count - 1; i >= 0; --i) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((value >> i) & 1)
+        bytes.back() |= static_cast<unsigned char>(0x80 >> used);
+      ++used;
+    }
+  }
+  void Put(const char* code)
+  {
+    for (; *code; ++code)
+      Put(*code == '1', 1);
+  }
+  void StartCode(uint8_t code)
+  {
+    used = 8;
+    bytes.insert(bytes.end(), {0, 0, 1, code});
+  }
+  // A 33-bit time of the system layer after its 4-bit prefix.
+  void Stamp(uint64_t t)
+  {
+    Put(2, 4);
+    Put(static_cast<uint32_t>(t >> 30) & 7, 3);
+    Put(1, 1);
+    Put(static_cast<uint32_t>(t >> 15) & 0x7FFF, 15);
+    Put(1, 1);
+    Put(static_cast<uint32_t>(t) & 0x7FFF, 15);
+    Put(1, 1);
+  }
+};
+
+// An MPEG-1 system stream of w x h (whole macroblocks) pictures of one
+// colour (y, cb, cr), each coded whole, 25 a second: every block holds only
+// its mean, the first of each slice against 128 and the others equal to it.
+std::vector<unsigned char> FlatMpeg1(int w, int h, int frames, int y, int cb, int cr)
+{
+  static const char* const kLumaSize[] = {"100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110"};
+  static const char* const kChromaSize[] = {"00", "01", "10", "110", "1110", "11110", "111110", "1111110"};
+  auto block = [](BitWriter& b, int diff, const char* const* sizes) {
+    int size = 0;
+    for (int a = std::abs(diff); a; a >>= 1)
+      ++size;
+    b.Put(sizes[size]);
+    if (size)
+      b.Put(static_cast<uint32_t>(diff < 0 ? diff + (1 << size) - 1 : diff), size);
+    b.Put("10");  // end of block
+  };
+  const uint64_t tick = 90000 / 25;
+  std::vector<unsigned char> out;
+  for (int f = 0; f < frames; ++f) {
+    BitWriter v;
+    if (f == 0) {
+      v.StartCode(0xB3);  // sequence: size, square pels, 25 a second, rates
+      for (const auto& [value, count] : {std::pair{w, 12}, {h, 12}, {1, 4}, {3, 4}, {1000, 18}, {1, 1}, {20, 10},
+                                         {0, 3}})
+        v.Put(static_cast<uint32_t>(value), count);
+      v.StartCode(0xB8);  // a closed group from 00:00:00
+      v.Put(1 << 12, 25);
+      v.Put(2, 2);
+    }
+    v.StartCode(0x00);  // an intra picture
+    v.Put(static_cast<uint32_t>(f), 10);
+    v.Put(1, 3);
+    v.Put(0xFFFF, 16);
+    v.Put(0, 1);
+    for (int row = 0; row < h / 16; ++row) {
+      v.StartCode(static_cast<uint8_t>(row + 1));
+      v.Put(8, 5);  // quantiser
+      v.Put(0, 1);
+      for (int col = 0; col < w / 16; ++col) {
+        v.Put("11");  // the next macroblock, intra
+        for (int i = 0; i < 4; ++i)
+          block(v, col == 0 && i == 0 ? y - 128 : 0, kLumaSize);
+        block(v, col == 0 ? cb - 128 : 0, kChromaSize);
+        block(v, col == 0 ? cr - 128 : 0, kChromaSize);
+      }
+    }
+    if (f == frames - 1)
+      v.StartCode(0xB7);  // sequence end
+    // A pack, then the picture in a packet with its presentation time.
+    const uint64_t pts = tick * static_cast<uint64_t>(f + 1);
+    BitWriter p;
+    p.StartCode(0xBA);
+    p.Stamp(pts - tick);
+    p.Put(1, 1);
+    p.Put(2000, 22);
+    p.Put(1, 1);
+    p.StartCode(0xE0);
+    p.Put(static_cast<uint32_t>(v.bytes.size() + 5), 16);
+    p.Stamp(pts);
+    out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    out.insert(out.end(), v.bytes.begin(), v.bytes.end());
+  }
+  out.insert(out.end(), {0, 0, 1, 0xB9});
+  return out;
 }
 
 // 16-bit mono PCM of a quiet tone.
@@ -411,31 +661,204 @@ TEST(MediaList, StatesAndRemoval) {
   dlg.setParent(nullptr);
 }
 
+// Each kind shows its size and duration once loaded: a video and a sound
+// paused on their start, a movie unstarted (its page does not start it).
 TEST(MediaList, PlayingFillsSizeAndDuration) {
   MediaFixture f;
   CMediaListDlg dlg;
-  CMedia* video = f.Add("clip.avi", MjpegAvi(64, 48, 25, 5));
-  CMedia* sound = f.Add("tone.wav", Wav(2));
-  CMedia* broken = f.Add("broken.avi", {'R', 'I', 'F', 'F', 0, 0});
-  ASSERT_TRUE(video && sound && broken);
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
   QStandardItemModel* props = dlg.Props()->Model();
-  dlg.ShowMedia(video, true);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !props->item(3, 0)->text().isEmpty(); }));
-  EXPECT_EQ(props->item(2, 0)->text(), "64 x 48");
-  EXPECT_EQ(props->item(3, 0)->text(), "00:05");
-  EXPECT_TRUE(dlg.Player()->CanFullScreen());
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* size;
+    const char* duration;
+    bool movie;
+  } cases[] = {
+      {"clip.avi", MjpegAvi(64, 48, 25, 5), "64 x 48", "00:05", false},
+      {"clip.mp4", MjpegMovie(64, 48, 20, 5, false), "64 x 48", "00:04", true},
+      {"clip.MOV", MjpegMovie(48, 32, 15, 5, true), "48 x 32", "00:03", true},
+      // A sound has a duration and no size, with or without a sound device.
+      {"tone.wav", Wav(2), "", "00:02", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    EXPECT_EQ(props->item(2, 0)->text().toStdString(), c.size);
+    EXPECT_EQ(props->item(3, 0)->text().toStdString(), c.duration);
+    EXPECT_EQ(player->CanFullScreen(), !c.movie);
+    EXPECT_EQ(player->Player()->playbackState(), c.movie ? QMediaPlayer::StoppedState : QMediaPlayer::PausedState);
+    EXPECT_EQ(player->TimeLabel()->text().toStdString(), std::string("00:00 / ") + c.duration);
+  }
+}
 
-  // A sound has a duration and no size, with or without a sound device.
-  const int reports = dlg.Player()->InfoReports();
-  dlg.ShowMedia(sound, true);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.Player()->InfoReports() > reports; }));
-  EXPECT_TRUE(dlg.Player()->CanFullScreen());
-  EXPECT_EQ(props->item(2, 0)->text(), "");
-  EXPECT_EQ(props->item(3, 0)->text(), "00:02");
+// A medium that does not decode stops at once, and a box titled as the
+// program's others says which file and why, once; Play stays off. The
+// next good one plays.
+TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const char* const damaged = "The file is damaged, or this computer cannot decode its kind.";
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool gone;
+    const char* reason;
+  } cases[] = {
+      // Loads, and its pictures have no decoder: it would stay "playing".
+      {"codec.avi", UndecodableAvi(), false, damaged},
+      // Cut inside its header.
+      {"broken.avi", {'R', 'I', 'F', 'F', 0, 0}, false, damaged},
+      // Taken away after it was added.
+      {"gone.avi", MjpegAvi(32, 24, 5, 5), true, "The file cannot be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    if (c.gone)
+      fs::remove(f.photos + "/" + c.name);
+    f.ui.ClearShown();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !f.ui.GetShown().empty(); }));
+    const auto& box = f.ui.GetShown().front();
+    EXPECT_EQ(A(box.caption), "Mirelta");
+    EXPECT_EQ(A(box.text), "The media file " + f.photos + "/" + c.name + " cannot be played. " + c.reason);
+    EXPECT_EQ(dlg.Props()->Model()->item(0, 0)->text().toStdString(), c.name);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->PlayButton()->isEnabled());
+    EXPECT_FALSE(player->PauseButton()->isEnabled());
+    player->Play();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(f.ui.GetShown().size(), 1u);
+  }
+  CMedia* good = f.Add("clip.avi", MjpegAvi(32, 24, 5, 5));
+  const int reports = player->InfoReports();
+  dlg.ShowMedia(good, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_TRUE(player->PlayButton()->isEnabled());
+  EXPECT_EQ(f.ui.GetShown().size(), 1u);
+}
 
-  // A file that does not decode: the call returns and the pane shows it.
-  dlg.ShowMedia(broken, true);
-  EXPECT_EQ(props->item(0, 0)->text(), "broken.avi");
+// The pane shown in a main window, as the program's right pane is.
+struct ShownPane {
+  QMainWindow frame;
+  CMediaListDlg* dlg = new CMediaListDlg();
+#ifdef MEDIA_PANES_LSAN
+  // Shown without OpenGL, Qt Multimedia's video window paints through a
+  // backing store of its own that it never frees: what is made while the
+  // pane is on the screen is not looked at for leaks (the runs that never
+  // show it are).
+  __lsan::ScopedDisabler shownVideoWindow;
+#endif
+  ShownPane()
+  {
+    frame.setCentralWidget(dlg);
+    frame.resize(400, 640);
+    frame.show();
+  }
+  // What the player's video window draws, as the screen shows it.
+  QImage Picture() const
+  {
+    for (QWindow* w : QGuiApplication::allWindows()) {
+      if (qstrcmp(w->metaObject()->className(), "QVideoWindow") != 0)
+        continue;
+      for (QWindow* up = w; up; up = up->parent())
+        if (up == frame.windowHandle())
+          return w->screen()->grabWindow(w->winId()).toImage();
+    }
+    return QImage();
+  }
+};
+
+// Paused on its start, a video shows its first picture, not a black one.
+TEST(MediaList, PausedVideoShowsItsFirstPicture) {
+  MediaFixture f;
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {{"clip.avi", MjpegAvi(64, 48, 25, 5)},
+               {"sound.avi", MjpegAvi(64, 48, 10, 5, true)},
+               // The same orange in the video's colours.
+               {"clip.mpg", FlatMpeg1(64, 48, 25, 112, 93, 184)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::PausedState);
+    // The clip's orange, as its pictures decode.
+    QRgb middle = 0;
+    EXPECT_TRUE(uitest::PumpUntil([&] {
+      const QImage shot = pane.Picture();
+      if (shot.isNull())
+        return false;
+      middle = shot.pixel(shot.width() / 2, shot.height() / 2);
+      return std::abs(qRed(middle) - 200) < 40 && std::abs(qGreen(middle) - 80) < 40 &&
+             std::abs(qBlue(middle) - 40) < 40;
+    })) << QColor(middle).name().toStdString();
+    EXPECT_EQ(player->Position(), 0);
+  }
+}
+
+// A click on the position bar moves the medium to where it was clicked.
+TEST(MediaList, ClickOnThePositionBarMovesThere) {
+  MediaFixture f;
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  CMedia* item = f.Add("clip.avi", MjpegAvi(64, 48, 25, 5));
+  pane.dlg->ShowMedia(item, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  QSlider* bar = player->SeekSlider();
+  ASSERT_TRUE(bar->isEnabled());
+  const int64_t duration = player->Player()->duration();
+  for (const double at : {0.75, 0.25, 0.5}) {
+    const QPoint point(static_cast<int>(bar->width() * at), bar->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(point), QPointF(bar->mapToGlobal(point)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &event);
+    }
+    const int64_t want = static_cast<int64_t>(duration * at);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return std::abs(player->Position() - want) < duration / 10; }))
+        << at << ": " << player->Position() << " of " << duration;
+  }
+}
+
+// The strongest contrast (as the web's accessibility guidelines measure it)
+// between the commonest colour of a part of the picture, its face, and any
+// other of its colours, its sign's.
+double SignContrast(const QImage& shot, const QRect& rect)
+{
+  auto luminance = [](QRgb c) {
+    auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+  };
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      ++counts[shot.pixel(x, y) & 0xFFFFFF];
+  const QRgb face =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  double best = 1;
+  for (const auto& [colour, n] : counts) {
+    const double la = luminance(colour), lb = luminance(face);
+    best = std::max(best, (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+  }
+  return best;
 }
 
 // Whether a control's part of the picture shows something drawn on it: some
@@ -533,6 +956,22 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
     return most;
   };
   EXPECT_GT(brightest(rects[0]), brightest(rects[1]) + 40);
+
+  // The Full Screen button's sign stands out from its face when enabled,
+  // and fainter when disabled (a movie's page has no full screen).
+  QPushButton* full = dlg.FullScreenButton();
+  auto fullSign = [&] {
+    const QImage now = frame.grab().toImage();
+    return SignContrast(now, QRect(full->mapTo(&frame, QPoint(0, 0)), full->size()).adjusted(3, 3, -3, -3));
+  };
+  ASSERT_TRUE(full->isEnabled());
+  const double enabled = fullSign();
+  EXPECT_GE(enabled, 4.5);
+  dlg.ShowMedia(f.Add("clip.mp4", MjpegMovie(32, 24, 5, 5, false)), true);
+  ASSERT_FALSE(full->isEnabled());
+  const double disabled = fullSign();
+  EXPECT_GE(disabled, 1.5);
+  EXPECT_LT(disabled, enabled);
 }
 
 // The controls play a sound and a video to their end, with or without a
@@ -564,6 +1003,14 @@ TEST(MediaList, ControlsPlaySoundAndVideoToTheirEnd) {
     EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
     player->PlayButton()->click();
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; })) << what;
+    // At its end the time reads the whole duration, also after the
+    // decoder's last report of a video, the start of its last picture.
+    if (player->Player()->hasVideo()) {
+      ASSERT_TRUE(uitest::PumpUntil([&] { return player->Player()->position() < duration; })) << what;
+    }
+    const std::string whole = A(mediaDurationText(duration));
+    EXPECT_EQ(player->TimeLabel()->text().toStdString(), whole + " / " + whole) << what;
+    EXPECT_EQ(player->SeekSlider()->value(), player->SeekSlider()->maximum()) << what;
     EXPECT_FALSE(player->IsPlaying()) << what;
     EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
     EXPECT_FALSE(player->PauseButton()->isEnabled()) << what;

@@ -13,6 +13,7 @@
 #include "photoUiInstall.h"
 #include "photoUiResource.h"
 #include "photoUiTestUtil.h"
+#include "resStrings.h"
 #include "shellHelpers.h"
 #include "uiTestApp.h"
 
@@ -133,6 +134,31 @@ TEST(PhotoMenus, HandlersAskThenRunTheCommands) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(fs::path(opened[0]).filename(), "track.kml");
   f.lib.JoinPreviews();
+}
+
+// The media file dialog names its filters in the interface language; the
+// patterns stay as they are.
+TEST(PhotoMenus, MediaFilesDialogNamesItsFiltersInTheInterfaceLanguage) {
+  FrameFixture f;
+  struct Case {
+    kyLangId lang;
+    const char* media;
+    const char* all;
+  } cases[] = {{0x0409, "Media File (all media type)", "All files"},
+               {0x0407, "Mediendateien (alle Medientypen)", "Alle Dateien"},
+               {0x0411, "メディア ファイル (すべての種類)", "すべてのファイル"},
+               {0x0419, "Медиафайлы (все типы)", "Все файлы"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    f.ui.ClearShown();
+    f.frame->GetActions()->Route(ID_TB_ADD_FROM_FILES);
+    ASSERT_EQ(f.ui.GetShown().size(), 1u) << c.lang;
+    const std::string filter = A(f.ui.GetShown()[0].caption);
+    EXPECT_EQ(filter.substr(0, filter.find("|*.BMP;")), c.media) << c.lang;
+    EXPECT_NE(filter.find(std::string("*.mov;*.mp4|BMP (*.BMP;*.DIB;*.RLE)|")), std::string::npos) << c.lang;
+    EXPECT_EQ(filter.substr(filter.find("|*.PNG|") + 7), std::string(c.all) + "|*.*||") << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }
 
 }  // namespace

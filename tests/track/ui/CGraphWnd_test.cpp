@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
 
 #include "CGraphWnd.h"
 #include "CSpeedAltitudeViewDlg.h"
 #include "appUi.h"
+#include "resStrings.h"
 #include "trackTestUtil.h"
 #include "uiTestApp.h"
 
@@ -228,4 +232,49 @@ TEST_F(Chart, PaneLayoutAndControls)
   EXPECT_FALSE(pane.GetZoomOut()->isEnabled());
   pane.GetZoomIn()->click();
   EXPECT_TRUE(pane.GetZoomOut()->isEnabled());
+}
+
+// In every language of the tables the series choice shows each of its
+// entries whole and the time and distance buttons their whole texts
+// ("Geschwindigkeit/Höhe" and "Entfernung" in German), in the program's
+// style, at the pane's width in a new window's bar (400 wide), with nothing
+// over another or off the pane and room left for the track's name.
+TEST_F(Chart, EveryLanguagesTextsFitThePane)
+{
+  const QString style = QApplication::style()->name();
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  CSpeedAltitudeViewDlg pane;
+  pane.OnInitDialog();
+  pane.resize(390, 400);
+  pane.show();
+  uitest::Pump();
+  for (kyLangId lang : {0x0409, 0x0402, 0x0405, 0x0407, 0x0C0A, 0x040C, 0x0410, 0x0411, 0x0412, 0x0413, 0x0415,
+                        0x0416, 0x0419, 0x041B, 0x041E, 0x041F, 0x0804, 0x0404}) {
+    SetResLanguage(lang);
+    pane.ResetLocalizedResources();
+    uitest::Pump();
+    const QString at = QString::number(lang, 16);
+    QComboBox* series = pane.GetSeriesCombo();
+    for (int i = 0; i < series->count(); ++i) {
+      series->setCurrentIndex(i);
+      QStyleOptionComboBox option;
+      option.initFrom(series);
+      option.currentText = series->currentText();
+      const QRect field =
+          series->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, series);
+      EXPECT_GE(field.width(), series->fontMetrics().horizontalAdvance(series->currentText()))
+          << at.toStdString() << " " << series->currentText().toStdString();
+    }
+    for (QRadioButton* radio : {pane.GetTimeRadio(), pane.GetDistanceRadio()})
+      EXPECT_GE(radio->width(), radio->sizeHint().width()) << at.toStdString() << " " << radio->text().toStdString();
+    const QRect time = pane.GetTimeRadio()->geometry(), distance = pane.GetDistanceRadio()->geometry();
+    EXPECT_LT(pane.GetZoomOut()->geometry().right(), time.left()) << at.toStdString();
+    EXPECT_LT(time.right(), distance.left()) << at.toStdString();
+    EXPECT_LE(distance.right(), pane.width()) << at.toStdString();
+    EXPECT_LT(pane.GetTrackCombo()->geometry().right(), series->geometry().left()) << at.toStdString();
+    EXPECT_GE(pane.GetTrackCombo()->width(), 150) << at.toStdString();
+    EXPECT_LE(series->geometry().right(), pane.width()) << at.toStdString();
+  }
+  SetResLanguage(kLangEnglishUS);
+  QApplication::setStyle(QStyleFactory::create(style));
 }

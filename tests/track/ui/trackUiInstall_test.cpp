@@ -22,6 +22,7 @@
 #include "undoStack.h"
 #include "resStrings.h"
 #include "resource.h"
+#include "stringTableScope.h"
 #include "trackTestUtil.h"
 #include "trackUiInstall.h"
 #include "uiTestApp.h"
@@ -100,7 +101,8 @@ TEST_F(TrackFrame, LanguageChangeRelabelsBothPanes)
 
   // The track grid's column headers follow the language at once.
   const char german[] = "232\tSpurname\n246\tFarbe\n251\tLinienbreite\n";
-  ASSERT_TRUE(RegisterStringTable(0x0407, german, sizeof german - 1));
+  const StringTableScope_C table(0x0407, german, sizeof german - 1);
+  ASSERT_TRUE(table.Registered());
   auto* grid = list->findChild<QTableView*>("ctl_1233");
   ASSERT_NE(grid, nullptr);
   SetResLanguage(0x0407);

@@ -3,21 +3,28 @@
 // redoes, merges, removes, undoes, redoes, saves and exits. The saved
 // project's rows are read back with sqlite3; the command record holds each
 // step as it was recorded, and replaying that record on the same archive
-// gives the same tracks, points and times.
+// gives the same tracks, points and times. A track whose photo placemarks
+// have lost their photo files is removed and brought back by undo.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "CPhoto.h"
+#include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "e2eProcess.h"
 #include "kyFileTime.h"
 #include "kyUnicode.h"
 #include "missingTool.h"
+#include "photoFixtures.h"
+#include "photoTimeText.h"
 #include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -138,10 +145,71 @@ std::string FindDb(const std::string& root)
   return std::string();
 }
 
+// A walk of 16 logged points a minute apart, six photos each taken 10 s
+// after an even point and matched to it by the photo library (automatic
+// placemarks bound to their points by via points), and two placemarks of
+// the user's. The photos' files are gone afterwards, as on another machine.
+void MakePhotoWalk(const std::string& ws, const std::string& archive, const std::string& photos)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  mgr.SetWorkspaceFolder(W(ws).c_str());
+  kyWStr_C name(u"Walk");
+  int code = 0;
+  ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
+  qelProj_C* proj = mgr.GetActiveProj();
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  fs::create_directories(photos);
+  std::vector<uint64_t> shots;
+  for (int i = 0; i < 6; ++i) {
+    char shot[32];
+    std::snprintf(shot, sizeof shot, "2009:09:30 10:%02d:10", 2 * i);
+    const std::string path = photos + "/p" + std::to_string(i) + ".jpg";
+    testenv::WriteBytes(path, phototest::Jpeg(32, 24, phototest::CameraBlock(shot)));
+    CPhoto* photo = lib.AddPhoto(W(path).c_str());
+    ASSERT_NE(photo, nullptr) << path;
+    shots.push_back(photoAddMinutes(photo->GetShotTime(), lib.m_nPhotoBias));
+  }
+  std::sort(shots.begin(), shots.end());
+  qelType_C* type = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
+  qelLine_C* line = proj->CreateLine(u"Walk", type, nullptr, nullptr);
+  ASSERT_NE(line, nullptr);
+  qelWayPoint_C* after = nullptr;
+  const uint64_t start = shots[0] - 10 * 10000000ULL;
+  for (int i = 0; i < 16; ++i) {
+    const uint64_t t = start + i * 60 * 10000000ULL;
+    after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, 0), kyGeoPoint_S(8.5 + i * 0.003, 47.3, 400),
+                                      nullptr, uint32_t(t >> 32), uint32_t(t), 1.5, after, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  line->SetTime(uint32_t(start >> 32), uint32_t(start));
+  lib.AutoBind();
+  for (int i = 0; i < 2; ++i)
+    ASSERT_NE(proj->CreatePOI(u"Hut", mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0),
+                              kyGeoPoint_S(9.0 + i * 0.1, 47.0, 0), nullptr, 0),
+              nullptr);
+  mgr.SetModified(true);
+  ASSERT_EQ(mgr.SaveProject(), PRJ_OK);
+  ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer()), PRJ_OK);
+  mgr.CloseActiveProject();
+  lib.Clear();
+  fs::remove_all(photos);
+}
+
 class TrackE2e : public e2e::ProgramTest {
 protected:
   std::string Record() const { return Narrow(testenv::ReadBytes(State("cmdLog.cmd"))); }
   // Tracks with their points' positions and times, for comparing two runs.
+  // The live placemarks, and the track point each one is bound to by a live
+  // via point (by the point's logged time).
+  static std::string Placemarks(const std::string& db)
+  {
+    return Sql(db, "SELECT fID, fName FROM POI WHERE fZero = 0 ORDER BY fID;");
+  }
+  static std::string Bindings(const std::string& db)
+  {
+    return Sql(db, "SELECT p.fID, g.fGPSTime1, g.fGPSTime2 FROM VP v JOIN POI p ON p.fID = v.fPOIID AND p.fZero = 0 "
+                   "JOIN WP w ON w.fID = v.fWPID AND w.fZero = 0 JOIN Line l ON l.fID = w.fParentID AND l.fZero = 0 "
+                   "AND l.fID = v.fParentID JOIN GPSLog g ON g.fID = w.fGPSLogID WHERE v.fZero = 0 ORDER BY p.fID;");
+  }
   std::string Content(const std::string& db)
   {
     return Sql(db,
@@ -318,4 +386,53 @@ TEST_F(TrackE2e, EditsOfAnArchiveInWalModeReachTheArchive)
   ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
   EXPECT_NE(Shown().find("Save changes to Trip?"), std::string::npos) << Shown();
   check(archive, "save at exit");
+}
+
+// The walk's track removed while its photo files are missing: the
+// placemarks stay; the undo brings the track back with every placemark bound
+// to its point again, none deleted and none made anew, and so does an undo
+// after a redo.
+TEST_F(TrackE2e, UndoOfATrackRemovalKeepsAndBindsThePlacemarksOfMissingPhotos)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const std::string archive = dir_.file("Walk.obm");
+  {
+    testenv::TempDir ws;
+    ASSERT_NO_FATAL_FAILURE(MakePhotoWalk(ws.path(), archive, dir_.file("photos")));
+  }
+  testenv::TempDir unpacked;
+  const std::string source = Unpack(unpacked.path() + "/source", archive);
+  ASSERT_FALSE(source.empty());
+  const std::string placemarks = Placemarks(source), bindings = Bindings(source);
+  ASSERT_EQ(Sql(source, "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), "8\n");
+  ASSERT_EQ(std::count(bindings.begin(), bindings.end(), '\n'), 6) << bindings;
+  std::string trackId = Sql(source, "SELECT fID FROM Line WHERE fZero = 0;");
+  ASSERT_EQ(std::count(trackId.begin(), trackId.end(), '\n'), 1) << trackId;
+  trackId.pop_back();
+
+  const std::string remove =
+      "removeObject( { \"objectAry\" :  [ " + Obj("track", std::stoi(trackId)) + " ]  } );\r\r\n";
+  const struct {
+    const char* name;
+    const char* steps;
+  } runs[] = {{"removed", ""}, {"undone", "undo();\r\r\n"}, {"again", "undo();\r\r\nredo();\r\r\nundo();\r\r\n"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string out = dir_.file(std::string(r.name) + ".obm");
+    const std::string playFile = dir_.file(std::string(r.name) + ".cmd");
+    testenv::WriteBytes(playFile, Utf16(remove + r.steps + "exportProject( { \"exportFileName\" : \"" + out +
+                                        "\" , \"projectName\" : \"Walk\" } );\r\r\nexitProg();\r\r\n"));
+    ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+    EXPECT_EQ(Shown(), "");
+    const std::string db = Unpack(unpacked.path() + "/" + r.name, out);
+    ASSERT_FALSE(db.empty());
+    EXPECT_EQ(Placemarks(db), placemarks);
+    if (std::string(r.name) == "removed") {
+      EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM Line WHERE fZero = 0;"), "0\n");
+    } else {
+      EXPECT_EQ(Sql(db, "SELECT fName FROM Line WHERE fZero = 0;"), "Walk\n");
+      EXPECT_EQ(Bindings(db), bindings);
+    }
+  }
 }
