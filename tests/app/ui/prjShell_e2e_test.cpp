@@ -640,8 +640,10 @@ TEST_F(ProjectShell, AProjectThatFillsMostOfTheWorkspacesDiskIsSavedAndSavedAs)
       saved.push_back(other);
     for (const std::string& a : saved) {
       SCOPED_TRACE(a);
-      EXPECT_EQ(AttachedBytes(a, c.files.front().first, dir_.file("ws")), c.files.front().second);
-      EXPECT_EQ(AttachedBytes(a, c.files.back().first, dir_.file("ws")), c.files.back().second);
+      for (const auto* f : {&c.files.front(), &c.files.back()}) {
+        const std::string held = AttachedBytes(a, f->first, dir_.file("ws"));
+        EXPECT_TRUE(held == f->second) << f->first << ": " << held.size() << " bytes of " << f->second.size();
+      }
     }
   }
 }
