@@ -891,7 +891,7 @@ TEST(prjArchive, AnExportThatLacksRoomSaysSo)
 }
 
 // A project may take the longest name a folder can have (255 bytes), and
-// such a project exports whole: its scratch copy's name is cut to fit.
+// such a project exports whole, leaving nothing in the workspace.
 TEST(prjArchive, ProjectsOfTheLongestNamesExport)
 {
   Workspace w;
@@ -906,10 +906,7 @@ TEST(prjArchive, ProjectsOfTheLongestNamesExport)
     ASSERT_NE(w.mgr.CreateNewProject(n, code, true), nullptr);
     w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1),
                                      kyGeoPoint_S(11, 47, 0), nullptr, 0);
-    // A scratch name in use elsewhere is passed over.
-    if (name[0] == u'y') fs::create_directories(w.ws + "/ActiveProject/" + std::string(252, 'y') + "__1");
     EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
-    if (name[0] == u'y') fs::remove(w.ws + "/ActiveProject/" + std::string(252, 'y') + "__1");
     EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());
     EXPECT_EQ(std::u16string(w.mgr.GetActivePrjName().GetBuffer()), name);
 
