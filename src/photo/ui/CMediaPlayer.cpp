@@ -353,6 +353,7 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
     if (!m_settingSlider)
       Seek(value);
   });
+  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(); });
   m_silentTick = new QTimer(this);
   m_silentTick->setInterval(100);
   connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
@@ -730,7 +731,15 @@ void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
     m_silentPos = ms;
   }
   m_player->setPosition(ms);
-  i_FollowSound(ms);
+  if (m_seek && m_seek->isSliderDown()) {
+    // A drag is silent; the sound starts again where it is let go, rather
+    // than once for every step of the handle.
+    if (m_sound && m_soundPlaying)
+      m_sound->Stop();
+    m_soundPlaying = false;
+  } else {
+    i_FollowSound(ms);
+  }
   i_UpdateControls();
 }
 
