@@ -93,6 +93,27 @@ kyWStr_C RefusalText(const prjOpenRefusal_S& why)
   return text;
 }
 
+// The message of a failed save, export or save under another name; when it
+// failed for want of room the reason follows, naming the workspace folder
+// when its disk was the one without room (lackedRoom: some disk had none).
+void ShowSaveError(int code, const kyWChar* name, bool lackedRoom)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  kyWStr_C text;
+  if (!GetProjectErrorText(code, name, text))
+    return;
+  if (mgr.WorkspaceLackedRoom()) {
+    kyWStr_C why = LoadResText(IDS_ERR_WORKSPACE_DISK_FULL);
+    FillName(why, prjSetTrailingSlash(mgr.GetWorkspaceFolder().GetBuffer(), 0).GetBuffer());
+    text.Append(u"\n");
+    text.Append(why.GetBuffer());
+  } else if (lackedRoom) {
+    text.Append(u"\n");
+    text.Append(LoadResText(IDS_ERR_DISK_FULL).GetBuffer());
+  }
+  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
 // The message of a failed import or open, once, with the reason when one is
 // known.
 void ShowOpenError(int code, const kyWChar* name)
@@ -407,7 +428,7 @@ bool CmyPOIDoc::SaveProjectAs(const kyWChar* name)
   int code = PRJ_OK;
   CProjectMgr::g_PrjMgr().SaveProjectAs(name, code);
   if (code != PRJ_OK) {
-    ShowProjectError(code, name);
+    ShowSaveError(code, name, false);
     return false;
   }
   CWaitCursor wait;
@@ -514,21 +535,14 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
   if (code != PRJ_OK) {
     // A disk without room is said as such: the code's own text names only
     // the step that failed.
-    kyWStr_C text;
-    if (mgr.ExportLackedRoom() && GetProjectErrorText(code, archive, text)) {
-      text.Append(u"\n");
-      text.Append(LoadResText(IDS_ERR_DISK_FULL).GetBuffer());
-      AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
-    } else {
-      ShowProjectError(code, archive);
-    }
+    ShowSaveError(code, archive, mgr.ExportLackedRoom());
     return false;
   }
   const kyWStr_C title = FileTitle(archive);
   if (title == i_ActiveName()) {
     code = mgr.SaveProject();
     if (code != PRJ_OK) {
-      ShowProjectError(code, title.GetBuffer());
+      ShowSaveError(code, title.GetBuffer(), false);
       return false;
     }
   } else {
@@ -541,7 +555,7 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
     }
     mgr.SaveProjectAs(title.GetBuffer(), code);
     if (code != PRJ_OK) {
-      ShowProjectError(code, title.GetBuffer());
+      ShowSaveError(code, title.GetBuffer(), false);
       return false;
     }
     i_FireProjectChange();

@@ -36,6 +36,7 @@
 #define IDS_ERR_DB_OWN_DEFINITION 23391
 #define IDS_ERR_DB_OWN_OBJECT 23392
 #define IDS_ERR_DISK_FULL 23395
+#define IDS_ERR_WORKSPACE_DISK_FULL 39220
 #define IDS_ERR_DB_ROW_MISSING 23397
 #define IDS_ERR_DB_UNREADABLE 23398
 
@@ -618,6 +619,11 @@
 #define IDS_USER_MANUAL_MISSING 39150
 // The media player's pause button.
 #define IDS_MEDIA_PAUSE 39160
+// The media player cannot play a file: its path, then the reason.
+#define IDS_MEDIA_CANNOT_PLAY 39240
+// Reasons: the file does not decode, or cannot be read.
+#define IDS_MEDIA_UNDECODABLE 39241
+#define IDS_MEDIA_UNREADABLE 39242
 
 // ---- Commands -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "timeZoneList.h"
 
 #include "kyEndian.h"
+#include "platCaseFold.h"
 
 namespace {
 
@@ -117,6 +118,13 @@ bool FindTimeZoneByStdName(const TimeZoneList_T& list, const kyWChar* name, cons
     return false;
   for (const TimeZoneRec_S& rec : list)
     if (kyWcsEqual(rec.stdName, name)) {
+      out = &rec.tzi;
+      return true;
+    }
+  // Zone names are keys of a case-blind store: a name stored in another
+  // case still names its zone, as Options shows it.
+  for (const TimeZoneRec_S& rec : list)
+    if (plat::EqualNoCase16(rec.stdName, name)) {
       out = &rec.tzi;
       return true;
     }

@@ -70,7 +70,8 @@ TimeZoneProvider_V* GetTimeZoneProvider();
 // Empties the list, then fills it; false when the zone data cannot be read.
 bool LoadTimeZoneList(TimeZoneList_T& list);
 // The zone information of the first record whose standard name equals the
-// name exactly; false and a null out when there is none.
+// name exactly, else of the first that equals it ignoring case; false and a
+// null out when there is none.
 bool FindTimeZoneByStdName(const TimeZoneList_T& list, const kyWChar* name, const TZI_S*& out);
 // The standard name of the computer's current time zone.
 kyWStr_C GetCurrentTimeZoneStdName();

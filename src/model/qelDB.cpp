@@ -110,6 +110,8 @@ bool qelDB_C::CommitTx() {
   return false;
 }
 
+bool qelDB_C::LackedRoom() const { return m_conn && m_conn->LackedRoom(); }
+
 void qelDB_C::RowWriteFailed(bool reported) {
   const bool rolledBack = m_txOpen && m_conn && !m_conn->InTransaction();
   if (rolledBack) m_txOpen = false;

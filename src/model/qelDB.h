@@ -120,6 +120,9 @@ public:
   // it, so every save fails and nothing more is written to the file (Close
   // rolls back) until it is opened again.
   bool LostChanges() const { return m_lostChanges; }
+  // A write to the file failed for want of room on its disk (see
+  // qelDBConn_C::LackedRoom).
+  bool LackedRoom() const;
   // After a row write failed. When SQLite took the whole transaction back
   // (a full disk, an I/O error), or the failure reaches no caller
   // (reported false: a setter's save), the file misses an edit that memory

@@ -1,5 +1,6 @@
 #include "qelDBConn.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -111,6 +112,7 @@ bool qelDBConn_C::Open(const kyWChar* path, bool* isNew, bool readOnly) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   m_db = db;
+  m_lackedRoom = false;
   m_state = stOpen;
   m_stmtState = stmtNone;
   // A new file keeps its texts in UTF-16, as the project files always have;
@@ -198,6 +200,16 @@ bool qelDBConn_C::Step(bool* hasRow) {
   }
   if (rc == SQLITE_DONE) return true;
   m_stmtState = stmtNone;
+  // SQLite says SQLITE_FULL for a write that found no room; a journal that
+  // could not be made (no inode left) or a quota shows only in the error
+  // number of the call that failed.
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_FULL) {
+    m_lackedRoom = true;
+  } else if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+    const int err = sqlite3_system_errno(m_db);
+    if (err == ENOSPC || err == EDQUOT) m_lackedRoom = true;
+  }
   return false;
 }
 

@@ -97,6 +97,10 @@ public:
   bool RunTagged(int32_t tag, const kyWChar* sql);
 
   bool IsOpen() const { return m_state == stOpen; }
+  // A statement of this connection failed because the disk (or the user's
+  // quota) had no room left: kept until the connection is opened again, so
+  // that a save failing later for the changes then lost can say why.
+  bool LackedRoom() const { return m_lackedRoom; }
   uint8_t GetState() const { return m_state; }
   uint8_t GetStmtState() const { return m_stmtState; }
   const kyWChar* GetPath() const { return m_path; }
@@ -120,6 +124,7 @@ private:
   void i_DropCache();
 
   uint8_t m_state = stClosed;
+  bool m_lackedRoom = false;
   uint8_t m_stmtState = stmtNone;
   const kyWChar* m_path = nullptr;
   sqlite3* m_db = nullptr;

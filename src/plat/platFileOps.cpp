@@ -247,6 +247,13 @@ bool LinuxFileOps::CopyFile(const std::string& from, const std::string& to)
   return true;
 }
 
+bool LinuxFileOps::LinkFile(const std::string& from, const std::string& to)
+{
+  if (::link(from.c_str(), to.c_str()) != 0)
+    return FileOpFail(errno);
+  return true;
+}
+
 bool LinuxFileOps::CopyTree(const std::string& from, const std::string& to)
 {
   std::error_code ec;
@@ -442,6 +449,11 @@ bool FailingFileOps::Stat(const std::string& path, FileEntry& entry)
 bool FailingFileOps::CopyFile(const std::string& from, const std::string& to)
 {
   return !Fails(kCopyFile, from, to) && LinuxFileOps::CopyFile(from, to);
+}
+
+bool FailingFileOps::LinkFile(const std::string& from, const std::string& to)
+{
+  return !Fails(kLinkFile, from, to) && LinuxFileOps::LinkFile(from, to);
 }
 
 bool FailingFileOps::CopyTree(const std::string& from, const std::string& to)

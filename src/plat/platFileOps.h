@@ -65,6 +65,10 @@ public:
   // Copies a folder with everything in it to `to`, creating it and its parents;
   // files already there are replaced.
   virtual bool CopyTree(const std::string& from, const std::string& to) = 0;
+  // Gives the file at from the further name `to` (a hard link: no room is
+  // taken for its content); fails where the file system has no such links
+  // or `to` exists.
+  virtual bool LinkFile(const std::string& from, const std::string& to) = 0;
   // POSIX rename; fails across file systems (LastError() EXDEV).
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Removes a file (or a link).
@@ -95,6 +99,7 @@ public:
   bool Stat(const std::string& path, FileEntry& entry) override;
   bool CopyFile(const std::string& from, const std::string& to) override;
   bool CopyTree(const std::string& from, const std::string& to) override;
+  bool LinkFile(const std::string& from, const std::string& to) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
@@ -120,7 +125,7 @@ public:
   // CreatePrivateDir counts and fails as kCreateDir; SyncFiles counts once
   // per file and fails as a whole when a rule takes one of its files.
   enum Op { kList, kStat, kCopyFile, kCopyTree, kRename, kRemoveFile, kRemoveTree, kCreateDir,
-            kCreateDirs, kRemoveDir, kSetReadOnly, kSetCurrentDir, kSyncFiles, kOpCount };
+            kCreateDirs, kRemoveDir, kSetReadOnly, kSetCurrentDir, kSyncFiles, kLinkFile, kOpCount };
 
   // Makes op fail for paths that contain pathPart (any path when empty), from
   // the (skip + 1)-th such call on.
@@ -132,6 +137,7 @@ public:
   bool Stat(const std::string& path, FileEntry& entry) override;
   bool CopyFile(const std::string& from, const std::string& to) override;
   bool CopyTree(const std::string& from, const std::string& to) override;
+  bool LinkFile(const std::string& from, const std::string& to) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;

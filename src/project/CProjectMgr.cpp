@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CEventTrigger.h"
 #include "CFileInfo.h"
@@ -18,6 +19,7 @@
 #include "qelPOIProj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "qelStore.h"
 
 namespace {
 
@@ -42,6 +44,26 @@ bool IsFolderName(const kyWChar* name)
 constexpr size_t kMaxFolderNameBytes = 255;
 
 const kyWChar* const kProjectSubFolders[] = {u"imagegrid", u"icon", u"attachfile"};
+
+// A further name for a file of the workspace (no room taken), or a copy
+// where the file system has no such names.
+bool LinkOrCopyFile(const std::string& from, const std::string& to)
+{
+  return plat::Files().LinkFile(from, to) || plat::Files().CopyFile(from, to);
+}
+
+bool LinkOrCopyTree(const std::string& from, const std::string& to)
+{
+  std::vector<plat::FileEntry> entries;
+  if (!plat::Files().CreateDirs(to) || !plat::Files().ListDir(from, entries)) return false;
+  bool ok = true;
+  for (const plat::FileEntry& e : entries) {
+    const std::string a = from + "/" + e.name;
+    const std::string b = to + "/" + e.name;
+    ok = ((e.attributes & plat::kAttrDirectory) ? LinkOrCopyTree(a, b) : LinkOrCopyFile(a, b)) && ok;
+  }
+  return ok;
+}
 
 }  // namespace
 
@@ -388,6 +410,10 @@ int CProjectMgr::i_SaveDB()
   if (!m_poiProj || !m_proj) return PRJ_OK;
   if (m_saveFailed || !m_poiProj->Save()) {
     m_saveFailed = true;
+    // A write of this session that found the workspace's disk full (the
+    // changes it lost are why no save can succeed now) is the reason.
+    const qelStore_C* store = m_proj->GetStore();
+    if (store && store->GetDB() && store->GetDB()->LackedRoom()) m_workspaceLackedRoom = true;
     return PRJ_ERR_SAVE_DB;
   }
   return PRJ_OK;
@@ -395,6 +421,7 @@ int CProjectMgr::i_SaveDB()
 
 int CProjectMgr::SaveProject()
 {
+  m_workspaceLackedRoom = false;
   if (!m_proj || !IsModified()) return PRJ_OK;
   int code = i_SaveDB();
   if (code != PRJ_OK) return code;
@@ -431,8 +458,75 @@ bool CProjectMgr::i_CopyProjectTo(const kyWChar* folder)
   return ok;
 }
 
+void CProjectMgr::i_SavedParts(std::vector<prjSavedPart_S>& parts)
+{
+  auto add = [&parts](const kyWStr_C& name, const kyPath_C& from, bool tree) {
+    // One part under each name: the first (the newest grid) is the one in use.
+    for (const prjSavedPart_S& p : parts)
+      if (p.name == name) return;
+    parts.push_back(prjSavedPart_S{name, from, tree});
+  };
+  auto fileName = [](const kyPath_C& path) {
+    const kyWChar* b = path.GetBuffer();
+    const kyWChar* sep = kyWcsRChr(b, nullptr, kyPathSep);
+    return kyWStr_C(sep ? sep + 1 : b);
+  };
+  auto below = [](const kyWChar* folder, const kyWStr_C& name) {
+    kyWStr_C full;
+    full.Format(u"%s/%s", folder, name.GetBuffer());
+    return full;
+  };
+  for (const kyWChar* file : {u"obuser.obx", u"obuser.poi"})
+    add(kyWStr_C(file), prjJoinPath(m_activeFolder.GetBuffer(), file, 0), false);
+  kyPath_C bin = i_FindBinFile(m_activeFolder.GetBuffer());
+  if (!bin.IsEmpty()) add(fileName(bin), bin, false);
+  for (const kyWChar* sub : kProjectSubFolders) add(kyWStr_C(sub), kyPath_C(), false);
+  // A grid whose folder is gone has nothing to keep.
+  for (const ImageGridEntry_S* e = m_imageStore.GetFirstEntry(); e; e = e->next) {
+    if (e->state == ImageGridStore_C::stReleased) continue;
+    const kyWChar* folder = e->state == ImageGridStore_C::stSaved ? m_imageStore.GetSavedFolder()
+                                                                  : m_imageStore.GetWorkingFolder();
+    kyPath_C from = prjJoinPath(folder, e->name.GetBuffer(), 0);
+    const bool tree = m_imageStore.GetMode();
+    if (tree ? prjIsFolder(from.GetBuffer()) : prjIsFile(from.GetBuffer()))
+      add(below(u"imagegrid", e->name), from, tree);
+  }
+  std::vector<kyPath_C> icons;
+  ProjectIconMgr::g_IconMgr().GetLiveFiles(icons);
+  for (const kyPath_C& icon : icons) add(below(u"icon", fileName(icon)), icon, false);
+  std::vector<std::pair<kyWStr_C, kyPath_C>> attached;
+  GetLiveAttachFiles(attached);
+  for (const auto& [name, from] : attached) add(below(u"attachfile", name), from, false);
+}
+
+bool CProjectMgr::i_LinkProjectTo(const kyWChar* folder)
+{
+  // Into a folder that existed already: its parts may be missing (made below).
+  i_MakeProjectDirs(folder);
+  std::vector<prjSavedPart_S> parts;
+  i_SavedParts(parts);
+  bool ok = true;
+  for (const prjSavedPart_S& part : parts) {
+    kyPath_C to = prjJoinPath(folder, part.name.GetBuffer(), 0);
+    if (part.from.IsEmpty()) {
+      prjEnsureFolder(to.GetBuffer());
+      ok = prjIsFolder(to.GetBuffer()) && ok;
+    } else if (part.tree) {
+      ok = LinkOrCopyTree(kyWcsToUtf8(part.from.GetBuffer()), kyWcsToUtf8(to.GetBuffer())) && ok;
+    } else if (part.name == u"obuser.obx" || part.name == u"obuser.poi") {
+      // The open project's close may still write its database: the new
+      // project's must be a file of its own.
+      ok = prjCopyFile(part.from.GetBuffer(), to.GetBuffer()) && ok;
+    } else {
+      ok = LinkOrCopyFile(kyWcsToUtf8(part.from.GetBuffer()), kyWcsToUtf8(to.GetBuffer())) && ok;
+    }
+  }
+  return ok;
+}
+
 qelPOIProj_C* CProjectMgr::SaveProjectAs(const kyWChar* name, int& code)
 {
+  m_workspaceLackedRoom = false;
   if (IsReservedName(name)) {
     code = PRJ_ERR_NAME_INVALID;
     return nullptr;
@@ -454,8 +548,13 @@ qelPOIProj_C* CProjectMgr::SaveProjectAs(const kyWChar* name, int& code)
   // the latest changes and be whole, or the open project stays as it is.
   code = i_SaveDB();
   if (code != PRJ_OK) return nullptr;
+  // The open project's folder goes at its close, so the new one takes its
+  // files under further names: a project that fills most of the
+  // workspace's disk is saved under another name all the same.
   kyPath_C folder = prjJoinPath(m_workspace.GetBuffer(), name, 0);
-  if (!i_CopyProjectTo(folder.GetBuffer())) {
+  const uint32_t noRoomBefore = plat::NoRoomFailures();
+  if (!i_LinkProjectTo(folder.GetBuffer())) {
+    m_workspaceLackedRoom = plat::NoRoomFailures() != noRoomBefore;
     prjRemoveTree(folder.GetBuffer());
     code = PRJ_ERR_COPY_FILE;
     return nullptr;

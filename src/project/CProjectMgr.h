@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "ImageGridStore.h"
 #include "NameList.h"
@@ -79,6 +81,13 @@ struct prjOpenRefusal_S {
   kyWStr_C type;    // as SQLite names it: "table", "index", "trigger", "view"
   kyWStr_C object;  // its name
   int32_t row = 0;
+};
+
+// A part of the open project as a save keeps it.
+struct prjSavedPart_S {
+  kyWStr_C name;      // below the project's folder, folders joined by "/"
+  kyPath_C from;      // the file or folder it is taken from; empty for a folder made empty
+  bool tree = false;  // a folder taken with everything in it
 };
 
 class CProjectMgr : private RasterMapHost_I {
@@ -164,16 +173,20 @@ public:
   // Why the last ImportProjectArchive or OpenProject failed, when more is
   // known than its code; kind kNone after a success.
   const prjOpenRefusal_S& GetOpenRefusal() const { return m_refusal; }
-  // Packs the project into the archive; 0, 1 when the open project could not
-  // be copied whole for packing, 3 when the archive could not be written or
-  // the project's database holds objects the schema does not make (an
-  // earlier archive at the path stays as it was), 5 when the scratch copy
-  // could not be deleted afterwards.
+  // Packs the project into the archive; 0, 3 when the archive could not be
+  // written or the project's database holds objects the schema does not
+  // make (an earlier archive at the path stays as it was), 20 when the open
+  // project's database could not be saved. The open project is packed from
+  // its working folder as a save keeps it (its live grids, icons and
+  // attached files), with no copy of it made on the workspace's disk.
   int ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath);
   int ExportActiveProjectArchive(const kyWChar* archivePath);
   // Whether the last export failed for want of room on a disk (the
-  // workspace's, for the scratch copy, or the archive's).
+  // workspace's, for the database's save, or the archive's).
   bool ExportLackedRoom() const { return m_exportLackedRoom; }
+  // Whether the last save, export or save under another name of the open
+  // project failed for want of room on the workspace's disk.
+  bool WorkspaceLackedRoom() const { return m_workspaceLackedRoom; }
   // Adds a folder's content below prefix (level 1 skips an old "image"
   // folder and the lock file); false when an entry could not be added.
   static bool i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, const kyWChar* prefix, int level);
@@ -198,6 +211,8 @@ public:
   void CommitAttachFiles();
   // False when any copy failed.
   bool CopyAttachFilesTo(const kyWChar* targetFolder);
+  // Each attached file that is not deleted: its name and its file.
+  void GetLiveAttachFiles(std::vector<std::pair<kyWStr_C, kyPath_C>>& files) const;
   const NameList_C& GetAttachFiles() const { return attachFiles; }
 
   // ---- Raster map pictures (see RasterMapImages.h) -----------------------------
@@ -242,6 +257,11 @@ private:
   // False when any copy failed.
   bool i_CopyDBFiles(const kyWChar* fromFolder, const kyWChar* toFolder);
   bool i_CopyProjectTo(const kyWChar* folder);
+  // The open project as a save keeps it, part by part.
+  void i_SavedParts(std::vector<prjSavedPart_S>& parts);
+  // Gives a new folder the open project's parts as further names of its
+  // files where the disk allows (copies elsewhere); the database is copied.
+  bool i_LinkProjectTo(const kyWChar* folder);
   // {workspace}/{name} with the name spelled as on disk when such a folder
   // exists; the spelling goes to diskName when given.
   kyPath_C i_ProjectPath(const kyWChar* name, kyWStr_C* diskName = nullptr);
@@ -262,6 +282,7 @@ private:
   kyPath_C m_unmadeFolder;
   prjOpenRefusal_S m_refusal;
   bool m_exportLackedRoom = false;
+  bool m_workspaceLackedRoom = false;
   // The project the last import unpacked: a folder this process made, which
   // goes again when it does not open.
   kyWStr_C m_imported;

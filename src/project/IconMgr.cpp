@@ -241,14 +241,22 @@ int ProjectIconMgr::ReplaceIcon(const kyWChar* projectIconName, const kyWChar* p
   return 0;
 }
 
-bool ProjectIconMgr::CopyTo(const kyWChar* targetIconFolder)
+void ProjectIconMgr::GetLiveFiles(std::vector<kyPath_C>& files) const
 {
-  bool ok = true;
   for (int i = 0; i < icons.GetCount(); ++i) {
     if (icons.GetTag(i) == tagDeleted) continue;
     kyPath_C path = i_EntryPath(i);
     // An entry whose copy failed at import has no file: nothing to lose.
-    if (path.IsEmpty()) continue;
+    if (!path.IsEmpty()) files.push_back(path);
+  }
+}
+
+bool ProjectIconMgr::CopyTo(const kyWChar* targetIconFolder)
+{
+  bool ok = true;
+  std::vector<kyPath_C> files;
+  GetLiveFiles(files);
+  for (const kyPath_C& path : files) {
     kyWStr_C fileName = FileNameOf(path.GetBuffer());
     ok = prjCopyFile(path.GetBuffer(), prjJoinPath(targetIconFolder, fileName.GetBuffer(), 0).GetBuffer()) && ok;
   }

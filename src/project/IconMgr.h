@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "NameList.h"
 #include "kyPath.h"
@@ -90,6 +91,9 @@ public:
   // Copies every icon that is not deleted into the target folder; false when
   // any copy failed.
   bool CopyTo(const kyWChar* targetIconFolder);
+  // The files of the icons that are not deleted (an entry without a file
+  // left out), as a save keeps them.
+  void GetLiveFiles(std::vector<kyPath_C>& files) const;
 
   int DeleteIcon(const kyWChar* name) override;
   int GetIconList(NameList_C& list) override;

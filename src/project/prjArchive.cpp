@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CFileInfo.h"
 #include "NameList.h"
@@ -92,25 +93,6 @@ bool IsDatabaseSideFile(const kyWStr_C& name)
   for (std::u16string_view suffix : {u"-journal", u"-wal", u"-shm"})
     if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) return true;
   return false;
-}
-
-// The name of an export's scratch copy: the project's name with the suffix,
-// the name cut short (never within a character) where the whole would be
-// longer than a folder name may be (255 bytes in UTF-8). The copy is the
-// program's own: its name is never seen, the archive's entries are named
-// below it.
-kyWStr_C ScratchCopyName(const kyWChar* projectName, const kyWChar* suffix)
-{
-  constexpr size_t kMaxBytes = 255;
-  std::u16string name(projectName ? projectName : u"");
-  const size_t room = kMaxBytes - kyWcsToUtf8(suffix).size();
-  while (!name.empty() && kyWcsToUtf8(name.c_str()).size() > room) {
-    name.pop_back();
-    // A surrogate pair goes whole.
-    if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
-  }
-  name += suffix;
-  return kyWStr_C(name.c_str());
 }
 
 bool ArchiveIsFolderName(const kyWStr_C& name)
@@ -296,17 +278,18 @@ bool CProjectMgr::i_ZipAddFolder(prjZipWriter_C* zip, const kyWChar* folder, con
 int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath)
 {
   const uint32_t noRoomBefore = plat::NoRoomFailures();
+  m_workspaceLackedRoom = false;
   const int code = i_ExportProjectArchive(projectName, archivePath);
-  m_exportLackedRoom = code != PRJ_OK && plat::NoRoomFailures() != noRoomBefore;
+  m_exportLackedRoom = code != PRJ_OK && (m_workspaceLackedRoom || plat::NoRoomFailures() != noRoomBefore);
   return code;
 }
 
 int CProjectMgr::i_ExportProjectArchive(const kyWChar* projectName, const kyWChar* archivePath)
 {
   kyPath_C folder;
-  kyPath_C copy;
-  prjFolderLock_C copyLock;
-  if (!m_proj || !plat::EqualNoCase16(m_prjName.GetBuffer(), projectName ? projectName : u"")) {
+  std::vector<prjSavedPart_S> parts;
+  const bool open = m_proj && plat::EqualNoCase16(m_prjName.GetBuffer(), projectName ? projectName : u"");
+  if (!open) {
     kyWStr_C disk;
     folder = i_ProjectPath(projectName, &disk);
     i_UpgradeImageFolder(disk.GetBuffer());
@@ -315,43 +298,34 @@ int CProjectMgr::i_ExportProjectArchive(const kyWChar* projectName, const kyWCha
     // saved is not packed.
     int saved = i_SaveDB();
     if (saved != PRJ_OK) return saved;
-    kyWStr_C copyName = ScratchCopyName(projectName, u"__1");
-    for (int n = 1; IsProjectExist(copyName.GetBuffer()) ||
-                    prjSubFolderExists(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer());) {
-      kyWStr_C suffix;
-      suffix.Format(u"_%d", ++n);
-      copyName = ScratchCopyName(projectName, suffix.GetBuffer());
-    }
-    copy = prjJoinPath(m_activeProjectFolder.GetBuffer(), copyName.GetBuffer(), 0);
-    // The scratch copy is locked, so another instance's start-up leaves it.
-    bool made = plat::Files().CreatePrivateDir(kyWcsToUtf8(copy.GetBuffer())) && copyLock.Acquire(copy.GetBuffer());
-    if (!made || !i_CopyProjectTo(copy.GetBuffer())) {
-      copyLock.Release();
-      prjRemoveTree(copy.GetBuffer());
-      return PRJ_ERR_COPY_FILE;
-    }
-    folder = copy;
+    // Packed straight from the working folder, as a save keeps it: a copy
+    // would need a second project's room on the workspace's disk.
+    folder = m_activeFolder;
+    i_SavedParts(parts);
   }
 
-  int code = PRJ_OK;
   // An archive carries only what the schema makes: a database holding
   // objects of its own (a project that was never opened here, or one changed
   // from outside) is not packed, so no trigger or view travels on.
   kyPath_C db = prjJoinPath(folder.GetBuffer(), u"obuser.poi", 0);
-  if (prjIsFile(db.GetBuffer()) && !qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer())) {
-    code = PRJ_ERR_CREATE_FILE;
-  } else {
-    prjZipWriter_C zip;
-    if (!zip.Create(archivePath) || !i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1) || !zip.Close()) {
-      zip.Abort();
-      code = PRJ_ERR_CREATE_FILE;
-    }
+  if (prjIsFile(db.GetBuffer()) && !qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer())) return PRJ_ERR_CREATE_FILE;
+  prjZipWriter_C zip;
+  bool ok = zip.Create(archivePath);
+  if (ok && !open) ok = i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1);
+  for (size_t i = 0; ok && i < parts.size(); ++i) {
+    const prjSavedPart_S& part = parts[i];
+    if (part.from.IsEmpty())
+      ok = zip.AddFolder(part.name.GetBuffer());
+    else if (part.tree)
+      ok = zip.AddFolder(part.name.GetBuffer()) && i_ZipAddFolder(&zip, part.from.GetBuffer(), part.name.GetBuffer(), 2);
+    else
+      ok = zip.AddFile(part.name.GetBuffer(), part.from.GetBuffer());
   }
-  if (!copy.IsEmpty()) {
-    copyLock.Release();
-    if (!prjRemoveTree(copy.GetBuffer()) && code == PRJ_OK) code = PRJ_ERR_DELETE_FILE;
+  if (!ok || !zip.Close()) {
+    zip.Abort();
+    return PRJ_ERR_CREATE_FILE;
   }
-  return code;
+  return PRJ_OK;
 }
 
 int CProjectMgr::ExportActiveProjectArchive(const kyWChar* archivePath)

@@ -2,6 +2,8 @@
 // refer to by name, kept in the project's "attachfile" folder. Entries carry
 // a state (0 saved, 1 added, 2 deleted) that the commit applies at saving.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CProjectMgr.h"
 #include "kyUnicode.h"
@@ -115,17 +117,23 @@ void CProjectMgr::CommitAttachFiles()
   prjListFiles(attachSavedFolder.GetBuffer(), attachFiles, 1);
 }
 
-bool CProjectMgr::CopyAttachFilesTo(const kyWChar* targetFolder)
+void CProjectMgr::GetLiveAttachFiles(std::vector<std::pair<kyWStr_C, kyPath_C>>& files) const
 {
-  bool ok = true;
   for (int i = 0; i < attachFiles.GetCount(); ++i) {
     int32_t tag = attachFiles.GetTag(i);
     if (tag == tagDeleted) continue;
     kyWStr_C name = attachFiles.GetName(i);
     const kyPath_C& folder = tag == tagAdded ? attachWorkingFolder : attachSavedFolder;
-    ok = prjCopyFile(prjJoinPath(folder.GetBuffer(), name.GetBuffer(), 0).GetBuffer(),
-                     prjJoinPath(targetFolder, name.GetBuffer(), 0).GetBuffer()) &&
-         ok;
+    files.emplace_back(name, prjJoinPath(folder.GetBuffer(), name.GetBuffer(), 0));
   }
+}
+
+bool CProjectMgr::CopyAttachFilesTo(const kyWChar* targetFolder)
+{
+  bool ok = true;
+  std::vector<std::pair<kyWStr_C, kyPath_C>> files;
+  GetLiveAttachFiles(files);
+  for (const auto& [name, from] : files)
+    ok = prjCopyFile(from.GetBuffer(), prjJoinPath(targetFolder, name.GetBuffer(), 0).GetBuffer()) && ok;
   return ok;
 }

@@ -20,6 +20,7 @@
 #include "prjCmdObj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "smallDisk.h"
 #include "testArchive.h"
 #include "testEnv.h"
 #include "trackExportFormats.h"
@@ -287,6 +288,34 @@ TEST_F(PrjCmdTest, FailedExportKeepsTheDocumentsArchiveAndName)
   EXPECT_EQ(N(ui.GetShown()[0].text.GetBuffer()), "Save changes to Trip?");
   EXPECT_FALSE(doc.IsModified());
   EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+}
+
+// The workspace's disk fills while a project is open: the edits made then
+// cannot be saved, and the message gives the reason, naming the workspace
+// folder whose disk is full rather than the archive chosen.
+TEST_F(PrjCmdTest, ASaveAfterTheWorkspacesDiskFilledNamesThatDisk)
+{
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directories(disk);
+  MIRELTA_NEED_SMALL_DISK(small, disk, 8 << 20);
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  ASSERT_EQ(mgr.SetWorkspaceFolder(W(disk + "/ws").GetBuffer()), PRJ_OK);
+  g_PrjCmdObj()->NewProject(u"Trip");
+  qelProj_C* proj = mgr.GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  ASSERT_TRUE(small.LeaveFree(0));
+  for (int i = 0; i < 200; ++i)
+    proj->CreatePOI(u"Hut", mgr.GetPlaceMarkType(), kyIntPoint_S(i, i), kyGeoPoint_S(11, 47, 0), nullptr, 0);
+  doc.SetModifiedFlag(true);
+  const std::string archive = dir.file("Trip.obm");
+  ui.QueuePaths({W(archive)});
+  EXPECT_FALSE(doc.SaveFlow(u"Trip", false));
+  ASSERT_EQ(ui.GetShown().size(), 2u);
+  EXPECT_EQ(N(ui.GetShown()[1].text.GetBuffer()),
+            "The project cannot be saved.\nThe disk of the workspace folder " + disk + "/ws is full.");
+  EXPECT_FALSE(std::filesystem::exists(archive));
+  EXPECT_TRUE(doc.IsModified());
+  mgr.CloseActiveProject();
 }
 
 TEST_F(PrjCmdTest, SavingTheWorkingCopyKeepsTheQuestionAtExit)

@@ -68,7 +68,10 @@ TEST_F(TimeZones, ListAndLookupWithAFixedProvider)
   const TZI_S* tzi = nullptr;
   ASSERT_TRUE(FindTimeZoneByStdName(list, u"Eastern Standard Time", tzi));
   EXPECT_EQ(tzi, &list[1].tzi);  // the first of two with that name
-  for (const char16_t* missing : {u"", u"eastern standard time", u"Nowhere"}) {
+  // A name in another case is the same zone's.
+  ASSERT_TRUE(FindTimeZoneByStdName(list, u"eastern STANDARD time", tzi));
+  EXPECT_EQ(tzi, &list[1].tzi);
+  for (const char16_t* missing : {u"", u"Eastern Standard", u"Nowhere"}) {
     EXPECT_FALSE(FindTimeZoneByStdName(list, missing, tzi)) << U8(missing);
     EXPECT_EQ(tzi, nullptr);
   }
@@ -82,6 +85,7 @@ TEST_F(TimeZones, BiasRule)
   EXPECT_EQ(TimeZoneBiasByStdName(list, u"W. Europe Standard Time", false), -60);
   EXPECT_EQ(TimeZoneBiasByStdName(list, u"W. Europe Standard Time", true), -120);
   EXPECT_EQ(TimeZoneBiasByStdName(list, u"Eastern Standard Time", true), 240);
+  EXPECT_EQ(TimeZoneBiasByStdName(list, u"w. europe standard time", false), -60);
   EXPECT_EQ(TimeZoneBiasByStdName(list, u"Nowhere", true), 0);
 }
 

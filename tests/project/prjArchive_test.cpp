@@ -14,6 +14,7 @@
 
 #include "CFileTar.h"
 #include "IconMgr.h"
+#include "kyPtrList.h"
 #include "platDiskSpace.h"
 #include "platFileOps.h"
 #include "prjTestUtil.h"
@@ -104,6 +105,22 @@ std::vector<std::string> ZipNames(const std::string& path)
   if (!zip.Open(W(path).c_str())) return names;
   for (int i = 0; i < zip.GetCount() && zip.GoTo(i); ++i) names.push_back(A(zip.GetName()));
   return names;
+}
+
+// The content of one file entry of a ZIP archive, unpacked below scratch.
+std::string ZipBytes(const std::string& path, const std::string& entry, const std::string& scratch)
+{
+  prjZipReader_C zip;
+  if (!zip.Open(W(path).c_str())) return "(no archive)";
+  for (int i = 0; i < zip.GetCount() && zip.GoTo(i); ++i) {
+    if (A(zip.GetName()) != entry) continue;
+    fs::remove_all(scratch);
+    fs::create_directories(scratch + "/" + fs::path(entry).parent_path().string());
+    if (!zip.ExtractCurrent(W(scratch).c_str())) return "(not unpacked)";
+    const std::vector<unsigned char> bytes = testenv::ReadBytes(scratch + "/" + entry);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  return "(no entry)";
 }
 
 struct Recorder : prjProgressBar_I, prjStatusText_I, prjAskUI_I {
@@ -773,13 +790,13 @@ TEST(prjArchive, AFailedExportLeavesThePreviousArchive)
     plat::ScopedFiles scope(failing);
     EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_CREATE_FILE);
   }
-  // The project cannot be copied whole for packing.
-  failing.Clear();
-  failing.FailOn(FailingFileOps::kCopyFile, "obuser.poi");
-  {
-    plat::ScopedFiles scope(failing);
-    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_COPY_FILE);
-  }
+  // A file of the open project is gone from its working folder.
+  testenv::WriteText(w.dir.file("notes.txt"), "notes");
+  ASSERT_EQ(A(w.mgr.AddAttachFile(W(w.dir.file("notes.txt")).c_str())), "notes.txt");
+  ASSERT_TRUE(fs::remove(w.Project("Trip") + "/attachfile/notes.txt"));
+  ASSERT_TRUE(fs::remove(w.dir.file("notes.txt")));
+  EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_CREATE_FILE);
+  ASSERT_TRUE(w.mgr.DeleteAttachFile(u"notes.txt"));
   // A file of the folder cannot be read.
   fs::create_directories(w.Project("Broken"));
   testenv::WriteText(w.Project("Broken") + "/obuser.obx", "x");
@@ -802,24 +819,20 @@ TEST(prjArchive, AFailedExportLeavesThePreviousArchive)
   EXPECT_EQ(Names(w.dir.path()), sideBySide);  // no temporary file left beside it
   EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());
 
-  // The scratch copy takes a name no project has; when it cannot be
-  // deleted the archive is written all the same and the code is 5.
+  // The open project is packed from its working folder: the export makes
+  // nothing in the workspace, whatever names are taken there.
   fs::create_directories(w.Project("Trip__1"));
-  failing.Clear();
-  failing.FailOn(FailingFileOps::kRemoveTree, "ActiveProject/");
-  {
-    plat::ScopedFiles scope(failing);
-    EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_DELETE_FILE);
-  }
-  EXPECT_EQ(Names(w.ws + "/ActiveProject"), (std::set<std::string>{"Trip_2"}));
+  EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
+  EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());
 
   EXPECT_EQ(w.mgr.CloseActiveProject(), PRJ_OK);
   EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_ERR_NO_ACTIVE_PROJECT);
 }
 
 // An export that fails for want of room says so, whichever disk lacked it:
-// the archive's, or the workspace's, where the open project is copied for
-// packing. Other failures do not.
+// the archive's, or the workspace's, where the database is saved first.
+// Other failures do not. The open project is packed, and saved under
+// another name, without a second copy of its files on the workspace's disk.
 TEST(prjArchive, AnExportThatLacksRoomSaysSo)
 {
   Workspace w;
@@ -851,14 +864,34 @@ TEST(prjArchive, AnExportThatLacksRoomSaysSo)
   ASSERT_EQ(A(mgr.ImportProjectArchive(W(archive).c_str(), code, false, nullptr, nullptr, nullptr)), "Trip");
   ASSERT_NE(mgr.OpenProject(u"Trip", code), nullptr);
   ASSERT_TRUE(small.LeaveFree(512 << 10));
-  EXPECT_EQ(mgr.ExportActiveProjectArchive(W(w.dir.file("Again.obm")).c_str()), PRJ_ERR_COPY_FILE);
-  EXPECT_TRUE(mgr.ExportLackedRoom());
+  const std::string again = w.dir.file("Again.obm");
+  EXPECT_EQ(mgr.ExportActiveProjectArchive(W(again).c_str()), PRJ_OK);
+  EXPECT_FALSE(mgr.ExportLackedRoom());
+  EXPECT_EQ(ZipBytes(again, "attachfile/film.bin", w.dir.file("unzipped")), Random(1 << 20, 3));
+  ASSERT_NE(mgr.SaveProjectAs(u"Trip2", code), nullptr);
+  EXPECT_EQ(code, PRJ_OK);
+  EXPECT_EQ(testenv::ReadBytes(wsDisk + "/ws/Trip2/attachfile/film.bin"), testenv::ReadBytes(w.dir.file("film.bin")));
+  EXPECT_EQ(Names(wsDisk + "/ws"), (std::set<std::string>{"ActiveProject", "Trip2"}));
   EXPECT_TRUE(Names(wsDisk + "/ws/ActiveProject").empty());
-  EXPECT_EQ(mgr.CloseActiveProject(), PRJ_OK);
+
+  // The workspace's disk fills while the project is open: the edits made
+  // then are lost, and the save says that disk was what lacked room.
+  ASSERT_TRUE(small.LeaveFree(0));
+  qelProj_C* proj = mgr.GetActiveProj();
+  for (int i = 0; i < 200; ++i)
+    proj->CreatePOI(u"Hut", mgr.GetPlaceMarkType(), kyIntPoint_S(i, i), kyGeoPoint_S(11, 47, 0), nullptr, 0);
+  mgr.SetModified(true);
+  EXPECT_EQ(mgr.ExportActiveProjectArchive(W(w.dir.file("Full.obm")).c_str()), PRJ_ERR_SAVE_DB);
+  EXPECT_TRUE(mgr.WorkspaceLackedRoom());
+  EXPECT_TRUE(mgr.ExportLackedRoom());
+  EXPECT_FALSE(testenv::FileExists(w.dir.file("Full.obm")));
+  EXPECT_EQ(mgr.SaveProject(), PRJ_ERR_SAVE_DB);
+  EXPECT_TRUE(mgr.WorkspaceLackedRoom());
+  mgr.CloseActiveProject();
 }
 
 // A project may take the longest name a folder can have (255 bytes), and
-// such a project exports whole: its scratch copy's name is cut to fit.
+// such a project exports whole, leaving nothing in the workspace.
 TEST(prjArchive, ProjectsOfTheLongestNamesExport)
 {
   Workspace w;
@@ -873,10 +906,7 @@ TEST(prjArchive, ProjectsOfTheLongestNamesExport)
     ASSERT_NE(w.mgr.CreateNewProject(n, code, true), nullptr);
     w.mgr.GetActiveProj()->CreatePOI(u"Hut", w.mgr.GetPlaceMarkType(), kyIntPoint_S(1, 1),
                                      kyGeoPoint_S(11, 47, 0), nullptr, 0);
-    // A scratch name in use elsewhere is passed over.
-    if (name[0] == u'y') fs::create_directories(w.ws + "/ActiveProject/" + std::string(252, 'y') + "__1");
     EXPECT_EQ(w.mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
-    if (name[0] == u'y') fs::remove(w.ws + "/ActiveProject/" + std::string(252, 'y') + "__1");
     EXPECT_TRUE(Names(w.ws + "/ActiveProject").empty());
     EXPECT_EQ(std::u16string(w.mgr.GetActivePrjName().GetBuffer()), name);
 

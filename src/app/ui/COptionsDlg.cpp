@@ -284,13 +284,10 @@ void COptionsDlg::OnInitDialog()
 
   // The stored zone is found by its standard name, the key it is kept by:
   // several zones may share a display name.
-  const kyWStr_C photoZone = optGetPresetPhotoTimeZone();
   for (const TimeZoneRec_S& rec : m_zones)
     m_zone->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
   m_zone->model()->sort(0);
-  m_zone->setCurrentIndex(photoZone.IsEmpty() ? -1
-                                              : m_zone->findData(uiQStr(photoZone.GetBuffer()), Qt::UserRole,
-                                                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
+  m_zone->setCurrentIndex(i_StoredZoneIndex());
   m_photoDst->setChecked(optGetPhotoDaylightSaving());
 
   m_diff->setText(Number(optGetMaxDiffPhotoTime()));
@@ -328,6 +325,28 @@ void COptionsDlg::OnInitDialog()
   m_server->setCurrentIndex(serverIndex >= 0 ? serverIndex : 0);
 
   i_SetTexts();
+}
+
+int COptionsDlg::i_StoredZoneIndex()
+{
+  const kyWStr_C stored = optGetPresetPhotoTimeZone();
+  if (stored.IsEmpty())
+    return -1;
+  const QString name = uiQStr(stored.GetBuffer());
+  int index = m_zone->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0)
+    return index;
+  // OK without a touch keeps the stored name as it is written, whatever
+  // this computer's list holds: a name spelt in another case selects its
+  // zone, and a zone of another computer's list (or one this computer's
+  // data no longer has) is shown by its name at the list's top.
+  index = m_zone->findData(name, Qt::UserRole, Qt::MatchFixedString);
+  if (index >= 0) {
+    m_zone->setItemData(index, name);
+    return index;
+  }
+  m_zone->insertItem(0, name, name);
+  return 0;
 }
 
 void COptionsDlg::i_SetTexts()

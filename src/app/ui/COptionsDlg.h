@@ -37,6 +37,9 @@ protected:
 
 private:
   void OnInitDialog();
+  // Where the zone list shows the stored photo time zone: -1 when none is
+  // stored (nor known for the computer).
+  int i_StoredZoneIndex();
   // Texts in the interface language; refills the track unit list.
   void i_SetTexts();
   void i_OnLatLongClicked(int format);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -40,6 +41,26 @@ QString OtherCase(const QString& pattern)
 }
 
 const char kDialogIdProperty[] = "dialogId";
+
+// Whether Qt's own text of a standard button reads in the program's
+// language: Qt speaks that language (English, or a translation of Qt's is
+// loaded for it) and, in a translation, the button's text is translated.
+bool QtSpeaksButton(QDialogButtonBox::StandardButton button)
+{
+  const kyLangId lang = StringTableLanguage(GetResLanguage());
+  if (uiQtTextLanguage() != lang)
+    return false;
+  return kyPrimaryLang(lang) == kyPrimaryLang(kLangEnglishUS) || uiQtTranslatesButton(button);
+}
+
+// Qt speaks the program's language but its translation lacks the button's
+// text (Debian's Slovak Cancel): the table's word keeps the window in one
+// language. Where Qt has no translation at all, its window is English and
+// stays so.
+bool QtTranslationLacksButton(QDialogButtonBox::StandardButton button)
+{
+  return uiQtTextLanguage() == StringTableLanguage(GetResLanguage()) && !QtSpeaksButton(button);
+}
 
 // A step's value as a whole number; false when it is not one.
 bool StepNumber(const QString& text, int& value)
@@ -273,14 +294,14 @@ int QtAppUi_C::MessageBox(const kyWChar* text, const kyWChar* caption, unsigned 
     ok->setText(uiLoadString(IDS_BUTTON_OK));
   if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
     cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
-  // Where Qt has no translation of the program's language (Thai), Yes and No
-  // come from the program's tables too, not in Qt's English.
-  if (uiQtTextLanguage() != StringTableLanguage(GetResLanguage())) {
-    if (QAbstractButton* yes = box.button(QMessageBox::Yes))
-      yes->setText(uiLoadString(IDS_YES));
-    if (QAbstractButton* no = box.button(QMessageBox::No))
-      no->setText(uiLoadString(IDS_NO));
-  }
+  // Yes and No are Qt's where its translation of the program's language
+  // has them; the program's tables give them where Qt has no translation of
+  // that language (Thai) or its translation lacks the text (Slovak), never
+  // Qt's English.
+  if (QAbstractButton* yes = box.button(QMessageBox::Yes); yes && !QtSpeaksButton(QDialogButtonBox::Yes))
+    yes->setText(uiLoadString(IDS_YES));
+  if (QAbstractButton* no = box.button(QMessageBox::No); no && !QtSpeaksButton(QDialogButtonBox::No))
+    no->setText(uiLoadString(IDS_NO));
   const size_t def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
   box.setDefaultButton(buttons[def < buttons.size() ? def : 0].qt);
   const int pressed = box.exec();
@@ -333,6 +354,8 @@ bool QtAppUi_C::ChooseFiles(FileDialog_S& d, std::vector<kyWStr_C>& chosen)
   }
   if (!d.fileName.IsEmpty())
     dlg.selectFile(uiQStr(d.fileName));
+  if (QtTranslationLacksButton(QDialogButtonBox::Cancel))
+    dlg.setLabelText(QFileDialog::Reject, uiLoadString(IDS_BUTTON_CANCEL));
   if (dlg.exec() != QDialog::Accepted)
     return false;
   for (const QString& f : dlg.selectedFiles())
@@ -346,11 +369,16 @@ bool QtAppUi_C::ChooseFiles(FileDialog_S& d, std::vector<kyWStr_C>& chosen)
 bool QtAppUi_C::ChooseFolder(const kyWChar* title, const kyWChar*, const kyWChar* initial,
                              kyWStr_C& chosen)
 {
-  const QString dir = QFileDialog::getExistingDirectory(DialogParent(), uiQStr(title), uiQStr(initial));
-  if (dir.isEmpty())
+  QFileDialog dlg(DialogParent(), uiQStr(title), uiQStr(initial));
+  dlg.setObjectName(QStringLiteral("folderDialog"));
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly);
+  if (QtTranslationLacksButton(QDialogButtonBox::Cancel))
+    dlg.setLabelText(QFileDialog::Reject, uiLoadString(IDS_BUTTON_CANCEL));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
     return false;
-  chosen = uiKyStr(dir);
-  return true;
+  chosen = uiKyStr(dlg.selectedFiles().constFirst());
+  return !chosen.IsEmpty();
 }
 
 void QtAppUi_C::BeginWaitCursor()

@@ -1,10 +1,15 @@
 #include "uiStrings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QTranslator>
+
+#include <map>
 
 #include "optStore.h"
 #include "resStrings.h"
@@ -34,7 +39,32 @@ QString uiLoadTip(unsigned id)
 namespace {
 // The language Qt's own texts are in.
 kyLangId g_uiQtTextLanguage = kLangEnglishUS;
+
+// The standard buttons' texts as Qt gives them, by button.
+typedef std::map<int, QString> ButtonTexts_T;
+// Without a translation, and with the one loaded.
+ButtonTexts_T g_englishButtons;
+ButtonTexts_T g_qtButtons;
+
+ButtonTexts_T StandardButtonTexts()
+{
+  ButtonTexts_T texts;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return texts;
+  QDialogButtonBox box;
+  for (int b = QDialogButtonBox::FirstButton; b <= QDialogButtonBox::LastButton; b <<= 1)
+    if (QPushButton* button = box.addButton(static_cast<QDialogButtonBox::StandardButton>(b)))
+      texts[b] = button->text();
+  return texts;
+}
 }  // namespace
+
+bool uiQtTranslatesButton(int standardButton)
+{
+  const auto english = g_englishButtons.find(standardButton);
+  const auto loaded = g_qtButtons.find(standardButton);
+  return english != g_englishButtons.end() && loaded != g_qtButtons.end() && loaded->second != english->second;
+}
 
 kyLangId uiQtTextLanguage()
 {
@@ -54,6 +84,7 @@ bool uiInstallQtTranslation(kyLangId lang)
   // buttons and file dialog must not be Danish.
   lang = StringTableLanguage(lang);
   g_uiQtTextLanguage = kLangEnglishUS;
+  g_qtButtons.clear();
   if (installed) {
     QCoreApplication::removeTranslator(installed);
     delete installed;
@@ -74,8 +105,14 @@ bool uiInstallQtTranslation(kyLangId lang)
     delete translator;
     return false;
   }
+  // A translation may lack some of the buttons' texts (Debian's Slovak has
+  // the file dialog's words but not Yes, No or Cancel): each text is told
+  // by whether the translation changes Qt's English one.
+  if (g_englishButtons.empty())
+    g_englishButtons = StandardButtonTexts();
   QCoreApplication::installTranslator(translator);
   installed = translator;
   g_uiQtTextLanguage = lang;
+  g_qtButtons = StandardButtonTexts();
   return true;
 }

@@ -32,3 +32,7 @@ bool uiInstallQtTranslation(kyLangId lang = 0);
 // The language of Qt's own texts: the one whose translation was loaded last,
 // US English when none was.
 kyLangId uiQtTextLanguage();
+// Whether the translation loaded last gives the text of a standard button
+// (a QDialogButtonBox::StandardButton) rather than Qt's English; false when
+// none is loaded. Where it lacks a text, the program's tables give the word.
+bool uiQtTranslatesButton(int standardButton);

@@ -184,6 +184,9 @@ void CMediaPropGridWnd::ShowMedia(CMedia* media)
     if (path == g_lastPropPath)
       return;
     g_lastPropPath = path;
+  } else {
+    // The empty grid shows no item: the next one is shown, the last one too.
+    g_lastPropPath = kyWStr_C();
   }
   {
     CWaitCursor wait;
@@ -213,7 +216,10 @@ CMediaListDlg::CMediaListDlg(QWidget* parent) : QWidget(parent)
   m_player = new CMediaPlayerHtmlCtrl(this, this);
   m_props = new CMediaPropGridWnd(this);
   m_fullScreen = uiMakeCtl<QPushButton>(this, IDC_MEDIA_FULL_SCREEN);
-  m_fullScreen->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+  // Its sign is drawn in the button's text colour, which a skin sets when it
+  // polishes the button: the style's own sign is dark on any face.
+  m_fullScreen->setIcon(mediaFullScreenIcon(m_fullScreen));
+  m_fullScreen->installEventFilter(this);
   m_remove = uiMakeCtl<QPushButton>(this, IDC_MEDIA_REMOVE);
   m_remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
 
@@ -245,6 +251,13 @@ CMediaListDlg::~CMediaListDlg()
 {
   // The player is a child and outlives this part of the dialog.
   m_player->Detach();
+}
+
+bool CMediaListDlg::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_fullScreen && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+    m_fullScreen->setIcon(mediaFullScreenIcon(m_fullScreen));
+  return QWidget::eventFilter(watched, event);
 }
 
 void CMediaListDlg::SetTabContainer(QTabWidget* tabs)
@@ -313,7 +326,7 @@ void CMediaListDlg::ShowMedia(CMedia* media, bool force)
     m_props->ShowMedia(media);
   } else {
     m_player->ShowInitPage();
-    m_props->Reset(true);
+    m_props->ShowMedia(nullptr);
   }
   i_UpdateButtons();
   m_deferred.Shown();
@@ -328,7 +341,7 @@ void CMediaListDlg::Clear()
 {
   m_grid->ClearGrid();
   m_player->ShowInitPage();
-  m_props->Reset(true);
+  m_props->ShowMedia(nullptr);
 }
 
 void CMediaListDlg::OnSetFocus()

@@ -87,6 +87,7 @@ public:
 
 protected:
   void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void i_OnEvent(int32_t eventId, void* data);

@@ -1,18 +1,20 @@
 #include "CMediaPlayer.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include <QAudioBuffer>
+#include <QAudioDecoder>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -22,18 +24,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "CMedia.h"
 #include "CMediaListDlg.h"
 #include "CProjectMgr.h"
 #include "appUi.h"
+#include "debugLog.h"
 #include "kyUnicode.h"
 #include "photoProject.h"
 #include "photoUiResource.h"
 #include "platDirs.h"
 #include "platSaveFile.h"
+#include "platSoundOut.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiUtil.h"
 
@@ -135,7 +142,7 @@ kyWStr_C ScriptPath(const kyWChar* path)
 
 // A play, pause or stop sign in the button's text colour: the style's own
 // signs are black, which the dark skin does not show.
-enum MediaSign { kSignPlay, kSignPause, kSignStop };
+enum MediaSign { kSignPlay, kSignPause, kSignStop, kSignFullScreen };
 
 QPixmap MediaSignPixmap(MediaSign sign, const QColor& color, qreal ratio)
 {
@@ -162,6 +169,18 @@ QPixmap MediaSignPixmap(MediaSign sign, const QColor& color, qreal ratio)
       p.drawRect(QRectF(9, 2.5, 3.5, 11));
       break;
     case kSignStop: p.drawRect(QRectF(3, 3, 10, 10)); break;
+    case kSignFullScreen: {
+      // Four corners pointing outwards.
+      p.setPen(QPen(color, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      p.setBrush(Qt::NoBrush);
+      const QPointF corners[4][3] = {{{2, 6}, {2, 2}, {6, 2}},
+                                     {{10, 2}, {14, 2}, {14, 6}},
+                                     {{14, 10}, {14, 14}, {10, 14}},
+                                     {{6, 14}, {2, 14}, {2, 10}}};
+      for (const auto& c : corners)
+        p.drawPolyline(c, 3);
+      break;
+    }
   }
   return pm;
 }
@@ -182,6 +201,31 @@ QIcon MediaSignIcon(MediaSign sign, const QWidget* button)
   return icon;
 }
 
+// The position bar: a click beside the handle moves the medium to where it
+// was clicked and a drag goes on from there; the slider itself would step a
+// page of its millisecond range.
+class PositionSlider : public QSlider {
+public:
+  using QSlider::QSlider;
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+      QStyleOptionSlider opt;
+      initStyleOption(&opt);
+      const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+      const QPoint at = event->position().toPoint();
+      if (!handle.contains(at)) {
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), at.x() - groove.x() - handle.width() / 2,
+                                                 groove.width() - handle.width(), opt.upsideDown));
+      }
+    }
+    QSlider::mousePressEvent(event);
+  }
+};
+
 kyWStr_C MediaPath(CMedia* media)
 {
   if (qelMedia_C* rec = media->GetFileRecord())
@@ -200,6 +244,11 @@ std::string PageFolder(int kind)
 }
 
 }  // namespace
+
+QIcon mediaFullScreenIcon(const QWidget* button)
+{
+  return MediaSignIcon(kSignFullScreen, button);
+}
 
 kyWStr_C mediaInitPageText()
 {
@@ -277,7 +326,7 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   // The controls the page's player shows under its picture: the position
   // on a line of its own, the buttons and the time under it, so that they
   // fit the narrow pane.
-  m_seek = new QSlider(Qt::Horizontal, this);
+  m_seek = new PositionSlider(Qt::Horizontal, this);
   uiSetCtlId(m_seek, IDC_MEDIA_SEEK);
   layout->addWidget(m_seek);
   auto* row = new QHBoxLayout();
@@ -304,6 +353,7 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
     if (!m_settingSlider)
       Seek(value);
   });
+  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(); });
   m_silentTick = new QTimer(this);
   m_silentTick->setInterval(100);
   connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
@@ -345,17 +395,15 @@ void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 {
   Detach();
-  // The player's threads render into the video widget's sink and the audio
-  // output's device until the player lets them go: it goes before its
-  // outputs, which the widget would otherwise delete in the wrong order.
+  // The player's threads render into the video widget's sink until the
+  // player lets them go: it goes before its output, which the widget would
+  // otherwise delete in the wrong order.
   if (m_player) {
     m_player->setVideoOutput(nullptr);
-    m_player->setAudioOutput(nullptr);
     delete m_player;
     m_player = nullptr;
   }
-  delete m_audio;
-  m_audio = nullptr;
+  i_DropSound();
 }
 
 void CMediaPlayerHtmlCtrl::Detach()
@@ -364,6 +412,9 @@ void CMediaPlayerHtmlCtrl::Detach()
   m_pOwner = nullptr;
   m_reporting = false;
   i_SilentHalt();
+  if (m_sound)
+    m_sound->Stop();
+  m_soundPlaying = false;
   if (m_player) {
     m_player->disconnect(this);
     m_player->stop();
@@ -376,9 +427,6 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
     return;
   m_player = new QMediaPlayer(this);
   m_player->setVideoOutput(m_video);
-  m_devices = new QMediaDevices(this);
-  connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { i_UpdateAudioOutput(); });
-  i_UpdateAudioOutput();
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
             i_OnPlaybackState(static_cast<int>(state));
@@ -388,10 +436,20 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   // playing state comes once the medium is loaded and runs.
   connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
     i_FirstPlay();
+    // A movie is not started: its size and duration are told once loaded.
+    if (m_movieInfo && status == QMediaPlayer::LoadedMedia) {
+      m_movieInfo = false;
+      QTimer::singleShot(0, this, [this, source = m_player->source()] {
+        if (m_kind == PageQuickTime && m_player->source() == source)
+          i_ReportMediaInfo(false);
+      });
+    }
     if (status == QMediaPlayer::EndOfMedia)
       i_OnEnd();
     i_UpdateControls();
   });
+  connect(m_player, &QMediaPlayer::errorOccurred, this,
+          [this](QMediaPlayer::Error error, const QString& detail) { i_OnError(static_cast<int>(error), detail); });
   connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
@@ -402,29 +460,89 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   });
 }
 
-void CMediaPlayerHtmlCtrl::i_UpdateAudioOutput()
+void CMediaPlayerHtmlCtrl::i_LoadSound(const QUrl& url)
 {
-  // The FFmpeg backend writes each decoded sound to its output's device
-  // without checking that the device opened: with no sound device it writes
-  // through a null one. So the player gets no audio output while the machine
-  // has no device (it then leaves the sound out: a video plays on its
-  // pictures, a sound alone loads, reports and stays at its start), and a
-  // device that went away is replaced by the one now the default.
-  const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-  if (outputs.isEmpty()) {
-    if (m_audio) {
-      m_player->setAudioOutput(nullptr);
-      delete m_audio;
-      m_audio = nullptr;
-    }
+  i_DropSound();
+  m_soundUrl = url;
+}
+
+void CMediaPlayerHtmlCtrl::i_DecodeSound()
+{
+  // Decoded when the medium first plays, as fast as the decoder goes, and
+  // kept whole so that the writer can start anywhere; a medium without sound
+  // ends the decoding with an error and stays silent.
+  m_decoder = new QAudioDecoder(this);
+  connect(m_decoder, &QAudioDecoder::bufferReady, this, [this] { i_OnSoundDecoded(); });
+  connect(m_decoder, &QAudioDecoder::finished, this, [this] {
+    if (m_sound)
+      m_sound->Finish();
+  });
+  m_decoder->setSource(m_soundUrl);
+  m_decoder->start();
+}
+
+void CMediaPlayerHtmlCtrl::i_DropSound()
+{
+  if (m_decoder) {
+    m_decoder->disconnect(this);
+    m_decoder->stop();
+    delete m_decoder;
+    m_decoder = nullptr;
+  }
+  // The writer's thread ends by itself; nothing waits for it.
+  m_sound.reset();
+  m_soundUrl = QUrl();
+  m_soundPlaying = false;
+}
+
+void CMediaPlayerHtmlCtrl::i_OnSoundDecoded()
+{
+  const QAudioBuffer buffer = m_decoder->read();
+  const QAudioFormat format = buffer.format();
+  if (!buffer.isValid() || format.channelCount() <= 0 || format.sampleRate() <= 0)
+    return;
+  if (!m_sound)
+    m_sound = std::make_unique<plat::SoundOut>(format.sampleRate(), format.channelCount());
+  const int samples = static_cast<int>(buffer.sampleCount());
+  std::vector<int16_t> pcm(static_cast<size_t>(samples));
+  if (format.sampleFormat() == QAudioFormat::Int16) {
+    std::memcpy(pcm.data(), buffer.constData<int16_t>(), pcm.size() * sizeof(int16_t));
+  } else {
+    const char* data = buffer.constData<char>();
+    const int bytes = format.bytesPerSample();
+    for (int i = 0; i < samples; ++i)
+      pcm[static_cast<size_t>(i)] = static_cast<int16_t>(
+          std::clamp(format.normalizedSampleValue(data + static_cast<ptrdiff_t>(i) * bytes), -1.0f, 1.0f) * 32767.0f);
+  }
+  m_sound->Append(pcm.data(), pcm.size() * sizeof(int16_t));
+  i_FollowSound();
+}
+
+void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
+{
+  // The first playing only loads the medium and pauses on its start.
+  const bool play = IsPlaying() && !m_firstTimePlay;
+  if (play && !m_decoder && !m_soundUrl.isEmpty())
+    i_DecodeSound();
+  if (!m_sound) {
+    m_soundPlaying = false;
     return;
   }
-  if (!m_audio) {
-    m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
-    m_player->setAudioOutput(m_audio);
-  } else if (!outputs.contains(m_audio->device())) {
-    m_audio->setDevice(QMediaDevices::defaultAudioOutput());
-  }
+  if (play && (!m_soundPlaying || restartAt >= 0))
+    m_sound->Play(restartAt >= 0 ? restartAt : Position());
+  else if (!play && m_soundPlaying)
+    m_sound->Stop();
+  m_soundPlaying = play;
+}
+
+int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
+{
+  return m_sound ? m_sound->BytesWritten() : 0;
+}
+
+bool CMediaPlayerHtmlCtrl::SoundLost() const
+{
+  return m_sound && m_sound->Lost();
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
@@ -459,7 +577,11 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
 void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
   i_ShowPage(PageInit, mediaInitPageText());
+  // The empty page holds no item: whatever comes next is loaded, the last
+  // one too (an item removed and added again).
+  g_lastPlayed = kyWStr_C();
   i_SilentHalt();
+  i_DropSound();
   m_silentPos = 0;
   if (m_player) {
     m_reporting = false;
@@ -480,28 +602,35 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   i_EnsurePlayer();
   m_reporting = false;
   m_infoPending = false;
+  m_failed = false;
   i_SilentHalt();
   m_silentPos = 0;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
+  i_LoadSound(url);
   if (media->IsMovie()) {
-    // The movie page neither starts by itself nor reports.
+    // The movie page does not start by itself; its size and duration are
+    // shown once the movie is loaded.
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
+    m_movieInfo = true;
     m_player->setSource(url);
     i_UpdateControls();
     return;
   }
   i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
+  m_movieInfo = false;
   m_firstTimePlay = true;
   m_reporting = true;
   m_player->setSource(url);
-  m_player->play();
+  // A medium found undecodable while it loads is not started.
+  if (!m_failed)
+    m_player->play();
   i_UpdateControls();
 }
 
 bool CMediaPlayerHtmlCtrl::i_Silent() const
 {
-  if (!m_player || m_audio || m_player->hasVideo() || m_player->duration() <= 0)
+  if (!m_player || m_player->hasVideo() || m_player->duration() <= 0)
     return false;
   const auto status = m_player->mediaStatus();
   return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
@@ -523,7 +652,13 @@ int64_t CMediaPlayerHtmlCtrl::Position() const
     return std::min<int64_t>(m_silentPos + m_silentRun.elapsed(), m_player->duration());
   if (i_Silent())
     return m_silentPos;
-  return m_player ? m_player->position() : 0;
+  if (!m_player)
+    return 0;
+  // At its end a medium stands at its whole duration, where the decoder
+  // last reports the start of its last picture.
+  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia && m_player->duration() > 0)
+    return m_player->duration();
+  return m_player->position();
 }
 
 bool CMediaPlayerHtmlCtrl::IsPlaying() const
@@ -535,7 +670,7 @@ bool CMediaPlayerHtmlCtrl::IsPlaying() const
 
 void CMediaPlayerHtmlCtrl::Play()
 {
-  if (!m_player || m_player->source().isEmpty() || IsPlaying())
+  if (!m_player || m_player->source().isEmpty() || m_failed || IsPlaying())
     return;
   if (i_Silent()) {
     if (m_silentPos >= m_player->duration())
@@ -596,6 +731,15 @@ void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
     m_silentPos = ms;
   }
   m_player->setPosition(ms);
+  if (m_seek && m_seek->isSliderDown()) {
+    // A drag is silent; the sound starts again where it is let go, rather
+    // than once for every step of the handle.
+    if (m_sound && m_soundPlaying)
+      m_sound->Stop();
+    m_soundPlaying = false;
+  } else {
+    i_FollowSound(ms);
+  }
   i_UpdateControls();
 }
 
@@ -622,7 +766,7 @@ void CMediaPlayerHtmlCtrl::i_OnEnd()
 
 void CMediaPlayerHtmlCtrl::i_UpdateControls()
 {
-  const bool loaded = m_player && !m_player->source().isEmpty() &&
+  const bool loaded = m_player && !m_player->source().isEmpty() && !m_failed &&
                       m_player->mediaStatus() != QMediaPlayer::InvalidMedia &&
                       m_player->mediaStatus() != QMediaPlayer::NoMedia &&
                       m_player->mediaStatus() != QMediaPlayer::LoadingMedia;
@@ -636,6 +780,9 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   m_seek->setEnabled(loaded && duration > 0 && m_player->isSeekable());
   m_settingSlider = true;
   m_seek->setRange(0, static_cast<int>(std::min<int64_t>(duration, INT32_MAX)));
+  // The keys step a second, and a tenth of the medium a page.
+  m_seek->setSingleStep(1000);
+  m_seek->setPageStep(static_cast<int>(std::clamp<int64_t>(duration / 10, 1000, INT32_MAX)));
   if (!m_seek->isSliderDown())
     m_seek->setValue(static_cast<int>(position));
   m_settingSlider = false;
@@ -646,6 +793,7 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   } else {
     m_time->clear();
   }
+  i_FollowSound();
 }
 
 void CMediaPlayerHtmlCtrl::i_OnPlaybackState(int state)
@@ -682,13 +830,16 @@ void CMediaPlayerHtmlCtrl::i_FirstPlay()
   // never inside the call that started the playing.
   m_firstTimePlay = false;
   m_player->pause();
+  // Paused before its first picture was drawn, a video would stay black:
+  // moved to its start while paused, it shows that picture.
+  m_player->setPosition(0);
   QTimer::singleShot(0, this, [this] {
     if (m_reporting)
       i_ReportMediaInfo();
   });
 }
 
-void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
+void CMediaPlayerHtmlCtrl::i_ReportMediaInfo(bool waitForPicture)
 {
   QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
   const QList<QMediaMetaData> tracks = m_player->videoTracks();
@@ -697,7 +848,7 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
     size = tracks[track].value(QMediaMetaData::Resolution).toSize();
   if (size.isEmpty() && m_video->videoSink())
     size = m_video->videoSink()->videoSize();
-  m_infoPending = m_player->hasVideo() && size.isEmpty();
+  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty();
   if (m_infoPending)
     return;
   kyWStr_C mediaSize;
@@ -708,6 +859,37 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
   text.Format(u"cmd#updateMediaInfo#%s#%s", mediaSize.GetBuffer(), duration.GetBuffer());
   OnStatusCmd(text.GetBuffer());
   ++m_infoReports;
+}
+
+void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
+{
+  if (error == QMediaPlayer::NoError || m_failed || !m_player)
+    return;
+  // A medium that does not decode would stay "playing" at its start without
+  // a word: it stops, and the user is told why, once.
+  m_failed = true;
+  const kyWStr_C path(kyUtf8ToWcs(m_player->source().toLocalFile().toUtf8().constData()).c_str());
+  kyWStr_C log;
+  log.Format(u"Media player: %s: %s\n", path.GetBuffer(), kyUtf8ToWcs(detail.toUtf8().constData()).c_str());
+  WriteDebugLog(log.GetBuffer());
+  m_reporting = false;
+  m_firstTimePlay = false;
+  m_infoPending = false;
+  i_SilentHalt();
+  m_player->stop();
+  i_UpdateControls();
+  // The decoder says a file it cannot open is not there: a file that can be
+  // read is damaged or of a kind it does not know.
+  const QFileInfo file(m_player->source().toLocalFile());
+  const unsigned reason = file.isFile() && file.isReadable() ? IDS_MEDIA_UNDECODABLE : IDS_MEDIA_UNREADABLE;
+  // Told from the event loop, never inside the player's own signal.
+  QTimer::singleShot(0, this, [path, reason] {
+    kyWStr_C format, why, text;
+    LoadResString(IDS_MEDIA_CANNOT_PLAY, format);
+    LoadResString(reason, why);
+    text.Format(format.GetBuffer(), path.GetBuffer(), why.GetBuffer());
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+  });
 }
 
 bool CMediaPlayerHtmlCtrl::CanFullScreen() const

@@ -6,31 +6,41 @@
 // Multimedia, which stands in for the page script: it loads the item, pauses
 // on the first playing and reports the video size and duration through the
 // same status texts, then the play, pause and stop events. Movies wait
-// unstarted and report nothing, as their page does. Under the picture stand
-// the player's own controls (play, pause, stop, a position slider and the
-// time), as the page's player shows them. With no sound device a sound
-// plays silently on a clock of its own, since the decoder runs a sound only
-// as fast as a device takes it.
+// unstarted, as their page does, and report only their size and duration
+// once loaded. A medium the player cannot decode stops, and a message box
+// says why. Under the picture stand the player's own controls (play, pause,
+// stop, a position slider and the time), as the page's player shows them.
+// The player's sound goes to the sound server through the program's own
+// writer (plat::SoundOut), never through Qt's sound device: a sound runs on
+// a clock of its own and a video on its pictures, and the writer follows
+// them with the sound decoded here. A server that goes away or was never
+// there then only leaves them silent; Qt's own output to a server that went
+// away stopped the playing for good and hung whoever stopped the player.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 #include "kyWStr.h"
 
 class CMedia;
 class CMediaListDlg;
-class QAudioOutput;
+class QAudioDecoder;
+class QIcon;
 class QLabel;
-class QMediaDevices;
 class QMediaPlayer;
 class QSlider;
 class QTimer;
 class QToolButton;
 class QVideoWidget;
+namespace plat {
+class SoundOut;
+}
 
 // The page texts, line by line as the pages are written.
 kyWStr_C mediaInitPageText();
@@ -40,6 +50,8 @@ kyWStr_C mediaPlayerPageText(const kyWChar* path);
 kyWStr_C mediaQuickTimePageText(const kyWChar* path);
 // "mm:ss" of a duration in milliseconds ("h:mm:ss" from one hour on).
 kyWStr_C mediaDurationText(int64_t ms);
+// The full-screen sign in the button's text colour, fainter when disabled.
+QIcon mediaFullScreenIcon(const QWidget* button);
 
 class CMediaPlayerHtmlCtrl : public QWidget {
 public:
@@ -81,6 +93,10 @@ public:
   QToolButton* StopButton() const { return m_stopBtn; }
   QSlider* SeekSlider() const { return m_seek; }
   QLabel* TimeLabel() const { return m_time; }
+  // Of the sound's last play: bytes the sound server took, and whether the
+  // server was not there or went away.
+  int64_t SoundBytesWritten() const;
+  bool SoundLost() const;
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
@@ -93,10 +109,21 @@ private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
-  void i_UpdateAudioOutput();
+  // The medium's sound, decoded for the writer; dropped with the medium.
+  void i_LoadSound(const QUrl& url);
+  void i_DecodeSound();
+  void i_DropSound();
+  void i_OnSoundDecoded();
+  // The writer plays while the medium plays, from where it stands, or
+  // from restartAt (ms) after a move.
+  void i_FollowSound(int64_t restartAt = -1);
   void i_OnPlaybackState(int state);
   void i_FirstPlay();
-  void i_ReportMediaInfo();
+  // waitForPicture: a video whose size is not known yet reports with its
+  // first picture.
+  void i_ReportMediaInfo(bool waitForPicture = true);
+  // The player failed on the medium: it stops and says why.
+  void i_OnError(int error, const QString& detail);
   // A sound with nowhere to play: its position runs on the silent clock.
   bool i_Silent() const;
   void i_SilentHalt();
@@ -108,8 +135,10 @@ private:
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
   QMediaPlayer* m_player = nullptr;
-  QAudioOutput* m_audio = nullptr;
-  QMediaDevices* m_devices = nullptr;
+  QUrl m_soundUrl;
+  QAudioDecoder* m_decoder = nullptr;
+  std::unique_ptr<plat::SoundOut> m_sound;
+  bool m_soundPlaying = false;
   QVideoWidget* m_video = nullptr;
   QToolButton* m_playBtn = nullptr;
   QToolButton* m_pauseBtn = nullptr;
@@ -126,5 +155,7 @@ private:
   bool m_firstTimePlay = false;
   bool m_reporting = false;
   bool m_infoPending = false;
+  bool m_movieInfo = false;
+  bool m_failed = false;
   int m_infoReports = 0;
 };

@@ -203,6 +203,70 @@ TEST_F(OptionsDlg, OkWithoutATouchKeepsEveryStoredZoneAndNoTwoZonesReadTheSame)
   }
 }
 
+// The photo time zone as the options store holds it, not as the getter
+// reads it (an empty text reads as the computer's zone).
+std::u16string StoredPhotoZone()
+{
+  plat::RegValue v;
+  if (!plat::Registry(plat::RegRoot::CurrentUser)
+           ->GetValue(u"Software\\Vantoria Applications\\Mirelta\\OptionsSetting", u"PresetPhotoTimeZone", v))
+    return u"<missing>";
+  std::u16string text;
+  for (size_t i = 0; i + 1 < v.data.size(); i += 2)
+    text.push_back(static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8));
+  while (!text.empty() && text.back() == u'\0')
+    text.pop_back();
+  return text;
+}
+
+// With this computer's zones: a stored zone that its list lacks (one of
+// another computer's table, or one Qt's data no longer maps) or spells in
+// another case is shown, and OK without a touch leaves the store as it was.
+TEST_F(OptionsDlg, OkWithoutATouchKeepsAStoredZoneTheListLacksOrSpellsOtherwise)
+{
+  SetTimeZoneProvider(nullptr);
+  TimeZoneList_T zones;
+  ASSERT_TRUE(LoadTimeZoneList(zones));
+  auto displayOf = [&zones](const char16_t* key) {
+    for (const TimeZoneRec_S& z : zones)
+      if (std::u16string(z.stdName) == key)
+        return QString::fromStdU16String(z.displayName);
+    return QString();
+  };
+  const QString greenwich = displayOf(u"Greenwich Standard Time");
+  ASSERT_FALSE(greenwich.isEmpty());
+  // Qt maps Kamchatka to "Russia Time Zone 11" and has no Mid-Atlantic.
+  ASSERT_TRUE(displayOf(u"Mid-Atlantic Standard Time").isEmpty());
+  ASSERT_TRUE(displayOf(u"Kamchatka Standard Time").isEmpty());
+  struct Case {
+    const char16_t* stored;
+    QString shown;  // empty: the stored name, as an entry of its own
+  } cases[] = {
+      {u"Mid-Atlantic Standard Time", QString()},
+      {u"Kamchatka Standard Time", QString()},
+      {u"greenwich standard time", greenwich},
+      {u"Greenwich Standard Time", greenwich},
+  };
+  for (const Case& c : cases) {
+    const QString stored = QString::fromStdU16String(c.stored);
+    SCOPED_TRACE(stored.toStdString());
+    optSetPresetPhotoTimeZone(c.stored);
+    COptionsDlg dlg;
+    QComboBox* list = Ctl<QComboBox>(&dlg, 1145);
+    EXPECT_EQ(list->currentText().toStdString(), (c.shown.isEmpty() ? stored : c.shown).toStdString());
+    EXPECT_EQ(static_cast<size_t>(list->count()), zones.size() + (c.shown.isEmpty() ? 1 : 0));
+    Ctl<QPushButton>(&dlg, 1)->click();
+    EXPECT_EQ(StoredPhotoZone(), std::u16string(c.stored));
+  }
+  // Another pick stores that zone's own name.
+  optSetPresetPhotoTimeZone(u"Mid-Atlantic Standard Time");
+  COptionsDlg dlg;
+  QComboBox* list = Ctl<QComboBox>(&dlg, 1145);
+  list->setCurrentIndex(list->findText(greenwich));
+  Ctl<QPushButton>(&dlg, 1)->click();
+  EXPECT_EQ(StoredPhotoZone(), u"Greenwich Standard Time");
+}
+
 TEST_F(OptionsDlg, LatLongButtonsKeepExactlyOneChecked)
 {
   COptionsDlg dlg;

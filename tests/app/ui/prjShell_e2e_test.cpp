@@ -568,3 +568,109 @@ TEST_F(ProjectShell, ANewProjectOfTheLongestNameIsExported)
     EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
   }
 }
+
+namespace {
+
+// The bytes of an attached file in the archive, as the archive opens in the
+// project manager of this process (empty when it does not open).
+std::string AttachedBytes(const std::string& archive, const std::string& file, const std::string& workspace)
+{
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  std::filesystem::remove_all(workspace);
+  mgr.SetWorkspaceFolder(kyWStr_C(U16(workspace).c_str()).GetBuffer());
+  int code = 0;
+  const kyWStr_C name =
+      mgr.ImportProjectArchive(kyWStr_C(U16(archive).c_str()).GetBuffer(), code, false, nullptr, nullptr, nullptr);
+  if (code != 0 || !mgr.OpenProject(name.GetBuffer(), code))
+    return std::string();
+  const kyPath_C path = mgr.GetAttachFilePath(kyWStr_C(U16(file).c_str()).GetBuffer());
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(U8(path.GetBuffer()));
+  mgr.CloseActiveProject();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// A project that opens on a workspace disk too small for a second copy of
+// it (a film that takes most of the room, or thousands of small files that
+// take most of the inodes) is saved over its archive and saved as another,
+// and each archive opens with its files whole.
+TEST_F(ProjectShell, AProjectThatFillsMostOfTheWorkspacesDiskIsSavedAndSavedAs)
+{
+  const std::string base = dir_.file("Base.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(base, "Base", 1));
+  const std::string film = RepetitiveBytes(24 << 20, 2);
+  std::vector<std::pair<std::string, std::string>> notes;
+  for (int i = 0; i < 3000; ++i)
+    notes.push_back({"n" + std::to_string(i) + ".txt", "note " + std::to_string(i)});
+  const std::string play = dir_.file("play.cmd");
+  std::filesystem::create_directories(documents_);
+
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    uint64_t bytes, inodes;
+    bool saveAs;  // where the disk has a name for each file to spare
+  } cases[] = {
+      {"Film", {{"film.bin", film}}, 40 << 20, 0, true},
+      {"Notes", notes, 64 << 20, 3120, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string archive = dir_.file(std::string(c.name) + ".obm");
+    const std::string other = dir_.file(std::string(c.name) + "Copy.obm");
+    ASSERT_NO_FATAL_FAILURE(AddAttachments(base, archive, c.files, dir_.file("scratch")));
+    std::string script = "exportProject( { \"exportFileName\" : \"" + archive + "\" , \"projectName\" : \"" +
+                         c.name + "\" } );\r\r\n";
+    if (c.saveAs)
+      script += "exportProject( { \"exportFileName\" : \"" + other + "\" , \"projectName\" : \"" + c.name +
+                "\" } );\r\r\n";
+    testenv::WriteBytes(play, Utf16(script + "exitProg();\r\r\n"));
+    {
+      MIRELTA_NEED_SMALL_DISK(small, documents_, c.bytes, c.inodes);
+      std::remove((answers_ + ".shown").c_str());
+      testenv::WriteText(answers_, "ok\nok\n");
+      EXPECT_EQ(Run({archive, "-play:" + play}), 0);
+      EXPECT_EQ(Shown(), "");
+      EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+    }
+    std::vector<std::string> saved = {archive};
+    if (c.saveAs)
+      saved.push_back(other);
+    for (const std::string& a : saved) {
+      SCOPED_TRACE(a);
+      for (const auto* f : {&c.files.front(), &c.files.back()}) {
+        const std::string held = AttachedBytes(a, f->first, dir_.file("ws"));
+        EXPECT_TRUE(held == f->second) << f->first << ": " << held.size() << " bytes of " << f->second.size();
+      }
+    }
+  }
+}
+
+// Saving under another name gives the new project the open one's files on
+// the workspace's disk; where that disk has no room for it, the message
+// names the workspace folder, not the archive the user chose.
+TEST_F(ProjectShell, ASaveAsThatFindsTheWorkspacesDiskFullNamesThatDisk)
+{
+  const std::string base = dir_.file("Base.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(base, "Base", 1));
+  std::vector<std::pair<std::string, std::string>> notes;
+  for (int i = 0; i < 200; ++i)
+    notes.push_back({"n" + std::to_string(i) + ".txt", "note"});
+  const std::string archive = dir_.file("Trip.obm");
+  ASSERT_NO_FATAL_FAILURE(AddAttachments(base, archive, notes, dir_.file("scratch")));
+  const std::string other = dir_.file("Other.obm");
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("exportProject( { \"exportFileName\" : \"" + other +
+                                  "\" , \"projectName\" : \"Trip\" } );\r\r\nexitProg();\r\r\n"));
+  std::filesystem::create_directories(documents_);
+  // Room for the project and its working files, not for 200 more files.
+  MIRELTA_NEED_SMALL_DISK(small, documents_, 16 << 20, 300);
+  testenv::WriteText(answers_, "ok\nok\n");
+  EXPECT_EQ(Run({archive, "-play:" + play}), 0);
+  EXPECT_EQ(Shown(), "message\t10\tFailed to copy file - Other!\\nThe disk of the workspace folder " + workspace_ +
+                         " is full.\n");
+  EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+}

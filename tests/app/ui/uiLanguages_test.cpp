@@ -2,8 +2,9 @@
 // Options list relabels the main frame at once, a language in use that the
 // list does not offer stays, and Qt's own texts follow the program's
 // language, English where the program has no table, with the program's own
-// box buttons where Qt has no translation; the time-zone and language lists
-// show whole names, and Options fits a 1024x768 screen in every language.
+// button words where Qt has no translation or its translation lacks the
+// button's text; the time-zone and language lists show whole names, and
+// Options fits a 1024x768 screen in every language.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -309,6 +310,66 @@ TEST_F(Languages, WhereQtHasNoTranslationTheBoxesTakeTheirButtonsFromTheTables)
   frame_ = std::make_unique<CMainFrame>(false);
   ASSERT_TRUE(frame_->OnCreate());
   EXPECT_EQ(BoxButtons(MB_YESNO), (QStringList{"&Ja", "&Nein"}));
+}
+
+// The Cancel button of the program's file and folder dialogs, read while
+// each is up.
+QStringList FileDialogCancels()
+{
+  QStringList texts;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    poll.stop();
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    texts << (buttons && buttons->button(QDialogButtonBox::Cancel) ? buttons->button(QDialogButtonBox::Cancel)->text()
+                                                                   : QStringLiteral("<none>"));
+    dialog->reject();
+  });
+  testenv::TempDir dir;
+  const kyWStr_C folder(dir.path().c_str());
+  FileDialog_S files;
+  files.initialDir = folder;
+  files.filter = u"All files (*.*)|*.*||";
+  std::vector<kyWStr_C> chosen;
+  poll.start(10);
+  GetAppUi()->ChooseFiles(files, chosen);
+  kyWStr_C chosenFolder;
+  poll.start(10);
+  GetAppUi()->ChooseFolder(u"", u"", folder.GetBuffer(), chosenFolder);
+  return texts;
+}
+
+// Qt's translation may lack some of the buttons' texts (Debian's Slovak has
+// neither Yes nor No nor the standard Cancel): a box's buttons and the file
+// dialogs' Cancel then take the tables' words, one text at a time, and Qt's
+// wherever it has them.
+TEST_F(Languages, EachButtonTextQtsTranslationLacksComesFromTheTables)
+{
+  InstallAppUi();
+  struct Case {
+    kyLangId lang;
+    const char* tag;
+    QStringList box;  // Yes, No, Cancel, sorted
+    const char* cancel;
+  } cases[] = {
+      {1051, "sk", {QString::fromUtf8("Nie"), QString::fromUtf8("Zrušiť"), QString::fromUtf8("Áno")}, "Zrušiť"},
+      {1031, "de", {"&Ja", "&Nein", "Abbrechen"}, "Abbrechen"},
+      {1045, "pl", {"&Nie", "&Tak", "Anuluj"}, "Anuluj"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    frame_.reset();
+    optSetDisplayLanguage(c.lang);
+    frame_ = std::make_unique<CMainFrame>(false);
+    ASSERT_TRUE(frame_->OnCreate());
+    ASSERT_EQ(uiQtTextLanguage(), c.lang) << "Qt's translation is installed";
+    EXPECT_EQ(BoxButtons(MB_YESNOCANCEL).join(QLatin1Char('|')).toStdString(),
+              c.box.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(FileDialogCancels().join(QLatin1Char('|')).toStdString(), std::string(c.cancel) + "|" + c.cancel);
+  }
 }
 
 class LongZones_C : public TimeZoneProvider_V {

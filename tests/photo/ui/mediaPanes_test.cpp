@@ -1,21 +1,37 @@
 // The media pane: the player's page files byte for byte, their counters and
 // the status bridge, the grid and property rows, removal, and real playing
-// of a short video and a sound made here.
+// of a short video and a sound made here, also to a sound server that goes
+// away while it plays.
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QWindow>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "CMedia.h"
@@ -25,6 +41,8 @@
 #include "photoUiTestUtil.h"
 #include "platDirs.h"
 #include "platImage.h"
+#include "testEnv.h"
+#include "testWait.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
 
@@ -168,6 +186,251 @@ std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps, bool soun
   return file;
 }
 
+// The same AVI with its video stream of a kind that nothing decodes, as a
+// damaged header leaves it.
+std::vector<unsigned char> UndecodableAvi()
+{
+  std::vector<unsigned char> file = MjpegAvi(64, 48, 25, 5);
+  for (size_t i = 0; i + 4 <= file.size(); ++i)
+    if (std::equal(file.begin() + i, file.begin() + i + 4, "MJPG"))
+      std::copy_n("QZXW", 4, file.begin() + i);
+  return file;
+}
+
+// Big-endian boxes of the ISO (MP4) and QuickTime (MOV) files.
+void Be32(std::vector<unsigned char>& b, uint32_t v)
+{
+  for (int i = 3; i >= 0; --i)
+    b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void Be16(std::vector<unsigned char>& b, uint16_t v)
+{
+  b.push_back(static_cast<unsigned char>(v >> 8));
+  b.push_back(static_cast<unsigned char>(v));
+}
+void Zeros(std::vector<unsigned char>& b, int n)
+{
+  b.insert(b.end(), n, 0);
+}
+std::vector<unsigned char> Box(const char* type, std::initializer_list<std::vector<unsigned char>> parts)
+{
+  std::vector<unsigned char> b;
+  for (const auto& p : parts)
+    b.insert(b.end(), p.begin(), p.end());
+  std::vector<unsigned char> out;
+  Be32(out, static_cast<uint32_t>(b.size() + 8));
+  Fourcc(out, type);
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+// A motion-JPEG movie of w x h, frames at fps a second, in one chunk: an
+// MP4 ("isom") or, with quickTime, a MOV ("qt  ").
+std::vector<unsigned char> MjpegMovie(int w, int h, int frames, int fps, bool quickTime)
+{
+  plat::Image img;
+  img.Create(w, h, 3);
+  img.Fill(40, 160, 220);
+  std::vector<uint8_t> frame;
+  plat::EncodeImage(img, plat::ImageFormat::Jpeg, frame);
+  const uint32_t scale = 1000, duration = uint32_t(frames) * scale / uint32_t(fps);
+  std::vector<unsigned char> matrix;
+  for (uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+    Be32(matrix, v);
+  std::vector<unsigned char> ftyp;
+  Fourcc(ftyp, quickTime ? "qt  " : "isom");
+  Be32(ftyp, 0x200);
+  Fourcc(ftyp, quickTime ? "qt  " : "isom");
+  auto moov = [&](uint32_t dataOffset) {
+    std::vector<unsigned char> mvhd, tkhd, mdhd, hdlr, vmhd, url, dref, entry, stsd, stts, stsc, stsz, stco;
+    Zeros(mvhd, 12);
+    Be32(mvhd, scale);
+    Be32(mvhd, duration);
+    Be32(mvhd, 0x10000);
+    Be16(mvhd, 0x100);
+    Zeros(mvhd, 10);
+    mvhd.insert(mvhd.end(), matrix.begin(), matrix.end());
+    Zeros(mvhd, 24);
+    Be32(mvhd, 2);
+    Be32(tkhd, 3);  // enabled, in the movie
+    Zeros(tkhd, 8);
+    Be32(tkhd, 1);
+    Zeros(tkhd, 4);
+    Be32(tkhd, duration);
+    Zeros(tkhd, 16);
+    tkhd.insert(tkhd.end(), matrix.begin(), matrix.end());
+    Be32(tkhd, uint32_t(w) << 16);
+    Be32(tkhd, uint32_t(h) << 16);
+    Zeros(mdhd, 12);
+    Be32(mdhd, scale);
+    Be32(mdhd, duration);
+    Be16(mdhd, 0x55C4);  // "und"
+    Be16(mdhd, 0);
+    Zeros(hdlr, 4);
+    if (quickTime)
+      Fourcc(hdlr, "mhlr");
+    else
+      Zeros(hdlr, 4);
+    Fourcc(hdlr, "vide");
+    Zeros(hdlr, 13);
+    Be32(vmhd, 1);
+    Zeros(vmhd, 8);
+    Be32(url, 1);  // the data is in this file
+    Zeros(dref, 4);
+    Be32(dref, 1);
+    const auto urlBox = Box("url ", {url});
+    dref.insert(dref.end(), urlBox.begin(), urlBox.end());
+    Zeros(entry, 6);
+    Be16(entry, 1);
+    Zeros(entry, 16);
+    Be16(entry, uint16_t(w));
+    Be16(entry, uint16_t(h));
+    Be32(entry, 0x480000);
+    Be32(entry, 0x480000);
+    Zeros(entry, 4);
+    Be16(entry, 1);
+    Zeros(entry, 32);
+    Be16(entry, 24);
+    Be16(entry, 0xFFFF);
+    Zeros(stsd, 4);
+    Be32(stsd, 1);
+    const auto jpeg = Box("jpeg", {entry});
+    stsd.insert(stsd.end(), jpeg.begin(), jpeg.end());
+    for (uint32_t v : {0u, 1u, uint32_t(frames), scale / uint32_t(fps)})
+      Be32(stts, v);
+    for (uint32_t v : {0u, 1u, 1u, uint32_t(frames), 1u})
+      Be32(stsc, v);
+    for (uint32_t v : {0u, uint32_t(frame.size()), uint32_t(frames)})
+      Be32(stsz, v);
+    for (uint32_t v : {0u, 1u, dataOffset})
+      Be32(stco, v);
+    return Box("moov",
+               {Box("mvhd", {mvhd}),
+                Box("trak", {Box("tkhd", {tkhd}),
+                             Box("mdia", {Box("mdhd", {mdhd}), Box("hdlr", {hdlr}),
+                                          Box("minf", {Box("vmhd", {vmhd}), Box("dinf", {Box("dref", {dref})}),
+                                                       Box("stbl", {Box("stsd", {stsd}), Box("stts", {stts}),
+                                                                    Box("stsc", {stsc}), Box("stsz", {stsz}),
+                                                                    Box("stco", {stco})})})})})});
+  };
+  const auto type = Box("ftyp", {ftyp});
+  const size_t moovSize = moov(0).size();
+  std::vector<unsigned char> data;
+  for (int i = 0; i < frames; ++i)
+    data.insert(data.end(), frame.begin(), frame.end());
+  std::vector<unsigned char> file = type;
+  const auto head = moov(static_cast<uint32_t>(type.size() + moovSize + 8));
+  file.insert(file.end(), head.begin(), head.end());
+  const auto mdat = Box("mdat", {data});
+  file.insert(file.end(), mdat.begin(), mdat.end());
+  return file;
+}
+
+// Bits, the most significant first, and the start codes of MPEG streams.
+struct BitWriter {
+  std::vector<unsigned char> bytes;
+  int used = 8;
+  void Put(uint32_t value, int count)
+  {
+    for (int i = count - 1; i >= 0; --i) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((value >> i) & 1)
+        bytes.back() |= static_cast<unsigned char>(0x80 >> used);
+      ++used;
+    }
+  }
+  void Put(const char* code)
+  {
+    for (; *code; ++code)
+      Put(*code == '1', 1);
+  }
+  void StartCode(uint8_t code)
+  {
+    used = 8;
+    bytes.insert(bytes.end(), {0, 0, 1, code});
+  }
+  // A 33-bit time of the system layer after its 4-bit prefix.
+  void Stamp(uint64_t t)
+  {
+    Put(2, 4);
+    Put(static_cast<uint32_t>(t >> 30) & 7, 3);
+    Put(1, 1);
+    Put(static_cast<uint32_t>(t >> 15) & 0x7FFF, 15);
+    Put(1, 1);
+    Put(static_cast<uint32_t>(t) & 0x7FFF, 15);
+    Put(1, 1);
+  }
+};
+
+// An MPEG-1 system stream of w x h (whole macroblocks) pictures of one
+// colour (y, cb, cr), each coded whole, 25 a second: every block holds only
+// its mean, the first of each slice against 128 and the others equal to it.
+std::vector<unsigned char> FlatMpeg1(int w, int h, int frames, int y, int cb, int cr)
+{
+  static const char* const kLumaSize[] = {"100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110"};
+  static const char* const kChromaSize[] = {"00", "01", "10", "110", "1110", "11110", "111110", "1111110"};
+  auto block = [](BitWriter& b, int diff, const char* const* sizes) {
+    int size = 0;
+    for (int a = std::abs(diff); a; a >>= 1)
+      ++size;
+    b.Put(sizes[size]);
+    if (size)
+      b.Put(static_cast<uint32_t>(diff < 0 ? diff + (1 << size) - 1 : diff), size);
+    b.Put("10");  // end of block
+  };
+  const uint64_t tick = 90000 / 25;
+  std::vector<unsigned char> out;
+  for (int f = 0; f < frames; ++f) {
+    BitWriter v;
+    if (f == 0) {
+      v.StartCode(0xB3);  // sequence: size, square pels, 25 a second, rates
+      for (const auto& [value, count] : {std::pair{w, 12}, {h, 12}, {1, 4}, {3, 4}, {1000, 18}, {1, 1}, {20, 10},
+                                         {0, 3}})
+        v.Put(static_cast<uint32_t>(value), count);
+      v.StartCode(0xB8);  // a closed group from 00:00:00
+      v.Put(1 << 12, 25);
+      v.Put(2, 2);
+    }
+    v.StartCode(0x00);  // an intra picture
+    v.Put(static_cast<uint32_t>(f), 10);
+    v.Put(1, 3);
+    v.Put(0xFFFF, 16);
+    v.Put(0, 1);
+    for (int row = 0; row < h / 16; ++row) {
+      v.StartCode(static_cast<uint8_t>(row + 1));
+      v.Put(8, 5);  // quantiser
+      v.Put(0, 1);
+      for (int col = 0; col < w / 16; ++col) {
+        v.Put("11");  // the next macroblock, intra
+        for (int i = 0; i < 4; ++i)
+          block(v, col == 0 && i == 0 ? y - 128 : 0, kLumaSize);
+        block(v, col == 0 ? cb - 128 : 0, kChromaSize);
+        block(v, col == 0 ? cr - 128 : 0, kChromaSize);
+      }
+    }
+    if (f == frames - 1)
+      v.StartCode(0xB7);  // sequence end
+    // A pack, then the picture in a packet with its presentation time.
+    const uint64_t pts = tick * static_cast<uint64_t>(f + 1);
+    BitWriter p;
+    p.StartCode(0xBA);
+    p.Stamp(pts - tick);
+    p.Put(1, 1);
+    p.Put(2000, 22);
+    p.Put(1, 1);
+    p.StartCode(0xE0);
+    p.Put(static_cast<uint32_t>(v.bytes.size() + 5), 16);
+    p.Stamp(pts);
+    out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    out.insert(out.end(), v.bytes.begin(), v.bytes.end());
+  }
+  out.insert(out.end(), {0, 0, 1, 0xB9});
+  return out;
+}
+
 // 16-bit mono PCM of a quiet tone.
 std::vector<unsigned char> Wav(int seconds)
 {
@@ -304,9 +567,9 @@ TEST(MediaPages, CountersCycleAndTheSameItemIsNotReloaded) {
   // After 0..4 comes 0 again.
   EXPECT_EQ(A(player.GetUrl()), "file://" + f.PrjFile("mediaPlayerInit0.htm"));
   EXPECT_FALSE(fs::exists(f.PrjFile("mediaPlayerInit5.htm")));
-  // The empty page does not forget the last item.
+  // The empty page holds no item: the last one is loaded again.
   player.PlayMedia(a);
-  EXPECT_FALSE(fs::exists(f.PrjFile("MediaPlayerTemp3.htm")));
+  EXPECT_TRUE(fs::exists(f.PrjFile("MediaPlayerTemp3.htm")));
 }
 
 TEST(MediaPages, StatusBridge) {
@@ -398,31 +661,204 @@ TEST(MediaList, StatesAndRemoval) {
   dlg.setParent(nullptr);
 }
 
+// Each kind shows its size and duration once loaded: a video and a sound
+// paused on their start, a movie unstarted (its page does not start it).
 TEST(MediaList, PlayingFillsSizeAndDuration) {
   MediaFixture f;
   CMediaListDlg dlg;
-  CMedia* video = f.Add("clip.avi", MjpegAvi(64, 48, 25, 5));
-  CMedia* sound = f.Add("tone.wav", Wav(2));
-  CMedia* broken = f.Add("broken.avi", {'R', 'I', 'F', 'F', 0, 0});
-  ASSERT_TRUE(video && sound && broken);
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
   QStandardItemModel* props = dlg.Props()->Model();
-  dlg.ShowMedia(video, true);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !props->item(3, 0)->text().isEmpty(); }));
-  EXPECT_EQ(props->item(2, 0)->text(), "64 x 48");
-  EXPECT_EQ(props->item(3, 0)->text(), "00:05");
-  EXPECT_TRUE(dlg.Player()->CanFullScreen());
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* size;
+    const char* duration;
+    bool movie;
+  } cases[] = {
+      {"clip.avi", MjpegAvi(64, 48, 25, 5), "64 x 48", "00:05", false},
+      {"clip.mp4", MjpegMovie(64, 48, 20, 5, false), "64 x 48", "00:04", true},
+      {"clip.MOV", MjpegMovie(48, 32, 15, 5, true), "48 x 32", "00:03", true},
+      // A sound has a duration and no size, with or without a sound device.
+      {"tone.wav", Wav(2), "", "00:02", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    EXPECT_EQ(props->item(2, 0)->text().toStdString(), c.size);
+    EXPECT_EQ(props->item(3, 0)->text().toStdString(), c.duration);
+    EXPECT_EQ(player->CanFullScreen(), !c.movie);
+    EXPECT_EQ(player->Player()->playbackState(), c.movie ? QMediaPlayer::StoppedState : QMediaPlayer::PausedState);
+    EXPECT_EQ(player->TimeLabel()->text().toStdString(), std::string("00:00 / ") + c.duration);
+  }
+}
 
-  // A sound has a duration and no size, with or without a sound device.
-  const int reports = dlg.Player()->InfoReports();
-  dlg.ShowMedia(sound, true);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.Player()->InfoReports() > reports; }));
-  EXPECT_TRUE(dlg.Player()->CanFullScreen());
-  EXPECT_EQ(props->item(2, 0)->text(), "");
-  EXPECT_EQ(props->item(3, 0)->text(), "00:02");
+// A medium that does not decode stops at once, and a box titled as the
+// program's others says which file and why, once; Play stays off. The
+// next good one plays.
+TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const char* const damaged = "The file is damaged, or this computer cannot decode its kind.";
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool gone;
+    const char* reason;
+  } cases[] = {
+      // Loads, and its pictures have no decoder: it would stay "playing".
+      {"codec.avi", UndecodableAvi(), false, damaged},
+      // Cut inside its header.
+      {"broken.avi", {'R', 'I', 'F', 'F', 0, 0}, false, damaged},
+      // Taken away after it was added.
+      {"gone.avi", MjpegAvi(32, 24, 5, 5), true, "The file cannot be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    if (c.gone)
+      fs::remove(f.photos + "/" + c.name);
+    f.ui.ClearShown();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !f.ui.GetShown().empty(); }));
+    const auto& box = f.ui.GetShown().front();
+    EXPECT_EQ(A(box.caption), "Mirelta");
+    EXPECT_EQ(A(box.text), "The media file " + f.photos + "/" + c.name + " cannot be played. " + c.reason);
+    EXPECT_EQ(dlg.Props()->Model()->item(0, 0)->text().toStdString(), c.name);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->PlayButton()->isEnabled());
+    EXPECT_FALSE(player->PauseButton()->isEnabled());
+    player->Play();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(f.ui.GetShown().size(), 1u);
+  }
+  CMedia* good = f.Add("clip.avi", MjpegAvi(32, 24, 5, 5));
+  const int reports = player->InfoReports();
+  dlg.ShowMedia(good, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_TRUE(player->PlayButton()->isEnabled());
+  EXPECT_EQ(f.ui.GetShown().size(), 1u);
+}
 
-  // A file that does not decode: the call returns and the pane shows it.
-  dlg.ShowMedia(broken, true);
-  EXPECT_EQ(props->item(0, 0)->text(), "broken.avi");
+// The pane shown in a main window, as the program's right pane is.
+struct ShownPane {
+  QMainWindow frame;
+  CMediaListDlg* dlg = new CMediaListDlg();
+#ifdef MEDIA_PANES_LSAN
+  // Shown without OpenGL, Qt Multimedia's video window paints through a
+  // backing store of its own that it never frees: what is made while the
+  // pane is on the screen is not looked at for leaks (the runs that never
+  // show it are).
+  __lsan::ScopedDisabler shownVideoWindow;
+#endif
+  ShownPane()
+  {
+    frame.setCentralWidget(dlg);
+    frame.resize(400, 640);
+    frame.show();
+  }
+  // What the player's video window draws, as the screen shows it.
+  QImage Picture() const
+  {
+    for (QWindow* w : QGuiApplication::allWindows()) {
+      if (qstrcmp(w->metaObject()->className(), "QVideoWindow") != 0)
+        continue;
+      for (QWindow* up = w; up; up = up->parent())
+        if (up == frame.windowHandle())
+          return w->screen()->grabWindow(w->winId()).toImage();
+    }
+    return QImage();
+  }
+};
+
+// Paused on its start, a video shows its first picture, not a black one.
+TEST(MediaList, PausedVideoShowsItsFirstPicture) {
+  MediaFixture f;
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {{"clip.avi", MjpegAvi(64, 48, 25, 5)},
+               {"sound.avi", MjpegAvi(64, 48, 10, 5, true)},
+               // The same orange in the video's colours.
+               {"clip.mpg", FlatMpeg1(64, 48, 25, 112, 93, 184)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::PausedState);
+    // The clip's orange, as its pictures decode.
+    QRgb middle = 0;
+    EXPECT_TRUE(uitest::PumpUntil([&] {
+      const QImage shot = pane.Picture();
+      if (shot.isNull())
+        return false;
+      middle = shot.pixel(shot.width() / 2, shot.height() / 2);
+      return std::abs(qRed(middle) - 200) < 40 && std::abs(qGreen(middle) - 80) < 40 &&
+             std::abs(qBlue(middle) - 40) < 40;
+    })) << QColor(middle).name().toStdString();
+    EXPECT_EQ(player->Position(), 0);
+  }
+}
+
+// A click on the position bar moves the medium to where it was clicked.
+TEST(MediaList, ClickOnThePositionBarMovesThere) {
+  MediaFixture f;
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  CMedia* item = f.Add("clip.avi", MjpegAvi(64, 48, 25, 5));
+  pane.dlg->ShowMedia(item, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  QSlider* bar = player->SeekSlider();
+  ASSERT_TRUE(bar->isEnabled());
+  const int64_t duration = player->Player()->duration();
+  for (const double at : {0.75, 0.25, 0.5}) {
+    const QPoint point(static_cast<int>(bar->width() * at), bar->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(point), QPointF(bar->mapToGlobal(point)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &event);
+    }
+    const int64_t want = static_cast<int64_t>(duration * at);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return std::abs(player->Position() - want) < duration / 10; }))
+        << at << ": " << player->Position() << " of " << duration;
+  }
+}
+
+// The strongest contrast (as the web's accessibility guidelines measure it)
+// between the commonest colour of a part of the picture, its face, and any
+// other of its colours, its sign's.
+double SignContrast(const QImage& shot, const QRect& rect)
+{
+  auto luminance = [](QRgb c) {
+    auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+  };
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      ++counts[shot.pixel(x, y) & 0xFFFFFF];
+  const QRgb face =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  double best = 1;
+  for (const auto& [colour, n] : counts) {
+    const double la = luminance(colour), lb = luminance(face);
+    best = std::max(best, (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+  }
+  return best;
 }
 
 // Whether a control's part of the picture shows something drawn on it: some
@@ -520,6 +956,22 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
     return most;
   };
   EXPECT_GT(brightest(rects[0]), brightest(rects[1]) + 40);
+
+  // The Full Screen button's sign stands out from its face when enabled,
+  // and fainter when disabled (a movie's page has no full screen).
+  QPushButton* full = dlg.FullScreenButton();
+  auto fullSign = [&] {
+    const QImage now = frame.grab().toImage();
+    return SignContrast(now, QRect(full->mapTo(&frame, QPoint(0, 0)), full->size()).adjusted(3, 3, -3, -3));
+  };
+  ASSERT_TRUE(full->isEnabled());
+  const double enabled = fullSign();
+  EXPECT_GE(enabled, 4.5);
+  dlg.ShowMedia(f.Add("clip.mp4", MjpegMovie(32, 24, 5, 5, false)), true);
+  ASSERT_FALSE(full->isEnabled());
+  const double disabled = fullSign();
+  EXPECT_GE(disabled, 1.5);
+  EXPECT_LT(disabled, enabled);
 }
 
 // The controls play a sound and a video to their end, with or without a
@@ -551,6 +1003,14 @@ TEST(MediaList, ControlsPlaySoundAndVideoToTheirEnd) {
     EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
     player->PlayButton()->click();
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; })) << what;
+    // At its end the time reads the whole duration, also after the
+    // decoder's last report of a video, the start of its last picture.
+    if (player->Player()->hasVideo()) {
+      ASSERT_TRUE(uitest::PumpUntil([&] { return player->Player()->position() < duration; })) << what;
+    }
+    const std::string whole = A(mediaDurationText(duration));
+    EXPECT_EQ(player->TimeLabel()->text().toStdString(), whole + " / " + whole) << what;
+    EXPECT_EQ(player->SeekSlider()->value(), player->SeekSlider()->maximum()) << what;
     EXPECT_FALSE(player->IsPlaying()) << what;
     EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
     EXPECT_FALSE(player->PauseButton()->isEnabled()) << what;
@@ -602,6 +1062,201 @@ TEST(MediaList, PlaySwitchStopAndCloseOverAndOver) {
     dlg.ShowMedia(nullptr, true);
     CMediaPlayerHtmlCtrl::ResetProcessState();
   }
+}
+
+// A sound removed and added again, or added again to a project emptied by
+// a new project, loads, reports and plays as the first time: the empty page
+// and the empty property grid hold no item.
+TEST(MediaList, AnItemRemovedAndAddedAgainPlays) {
+  MediaFixture f;
+  QTabWidget tabs;
+  auto* dlg = new CMediaListDlg();
+  tabs.addTab(dlg, "media");
+  dlg->SetTabContainer(&tabs);
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  QStandardItemModel* props = dlg->Props()->Model();
+  auto fire = [](int32_t eventId) {
+    if (eventId == ProjectChange)
+      CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+    else
+      CEventTrigger::g_EventTrigger().Fire<MediaChange>(0, 0);
+  };
+  // Added as Add Media does it; the pane then shows the item and its player
+  // pauses on its start.
+  auto add = [&](const char* what) {
+    const int reports = player->InfoReports();
+    ASSERT_NE(f.Add("tone.wav", Wav(1)), nullptr) << what;
+    fire(MediaChange);
+    ASSERT_EQ(dlg->Grid()->Model()->rowCount(), 1) << what;
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << what;
+    EXPECT_EQ(props->item(0, 0)->text(), "tone.wav") << what;
+    EXPECT_FALSE(props->item(1, 0)->text().trimmed().isEmpty()) << what;
+    EXPECT_EQ(props->item(3, 0)->text(), "00:01") << what;
+    EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
+  };
+  add("first");
+  struct {
+    const char* what;
+    std::function<void()> empty;
+  } cases[] = {
+      {"removed",
+       [&] {
+         dlg->Grid()->selectAll();
+         f.ui.QueueButton(IDYES);
+         dlg->RemoveButton()->click();
+       }},
+      {"new project",
+       [&] {
+         f.lib.RemoveMedia(f.lib.GetFirstMedia());
+         fire(ProjectChange);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.empty();
+    ASSERT_EQ(f.lib.GetMediaCount(), 0) << c.what;
+    EXPECT_EQ(dlg->Grid()->Model()->rowCount(), 0) << c.what;
+    EXPECT_EQ(props->item(0, 0)->text(), "") << c.what;
+    EXPECT_FALSE(player->PlayButton()->isEnabled()) << c.what;
+    add(c.what);
+  }
+}
+
+// A sound server of the test's own: pulseaudio with a null sink, its socket
+// in a fresh folder, named to the player by PULSE_SERVER.
+class SoundServer {
+public:
+  SoundServer() : m_socket(m_dir.file("native")), m_env("PULSE_SERVER", ("unix:" + m_socket).c_str()) {}
+  ~SoundServer() { Stop(); }
+
+  bool Start()
+  {
+    const std::string socketArg = "--load=module-native-protocol-unix socket=" + m_socket;
+    const std::string runtime = "XDG_RUNTIME_DIR=" + m_dir.path();
+    const std::string home = "HOME=" + m_dir.path();
+    std::vector<std::string> args = {"pulseaudio",   "--daemonize=no",       "-n",
+                                     "--load=module-null-sink", socketArg,   "--exit-idle-time=-1",
+                                     "--use-pid-file=no",       "--system=no", "--log-target=stderr"};
+    std::vector<std::string> env = {runtime, home, "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = m_dir.file("server" + std::to_string(m_starts++) + ".log");
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      m_pid = -1;
+      return false;
+    }
+    // Up once its socket takes a connection.
+    return testenv::WaitUntil([&] {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", m_socket.c_str());
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(fd);
+      return up;
+    });
+  }
+
+  // Stopped as its user stops it, or as it ends when its only device goes.
+  void Stop()
+  {
+    if (m_pid <= 0)
+      return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+private:
+  testenv::TempDir m_dir;
+  std::string m_socket;
+  testenv::ScopedEnv m_env;
+  pid_t m_pid = -1;
+  int m_starts = 0;
+};
+
+// The sound server goes away while a sound plays through it: the sound goes
+// on silently to its end, a click on another row loads that one, which
+// plays silently, and a server that is there again is played to.
+TEST(MediaList, TheSoundServerGoingAwayLeavesThePlayerAnswering) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMedia* first = f.Add("first.wav", Wav(6));
+  CMedia* second = f.Add("second.wav", Wav(1));
+  CMedia* video = f.Add("clip.avi", MjpegAvi(32, 24, 10, 10, true));
+  ASSERT_TRUE(first && second && video);
+  dlg.Refresh(true);
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  int reports = player->InfoReports();
+  dlg.ShowMedia(first, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+
+  // Playing: the server takes more than its buffer holds, so it plays.
+  player->PlayButton()->click();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 8000; }))
+      << player->SoundBytesWritten();
+  ASSERT_TRUE(player->IsPlaying());
+  int ends = player->EndsReached();
+  server.Stop();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundLost(); }));
+  const int64_t at = player->Position();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return player->Position() > at; })) << at;
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_TRUE(player->PauseButton()->isEnabled());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_TRUE(player->PlayButton()->isEnabled());
+
+  // Another row clicked: it loads and reports.
+  reports = player->InfoReports();
+  CMediaGridListWnd* grid = dlg.Grid();
+  int row = -1;
+  for (int r = 0; r < grid->Model()->rowCount(); ++r)
+    if (grid->Model()->item(r, 0)->text() == "second.wav")
+      row = r;
+  ASSERT_GE(row, 0);
+  const QPoint at2 = grid->visualRect(grid->Model()->index(row, 0)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at2, grid->viewport()->mapToGlobal(at2), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &click);
+  }
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_EQ(dlg.Props()->Model()->item(0, 0)->text(), "second.wav");
+  EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:01");
+
+  // Played with no server: silently, to its end.
+  ends = player->EndsReached();
+  player->PlayButton()->click();
+  EXPECT_TRUE(player->IsPlaying());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundLost(); }));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+
+  // A server again: the next play is heard through it, a video's sound too.
+  ASSERT_TRUE(server.Start());
+  player->PlayButton()->click();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
+  EXPECT_FALSE(player->SoundLost());
+  player->StopButton()->click();
+  EXPECT_FALSE(player->IsPlaying());
+  reports = player->InfoReports();
+  dlg.ShowMedia(video, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_EQ(player->SoundBytesWritten(), 0);
+  player->PlayButton()->click();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
+  EXPECT_TRUE(player->IsPlaying());
 }
 
 }  // namespace
