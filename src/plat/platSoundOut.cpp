@@ -75,16 +75,16 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   while (ok && !run->stop && pa_context_get_state(ctx) != PA_CONTEXT_READY) {
     ok = SoundContextGood(ctx) && pa_mainloop_iterate(loop, 1, nullptr) >= 0;
   }
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_S16LE;
-  spec.rate = static_cast<uint32_t>(run->sound->rate);
-  spec.channels = static_cast<uint8_t>(run->sound->channels);
-  const size_t frame = pa_frame_size(&spec);
+  pa_sample_spec sample{};
+  sample.format = PA_SAMPLE_S16LE;
+  sample.rate = static_cast<uint32_t>(run->sound->rate);
+  sample.channels = static_cast<uint8_t>(run->sound->channels);
+  const size_t frame = pa_frame_size(&sample);
   if (ok && !run->stop) {
-    stream = pa_stream_new(ctx, "Media", &spec, nullptr);
+    stream = pa_stream_new(ctx, "Media", &sample, nullptr);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kSoundBufferUs, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kSoundBufferUs, &sample));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
