@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -353,15 +354,76 @@ bool CMainFrame::i_CreateDispTimeZoneCtrl()
     m_wndTzCombo->addItem(uiQStr(rec.displayName), uiQStr(rec.stdName));
   m_wndTzCombo->model()->sort(0);
   // A stored zone that no record has selects nothing, which matches the bias
-  // 0 that start-up applied for it.
-  m_wndTzCombo->setCurrentIndex(stored.IsEmpty() ? -1
-                                                 : m_wndTzCombo->findData(uiQStr(stored.GetBuffer()), Qt::UserRole,
-                                                                          Qt::MatchExactly | Qt::MatchCaseSensitive));
+  // 0 that start-up applied for it; one stored in another case is its zone,
+  // as at start-up.
+  int current = -1;
+  if (!stored.IsEmpty()) {
+    current = m_wndTzCombo->findData(uiQStr(stored.GetBuffer()), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (current < 0)
+      current = m_wndTzCombo->findData(uiQStr(stored.GetBuffer()), Qt::UserRole, Qt::MatchFixedString);
+  }
+  m_wndTzCombo->setCurrentIndex(current);
   m_wndDstCheck->setChecked(optGetDaylightSaving() == 1);
+
+  // Its list shows every name whole, however narrow the box.
+  m_wndTzCombo->view()->setMinimumWidth(m_wndTzCombo->view()->sizeHintForColumn(0) +
+                                        m_wndTzCombo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+  m_wndTzCombo->setToolTip(m_wndTzCombo->currentText());
+  connect(m_wndTzCombo, &QComboBox::currentIndexChanged, this,
+          [this] { m_wndTzCombo->setToolTip(m_wndTzCombo->currentText()); });
+  m_wndToolBar->installEventFilter(this);
 
   connect(m_wndTzCombo, &QComboBox::activated, this, [this] { OnTzSelChange(); });
   connect(m_wndDstCheck, &QCheckBox::clicked, this, [this] { OnToggleDaylightSaving(); });
   return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_wndToolBar && event->type() == QEvent::Resize) {
+    i_FitTimeZoneBox();
+  } else if (watched == m_wndToolBar && event->type() == QEvent::LayoutRequest && !m_tzFitQueued) {
+    // After the bar has laid out what changed (a label's text).
+    m_tzFitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      m_tzFitQueued = false;
+      i_FitTimeZoneBox();
+    });
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::i_FitTimeZoneBox()
+{
+  if (!m_wndTzCombo || !m_wndToolBar || m_wndToolBar->orientation() != Qt::Horizontal)
+    return;
+  // What the rest of the bar takes, item by item as the bar lays them out
+  // (its own wish may still hold the box's former width).
+  const QStyle* style = m_wndToolBar->style();
+  QLayout* layout = m_wndToolBar->layout();
+  int others = 2 * (style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_wndToolBar) +
+                    style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_wndToolBar));
+  if (m_wndToolBar->isMovable())
+    others += style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_wndToolBar);
+  const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_wndToolBar);
+  for (int i = 0; layout && i < layout->count(); ++i) {
+    QWidget* item = layout->itemAt(i)->widget();
+    if (item && item != m_wndTzCombo)
+      others += item->sizeHint().width();
+    others += i > 0 ? spacing : 0;
+  }
+  const int whole = m_wndTzCombo->sizeHint().width();
+  // A few pixels spare: the bar lays out to whole pixels.
+  const int room = m_wndToolBar->width() - others - 4;
+  const int least = m_wndTzCombo->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 12;
+  const int width = std::clamp(room, std::min(least, whole), whole);
+  if (width == m_wndTzCombo->maximumWidth() || !layout)
+    return;
+  m_wndTzCombo->setMaximumWidth(width);
+  // The bar lays itself out again at once: what it had put away for want of
+  // room comes back, though the bar itself kept its size.
+  layout->invalidate();
+  layout->setGeometry(m_wndToolBar->rect());
 }
 
 bool CMainFrame::i_CreateRightWndTabsBar()

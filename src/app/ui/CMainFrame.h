@@ -90,6 +90,7 @@ protected:
   // the other, as a file named on the command line is.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   bool i_CreateLeftWndTabs();
@@ -97,6 +98,10 @@ private:
   bool i_CreateMenuAndToolBar();
   void i_LoadButtonPictures();
   bool i_CreateDispTimeZoneCtrl();
+  // The time-zone box as wide as its longest name where the toolbar has
+  // room, else as wide as the room left, so that it and the daylight check
+  // stay on the bar.
+  void i_FitTimeZoneBox();
   bool i_CreateRightWndTabsBar();
   // The opening size and place, within the screen's work area.
   void i_FitScreen();
@@ -128,6 +133,7 @@ private:
   QLabel* m_wndTzLabel = nullptr;
   QComboBox* m_wndTzCombo = nullptr;
   QCheckBox* m_wndDstCheck = nullptr;
+  bool m_tzFitQueued = false;
   evSubscription_C m_events;
   std::function<void()> m_onClosed;
 };

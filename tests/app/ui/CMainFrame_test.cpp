@@ -393,6 +393,18 @@ TEST_F(MainFrame, StoredZoneThatNoRecordHasSelectsNothingAndAppliesBiasZero)
   EXPECT_EQ(uiQStr(optGetPresetDispTimeZone()), "Atlantis Standard Time");
 }
 
+TEST_F(MainFrame, StoredZoneInAnotherCaseSelectsItsZoneAndAppliesItsBias)
+{
+  optSetPresetDispTimeZone(u"w. europe STANDARD time");
+  Make();
+  auto* combo = frame_->findChild<QComboBox*>("ctl_1128");
+  ASSERT_GE(combo->currentIndex(), 0);
+  EXPECT_EQ(combo->currentData().toString(), "W. Europe Standard Time");
+  frame_->OnToggleDaylightSaving();
+  ASSERT_EQ(fired_.size(), 1u);
+  EXPECT_EQ(fired_[0].bias, -120);  // its bias with daylight saving, now ticked
+}
+
 TEST_F(MainFrame, ClosingAsksTheDocumentFirst)
 {
   Make();

@@ -249,12 +249,15 @@ void Shots(const QString& folder)
     return;
   frame->show();
   QCoreApplication::processEvents();
-  // Where the window, its status bar and its right-hand tabs stand on the
-  // screen, and the screen's work area.
+  // Where the window, its status bar, its right-hand tabs and the toolbar's
+  // time-zone box and daylight check stand on the screen, and the screen's
+  // work area.
   if (const QScreen* screen = frame->screen())
     WriteRegion(out, QStringLiteral("screen"), "work area", QString(), screen->availableGeometry());
   WriteRegion(out, QStringLiteral("screen"), "window", frame->windowTitle(), frame->frameGeometry());
-  for (QWidget* part : {static_cast<QWidget*>(frame->statusBar()), frame->findChild<QWidget*>(QStringLiteral("ctl_1"))})
+  for (QWidget* part : {static_cast<QWidget*>(frame->statusBar()), frame->findChild<QWidget*>(QStringLiteral("ctl_1")),
+                        frame->findChild<QWidget*>(QStringLiteral("ctl_1128")),
+                        frame->findChild<QWidget*>(QStringLiteral("ctl_1129"))})
     if (part && part->isVisible())
       WriteRegion(out, QStringLiteral("screen"), part->metaObject()->className(), part->objectName(),
                   QRect(part->mapToGlobal(QPoint(0, 0)), part->size()));

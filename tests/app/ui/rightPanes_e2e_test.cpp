@@ -96,8 +96,8 @@ protected:
   }
 };
 
-// On a 1024x768 screen: the window, its right-hand pane and its status bar
-// show whole.
+// On a 1024x768 screen: the window, its right-hand pane, its status bar and
+// the toolbar's time-zone box and daylight check show whole.
 TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
 {
   screenSize_ = {1024, 768};
@@ -125,10 +125,24 @@ TEST_F(RightPanes, TrackListShowsTheMapsLookAndNoPaneWidensTheBar)
     else if (p.shot == "screen")
       onScreen.push_back(p);
   EXPECT_EQ(work, QRect(0, 0, 1024, 768));
-  ASSERT_EQ(onScreen.size(), 3u) << "the window, its status bar and its right-hand tabs";
+  ASSERT_EQ(onScreen.size(), 5u) << "the window, its status bar, its right-hand tabs, the time-zone box and the "
+                                    "daylight check";
   for (const Place_S& p : onScreen)
     EXPECT_TRUE(work.contains(p.rect)) << p.kind << " " << p.what << " stands at " << p.rect.x() << "," << p.rect.y()
                                        << " " << p.rect.width() << "x" << p.rect.height();
+  // The box gives way to the check rather than pushing it off the bar.
+  QRect window, zoneBox, daylight;
+  for (const Place_S& p : onScreen) {
+    if (p.kind == "window")
+      window = p.rect;
+    else if (p.what == "ctl_1128")
+      zoneBox = p.rect;
+    else if (p.what == "ctl_1129")
+      daylight = p.rect;
+  }
+  ASSERT_TRUE(zoneBox.isValid() && daylight.isValid());
+  EXPECT_LT(zoneBox.right(), daylight.left());
+  EXPECT_LE(daylight.right(), window.right());
 
   // Every pane leaves the bar as wide as it opened.
   const std::vector<Place_S> panes = Places(shots + "/panes.txt", false);
