@@ -526,9 +526,23 @@ bool CPhotoManager::RotatePhoto(CPhoto* photo, int code)
 
 // ---- Loading and clearing --------------------------------------------------------------
 
+void CPhotoManager::i_KeepLackedPlacemark(qelMedia_C* rec)
+{
+  qelPOI_C* poi = rec ? rec->GetFirstLinkedPOI() : nullptr;
+  if (poi && IsAutoBindPlacemark(poi) &&
+      std::find(m_lackedPlacemarks.begin(), m_lackedPlacemarks.end(), poi->GetID()) == m_lackedPlacemarks.end())
+    m_lackedPlacemarks.push_back(poi->GetID());
+}
+
+bool CPhotoManager::IsLackedPlacemark(const qelPOI_C* poi) const
+{
+  return poi && std::find(m_lackedPlacemarks.begin(), m_lackedPlacemarks.end(), poi->GetID()) != m_lackedPlacemarks.end();
+}
+
 void CPhotoManager::LoadFromProject()
 {
   Clear();
+  m_lackedPlacemarks.clear();
   qelProj_C* proj = photoActiveProj();
   if (!proj)
     return;
@@ -539,6 +553,7 @@ void CPhotoManager::LoadFromProject()
     auto* photo = new CPhoto(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
     if (!photo->IsMetadataRead()) {
       delete photo;
+      i_KeepLackedPlacemark(rec);
       rec->Delete();
       continue;
     }
@@ -560,6 +575,7 @@ void CPhotoManager::LoadFromProject()
     auto* media = new CMedia(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
     if (!media->IsMediaFile()) {
       delete media;
+      i_KeepLackedPlacemark(rec);
       rec->Delete();
       continue;
     }

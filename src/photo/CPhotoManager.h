@@ -20,6 +20,7 @@
 class CMedia;
 class CPhoto;
 class kyPtrList_C;
+class qelMedia_C;
 class qelPOI_C;
 class qelVStyle_C;
 class qelWayPoint_C;
@@ -104,6 +105,9 @@ public:
 
   // ---- Time matching and placemarks (photoAutoBind.cpp) ------------------------
   void AutoBind();
+  // An automatic placemark whose photos or media were missing when the
+  // project opened: runs leave it as it stands.
+  bool IsLackedPlacemark(const qelPOI_C* poi) const;
   // While one lives, a track added to the project does not start a new
   // matching: an undo that brings a removed track back restores the bindings
   // of its placemarks itself, and a matching would rebuild every automatic
@@ -178,9 +182,13 @@ public:
   // Set directly by the start-up code and the options command.
   int32_t m_nGroupDistance = 50;
   int32_t m_nKeepPlacemarks = 0;  // KeepPlacemarks_C alive
+  // Automatic placemarks of photos and media whose files were missing at the
+  // project's opening (ids): no run can rebuild them, so runs leave them.
+  std::vector<int64_t> m_lackedPlacemarks;
 
 private:
   void i_OnEvent(int32_t eventId, void* data);
+  void i_KeepLackedPlacemark(qelMedia_C* rec);
   bool i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
                     std::vector<std::string>& visited);
   void i_InsertPhoto(CPhoto* photo);

@@ -207,7 +207,9 @@ void CPhotoManager::AutoBind()
   proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* poi = static_cast<qelPOI_C*>(pois.GetNext(pos));
-    if (!IsAutoBindPlacemark(poi) || IsManualBindPlacemark(poi))
+    // A placemark of photos missing on this machine stays: nothing here
+    // could place it again.
+    if (!IsAutoBindPlacemark(poi) || IsManualBindPlacemark(poi) || IsLackedPlacemark(poi))
       continue;
     kyPtrList_C photos;
     GetPlacemarkPhotos(poi, &photos);

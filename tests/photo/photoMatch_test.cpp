@@ -269,6 +269,29 @@ TEST(PhotoMatch, NothingToMatch) {
   }
 }
 
+// A project opened where a photo's file is missing drops the photo but keeps
+// its placemark; later runs (a track read in) must not take it away, since
+// nothing here could place it again.
+TEST(PhotoMatch, PlacemarksOfPhotosMissingAtOpenOutliveTheRuns) {
+  Fixture f;
+  f.Track("a", {{0, 10, 50}, {200 * kMin, 10.2, 50}});
+  const std::string gone = f.PhotoAt("gone.jpg", 0);
+  f.lib.AddPhoto(W(gone).c_str());
+  f.lib.AddPhoto(W(f.PhotoAt("here.jpg", 200 * 60)).c_str());
+  f.lib.AutoBind();
+  ASSERT_EQ(f.Save(), PRJ_OK);
+  const std::string live = "SELECT fName FROM POI WHERE fZero=0 ORDER BY fName;";
+  ASSERT_EQ(QueryRows(f.Db(), live), "gone.jpg|here.jpg");
+
+  ASSERT_EQ(std::remove(gone.c_str()), 0);
+  f.lib.LoadFromProject();
+  ASSERT_EQ(f.lib.GetPhotoCount(), 1);
+  f.lib.AutoBind();
+  f.lib.AutoBind();
+  ASSERT_EQ(f.Save(), PRJ_OK);
+  EXPECT_EQ(QueryRows(f.Db(), live), "gone.jpg|here.jpg");
+}
+
 TEST(PhotoMatch, ALineAddedToTheProjectStartsARun) {
   Fixture f;
   CPhoto* photo = f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());
