@@ -19,9 +19,7 @@
 #include <QTabWidget>
 #include <QWindow>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -43,6 +41,7 @@
 #include "platImage.h"
 #include "testEnv.h"
 #include "testWait.h"
+#include "toolRunner.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
 
@@ -1130,27 +1129,18 @@ public:
 
   bool Start()
   {
-    const std::string socketArg = "--load=module-native-protocol-unix socket=" + m_socket;
-    const std::string runtime = "XDG_RUNTIME_DIR=" + m_dir.path();
-    const std::string home = "HOME=" + m_dir.path();
-    std::vector<std::string> args = {"pulseaudio",   "--daemonize=no",       "-n",
-                                     "--load=module-null-sink", socketArg,   "--exit-idle-time=-1",
-                                     "--use-pid-file=no",       "--system=no", "--log-target=stderr"};
-    std::vector<std::string> env = {runtime, home, "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    const std::string program = testenv::FindProgram("pulseaudio");
+    if (program.empty())
+      return false;
+    // Its own runtime folder and home, so that it meets no other server's.
+    testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.path().c_str());
+    testenv::ScopedEnv home("HOME", m_dir.path().c_str());
     const std::string log = m_dir.file("server" + std::to_string(m_starts++) + ".log");
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int rc = posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    m_pid = testenv::StartTool({program, "--daemonize=no", "-n", "--load=module-null-sink",
+                                "--load=module-native-protocol-unix socket=" + m_socket, "--exit-idle-time=-1",
+                                "--use-pid-file=no", "--system=no", "--log-target=stderr"},
+                               log, log);
+    if (m_pid <= 0) {
       m_pid = -1;
       return false;
     }
