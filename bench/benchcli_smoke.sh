@@ -7,8 +7,10 @@
 #   bench/benchcli_smoke.sh BENCHCLI PROGRAM
 #
 # The program's run is the same as compare_open.sh's without its virtual
-# screen: offscreen, from a fresh home, with no READY command (a window
-# cannot be looked for) and no CLOSE one (SIGTERM ends it).
+# screen: offscreen, from a fresh home, with no CLOSE command (SIGTERM ends
+# it). No window can be looked for, so READY waits for the archive's project
+# in the workspace instead: on a loaded machine the program can sit under the
+# busy mark for the whole quiet time before it has opened anything.
 set -euo pipefail
 
 CLI=$1
@@ -41,7 +43,8 @@ env HOME="$HOME_DIR" TMPDIR="$HOME_DIR/tmp" XDG_CONFIG_HOME="$HOME_DIR/.config" 
   XDG_DATA_HOME="$HOME_DIR/.local/share" XDG_CACHE_HOME="$HOME_DIR/.cache" MIRELTA_CONFIG_DIR="$HOME_DIR/config" \
   MIRELTA_STATE_DIR="$HOME_DIR/state" MIRELTA_ANSWERS="$HOME_DIR/answers.txt" \
   XDG_DOCUMENTS_DIR="$HOME_DIR/Documents" QT_QPA_PLATFORM=offscreen \
-  "$CLI" idle figures "$CAP" "" "" -- "$PROG" "$WORK/open1000.obm" || rc=$?
+  "$CLI" idle figures "$CAP" "test -s '$HOME_DIR/Documents/Mirelta_Workspace/open1000/obuser.poi'" "" -- \
+  "$PROG" "$WORK/open1000.obm" || rc=$?
 # As compare_open.sh: 124 is a run that hit the cap, still a run.
 [ "$rc" -eq 0 ] || [ "$rc" -eq 124 ] || fail "idle failed ($rc)"
 [ "$(wc -l <figures)" -eq 1 ] || fail "idle wrote $(wc -l <figures) lines of figures"
