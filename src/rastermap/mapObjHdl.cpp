@@ -25,6 +25,11 @@ constexpr int kLabelOffsets[4] = {0, 1, 2, 3};
 constexpr QRgb kHalo = 0xFFFFFFFF;
 // Popup content sizes: small pages and large ones.
 constexpr int kSmallPage = 500;
+// How far outside the view, in pixels, a turn of the globe of a line is
+// still drawn (its width, the icons of its placemarks), and how many turns
+// at most a view draws (the coarsest level on the widest screen).
+constexpr int kTurnMargin = 32;
+constexpr size_t kMaxTurns = 64;
 
 
 Qt::PenStyle PenStyleOf(int pattern)
@@ -244,7 +249,7 @@ bool qelLineHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, boo
   return DrawSegments(view, p, QColor(r, g, b), style->GetWidth(), style->GetPattern(), selected);
 }
 
-bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chain)
+bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chain, std::vector<double>& turns)
 {
   kyPtrList_C nodes;
   const kyGeoQuad_C shown = view.PixelRectToGeo(view.ClientRect());
@@ -276,26 +281,22 @@ bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chai
     lo = std::min(lo, c.lon);
     hi = std::max(hi, c.lon);
   }
-  // The line is drawn once, as it runs from its first point or a turn of the
-  // globe east or west of that, whichever shows more of it: a track that
-  // starts east of 180 and crosses it lies past 180 as drawn, while a view
-  // west of 180 shows its end at the longitudes stored. A view wider than the
-  // globe (the coarsest levels) shows it whole at several turns: it is drawn
-  // at the one nearest the view's centre. The amounts shown are compared with
-  // a margin, as a turn's sums round differently from the stored longitudes'.
-  const auto shownOf = [&](double t) { return std::min(hi + t, eastEdge) - std::max(lo + t, westEdge); };
-  const double centre = (westEdge + eastEdge) / 2;
-  const auto offCentre = [&](double t) { return std::abs((lo + hi) / 2 + t - centre); };
-  constexpr double kSame = 1e-9;
-  double turn = 0;
-  for (const double t : {-360.0, 360.0}) {
-    const double more = shownOf(t) - shownOf(turn);
-    if (more > kSame || (more >= -kSame && offCentre(t) < offCentre(turn)))
-      turn = t;
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    turns.push_back(0);
+    return true;
   }
-  for (kyGeoPoint_S& c : chain)
-    c.lon += turn;
-  return true;
+  // The line is drawn at every turn of the globe that the view shows of it:
+  // a track that starts east of 180 and crosses it lies past 180 as drawn,
+  // while a view west of 180 shows its end at the longitudes stored, and a
+  // view wider than the globe (the coarsest levels) shows it several times.
+  // A turn just outside the view still has its line's width and its
+  // placemarks' icons inside it.
+  const double margin = kTurnMargin * std::abs(view.PixelToGeo(QPoint(1, 0)).lon - view.PixelToGeo(QPoint()).lon);
+  const double first = std::ceil((westEdge - margin - hi) / 360);
+  const double last = std::floor((eastEdge + margin - lo) / 360);
+  for (double k = first; k <= last && turns.size() < kMaxTurns; ++k)
+    turns.push_back(360 * k);
+  return !turns.empty();
 }
 
 namespace {
@@ -323,52 +324,50 @@ QPoint PoiOffsetNearChain(MapView_I& view, qelPOI_C* poi, const std::vector<kyGe
 
 }  // namespace
 
-bool qelLineHdl_C::DrawnSpan(double& west, double& east) const
-{
-  west = m_drawnWest;
-  east = m_drawnEast;
-  return m_drawn;
-}
-
 bool qelLineHdl_C::DrawSegments(MapView_I& view, QPainter& p, QColor colour, int width, int penStyle, bool selected)
 {
   std::vector<kyGeoPoint_S> chain;
-  m_drawn = false;
-  if (!i_ShownChain(view, chain))
+  std::vector<double> turns;
+  if (!i_ShownChain(view, chain, turns))
     return false;
-  m_drawn = true;
-  m_drawnWest = m_drawnEast = chain.front().lon;
-  for (const kyGeoPoint_S& c : chain) {
-    m_drawnWest = std::min(m_drawnWest, c.lon);
-    m_drawnEast = std::max(m_drawnEast, c.lon);
-  }
+  kyPtrList_C vps;
+  Line()->QueryVPs(&vps);
   p.save();
   p.setPen(QPen(colour, std::max(1, width), PenStyleOf(penStyle), Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
-  QPolygon poly;
-  for (const kyGeoPoint_S& c : chain) {
-    const QPoint px = view.GeoToPixel(c);
-    if (poly.isEmpty() || poly.last() != px)
-      poly.append(px);
+  std::vector<QPolygon> drawn;
+  std::vector<std::vector<kyGeoPoint_S>> shifted;
+  for (const double turn : turns) {
+    shifted.push_back(chain);
+    for (kyGeoPoint_S& c : shifted.back())
+      c.lon += turn;
+    QPolygon poly;
+    for (const kyGeoPoint_S& c : shifted.back()) {
+      const QPoint px = view.GeoToPixel(c);
+      if (poly.isEmpty() || poly.last() != px)
+        poly.append(px);
+    }
+    // A track whose points all fall on one pixel (a short walk seen from
+    // far off) is still there: it shows as a dot of its width.
+    if (poly.size() == 1)
+      p.drawPoint(poly.first());
+    else
+      p.drawPolyline(poly);
+    drawn.push_back(std::move(poly));
   }
-  // A track whose points all fall on one pixel (a short walk seen from far
-  // off) is still there: it shows as a dot of its width.
-  if (poly.size() == 1)
-    p.drawPoint(poly.first());
-  else
-    p.drawPolyline(poly);
   p.restore();
-  kyPtrList_C vps;
-  Line()->QueryVPs(&vps);
+  // Its placemarks over it, by each turn drawn.
   for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
     auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
     qelPOI_C* poi = vp ? vp->GetPOI() : nullptr;
     if (poi && poi != view.GetHoverObject() && poi != view.GetFirstSelected())
-      view.DrawObject(p, poi, true, selected, PoiOffsetNearChain(view, poi, chain));
+      for (const std::vector<kyGeoPoint_S>& at : shifted)
+        view.DrawObject(p, poi, true, selected, PoiOffsetNearChain(view, poi, at));
   }
   if (selected)
-    for (const QPoint& px : poly)
-      mapDrawVertexMarker(p, px, false, false);
+    for (const QPolygon& poly : drawn)
+      for (const QPoint& px : poly)
+        mapDrawVertexMarker(p, px, false, false);
   return true;
 }
 

@@ -83,19 +83,14 @@ public:
   // The line's track point shown at the zoom nearest to the point, within
   // the box's width of it; null when none.
   qelWayPoint_C* PickPointAt(MapView_I& view, const QRect& box, QPoint point);
-  // The longitudes the last Draw of this handler covered, as drawn (past 180
-  // or -180 when drawn at another turn of the globe); false when it drew
-  // nothing.
-  bool DrawnSpan(double& west, double& east) const;
 
 private:
   qelLine_C* Line() const;
-  bool m_drawn = false;
-  double m_drawnWest = 0, m_drawnEast = 0;
   // The line's points shown at the view's zoom, each step the short way
-  // round, at the turn of the globe that shows most of them; false when
-  // nothing of it is in view.
-  bool i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chain);
+  // round from its first, and the turns of the globe (multiples of 360
+  // degrees to add) at which the view shows them; false when nothing of it
+  // is in view.
+  bool i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chain, std::vector<double>& turns);
 };
 
 class qelWayPointHdl_C : public qelObjHdl_V {

@@ -90,6 +90,16 @@ void ShorterWayRound(qelMap_C* world, double& west, double& east)
   east = lons[after - 1] + 360;
 }
 
+// A longitude the view is centred on, brought within -180..180: panned or
+// re-centred past 180 degrees the view goes on round the globe, rather than
+// off it into longitudes no record holds.
+double WrappedLon(double lon)
+{
+  if (!std::isfinite(lon) || (lon >= -180 && lon < 180))
+    return lon;
+  return lon - 360 * std::floor((lon + 180) / 360);
+}
+
 }  // namespace
 
 AreaMapWnd_V::AreaMapWnd_V(QWidget* parent) : QWidget(parent)
@@ -308,7 +318,7 @@ void AreaMapWnd_V::ApplyPanOffset()
     // the centre's truncated pixel would lose up to a pixel a step, so a
     // pan back and forth would not come back.
     MapCoordSys_C& cs = g_MapCoordSys();
-    const double lon = cs.centreLon + m_ptDragOffset.x() * cs.degX[cs.zoom];
+    const double lon = WrappedLon(cs.centreLon + m_ptDragOffset.x() * cs.degX[cs.zoom]);
     const double lat = cs.centreLat - m_ptDragOffset.y() * cs.degY[cs.zoom];
     cs.SetView(lon, lat, cs.zoom, m_rcView.width(), m_rcView.height());
   }
@@ -325,7 +335,7 @@ void AreaMapWnd_V::AreaZoomTo(const QRect& r)
   cs.PixelToGeo(r.left(), r.bottom(), minLon, minLat);
   cs.PixelToGeo(r.right(), r.top(), maxLon, maxLat);
   const int zoom = cs.FitZoom(minLon, maxLon, minLat, maxLat, m_rcView.width(), m_rcView.height());
-  cs.SetView(cLon, cLat, zoom, m_rcView.width(), m_rcView.height());
+  cs.SetView(WrappedLon(cLon), cLat, zoom, m_rcView.width(), m_rcView.height());
   m_bViewChanged = true;
   update();
   OnViewChanged();
@@ -354,7 +364,7 @@ kyGeoQuad_C AreaMapWnd_V::PixelRectToGeo(const QRect& r) const
 void AreaMapWnd_V::CentreOnPixel(const QPoint& p)
 {
   const kyGeoPoint_S g = PixelToGeo(p);
-  g_MapCoordSys().SetView(g.lon, g.lat, GetZoom(), m_rcView.width(), m_rcView.height());
+  g_MapCoordSys().SetView(WrappedLon(g.lon), g.lat, GetZoom(), m_rcView.width(), m_rcView.height());
   m_bViewChanged = true;
   update();
 }
@@ -619,12 +629,12 @@ void AreaMapWnd_V::mouseDoubleClickEvent(QMouseEvent* event)
     }
     double lon, lat;
     cs.PixelToGeo(p.x(), p.y(), lon, lat);
-    cs.SetView(lon, lat, cs.zoom, cs.width, cs.height);
+    cs.SetView(WrappedLon(lon), lat, cs.zoom, cs.width, cs.height);
     ZoomIn();
   } else if (event->button() == Qt::RightButton) {
     double lon, lat;
     cs.PixelToGeo(p.x(), p.y(), lon, lat);
-    cs.SetCentre(lon, lat);
+    cs.SetCentre(WrappedLon(lon), lat);
     ZoomOut();
   }
   QWidget::mouseDoubleClickEvent(event);

@@ -386,16 +386,10 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
   // Each line's own drawing keeps to its segments inside the view.
   kyPtrList_C found;
   proj->QueryObjects(&found, nullptr, kyGeoQuad_C(), lines, nullptr, zoom);
-  m_drawnSpans.clear();
   for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
-    if (CanDrawObject(obj) && IsType(obj, qelUT_Line)) {
-      qelLineHdl_C h(obj);
-      h.Draw(*this, p, QPoint(), false, false);
-      std::pair<double, double> span;
-      if (h.DrawnSpan(span.first, span.second))
-        m_drawnSpans[obj->fID] = span;
-    }
+    if (CanDrawObject(obj) && IsType(obj, qelUT_Line))
+      qelLineHdl_C(obj).Draw(*this, p, QPoint(), false, false);
   }
   qelTypeMask_S points;
   points.Fill(0);
@@ -408,13 +402,15 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawLabel(obj))
       if (qelObjHdlPtr_C h(obj); h)
-        h->DrawLabel(*this, p, PoiTurnOffset(obj), m_fonts[2], 2, QColor(kLabelNormal));
+        for (const QPoint& turn : TurnOffsets(obj))
+          h->DrawLabel(*this, p, turn, m_fonts[2], 2, QColor(kLabelNormal));
   }
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
     auto* obj = static_cast<qelObj_C*>(pois.GetNext(pos));
     if (CanDrawObject(obj))
       if (qelObjHdlPtr_C h(obj); h)
-        h->Draw(*this, p, PoiTurnOffset(obj), false, false);
+        for (const QPoint& turn : TurnOffsets(obj))
+          h->Draw(*this, p, turn, false, false);
   }
   qelObjList_C sel;
   m_selection.FillList(sel);
@@ -423,23 +419,27 @@ void CMainAreaMapWnd::DrawObjects(QPainter& p, const QRect& r)
     auto* obj = static_cast<qelObj_C*>(sel.GetNext(pos));
     if (obj != first)
       if (qelObjHdlPtr_C h(obj); h)
-        h->Draw(*this, p, QPoint(), true, false);
+        for (const QPoint& turn : TurnOffsets(obj))
+          h->Draw(*this, p, turn, true, false);
   }
   if (first && CanDrawPrimary(first)) {
     if (qelObjHdlPtr_C h(first); h) {
-      const QPoint offset = (m_bObjectDrag ? m_ptDragOffset : QPoint()) + PoiTurnOffset(first);
-      h->Draw(*this, p, offset, true, true);
-      if (!IsType(first, qelUT_Line) && !IsType(first, qelUT_WP))
-        h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelNormal));
+      for (const QPoint& turn : TurnOffsets(first)) {
+        const QPoint offset = (m_bObjectDrag ? m_ptDragOffset : QPoint()) + turn;
+        h->Draw(*this, p, offset, true, true);
+        if (!IsType(first, qelUT_Line) && !IsType(first, qelUT_WP))
+          h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelNormal));
+      }
     }
   }
   qelObj_C* hover = GetHoverObject();
   if (m_bHoverDraw && hover && IsObjectVisible(hover)) {
     if (qelObjHdlPtr_C h(hover); h) {
       if (hover != first || IsType(hover, qelUT_WP)) {
-        const QPoint offset = PoiTurnOffset(hover);
-        h->Draw(*this, p, offset, false, false);
-        h->DrawLabel(*this, p, offset, m_fonts[3], 3, QColor(kLabelHover));
+        for (const QPoint& turn : TurnOffsets(hover)) {
+          h->Draw(*this, p, turn, false, false);
+          h->DrawLabel(*this, p, turn, m_fonts[3], 3, QColor(kLabelHover));
+        }
       } else if (IsType(hover, qelUT_Line)) {
         h->DrawLabel(*this, p, QPoint(), m_fonts[3], 3, QColor(kLabelHover));
       }
@@ -456,42 +456,41 @@ kyGeoQuad_C CMainAreaMapWnd::PointsQuad(const QRect& r) const
   return quad.min.lon < -180 || quad.max.lon > 180 ? kyGeoQuad_C() : quad;
 }
 
-QPoint CMainAreaMapWnd::PoiTurnOffset(qelObj_C* obj) const
+std::vector<QPoint> CMainAreaMapWnd::TurnOffsets(qelObj_C* obj) const
+{
+  if (!IsType(obj, qelUT_POI))
+    return {QPoint()};
+  const kyGeoPoint_S c = static_cast<qelPOI_C*>(obj)->GetCoord();
+  if (!std::isfinite(c.lon))
+    return {QPoint()};
+  // The view may be wider than the globe (the coarsest levels): the POI is at
+  // each turn whose place lies on it, or near enough that its icon or its
+  // label (which runs to the right) reaches it.
+  constexpr int kLeftMargin = 300, kRightMargin = 32;
+  constexpr size_t kMaxTurns = 64;
+  const MapCoordSys_C& cs = g_MapCoordSys();
+  const double west = cs.leftLon - kLeftMargin * cs.degX[cs.zoom];
+  const double east = cs.leftLon + (cs.width + kRightMargin) * cs.degX[cs.zoom];
+  std::vector<QPoint> turns;
+  const QPoint stored = GeoToPixel(c);
+  for (double k = std::ceil((west - c.lon) / 360); k * 360 + c.lon <= east && turns.size() < kMaxTurns; ++k) {
+    kyGeoPoint_S moved = c;
+    moved.lon += 360 * k;
+    turns.push_back(k == 0 ? QPoint() : GeoToPixel(moved) - stored);
+  }
+  return turns;
+}
+
+QPoint CMainAreaMapWnd::TurnOffsetNear(qelObj_C* obj, const QPoint& at) const
 {
   if (!IsType(obj, qelUT_POI))
     return QPoint();
-  auto* poi = static_cast<qelPOI_C*>(obj);
-  const kyGeoPoint_S c = poi->GetCoord();
-  if (!std::isfinite(c.lon))
-    return QPoint();
-  // A POI of a track (a via point, a photo's placemark) goes to the turn of
-  // the globe nearest to its track as drawn, as the track's own drawing puts
-  // it; any other POI to the one nearest to the tracks drawn (the POIs a
-  // logger marked along a walk across 180 degrees stand by it), or with no
-  // track drawn to the one nearest the view's centre.
-  kyPtrList_C vps;
-  const qelLine_C* own = nullptr;
-  if (poi->QueryVPs(&vps) > 0)
-    if (auto* vp = static_cast<qelVP_C*>(vps.GetHead()))
-      own = vp->GetLine();
-  const double centre = g_MapCoordSys().centreLon;
-  const auto away = [&](double lon) {
-    if (!own && m_drawnSpans.empty())
-      return std::abs(lon - centre);
-    double nearest = 1e9;
-    for (const auto& [id, span] : m_drawnSpans)
-      if (!own || own->fID == id)
-        nearest = std::min(nearest, lon < span.first ? span.first - lon : lon > span.second ? lon - span.second : 0.0);
-    return nearest;
-  };
-  double turn = 0;
-  for (const double t : {-360.0, 360.0})
-    if (away(c.lon + t) < away(c.lon + turn))
-      turn = t;
-  if (turn == 0)
+  const kyGeoPoint_S c = static_cast<qelPOI_C*>(obj)->GetCoord();
+  const double k = std::round((PixelToGeo(at).lon - c.lon) / 360);
+  if (!std::isfinite(k) || k == 0)
     return QPoint();
   kyGeoPoint_S moved = c;
-  moved.lon += turn;
+  moved.lon += 360 * k;
   return GeoToPixel(moved) - GeoToPixel(c);
 }
 
@@ -541,8 +540,8 @@ qelObj_C* CMainAreaMapWnd::FindObjectAt(const QRect& box, QPoint point)
     qelObjHdlPtr_C h(obj);
     if (!h)
       continue;
-    // A POI is hit where it is drawn.
-    const QPoint turn = PoiTurnOffset(obj);
+    // A POI is hit where it is drawn, at the turn of the globe clicked.
+    const QPoint turn = TurnOffsetNear(obj, point);
     const double d = h->HitTest(*this, box.translated(-turn), point - turn);
     if (d < 0 || d > half)
       continue;
@@ -585,7 +584,7 @@ qelObj_C* CMainAreaMapWnd::PickPOIAt(int x, int y)
     auto* obj = static_cast<qelObj_C*>(found.GetNext(pos));
     if (!IsObjectVisible(obj))
       continue;
-    const QPoint turn = PoiTurnOffset(obj);
+    const QPoint turn = TurnOffsetNear(obj, QPoint(x, y));
     const double d = qelPOIHdl_C(obj).HitTest(*this, box.translated(-turn), QPoint(x, y) - turn);
     if (d >= 0 && d <= kSnapHalf && (!best || d < bestDist)) {
       best = obj;
@@ -686,7 +685,7 @@ void CMainAreaMapWnd::ScrollToSelected()
   }
   qelMap_C* map = GetMap();
   if (map && map->IsGeoRef() && (layer != map || map->IsGlobal()))
-    pixel = GeoToPixel(coord) + PoiTurnOffset(first);
+    pixel = GeoToPixel(coord) + TurnOffsetNear(first, m_rcView.center());
   if (!m_rcView.contains(pixel)) {
     MapCoordSys_C& cs = g_MapCoordSys();
     cs.SetView(coord.lon, coord.lat, cs.zoom, m_rcView.width(), m_rcView.height());

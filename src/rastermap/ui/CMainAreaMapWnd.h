@@ -12,9 +12,9 @@
 
 #include <QFont>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "AreaMapWnd.h"
 #include "evSubscription.h"
@@ -176,10 +176,13 @@ private:
   void RefreshInfoPopup();
   void PlaceButtons();
   bool CanDrawObject(qelObj_C* obj) const;
-  // A POI is drawn, and picked, at the turn of the globe of its track as
-  // drawn (a via point, a photo's placemark) or nearest the tracks drawn: the
-  // pixels from its stored position to there.
-  QPoint PoiTurnOffset(qelObj_C* obj) const;
+  // A POI is drawn at every turn of the globe that the view shows: the
+  // pixels from its stored position to each; one zero offset for other
+  // records (a line draws its own turns).
+  std::vector<QPoint> TurnOffsets(qelObj_C* obj) const;
+  // A POI is picked at the turn of the globe nearest a client pixel: the
+  // pixels from its stored position to there; zero for other records.
+  QPoint TurnOffsetNear(qelObj_C* obj, const QPoint& at) const;
   // The area to ask the project for the points in a client rectangle.
   kyGeoQuad_C PointsQuad(const QRect& r) const;
   bool CanDrawLabel(qelObj_C* obj) const;
@@ -192,9 +195,6 @@ private:
   void OnAddRoute(bool startHere);
 
   MapSelection_C m_selection;
-  // The longitudes each line of the last painting covered, as drawn, by the
-  // line's id.
-  std::map<int32_t, std::pair<double, double>> m_drawnSpans;
   qelObjKey_S m_hover;
   bool m_bHoverDraw = false;
   bool m_bBusy = false;

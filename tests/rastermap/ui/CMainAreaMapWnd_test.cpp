@@ -210,20 +210,30 @@ TEST_F(MapWindow, ClicksSelectAndFireTheirEvents)
 }
 
 // A view across 180 degrees shows a POI stored just west of -180 east of
-// 180, and a click there picks it.
+// 180, and a click there picks it; a view wider than the globe shows it at
+// every turn, and a click at any of them picks it.
 TEST_F(MapWindow, PoiAcross180DegreesIsPickedWhereItIsDrawn)
 {
-  MapCoordSys_C& cs = g_MapCoordSys();
-  cs.SetView(179.5, -16.8, 10, 800, 600);
   qelPOI_C* poi = proj->CreatePOI(u"Date line", mgr.GetPlaceMarkType(), kyIntPoint_S(-1, -1),
                                   kyGeoPoint_S(-179.99, -16.8, 0), proj->FindWorldMap(), 0);
   ASSERT_TRUE(poi);
-  int x = 0, y = 0;
-  cs.GeoToPixel(180.01, -16.8, x, y);
-  ASSERT_TRUE(wnd->rect().contains(x, y));
-  (void)wnd->grab();
-  Click({x, y});
-  EXPECT_EQ(Selected(), (Objs{poi}));
+  const struct {
+    double centreLon;
+    int zoom;
+    double clickLon;
+  } cases[] = {{179.5, 10, 180.01}, {100, 0, 180.01}, {100, 0, -179.99}, {100, 0, 540.01}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zoom << " " << c.clickLon);
+    MapCoordSys_C& cs = g_MapCoordSys();
+    cs.SetView(c.centreLon, -16.8, c.zoom, 800, 600);
+    int x = 0, y = 0;
+    cs.GeoToPixel(c.clickLon, -16.8, x, y);
+    ASSERT_TRUE(wnd->rect().contains(x, y));
+    (void)wnd->grab();
+    wnd->Selection().Clear();
+    Click({x, y});
+    EXPECT_EQ(Selected(), (Objs{poi}));
+  }
 }
 
 TEST_F(MapWindow, DragsCallMoveObjectWithTheReleasePosition)

@@ -183,6 +183,8 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
     bool marked = false;
     for (const auto& [at, north] : kMarks)
       marked = marked || (markedFixes && at == i);
+    // The import ties a POI to a fix whose button was pressed.
+    p.button = marked ? 1 : 0;
     log.Append(p, false, marked);
     for (const auto& [at, north] : kMarks)
       if (pois && at == i) {
@@ -243,14 +245,22 @@ protected:
   // (Zoom In when positive) and grabs its window.
   void Shoot(const std::string& archive, int zoom, const std::string& click, QImage& shot, ShownView& view)
   {
+    std::vector<std::string> more = {std::to_string(zoom)};
+    if (!click.empty())
+      more.push_back(click);
+    Shoot(archive, more, shot, view);
+  }
+
+  // The same with the screenshot tool's further arguments as they stand.
+  void Shoot(const std::string& archive, const std::vector<std::string>& more, QImage& shot, ShownView& view)
+  {
     testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir_.file("answers.txt").c_str());
     testenv::ScopedEnv platform("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json")).c_str());
     testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     testenv::ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);
     const std::string picture = dir_.file("shot" + std::to_string(++shots_) + ".png");
-    std::vector<std::string> args = {MIRELTA_RMAP_SCREENSHOT_TOOL, archive, picture, std::to_string(zoom)};
-    if (!click.empty())
-      args.push_back(click);
+    std::vector<std::string> args = {MIRELTA_RMAP_SCREENSHOT_TOOL, archive, picture};
+    args.insert(args.end(), more.begin(), more.end());
     const int rc = testenv::RunTool(args, dir_.file("out.txt"), dir_.file("err.txt"), testenv::kWaitMs / 1000);
     const std::vector<unsigned char> err = testenv::ReadBytes(dir_.file("err.txt"));
     ASSERT_EQ(rc, 0) << std::string(err.begin(), err.end());
@@ -543,6 +553,114 @@ TEST_F(WorldMapEndToEnd, PoisOfATrackAcross180DegreesStandByIt)
       look(at, points[at].lat + north, farInView);
     EXPECT_GE(inView, c.minPois);
     EXPECT_GE(farInView, c.minFar);
+  }
+}
+
+// Panned with the arrow keys at the coarsest levels, where the page holds
+// most of a globe or several, the view goes on round the globe: its centre
+// stays within -180..180 degrees, and at every turn of the globe on the page
+// the track is drawn along its points and each placemark has its icon. So
+// for a walk whose placemarks are bound to its fixes (their icons cover it at
+// these levels) and for a track across 180 degrees with placemarks of its own
+// far north and south of it, panned both ways by about a turn or more.
+TEST_F(WorldMapEndToEnd, PanningAtTheCoarsestLevelsGoesRoundTheGlobeDrawingEveryTurn)
+{
+  struct Project {
+    std::string archive;
+    std::vector<kyGeoPoint_S> points;
+    QRgb colour = 0;
+    std::vector<kyGeoPoint_S> marks;  // where each placemark stands
+  } trip, across;
+  trip.archive = dir_.file("Trip.obm");
+  ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(
+      trip.archive, [](int i) { return 11.5 + i * 0.002; }, [](int i) { return 48.1 + Wave(i, 0.004); }, false,
+      trip.points, trip.colour, false, true));
+  for (const auto& [at, north] : kMarks)
+    trip.marks.push_back(trip.points[at]);
+  const std::vector<std::pair<int, double>> far = {{20, 50.0}, {110, -50.0}};
+  across.archive = dir_.file("Across.obm");
+  ASSERT_NO_FATAL_FAILURE(MakeLoggedArchive(
+      across.archive,
+      [](int i) {
+        const double lon = 170.0 + i * 20.0 / (kTrackPoints - 1);
+        return lon > 180 ? lon - 360 : lon;
+      },
+      [](int i) { return -16.8 + Wave(i, 0.3); }, false, across.points, across.colour, false, false, far));
+  for (const auto& [at, north] : far)
+    across.marks.push_back(kyGeoPoint_S(across.points[at].lon, across.points[at].lat + north, 500));
+
+  struct Case {
+    const Project* project;
+    int level;
+    int presses;  // Right when positive, Left when negative
+  } const cases[] = {
+      {&trip, 0, -8},   {&trip, 0, 8},   {&trip, 1, -6},   {&trip, 1, 6},   {&trip, 2, -11},   {&trip, 2, 11},
+      {&across, 0, -8}, {&across, 0, 8}, {&across, 1, -6}, {&across, 1, 6}, {&across, 2, -11}, {&across, 2, 11},
+  };
+  constexpr int kTurns = 6;  // each way: more than the widest page holds
+  for (const Case& c : cases) {
+    const Project& pr = *c.project;
+    SCOPED_TRACE(testing::Message() << (c.project == &trip ? "trip" : "across 180") << " level " << c.level << " "
+                                    << c.presses);
+    QImage shot;
+    ShownView view;
+    ASSERT_NO_FATAL_FAILURE(
+        Shoot(pr.archive, {"=" + std::to_string(c.level), "-", std::to_string(c.presses)}, shot, view));
+    ASSERT_EQ(view.zoom, c.level);
+    EXPECT_GE(view.centreLon, -180);
+    EXPECT_LE(view.centreLon, 180);
+    MapCoordSys_C cs;
+    cs.SetView(view.centreLon, view.centreLat, view.zoom, view.width, view.height);
+    const auto pixel = [&](double lon, double lat) {
+      QPoint p;
+      cs.GeoToPixel(lon, lat, p.rx(), p.ry());
+      return p;
+    };
+    const auto onPage = [&](const QPoint& p, int margin) {
+      return p.x() >= margin && p.y() >= margin && p.x() < view.width - margin && p.y() < view.height - margin;
+    };
+    // Every placemark at every turn on the page has its icon.
+    const QRgb background = Background(shot, view);
+    std::vector<QPoint> icons;
+    for (const kyGeoPoint_S& m : pr.marks)
+      for (int k = -kTurns; k <= kTurns; ++k) {
+        const QPoint p = pixel(m.lon + 360 * k, m.lat);
+        if (!onPage(p, 10))
+          continue;
+        icons.push_back(p);
+        EXPECT_TRUE(MarkerAt(shot, view, p.x(), p.y(), background, pr.colour)) << "at x " << p.x();
+      }
+    EXPECT_FALSE(icons.empty());
+    // The track, a pixel at a time, at every turn on the page where no icon
+    // covers it.
+    int shown = 0, drawn = 0;
+    for (size_t i = 1; i < pr.points.size(); ++i) {
+      const kyGeoPoint_S a = pr.points[i - 1];
+      kyGeoPoint_S b = pr.points[i];
+      b.lon += 360 * std::round((a.lon - b.lon) / 360);
+      const QPoint pa = pixel(a.lon, a.lat), pb = pixel(b.lon, b.lat);
+      const int steps = std::max(1, std::max(std::abs(pb.x() - pa.x()), std::abs(pb.y() - pa.y())));
+      for (int s = 0; s < steps; ++s) {
+        const double f = double(s) / steps;
+        for (int k = -kTurns; k <= kTurns; ++k) {
+          const QPoint p = pixel(a.lon + (b.lon - a.lon) * f + 360 * k, a.lat + (b.lat - a.lat) * f);
+          const bool covered = std::any_of(icons.begin(), icons.end(), [&](const QPoint& q) {
+            return std::abs(q.x() - p.x()) <= 12 && std::abs(q.y() - p.y()) <= 12;
+          });
+          if (!onPage(p, 0) || covered)
+            continue;
+          ++shown;
+          const bool found = ColourNear(shot, view, p.x(), p.y(), pr.colour, 4);
+          drawn += found;
+          if (!found && shown - drawn <= 3)
+            ADD_FAILURE() << "no track at x " << p.x() << " y " << p.y();
+        }
+      }
+    }
+    EXPECT_EQ(drawn, shown);
+    if (c.project == &across) {
+      EXPECT_GT(shown, 0);
+    }
   }
 }
 

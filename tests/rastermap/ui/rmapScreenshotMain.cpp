@@ -2,15 +2,19 @@
 // line, shows the "Track Editor" page and saves the main window as PNG. The
 // end-to-end test runs it offscreen; screenshot.sh runs it on a virtual
 // screen for the picture in docs/.
-//   rastermap_screenshot <archive> <picture.png> [zoom [lon,lat]]
+//   rastermap_screenshot <archive> <picture.png> [zoom [lon,lat|- [pan]]]
 // zoom +N or -N presses the Track Editor's Zoom In or Zoom Out button N times
-// before the picture is taken; with a position, the page is double-clicked
-// there first (which centres the view on it one level finer). Beside the
+// before the picture is taken, =N Zoom Out until the coarsest level and then
+// Zoom In N times; with a position, the page is double-clicked there first
+// (which centres the view on it one level finer). pan +N or -N then clicks
+// the page's empty top-left corner and presses the Right or Left key N
+// times. Beside the
 // picture, <picture.png>.view holds where the page lies in it and the view
 // it shows: "x y width height centreLon centreLat zoom".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -19,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "CMainFrame.h"
 #include "CQuorvelApp.h"
@@ -28,13 +33,15 @@
 int main(int argc, char** argv)
 {
   double clickLon = 0, clickLat = 0;
-  const bool click = argc == 5 && std::sscanf(argv[4], "%lf,%lf", &clickLon, &clickLat) == 2;
-  if (argc < 3 || argc > 5 || (argc == 5 && !click)) {
-    std::fprintf(stderr, "usage: %s <archive> <picture.png> [+N|-N [lon,lat]]\n", argv[0]);
+  const bool click = argc >= 5 && std::sscanf(argv[4], "%lf,%lf", &clickLon, &clickLat) == 2;
+  if (argc < 3 || argc > 6 || (argc >= 5 && !click && std::string(argv[4]) != "-")) {
+    std::fprintf(stderr, "usage: %s <archive> <picture.png> [+N|-N|=N [lon,lat|- [+N|-N]]]\n", argv[0]);
     return 2;
   }
   const QString picture = QString::fromLocal8Bit(argv[2]);
-  const int zoomSteps = argc >= 4 ? std::atoi(argv[3]) : 0;
+  const bool toLevel = argc >= 4 && argv[3][0] == '=';
+  const int zoomSteps = argc >= 4 ? std::atoi(argv[3] + (toLevel ? 1 : 0)) : 0;
+  const int panSteps = argc >= 6 ? std::atoi(argv[5]) : 0;
   InstallShell();
   CQuorvelApp::PrepareProcess();
   QApplication qtApp(argc, argv);
@@ -79,7 +86,7 @@ int main(int argc, char** argv)
     };
     // The layout settles and the pages paint first; the zoom buttons are
     // pressed as a user would, one by one.
-    QTimer::singleShot(1000, [page, zoomSteps, click, clickLon, clickLat, grab] {
+    QTimer::singleShot(1000, [page, zoomSteps, toLevel, panSteps, click, clickLon, clickLat, grab] {
       if (page && click) {
         int x = 0, y = 0;
         g_MapCoordSys().GeoToPixel(clickLon, clickLat, x, y);
@@ -94,11 +101,29 @@ int main(int argc, char** argv)
         }
         QCoreApplication::processEvents();
       }
-      const QString name = QStringLiteral("ctl_%1").arg(zoomSteps > 0 ? 144 : 133);
-      QAbstractButton* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
-      for (int i = 0; button && i < std::abs(zoomSteps); ++i) {
-        button->click();
-        QCoreApplication::processEvents();
+      const auto press = [page](int id, int times) {
+        QAbstractButton* button = page ? page->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id)) : nullptr;
+        for (int i = 0; button && i < times; ++i) {
+          button->click();
+          QCoreApplication::processEvents();
+        }
+      };
+      if (toLevel)
+        press(133, MapCoordSys_C::kLevels);
+      press(zoomSteps > 0 || toLevel ? 144 : 133, std::abs(zoomSteps));
+      if (page && panSteps != 0) {
+        // A click on the page, as the user gives it the keys, then the arrows.
+        const QPointF at(2, 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+          QMouseEvent event(type, at, page->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+          QCoreApplication::sendEvent(page, &event);
+        }
+        for (int i = 0; i < std::abs(panSteps); ++i) {
+          QKeyEvent key(QEvent::KeyPress, panSteps > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+          QCoreApplication::sendEvent(page, &key);
+          QCoreApplication::processEvents();
+        }
       }
       QTimer::singleShot(0, grab);
     });
