@@ -8,6 +8,7 @@
 // - undoing that removal (the goal: at most twice the removal, and at most
 //   1 s at 1,000,000 points at any zoom: 20 shows every point, 10 is about
 //   the zoom that fits the track);
+// - redoing a removal beside the removal, on a track of 100,000 points;
 // - rebuilding the track's level of detail, which every removal does once.
 // MIRELTA_BENCH_POINTS sets the track's size (default 1,000,000): the removal
 // and its undo are to grow linearly with it. All in one process, repeats
@@ -19,7 +20,10 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -73,17 +77,13 @@ QApplication& App()
   return *app;
 }
 
-// The active project with one logged track of kPoints fixes, built on first use.
-struct Track {
-  Doc doc;
-  qelLine_C* line = nullptr;
-  qelObjKey_S key;
-  bool ok = false;
-
-  Track()
-  {
+// The active project, made on first use.
+qelProj_C* BenchProject()
+{
+  static qelProj_C* proj = []() -> qelProj_C* {
     // The removal and its undo show the wait cursor; no one is there to see it.
     static ScriptedUi_C ui;
+    static Doc doc;
     SetAppUi(&ui);
     CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
     mgr.SetWorkspaceFolder(WOut("ws").c_str());
@@ -91,13 +91,28 @@ struct Track {
     mgr.SetDocument(&doc);
     kyWStr_C name(u"Bench");
     int code = 0;
-    if (!mgr.CreateNewProject(name, code, true))
+    return mgr.CreateNewProject(name, code, true) ? mgr.GetActiveProj() : nullptr;
+  }();
+  return proj;
+}
+
+// A logged track of the active project (kPoints fixes unless told), built on
+// first use.
+struct Track {
+  qelLine_C* line = nullptr;
+  qelObjKey_S key;
+  bool ok = false;
+
+  Track() : Track(u"Long track", kPoints) {}
+  Track(const kyWChar* name, int points)
+  {
+    qelProj_C* proj = BenchProject();
+    if (!proj)
       return;
-    qelProj_C* proj = mgr.GetActiveProj();
-    qelType_C* type = proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, false);
-    line = proj->CreateLine(u"Long track", type, nullptr, nullptr);
-    std::vector<qelLoggedFix_S> fixes(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
+    static qelType_C* type = proj->CreateType(u"Route", u"r.png", nullptr, nullptr, qelUT_Line, false);
+    line = proj->CreateLine(name, type, nullptr, nullptr);
+    std::vector<qelLoggedFix_S> fixes(points);
+    for (int i = 0; i < points; ++i) {
       qelLoggedFix_S& f = fixes[i];
       kyFileTime_S t;
       t.Set(1236236709LL + i, 0);
@@ -107,7 +122,7 @@ struct Track {
       f.timeLow = t.low;
       f.speed = 30.0 + (i % 50);
     }
-    if (qelLine_C::AppendLoggedPoints(proj, line, fixes.data(), kPoints, nullptr) != kPoints)
+    if (qelLine_C::AppendLoggedPoints(proj, line, fixes.data(), points, nullptr) != points)
       return;
     kyFileTime_S t0;
     t0.Set(1236236709LL, 0);
@@ -223,6 +238,93 @@ void BM_UndoRemoval(benchmark::State& state)
   state.SetItemsProcessed(restored);
 }
 
+// Redo of a removal beside the removal itself, on a track of its own of
+// 100,000 points at level 20 (only the chosen points go): 20,000 of them
+// (every fifth from the second on) or all of them (the track goes with its
+// last points) in one "removeObject". The goal: the redo costs about what the
+// removal costs, both linear in the points; "ratio" is the redo's wall time
+// over the removal's, "removal_ms" and "removal_cpu_ms" the removal's own.
+// MIRELTA_BENCH_REDO_POINTS sets that track's size; the removed counts scale
+// with it.
+const int kRedoPoints = [] {
+  const char* n = std::getenv("MIRELTA_BENCH_REDO_POINTS");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : BenchSize(100000, 500);
+}();
+const kyWChar kRedoTrack[] = u"Hundred thousand";
+
+qelLine_C* RedoTrack()
+{
+  static Track track(kRedoTrack, kRedoPoints);
+  if (!track.ok)
+    return nullptr;
+  // An undone removal of every point brings the track back as a new record.
+  kyPtrList_C lines;
+  BenchProject()->QueryLines(&lines, kRedoTrack, true);
+  for (kyPtrNode_S* pos = lines.GetHeadPosition(); pos;) {
+    auto* line = static_cast<qelLine_C*>(lines.GetNext(pos));
+    if (kyWStr_C(line->GetName()) == kyWStr_C(kRedoTrack))
+      return line;
+  }
+  return nullptr;
+}
+
+double CpuMs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Removes `removed` of the track's points, scaled to the track's size (of
+// 100,000), in one step.
+void RemoveOf(qelLine_C* line, int64_t removed)
+{
+  const int64_t n = std::max<int64_t>(1, removed * kRedoPoints / 100000);
+  const int64_t every = std::max<int64_t>(1, kRedoPoints / n);
+  qelObjList_C list;
+  int64_t i = 0;
+  for (qelWayPoint_C* p = line->GetFirstPoint(); p && list.GetCount() < n; p = p->GetNext(-1))
+    if (every == 1 || i++ % every == 1)
+      list.AddTail(p);
+  g_TrackCmdObj()->RemoveObject(&list);
+}
+
+void BM_RedoRemoval(benchmark::State& state)
+{
+  if (!RedoTrack()) {
+    state.SkipWithError("the track could not be built");
+    return;
+  }
+  g_MapCoordSys().SetView(8.5, 47.0, 20, 800, 600);
+  double removalMs = 0, removalCpuMs = 0, redoMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qelLine_C* line = RedoTrack();
+    if (!line || line->GetPointCount() != kRedoPoints) {
+      state.SkipWithError("the track did not come back whole");
+      break;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuMs();
+    RemoveOf(line, state.range(0));
+    removalCpuMs += CpuMs() - c0;
+    removalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    Undo();
+    state.ResumeTiming();
+    const auto t1 = std::chrono::steady_clock::now();
+    Redo();
+    redoMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+    state.PauseTiming();
+    Undo();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["removal_ms"] = removalMs / n;
+  state.counters["removal_cpu_ms"] = removalCpuMs / n;
+  state.counters["ratio"] = removalMs > 0 ? redoMs / removalMs : 0;
+  state.SetItemsProcessed(state.iterations() * state.range(0) * kRedoPoints / 100000);
+}
+
 // The part of a removal that the track's level of detail takes: the removal
 // rebuilds it once for the touched track.
 void BM_BuildZoomLevels(benchmark::State& state)
@@ -259,5 +361,6 @@ BENCHMARK(BM_OpenTrackPanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_GnuplotSpeeds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveObject)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoRemoval)->Arg(20)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedoRemoval)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildZoomLevels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpsbabelSimplify)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,8 @@
 #include "undoStack.h"
 
+#include <utility>
+#include <vector>
+
 #include "appUi.h"
 #include "cmdObj.h"
 #include "kyCmdRegistry.h"
@@ -91,6 +94,14 @@ public:
 
   void ClearRedo() { DeleteAll(m_redoTop); }
 
+  void AtStepEnd(std::function<void()> finish)
+  {
+    if (m_nested == 0)
+      finish();
+    else
+      m_atEnd.push_back(std::move(finish));
+  }
+
   const UndoObj_V* UndoTop() const { return m_undoTop; }
   const UndoObj_V* RedoTop() const { return m_redoTop; }
 
@@ -101,13 +112,19 @@ private:
   {
     ++m_nested;
     (r->*step)();
-    --m_nested;
+    if (--m_nested > 0)
+      return;
+    std::vector<std::function<void()>> atEnd;
+    atEnd.swap(m_atEnd);
+    for (std::function<void()>& finish : atEnd)
+      finish();
   }
 
   UndoObj_V* m_undoTop = nullptr;
   UndoObj_V* m_redoTop = nullptr;
   bool m_undone = false;
   int m_nested = 0;
+  std::vector<std::function<void()>> m_atEnd;
 };
 
 UndoStack_C& TheStack()
@@ -143,6 +160,11 @@ CmdResult_S Undo()
 CmdResult_S Redo()
 {
   return TheStack().Redo();
+}
+
+void RunAtStepEnd(std::function<void()> finish)
+{
+  TheStack().AtStepEnd(std::move(finish));
 }
 
 void ClearUndoHistory()

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "cmdObj.h"
 
@@ -51,6 +52,12 @@ CmdResult_S Undo();
 // Records "redo" and redoes the top record of the redo stack; status 0 when
 // there is none or another command is running. Not reported.
 CmdResult_S Redo();
+// Runs finish once the outermost undo or redo step now running has ended
+// (the group, with all its records), at once when none runs. Work the
+// records of a group share goes here: a redo of a removal of many points
+// rebuilds its track's level of detail once, as the removal did, not once
+// for every point.
+void RunAtStepEnd(std::function<void()> finish);
 // Deletes every record of both stacks and clears the undone flag.
 void ClearUndoHistory();
 // Deletes every record of the redo stack.

@@ -1,5 +1,7 @@
 #include "trackUndo.h"
 
+#include <algorithm>
+
 #include "CDestMgr.h"
 #include "CEventTrigger.h"
 #include "CPhoto.h"
@@ -401,6 +403,31 @@ void RemoveWayPointUndo_C::Undo()
   trackFireModified(0, DBModRecord, nullptr);
 }
 
+namespace {
+
+// The tracks whose points the redo now running took, each once, in the order
+// first touched.
+std::vector<qelObjKey_S>& RedoneLines()
+{
+  static std::vector<qelObjKey_S> lines;
+  return lines;
+}
+
+// As the removal ends: each track that still stands rebuilds its level of
+// detail and is announced once.
+void FinishRedoneLines()
+{
+  std::vector<qelObjKey_S> lines;
+  lines.swap(RedoneLines());
+  for (const qelObjKey_S& key : lines)
+    if (qelLine_C* line = qelResolveAs<qelLine_C>(key, qelUT_Line)) {
+      line->BuildZoomLevels();
+      trackFireModified(0, DBModPointsRemoved, line);
+    }
+}
+
+}  // namespace
+
 void RemoveWayPointUndo_C::Redo()
 {
   qelWayPoint_C* p = m_removed.GetCurrent();
@@ -409,10 +436,15 @@ void RemoveWayPointUndo_C::Redo()
   qelLine_C* line = p->GetLine();
   const qelObjKey_S lineKey = line ? line->GetKey() : qelObjKey_S();
   DeletePoints();
-  line = qelResolveAs<qelLine_C>(lineKey, qelUT_Line);
-  if (line)
-    line->BuildZoomLevels();
-  trackFireModified(0, DBModPointsRemoved, line);
+  // A removal of many points is a group of one record per point: the track's
+  // level of detail (a pass over all its points) is rebuilt once the whole
+  // group has run, as the removal does, not once per point.
+  std::vector<qelObjKey_S>& lines = RedoneLines();
+  const bool first = lines.empty();
+  if (std::find(lines.begin(), lines.end(), lineKey) == lines.end())
+    lines.push_back(lineKey);
+  if (first)
+    RunAtStepEnd(FinishRedoneLines);
 }
 
 // ---- Placemark records -------------------------------------------------------------

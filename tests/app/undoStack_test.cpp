@@ -28,6 +28,22 @@ private:
   std::string m_name;
 };
 
+// Leaves work for the end of the step it runs in.
+class FinishingUndo_C : public TestUndo_C {
+public:
+  explicit FinishingUndo_C(std::string name) : TestUndo_C(name), m_name(std::move(name)) {}
+  void Undo() override { Step("undo"); }
+  void Redo() override { Step("redo"); }
+
+private:
+  void Step(const std::string& what)
+  {
+    g_log.push_back(what + " " + m_name);
+    RunAtStepEnd([what, name = m_name] { g_log.push_back("end of " + what + " " + name); });
+  }
+  std::string m_name;
+};
+
 class UndoStack : public ::testing::Test {
 protected:
   void SetUp() override
@@ -125,6 +141,24 @@ TEST_F(UndoStack, GroupUndoesAndRedoesItsRecordsAsOne)
   // replay takes exactly these steps again.
   const std::u16string rec = u"undo();\r\r\nredo();\r\r\nundo();\r\r\n";
   EXPECT_EQ(testenv::ReadBytes(path), apptest::Utf16Le(rec));
+}
+
+// Work a group's records leave for the step's end runs once the whole group
+// has run, before the next step; outside a step, at once.
+TEST_F(UndoStack, WorkLeftForTheStepsEndRunsAfterTheWholeGroup)
+{
+  PushUndo(new FinishingUndo_C("A"));
+  PushUndo(new FinishingUndo_C("B"));
+  PushUndo(new MultiUndoObj_C(2));
+  PushUndo(new FinishingUndo_C("C"));
+  Undo();
+  Undo();
+  Redo();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"undo C", "end of undo C", "undo B", "undo A", "end of undo B",
+                                             "end of undo A", "redo A", "redo B", "end of redo A", "end of redo B"}));
+  g_log.clear();
+  RunAtStepEnd([] { g_log.push_back("now"); });
+  EXPECT_EQ(g_log, (std::vector<std::string>{"now"}));
 }
 
 TEST_F(UndoStack, UndoShowsTheWaitCursor)

@@ -894,3 +894,73 @@ TEST_F(TrackRemoveFile, RemovalAndUndoLeaveTheFileAsItWasAtEveryLevel)
     }
   }
 }
+
+// A redo of a removal of many points (one record per point) leaves what the
+// removal left: the same file, the same level of detail on every point, and
+// each track it touched announced once, not once per point (every view
+// redraws the whole track on each announcement).
+TEST_F(TrackRemoveFile, RedoOfAManyPointRemovalEqualsTheRemoval)
+{
+  // Per point of each track: its id and its level of detail.
+  auto levels = [this] {
+    std::vector<std::string> v;
+    for (qelLine_C* l : Lines())
+      for (qelWayPoint_C* q : Points(l))
+        v.push_back(A(l->GetName()) + ":" + std::to_string(q->GetID()) + "@" + std::to_string(q->GetMinZoom()));
+    return v;
+  };
+  auto modified = [this] {
+    std::vector<Event> v;
+    for (const Event& e : events)
+      if (e.id == DBModified)
+        v.push_back(e);
+    events.clear();
+    return v;
+  };
+  const struct {
+    const char* name;
+    int level;
+    int every;    // every so many points of "A" and "B" between their ends
+    bool wholeC;  // and every point of "C", which goes with its last ones
+  } cases[] = {
+      {"a third of both tracks", 20, 3, false},
+      {"every tenth, the hidden points around them too", 10, 10, false},
+      {"every fifth, and a whole track", 20, 5, true},
+      {"one point", 20, 0, false},
+  };
+  std::mt19937 rng(7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trackForgetHistory();
+    for (qelLine_C* l : Lines())
+      qelLine_C::Delete(l, false);
+    Zoom(20);
+    qelLine_C* a = Teeth(u"A", 600, kT0, rng);
+    qelLine_C* b = Teeth(u"B", 400, kT0 + 5000 * kSecond, rng);
+    qelLine_C* whole = Teeth(u"C", 50, kT0 + 9000 * kSecond, rng);
+    Zoom(c.level);
+    qelObjList_C list;
+    for (qelLine_C* l : {a, b}) {
+      const std::vector<qelWayPoint_C*> pts = Points(l);
+      for (size_t i = 1; i + 1 < pts.size(); ++i)
+        if (c.every > 0 ? i % c.every == 0 : (l == a && i == 300))
+          list.AddTail(pts[i]);
+    }
+    if (c.wholeC)
+      for (qelWayPoint_C* q : Points(whole))
+        list.AddTail(q);
+    events.clear();
+    ASSERT_EQ(cmd->RemoveObject(&list).status, CmdDone);
+    const std::vector<Event> removalEvents = modified();
+    const std::vector<std::string> removed = Saved(p.Db()), removedLevels = levels();
+
+    Undo();
+    ASSERT_NE(Saved(p.Db()), removed);
+    events.clear();
+    Redo();
+    EXPECT_EQ(modified(), removalEvents);
+    EXPECT_EQ(levels(), removedLevels);
+    const std::vector<std::string> now = Saved(p.Db());
+    EXPECT_TRUE(now == removed) << Differences(removed, now);
+  }
+}
