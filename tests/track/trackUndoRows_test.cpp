@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "scriptedUiScope.h"
+#include "testEnv.h"
 #include "trackCmdObj.h"
 #include "trackTestUtil.h"
 
