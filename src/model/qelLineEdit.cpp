@@ -322,9 +322,10 @@ void qelLine_C::i_DropFromIndex(bool markRoot) {
 namespace {
 
 // The start time belongs to the line: a later line that takes the freed id
-// must not inherit it.
+// must not inherit it. Dropped in the reverse of the order SetTime makes
+// them, so that a line made again (an undo) takes back the same rows.
 void i_DropTimeProps(qelObjStore_I* store, qelLine_C* line) {
-  for (const kyWChar* name : {qelrec::kTimeHigh, qelrec::kTimeLow})
+  for (const kyWChar* name : {qelrec::kTimeLow, qelrec::kTimeHigh})
     if (qelProp_C* prop = store->FindProp(qelUT_PropInt, line, name)) store->DeleteObject(prop);
 }
 

@@ -8,7 +8,9 @@
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "kyPtrList.h"
+#include "photoMarks.h"
 #include "qelProj.h"
+#include "qelRecordUtil.h"
 #include "qelRecords.h"
 
 namespace {
@@ -103,10 +105,13 @@ qelWayPoint_C* WayPointSnapshot_S::GetCurrent() const
   return static_cast<qelWayPoint_C*>(g_UndoWayPointMap().Get(pointId));
 }
 
+// The map pixel goes back and forth with the position: a move sets both.
 void WayPointSnapshot_S::RestoreBefore()
 {
   if (qelWayPoint_C* p = GetCurrent()) {
     after = p->GetCoord();
+    afterMapPos = p->GetMapPos();
+    p->SetMapPos(mapPos);
     kyGeoPoint_S to = before;
     p->MoveTo(&to);
   }
@@ -116,6 +121,8 @@ void WayPointSnapshot_S::RestoreAfter()
 {
   if (qelWayPoint_C* p = GetCurrent()) {
     before = p->GetCoord();
+    mapPos = p->GetMapPos();
+    p->SetMapPos(afterMapPos);
     kyGeoPoint_S to = after;
     p->MoveTo(&to);
   }
@@ -161,101 +168,138 @@ qelWayPoint_C* WayPointSnapshot_S::Recreate(qelWayPoint_C* anchor)
   return p;
 }
 
-// ---- Via point snapshot ----------------------------------------------------------
+// ---- Via point rows -----------------------------------------------------------------
 
-ViaPointSnapshot_S::ViaPointSnapshot_S(qelVP_C* vp)
+ViaPointRow_S::ViaPointRow_S(qelVP_C* vp)
 {
   if (!vp)
     return;
+  vpId = vp->GetID();
   name = vp->GetName();
   if (qelType_C* t = vp->GetType())
     type = t->GetKey();
   order = vp->GetOrder();
-  if (qelLine_C* line = vp->GetLine()) {
-    lineId = line->GetID();
+  lineId = vp->GetParentID();
+  pointId = vp->GetWPID();
+  placemarkId = vp->GetPOIID();
+  nextId = vp->GetVPID();
+  if (qelLine_C* line = vp->GetLine())
     g_UndoLineMap().Put(lineId, line);
-  }
-  if (qelWayPoint_C* point = vp->GetPoint()) {
-    pointId = point->GetID();
+  if (qelWayPoint_C* point = vp->GetPoint())
     g_UndoWayPointMap().Put(pointId, point);
-  }
-  if (qelPOI_C* poi = vp->GetPOI()) {
-    placemarkId = poi->GetID();
+  if (qelPOI_C* poi = vp->GetPOI())
     g_UndoPlaceMarkMap().Put(placemarkId, poi);
-  }
 }
 
-void ViaPointSnapshot_S::Recreate(bool inChainOrder) const
+std::vector<ViaPointRow_S> trackTakeViaPoints(const kyPtrList_C& vps)
 {
-  qelProj_C* proj = prjActiveProj();
-  if (!proj)
-    return;
-  auto* line = static_cast<qelLine_C*>(g_UndoLineMap().Get(lineId));
-  auto* point = static_cast<qelWayPoint_C*>(g_UndoWayPointMap().Get(pointId));
-  qelPOI_C* poi = placemarkId < 0 ? nullptr : static_cast<qelPOI_C*>(g_UndoPlaceMarkMap().Get(placemarkId));
-  if (!line || !point || point->GetParentID() != line->GetID() || (placemarkId >= 0 && !poi))
-    return;
-  qelType_C* t = qelResolveAs<qelType_C>(type, qelUT_TypeD);
-  qelVP_C* after = nullptr;
-  if (!inChainOrder && samePointBefore > 0) {
-    kyPtrList_C here;
-    point->QueryVPs(&here);
-    int32_t n = samePointBefore;
-    for (kyPtrNode_S* pos = here.GetHeadPosition(); pos && n-- > 0;)
-      after = static_cast<qelVP_C*>(here.GetNext(pos));
+  std::vector<ViaPointRow_S> out;
+  out.reserve(vps.GetCount());
+  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
+    if (!vp->IsFree())
+      out.emplace_back(vp);
   }
-  qelVP_C* vp = inChainOrder || after ? proj->CreateVP(name.GetBuffer(), t, line, poi, point, after)
-                                      : proj->CreateVPAtPoint(name.GetBuffer(), t, line, poi, point);
-  if (vp)
-    vp->SetOrder(order, true);
+  // Each row's next is the one its deletion links its predecessor to: the
+  // chains are taken apart here in the order the deletion will.
+  std::unordered_map<int32_t, std::pair<int32_t, int32_t>> links;  // id -> (before, after)
+  std::vector<int32_t> walked;
+  for (const ViaPointRow_S& row : out) {
+    if (std::find(walked.begin(), walked.end(), row.lineId) != walked.end())
+      continue;
+    walked.push_back(row.lineId);
+    auto* line = static_cast<qelLine_C*>(g_UndoLineMap().Get(row.lineId));
+    if (!line)
+      continue;
+    int32_t before = 0;
+    uint32_t limit = qelrec::WalkLimit(line, qelUT_VP);
+    for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
+      links[vp->GetID()] = {before, vp->fVPID};
+      before = vp->GetID();
+    }
+  }
+  for (ViaPointRow_S& row : out) {
+    auto it = links.find(row.vpId);
+    if (it == links.end())
+      continue;
+    const auto [before, after] = it->second;
+    row.nextId = after;
+    if (auto b = links.find(before); b != links.end())
+      b->second.second = after;
+    if (auto a = links.find(after); a != links.end())
+      a->second.first = before;
+    links.erase(it);
+  }
+  return out;
 }
 
 namespace {
 
-std::vector<ViaPointSnapshot_S> TakeViaPoints(const kyPtrList_C& vps)
+// The id an object recorded under id has now: the re-created one's when a
+// record brought it back, else the recorded id (an object still gone comes
+// back under it).
+int32_t CurrentId(const trackIdMap_C& map, int32_t id)
 {
-  std::vector<ViaPointSnapshot_S> out;
-  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
-    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
-    if (vp->IsFree() || !vp->GetLine() || !vp->GetPoint() || (vp->GetPOIID() != 0 && !vp->GetPOI()))
-      continue;
-    out.emplace_back(vp);
-  }
-  return out;
+  if (id <= 0)
+    return id;
+  const qelObj_C* obj = map.Get(id);
+  return obj ? obj->GetID() : id;
 }
 
 }  // namespace
 
-std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelLine_C* line)
+void trackRestoreViaPoints(const std::vector<ViaPointRow_S>& rows, qelPOI_C* placemark)
 {
-  kyPtrList_C vps;
-  uint32_t left = line ? line->QueryVPs(&vps) : 0;
-  // In chain order, from the track's first via point.
-  kyPtrList_C chain;
-  for (qelVP_C* vp = line ? line->GetFirstVP() : nullptr; vp && left--; vp = vp->GetNextVP())
-    chain.AddTail(vp);
-  return TakeViaPoints(chain);
-}
-
-std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelPOI_C* placemark)
-{
-  kyPtrList_C vps;
-  if (placemark)
-    placemark->QueryVPs(&vps);
-  std::vector<ViaPointSnapshot_S> out = TakeViaPoints(vps);
-  for (ViaPointSnapshot_S& s : out) {
-    kyPtrList_C here;
-    if (qelWayPoint_C* point = static_cast<qelWayPoint_C*>(g_UndoWayPointMap().Get(s.pointId)))
-      point->QueryVPs(&here);
-    int32_t n = 0;
-    for (kyPtrNode_S* pos = here.GetHeadPosition(); pos; ++n) {
-      auto* vp = static_cast<qelVP_C*>(here.GetNext(pos));
-      if (vp->GetPOIID() == s.placemarkId)
+  if (!prjActiveProj())
+    return;
+  // Each re-created id by the recorded one, for the links of the rows after it.
+  std::unordered_map<int32_t, int32_t> made;
+  auto now = [&made](int32_t id) {
+    auto it = made.find(id);
+    return it == made.end() ? id : it->second;
+  };
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    auto* line = static_cast<qelLine_C*>(g_UndoLineMap().Get(row->lineId));
+    qelObjStore_I* store = line ? line->GetObjStore() : nullptr;
+    if (!store)
+      continue;
+    const int32_t next = now(row->nextId);
+    // The deletion linked the via point before it to the one after it (or
+    // made that one the chain's first, or the one before it the last).
+    qelVP_C* before = nullptr;
+    bool found = next == 0 || line->fStartID == next;
+    uint32_t limit = store->WalkLimitOf(qelUT_VP);
+    for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP()) {
+      if (!found && vp->fVPID == next) {
+        before = vp;
+        found = true;
         break;
+      }
+      if (next == 0)
+        before = vp;
     }
-    s.samePointBefore = n;
+    // A chain that changed since: the via point goes to its end.
+    const int32_t link = found ? next : 0;
+    if (!found)
+      before = line->GetLastVP();
+    qelVP_C* vp = store->CreateVP(qelUT_VP, row->name.GetBuffer(), row->order,
+                                  qelResolveAs<qelType_C>(row->type, qelUT_TypeD), line, nullptr, nullptr, nullptr);
+    if (!vp)
+      continue;
+    made[row->vpId] = vp->GetID();
+    const int32_t poi = placemark ? placemark->GetID() : CurrentId(g_UndoPlaceMarkMap(), row->placemarkId);
+    vp->SetPOIID(row->placemarkId > 0 ? poi : 0, false, false);
+    vp->SetWPID(CurrentId(g_UndoWayPointMap(), row->pointId), false, false);
+    vp->SetVPID(link, false);
+    vp->Save();
+    if (before)
+      before->SetVPID(vp->GetID(), true);
+    else
+      line->SetStartID(vp->GetID(), false);
+    if (link == 0)
+      line->SetEndID(vp->GetID(), false);
+    line->Save();
   }
-  return out;
 }
 
 // ---- Placemark snapshot ----------------------------------------------------------
@@ -266,17 +310,55 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
     return;
   placemarkId = placemark->GetID();
   before = placemark->GetCoord();
+  mapPos = placemark->GetMapPos();
+  mapId = placemark->GetMapID();
   name = placemark->GetName();
   if (qelType_C* t = placemark->GetType())
     type = t->GetKey();
-  if (qelVStyle_C* style = placemark->GetStyle())
-    iconName = style->GetIconName();
+  if (qelVStyle_C* s = placemark->GetStyle()) {
+    hasStyle = true;
+    kyPtrList_C links;
+    if (s->QueryRelations(&links) > 1)
+      sharedStyle = s->GetKey();
+    style.name = trackText_S(s->GetName());
+    style.defineType = s->GetDefineType();
+    style.styleType = s->GetStyleType();
+    style.pattern = s->GetPattern();
+    style.width = s->GetWidth();
+    style.height = s->GetHeight();
+    style.fColour = s->GetFColor();
+    style.bColour = s->GetBColor();
+    style.oColour = s->GetOColor();
+    style.fontSize = s->GetFontSize();
+    style.fontName = trackText_S(s->GetFontName());
+    style.patternName = trackText_S(s->GetPatternName());
+    style.iconName = trackText_S(s->GetIconName());
+  }
+  kyPtrList_C rels;
+  placemark->QueryValues(&rels, nullptr);
+  const int values = rels.GetCount();
+  placemark->QueryTagRelations(&rels);
+  int n = 0;
+  for (kyPtrNode_S* pos = rels.GetHeadPosition(); pos; ++n) {
+    auto* rel = static_cast<qelRelation_C*>(rels.GetNext(pos));
+    if (rel->IsFree())
+      continue;
+    trackRelationRow_S row;
+    row.userType = rel->GetUserType();
+    row.endType = rel->GetEndType();
+    row.endId = rel->GetEndID();
+    if (n < values)
+      row.value = trackText_S(static_cast<qelValue_C*>(rel)->GetValue());
+    relations.push_back(row);
+  }
   kyPtrList_C photos;
   CPhotoManager::g_PhotoMgr().GetPlacemarkPhotos(placemark, &photos);
   for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;)
     photoPaths.push_back(static_cast<CPhoto*>(photos.GetNext(pos))->GetOrgPath());
   g_UndoPlaceMarkMap().Put(placemarkId, placemark);
-  viaPoints = trackTakeViaPoints(placemark);
+  kyPtrList_C vps;
+  placemark->QueryVPs(&vps);
+  viaPoints = trackTakeViaPoints(vps);
 }
 
 qelPOI_C* PlaceMarkSnapshot_S::GetCurrent() const
@@ -284,11 +366,26 @@ qelPOI_C* PlaceMarkSnapshot_S::GetCurrent() const
   return static_cast<qelPOI_C*>(g_UndoPlaceMarkMap().Get(placemarkId));
 }
 
+namespace {
+
+// The placemark to a position and map pixel; an attached photo follows, as
+// when the placemark was moved.
+void PutPlaceMark(qelPOI_C* p, const kyGeoPoint_S& to, const kyIntPoint_S& pixel)
+{
+  p->SetMapPos(pixel);
+  p->SetCoord(to);
+  if (CPhoto* photo = CPhoto::FromObject(p))
+    photo->SetPosition(to.lat, to.lon, to.alt);
+}
+
+}  // namespace
+
 void PlaceMarkSnapshot_S::RestoreBefore()
 {
   if (qelPOI_C* p = GetCurrent()) {
     after = p->GetCoord();
-    p->SetCoord(before);
+    afterMapPos = p->GetMapPos();
+    PutPlaceMark(p, before, mapPos);
   }
 }
 
@@ -296,7 +393,8 @@ void PlaceMarkSnapshot_S::RestoreAfter()
 {
   if (qelPOI_C* p = GetCurrent()) {
     before = p->GetCoord();
-    p->SetCoord(after);
+    mapPos = p->GetMapPos();
+    PutPlaceMark(p, after, afterMapPos);
   }
 }
 
@@ -333,19 +431,64 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
   qelProj_C* proj = prjActiveProj();
   if (!proj)
     return nullptr;
-  qelPOI_C* p = proj->CreatePOI(name.GetBuffer(), qelResolveAs<qelType_C>(type, qelUT_TypeD), kUnsetPos, before,
-                                nullptr, 0);
-  if (!p)
+  // A map deleted since is no map.
+  qelMap_C* map = mapId > 0 ? static_cast<qelMap_C*>(proj->GetObject(qelUT_Map, mapId)) : nullptr;
+  qelPOI_C* p =
+      proj->CreatePOI(name.GetBuffer(), qelResolveAs<qelType_C>(type, qelUT_TypeD), mapPos, before, map, 0);
+  qelObjStore_I* store = p ? p->GetObjStore() : nullptr;
+  if (!store)
     return nullptr;
-  if (qelVStyle_C* style = proj->CreateObjStyle(p))
-    style->SetIconName(iconName.GetBuffer());
+  if (qelVStyle_C* shared = qelResolveAs<qelVStyle_C>(sharedStyle, qelUT_VStyle)) {
+    shared->LinkTo(p);
+  } else if (hasStyle) {
+    if (qelVStyle_C* s = proj->CreateObjStyle(p)) {
+      s->SetName(style.name.Get(), false);
+      s->SetDefineType(style.defineType, false);
+      s->SetStyleType(style.styleType, false);
+      s->SetPattern(style.pattern, false);
+      s->SetWidth(style.width, false);
+      s->SetHeight(style.height, false);
+      s->SetFColor(style.fColour, false);
+      s->SetBColor(style.bColour, false);
+      s->SetOColor(style.oColour, false);
+      s->SetFontSize(style.fontSize, false);
+      s->SetFontName(style.fontName.Get(), false);
+      s->SetPatternName(style.patternName.Get(), false);
+      s->SetIconName(style.iconName.Get(), false);
+      s->Save();
+    }
+  }
+  // Last deleted first, so that each row takes back its own id.
+  for (auto it = relations.rbegin(); it != relations.rend(); ++it) {
+    qelObj_C* end = store->GetObject(it->endType, it->endId);
+    if (!end || end->IsFree())
+      continue;
+    if (it->userType == qelUT_Val)
+      store->CreateValue(qelUT_Val, p, end, it->value.Get());
+    else
+      store->CreateRelation(it->userType, p, end);
+  }
   CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
-  for (const kyWStr_C& path : photoPaths)
-    if (CPhoto* photo = lib.AddPhoto(path.GetBuffer()))
-      photo->SetPlacemark(p, false);
+  for (const kyWStr_C& path : photoPaths) {
+    CPhoto* photo = lib.AddPhoto(path.GetBuffer());
+    if (!photo)
+      continue;
+    // A photo added again since has an automatic placemark of its own: the
+    // placemark it comes back to takes its place, as two placemarks for one
+    // photo would be.
+    qelMedia_C* rec = photo->GetFileRecord();
+    qelPOI_C* other = rec ? rec->GetFirstLinkedPOI() : nullptr;
+    photo->SetPlacemark(p, false);
+    photo->SetPosition(before.lat, before.lon, before.alt);
+    kyPtrList_C files;
+    if (other && other != p && IsAutoBindPlacemark(other) && other->QueryFiles(&files, 0) == 0) {
+      const int32_t id = other->GetID();
+      other->Delete();
+      trackFireModified(0, DBModPOIDeleted, nullptr, id);
+    }
+  }
   g_UndoPlaceMarkMap().Put(placemarkId, p);
-  for (const ViaPointSnapshot_S& vp : viaPoints)
-    vp.Recreate(false);
+  trackRestoreViaPoints(viaPoints, p);
   return p;
 }
 
@@ -361,12 +504,21 @@ void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
     it->DeleteCurrent();
 }
 
+MoveWayPointUndo_C::MoveWayPointUndo_C(qelWayPoint_C* point) : m_moved(point)
+{
+  if (qelVP_C* vp = point ? point->GetVP() : nullptr)
+    if (qelPOI_C* poi = vp->GetPOI())
+      m_placemark = std::make_unique<PlaceMarkSnapshot_S>(poi);
+}
+
 void MoveWayPointUndo_C::Undo()
 {
   m_moved.RestoreBefore();
   qelWayPoint_C* p = m_moved.GetCurrent();
   if (!p)
     return;
+  if (m_placemark)
+    m_placemark->RestoreBefore();
   qelWayPoint_C* a = m_anchor.GetCurrent();
   for (WayPointSnapshot_S& s : m_hiddenBefore)
     a = s.Recreate(a);
@@ -385,6 +537,8 @@ void MoveWayPointUndo_C::Redo()
   qelWayPoint_C* p = m_moved.GetCurrent();
   if (!p)
     return;
+  if (m_placemark)
+    m_placemark->RestoreAfter();
   i_DeletePoints(nullptr);
   qelLine_C* line = p->GetLine();
   if (line)
@@ -400,6 +554,11 @@ void RemoveWayPointUndo_C::Undo()
   a = m_removed.Recreate(a);
   for (WayPointSnapshot_S& s : m_hiddenAfter)
     a = s.Recreate(a);
+  // The track's start time follows its first point again (the removal of
+  // the first point moved it on).
+  if (qelWayPoint_C* p = m_removed.GetCurrent())
+    if (qelLine_C* line = p->GetLine())
+      line->GetTime(nullptr, nullptr);
   trackFireModified(0, DBModRecord, nullptr);
 }
 
@@ -504,7 +663,11 @@ RemoveTrackUndo_C::RemoveTrackUndo_C(qelLine_C* line)
   m_points.reserve(points.GetCount());
   for (kyPtrNode_S* pos = points.GetHeadPosition(); pos;)
     m_points.emplace_back(static_cast<qelWayPoint_C*>(points.GetNext(pos)));
-  m_viaPoints = trackTakeViaPoints(line);
+  // Every via point the deletion takes, those whose point an earlier
+  // removal took too (its undo brings the point back after this one).
+  kyPtrList_C vps;
+  line->QueryVPs(&vps);
+  m_viaPoints = trackTakeViaPoints(vps);
 }
 
 void RemoveTrackUndo_C::Undo()
@@ -530,8 +693,7 @@ void RemoveTrackUndo_C::Undo()
   for (auto it = m_points.rbegin(); it != m_points.rend(); ++it)
     it->Recreate(nullptr);
   // The placemarks the removal left standing are bound to the points again.
-  for (const ViaPointSnapshot_S& vp : m_viaPoints)
-    vp.Recreate(true);
+  trackRestoreViaPoints(m_viaPoints);
   // The track is no new one: its photos keep the placemarks they have (a new
   // matching would rebuild the automatic placemarks, and drop those whose
   // photo files are missing).

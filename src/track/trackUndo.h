@@ -24,6 +24,7 @@
 #include "qelObj.h"
 #include "undoStack.h"
 
+class kyPtrList_C;
 class qelLine_C;
 class qelPOI_C;
 class qelVP_C;
@@ -54,6 +55,7 @@ void trackForgetHistory();
 struct WayPointSnapshot_S {
   kyGeoPoint_S before;
   kyGeoPoint_S after;
+  kyIntPoint_S afterMapPos{-1, -1};
   int32_t minZoom = -1;
   bool hasLogTime = false;
   uint32_t timeHigh = 0;
@@ -77,44 +79,83 @@ struct WayPointSnapshot_S {
   qelWayPoint_C* Recreate(qelWayPoint_C* anchor);
 };
 
-// One via point, the link that binds a placemark (or nothing but its name)
-// to a track point. A removal of the track or of the placemark deletes it;
-// the undo binds the two again once both stand for their recorded ids.
-struct ViaPointSnapshot_S {
+// One via point's row, the link that binds a placemark (or nothing but its
+// name) to a track point, with its place in its track's chain. It is taken
+// whatever state its point is in: a via point whose point a removal took
+// still names that point, and the undo of that removal brings the point back
+// under its own id.
+struct ViaPointRow_S {
+  int32_t vpId = 0;
   kyWStr_C name;
   qelObjKey_S type;
-  int32_t lineId = -1;
-  int32_t pointId = -1;
-  int32_t placemarkId = -1;  // -1: a via point of no placemark
   int32_t order = 0;
-  // How many via points of the same point stand before it in the chain
-  // (taken for a placemark's own via points only).
-  int32_t samePointBefore = 0;
+  int32_t lineId = -1;
+  int32_t pointId = 0;
+  int32_t placemarkId = 0;  // 0: a via point of no placemark
+  // The via point after it in the chain when its deletion takes it out
+  // (those the same deletion took before it left out).
+  int32_t nextId = 0;
 
-  explicit ViaPointSnapshot_S(qelVP_C* vp);
-  // Appended to its track's chain (inChainOrder: the snapshots of a whole
-  // chain are re-created first to last), else put where its point stands in
-  // the track, after samePointBefore via points of that point. Nothing when
-  // the track, the point or the placemark is gone.
-  void Recreate(bool inChainOrder) const;
+  explicit ViaPointRow_S(qelVP_C* vp);
 };
 
-// Snapshots of the via points that a deletion would take: those of the
-// track's chain, or those binding the placemark. A via point whose point or
-// placemark is gone already binds nothing and is left out.
-std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelLine_C* line);
-std::vector<ViaPointSnapshot_S> trackTakeViaPoints(qelPOI_C* placemark);
+// The live via points of the list, in list order (the order a deletion
+// takes them in).
+std::vector<ViaPointRow_S> trackTakeViaPoints(const kyPtrList_C& vps);
+// Re-creates the rows of one deletion, last deleted first, each where its
+// deletion took it out of its track's chain, so that every one takes back
+// its own id. A row whose track is gone is left out; placemark, when given,
+// stands for the placemark the rows name.
+void trackRestoreViaPoints(const std::vector<ViaPointRow_S>& rows, qelPOI_C* placemark = nullptr);
+
+// The text of a record's field, where a missing text and an empty one differ.
+struct trackText_S {
+  bool set = false;
+  kyWStr_C text;
+  trackText_S() = default;
+  explicit trackText_S(const kyWChar* t) : set(t != nullptr), text(t ? t : u"") {}
+  const kyWChar* Get() const { return set ? text.GetBuffer() : nullptr; }
+};
+
+// A placemark's own style row, every field.
+struct trackStyleRow_S {
+  trackText_S name;
+  uint8_t defineType = 0;
+  uint16_t styleType = 0;
+  int32_t pattern = 0, width = 0, height = 0;
+  uint32_t fColour = 0, bColour = 0, oColour = 0;
+  int32_t fontSize = 0;
+  trackText_S fontName, patternName, iconName;
+};
+
+// A value or tag relation that starts at a placemark.
+struct trackRelationRow_S {
+  uint8_t userType = 0;
+  uint8_t endType = 0;
+  int32_t endId = 0;
+  trackText_S value;  // values only
+};
 
 struct PlaceMarkSnapshot_S {
   int32_t placemarkId = -1;
   kyGeoPoint_S before;
   kyGeoPoint_S after;
+  // The map pixel and the map it belongs to, which a move changes too.
+  kyIntPoint_S mapPos{-1, -1};
+  kyIntPoint_S afterMapPos{-1, -1};
+  int32_t mapId = 0;
   kyWStr_C name;
   qelObjKey_S type;
-  kyWStr_C iconName;
+  bool hasStyle = false;
+  // A style other objects share stays when the placemark goes: linked again.
+  qelObjKey_S sharedStyle;
+  trackStyleRow_S style;
+  // Its values (description, the automatic placemark's mark) and tags, in
+  // the order its deletion takes them.
+  std::vector<trackRelationRow_S> relations;
   std::vector<kyWStr_C> photoPaths;
   // Its bindings to track points, which its deletion takes with it.
-  std::vector<ViaPointSnapshot_S> viaPoints;
+  std::vector<ViaPointRow_S> viaPoints;
 
   explicit PlaceMarkSnapshot_S(qelPOI_C* placemark = nullptr);
   qelPOI_C* GetCurrent() const;
@@ -161,12 +202,14 @@ protected:
 
 class MoveWayPointUndo_C : public PointUndoBase_C {
 public:
-  explicit MoveWayPointUndo_C(qelWayPoint_C* point) : m_moved(point) {}
+  explicit MoveWayPointUndo_C(qelWayPoint_C* point);
   void Undo() override;
   void Redo() override;
 
 private:
   WayPointSnapshot_S m_moved;
+  // The placemark bound to the point, which the move takes along.
+  std::unique_ptr<PlaceMarkSnapshot_S> m_placemark;
 };
 
 class RemoveWayPointUndo_C : public PointUndoBase_C {
@@ -213,8 +256,9 @@ private:
   kyWStr_C m_name;
   qelObjKey_S m_type;
   std::vector<WayPointSnapshot_S> m_points;
-  // The chain of via points binding placemarks to the points.
-  std::vector<ViaPointSnapshot_S> m_viaPoints;
+  // The via points binding placemarks to the points, in the order the
+  // deletion takes them.
+  std::vector<ViaPointRow_S> m_viaPoints;
   bool m_hasTime = false;
   uint32_t m_timeHigh = 0;
   uint32_t m_timeLow = 0;

@@ -436,3 +436,48 @@ TEST_F(TrackE2e, UndoOfATrackRemovalKeepsAndBindsThePlacemarksOfMissingPhotos)
     }
   }
 }
+
+// Every point of the walk removed in one step (the track goes with its last
+// point), then undone, in the running program: the saved project holds the
+// track, its points, every binding of a placemark to its point and every
+// placemark row as before, row by row.
+TEST_F(TrackE2e, UndoOfRemovingEveryPointGivesBackTheTrackAndItsBindings)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const std::string archive = dir_.file("Walk.obm");
+  {
+    testenv::TempDir ws;
+    ASSERT_NO_FATAL_FAILURE(MakePhotoWalk(ws.path(), archive, dir_.file("photos")));
+  }
+  testenv::TempDir unpacked;
+  const std::string source = Unpack(unpacked.path() + "/source", archive);
+  ASSERT_FALSE(source.empty());
+  // The tables the removal and its undo touch; the photo files' rows go when
+  // the program opens the project without them.
+  auto rows = [](const std::string& db) {
+    std::string all;
+    for (const char* table : {"Line", "WP", "GPSLog", "VP", "POI", "PropInt", "VStyle", "Val"})
+      all += Sql(db, std::string("SELECT '") + table + "', * FROM " + table + " WHERE fZero = 0 ORDER BY fID;");
+    return all;
+  };
+  const std::string want = rows(source), bindings = Bindings(source);
+  ASSERT_EQ(std::count(bindings.begin(), bindings.end(), '\n'), 6) << bindings;
+  std::vector<int> points;
+  for (std::string ids = Sql(source, "SELECT fID FROM WP WHERE fZero = 0 ORDER BY fID;"); !ids.empty();) {
+    const size_t end = ids.find('\n');
+    points.push_back(std::stoi(ids.substr(0, end)));
+    ids.erase(0, end == std::string::npos ? ids.size() : end + 1);
+  }
+  ASSERT_EQ(points.size(), 16u);
+
+  const std::string out = dir_.file("undone.obm"), playFile = dir_.file("play.cmd");
+  testenv::WriteBytes(playFile, Utf16(Remove(points) + "undo();\r\r\nexportProject( { \"exportFileName\" : \"" + out +
+                                      "\" , \"projectName\" : \"Walk\" } );\r\r\nexitProg();\r\r\n"));
+  ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+  EXPECT_EQ(Shown(), "");
+  const std::string db = Unpack(unpacked.path() + "/undone", out);
+  ASSERT_FALSE(db.empty());
+  EXPECT_EQ(Bindings(db), bindings);
+  EXPECT_EQ(rows(db), want);
+}

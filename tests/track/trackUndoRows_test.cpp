@@ -1,0 +1,429 @@
+// Every undoable track command, alone and in pairs, on a trip whose placemarks
+// are bound to its points: Undo gives back exactly what the action took and
+// Redo exactly what it did, as the saved and reopened project file shows row
+// by row. Once with the photo files present, once with them missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "CPhoto.h"
+#include "CPhotoManager.h"
+#include "CProjectMgr.h"
+#include "kyPtrList.h"
+#include "objectProps.h"
+#include "photoFixtures.h"
+#include "qelProj.h"
+#include "qelRecords.h"
+#include "scriptedUiScope.h"
+#include "testEnv.h"
+#include "trackCmdObj.h"
+#include "trackTestUtil.h"
+
+using namespace tracktest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPoints = 40;
+constexpr uint64_t kMinuteTicks = 60 * kSecond;
+
+// Columns that may rightly differ from the state they are compared with.
+struct Loose {
+  const char* table;
+  const char* column;
+  const char* why;
+};
+const Loose kLoose[] = {
+    // How many slots a table has and how many are free: storage, as the
+    // freed rows are; a split undone by a merge leaves the new track's slot.
+    {"OB_QELLib", "fObjNo", "the table's slot count"},
+    {"OB_QELLib", "fObjFreeNo", "the table's count of freed slots"},
+};
+
+bool IsLoose(const std::string& table, const std::string& column)
+{
+  for (const Loose& l : kLoose)
+    if (table == l.table && column == l.column)
+      return true;
+  return false;
+}
+
+// The live rows of every table, "table|col=value|..." in id order; freed
+// slots are storage, not data.
+std::vector<std::string> LiveRows(const std::string& path)
+{
+  std::vector<std::string> rows;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << path;
+    sqlite3_close(h);
+    return rows;
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& t : tables) {
+    if (sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t + "\" ORDER BY rowid;").c_str(), -1, &st, nullptr) !=
+        SQLITE_OK) {
+      ADD_FAILURE() << "cannot read " << t << ": " << sqlite3_errmsg(h);
+      continue;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string r = t;
+      bool freed = false;
+      char num[40];
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const std::string col = sqlite3_column_name(st, i);
+        if (col == "fZero" && sqlite3_column_int64(st, i) != 0)
+          freed = true;
+        if (IsLoose(t, col))
+          continue;
+        r += "|" + col + "=";
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_NULL: r += "NULL"; break;
+          case SQLITE_INTEGER: r += std::to_string(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT:
+            snprintf(num, sizeof num, "%.17g", sqlite3_column_double(st, i));
+            r += num;
+            break;
+          default: {
+            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+            r += "x";
+            for (int k = 0, n = sqlite3_column_bytes(st, i); k < n; ++k) {
+              snprintf(num, sizeof num, "%02x", b[k]);
+              r += num;
+            }
+          }
+        }
+      }
+      if (!freed)
+        rows.push_back(r);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  return rows;
+}
+
+// The rows only one side has, for a readable failure.
+std::string Differences(const std::vector<std::string>& want, const std::vector<std::string>& got)
+{
+  std::vector<std::string> w = want, g = got, lost, extra;
+  std::sort(w.begin(), w.end());
+  std::sort(g.begin(), g.end());
+  std::set_difference(w.begin(), w.end(), g.begin(), g.end(), std::back_inserter(lost));
+  std::set_difference(g.begin(), g.end(), w.begin(), w.end(), std::back_inserter(extra));
+  std::string out;
+  for (size_t i = 0; i < lost.size() && i < 6; ++i)
+    out += "\n  lost  " + lost[i];
+  for (size_t i = 0; i < extra.size() && i < 6; ++i)
+    out += "\n  extra " + extra[i];
+  out += "\n  (" + std::to_string(lost.size()) + " lost, " + std::to_string(extra.size()) + " extra)";
+  return out;
+}
+
+struct TrackUndoRows : TrackFixture {
+  testui::ScriptedUiScope ui;
+  trackCmdObj_C* cmd = g_TrackCmdObj();
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  uint64_t start = 0;  // the first point's time
+  int runs = 0;
+
+  void SetUp() override
+  {
+    TrackFixture::SetUp();
+    cmd->RegisterCommands();
+    lib.SetPhotoTimeZoneBias(0);
+  }
+  void TearDown() override
+  {
+    lib.Clear();
+    TrackFixture::TearDown();
+  }
+
+  // The trip: a track of kPoints logged points a minute apart; eight photos
+  // matched to points 3, 8, ..., 38 (automatic placemarks bound by via
+  // points); a user placemark with a style, colours and a description bound
+  // to point 20; another one bound to nothing. Packed into the archive; with
+  // missing, the photo files are gone afterwards.
+  void MakeTrip(const std::string& archive, const std::string& photos, bool missing)
+  {
+    p.Create("trip");
+    trackForgetHistory();
+    lib.Clear();
+    fs::create_directories(photos);
+    std::vector<uint64_t> shots;
+    for (int i = 0; i < 8; ++i) {
+      char shot[32];
+      std::snprintf(shot, sizeof shot, "2012:07:14 10:%02d:10", 5 * i);
+      const std::string path = photos + "/p" + std::to_string(i) + ".jpg";
+      testenv::WriteBytes(path, phototest::Jpeg(32, 24, phototest::CameraBlock(shot)));
+      CPhoto* photo = lib.AddPhoto(W(path).c_str());
+      ASSERT_NE(photo, nullptr) << path;
+      shots.push_back(photo->GetShotTime());
+    }
+    std::sort(shots.begin(), shots.end());
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelLine_C* line = proj->CreateLine(u"Trip", mgr.GetRouteType(), nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    start = shots[0] - 3 * kMinuteTicks - 10 * kSecond;
+    qelWayPoint_C* after = nullptr;
+    for (int i = 0; i < kPoints; ++i) {
+      const uint64_t t = start + i * kMinuteTicks;
+      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, 0), kyGeoPoint_S(11.5 + i * 0.003, 48.0, 500 + i),
+                                        nullptr, uint32_t(t >> 32), uint32_t(t), 1.5, after, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    line->SetTime(uint32_t(start >> 32), uint32_t(start));
+    if (qelVStyle_C* s = proj->CreateObjStyle(line)) {
+      s->SetFColorRGBA(200, 30, 40, 255);
+      s->SetWidth(3);
+    }
+    line->BuildZoomLevels();
+    lib.AutoBind();
+    qelPOI_C* hut = proj->CreatePOI(u"Hut", mgr.GetPlaceMarkType(), kyIntPoint_S(7, 9),
+                                    kyGeoPoint_S(11.5 + 20 * 0.003, 48.0, 520), proj->GetWorldMap(), 0);
+    ASSERT_NE(hut, nullptr);
+    qelVStyle_C* style = proj->CreateObjStyle(hut);
+    ASSERT_NE(style, nullptr);
+    style->SetIconName(u"pin.png");
+    style->SetFColorRGBA(1, 2, 3, 255);
+    style->SetBColorRGBA(4, 5, 6, 255);
+    style->SetFontSize(11, true);
+    i_SetObjDescription(hut, u"Dinner at eight");
+    ASSERT_NE(proj->CreateVPAtPoint(u"Hut", nullptr, line, hut, Pt(20)), nullptr);
+    qelPOI_C* spring = proj->CreatePOI(u"Spring", mgr.GetPlaceMarkType(), kyIntPoint_S(3, 4),
+                                       kyGeoPoint_S(11.7, 48.2, 600), proj->GetWorldMap(), 0);
+    ASSERT_NE(spring, nullptr);
+    if (qelVStyle_C* s = proj->CreateObjStyle(spring))
+      s->SetIconName(u"water.png");
+    // Every photo has its own placemark, bound to its point.
+    kyPtrList_C vps;
+    ASSERT_EQ(line->QueryVPs(&vps), 9u);
+    mgr.SetModified(true);
+    ASSERT_EQ(mgr.SaveProject(), PRJ_OK);
+    ASSERT_EQ(mgr.ExportActiveProjectArchive(W(archive).c_str()), PRJ_OK);
+    mgr.CloseActiveProject();
+    lib.Clear();
+    if (missing)
+      fs::remove_all(photos);
+  }
+
+  // Opens an archive as the program does (the library loads from it).
+  void Open(const std::string& archive)
+  {
+    int code = -1;
+    const std::string name = "run" + std::to_string(++runs);
+    ASSERT_EQ(A(mgr.ImportProjectArchive(W(archive).c_str(), code, false, nullptr, nullptr, W(name).c_str())), name)
+        << code;
+    ASSERT_NE(mgr.OpenProject(W(name).c_str(), code), nullptr) << code;
+    p.proj = mgr.GetActiveProj();
+    lib.LoadFromProject();
+    trackForgetHistory();
+    Zoom(20);
+  }
+  // Saves, closes, reopens and reads the file; closes again.
+  std::vector<std::string> SavedRows()
+  {
+    const std::string out = p.dir.file("out" + std::to_string(runs) + ".obm");
+    mgr.SetModified(true);
+    EXPECT_EQ(mgr.SaveProject(), PRJ_OK);
+    EXPECT_EQ(mgr.ExportActiveProjectArchive(W(out).c_str()), PRJ_OK);
+    trackForgetHistory();
+    mgr.CloseActiveProject();
+    Open(out);
+    std::vector<std::string> rows = LiveRows(p.ws + "/run" + std::to_string(runs) + "/obuser.poi");
+    trackForgetHistory();
+    mgr.CloseActiveProject();
+    return rows;
+  }
+
+  // The point logged at start + i minutes, on whichever track it is now.
+  qelWayPoint_C* Pt(int i)
+  {
+    const uint64_t want = start + i * kMinuteTicks;
+    for (qelLine_C* l : Lines())
+      for (qelWayPoint_C* q : Points(l)) {
+        uint32_t hi = 0, lo = 0;
+        if (q->GetLogTime(&hi, &lo, nullptr) && (uint64_t(hi) << 32 | lo) == want)
+          return q;
+      }
+    return nullptr;
+  }
+  qelPOI_C* Placemark(const std::string& name)
+  {
+    kyPtrList_C pois;
+    p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;) {
+      auto* poi = static_cast<qelPOI_C*>(pois.GetNext(pos));
+      if (A(poi->GetName()) == name)
+        return poi;
+    }
+    return nullptr;
+  }
+  void Remove(const std::vector<qelObj_C*>& objs)
+  {
+    qelObjList_C list;
+    for (qelObj_C* o : objs)
+      if (o)
+        list.AddTail(o);
+    if (!list.IsEmpty())
+      cmd->RemoveObject(&list);
+  }
+  std::vector<qelObj_C*> Pts(int from, int to)
+  {
+    std::vector<qelObj_C*> v;
+    for (int i = from; i <= to; ++i)
+      v.push_back(Pt(i));
+    return v;
+  }
+};
+
+struct Command {
+  const char* name;
+  std::function<void(TrackUndoRows&)> run;
+};
+
+const Command kCommands[] = {
+    {"move a user placemark",
+     [](TrackUndoRows& t) {
+       if (qelPOI_C* pm = t.Placemark("Hut"))
+         t.cmd->MoveObject(pm, kyGeoPoint_S(11.6, 48.1, 0));
+     }},
+    {"move a photo placemark",
+     [](TrackUndoRows& t) {
+       if (qelPOI_C* pm = t.Placemark("p6.jpg"))
+         t.cmd->MoveObject(pm, kyGeoPoint_S(11.61, 48.11, 0));
+     }},
+    {"move a bound point",
+     [](TrackUndoRows& t) {
+       if (qelWayPoint_C* q = t.Pt(13))
+         t.cmd->MoveObject(q, kyGeoPoint_S(11.6, 48.1, 0));
+     }},
+    {"move a point at a coarse level",
+     [](TrackUndoRows& t) {
+       t.Zoom(9);
+       if (qelWayPoint_C* q = t.Pt(25))
+         t.cmd->MoveObject(q, kyGeoPoint_S(11.62, 48.12, 0));
+       t.Zoom(20);
+     }},
+    {"remove a photo placemark", [](TrackUndoRows& t) { t.Remove({t.Placemark("p2.jpg")}); }},
+    {"remove the user placemarks", [](TrackUndoRows& t) { t.Remove({t.Placemark("Hut"), t.Placemark("Spring")}); }},
+    {"remove points around a photo's point", [](TrackUndoRows& t) { t.Remove(t.Pts(11, 15)); }},
+    {"remove a bound point at a coarse level",
+     [](TrackUndoRows& t) {
+       t.Zoom(9);
+       t.Remove({t.Pt(28)});
+       t.Zoom(20);
+     }},
+    {"remove the track", [](TrackUndoRows& t) { t.Remove({t.LineNamed("Trip")}); }},
+    {"remove every point", [](TrackUndoRows& t) { t.Remove(t.Pts(0, kPoints - 1)); }},
+    {"split", [](TrackUndoRows& t) {
+       if (qelWayPoint_C* q = t.Pt(20))
+         t.cmd->SplitTrack(q);
+     }}};
+
+}  // namespace
+
+TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
+{
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "photo files missing" : "photos present");
+    const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
+    ASSERT_NO_FATAL_FAILURE(Open(archive));
+    const std::vector<std::string> before = SavedRows();
+    ASSERT_FALSE(before.empty());
+
+    for (const Command& a : kCommands) {
+      SCOPED_TRACE(a.name);
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      a.run(*this);
+      ASSERT_TRUE(CanUndo());
+      const std::vector<std::string> done = SavedRows();
+      EXPECT_NE(done, before);
+
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      a.run(*this);
+      Undo();
+      std::vector<std::string> now = SavedRows();
+      EXPECT_TRUE(now == before) << "undo" << Differences(before, now);
+
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      a.run(*this);
+      Undo();
+      Redo();
+      now = SavedRows();
+      EXPECT_TRUE(now == done) << "redo" << Differences(done, now);
+
+      for (const Command& b : kCommands) {
+        SCOPED_TRACE(std::string("then ") + b.name);
+        ASSERT_NO_FATAL_FAILURE(Open(archive));
+        a.run(*this);
+        const int records = GetUndoCount();
+        b.run(*this);
+        // What the first took, the second may not find.
+        const bool ran = GetUndoCount() > records;
+        if (ran)
+          Undo();
+        Undo();
+        now = SavedRows();
+        EXPECT_TRUE(now == before) << "undo" << Differences(before, now);
+      }
+    }
+  }
+}
+
+// A photo placemark removed, its photo added again (which matches it to its
+// point under a new automatic placemark), then the removal undone: one
+// placemark holds the photo, bound once to its point, and the saved project
+// has as many placemarks and bindings as before.
+TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
+{
+  const std::string archive = p.dir.file("trip.obm"), photos = p.dir.file("photos");
+  ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, photos, false));
+  ASSERT_NO_FATAL_FAILURE(Open(archive));
+  auto count = [](const std::vector<std::string>& rows, const std::string& table) {
+    return std::count_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(table + "|", 0) == 0; });
+  };
+  const std::vector<std::string> before = SavedRows();
+  const std::string path = photos + "/p1.jpg";
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    qelPOI_C* pm = Placemark("p1.jpg");
+    ASSERT_NE(pm, nullptr);
+    CPhoto* photo = lib.FindPhoto(W(path).c_str());
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(CPhoto::FromObject(pm), photo);
+    kyPtrList_C vps;
+    EXPECT_EQ(Pt(8)->QueryVPs(&vps), 1);
+    ASSERT_EQ(vps.GetCount(), 1u);
+    EXPECT_EQ(static_cast<qelVP_C*>(vps.GetHead())->GetPOI(), pm);
+    const std::vector<std::string> rows = SavedRows();
+    EXPECT_EQ(count(rows, "POI"), count(before, "POI"));
+    EXPECT_EQ(count(rows, "VP"), count(before, "VP"));
+    EXPECT_EQ(count(rows, "FTag"), count(before, "FTag"));
+  };
+  ASSERT_NO_FATAL_FAILURE(Open(archive));
+  Remove({Placemark("p1.jpg")});
+  ASSERT_EQ(Placemark("p1.jpg"), nullptr);
+  // What the Add Photos command does with the file.
+  ASSERT_NE(lib.AddPhoto(W(path).c_str()), nullptr);
+  lib.SortPhotos();
+  lib.AutoBind();
+  ASSERT_NE(Placemark("p1.jpg"), nullptr);
+  Undo();
+  check("undone");
+}
