@@ -299,10 +299,6 @@ private:
   prjTraceCallback m_trace = nullptr;
   // The lock of the open (or just created) project's folder.
   prjFolderLock_C m_lock;
-  // A save of the open project's database failed: the database may have
-  // dropped the changes since the save before (a failed commit can roll
-  // them back), so no later save of this project may count as done.
-  bool m_saveFailed = false;
 };
 
 // The project the manager has open; null when none is.
