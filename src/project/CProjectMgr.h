@@ -184,6 +184,9 @@ public:
   // Whether the last export failed for want of room on a disk (the
   // workspace's, for the database's save, or the archive's).
   bool ExportLackedRoom() const { return m_exportLackedRoom; }
+  // Whether the last export failed because the archive's folder may not be
+  // written (read-only, or no permission).
+  bool ExportDenied() const { return m_exportDenied; }
   // Whether the last save, export or save under another name of the open
   // project failed for want of room on the workspace's disk.
   bool WorkspaceLackedRoom() const { return m_workspaceLackedRoom; }
@@ -282,6 +285,7 @@ private:
   kyPath_C m_unmadeFolder;
   prjOpenRefusal_S m_refusal;
   bool m_exportLackedRoom = false;
+  bool m_exportDenied = false;
   bool m_workspaceLackedRoom = false;
   // The project the last import unpacked: a folder this process made, which
   // goes again when it does not open.
