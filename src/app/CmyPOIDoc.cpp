@@ -93,25 +93,71 @@ kyWStr_C RefusalText(const prjOpenRefusal_S& why)
   return text;
 }
 
+// The folder part of a path (without the separator); the path itself when
+// it has none.
+kyWStr_C FolderOf(const kyWChar* path)
+{
+  kyWStr_C p(path);
+  int sep = -1;
+  for (int i = 0; i < p.GetLength(); ++i)
+    if (p.GetAt(i) == u'/' || p.GetAt(i) == u'\\')
+      sep = i;
+  return sep > 0 ? p.Mid(0, sep) : sep == 0 ? kyWStr_C(u"/") : p;
+}
+
+// The line of the workspace disk that had no room.
+kyWStr_C WorkspaceDiskFullText()
+{
+  kyWStr_C why = LoadResText(IDS_ERR_WORKSPACE_DISK_FULL);
+  FillName(why, prjSetTrailingSlash(CProjectMgr::g_PrjMgr().GetWorkspaceFolder().GetBuffer(), 0).GetBuffer());
+  return why;
+}
+
 // The message of a failed save, export or save under another name; when it
 // failed for want of room the reason follows, naming the workspace folder
-// when its disk was the one without room (lackedRoom: some disk had none).
-void ShowSaveError(int code, const kyWChar* name, bool lackedRoom)
+// when its disk was the one without room (lackedRoom: some disk had none),
+// and so does a folder the archive may not be written to (deniedFolder).
+void ShowSaveError(int code, const kyWChar* name, bool lackedRoom, const kyWChar* deniedFolder = nullptr)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   kyWStr_C text;
   if (!GetProjectErrorText(code, name, text))
     return;
   if (mgr.WorkspaceLackedRoom()) {
-    kyWStr_C why = LoadResText(IDS_ERR_WORKSPACE_DISK_FULL);
-    FillName(why, prjSetTrailingSlash(mgr.GetWorkspaceFolder().GetBuffer(), 0).GetBuffer());
     text.Append(u"\n");
-    text.Append(why.GetBuffer());
+    text.Append(WorkspaceDiskFullText().GetBuffer());
   } else if (lackedRoom) {
     text.Append(u"\n");
     text.Append(LoadResText(IDS_ERR_DISK_FULL).GetBuffer());
+  } else if (deniedFolder) {
+    kyWStr_C why = LoadResText(IDS_ERR_FOLDER_READ_ONLY);
+    FillName(why, deniedFolder);
+    text.Append(u"\n");
+    text.Append(why.GetBuffer());
   }
   AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+}
+
+// After an export whose archive is whole, the open project could not take
+// the archive's name: what failed, why, and that the archive is whole.
+void ShowTakeNameError(int code, const kyWChar* title, const kyWChar* archive)
+{
+  kyWStr_C text = LoadResText(IDS_ERR_TAKE_ARCHIVE_NAME);
+  FillName(text, title);
+  kyWStr_C why;
+  if (CProjectMgr::g_PrjMgr().WorkspaceLackedRoom())
+    why = WorkspaceDiskFullText();
+  else
+    GetProjectErrorText(code, title, why);
+  if (!why.IsEmpty()) {
+    text.Append(u"\n");
+    text.Append(why.GetBuffer());
+  }
+  kyWStr_C whole = LoadResText(IDS_ARCHIVE_WRITTEN_WHOLE);
+  FillName(whole, archive);
+  text.Append(u"\n");
+  text.Append(whole.GetBuffer());
+  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
 }
 
 // The message of a failed import or open, once, with the reason when one is
@@ -533,29 +579,33 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   int code = mgr.ExportProjectArchive(projectName, archive);
   if (code != PRJ_OK) {
-    // A disk without room is said as such: the code's own text names only
-    // the step that failed.
-    ShowSaveError(code, archive, mgr.ExportLackedRoom());
+    // A disk without room or a folder that may not be written is said as
+    // such: the code's own text names only the step that failed.
+    const kyWStr_C folder = FolderOf(archive);
+    ShowSaveError(code, archive, mgr.ExportLackedRoom(), mgr.ExportDenied() ? folder.GetBuffer() : nullptr);
     return false;
   }
   const kyWStr_C title = FileTitle(archive);
-  if (title == i_ActiveName()) {
+  // Project names are matched without regard to case: "trip.obm" is the
+  // open Trip's own archive.
+  if (plat::EqualNoCase16(title.GetBuffer(), i_ActiveName().GetBuffer())) {
     code = mgr.SaveProject();
     if (code != PRJ_OK) {
       ShowSaveError(code, title.GetBuffer(), false);
       return false;
     }
   } else {
+    // The archive is whole whatever fails from here: the message says so.
     if (mgr.IsProjectExist(title.GetBuffer())) {
       code = mgr.DeleteProject(title.GetBuffer());
       if (code != PRJ_OK) {
-        ShowProjectError(code, title.GetBuffer());
+        ShowTakeNameError(code, title.GetBuffer(), archive);
         return false;
       }
     }
     mgr.SaveProjectAs(title.GetBuffer(), code);
     if (code != PRJ_OK) {
-      ShowSaveError(code, title.GetBuffer(), false);
+      ShowTakeNameError(code, title.GetBuffer(), archive);
       return false;
     }
     i_FireProjectChange();

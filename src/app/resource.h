@@ -37,6 +37,12 @@
 #define IDS_ERR_DB_OWN_OBJECT 23392
 #define IDS_ERR_DISK_FULL 23395
 #define IDS_ERR_WORKSPACE_DISK_FULL 39220
+// After an export whose archive is whole: the open project could not take
+// the archive's name (the line of what failed and the line of the archive).
+#define IDS_ERR_TAKE_ARCHIVE_NAME 39221
+#define IDS_ARCHIVE_WRITTEN_WHOLE 39222
+// The reason of a file that could not be made in a folder the user may not write.
+#define IDS_ERR_FOLDER_READ_ONLY 39223
 #define IDS_ERR_DB_ROW_MISSING 23397
 #define IDS_ERR_DB_UNREADABLE 23398
 

@@ -119,15 +119,71 @@ void qelDB_C::RowWriteFailed(bool reported) {
 }
 
 bool qelDB_C::Save() {
-  if (!m_conn || m_lostChanges) return false;
+  if (!m_conn) return false;
+  // Why this save fails is what this save met, not what an earlier one did.
+  m_conn->ClearLackedRoom();
+  // The file lacks edits that memory holds: memory is what the user sees,
+  // so every row is written again from it.
+  const bool rewriting = m_lostChanges;
+  if (rewriting && !i_RewriteFromMemory()) {
+    m_txOpen = m_conn->InTransaction();
+    m_txFailed = false;
+    return false;
+  }
   bool committed = CommitTx();
   bool txOk = !m_txFailed;
   m_txFailed = false;
   if (!committed) return false;
+  if (rewriting) m_lostChanges = false;
   m_conn->SetSyncFull(true);
   bool counts = SaveAllCounts();
   m_conn->SetSyncFull(false);
   return counts && txOk;
+}
+
+bool qelDB_C::i_RewriteFromMemory() {
+  if (!m_conn || !m_entries) return false;
+  // What an open transaction still holds is in memory too: the file goes
+  // back to its last commit and takes every row again in one transaction.
+  if (!m_conn->Rollback()) return false;
+  m_txOpen = false;
+  if (!BeginTx()) return false;
+  for (int i = 1; i <= m_count; ++i) {
+    qelTableEntry_S& e = m_entries[i];
+    if (!e.table) continue;
+    const uint32_t slots = e.table->CountOf(false);
+    // Rows are never deleted, so the file's rows are the ids 1 to its count.
+    std::u16string sql = u"SELECT COUNT(*) FROM ";
+    sql += e.name;
+    sql += u";";
+    bool row = false;
+    if (!m_conn->Prepare(sql.c_str()) || !m_conn->Step(&row) || !row) return false;
+    const int64_t held = m_conn->ColumnInt(1);
+    m_conn->Finalize();
+    if (held < 0) return false;
+    // No row beyond memory's slots may stay: a later insert of its id would fail.
+    if (static_cast<uint64_t>(held) > slots) {
+      sql = u"DELETE FROM ";
+      sql += e.name;
+      sql += u" WHERE fID > ?;";
+      if (!m_conn->Prepare(sql.c_str()) || !m_conn->BindInt(1, static_cast<int32_t>(slots))) return false;
+      const bool deleted = m_conn->Step(nullptr);
+      m_conn->Finalize();
+      if (!deleted) return false;
+    }
+    for (uint32_t id = 1; id <= slots; ++id) {
+      qelObj_C* rec = e.table->Get(static_cast<int32_t>(id));
+      if (!rec) return false;
+      // A free slot's id field links the free chain; its row carries its own id.
+      const int32_t link = rec->fID;
+      rec->fID = static_cast<int32_t>(id);
+      const bool ok = id <= static_cast<uint64_t>(held) ? UpdateRow(rec) : i_InsertRow(rec);
+      rec->fID = link;
+      if (!ok) return false;
+    }
+    if (!SaveCounts(e.userType)) return false;
+  }
+  return true;
 }
 
 bool qelDB_C::i_WriteCounts(const qelTableEntry_S& e) {

@@ -116,9 +116,10 @@ public:
   const qelTableEntry_S* GetEntry(int i) const { return i >= 0 && i <= m_count && m_entries ? &m_entries[i] : nullptr; }
   qelDBConn_C* GetConn() const { return m_conn; }
   bool InTx() const { return m_txOpen; }
-  // A failed commit was rolled back: the file misses changes made before
-  // it, so every save fails and nothing more is written to the file (Close
-  // rolls back) until it is opened again.
+  // A failed commit was rolled back (or a row write failed): the file
+  // misses changes that memory holds. Nothing more is committed on top of
+  // it (Close rolls back); the next save writes every row again from memory
+  // and, once that is committed, the changes are no longer lost.
   bool LostChanges() const { return m_lostChanges; }
   // A write to the file failed for want of room on its disk (see
   // qelDBConn_C::LackedRoom).
@@ -172,6 +173,12 @@ private:
   static constexpr int kCountsKey = 2 * (qelUserTypeCount + 1);
 
   bool i_WriteCounts(const qelTableEntry_S& e);
+  // INSERT of the record's row, whatever the file held at open.
+  bool i_InsertRow(const qelObj_C* rec);
+  // The file back at its last commit, then every slot of every table
+  // written from memory, in one open transaction; false when a statement
+  // failed.
+  bool i_RewriteFromMemory();
   // The count rows marked by SaveCounts; false when one could not be written
   // (it stays marked).
   bool i_WriteMarkedCounts();

@@ -98,9 +98,10 @@ public:
 
   bool IsOpen() const { return m_state == stOpen; }
   // A statement of this connection failed because the disk (or the user's
-  // quota) had no room left: kept until the connection is opened again, so
-  // that a save failing later for the changes then lost can say why.
+  // quota) had no room left: kept until the connection is opened again or
+  // a save starts anew (ClearLackedRoom), so that the save can say why.
   bool LackedRoom() const { return m_lackedRoom; }
+  void ClearLackedRoom() { m_lackedRoom = false; }
   uint8_t GetState() const { return m_state; }
   uint8_t GetStmtState() const { return m_stmtState; }
   const kyWChar* GetPath() const { return m_path; }

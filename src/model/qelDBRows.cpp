@@ -75,6 +75,13 @@ bool qelDB_C::InsertRow(const qelObj_C* rec) {
   if (!desc) return false;
   // The file held a row with this id already.
   if (rec->fID <= 0 || static_cast<uint32_t>(rec->fID) <= e->objNo) return false;
+  return i_InsertRow(rec);
+}
+
+bool qelDB_C::i_InsertRow(const qelObj_C* rec) {
+  const qelTableEntry_S* e = i_EntryOf(rec->userType);
+  const qelKindDesc_S* desc = e && e->table ? qelKindDescOf(e->dbType) : nullptr;
+  if (!desc || rec->fID <= 0) return false;
   BeginTx();
   int key = i_InsertKey(rec->userType);
   std::u16string sql;

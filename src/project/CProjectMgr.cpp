@@ -368,7 +368,6 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
     return fail(true);
   }
   m_prjName = diskName;
-  m_saveFailed = false;
   i_SetActiveFolder(withSlash.GetBuffer());
   prjListFiles(attachSavedFolder.GetBuffer(), attachFiles, 1);
   return m_poiProj;
@@ -408,10 +407,10 @@ int CProjectMgr::CloseActiveProject()
 int CProjectMgr::i_SaveDB()
 {
   if (!m_poiProj || !m_proj) return PRJ_OK;
-  if (m_saveFailed || !m_poiProj->Save()) {
-    m_saveFailed = true;
-    // A write of this session that found the workspace's disk full (the
-    // changes it lost are why no save can succeed now) is the reason.
+  // A save after a failed one tries again: the database writes again from
+  // memory whatever an earlier failure kept from its file.
+  if (!m_poiProj->Save()) {
+    // This save's write found the workspace's disk full.
     const qelStore_C* store = m_proj->GetStore();
     if (store && store->GetDB() && store->GetDB()->LackedRoom()) m_workspaceLackedRoom = true;
     return PRJ_ERR_SAVE_DB;

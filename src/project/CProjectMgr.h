@@ -184,6 +184,9 @@ public:
   // Whether the last export failed for want of room on a disk (the
   // workspace's, for the database's save, or the archive's).
   bool ExportLackedRoom() const { return m_exportLackedRoom; }
+  // Whether the last export failed because the archive's folder may not be
+  // written (read-only, or no permission).
+  bool ExportDenied() const { return m_exportDenied; }
   // Whether the last save, export or save under another name of the open
   // project failed for want of room on the workspace's disk.
   bool WorkspaceLackedRoom() const { return m_workspaceLackedRoom; }
@@ -282,6 +285,7 @@ private:
   kyPath_C m_unmadeFolder;
   prjOpenRefusal_S m_refusal;
   bool m_exportLackedRoom = false;
+  bool m_exportDenied = false;
   bool m_workspaceLackedRoom = false;
   // The project the last import unpacked: a folder this process made, which
   // goes again when it does not open.
@@ -299,10 +303,6 @@ private:
   prjTraceCallback m_trace = nullptr;
   // The lock of the open (or just created) project's folder.
   prjFolderLock_C m_lock;
-  // A save of the open project's database failed: the database may have
-  // dropped the changes since the save before (a failed commit can roll
-  // them back), so no later save of this project may count as done.
-  bool m_saveFailed = false;
 };
 
 // The project the manager has open; null when none is.

@@ -1,6 +1,7 @@
 // Project archives: a ".obm" file is unpacked into a new project folder of
 // the workspace, and a project folder is packed into a ".obm" file. New
 // archives are ZIP files; the program's older format is still read.
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -279,6 +280,7 @@ int CProjectMgr::ExportProjectArchive(const kyWChar* projectName, const kyWChar*
 {
   const uint32_t noRoomBefore = plat::NoRoomFailures();
   m_workspaceLackedRoom = false;
+  m_exportDenied = false;
   const int code = i_ExportProjectArchive(projectName, archivePath);
   m_exportLackedRoom = code != PRJ_OK && (m_workspaceLackedRoom || plat::NoRoomFailures() != noRoomBefore);
   return code;
@@ -310,7 +312,13 @@ int CProjectMgr::i_ExportProjectArchive(const kyWChar* projectName, const kyWCha
   kyPath_C db = prjJoinPath(folder.GetBuffer(), u"obuser.poi", 0);
   if (prjIsFile(db.GetBuffer()) && !qelDB_C::HoldsOnlyOwnObjects(db.GetBuffer())) return PRJ_ERR_CREATE_FILE;
   prjZipWriter_C zip;
+  // A reason left from before must not pass for the archive's.
+  plat::SetLastError(0);
   bool ok = zip.Create(archivePath);
+  if (!ok) {
+    const uint32_t err = plat::LastError();
+    m_exportDenied = err == EACCES || err == EPERM || err == EROFS;
+  }
   if (ok && !open) ok = i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1);
   for (size_t i = 0; ok && i < parts.size(); ++i) {
     const prjSavedPart_S& part = parts[i];

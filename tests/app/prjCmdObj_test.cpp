@@ -2,6 +2,7 @@
 // a temporary workspace: record and replay, the save flow's answers, the
 // modified flag, the conversion of description values, undo clearing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,8 +19,12 @@
 #include "mapViewStandIn.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
+#include "prjZip.h"
 #include "qelProj.h"
+#include "qelDB.h"
+#include "qelObjTable.h"
 #include "qelRecords.h"
+#include "qelStore.h"
 #include "smallDisk.h"
 #include "testArchive.h"
 #include "testEnv.h"
@@ -316,6 +321,123 @@ TEST_F(PrjCmdTest, ASaveAfterTheWorkspacesDiskFilledNamesThatDisk)
   EXPECT_FALSE(std::filesystem::exists(archive));
   EXPECT_TRUE(doc.IsModified());
   mgr.CloseActiveProject();
+}
+
+namespace {
+
+// The names of the live POIs in an archive's database, read with sqlite3
+// from the database unpacked into scratch.
+std::vector<std::string> ArchivePois(const std::string& archive, const std::string& scratch)
+{
+  std::vector<std::string> names;
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  prjZipReader_C zip;
+  if (!zip.Open(W(archive).GetBuffer()))
+    return names;
+  for (int i = 0; i < zip.GetCount() && zip.GoTo(i); ++i)
+    if (zip.GetName() == u"obuser.poi")
+      zip.ExtractCurrent(W(scratch).GetBuffer());
+  zip.Close();
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_open_v2((scratch + "/obuser.poi").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT fName FROM POI WHERE fZero = 0 ORDER BY fName;", -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW)
+      names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return names;
+}
+
+// The names of the live POIs the open project holds in memory, sorted
+// (the lists query the database file, which a failed write leaves behind).
+std::vector<std::string> HeldPois(qelProj_C* proj)
+{
+  std::vector<std::string> names;
+  const uint32_t slots = proj->GetStore()->GetDB()->TableOf(qelUT_POI)->CountOf(false);
+  for (uint32_t id = 1; id <= slots; ++id)
+    if (auto* poi = static_cast<qelPOI_C*>(proj->GetObject(qelUT_POI, int32_t(id))))
+      names.push_back(N(poi->GetName()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// The workspace's disk fills while the project has edits: Exit, Yes says
+// the disk is full and writes nothing. Once room is made, Save, Save As (a
+// new name) and Exit, Yes each write every edit, those made before the
+// failure and after it, with no message of a full disk; the archive's
+// database holds them all. In this process, through the document and its
+// commands: a played file cannot wait while the test fills the disk and
+// makes room again.
+TEST_F(PrjCmdTest, EditsThatFoundTheDiskFullAreSavedOnceThereIsRoom)
+{
+  enum Way { kSave, kSaveAs, kExit };
+  const struct {
+    const char* name;
+    Way way;
+    const char* archive;
+  } ways[] = {{"Save", kSave, "Trip.obm"}, {"Save As", kSaveAs, "Other.obm"}, {"Exit, Yes", kExit, "Trip.obm"}};
+  CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    const std::string disk = dir.file("disk" + std::to_string(int(w.way)));
+    const std::string out = dir.file("out" + std::to_string(int(w.way)));
+    std::filesystem::create_directories(disk);
+    std::filesystem::create_directories(out);
+    MIRELTA_NEED_SMALL_DISK(small, disk, 8 << 20);
+    ASSERT_EQ(mgr.SetWorkspaceFolder(W(disk + "/ws").GetBuffer()), PRJ_OK);
+    g_PrjCmdObj()->NewProject(u"Trip");
+    qelProj_C* proj = mgr.GetActiveProj();
+    ASSERT_NE(proj, nullptr);
+    qelPOI_C* first = nullptr;
+    for (int i = 0; i < 200; ++i) {
+      qelPOI_C* poi = proj->CreatePOI(W("Hut " + std::to_string(1000 + i)).GetBuffer(), mgr.GetPlaceMarkType(),
+                                      kyIntPoint_S(i, i), kyGeoPoint_S(11, 47, 0), nullptr, 0);
+      ASSERT_NE(poi, nullptr);
+      first = first ? first : poi;
+    }
+    doc.SetModifiedFlag(true);
+    // Another program fills the disk; an edit made then is held in memory.
+    ASSERT_TRUE(small.LeaveFree(0));
+    first->SetName(u"Renamed", true);
+    ui.ClearShown();
+    ui.QueueButton(IDYES);
+    ui.QueuePaths({W(out + "/Trip.obm")});
+    EXPECT_FALSE(doc.CanCloseFrame());
+    // The question, the file dialog and the message.
+    ASSERT_EQ(ui.GetShown().size(), 3u);
+    EXPECT_EQ(N(ui.GetShown()[2].text.GetBuffer()),
+              "The project cannot be saved.\nThe disk of the workspace folder " + disk + "/ws is full.");
+
+    // Room again, and one more edit.
+    ASSERT_TRUE(std::filesystem::remove(disk + "/.filler"));
+    ASSERT_NE(proj->CreatePOI(u"Later", mgr.GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(11, 47, 0), nullptr, 0),
+              nullptr);
+    const std::vector<std::string> held = HeldPois(proj);
+    ASSERT_EQ(held.size(), 201u);
+    ASSERT_EQ(std::count(held.begin(), held.end(), "Renamed"), 1);
+    const std::string archive = out + "/" + w.archive;
+    ui.ClearShown();
+    if (w.way == kExit)
+      ui.QueueButton(IDYES);
+    ui.QueuePaths({W(archive)});
+    switch (w.way) {
+      case kSave: doc.OnFileSave(); break;
+      case kSaveAs: doc.OnFileSaveAs(); break;
+      case kExit: EXPECT_TRUE(doc.CanCloseFrame()); break;
+    }
+    std::vector<std::string> shown;
+    for (const auto& m : ui.GetShown())
+      if (m.kind == ScriptedUi_C::PromptMessage)
+        shown.push_back(N(m.text.GetBuffer()));
+    EXPECT_EQ(shown, w.way == kExit ? std::vector<std::string>{"Save changes to Trip?"} : std::vector<std::string>{});
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(ArchivePois(archive, dir.file("scratch")), held);
+    mgr.CloseActiveProject();
+  }
 }
 
 TEST_F(PrjCmdTest, SavingTheWorkingCopyKeepsTheQuestionAtExit)

@@ -676,9 +676,11 @@ TEST(qelDB, FailedCommitIsReportedAndRetried) {
 }
 
 // A commit that hits a full disk is rolled back by SQLite: the changes are
-// gone from the file, so this save and every later one must fail until the
-// file is opened again. A file-size limit stands in for the full disk.
-TEST(qelDB, CommitRolledBackOnFullDiskFailsEveryLaterSave) {
+// gone from the file but not from memory. Nothing is committed on top of
+// the file on its own; once there is room the next save writes every row
+// again from memory, later edits with them. A file-size limit stands in for
+// the full disk.
+TEST(qelDB, CommitRolledBackOnFullDiskIsWrittenAgainOnceThereIsRoom) {
   mt::OpenStore s;
   ASSERT_TRUE(s.Open());
   ASSERT_TRUE(s.store->Save());
@@ -696,28 +698,32 @@ TEST(qelDB, CommitRolledBackOnFullDiskFailsEveryLaterSave) {
     limit.rlim_cur = static_cast<rlim_t>(size + 4096);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     const bool saved = s.store->Save();
+    // Still no room: the rewrite fails as well, and says so.
+    const bool again = s.store->Save();
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_FALSE(saved);
+    EXPECT_FALSE(again);
   }
   qelDB_C* db = s.store->GetDB();
-  ASSERT_FALSE(db->InTx());  // SQLite took the transaction back
   EXPECT_TRUE(db->LostChanges());
-  EXPECT_FALSE(s.store->Save());
-  // Nothing later is committed on top of the file: its counts would no
-  // longer match its rows. Closing keeps the last saved state, which opens.
   ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
-  EXPECT_FALSE(s.store->Save());
-  s.store->Close();
   {
     RawDb raw(s.path);
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 0);
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
   }
-  ASSERT_TRUE(s.Open());
-  EXPECT_FALSE(s.store->GetDB()->LostChanges());
-  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 0u);
-  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
+  EXPECT_TRUE(s.store->Save());
+  EXPECT_FALSE(db->LostChanges());
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI"), 2000);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 1);
+  }
+  ASSERT_TRUE(s.Reopen());
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 2000u);
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 1u);
+  ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"u", nullptr, nullptr, 9), nullptr);
   EXPECT_TRUE(s.store->Save());
 }
 
@@ -755,10 +761,11 @@ TEST(qelDB, ARowWriteThatFailsFailsTheNextSaves) {
 }
 
 // The same on a full disk (a file-size limit stands in for it): the row
-// write that cannot grow the journal fails, SQLite may take the whole
-// transaction back, and nothing written after it reaches the file on its
-// own; the file keeps its last saved state.
-TEST(qelDB, ARowWriteOnAFullDiskFailsTheNextSaves) {
+// write that cannot grow the journal fails and SQLite may take the whole
+// transaction back. Nothing written after it reaches the file on its own;
+// once there is room the next save writes the lost edit, the later ones and
+// the deleted record's free row from memory, and the file opens with all.
+TEST(qelDB, ARowWriteOnAFullDiskIsWrittenAgainOnceThereIsRoom) {
   mt::OpenStore s;
   ASSERT_TRUE(s.Open());
   for (int i = 0; i < 50; ++i)
@@ -781,19 +788,31 @@ TEST(qelDB, ARowWriteOnAFullDiskFailsTheNextSaves) {
     sigaction(SIGXFSZ, &old, nullptr);
   }
   EXPECT_TRUE(s.store->GetDB()->LostChanges());
-  // Room again: a later edit is no success either, and does not reach the file.
+  // Room again: later edits go to memory and the open transaction only.
   p->SetName(u"later", true);
   ASSERT_NE(s.store->CreateType(qelUT_TypeD, u"t", nullptr, nullptr, 9), nullptr);
-  EXPECT_FALSE(s.store->Save());
+  ASSERT_TRUE(s.store->DeleteObject(s.store->GetObject(qelUT_POI, 50), false));
   {
     RawDb raw(s.path);
     EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 1"), "p");
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 0);
   }
+  EXPECT_TRUE(s.store->Save());
+  {
+    RawDb raw(s.path);
+    EXPECT_EQ(raw.Text("SELECT fName FROM POI WHERE fID = 1"), "later");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TypeD"), 1);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM POI WHERE fZero = 1"), 1);
+  }
   s.store->Close();
   ASSERT_TRUE(s.Open());
-  EXPECT_EQ(std::u16string(static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1))->fName), u"p");
-  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 0u);
+  EXPECT_EQ(std::u16string(static_cast<qelPOI_C*>(s.store->GetObject(qelUT_POI, 1))->fName), u"later");
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_POI)->CountOf(true), 49u);
+  EXPECT_EQ(s.store->GetDB()->TableOf(qelUT_TypeD)->CountOf(true), 1u);
+  // The free slot is handed out again, its row rewritten in place.
+  ASSERT_NE(s.store->CreatePOI(qelUT_POI, u"new", kyIntPoint_S(), kyGeoPoint_S(8, 48, 0), 0, nullptr, nullptr),
+            nullptr);
+  EXPECT_TRUE(s.store->Save());
 }
 
 // A file another tool left in WAL mode, its last commit still in "-wal"

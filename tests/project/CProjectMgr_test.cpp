@@ -38,11 +38,13 @@ const std::set<std::string> kProjectLayout = {"obuser.obx", "obuser.poi", "image
                                               ".mirelta.lock"};
 
 // Limits the size of files this process writes, so writes beyond it fail
-// as on a full disk.
+// as on a full disk. Only the soft limit moves, so the room can come back.
 void LimitFileSize(rlim_t bytes)
 {
   signal(SIGXFSZ, SIG_IGN);
-  rlimit r{bytes, bytes};
+  rlimit r{};
+  getrlimit(RLIMIT_FSIZE, &r);
+  r.rlim_cur = bytes == RLIM_INFINITY ? r.rlim_max : bytes;
   setrlimit(RLIMIT_FSIZE, &r);
 }
 
@@ -508,7 +510,8 @@ TEST(CProjectMgr, DiskFullFailures)
       },
       testing::ExitedWithCode(PRJ_ERR_CREATE_FILE), "");
   // Changes that cannot be committed: 20 from save and from export, where no
-  // archive is written.
+  // archive is written, and again while there is no room. Once there is
+  // room, the save and the export that follow write every change.
   for (bool exportFirst : {false, true}) {
     EXPECT_EXIT(
         {
@@ -517,15 +520,19 @@ TEST(CProjectMgr, DiskFullFailures)
           for (int i = 0; i < 2000; ++i) AddPOI(w.mgr, u"A rather long name for a point of interest");
           LimitFileSize(fs::file_size(w.Db("Trip")));
           w.mgr.SetModified(true);
-          int code = exportFirst ? w.mgr.ExportActiveProjectArchive(W(w.dir.file("Trip.obm")).c_str())
-                                 : w.mgr.SaveProject();
-          // Room again: the failed commit may have dropped the changes, so a
-          // later save is no success either.
+          const std::u16string archive = W(w.dir.file("Trip.obm"));
+          auto save = [&] {
+            return exportFirst ? w.mgr.ExportActiveProjectArchive(archive.c_str()) : w.mgr.SaveProject();
+          };
+          if (save() != PRJ_ERR_SAVE_DB || save() != PRJ_ERR_SAVE_DB) _exit(101);
+          if (fs::exists(w.dir.file("Trip.obm"))) _exit(102);
           LimitFileSize(RLIM_INFINITY);
-          if (w.mgr.SaveProject() != PRJ_ERR_SAVE_DB) _exit(101);
-          _exit(fs::exists(w.dir.file("Trip.obm")) ? 100 : code);
+          AddPOI(w.mgr, u"Later");
+          if (save() != PRJ_OK) _exit(103);
+          if (QueryInt(w.Db("Trip"), "SELECT COUNT(*) FROM POI WHERE fZero=0;") != 2001) _exit(104);
+          _exit(exportFirst && !fs::exists(w.dir.file("Trip.obm")) ? 105 : 0);
         },
-        testing::ExitedWithCode(PRJ_ERR_SAVE_DB), "");
+        testing::ExitedWithCode(0), "");
   }
 }
 

@@ -43,6 +43,14 @@ public:
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool Mounted() const { return mounted_; }
+
+  // Mounts it again read-only: every write there fails (EROFS), whoever
+  // the test runs as.
+  bool MakeReadOnly()
+  {
+    return mounted_ &&
+           ::mount("mirelta-test", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
   int Error() const { return error_; }
 
   // The bytes a user may still write there.

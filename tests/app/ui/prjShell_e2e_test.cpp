@@ -649,8 +649,10 @@ TEST_F(ProjectShell, AProjectThatFillsMostOfTheWorkspacesDiskIsSavedAndSavedAs)
 }
 
 // Saving under another name gives the new project the open one's files on
-// the workspace's disk; where that disk has no room for it, the message
-// names the workspace folder, not the archive the user chose.
+// the workspace's disk; where that disk has no room for it, the archive the
+// user chose is whole all the same: the message says that the open project
+// could not take its name, names the workspace folder's disk, and says that
+// the archive is whole (it opens with every file).
 TEST_F(ProjectShell, ASaveAsThatFindsTheWorkspacesDiskFullNamesThatDisk)
 {
   const std::string base = dir_.file("Base.obm");
@@ -670,7 +672,49 @@ TEST_F(ProjectShell, ASaveAsThatFindsTheWorkspacesDiskFullNamesThatDisk)
   MIRELTA_NEED_SMALL_DISK(small, documents_, 16 << 20, 300);
   testenv::WriteText(answers_, "ok\nok\n");
   EXPECT_EQ(Run({archive, "-play:" + play}), 0);
-  EXPECT_EQ(Shown(), "message\t10\tFailed to copy file - Other!\\nThe disk of the workspace folder " + workspace_ +
-                         " is full.\n");
+  EXPECT_EQ(Shown(), "message\t30\tThe open project could not take the name Other.\\nThe disk of the workspace "
+                     "folder " + workspace_ + " is full.\\nThe archive " + other + " is written whole.\n");
   EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+  for (const auto* f : {&notes.front(), &notes.back()})
+    EXPECT_EQ(AttachedBytes(other, f->first, dir_.file("ws")), f->second) << f->first;
+}
+
+// An export's message says what happened to its archive: saved as the open
+// project's own archive spelt in another case it is simply saved; into a
+// folder that may not be written, the message says why.
+TEST_F(ProjectShell, AnExportSaysWhatHappenedToItsArchive)
+{
+  const std::string archive = dir_.file("Trip.obm");
+  CProjectMgr::g_PrjMgr().SetWorkspaceFolder(kyWStr_C(U16(dir_.file("ws")).c_str()).GetBuffer());
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeProjectArchive(archive, "Trip", 1));
+  const std::string readOnly = dir_.file("ro");
+  std::filesystem::create_directories(readOnly);
+  MIRELTA_NEED_SMALL_DISK(small, readOnly, 1 << 20);
+  ASSERT_TRUE(small.MakeReadOnly());
+  const std::string play = dir_.file("play.cmd");
+  const struct {
+    const char* name;
+    std::string target;
+    std::string shown;
+    bool written;
+  } cases[] = {
+      {"own archive, other case", dir_.file("trip.obm"), "", true},
+      {"read-only folder", readOnly + "/Out.obm",
+       "message\t10\tFailed to create file - " + readOnly + "/Out.obm!\\nThe folder " + readOnly + " is read-only.\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::WriteBytes(play, Utf16("exportProject( { \"exportFileName\" : \"" + c.target +
+                                    "\" , \"projectName\" : \"Trip\" } );\r\r\nexitProg();\r\r\n"));
+    std::remove((answers_ + ".shown").c_str());
+    testenv::WriteText(answers_, "ok\nok\n");
+    EXPECT_EQ(Run({archive, "-play:" + play}), 0);
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(testenv::FileExists(c.target), c.written);
+    if (c.written) {
+      EXPECT_EQ(ReadArchive(c.target, dir_.file("ws")).pois, std::vector<std::string>{"Pin"});
+    }
+    EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
+  }
 }
