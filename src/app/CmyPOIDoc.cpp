@@ -730,7 +730,7 @@ bool CmyPOIDoc::SaveFlow(const kyWChar* projectName, bool reuse)
     FileDialog_S dlg;
     dlg.save = true;
     dlg.confirmOverwrite = true;
-    dlg.filter = u"Map File (*.obm)|*.obm||";
+    dlg.filter = FileTypeFilter(IDS_FILTER_PROJECT_FILE, u"obm");
     dlg.defaultExt = u"obm";
     std::vector<kyWStr_C> chosen;
     if (!GetAppUi()->ChooseFiles(dlg, chosen) || chosen.empty() || chosen[0].IsEmpty())
@@ -757,7 +757,7 @@ void CmyPOIDoc::OnFileOpen()
     return;
   FileDialog_S dlg;
   dlg.multiSelect = true;
-  dlg.filter = u"Project File (*.obm)|*.obm||";
+  dlg.filter = FileTypeFilter(IDS_FILTER_PROJECT_FILE, u"obm");
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(dlg, chosen) || chosen.empty())
     return;

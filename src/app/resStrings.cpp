@@ -303,3 +303,14 @@ void FillName(kyWStr_C& text, const kyWChar* name)
 {
   text.Replace(u"%s", name ? name : u"");
 }
+
+kyWStr_C FileTypeFilter(unsigned nameId, const kyWChar* ext)
+{
+  kyWStr_C filter = LoadResText(nameId);
+  filter.Append(u" (*.");
+  filter.Append(ext);
+  filter.Append(u")|*.");
+  filter.Append(ext);
+  filter.Append(u"||");
+  return filter;
+}

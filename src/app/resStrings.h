@@ -64,3 +64,7 @@ kyLangId GetUserDefaultUILanguage();
 // Puts the name in place of every "%s" of the text; the name itself is never
 // read as a template.
 void FillName(kyWStr_C& text, const kyWChar* name);
+
+// A file dialog's filter of one type, "<name> (*.<ext>)|*.<ext>||", the name
+// being the string nameId in the interface language.
+kyWStr_C FileTypeFilter(unsigned nameId, const kyWChar* ext);

@@ -578,6 +578,22 @@
 #define IDS_DEV_MODE_HIKING 39285
 #define IDS_SPAN_HOURS_MINUTES 39286
 #define IDS_SPAN_MINUTES 39287
+// The Convert obm Files dialog, the file dialogs' type names (one name for
+// the project archive wherever it is chosen) and the toolbar's title in the
+// frame's context menu.
+#define IDS_CONVERT_OBM_TITLE 39430
+#define IDS_CONVERT_OBM_SOURCE 39431
+#define IDS_CONVERT_OBM_TARGET 39432
+#define IDS_BROWSE 39433
+#define IDS_CONVERT_OBM_PROGRESS 39434
+#define IDS_CONVERT_OBM_FILE 39435
+#define IDS_FILTER_PROJECT_FILE 39436
+#define IDS_FILTER_KMZ_FILE 39437
+#define IDS_FILTER_GPX_FILE 39438
+#define IDS_FILTER_NMEA_FILE 39439
+#define IDS_FILTER_KML_FILE 39440
+#define IDS_FILTER_CSV_FILE 39441
+#define IDS_TOOLBAR_TITLE 39442
 // The hover texts of the Speed/Altitude chart's time offset, the mode tabs
 // of the per-model logger dialogs and the logger dialogs' texts that stood
 // in English in every language.

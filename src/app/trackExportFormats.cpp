@@ -36,10 +36,10 @@ bool WriteCsv(qelProj_C* proj, const kyWChar* file, kyPtrList_C* lines)
 }
 
 constexpr TrackExportFormat_S kFormats[] = {
-    {u"GPX File", u"gpx", WriteGpx},
-    {u"NMEA0183 File", u"nmea", WriteNmea},
-    {u"KML File", u"kml", WriteKml},
-    {u"Excel File", u"csv", WriteCsv},
+    {IDS_FILTER_GPX_FILE, u"gpx", WriteGpx},
+    {IDS_FILTER_NMEA_FILE, u"nmea", WriteNmea},
+    {IDS_FILTER_KML_FILE, u"kml", WriteKml},
+    {IDS_FILTER_CSV_FILE, u"csv", WriteCsv},
 };
 
 }  // namespace
@@ -62,8 +62,8 @@ kyWStr_C TrackExportFilter()
 {
   kyWStr_C filter;
   for (const TrackExportFormat_S& f : kFormats) {
-    filter.Append(f.name);
-    filter.Append(u"(*.");
+    filter.AppendStr(LoadResText(f.nameId));
+    filter.Append(u" (*.");
     filter.Append(f.ext);
     filter.Append(u")|*.");
     filter.Append(f.ext);

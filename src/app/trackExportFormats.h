@@ -12,7 +12,7 @@ class kyPtrList_C;
 class qelProj_C;
 
 struct TrackExportFormat_S {
-  const kyWChar* name;  // in the save dialog's filter, "GPX File"
+  unsigned nameId;      // string of its name in the save dialog's filter, "GPX File"
   const kyWChar* ext;   // without the dot, "gpx"
   // Writes the lines of the project to the file; true when it was written.
   // A writer may ask the user first (KML asks whether to simplify).
@@ -23,7 +23,8 @@ struct TrackExportFormat_S {
 std::span<const TrackExportFormat_S> TrackExportFormats();
 // The format of an extension; null for one the table does not hold.
 const TrackExportFormat_S* FindTrackExportFormat(const kyWChar* ext);
-// The save dialog's filter ("GPX File(*.gpx)|*.gpx|...||") and its
+// The save dialog's filter ("GPX File (*.gpx)|*.gpx|...||", the names in the
+// interface language) and its
 // default-extension text ("gpx nmea kml csv").
 kyWStr_C TrackExportFilter();
 kyWStr_C TrackExportDefaultExt();

@@ -25,6 +25,7 @@
 #include "qelObjTable.h"
 #include "qelRecords.h"
 #include "qelStore.h"
+#include "resStrings.h"
 #include "smallDisk.h"
 #include "testArchive.h"
 #include "testEnv.h"
@@ -467,11 +468,24 @@ TEST_F(PrjCmdTest, ExportTrackComparesTheKindExactly)
   EXPECT_EQ(N(ui.GetShown().back().text.GetBuffer()), "Failed to export track(s)!");
 }
 
-// The save dialog's filter and the command's choice come from one table.
+// The save dialog's filter and the command's choice come from one table; the
+// names speak the interface language.
 TEST(TrackExportFormats, FilterAndLookupFollowTheTable)
 {
-  EXPECT_EQ(N(TrackExportFilter().GetBuffer()),
-            "GPX File(*.gpx)|*.gpx|NMEA0183 File(*.nmea)|*.nmea|KML File(*.kml)|*.kml|Excel File(*.csv)|*.csv||");
+  struct Case {
+    kyLangId lang;
+    const char* filter;
+  } cases[] = {
+      {kLangEnglishUS,
+       "GPX File (*.gpx)|*.gpx|NMEA0183 File (*.nmea)|*.nmea|KML File (*.kml)|*.kml|Excel File (*.csv)|*.csv||"},
+      {0x0407,
+       "GPX-Datei (*.gpx)|*.gpx|NMEA0183-Datei (*.nmea)|*.nmea|KML-Datei (*.kml)|*.kml|Excel-Datei (*.csv)|*.csv||"},
+  };
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    EXPECT_EQ(N(TrackExportFilter().GetBuffer()), c.filter) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
   EXPECT_EQ(N(TrackExportDefaultExt().GetBuffer()), "gpx nmea kml csv");
   for (const TrackExportFormat_S& f : TrackExportFormats())
     EXPECT_EQ(FindTrackExportFormat(f.ext), &f);

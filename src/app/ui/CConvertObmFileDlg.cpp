@@ -21,32 +21,27 @@
 #include "prjCmdObj.h"
 #include "qelExportDrivers.h"
 #include "qelProj.h"
+#include "resStrings.h"
 #include "shellHelpers.h"
 #include "uiCtl.h"
 #include "uiResource.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
-namespace {
-
-constexpr const kyWChar* kProgressText = u"Convert obm files...";
-
-}  // namespace
-
 CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_CONVERT_OBM);
-  setWindowTitle(QStringLiteral("Convert obm files"));
+  setWindowTitle(uiLoadString(IDS_CONVERT_OBM_TITLE));
   setSizeGripEnabled(true);
 
-  auto* group = new QGroupBox(QStringLiteral("Convert obm files"), this);
+  auto* group = new QGroupBox(uiLoadString(IDS_CONVERT_OBM_TITLE), this);
   uiSetCtlId(group, IDC_CONVERT_GROUP);
-  auto* sourceLabel = uiMakeCtl<QLabel>(group, IDC_CONVERT_SOURCE_LABEL, QStringLiteral("Obm file folder:"));
+  auto* sourceLabel = uiMakeCtl<QLabel>(group, IDC_CONVERT_SOURCE_LABEL, uiLoadString(IDS_CONVERT_OBM_SOURCE));
   m_source = uiMakeCtl<QLineEdit>(group, IDC_CONVERT_SOURCE);
-  auto* browseSource = uiMakeCtl<QPushButton>(group, IDC_CONVERT_BROWSE_SOURCE, QStringLiteral("Browse"));
-  auto* targetLabel = uiMakeCtl<QLabel>(group, IDC_CONVERT_TARGET_LABEL, QStringLiteral("Csv file output folder:"));
+  auto* browseSource = uiMakeCtl<QPushButton>(group, IDC_CONVERT_BROWSE_SOURCE, uiLoadString(IDS_BROWSE));
+  auto* targetLabel = uiMakeCtl<QLabel>(group, IDC_CONVERT_TARGET_LABEL, uiLoadString(IDS_CONVERT_OBM_TARGET));
   m_target = uiMakeCtl<QLineEdit>(group, IDC_CONVERT_TARGET);
-  auto* browseTarget = uiMakeCtl<QPushButton>(group, IDC_CONVERT_BROWSE_TARGET, QStringLiteral("Browse"));
+  auto* browseTarget = uiMakeCtl<QPushButton>(group, IDC_CONVERT_BROWSE_TARGET, uiLoadString(IDS_BROWSE));
   auto* grid = new QGridLayout(group);
   grid->addWidget(sourceLabel, 0, 0);
   grid->addWidget(m_source, 0, 1);
@@ -56,9 +51,9 @@ CConvertObmFileDlg::CConvertObmFileDlg(QWidget* parent) : QDialog(parent)
   grid->addWidget(browseTarget, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK, QStringLiteral("OK"));
+  m_ok = uiMakeCtl<QPushButton>(this, IDC_BUTTON_OK, uiLoadString(IDS_BUTTON_OK));
   m_ok->setDefault(true);
-  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL, QStringLiteral("Cancel"));
+  m_cancel = uiMakeCtl<QPushButton>(this, IDC_BUTTON_CANCEL, uiLoadString(IDS_BUTTON_CANCEL));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_ok);
@@ -110,10 +105,11 @@ void CConvertObmFileDlg::OnOK()
     return;
 
   {
+    const kyWStr_C text = uiLoadKyString(IDS_CONVERT_OBM_PROGRESS);
     CPDlgRunner progress;
-    progress.SetTitle(kProgressText);
+    progress.SetTitle(text.GetBuffer());
     progress.SetCancelText(uiLoadKyString(IDS_BUTTON_CANCEL).GetBuffer());
-    progress.SetText(1, kProgressText);
+    progress.SetText(1, text.GetBuffer());
     progress.SetPosRange(0, 100);
     progress.Start();
     i_Convert(progress, source, target);
@@ -141,11 +137,8 @@ void CConvertObmFileDlg::i_Convert(CPDlgRunner& progress, const kyWStr_C& source
 
     if (progress.IsCancelled())
       break;
-    kyWStr_C text(u"Convert ");
-    text.AppendStr(title);
-    text.Append(u".obm to ");
-    text.AppendStr(title);
-    text.Append(u".csv...");
+    kyWStr_C text = uiLoadKyString(IDS_CONVERT_OBM_FILE);
+    FillName(text, title.GetBuffer());
     progress.SetText(2, text.GetBuffer());
     progress.SetPos(i * 100 / count);
 

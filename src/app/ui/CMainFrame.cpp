@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -299,8 +301,16 @@ bool CMainFrame::i_CreateMenuAndToolBar()
   m_wndToolBar->setIconSize(QSize(32, 32));
   i_LoadButtonPictures();
   BuildToolBar(m_wndToolBar, m_actions);
+  if ((m_toolBarExtension = m_wndToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))) {
+    m_toolBarExtension->installEventFilter(this);
+    i_DrawToolBarExtension();
+  }
 
+  // The frame's context menu names the toolbar by its title; the theme
+  // switcher holds nothing and is never offered there.
+  m_wndToolBar->setWindowTitle(uiLoadString(IDS_TOOLBAR_TITLE));
   m_wndThemeSwitcher = uiMakeCtl<QToolBar>(this, ID_VIEW_THEME_SWITCHER);
+  m_wndThemeSwitcher->toggleViewAction()->setVisible(false);
 
   QStatusBar* status = statusBar();
   uiSetCtlId(status, IDW_STATUS_BAR);
@@ -380,6 +390,12 @@ bool CMainFrame::i_CreateDispTimeZoneCtrl()
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+  if (watched == m_toolBarExtension && m_toolBarExtension &&
+      (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+       event->type() == QEvent::LayoutDirectionChange)) {
+    // After the button has taken the style's own arrow again.
+    QTimer::singleShot(0, this, [this] { i_DrawToolBarExtension(); });
+  }
   if (watched == m_wndToolBar && event->type() == QEvent::Resize) {
     i_FitTimeZoneBox();
   } else if (watched == m_wndToolBar && event->type() == QEvent::LayoutRequest && !m_tzFitQueued) {
@@ -391,6 +407,34 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     });
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// The button behind which the bar puts what a narrow window has no room for
+// (the daylight saving check first): the style's arrow is a fixed dark
+// picture that vanishes on the skin's dark bar, so its chevron is drawn in
+// the button's own text colour.
+void CMainFrame::i_DrawToolBarExtension()
+{
+  if (!m_toolBarExtension)
+    return;
+  m_toolBarExtension->ensurePolished();
+  const qreal ratio = m_toolBarExtension->devicePixelRatioF();
+  QPixmap picture(QSize(16, 16) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(m_toolBarExtension->palette().color(QPalette::ButtonText), 2, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+  const bool across = m_wndToolBar->orientation() == Qt::Horizontal;
+  for (int step : {0, 5}) {
+    const QPointF mid = across ? QPointF(6 + step, 8) : QPointF(8, 6 + step);
+    const QPointF spread = across ? QPointF(0, 4) : QPointF(4, 0);
+    const QPointF back = across ? QPointF(-4, 0) : QPointF(0, -4);
+    p.drawPolyline(QPolygonF({mid + back - spread, mid, mid + back + spread}));
+  }
+  p.end();
+  m_toolBarExtension->setIcon(QIcon(picture));
 }
 
 void CMainFrame::i_FitTimeZoneBox()
@@ -517,6 +561,8 @@ void CMainFrame::i_RelabelPanes()
   }
   if (m_wndRightBar)
     m_wndRightBar->setWindowTitle(uiLoadString(IDS_WND_TABS));
+  if (m_wndToolBar)
+    m_wndToolBar->setWindowTitle(uiLoadString(IDS_TOOLBAR_TITLE));
   // The position pane takes the new label only while it shows its label,
   // not a position.
   if (m_wndLocationPane && m_wndLocationPane->text() == m_locationLabel) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -25,6 +26,7 @@ class QDockWidget;
 class QLabel;
 class QTabWidget;
 class QToolBar;
+class QToolButton;
 class QWebEngineView;
 
 class CMainFrame : public QMainWindow {
@@ -102,6 +104,8 @@ private:
   // room, else as wide as the room left, so that it and the daylight check
   // stay on the bar.
   void i_FitTimeZoneBox();
+  // The bar's overflow button drawn in the skin's colours.
+  void i_DrawToolBarExtension();
   bool i_CreateRightWndTabsBar();
   // The opening size and place, within the screen's work area.
   void i_FitScreen();
@@ -115,6 +119,7 @@ private:
   CCmdTarget m_frameTarget;
   QToolBar* m_wndToolBar = nullptr;
   QToolBar* m_wndThemeSwitcher = nullptr;
+  QPointer<QToolButton> m_toolBarExtension;
   QDockWidget* m_wndRightBar = nullptr;
   QTabWidget* m_wndRightTabs = nullptr;
   QTabWidget* m_wndLeftTabs = nullptr;

@@ -144,7 +144,7 @@ kyWStr_C CPrjMgrDlg::ImportArchives()
 {
   FileDialog_S d;
   d.multiSelect = true;
-  d.filter = u"Map File (*.obm)|*.obm||";
+  d.filter = FileTypeFilter(IDS_FILTER_PROJECT_FILE, u"obm");
   std::vector<kyWStr_C> files;
   if (!GetAppUi()->ChooseFiles(d, files))
     return kyWStr_C();

@@ -113,7 +113,7 @@ void OnExportKmz()
   FileDialog_S dlg;
   dlg.save = true;
   dlg.confirmOverwrite = true;
-  dlg.filter = u"Google Earth KMZ File (*.kmz)|*.kmz||";
+  dlg.filter = FileTypeFilter(IDS_FILTER_KMZ_FILE, u"kmz");
   dlg.defaultExt = u"kmz";
   std::vector<kyWStr_C> chosen;
   if (GetAppUi()->ChooseFiles(dlg, chosen) && !chosen.empty() && !chosen[0].IsEmpty())

@@ -258,8 +258,12 @@ void CGraphWnd::i_BuildPolylines()
 void CGraphWnd::Render(QImage& image)
 {
   const QRect c(0, 0, image.width(), image.height());
-  const QRect header(c.left(), c.top(), c.width(), 80);
-  const QRect a(c.left(), c.top() + 80, c.width(), std::max(0, c.height() - 80));
+  const std::vector<SummaryPlace_S> places = SummaryPlaces(c.width());
+  int top = 80;
+  for (const SummaryPlace_S& place : places)
+    top = std::max(top, place.rect.bottom() + 1);
+  const QRect header(c.left(), c.top(), c.width(), top);
+  const QRect a(c.left(), c.top() + top, c.width(), std::max(0, c.height() - top));
   const QRect plot = a.adjusted(45, 35, -45, -45);
   if (plot != m_plot) {
     m_plot = plot;
@@ -279,7 +283,7 @@ void CGraphWnd::Render(QImage& image)
     i_Layout();
   i_BuildPolylines();
   QPainter p(&image);
-  i_DrawSummary(p, header);
+  i_DrawSummary(p, header, places);
   i_DrawChart(p, a);
 }
 
@@ -324,20 +328,40 @@ QString CGraphWnd::SummaryText(int row, int column) const
   }
 }
 
-void CGraphWnd::i_DrawSummary(QPainter& p, const QRect& r)
+std::vector<CGraphWnd::SummaryPlace_S> CGraphWnd::SummaryPlaces(int width) const
+{
+  std::vector<SummaryPlace_S> places;
+  if (!GetTrack())
+    return places;
+  const QFontMetrics fm(font());
+  int y = 0;
+  for (int row = 0; row < 4; ++row) {
+    const QString first = SummaryText(row, 0), second = SummaryText(row, 1);
+    const int firstWidth = fm.horizontalAdvance(first), secondWidth = fm.horizontalAdvance(second);
+    if (!first.isEmpty())
+      places.push_back({first, QRect(0, y, firstWidth, 20)});
+    if (!second.isEmpty()) {
+      const int x2 = firstWidth + 10;
+      if (x2 + secondWidth > width && !first.isEmpty()) {
+        y += 20;
+        places.push_back({second, QRect(0, y, secondWidth, 20)});
+      } else {
+        places.push_back({second, QRect(x2, y, secondWidth, 20)});
+      }
+    }
+    y += 20;
+  }
+  return places;
+}
+
+void CGraphWnd::i_DrawSummary(QPainter& p, const QRect& r, const std::vector<SummaryPlace_S>& places)
 {
   p.fillRect(r, QColor(230, 230, 236));
-  if (!GetTrack())
-    return;
   p.setPen(Qt::black);
-  const QFontMetrics fm(p.font());
-  for (int row = 0; row < 4; ++row) {
-    const QString first = SummaryText(row, 0);
-    const int y = r.top() + 20 * row;
-    p.drawText(QRect(r.left(), y, 2000, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, first);
-    const int x2 = r.left() + fm.horizontalAdvance(first) + 10;
-    p.drawText(QRect(x2, y, 2000, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, SummaryText(row, 1));
-  }
+  p.setFont(font());
+  for (const SummaryPlace_S& place : places)
+    p.drawText(place.rect.translated(r.topLeft()).adjusted(0, 0, 1, 0),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, place.text);
 }
 
 void CGraphWnd::i_DrawChart(QPainter& p, const QRect& a)

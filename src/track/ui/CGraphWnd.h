@@ -83,6 +83,14 @@ public:
   int GetHover(int series) const { return m_hover[series]; }
   int32_t GetListenerId() const { return m_events.Id(); }
   QString SummaryText(int row, int column) const;
+  struct SummaryPlace_S {
+    QString text;
+    QRect rect;
+  };
+  // Where the summary's texts stand in the chart's width: a row's second
+  // text beside its first where both fit whole, else on a line of its own
+  // below it (German's long words on a narrow pane).
+  std::vector<SummaryPlace_S> SummaryPlaces(int width) const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -96,7 +104,7 @@ private:
   void i_Layout();
   void i_BuildPolylines();
   void i_HitTest(const QPoint& at);
-  void i_DrawSummary(QPainter& p, const QRect& r);
+  void i_DrawSummary(QPainter& p, const QRect& r, const std::vector<SummaryPlace_S>& places);
   void i_DrawChart(QPainter& p, const QRect& a);
   QString i_Label(int i) const { return m_labels.value(i); }
 

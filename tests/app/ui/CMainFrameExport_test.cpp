@@ -5,9 +5,11 @@
 #include <QAction>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "../testArchive.h"
 #include "CMainFrame.h"
@@ -17,6 +19,7 @@
 #include "hookStandIns.h"
 #include "mapViewStandIn.h"
 #include "prjShellWiring.h"
+#include "resStrings.h"
 #include "testEnv.h"
 #include "uiShellHooks.h"
 #include "uiTestApp.h"
@@ -52,6 +55,7 @@ protected:
   void TearDown() override
   {
     frame_.reset();
+    SetResLanguage(kLangEnglishUS);
     CProjectMgr::g_PrjMgr().CloseActiveProject();
     SetAppUi(nullptr);
   }
@@ -94,7 +98,7 @@ TEST_F(MainFrameExport, AsksForTheArchiveEveryTime)
   EXPECT_TRUE(frame_->GetActions()->Route(kExportProject));
   ASSERT_EQ(ui_.GetShown().size(), 1u);
   EXPECT_EQ(ui_.GetShown()[0].kind, ScriptedUi_C::PromptFiles);
-  EXPECT_EQ(uiQStr(ui_.GetShown()[0].caption), "Map File (*.obm)|*.obm||");
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].caption), "Project File (*.obm)|*.obm||");
   EXPECT_EQ(testenv::ReadBytes(archive_), original);
   EXPECT_EQ(Entries(), before);
 
@@ -115,6 +119,33 @@ TEST_F(MainFrameExport, AsksForTheArchiveEveryTime)
   ui_.QueueCancel();
   EXPECT_TRUE(frame_->GetActions()->Route(kExportProject));
   EXPECT_EQ(ui_.GetShown().size(), 1u);
+}
+
+// Open, Save As and Export Project choose the same files: one type name, in
+// the interface language.
+TEST_F(MainFrameExport, ProjectArchivesHaveOneTypeNameInEveryChooserAndLanguage)
+{
+  ASSERT_TRUE(uiShellHooks().openProject(W(archive_).GetBuffer()));
+  struct Case {
+    kyLangId lang;
+    const char* filter;
+  } cases[] = {{kLangEnglishUS, "Project File (*.obm)|*.obm||"},
+               {0x0407, "Projektdatei (*.obm)|*.obm||"},
+               {0x0411, "プロジェクト ファイル (*.obm)|*.obm||"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    const std::pair<const char*, std::function<void()>> choosers[] = {
+        {"open", [this] { doc_->OnFileOpen(); }},
+        {"save as", [this] { doc_->OnFileSaveAs(); }},
+        {"export", [this] { EXPECT_TRUE(frame_->GetActions()->Route(kExportProject)); }}};
+    for (const auto& [name, choose] : choosers) {
+      ui_.ClearShown();
+      ui_.QueueCancel();
+      choose();
+      ASSERT_EQ(ui_.GetShown().size(), 1u) << c.lang << " " << name;
+      EXPECT_EQ(uiQStr(ui_.GetShown()[0].caption), QString::fromUtf8(c.filter)) << c.lang << " " << name;
+    }
+  }
 }
 
 }  // namespace

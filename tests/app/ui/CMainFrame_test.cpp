@@ -225,7 +225,7 @@ TEST_F(MainFrame, WindowPartsCarryTheirIdsAndTexts)
 
   auto* dock = frame_->findChild<QDockWidget*>("ctl_32783");
   ASSERT_NE(dock, nullptr);
-  EXPECT_EQ(dock->windowTitle(), "Wnd Tabs");
+  EXPECT_EQ(dock->windowTitle(), "Window Tabs");
   EXPECT_EQ(frame_->dockWidgetArea(dock), Qt::RightDockWidgetArea);
   QTabWidget* right = frame_->findChild<QTabWidget*>("ctl_1");
   ASSERT_NE(right, nullptr);
@@ -459,7 +459,7 @@ TEST_F(MainFrame, LanguageSwitchRelabelsEveryPaneAtOnce)
   SetResLanguage(kLangEnglishUS);
   frame_->ResetLocalizedResources();
   EXPECT_EQ(frame_->GetLocationPane()->text(), "Latitude: 1");
-  EXPECT_EQ(frame_->findChild<QDockWidget*>("ctl_32783")->windowTitle(), "Wnd Tabs");
+  EXPECT_EQ(frame_->findChild<QDockWidget*>("ctl_32783")->windowTitle(), "Window Tabs");
   // The rebuilt menus still refresh their items.
   frame_->GetActions()->Action(33039)->setChecked(false);
   optSetDaylightSaving(1);

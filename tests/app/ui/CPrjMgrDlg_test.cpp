@@ -122,7 +122,7 @@ TEST_F(ProjectDialogs, ImportingTwoArchivesSelectsTheSecond)
   EXPECT_TRUE(shown_);
   EXPECT_EQ(selected, "Beta");
   ASSERT_EQ(ui_.GetShown().size(), 1u);
-  EXPECT_EQ(uiQStr(ui_.GetShown()[0].caption), "Map File (*.obm)|*.obm||");
+  EXPECT_EQ(uiQStr(ui_.GetShown()[0].caption), "Project File (*.obm)|*.obm||");
 }
 
 TEST_F(ProjectDialogs, ListSelectsTheActiveProjectIgnoringCaseAndButtonsFollowTheSelection)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColor>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,21 +22,28 @@
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
+#include <QToolButton>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CActionRegistry.h"
+#include "CConvertObmFileDlg.h"
 #include "CMainFrame.h"
 #include "COptionsDlg.h"
 #include "appServices.h"
@@ -160,6 +168,38 @@ TEST_F(Languages, EachOptionsEntryRelabelsTheFrameAtOnceAndEntryZeroBringsEnglis
       QAction* action = frame_->GetActions()->Action(id);
       EXPECT_EQ(action->toolTip(), tip) << at << " " << id;
       EXPECT_EQ(action->text(), tip) << at << " " << id;
+    }
+    // File > Convert obm Files: every text of the dialog.
+    {
+      CConvertObmFileDlg convert;
+      EXPECT_EQ(convert.windowTitle().toStdString(), texts[39430].toStdString()) << at;
+      EXPECT_EQ(convert.findChild<QGroupBox*>()->title().toStdString(), texts[39430].toStdString()) << at;
+      QStringList shown;
+      for (QLabel* label : convert.findChildren<QLabel*>())
+        shown << label->text();
+      for (QPushButton* button : convert.findChildren<QPushButton*>())
+        shown << button->text();
+      shown.sort();
+      QStringList expected{texts[39431], texts[39432], texts[39433], texts[39433], texts[61195], texts[61196]};
+      expected.sort();
+      EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString()) << at;
+    }
+    // A right click on the toolbar or the menu bar: a named row for the
+    // toolbar and one for the panes' bar, nothing else.
+    {
+      std::unique_ptr<QMenu> menu(frame_->createPopupMenu());
+      ASSERT_NE(menu, nullptr) << at;
+      QStringList rows;
+      for (QAction* row : menu->actions())
+        if (row->isVisible() && !row->isSeparator())
+          rows << row->text();
+      rows.sort();
+      QStringList expected{texts[39442], texts[96]};
+      expected.sort();
+      EXPECT_EQ(rows.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString()) << at;
+      EXPECT_FALSE(rows.contains(QStringLiteral("Wnd Tabs"))) << at;
+      for (const QString& row : rows)
+        EXPECT_FALSE(row.trimmed().isEmpty()) << at;
     }
   }
   EXPECT_GE(translated, 1);
@@ -463,6 +503,67 @@ bool DrawnWhole(QAbstractItemView* view, const QModelIndex& index)
     return picture;
   };
   return draw(width) == draw(3 * width).copy(0, 0, width, height);
+}
+
+// Relative luminance as the web's accessibility guidelines define it, and
+// the contrast of two colours.
+double Luminance(QRgb c)
+{
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In a window of 800x600 the toolbar puts its last items (the daylight check
+// among them) behind its overflow button: in the skin that button's sign
+// stands out from the bar at least 4.5 to 1, as a text would.
+TEST_F(Languages, TheToolbarsOverflowButtonIsReadableInTheSkinAt800x600)
+{
+  QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct Unskinned {
+    ~Unskinned() { qApp->setStyleSheet(QString()); }
+  } unskinned;
+  frame_ = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(frame_->OnCreate());
+  frame_->show();
+  frame_->resize(800, 600);
+  auto* overflow = frame_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  ASSERT_NE(overflow, nullptr);
+  ASSERT_TRUE(uitest::PumpUntil([overflow] { return overflow->isVisible(); }));
+  uitest::Pump();
+  // As the window draws it, on the bar behind it.
+  const QImage picture = frame_->grab(QRect(overflow->mapTo(frame_.get(), QPoint(0, 0)), overflow->size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      ++counts[picture.pixel(x, y) & 0xFFFFFF];
+  QRgb background = 0;
+  int most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most)
+      std::tie(background, most) = std::make_pair(colour, n);
+  double contrast = 0;
+  int sign = 0;
+  for (const auto& [colour, n] : counts) {
+    contrast = std::max(contrast, Contrast(colour, background));
+    sign += Contrast(colour, background) >= 3 ? n : 0;
+  }
+  EXPECT_GE(contrast, 4.5) << QColor(background).name().toStdString();
+  // A sign, not a stray pixel.
+  EXPECT_GE(sign, 8);
 }
 
 // Options, in the skin, with the computer's own zones and each language:

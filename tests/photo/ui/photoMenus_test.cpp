@@ -136,18 +136,19 @@ TEST(PhotoMenus, HandlersAskThenRunTheCommands) {
   f.lib.JoinPreviews();
 }
 
-// The media file dialog names its filters in the interface language; the
-// patterns stay as they are.
-TEST(PhotoMenus, MediaFilesDialogNamesItsFiltersInTheInterfaceLanguage) {
+// The media and KMZ file dialogs name their filters in the interface
+// language; the patterns stay as they are.
+TEST(PhotoMenus, MediaAndKmzFileDialogsNameTheirFiltersInTheInterfaceLanguage) {
   FrameFixture f;
   struct Case {
     kyLangId lang;
     const char* media;
     const char* all;
-  } cases[] = {{0x0409, "Media File (all media type)", "All files"},
-               {0x0407, "Mediendateien (alle Medientypen)", "Alle Dateien"},
-               {0x0411, "メディア ファイル (すべての種類)", "すべてのファイル"},
-               {0x0419, "Медиафайлы (все типы)", "Все файлы"}};
+    const char* kmz;
+  } cases[] = {{0x0409, "Media File (all media type)", "All files", "Google Earth KMZ File"},
+               {0x0407, "Mediendateien (alle Medientypen)", "Alle Dateien", "Google Earth-KMZ-Datei"},
+               {0x0411, "メディア ファイル (すべての種類)", "すべてのファイル", "Google Earth KMZ ファイル"},
+               {0x0419, "Медиафайлы (все типы)", "Все файлы", "Файл KMZ Google Earth"}};
   for (const Case& c : cases) {
     SetResLanguage(c.lang);
     f.ui.ClearShown();
@@ -157,6 +158,10 @@ TEST(PhotoMenus, MediaFilesDialogNamesItsFiltersInTheInterfaceLanguage) {
     EXPECT_EQ(filter.substr(0, filter.find("|*.BMP;")), c.media) << c.lang;
     EXPECT_NE(filter.find(std::string("*.mov;*.mp4|BMP (*.BMP;*.DIB;*.RLE)|")), std::string::npos) << c.lang;
     EXPECT_EQ(filter.substr(filter.find("|*.PNG|") + 7), std::string(c.all) + "|*.*||") << c.lang;
+    f.ui.ClearShown();
+    f.frame->GetActions()->Route(ID_TB_EXPORT_KMZ);
+    ASSERT_EQ(f.ui.GetShown().size(), 1u) << c.lang;
+    EXPECT_EQ(A(f.ui.GetShown()[0].caption), std::string(c.kmz) + " (*.kmz)|*.kmz||") << c.lang;
   }
   SetResLanguage(kLangEnglishUS);
 }

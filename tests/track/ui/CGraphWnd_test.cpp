@@ -241,16 +241,22 @@ TEST_F(Chart, PaneLayoutAndControls)
 // ("Geschwindigkeit/Höhe" and "Entfernung" in German), in the program's
 // style, at the pane's width in a new window's bar (400 wide), with nothing
 // over another or off the pane and room left for the track's name; the zoom
-// buttons' tooltips are the language's own.
+// buttons' tooltips are the language's own. The summary over the chart shows
+// each of its texts whole in the pane's width, none over another, above the
+// plot ("Durchschnittsgeschwindigkeit" beside "Höchstgeschwindigkeit" does
+// not fit: it goes below).
 TEST_F(Chart, EveryLanguagesTextsFitThePane)
 {
   const QString style = QApplication::style()->name();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  Track(u"A", 50);
   CSpeedAltitudeViewDlg pane;
   pane.OnInitDialog();
   pane.resize(390, 400);
   pane.show();
   uitest::Pump();
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  ASSERT_NE(pane.GetChart()->GetTrack(), nullptr);
   for (kyLangId lang : {0x0409, 0x0402, 0x0405, 0x0407, 0x0C0A, 0x040C, 0x0410, 0x0411, 0x0412, 0x0413, 0x0415,
                         0x0416, 0x0419, 0x041B, 0x041E, 0x041F, 0x0804, 0x0404}) {
     SetResLanguage(lang);
@@ -280,6 +286,27 @@ TEST_F(Chart, EveryLanguagesTextsFitThePane)
     // The zoom buttons' tooltips follow the language with the rest.
     EXPECT_EQ(pane.GetZoomIn()->toolTip(), uiLoadString(IDS_MAP_ZOOM_IN)) << at.toStdString();
     EXPECT_EQ(pane.GetZoomOut()->toolTip(), uiLoadString(IDS_MAP_ZOOM_OUT)) << at.toStdString();
+
+    CGraphWnd* chart = pane.GetChart();
+    ASSERT_EQ(chart->width(), 390);
+    QImage picture(chart->size(), QImage::Format_RGB32);
+    chart->Render(picture);
+    const std::vector<CGraphWnd::SummaryPlace_S> places = chart->SummaryPlaces(chart->width());
+    ASSERT_EQ(places.size(), 8u) << at.toStdString();
+    for (size_t i = 0; i < places.size(); ++i) {
+      const QRect r = places[i].rect;
+      const std::string what = at.toStdString() + " " + places[i].text.toStdString();
+      EXPECT_GE(r.width(), chart->fontMetrics().horizontalAdvance(places[i].text)) << what;
+      EXPECT_TRUE(QRect(0, 0, chart->width(), chart->PlotRect().top()).contains(r)) << what;
+      for (size_t j = i + 1; j < places.size(); ++j)
+        EXPECT_FALSE(r.intersects(places[j].rect)) << what << " / " << places[j].text.toStdString();
+      // The text is drawn there: dark glyphs on the light summary.
+      int ink = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right() && x < picture.width(); ++x)
+          ink += qGray(picture.pixel(x, y)) < 128;
+      EXPECT_GE(ink, 10) << what;
+    }
   }
   // The axis title names the time's units in the language too.
   SetResLanguage(0x0407);
