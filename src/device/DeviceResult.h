@@ -57,12 +57,20 @@ struct DeviceProgress_S {
   int32_t max = 100;
   DeviceProgressFn callback = nullptr;
   void* userData = nullptr;
+  // Whether the user has cancelled, asked with the user data and without a
+  // report (null: never asked). The waits of a log download ask it on every
+  // poll, so that Cancel ends them whatever they wait for.
+  bool (*cancelQuery)(void* userData) = nullptr;
 
+  // Also forgets the cancel query: it belongs to the user data it was set with.
   void Init(DeviceProgressFn fn, void* data, int position, int maximum) {
     callback = fn;
     userData = data;
+    cancelQuery = nullptr;
     SetRange(position, maximum);
   }
+
+  bool CancelAsked() const { return cancelQuery && cancelQuery(userData); }
 
   // Position clamped to 0..100, maximum to position..100.
   void SetRange(int position, int maximum) {

@@ -86,7 +86,9 @@ struct DevCfgHooks_S {
   }
 };
 
-// Init from the options plus the prepareSession hook.
+// Init from the options plus the prepareSession hook. With OnDeviceProgress or
+// OnAgpsProgress (user data a DevProgress_V) the progress record's cancel
+// query asks the progress whether it was cancelled.
 void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData);
 
 DevCfgHooks_S& devCfgHooks();

@@ -140,6 +140,10 @@ DevCfgHooks_S& devCfgHooks()
 void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData)
 {
   session.InitFromOptions(fn, userData);
+  // Our handlers take a DevProgress_V: the waits can ask it for a Cancel
+  // between two reports.
+  if (userData && (fn == OnDeviceProgress || fn == OnAgpsProgress))
+    session.progress.cancelQuery = [](void* data) { return static_cast<DevProgress_V*>(data)->IsCancelled(); };
   devCfgHooks().prepareSession(session);
 }
 

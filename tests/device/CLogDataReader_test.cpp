@@ -107,7 +107,7 @@ TEST(CLogDataReader, ShortBlockFailsAfterItsWait)
   DeviceProgress_S progress;
   LogMemoryStream sink;
   const int64_t start = devNowMs();
-  EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_NO_ANSWER);
+  EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_READ_FAILED);
   EXPECT_GE(devNowMs() - start, CLogDataReader::kBlockTimeoutMs);
   EXPECT_TRUE(Bytes(sink) == Concat(blocks, 31));
   EXPECT_EQ(logger.Requests(), 32);  // not asked again
@@ -128,6 +128,26 @@ TEST(CLogDataReader, CancelAtTheFifthBlock)
   EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_CANCELLED);
   EXPECT_TRUE(Bytes(sink) == Concat(blocks, 4));
   EXPECT_EQ(logger.Requests(), 4);
+}
+
+TEST(CLogDataReader, CancelEndsTheWaitForABlockThatNeverComes)
+{
+  // Asked while the fifth block is awaited, between two reports: the wait
+  // ends with the cancel, not with its time-out's failure.
+  const hooktest::ScopedIdlePump pump;
+  devScopedClockSpeed_C clock(1);
+  const auto blocks = Numbered();
+  BlockLogger logger(blocks);
+  logger.SilentBlock(4);
+  Reader r(logger);
+  ASSERT_TRUE(r.reader.IsAttached());
+  DeviceProgress_S progress;
+  progress.userData = &logger;
+  progress.cancelQuery = [](void* user) { return static_cast<BlockLogger*>(user)->Requests() >= 5; };
+  LogMemoryStream sink;
+  EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_CANCELLED);
+  EXPECT_TRUE(Bytes(sink) == Concat(blocks, 4));
+  EXPECT_EQ(logger.Requests(), 5);
 }
 
 TEST(CLogDataReader, DecodesRecordsAndSkipsWhatFailsTheChecks)

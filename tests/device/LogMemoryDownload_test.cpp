@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -256,7 +257,7 @@ TEST(LogMemoryDownload, ChunkWithoutProgressFailsAfterItsTries)
   DeviceSettings_S settings;
   kyAStr_C name;
   DeviceProgress_S progress;
-  EXPECT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), DEVRES_NO_ANSWER);
+  EXPECT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), DEVRES_READ_FAILED);
   EXPECT_EQ(Bytes(file), Prefix(on.sim.Memory(), 0x8000));  // the chunk before stays
   ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
   EXPECT_EQ(on.sim.CountReceived("PMTK182,7,8000,8000"), 1 + kChunkTries);
@@ -281,6 +282,84 @@ TEST(LogMemoryDownload, CancelStopsBeforeTheNextChunk)
   EXPECT_EQ(Bytes(file), Prefix(on.sim.Memory(), 0x10000));
   EXPECT_EQ(ChunkRequests(on.sim).size(), 2u);
   EXPECT_EQ(Transcript(on.sim).back(), "PZEV182,LOG,1,1");
+}
+
+TEST(LogMemoryDownload, CancelEndsEveryWaitAtOnceAndAFailedReadSaysSo)
+{
+  // The logger goes quiet while the download waits for one thing or another.
+  // Stepped time: the device time from the request to the end is exactly
+  // what the download waited, however slowly the machine runs.
+  struct Case {
+    const char* what;
+    bool wrapped;
+    const char* request;  // the request left unanswered, whole or in part
+    std::function<void(LoggerSim&)> fault;
+    DeviceResult alone;  // the result when nobody cancels
+  } cases[] = {
+      {"chunk data", false, "PMTK182,7,8000", [](LoggerSim& s) { s.IgnoreCommands("PMTK182,7,8000"); },
+       DEVRES_READ_FAILED},
+      {"chunk acknowledgement", false, "PMTK182,7,0,", [](LoggerSim& s) { s.DropReplies("PMTK001,182,7"); },
+       DEVRES_READ_FAILED},
+      {"settings query", false, "PMTK182,2,8", [](LoggerSim& s) { s.IgnoreCommands("PMTK182,2,8"); },
+       DEVRES_NO_ANSWER},
+      {"wrapped family's chunk", true, "PZEV182,7,18000", [](LoggerSim& s) { s.IgnoreCommands("PZEV182,7,18000"); },
+       DEVRES_READ_FAILED},
+  };
+  struct Watch {
+    std::string prefix;
+    std::atomic<bool> asked{false};
+    std::atomic<bool> cancel{false};
+    int64_t askedAt = 0;
+  };
+  for (const Case& c : cases)
+    for (bool cancel : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (cancel ? ", cancelled" : ", not cancelled"));
+      LoggerSimSettings set;
+      if (c.wrapped) {
+        set.modelName = "ZEV_VardelC";
+        set.wrapped = true;
+        set.flashText = "1C2017";
+      }
+      SimInMemory on(set, 1);
+      devScopedSteppedClock_C stepped;
+      on.sim.LoadMemory(c.wrapped ? Filled(2500, 0x800000) : Filled(3000));
+      AttachedEngine a(on, VENDOR_ZEV, c.wrapped);
+      ASSERT_TRUE(a.attached);
+      c.fault(on.sim);
+
+      Watch watch;
+      watch.prefix = std::string("OUT->$") + c.request;
+      watch.cancel = cancel;
+      a.engine.SetTrace([&watch](const char* line) {
+        if (!watch.asked && std::string(line).rfind(watch.prefix, 0) == 0) {
+          watch.askedAt = devNowMs();
+          watch.asked = true;
+        }
+      });
+      DeviceProgress_S progress;
+      progress.userData = &watch;
+      progress.cancelQuery = [](void* user) {
+        auto* w = static_cast<Watch*>(user);
+        return w->cancel && w->asked;
+      };
+      LogMemoryStream file;
+      DeviceSettings_S settings;
+      kyAStr_C name;
+      const DeviceResult r = c.wrapped ? DownloadLogWrapped(a.engine, file, settings, progress, name)
+                                       : DownloadLogMemory(a.engine, file, settings, progress, name);
+      ASSERT_TRUE(watch.asked);
+      if (!cancel) {
+        EXPECT_EQ(r, c.alone);
+        continue;
+      }
+      EXPECT_EQ(r, DEVRES_CANCELLED);
+      EXPECT_LT(devNowMs() - watch.askedAt, 1000);
+      ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
+      EXPECT_EQ(on.sim.CountReceived(c.request), 1);  // never asked again
+      if (!c.wrapped && c.alone != DEVRES_NO_ANSWER) {
+        EXPECT_EQ(Transcript(on.sim).back(), "PZEV182,LOG,1,1");  // logging back on all the same
+      }
+    }
 }
 
 TEST(LogMemoryDownload, EmptyLogReadsNothing)

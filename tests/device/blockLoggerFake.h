@@ -1,8 +1,8 @@
 // A stand-in for the logger that hands out its memory in 64 KiB blocks: on a
 // pseudo-terminal it answers the identification query with its model name
 // and each "$LOG_DATA_READ,<i>,<i>" line with block i and four trailing
-// bytes. One block can be cut short by a byte. Also the builders of its
-// 46-byte records and blocks.
+// bytes. One block can be cut short by a byte, or left unanswered. Also the
+// builders of its 46-byte records and blocks.
 #pragma once
 
 #include <poll.h>
@@ -38,6 +38,8 @@ public:
   const std::string& Path() const { return pty_.slavePath(); }
   // The answer to this block is one byte short.
   void ShortBlock(int index) { shortBlock_ = index; }
+  // This block is asked for but never answered, as by a logger pulled out.
+  void SilentBlock(int index) { silentBlock_ = index; }
   int Requests() const { return requests_; }
 
 private:
@@ -75,6 +77,8 @@ private:
         a >= static_cast<int>(blocks_.size()))
       return;
     ++requests_;
+    if (a == silentBlock_)
+      return;
     std::vector<uint8_t> answer = blocks_[static_cast<size_t>(a)];
     answer.insert(answer.end(), {0x01, 0x02, 0x03, 0x04});
     if (a == shortBlock_)
@@ -86,6 +90,7 @@ private:
   std::vector<std::vector<uint8_t>> blocks_;
   std::string model_;
   std::atomic<int> shortBlock_{-1};
+  std::atomic<int> silentBlock_{-1};
   std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;

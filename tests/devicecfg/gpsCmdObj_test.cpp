@@ -4,6 +4,7 @@
 // configuration and reset commands record, store and send.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ LogMemoryBuilder TwoRuns()
 
 struct Heard {
   int logChanges = 0;
+};
+
+// A progress whose Cancel has been pressed once the flag is set.
+class CancelOnFlagProgress_C : public DevSilentProgress_C {
+public:
+  explicit CancelOnFlagProgress_C(const std::atomic<bool>& flag) : m_flag(flag) {}
+  bool IsCancelled() override { return m_flag.load(); }
+
+private:
+  const std::atomic<bool>& m_flag;
 };
 Heard g_heard;
 
@@ -205,6 +216,61 @@ TEST_F(GpsCmdTest, EmptyLogWarnsAndAsksNothing)
   EXPECT_EQ(messages[0], "No data in device.");
   EXPECT_EQ(ui.GetShown().back().type, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
   EXPECT_EQ(g_heard.logChanges, 0);
+}
+
+TEST_F(GpsCmdTest, LoggerGoneMidReadEndsOnCancelOrSaysTheReadFailed)
+{
+  // The logger stops answering, or is pulled out, as the second chunk is
+  // asked for; from then on device time runs fast, so that waiting out the
+  // re-requests takes moments. Only a read that ends on the Cancel asks for
+  // the chunk just once.
+  const std::string request = "OUT->$PMTK182,7,8000,";
+  struct Case {
+    const char* what;
+    bool pulledOut;
+    bool cancel;
+  } cases[] = {
+      {"stops answering, cancelled", false, true},
+      {"stops answering", false, false},
+      {"pulled out, cancelled", true, true},
+      {"pulled out", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.ClearShown();
+    devops::SimOnCom on;
+    on.sim.LoadMemory(TwoRuns());
+    on.sim.IgnoreCommands("PMTK182,7,8000");
+    std::atomic<bool> asked{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> requests{0};
+    devCfgHooks().makeProgress = [&cancelled] { return std::make_unique<CancelOnFlagProgress_C>(cancelled); };
+    devCfgHooks().prepareSession = [&](CDeviceSession& session) {
+      session.SetTrace([&](const char* line) {
+        if (std::string(line).rfind(request, 0) != 0)
+          return;
+        ++requests;
+        if (asked.exchange(true))
+          return;
+        devSetClockSpeed(2000);
+        if (c.pulledOut)
+          on.sim.Hangup();
+        cancelled = c.cancel;
+      });
+    };
+    EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdFailed);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ProjectTracks(), 0);
+    const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
+    if (c.cancel) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      EXPECT_EQ(requests, 1);
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], "Failed to read data from GPS module!");
+      EXPECT_EQ(ui.GetShown().back().type, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    }
+  }
 }
 
 TEST_F(GpsCmdTest, ConnectPromptTickedIsNotShownAgain)

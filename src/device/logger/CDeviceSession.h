@@ -75,6 +75,7 @@ public:
 
   // A trace of the sentences every operation sends and receives (null: none).
   void SetTrace(LoggerTraceFn fn) { trace = std::move(fn); }
+  const LoggerTraceFn& Trace() const { return trace; }
 
 private:
   // One probe opened on the port with a silent progress record.

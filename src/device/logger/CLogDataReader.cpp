@@ -221,14 +221,20 @@ DeviceResult CLogDataReader::ReadAllBlocks(LogStream& sink, DeviceProgress_S& pr
     if (port)
       port->Write(request.GetBuffer(), static_cast<uint32_t>(request.GetLength()));  // an error shows as a missing block
 
+    // Cancel is asked on every poll: a logger pulled out would hold it for the whole time-out.
     const int64_t sentAt = devNowMs();
-    while (waitState.load(std::memory_order_acquire) != kBlockDone && devNowMs() - sentAt <= kBlockTimeoutMs)
+    bool cancelled = false;
+    while (waitState.load(std::memory_order_acquire) != kBlockDone && devNowMs() - sentAt <= kBlockTimeoutMs) {
+      cancelled = progress.CancelAsked();
+      if (cancelled)
+        break;
       devPollWait(kReaderPollMs);
+    }
 
     std::lock_guard<std::mutex> guard(collectLock);
     const bool whole = waitState.load(std::memory_order_acquire) == kBlockDone && collected->GetUsed() == kAnswerSize;
     if (!whole || !sink.Write(collected->GetData(), kBlockSize))
-      result = DEVRES_NO_ANSWER;
+      result = cancelled ? DEVRES_CANCELLED : DEVRES_READ_FAILED;
     waitState.store(kIdle, std::memory_order_release);
     bytesExpected = 0;
   }

@@ -48,9 +48,10 @@ public:
   bool IsAttached() const { return port != nullptr; }
 
   // Reads the 32 blocks into the sink, each block's 65536 bytes in order.
-  // 0; 2 when a block did not arrive whole within 8000 ms (the request is not
-  // repeated); 12 when the progress callback cancelled. The blocks read
-  // before stay in the sink.
+  // 0; 3 when a block did not arrive whole within 8000 ms (the request is not
+  // repeated); 12 when the progress callback cancelled, or the progress
+  // record's cancel query while a block is awaited. The blocks read before
+  // stay in the sink.
   DeviceResult ReadAllBlocks(LogStream& sink, DeviceProgress_S& progress);
 
   int GetVendorType() const { return vendorType; }

@@ -238,9 +238,24 @@ bool CLoggerProtocol::Exchange(const kyAStr_C& body, int state, int timeoutMs, i
     SendSentence(frame);
     if (WaitForState(state, timeoutMs))
       return true;
+    if (Cancelled())
+      break;
   }
   EndWait();
   return false;
+}
+
+void CLoggerProtocol::SetCancelCheck(std::function<bool()> check)
+{
+  cancelCheck = std::move(check);
+  cancelled = false;
+}
+
+bool CLoggerProtocol::Cancelled()
+{
+  if (!cancelled && cancelCheck && cancelCheck())
+    cancelled = true;
+  return cancelled;
 }
 
 bool CLoggerProtocol::WaitForState(int state, int timeoutMs, const std::function<bool(int64_t)>& tick)
@@ -249,6 +264,9 @@ bool CLoggerProtocol::WaitForState(int state, int timeoutMs, const std::function
   for (;;) {
     if (wait.Current() == state + 1)
       return true;
+    // A logger that went away answers nothing: Cancel must not wait for the time-outs.
+    if (Cancelled())
+      return false;
     const int64_t waited = devNowMs() - start;
     if (waited > timeoutMs)
       return false;

@@ -111,13 +111,19 @@ public:
   // and sends the body, and waits for state + 1, resending after each time-out
   // (timeoutMs on the device clock) until `sends` sends have timed out. Every
   // 5 ms poll calls the idle hook. true when the reply came: the caller reads
-  // ReplyFields, then calls EndWait. false (state already 0) when it did not, or
-  // when no port is attached.
+  // ReplyFields, then calls EndWait. false (state already 0) when it did not,
+  // when no port is attached, or when the cancel check said so.
   bool Exchange(const kyAStr_C& body, int state, int timeoutMs, int sends = kStandardSends);
   // Waits for state + 1 after a send made by the caller, up to timeoutMs,
   // polling every 5 ms. tick (optional) is called every poll with the device
-  // milliseconds waited so far; returning false ends the wait.
+  // milliseconds waited so far; returning false ends the wait, and so does
+  // the cancel check.
   bool WaitForState(int state, int timeoutMs, const std::function<bool(int64_t)>& tick = {});
+  // While set, every wait of the engine asks it on each poll: once it says
+  // true, waits end at once as unanswered (a sentence is still sent once), and
+  // Cancelled stays true until the next SetCancelCheck. Null: waits run out.
+  void SetCancelCheck(std::function<bool()> check);
+  bool Cancelled();
   // Stores 0: no command waits.
   void EndWait() { wait.End(); }
   // Stores an odd wait state before a send the caller makes itself.
@@ -346,6 +352,9 @@ private:
   const LoggerReplyHandlers_S* wrappedReplies = nullptr;
   LoggerTraceFn traceSink;
   std::mutex traceLock;
+  // Calling thread only.
+  std::function<bool()> cancelCheck;
+  bool cancelled = false;
 };
 
 // Value of hexadecimal text: each 0-9, A-F, a-f adds its value after the total

@@ -36,6 +36,8 @@ DeviceResult ReadLog(CDeviceSession& session, CDeviceProbe& probe, LogStream& si
   if (row->mtkLogFamily || wrapped) {
     CLoggerProtocol engine(session.vendorType, probe.GetPortNumber(), probe.GetBaud());
     engine.SetReplyHandlers(LogDownloadMainReplies(), LogDownloadWrappedReplies());
+    if (session.Trace())
+      engine.SetTrace(session.Trace());
     CSerialPort* port = nullptr;
     int attached;
     if (session.transport) {

@@ -35,7 +35,7 @@ using LogImportFn =
 // during the download, also when it failed; rawCopyPath (may be null) the
 // name of the copy made, empty when none. Without an import step the points
 // are decoded and dropped. Results: the search's, 18 for a model no reader
-// serves, the reader's (2, 12, ...), 19 when the log holds no point and its
+// serves, the reader's (2, 3 when the memory could not be read, 12, ...), 19 when the log holds no point and its
 // records are in the low-precision layout, 13 when it holds no point, else the
 // import step's.
 DeviceResult DownloadLog(CDeviceSession& session, const kyWChar* rawCopyPrefix, DeviceSettings_S* settings,

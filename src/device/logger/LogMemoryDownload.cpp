@@ -134,7 +134,7 @@ const LoggerReplyHandlers_S kWrapped = {WrappedMtk, WrappedZev, WrappedWexlan};
 int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* request, int wait)
 {
   if (!e.IsAttached())
-    return DEVRES_NO_ANSWER;
+    return DEVRES_READ_FAILED;
   {
     std::lock_guard<std::mutex> guard(g_chunkLock);
     delete e.Chunk().buffer;
@@ -160,10 +160,17 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
   uint32_t lastSeen = start;
   int64_t sentAt = devNowMs();
   bool complete = false;
+  bool cancelled = false;
   for (;;) {
     const int state = e.CurrentWait();
     if (state == wait + 1) {
       complete = true;
+      break;
+    }
+    // Asked on every poll: a logger pulled out mid-chunk would otherwise hold
+    // Cancel for all the re-requests' time-outs.
+    if (e.Cancelled()) {
+      cancelled = true;
       break;
     }
     if (state == wait + 2) {
@@ -196,7 +203,7 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
   }
   e.EndWait();
 
-  int result = DEVRES_NO_ANSWER;
+  int result = cancelled ? DEVRES_CANCELLED : DEVRES_READ_FAILED;
   std::lock_guard<std::mutex> guard(g_chunkLock);
   // A chunk that could not be stored whole is a failed chunk too.
   if (complete && e.Chunk().buffer->GetUsed() == static_cast<int>(kLogChunkSize) &&
@@ -218,6 +225,22 @@ int ChunkPosition(int start, int max, uint32_t done, uint32_t total)
     pos = max - 1;
   return pos < start ? start : pos;
 }
+
+// The download's waits ask the progress record's cancel query on every poll,
+// for as long as the download runs.
+class CancelScope_C {
+public:
+  CancelScope_C(CLoggerProtocol& e, const DeviceProgress_S& progress) : m_e(e)
+  {
+    m_e.SetCancelCheck([&progress] { return progress.CancelAsked(); });
+  }
+  ~CancelScope_C() { m_e.SetCancelCheck(nullptr); }
+  CancelScope_C(const CancelScope_C&) = delete;
+  CancelScope_C& operator=(const CancelScope_C&) = delete;
+
+private:
+  CLoggerProtocol& m_e;
+};
 
 DeviceResult DownloadFinish(DeviceProgress_S& p, DeviceResult result)
 {
@@ -313,11 +336,12 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
 {
   const int start = progress.pos;
   const int max = progress.max;
+  const CancelScope_C cancelScope(e, progress);
   progress.Report(DEVPROG_READ_LOG);
   DeviceProgress_S silent;
   DeviceResult result = ReadSettingsSeq(e, settings, silent);
   if (result != DEVRES_OK)
-    return result;
+    return e.Cancelled() ? DEVRES_CANCELLED : result;
   TakeDeviceName(settings, deviceName);
   if (settings.logRecordCount < 1)
     return DownloadFinish(progress, DEVRES_OK);
@@ -350,10 +374,9 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
         result = DEVRES_CANCELLED;
         break;
       }
-      if (ReadLogChunk(e, address, file) != DEVRES_OK) {
-        result = DEVRES_NO_ANSWER;
+      result = ReadLogChunk(e, address, file);
+      if (result != DEVRES_OK)
         break;
-      }
       address += kLogChunkSize;
     } while (address < last);
   }
@@ -375,10 +398,9 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
           result = DEVRES_CANCELLED;
           break;
         }
-        if (ReadLogChunk(e, address, file) != DEVRES_OK) {
-          result = DEVRES_NO_ANSWER;
+        result = ReadLogChunk(e, address, file);
+        if (result != DEVRES_OK)
           break;
-        }
       }
     } else {
       file.SeekToEnd();
@@ -400,11 +422,12 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSetti
 {
   const int start = progress.pos;
   const int max = progress.max;
+  const CancelScope_C cancelScope(e, progress);
   progress.Report(DEVPROG_READ_LOG);
   DeviceProgress_S silent;
   DeviceResult result = ReadSettingsWrapped(e, settings, silent);
   if (result != DEVRES_OK)
-    return result;
+    return e.Cancelled() ? DEVRES_CANCELLED : result;
   TakeDeviceName(settings, deviceName);
   if (settings.logRecordCount < 1 || settings.memoryUsed <= 1)
     return DownloadFinish(progress, DEVRES_OK);
@@ -421,10 +444,9 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSetti
         result = DEVRES_CANCELLED;
         break;
       }
-      if (ReadLogChunkWrapped(e, address, file) != DEVRES_OK) {
-        result = DEVRES_NO_ANSWER;
+      result = ReadLogChunkWrapped(e, address, file);
+      if (result != DEVRES_OK)
         break;
-      }
     }
   }
   return DownloadFinish(progress, result);

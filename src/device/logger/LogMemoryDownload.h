@@ -40,17 +40,21 @@ const LoggerReplyHandlers_S* LogDownloadWrappedReplies();
 int UseLogDownloadReplies(CLoggerProtocol& engine);
 
 // Reads the logger's settings (silently), then its memory into `file`.
-// 0, 2 when an exchange failed, 12 when the progress callback cancelled, or
-// the failure of the settings read or of the speed change. deviceName gets
-// the logger's name when it has one. Uses the download handlers itself.
+// 0, 3 when a chunk of the memory could not be read, 12 when the progress
+// callback cancelled, or the failure of the settings read (2) or of the speed
+// change. Every wait of the download, the settings read's included, asks
+// the progress record's cancel query on each poll and ends at once with 12
+// when it says so. deviceName gets the logger's name when it has one. Uses
+// the download handlers itself.
 DeviceResult DownloadLogMemory(CLoggerProtocol& engine, LogStream& file, DeviceSettings_S& settings,
                                DeviceProgress_S& progress, kyAStr_C& deviceName);
 DeviceResult DownloadLogWrapped(CLoggerProtocol& engine, LogStream& file, DeviceSettings_S& settings,
                                 DeviceProgress_S& progress, kyAStr_C& deviceName);
 
-// One chunk at `address` appended to the file: 0, or 2 when it could not be
-// completed (ten re-requests without progress) or did not add up. The engine
-// must run the download handlers.
+// One chunk at `address` appended to the file: 0, 3 when it could not be
+// completed (ten re-requests without progress) or did not add up, 12 when the
+// engine's cancel check said so while it waited. The engine must run the
+// download handlers.
 int ReadLogChunk(CLoggerProtocol& engine, uint32_t address, LogStream& file);
 int ReadLogChunkWrapped(CLoggerProtocol& engine, uint32_t address, LogStream& file);
 
