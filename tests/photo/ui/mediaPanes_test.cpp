@@ -1249,4 +1249,43 @@ TEST(MediaList, TheSoundServerGoingAwayLeavesThePlayerAnswering) {
   EXPECT_TRUE(player->IsPlaying());
 }
 
+// Any name the file system allows plays, through the Media List, to its
+// end and is heard whole: letters outside ASCII in the name or in a folder
+// above it, and the characters a URL would escape (a name that reads as an
+// escape included, which must not open another file).
+TEST(MediaList, NamesOutsideAsciiPlayToTheirEnd) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  fs::create_directories(f.photos + "/dir\xC3\xA4");
+  fs::create_directories(f.photos + "/j\xC3\xB3zef home");
+  const char* const names[] = {
+      "Urlaub_M\xC3\xBCller.wav", "\xE6\xBC\xA2\xE5\xAD\x97.wav", "dir\xC3\xA4/p.wav",
+      "j\xC3\xB3zef home/a b.wav", "it's \"q\".wav", "take #2.wav", "100%.wav", "%C3%A4.wav",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    // Long enough to be heard while the test's idle server first wakes.
+    CMedia* item = f.Add(name, Wav(4));
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports || !f.ui.GetShown().empty(); }));
+    ASSERT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+    EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:04");
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    // Heard: the server takes its sound (8 kHz 16-bit mono) while it plays.
+    ASSERT_TRUE(
+        uitest::PumpUntil([&] { return player->SoundBytesWritten() >= 8000 || player->EndsReached() > ends; }));
+    EXPECT_GE(player->SoundBytesWritten(), 8000);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    EXPECT_FALSE(player->SoundLost());
+    EXPECT_TRUE(f.ui.GetShown().empty());
+  }
+}
+
 }  // namespace
