@@ -102,11 +102,15 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   }
   std::vector<int16_t> pcm;
   bool done = false;
+  pa_operation* drain = nullptr;
   while (ok && !run->stop) {
     if (!SoundContextGood(ctx) || !SoundStreamGood(stream)) {
       ok = false;
       break;
     }
+    // Once the server has played all of it, the play is over.
+    if (drain && pa_operation_get_state(drain) != PA_OPERATION_RUNNING)
+      break;
     const size_t room = pa_stream_writable_size(stream);
     if (room == static_cast<size_t>(-1)) {
       ok = false;
@@ -131,12 +135,15 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
       // The end may be shorter than the server's start-up buffer.
       if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr))
         pa_operation_unref(op);
+      drain = pa_stream_drain(stream, nullptr, nullptr);
       done = true;
       run->ended = true;
       continue;
     }
     ok = pa_mainloop_iterate(loop, 1, nullptr) >= 0;
   }
+  if (drain)
+    pa_operation_unref(drain);
   if (!ok && !run->stop && !run->failed)
     run->lost = true;
   {

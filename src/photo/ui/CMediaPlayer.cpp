@@ -525,9 +525,12 @@ void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
     m_soundPlaying = false;
     return;
   }
+  // At its end the clock stops, and the writer, a little behind it, plays
+  // out what it has left; a short sound would otherwise not be heard.
+  const bool atEnd = m_player && m_player->duration() > 0 && Position() >= m_player->duration();
   if (play && (!m_soundPlaying || restartAt >= 0))
     m_sound->Play(restartAt >= 0 ? restartAt : Position());
-  else if (!play && m_soundPlaying)
+  else if (!play && m_soundPlaying && !atEnd)
     m_sound->Stop();
   m_soundPlaying = play;
 }

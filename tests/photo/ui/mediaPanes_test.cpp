@@ -1502,4 +1502,33 @@ TEST(MediaList, EveryKindOfSoundIsHeardAsMade) {
   }
 }
 
+// A sound shorter than the time its writer takes to start, or than the
+// server's buffer, is heard whole: the clock ends before the server has
+// played it, and its end is not cut off.
+TEST(MediaList, AShortSoundIsHeardWhole) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  for (const double seconds : {0.3, 0.05}) {
+    SCOPED_TRACE(seconds);
+    const std::string name = "short" + std::to_string(static_cast<int>(seconds * 1000)) + ".wav";
+    ASSERT_TRUE(MakeTone(f.photos + "/" + name, "wav", "pcm_s16le", 8000, 1, seconds, 550, 0.125));
+    CMedia* item = f.lib.AddMedia(W(f.photos + "/" + name).c_str());
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    // 16-bit mono at 8 kHz, all of it taken by the server.
+    const int64_t whole = static_cast<int64_t>(seconds * 8000) * 2;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() >= whole; }))
+        << player->SoundBytesWritten() << " of " << whole;
+    EXPECT_FALSE(player->SoundLost());
+  }
+}
+
 }  // namespace
