@@ -167,13 +167,16 @@ struct SoundDecoder::Impl {
 SoundDecoder::SoundDecoder() = default;
 SoundDecoder::~SoundDecoder() = default;
 
-bool SoundDecoder::Open(const std::string& path)
+bool SoundDecoder::Open(const std::string& path, bool* unreadable)
 {
   m = std::make_unique<Impl>();
   av_log_set_level(AV_LOG_QUIET);
   // As a file, whatever the name holds: a colon would name a protocol.
   const std::string url = "file:" + path;
-  if (avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) < 0) {
+  const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);
+  if (unreadable)
+    *unreadable = opened < 0;
+  if (opened < 0) {
     m.reset();
     return false;
   }

@@ -20,8 +20,9 @@ public:
   SoundDecoder& operator=(const SoundDecoder&) = delete;
 
   // path: the file's name in UTF-8, as the file system has it. False when
-  // it cannot be read or holds no sound that can be decoded.
-  bool Open(const std::string& path);
+  // it cannot be read or holds no sound that can be decoded; unreadable
+  // then says which.
+  bool Open(const std::string& path, bool* unreadable = nullptr);
   int Rate() const;
   int Channels() const;
 

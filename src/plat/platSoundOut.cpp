@@ -59,10 +59,14 @@ bool SoundStreamGood(pa_stream* stream)
 // waiting in the loop (woken by the server, by more sound or by a stop).
 void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
 {
-  // A medium without sound plays nothing, and that is no failure.
+  // A medium without sound plays nothing, and that is no failure; one that
+  // can no longer be read (gone, or taken away with its disk) is.
   SoundDecoder decoder;
-  if (!decoder.Open(run->path))
+  bool unreadable = false;
+  if (!decoder.Open(run->path, &unreadable)) {
+    run->failed = unreadable;
     return;
+  }
   if (!decoder.Seek(run->from)) {
     run->failed = true;
     return;

@@ -1531,4 +1531,29 @@ TEST(MediaList, AShortSoundIsHeardWhole) {
   }
 }
 
+// A sound whose file goes away while it plays (its disk taken away) is not
+// left running on in silence once its sound can no longer be read: moved
+// to another place, it stops, and a box says why.
+TEST(MediaList, ASoundWhoseFileGoesAwayStopsAndSaysWhy) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  CMedia* item = f.Add("gone.wav", Wav(6));
+  ASSERT_NE(item, nullptr);
+  const int reports = player->InfoReports();
+  dlg.ShowMedia(item, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  player->PlayButton()->click();
+  ASSERT_TRUE(player->IsPlaying());
+  f.ui.ClearShown();
+  fs::remove(f.photos + "/gone.wav");
+  player->Seek(3000);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !f.ui.GetShown().empty(); }));
+  EXPECT_EQ(A(f.ui.GetShown().front().text),
+            "The media file " + f.photos + "/gone.wav cannot be played. The file cannot be read.");
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(player->PlayButton()->isEnabled());
+  EXPECT_EQ(f.ui.GetShown().size(), 1u);
+}
+
 }  // namespace
