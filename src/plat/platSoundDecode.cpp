@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace plat {
@@ -23,27 +24,45 @@ namespace {
 constexpr int kBadPacketsInARow = 64;
 
 // NaN and infinite samples become silence; a sample just over full scale
-// is left to the conversion, which clips it.
+// is left to the conversion, which clips it. True when there were any.
 template <typename T>
-void Sanitize(T* samples, int count)
+bool Sanitize(T* samples, int count, bool write)
 {
+  bool found = false;
   for (int i = 0; i < count; ++i)
-    if (!std::isfinite(samples[i]))
-      samples[i] = 0;
+    if (!std::isfinite(samples[i])) {
+      found = true;
+      if (write)
+        samples[i] = 0;
+    }
+  return found;
 }
 
-void SanitizeFrame(AVFrame* frame, int channels)
+bool SanitizePlanes(AVFrame* frame, int channels, bool write)
 {
   const auto format = static_cast<AVSampleFormat>(frame->format);
   const bool planar = av_sample_fmt_is_planar(format);
   const int planes = planar ? channels : 1;
   const int count = planar ? frame->nb_samples : frame->nb_samples * channels;
+  bool found = false;
   for (int p = 0; p < planes; ++p) {
     if (format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP)
-      Sanitize(reinterpret_cast<float*>(frame->extended_data[p]), count);
+      found |= Sanitize(reinterpret_cast<float*>(frame->extended_data[p]), count, write);
     else if (format == AV_SAMPLE_FMT_DBL || format == AV_SAMPLE_FMT_DBLP)
-      Sanitize(reinterpret_cast<double*>(frame->extended_data[p]), count);
+      found |= Sanitize(reinterpret_cast<double*>(frame->extended_data[p]), count, write);
   }
+  return found;
+}
+
+// Looked at first: the decoder's frame is written to only when it must be.
+bool SanitizeFrame(AVFrame* frame, int channels)
+{
+  if (!SanitizePlanes(frame, channels, false))
+    return true;
+  if (av_frame_make_writable(frame) < 0)
+    return false;
+  SanitizePlanes(frame, channels, true);
+  return true;
 }
 
 }  // namespace
@@ -90,7 +109,8 @@ struct SoundDecoder::Impl {
     next = at + frame->nb_samples;
     if (next <= from)
       return true;
-    SanitizeFrame(frame, codec->ch_layout.nb_channels);
+    if (!SanitizeFrame(frame, codec->ch_layout.nb_channels))
+      return false;
     const int room = swr_get_out_samples(swr, frame->nb_samples);
     if (room < 0)
       return false;
@@ -170,7 +190,9 @@ SoundDecoder::~SoundDecoder() = default;
 bool SoundDecoder::Open(const std::string& path, bool* unreadable)
 {
   m = std::make_unique<Impl>();
-  av_log_set_level(AV_LOG_QUIET);
+  // What FFmpeg says of damaged data is not for the program's output.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   // As a file, whatever the name holds: a colon would name a protocol.
   const std::string url = "file:" + path;
   const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);

@@ -36,8 +36,10 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -1374,6 +1376,36 @@ bool MakeTone(const std::string& path, const char* format, const char* codec, in
   return ok;
 }
 
+// A 32-bit float WAV of the same tone, with a sample that is no number
+// (NaN, then plus and minus infinity) in every ten, as a broken encoder
+// leaves them: each must be heard as a gap, never as full scale.
+std::vector<unsigned char> FloatWavWithBadSamples(int rate, double seconds, double hz, double scale)
+{
+  std::vector<unsigned char> fmt, data;
+  Put16(fmt, 3);  // IEEE float
+  Put16(fmt, 1);
+  Put32(fmt, static_cast<uint32_t>(rate));
+  Put32(fmt, static_cast<uint32_t>(rate * 4));
+  Put16(fmt, 4);
+  Put16(fmt, 32);
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
+    float v = static_cast<float>(scale * std::sin(2 * M_PI * hz * i / rate));
+    if (i % 10 == 0)
+      v = bad[(i / 10) % 3];
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Put32(data, bits);
+  }
+  std::vector<unsigned char> body;
+  Chunk(body, "fmt ", fmt);
+  Chunk(body, "data", data);
+  std::vector<unsigned char> file;
+  Chunk(file, "RIFF", List("WAVE", body));
+  return file;
+}
+
 // What the test's sound server plays, recorded from its sink's monitor as
 // 16-bit mono at 44.1 kHz while the recorder lives.
 class SoundRecorder {
@@ -1482,11 +1514,16 @@ TEST(MediaList, EveryKindOfSoundIsHeardAsMade) {
       {"tone.au", "au", "pcm_s16be", 22050, 1},        {"tone.aif", "aiff", "pcm_s16be", 44100, 2},
       {"sound.avi", "avi", "mp2", 44100, 2},           {"sound.mp4", "mp4", "aac", 48000, 2},
       {"sound.mov", "mov", "pcm_s16le", 44100, 2},     {"sound.mpg", "mpeg", "mp2", 48000, 2},
+      // Made by hand: no encoder writes such samples.
+      {"badfloat.wav", nullptr, nullptr, 22050, 1},
   };
   const double level = 32767.0 / 8 / std::sqrt(2.0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(MakeTone(f.photos + "/" + c.name, c.format, c.codec, c.rate, c.channels, 4, 550, 0.125));
+    if (c.codec)
+      ASSERT_TRUE(MakeTone(f.photos + "/" + c.name, c.format, c.codec, c.rate, c.channels, 4, 550, 0.125));
+    else
+      ASSERT_TRUE(testenv::WriteBytes(f.photos + "/" + c.name, FloatWavWithBadSamples(c.rate, 4, 550, 0.125)));
     CMedia* item = f.lib.AddMedia(W(f.photos + "/" + c.name).c_str());
     ASSERT_NE(item, nullptr);
     const int reports = player->InfoReports();
