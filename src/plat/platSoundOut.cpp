@@ -8,27 +8,24 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-namespace plat {
+#include "platSoundDecode.h"
 
-// The sound, shared by the owner (which adds to it) and its playing threads.
-struct SoundOut::Sound {
-  int rate = 0;
-  int channels = 0;
-  std::mutex mu;
-  std::vector<char> pcm;
-  bool finished = false;
-};
+namespace plat {
 
 // One play: the thread owns its connection; the owner may only ask it to end
 // and wake it.
 struct SoundOut::Run {
-  std::shared_ptr<Sound> sound;
-  size_t from = 0;
+  std::string path;
+  int64_t from = 0;  // ms
   std::atomic<bool> stop{false};
   std::atomic<bool> lost{false};
+  std::atomic<bool> failed{false};
+  std::atomic<bool> ended{false};
   std::atomic<int64_t> written{0};
   std::mutex mu;
   pa_mainloop* loop = nullptr;  // while the thread runs it, under mu
@@ -45,6 +42,8 @@ namespace {
 
 // About a tenth of a second in the server's buffer: a stop is heard at once.
 constexpr pa_usec_t kSoundBufferUs = 100000;
+// At most this many frames are decoded for one write.
+constexpr int64_t kWriteFrames = 4096;
 
 bool SoundContextGood(pa_context* ctx)
 {
@@ -60,6 +59,18 @@ bool SoundStreamGood(pa_stream* stream)
 // waiting in the loop (woken by the server, by more sound or by a stop).
 void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
 {
+  // A medium without sound plays nothing, and that is no failure; one that
+  // can no longer be read (gone, or taken away with its disk) is.
+  SoundDecoder decoder;
+  bool unreadable = false;
+  if (!decoder.Open(run->path, &unreadable)) {
+    run->failed = unreadable;
+    return;
+  }
+  if (!decoder.Seek(run->from)) {
+    run->failed = true;
+    return;
+  }
   pa_mainloop* loop = pa_mainloop_new();
   if (!loop) {
     run->lost = true;
@@ -77,8 +88,8 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   }
   pa_sample_spec sample{};
   sample.format = PA_SAMPLE_S16LE;
-  sample.rate = static_cast<uint32_t>(run->sound->rate);
-  sample.channels = static_cast<uint8_t>(run->sound->channels);
+  sample.rate = static_cast<uint32_t>(decoder.Rate());
+  sample.channels = static_cast<uint8_t>(decoder.Channels());
   const size_t frame = pa_frame_size(&sample);
   if (ok && !run->stop) {
     stream = pa_stream_new(ctx, "Media", &sample, nullptr);
@@ -93,44 +104,51 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
       ok = SoundContextGood(ctx) && SoundStreamGood(stream) && pa_mainloop_iterate(loop, 1, nullptr) >= 0;
     }
   }
-  size_t pos = run->from;
-  bool triggered = false;
+  std::vector<int16_t> pcm;
+  bool done = false;
+  pa_operation* drain = nullptr;
   while (ok && !run->stop) {
     if (!SoundContextGood(ctx) || !SoundStreamGood(stream)) {
       ok = false;
       break;
     }
+    // Once the server has played all of it, the play is over.
+    if (drain && pa_operation_get_state(drain) != PA_OPERATION_RUNNING)
+      break;
     const size_t room = pa_stream_writable_size(stream);
     if (room == static_cast<size_t>(-1)) {
       ok = false;
       break;
     }
-    bool wrote = false;
-    bool done = false;
-    {
-      std::lock_guard<std::mutex> lock(run->sound->mu);
-      const std::vector<char>& pcm = run->sound->pcm;
-      const size_t avail = pcm.size() > pos ? pcm.size() - pos : 0;
-      const size_t n = std::min(room, avail) / frame * frame;
-      if (n > 0) {
-        // The server copies what it is given.
-        ok = pa_stream_write(stream, pcm.data() + pos, n, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
-        pos += n;
-        run->written += static_cast<int64_t>(n);
-        wrote = true;
+    if (!done && room >= frame) {
+      // Decoded only as the server takes it.
+      const int64_t want = std::min<int64_t>(static_cast<int64_t>(room / frame), kWriteFrames);
+      pcm.resize(static_cast<size_t>(want) * static_cast<size_t>(decoder.Channels()));
+      const int64_t got = decoder.Read(pcm.data(), want);
+      if (got < 0) {
+        run->failed = true;
+        break;
       }
-      done = run->sound->finished && pos + frame > pcm.size();
-    }
-    if (done && !triggered) {
+      if (got > 0) {
+        const size_t n = static_cast<size_t>(got) * frame;
+        // The server copies what it is given.
+        ok = pa_stream_write(stream, pcm.data(), n, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+        run->written += static_cast<int64_t>(n);
+        continue;
+      }
       // The end may be shorter than the server's start-up buffer.
       if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr))
         pa_operation_unref(op);
-      triggered = true;
+      drain = pa_stream_drain(stream, nullptr, nullptr);
+      done = true;
+      run->ended = true;
+      continue;
     }
-    if (!wrote && ok)
-      ok = pa_mainloop_iterate(loop, 1, nullptr) >= 0;
+    ok = pa_mainloop_iterate(loop, 1, nullptr) >= 0;
   }
-  if (!ok && !run->stop)
+  if (drain)
+    pa_operation_unref(drain);
+  if (!ok && !run->stop && !run->failed)
     run->lost = true;
   {
     std::lock_guard<std::mutex> lock(run->mu);
@@ -151,45 +169,19 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
 
 }  // namespace
 
-SoundOut::SoundOut(int rate, int channels) : m_sound(std::make_shared<Sound>())
-{
-  m_sound->rate = rate;
-  m_sound->channels = channels;
-}
+SoundOut::SoundOut(std::string path) : m_path(std::move(path)) {}
 
 SoundOut::~SoundOut()
 {
   Stop();
 }
 
-void SoundOut::Append(const void* pcm, size_t bytes)
-{
-  {
-    std::lock_guard<std::mutex> lock(m_sound->mu);
-    const char* p = static_cast<const char*>(pcm);
-    m_sound->pcm.insert(m_sound->pcm.end(), p, p + bytes);
-  }
-  if (m_run)
-    m_run->Wake();
-}
-
-void SoundOut::Finish()
-{
-  {
-    std::lock_guard<std::mutex> lock(m_sound->mu);
-    m_sound->finished = true;
-  }
-  if (m_run)
-    m_run->Wake();
-}
-
 void SoundOut::Play(int64_t ms)
 {
   Stop();
   auto run = std::make_shared<Run>();
-  run->sound = m_sound;
-  const int64_t frames = std::max<int64_t>(0, ms) * m_sound->rate / 1000;
-  run->from = static_cast<size_t>(frames) * static_cast<size_t>(m_sound->channels) * 2;
+  run->path = m_path;
+  run->from = std::max<int64_t>(0, ms);
   m_run = run;
   // Never joined: a thread waiting on a server that stopped answering must
   // not hold the caller. It holds what it uses.
@@ -212,6 +204,16 @@ int64_t SoundOut::BytesWritten() const
 bool SoundOut::Lost() const
 {
   return m_run && m_run->lost;
+}
+
+bool SoundOut::Failed() const
+{
+  return m_run && m_run->failed;
+}
+
+bool SoundOut::Ended() const
+{
+  return m_run && m_run->ended;
 }
 
 }  // namespace plat

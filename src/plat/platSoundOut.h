@@ -1,7 +1,9 @@
 // Sound to the desktop's sound server over libpulse: stands in for the
-// sound device the media player control wrote to. One sound held as 16-bit
-// interleaved PCM, added while it is decoded, played from a position on a
-// thread of its own with its own connection to the server.
+// sound device the media player control wrote to. Each play decodes the
+// medium's sound on a thread of its own, from the position asked for, only
+// as fast as the server takes it, and writes it over its own connection to
+// the server: a sound of any length holds only the server's short buffer
+// and a decoded piece in memory.
 //
 // A sound server may go away while it plays (its only device pulled, the
 // server stopped) or stop answering. Nothing here ever waits for the server
@@ -9,43 +11,44 @@
 // ends by itself and frees its connection; a playing thread whose server is
 // gone ends with its sound unplayed (Lost() says so), and the next Play
 // connects anew, to whatever server is there by then. No server is started
-// for the player (no autospawn).
+// for the player (no autospawn). A file that can no longer be read or whose
+// decoder fails part-way ends its play, and Failed() says so.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace plat {
 
 class SoundOut {
 public:
-  // rate: frames a second; channels: samples a frame.
-  SoundOut(int rate, int channels);
+  // path: the medium's file in UTF-8. Nothing is read until it plays.
+  explicit SoundOut(std::string path);
   // Drops a play under way without waiting for it.
   ~SoundOut();
   SoundOut(const SoundOut&) = delete;
   SoundOut& operator=(const SoundOut&) = delete;
-
-  // Decoded sound follows what was added before (whole frames).
-  void Append(const void* pcm, size_t bytes);
-  // The whole sound has been added.
-  void Finish();
 
   // Plays from ms on, in place of a play under way.
   void Play(int64_t ms);
   void Stop();
 
   // Of the last Play: bytes the server took, and whether the server could
-  // not be reached or went away before the sound was played.
+  // not be reached or went away before the sound was played; whether the
+  // file stopped being read or decoded before its end (a file without
+  // sound plays nothing and is no failure); and whether all of the sound
+  // from the play's position was given to the server.
   int64_t BytesWritten() const;
   bool Lost() const;
+  bool Failed() const;
+  bool Ended() const;
 
-  struct Sound;
   struct Run;
 
 private:
-  std::shared_ptr<Sound> m_sound;
+  std::string m_path;
   std::shared_ptr<Run> m_run;
 };
 

@@ -1,11 +1,10 @@
 #include "CMediaPlayer.h"
 
-#include <QAudioBuffer>
-#include <QAudioDecoder>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMouseEvent>
@@ -243,6 +242,27 @@ std::string PageFolder(int kind)
   return mgr ? kyWcsToUtf8(mgr->GetActivePrjFolder().GetBuffer()) : std::string();
 }
 
+// Sets the player on the file. Qt's FFmpeg backend hands FFmpeg the file's
+// path as Latin-1, so that a path with any other letter names no file: such
+// a file is given opened, under its own URL (which names it in messages).
+void SetPlayerSource(QMediaPlayer* player, const QUrl& url, std::unique_ptr<QFile>& file)
+{
+  std::unique_ptr<QFile> opened;
+  const QString path = url.toLocalFile();
+  if (!path.isEmpty() && url.toEncoded(QUrl::PreferLocalFile) != QFile::encodeName(path)) {
+    opened = std::make_unique<QFile>(path);
+    // One that cannot be opened is left to the player, which says why.
+    if (!opened->open(QIODevice::ReadOnly))
+      opened.reset();
+  }
+  if (opened)
+    player->setSourceDevice(opened.get(), url);
+  else
+    player->setSource(url);
+  // The file the player read before is let go only once it is off it.
+  file = std::move(opened);
+}
+
 }  // namespace
 
 QIcon mediaFullScreenIcon(const QWidget* button)
@@ -468,69 +488,49 @@ void CMediaPlayerHtmlCtrl::i_LoadSound(const QUrl& url)
 
 void CMediaPlayerHtmlCtrl::i_DecodeSound()
 {
-  // Decoded when the medium first plays, as fast as the decoder goes, and
-  // kept whole so that the writer can start anywhere; a medium without sound
-  // ends the decoding with an error and stays silent.
-  m_decoder = new QAudioDecoder(this);
-  connect(m_decoder, &QAudioDecoder::bufferReady, this, [this] { i_OnSoundDecoded(); });
-  connect(m_decoder, &QAudioDecoder::finished, this, [this] {
-    if (m_sound)
-      m_sound->Finish();
-  });
-  m_decoder->setSource(m_soundUrl);
-  m_decoder->start();
+  // The writer decodes the sound itself, from where each play starts and
+  // only as fast as it is played, so that a long one takes no more memory
+  // than a short one; a medium without sound stays silent.
+  m_sound = std::make_unique<plat::SoundOut>(QFile::encodeName(m_soundUrl.toLocalFile()).toStdString());
 }
 
 void CMediaPlayerHtmlCtrl::i_DropSound()
 {
-  if (m_decoder) {
-    m_decoder->disconnect(this);
-    m_decoder->stop();
-    delete m_decoder;
-    m_decoder = nullptr;
-  }
   // The writer's thread ends by itself; nothing waits for it.
   m_sound.reset();
   m_soundUrl = QUrl();
   m_soundPlaying = false;
 }
 
-void CMediaPlayerHtmlCtrl::i_OnSoundDecoded()
+void CMediaPlayerHtmlCtrl::i_OnSoundFailed()
 {
-  const QAudioBuffer buffer = m_decoder->read();
-  const QAudioFormat format = buffer.format();
-  if (!buffer.isValid() || format.channelCount() <= 0 || format.sampleRate() <= 0)
-    return;
-  if (!m_sound)
-    m_sound = std::make_unique<plat::SoundOut>(format.sampleRate(), format.channelCount());
-  const int samples = static_cast<int>(buffer.sampleCount());
-  std::vector<int16_t> pcm(static_cast<size_t>(samples));
-  if (format.sampleFormat() == QAudioFormat::Int16) {
-    std::memcpy(pcm.data(), buffer.constData<int16_t>(), pcm.size() * sizeof(int16_t));
-  } else {
-    const char* data = buffer.constData<char>();
-    const int bytes = format.bytesPerSample();
-    for (int i = 0; i < samples; ++i)
-      pcm[static_cast<size_t>(i)] = static_cast<int16_t>(
-          std::clamp(format.normalizedSampleValue(data + static_cast<ptrdiff_t>(i) * bytes), -1.0f, 1.0f) * 32767.0f);
-  }
-  m_sound->Append(pcm.data(), pcm.size() * sizeof(int16_t));
-  i_FollowSound();
+  // The file stopped being read or its sound being decoded part-way: the
+  // medium stops and the user is told, rather than the time running on in
+  // silence.
+  i_DropSound();
+  i_OnError(QMediaPlayer::ResourceError, QStringLiteral("its sound could not be decoded"));
 }
 
 void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
 {
   // The first playing only loads the medium and pauses on its start.
+  if (m_sound && m_sound->Failed()) {
+    i_OnSoundFailed();
+    return;
+  }
   const bool play = IsPlaying() && !m_firstTimePlay;
-  if (play && !m_decoder && !m_soundUrl.isEmpty())
+  if (play && !m_sound && !m_soundUrl.isEmpty())
     i_DecodeSound();
   if (!m_sound) {
     m_soundPlaying = false;
     return;
   }
+  // At its end the clock stops, and the writer, a little behind it, plays
+  // out what it has left; a short sound would otherwise not be heard.
+  const bool atEnd = m_player && m_player->duration() > 0 && Position() >= m_player->duration();
   if (play && (!m_soundPlaying || restartAt >= 0))
     m_sound->Play(restartAt >= 0 ? restartAt : Position());
-  else if (!play && m_soundPlaying)
+  else if (!play && m_soundPlaying && !atEnd)
     m_sound->Stop();
   m_soundPlaying = play;
 }
@@ -587,6 +587,7 @@ void CMediaPlayerHtmlCtrl::ShowInitPage()
     m_reporting = false;
     m_player->stop();
     m_player->setSource(QUrl());
+    m_sourceFile.reset();
   }
   i_UpdateControls();
 }
@@ -613,7 +614,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
     // shown once the movie is loaded.
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
     m_movieInfo = true;
-    m_player->setSource(url);
+    SetPlayerSource(m_player, url, m_sourceFile);
     i_UpdateControls();
     return;
   }
@@ -621,7 +622,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   m_movieInfo = false;
   m_firstTimePlay = true;
   m_reporting = true;
-  m_player->setSource(url);
+  SetPlayerSource(m_player, url, m_sourceFile);
   // A medium found undecodable while it loads is not started.
   if (!m_failed)
     m_player->play();

@@ -13,7 +13,7 @@
 // The player's sound goes to the sound server through the program's own
 // writer (plat::SoundOut), never through Qt's sound device: a sound runs on
 // a clock of its own and a video on its pictures, and the writer follows
-// them with the sound decoded here. A server that goes away or was never
+// them, decoding the sound from the file. A server that goes away or was never
 // there then only leaves them silent; Qt's own output to a server that went
 // away stopped the playing for good and hung whoever stopped the player.
 #pragma once
@@ -30,7 +30,7 @@
 
 class CMedia;
 class CMediaListDlg;
-class QAudioDecoder;
+class QFile;
 class QIcon;
 class QLabel;
 class QMediaPlayer;
@@ -109,11 +109,11 @@ private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
-  // The medium's sound, decoded for the writer; dropped with the medium.
+  // The medium's sound, decoded by the writer; dropped with the medium.
   void i_LoadSound(const QUrl& url);
   void i_DecodeSound();
   void i_DropSound();
-  void i_OnSoundDecoded();
+  void i_OnSoundFailed();
   // The writer plays while the medium plays, from where it stands, or
   // from restartAt (ms) after a move.
   void i_FollowSound(int64_t restartAt = -1);
@@ -135,8 +135,9 @@ private:
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
   QMediaPlayer* m_player = nullptr;
+  // The medium opened for the player when its path does not reach FFmpeg.
+  std::unique_ptr<QFile> m_sourceFile;
   QUrl m_soundUrl;
-  QAudioDecoder* m_decoder = nullptr;
   std::unique_ptr<plat::SoundOut> m_sound;
   bool m_soundPlaying = false;
   QVideoWidget* m_video = nullptr;

@@ -19,18 +19,30 @@
 #include <QTabWidget>
 #include <QWindow>
 
+#include <pulse/simple.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "CMedia.h"
 #include "CMediaListDlg.h"
@@ -1247,6 +1259,338 @@ TEST(MediaList, TheSoundServerGoingAwayLeavesThePlayerAnswering) {
   player->PlayButton()->click();
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
   EXPECT_TRUE(player->IsPlaying());
+}
+
+// Any name the file system allows plays, through the Media List, to its
+// end and is heard whole: letters outside ASCII in the name or in a folder
+// above it, and the characters a URL would escape (a name that reads as an
+// escape included, which must not open another file).
+TEST(MediaList, NamesOutsideAsciiPlayToTheirEnd) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  fs::create_directories(f.photos + "/dir\xC3\xA4");
+  fs::create_directories(f.photos + "/j\xC3\xB3zef home");
+  const char* const names[] = {
+      "Urlaub_M\xC3\xBCller.wav", "\xE6\xBC\xA2\xE5\xAD\x97.wav", "dir\xC3\xA4/p.wav",
+      "j\xC3\xB3zef home/a b.wav", "it's \"q\".wav", "take #2.wav", "100%.wav", "%C3%A4.wav",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    // Long enough to be heard while the test's idle server first wakes.
+    CMedia* item = f.Add(name, Wav(4));
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports || !f.ui.GetShown().empty(); }));
+    ASSERT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+    EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:04");
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    // Heard: the server takes its sound (8 kHz 16-bit mono) while it plays.
+    ASSERT_TRUE(
+        uitest::PumpUntil([&] { return player->SoundBytesWritten() >= 8000 || player->EndsReached() > ends; }));
+    EXPECT_GE(player->SoundBytesWritten(), 8000);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    EXPECT_FALSE(player->SoundLost());
+    EXPECT_TRUE(f.ui.GetShown().empty());
+  }
+}
+
+// A tone of hz at `scale` of full scale, `seconds` long, made with FFmpeg's
+// encoder `codec` in the container `format`, at `rate` with `channels`
+// channels (the same in each).
+bool MakeTone(const std::string& path, const char* format, const char* codec, int rate, int channels, double seconds,
+              double hz, double scale)
+{
+  AVFormatContext* oc = nullptr;
+  if (avformat_alloc_output_context2(&oc, nullptr, format, path.c_str()) < 0)
+    return false;
+  const AVCodec* enc = avcodec_find_encoder_by_name(codec);
+  AVStream* st = enc ? avformat_new_stream(oc, nullptr) : nullptr;
+  AVCodecContext* cx = enc ? avcodec_alloc_context3(enc) : nullptr;
+  bool ok = st && cx;
+  if (ok) {
+    cx->sample_rate = rate;
+    av_channel_layout_default(&cx->ch_layout, channels);
+    cx->sample_fmt = enc->sample_fmts ? enc->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    cx->bit_rate = 192000;
+    cx->time_base = AVRational{1, rate};
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+      cx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ok = avcodec_open2(cx, enc, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, cx) >= 0;
+    st->time_base = cx->time_base;
+  }
+  ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
+  AVPacket* pkt = av_packet_alloc();
+  auto drain = [&](AVFrame* frame) {
+    if (avcodec_send_frame(cx, frame) < 0)
+      return false;
+    while (avcodec_receive_packet(cx, pkt) == 0) {
+      av_packet_rescale_ts(pkt, cx->time_base, st->time_base);
+      pkt->stream_index = st->index;
+      if (av_interleaved_write_frame(oc, pkt) < 0)
+        return false;
+    }
+    return true;
+  };
+  const int64_t total = static_cast<int64_t>(seconds * rate);
+  const int step = ok && cx->frame_size > 0 ? cx->frame_size : 1024;
+  const AVSampleFormat fmt = ok ? cx->sample_fmt : AV_SAMPLE_FMT_S16;
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  for (int64_t at = 0; ok && at < total; at += step) {
+    AVFrame* frame = av_frame_alloc();
+    frame->nb_samples = step;
+    frame->format = fmt;
+    frame->sample_rate = rate;
+    av_channel_layout_copy(&frame->ch_layout, &cx->ch_layout);
+    ok = av_frame_get_buffer(frame, 0) >= 0;
+    for (int i = 0; ok && i < step; ++i) {
+      const double v = at + i < total ? scale * std::sin(2 * M_PI * hz * double(at + i) / rate) : 0;
+      for (int c = 0; c < channels; ++c) {
+        const int plane = planar ? c : 0, index = planar ? i : i * channels + c;
+        uint8_t* data = frame->extended_data[plane];
+        switch (av_get_packed_sample_fmt(fmt)) {
+          case AV_SAMPLE_FMT_U8: data[index] = static_cast<uint8_t>(128 + std::lround(v * 127)); break;
+          case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(data)[index] = static_cast<int16_t>(std::lround(v * 32767)); break;
+          case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(data)[index] = static_cast<int32_t>(std::lround(v * 2147483647.0)); break;
+          case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(data)[index] = static_cast<float>(v); break;
+          case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(data)[index] = v; break;
+          default: ok = false;
+        }
+      }
+    }
+    frame->pts = at;
+    ok = ok && drain(frame);
+    av_frame_free(&frame);
+  }
+  ok = ok && drain(nullptr) && av_write_trailer(oc) >= 0;
+  av_packet_free(&pkt);
+  avcodec_free_context(&cx);
+  if (oc->pb)
+    avio_closep(&oc->pb);
+  avformat_free_context(oc);
+  return ok;
+}
+
+// A 32-bit float WAV of the same tone, with a sample that is no number
+// (NaN, then plus and minus infinity) in every ten, as a broken encoder
+// leaves them: each must be heard as a gap, never as full scale.
+std::vector<unsigned char> FloatWavWithBadSamples(int rate, double seconds, double hz, double scale)
+{
+  std::vector<unsigned char> fmt, data;
+  Put16(fmt, 3);  // IEEE float
+  Put16(fmt, 1);
+  Put32(fmt, static_cast<uint32_t>(rate));
+  Put32(fmt, static_cast<uint32_t>(rate * 4));
+  Put16(fmt, 4);
+  Put16(fmt, 32);
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
+    float v = static_cast<float>(scale * std::sin(2 * M_PI * hz * i / rate));
+    if (i % 10 == 0)
+      v = bad[(i / 10) % 3];
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Put32(data, bits);
+  }
+  std::vector<unsigned char> body;
+  Chunk(body, "fmt ", fmt);
+  Chunk(body, "data", data);
+  std::vector<unsigned char> file;
+  Chunk(file, "RIFF", List("WAVE", body));
+  return file;
+}
+
+// What the test's sound server plays, recorded from its sink's monitor as
+// 16-bit mono at 44.1 kHz while the recorder lives.
+class SoundRecorder {
+public:
+  SoundRecorder()
+  {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    m_pa = pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "monitor", &spec, nullptr, nullptr, nullptr);
+    if (m_pa)
+      m_thread = std::thread([this] {
+        std::vector<int16_t> chunk(kRate / 20);
+        while (!m_stop && pa_simple_read(m_pa, chunk.data(), chunk.size() * 2, nullptr) >= 0) {
+          std::lock_guard<std::mutex> lock(m_mu);
+          m_samples.insert(m_samples.end(), chunk.begin(), chunk.end());
+        }
+      });
+  }
+  ~SoundRecorder()
+  {
+    m_stop = true;
+    if (m_thread.joinable())
+      m_thread.join();
+    if (m_pa)
+      pa_simple_free(m_pa);
+  }
+  bool Ok() const { return m_pa != nullptr; }
+  void Clear()
+  {
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_samples.clear();
+  }
+  // The pitch (Hz) and level (rms) of the middle half of the longest sound
+  // heard without a break (an idle test server first plays a few ms, then
+  // sleeps); {0, 0} when nothing was.
+  std::pair<double, double> Heard()
+  {
+    std::lock_guard<std::mutex> lock(m_mu);
+    // Runs of loud samples, broken by 10 ms of quiet.
+    ptrdiff_t best = 0, bestLen = 0, runStart = -1, lastLoud = -1;
+    const ptrdiff_t count = static_cast<ptrdiff_t>(m_samples.size());
+    for (ptrdiff_t i = 0; i <= count; ++i) {
+      const bool loud = i < count && std::abs(m_samples[static_cast<size_t>(i)]) > 1000;
+      if (runStart >= 0 && (i == count || (!loud && i - lastLoud > kRate / 100))) {
+        if (lastLoud - runStart > bestLen) {
+          best = runStart;
+          bestLen = lastLoud - runStart;
+        }
+        runStart = -1;
+      }
+      if (loud) {
+        if (runStart < 0)
+          runStart = i;
+        lastLoud = i;
+      }
+    }
+    if (bestLen < kRate / 10)
+      return {0, 0};
+    const auto first = m_samples.begin() + best, last = first + bestLen;
+    const auto from = first + (last - first) / 4, to = last - (last - first) / 4;
+    int crossings = 0, sign = 0;
+    double sum = 0;
+    for (auto it = from; it != to; ++it) {
+      sum += double(*it) * *it;
+      // Counted with a little hysteresis, so that noise near zero does not.
+      const int s = *it > 200 ? 1 : *it < -200 ? -1 : sign;
+      if (sign && s != sign)
+        ++crossings;
+      sign = s;
+    }
+    const double n = double(to - from);
+    return {crossings / 2.0 / (n / kRate), std::sqrt(sum / n)};
+  }
+
+private:
+  static constexpr int kRate = 44100;
+  pa_simple* m_pa = nullptr;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mu;
+  std::vector<int16_t> m_samples;
+};
+
+// Every kind of sound the list takes is heard as it was made, played
+// through the Media List: a 550 Hz tone at an eighth of full scale keeps
+// its pitch and level, whatever its encoding and container.
+TEST(MediaList, EveryKindOfSoundIsHeardAsMade) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  SoundRecorder recorder;
+  ASSERT_TRUE(recorder.Ok());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const struct {
+    const char* name;
+    const char* format;
+    const char* codec;
+    int rate;
+    int channels;
+  } cases[] = {
+      {"pcm16.wav", "wav", "pcm_s16le", 8000, 1},      {"pcm8.wav", "wav", "pcm_u8", 22050, 1},
+      {"pcm24.wav", "wav", "pcm_s24le", 48000, 2},     {"float.wav", "wav", "pcm_f32le", 44100, 2},
+      {"alaw.wav", "wav", "pcm_alaw", 8000, 1},        {"ima.wav", "wav", "adpcm_ima_wav", 22050, 1},
+      {"tone.mp2", "mp2", "mp2", 44100, 2},            {"layer2.mpa", "mp2", "mp2", 48000, 1},
+      {"layer3.mpa", "mp3", "libmp3lame", 44100, 2},   {"tone.wma", "asf", "wmav2", 44100, 2},
+      {"tone.au", "au", "pcm_s16be", 22050, 1},        {"tone.aif", "aiff", "pcm_s16be", 44100, 2},
+      {"sound.avi", "avi", "mp2", 44100, 2},           {"sound.mp4", "mp4", "aac", 48000, 2},
+      {"sound.mov", "mov", "pcm_s16le", 44100, 2},     {"sound.mpg", "mpeg", "mp2", 48000, 2},
+      // Made by hand: no encoder writes such samples.
+      {"badfloat.wav", nullptr, nullptr, 22050, 1},
+  };
+  const double level = 32767.0 / 8 / std::sqrt(2.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.codec)
+      ASSERT_TRUE(MakeTone(f.photos + "/" + c.name, c.format, c.codec, c.rate, c.channels, 4, 550, 0.125));
+    else
+      ASSERT_TRUE(testenv::WriteBytes(f.photos + "/" + c.name, FloatWavWithBadSamples(c.rate, 4, 550, 0.125)));
+    CMedia* item = f.lib.AddMedia(W(f.photos + "/" + c.name).c_str());
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    recorder.Clear();
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    const auto [pitch, rms] = recorder.Heard();
+    EXPECT_NEAR(pitch, 550, 550 * 0.03) << rms;
+    EXPECT_NEAR(rms, level, level * 0.15) << pitch;
+  }
+}
+
+// A sound shorter than the time its writer takes to start, or than the
+// server's buffer, is heard whole: the clock ends before the server has
+// played it, and its end is not cut off.
+TEST(MediaList, AShortSoundIsHeardWhole) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  for (const double seconds : {0.3, 0.05}) {
+    SCOPED_TRACE(seconds);
+    const std::string name = "short" + std::to_string(static_cast<int>(seconds * 1000)) + ".wav";
+    ASSERT_TRUE(MakeTone(f.photos + "/" + name, "wav", "pcm_s16le", 8000, 1, seconds, 550, 0.125));
+    CMedia* item = f.lib.AddMedia(W(f.photos + "/" + name).c_str());
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    // 16-bit mono at 8 kHz, all of it taken by the server.
+    const int64_t whole = static_cast<int64_t>(seconds * 8000) * 2;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() >= whole; }))
+        << player->SoundBytesWritten() << " of " << whole;
+    EXPECT_FALSE(player->SoundLost());
+  }
+}
+
+// A sound whose file goes away while it plays (its disk taken away) is not
+// left running on in silence once its sound can no longer be read: moved
+// to another place, it stops, and a box says why.
+TEST(MediaList, ASoundWhoseFileGoesAwayStopsAndSaysWhy) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  CMedia* item = f.Add("gone.wav", Wav(6));
+  ASSERT_NE(item, nullptr);
+  const int reports = player->InfoReports();
+  dlg.ShowMedia(item, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  player->PlayButton()->click();
+  ASSERT_TRUE(player->IsPlaying());
+  f.ui.ClearShown();
+  fs::remove(f.photos + "/gone.wav");
+  player->Seek(3000);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !f.ui.GetShown().empty(); }));
+  EXPECT_EQ(A(f.ui.GetShown().front().text),
+            "The media file " + f.photos + "/gone.wav cannot be played. The file cannot be read.");
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(player->PlayButton()->isEnabled());
+  EXPECT_EQ(f.ui.GetShown().size(), 1u);
 }
 
 }  // namespace

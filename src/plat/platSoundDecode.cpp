@@ -1,0 +1,303 @@
+#include "platSoundDecode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// Packets in a row that the decoder refuses before the sound counts as
+// failed; a damaged packet or two only leave a gap.
+constexpr int kBadPacketsInARow = 64;
+
+// NaN and infinite samples become silence; a sample just over full scale
+// is left to the conversion, which clips it. True when there were any.
+template <typename T>
+bool Sanitize(T* samples, int count, bool write)
+{
+  bool found = false;
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(samples[i])) {
+      found = true;
+      if (write)
+        samples[i] = 0;
+    }
+  return found;
+}
+
+bool SanitizePlanes(AVFrame* frame, int channels, bool write)
+{
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = av_sample_fmt_is_planar(format);
+  const int planes = planar ? channels : 1;
+  const int count = planar ? frame->nb_samples : frame->nb_samples * channels;
+  bool found = false;
+  for (int p = 0; p < planes; ++p) {
+    if (format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP)
+      found |= Sanitize(reinterpret_cast<float*>(frame->extended_data[p]), count, write);
+    else if (format == AV_SAMPLE_FMT_DBL || format == AV_SAMPLE_FMT_DBLP)
+      found |= Sanitize(reinterpret_cast<double*>(frame->extended_data[p]), count, write);
+  }
+  return found;
+}
+
+// Looked at first: the decoder's frame is written to only when it must be.
+bool SanitizeFrame(AVFrame* frame, int channels)
+{
+  if (!SanitizePlanes(frame, channels, false))
+    return true;
+  if (av_frame_make_writable(frame) < 0)
+    return false;
+  SanitizePlanes(frame, channels, true);
+  return true;
+}
+
+}  // namespace
+
+struct SoundDecoder::Impl {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  SwrContext* swr = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  int stream = -1;
+  int rate = 0;
+  int channels = 0;
+  int64_t start = 0;  // the stream's first time, in its time base
+  // Frames converted and not read yet.
+  std::vector<int16_t> pending;
+  size_t pendingAt = 0;
+  // Where the next decoded frame stands, in frames from the start, and
+  // where reading is to begin after a move.
+  int64_t next = 0;
+  int64_t from = 0;
+  bool flushed = false;
+  bool ended = false;
+  bool failed = false;
+
+  ~Impl()
+  {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&swr);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+
+  // The decoded frame into pending, less what stands before `from`.
+  bool Convert()
+  {
+    int64_t at = next;
+    const int64_t pts = frame->best_effort_timestamp;
+    if (pts != AV_NOPTS_VALUE) {
+      const AVRational base = format->streams[stream]->time_base;
+      at = av_rescale_q(pts - start, base, AVRational{1, rate});
+    }
+    next = at + frame->nb_samples;
+    if (next <= from)
+      return true;
+    if (!SanitizeFrame(frame, codec->ch_layout.nb_channels))
+      return false;
+    const int room = swr_get_out_samples(swr, frame->nb_samples);
+    if (room < 0)
+      return false;
+    pending.resize(static_cast<size_t>(room) * static_cast<size_t>(channels));
+    uint8_t* out = reinterpret_cast<uint8_t*>(pending.data());
+    const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (got < 0)
+      return false;
+    pending.resize(static_cast<size_t>(got) * static_cast<size_t>(channels));
+    pendingAt = 0;
+    if (at < from)
+      pendingAt = std::min(pending.size(), static_cast<size_t>(from - at) * static_cast<size_t>(channels));
+    return true;
+  }
+
+  // Decodes until pending holds frames; false at the end or on failure.
+  bool Fill()
+  {
+    int bad = 0;
+    while (pendingAt >= pending.size()) {
+      if (ended || failed)
+        return false;
+      int r = avcodec_receive_frame(codec, frame);
+      if (r == 0) {
+        const bool ok = Convert();
+        av_frame_unref(frame);
+        if (!ok) {
+          failed = true;
+          return false;
+        }
+        continue;
+      }
+      if (r == AVERROR_EOF) {
+        ended = true;
+        return false;
+      }
+      if (r != AVERROR(EAGAIN)) {
+        // A frame the decoder could not make: the next packet goes on.
+        if (++bad > kBadPacketsInARow) {
+          failed = true;
+          return false;
+        }
+      }
+      if (flushed) {
+        ended = true;
+        return false;
+      }
+      r = av_read_frame(format, packet);
+      if (r == AVERROR_EOF) {
+        avcodec_send_packet(codec, nullptr);
+        flushed = true;
+        continue;
+      }
+      if (r < 0) {
+        failed = true;
+        return false;
+      }
+      if (packet->stream_index == stream) {
+        r = avcodec_send_packet(codec, packet);
+        if (r < 0 && r != AVERROR(EAGAIN) && ++bad > kBadPacketsInARow) {
+          av_packet_unref(packet);
+          failed = true;
+          return false;
+        }
+        if (r == 0)
+          bad = 0;
+      }
+      av_packet_unref(packet);
+    }
+    return true;
+  }
+};
+
+SoundDecoder::SoundDecoder() = default;
+SoundDecoder::~SoundDecoder() = default;
+
+bool SoundDecoder::Open(const std::string& path, bool* unreadable)
+{
+  m = std::make_unique<Impl>();
+  // What FFmpeg says of damaged data is not for the program's output.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  // As a file, whatever the name holds: a colon would name a protocol.
+  const std::string url = "file:" + path;
+  const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);
+  if (unreadable)
+    *unreadable = opened < 0;
+  if (opened < 0) {
+    m.reset();
+    return false;
+  }
+  const AVCodec* decoder = nullptr;
+  if (avformat_find_stream_info(m->format, nullptr) < 0 ||
+      (m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) < 0 || !decoder) {
+    m.reset();
+    return false;
+  }
+  AVStream* st = m->format->streams[m->stream];
+  m->codec = avcodec_alloc_context3(decoder);
+  if (!m->codec || avcodec_parameters_to_context(m->codec, st->codecpar) < 0) {
+    m.reset();
+    return false;
+  }
+  m->codec->pkt_timebase = st->time_base;
+  if (avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->sample_rate <= 0 ||
+      m->codec->ch_layout.nb_channels <= 0) {
+    m.reset();
+    return false;
+  }
+  m->rate = m->codec->sample_rate;
+  m->channels = std::min(m->codec->ch_layout.nb_channels, 2);
+  m->start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  AVChannelLayout in{}, out{};
+  if (m->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&in, m->codec->ch_layout.nb_channels);
+  else
+    av_channel_layout_copy(&in, &m->codec->ch_layout);
+  av_channel_layout_default(&out, m->channels);
+  const int made = swr_alloc_set_opts2(&m->swr, &out, AV_SAMPLE_FMT_S16, m->rate, &in, m->codec->sample_fmt,
+                                       m->rate, 0, nullptr);
+  av_channel_layout_uninit(&in);
+  av_channel_layout_uninit(&out);
+  m->packet = av_packet_alloc();
+  m->frame = av_frame_alloc();
+  if (made < 0 || swr_init(m->swr) < 0 || !m->packet || !m->frame) {
+    m.reset();
+    return false;
+  }
+  return true;
+}
+
+int SoundDecoder::Rate() const
+{
+  return m ? m->rate : 0;
+}
+
+int SoundDecoder::Channels() const
+{
+  return m ? m->channels : 0;
+}
+
+bool SoundDecoder::Seek(int64_t ms)
+{
+  if (!m)
+    return false;
+  ms = std::max<int64_t>(0, ms);
+  m->from = ms * m->rate / 1000;
+  m->pending.clear();
+  m->pendingAt = 0;
+  if (m->from == m->next && !m->flushed)
+    return true;
+  // Onto the packet at or before the place, then decoded up to it; a file
+  // that cannot be moved in is decoded from its start.
+  const AVRational base = m->format->streams[m->stream]->time_base;
+  const int64_t target = m->start + av_rescale_q(ms, AVRational{1, 1000}, base);
+  if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
+      avformat_seek_file(m->format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
+    m->failed = true;
+    return false;
+  }
+  avcodec_flush_buffers(m->codec);
+  m->next = 0;
+  m->flushed = false;
+  m->ended = false;
+  m->failed = false;
+  return true;
+}
+
+int64_t SoundDecoder::Read(int16_t* out, int64_t frames)
+{
+  if (!m)
+    return -1;
+  int64_t done = 0;
+  const size_t ch = static_cast<size_t>(m->channels);
+  while (done < frames) {
+    if (!m->Fill())
+      break;
+    const size_t have = (m->pending.size() - m->pendingAt) / ch;
+    const size_t n = std::min(have, static_cast<size_t>(frames - done));
+    std::memcpy(out + static_cast<size_t>(done) * ch, m->pending.data() + m->pendingAt, n * ch * sizeof(int16_t));
+    m->pendingAt += n * ch;
+    done += static_cast<int64_t>(n);
+  }
+  if (done == 0 && m->failed)
+    return -1;
+  return done;
+}
+
+}  // namespace plat
