@@ -2,7 +2,9 @@
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QEvent>
@@ -10,6 +12,8 @@
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
+#include <QScreen>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSlider>
@@ -21,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -382,6 +387,13 @@ void CMediaPlayerHtmlCtrl::showEvent(QShowEvent* event)
   QWidget::showEvent(event);
 }
 
+void CMediaPlayerHtmlCtrl::hideEvent(QHideEvent* event)
+{
+  // Another tab or page: the picture does not stay on the screen without it.
+  i_LeaveFullScreen();
+  QWidget::hideEvent(event);
+}
+
 void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
 {
   m_playBtn->setToolTip(uiLoadString(IDS_PLAY));
@@ -408,6 +420,7 @@ CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 
 void CMediaPlayerHtmlCtrl::Detach()
 {
+  i_LeaveFullScreen();
   // Stopping reports a state change; nobody may hear it any more.
   m_pOwner = nullptr;
   m_reporting = false;
@@ -576,6 +589,7 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
 
 void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
+  i_LeaveFullScreen();
   i_ShowPage(PageInit, mediaInitPageText());
   // The empty page holds no item: whatever comes next is loaded, the last
   // one too (an item removed and added again).
@@ -599,6 +613,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   if (path == g_lastPlayed)
     return;
   g_lastPlayed = path;
+  i_LeaveFullScreen();
   i_EnsurePlayer();
   m_reporting = false;
   m_infoPending = false;
@@ -762,6 +777,7 @@ void CMediaPlayerHtmlCtrl::i_OnSilentTick()
 void CMediaPlayerHtmlCtrl::i_OnEnd()
 {
   ++m_ends;
+  i_LeaveFullScreen();
 }
 
 void CMediaPlayerHtmlCtrl::i_UpdateControls()
@@ -875,6 +891,7 @@ void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
   m_reporting = false;
   m_firstTimePlay = false;
   m_infoPending = false;
+  i_LeaveFullScreen();
   i_SilentHalt();
   m_player->stop();
   i_UpdateControls();
@@ -894,16 +911,119 @@ void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
 
 bool CMediaPlayerHtmlCtrl::CanFullScreen() const
 {
-  if (m_kind != PagePlayer || !m_player)
+  // A sound's full screen would be a black screen over the whole program.
+  if (m_kind != PagePlayer || !m_player || !m_player->hasVideo())
     return false;
   const auto state = m_player->playbackState();
   return state == QMediaPlayer::PlayingState || state == QMediaPlayer::PausedState;
 }
 
+bool CMediaPlayerHtmlCtrl::IsFullScreen() const
+{
+  return m_fullFrame && m_video->parentWidget() == m_fullFrame;
+}
+
 void CMediaPlayerHtmlCtrl::FullScreen()
 {
-  if (CanFullScreen())
-    m_video->setFullScreen(true);
+  if (IsFullScreen()) {
+    i_LeaveFullScreen();
+    return;
+  }
+  if (!CanFullScreen())
+    return;
+  if (!m_fullFrame) {
+    // A window of its own, which the window manager gives the whole screen;
+    // the picture widget itself made a window lost its way back into the
+    // pane and, with a window manager, covered the controls instead.
+    m_fullFrame = new QWidget(this, Qt::Window);
+    m_fullFrame->setObjectName(QStringLiteral("mediaFullScreen"));
+    m_fullFrame->setAutoFillBackground(true);
+    QPalette pal = m_fullFrame->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    m_fullFrame->setPalette(pal);
+    auto* frameLayout = new QVBoxLayout(m_fullFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+  }
+  m_fullFrame->setWindowTitle(window()->windowTitle());
+  layout()->removeWidget(m_video);
+  m_fullFrame->layout()->addWidget(m_video);
+  m_video->show();
+  m_fullActivated = false;
+  // Escape and a double click reach the picture's own window first.
+  qApp->installEventFilter(this);
+  // The screen's size too: without a window manager nobody else gives it.
+  if (QScreen* screen = window()->screen())
+    m_fullFrame->setGeometry(screen->geometry());
+  m_fullFrame->showFullScreen();
+  m_fullFrame->raise();
+  m_fullFrame->activateWindow();
+}
+
+void CMediaPlayerHtmlCtrl::i_LeaveFullScreen()
+{
+  if (!IsFullScreen())
+    return;
+  qApp->removeEventFilter(this);
+  m_fullFrame->layout()->removeWidget(m_video);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_video, 1);
+  m_video->show();
+  m_fullFrame->hide();
+  if (isVisible())
+    window()->activateWindow();
+}
+
+bool CMediaPlayerHtmlCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+  if (!IsFullScreen())
+    return QWidget::eventFilter(watched, event);
+  // Whether the event is for the full-screen window: one of its widgets or
+  // the native windows in it (the picture's own).
+  auto inFrame = [this, watched] {
+    if (watched->isWidgetType())
+      return static_cast<QWidget*>(watched)->window() == m_fullFrame;
+    if (watched->isWindowType())
+      for (auto* w = static_cast<QWindow*>(watched); w; w = w->parent())
+        if (w == m_fullFrame->windowHandle())
+          return true;
+    return false;
+  };
+  // Left from the event loop, never inside the delivery to the windows that
+  // then move back into the pane.
+  auto leave = [this] { QTimer::singleShot(0, this, [this] { i_LeaveFullScreen(); }); };
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        leave();
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonDblClick:
+      if (inFrame()) {
+        leave();
+        return true;
+      }
+      break;
+    case QEvent::Close:
+      // Closed by the window manager (Alt+F4): back into the pane.
+      if (watched == m_fullFrame) {
+        event->ignore();
+        leave();
+        return true;
+      }
+      break;
+    case QEvent::WindowActivate:
+      if (watched == m_fullFrame)
+        m_fullActivated = true;
+      break;
+    case QEvent::WindowDeactivate:
+      // Another window brought up (Alt+Tab) would stay under it.
+      if (watched == m_fullFrame && m_fullActivated)
+        leave();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool CMediaPlayerHtmlCtrl::OnStatusCmd(const kyWChar* text)
