@@ -358,7 +358,9 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
     if (!m_settingSlider)
       Seek(value);
   });
-  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(); });
+  // Held, the handle keeps the sound silent; let go, it plays from there.
+  connect(m_seek, &QSlider::sliderPressed, this, [this] { i_FollowSound(); });
+  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(m_seek->value()); });
   m_silentTick = new QTimer(this);
   m_silentTick->setInterval(100);
   connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
@@ -533,8 +535,9 @@ void CMediaPlayerHtmlCtrl::i_OnSoundDecoded()
 
 void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
 {
-  // The first playing only loads the medium and pauses on its start.
-  const bool play = IsPlaying() && !m_firstTimePlay;
+  // The first playing only loads the medium and pauses on its start; a
+  // handle held on the position bar keeps it silent.
+  const bool play = IsPlaying() && !m_firstTimePlay && !(m_seek && m_seek->isSliderDown());
   if (play && !m_decoder && !m_soundUrl.isEmpty())
     i_DecodeSound();
   if (!m_sound) {

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -1293,6 +1296,78 @@ private:
   pid_t m_pid = -1;
   int m_starts = 0;
 };
+
+// The streams the sound server plays now, by their numbers, which it counts
+// up for every stream that connects to it.
+std::vector<int> ServerStreams(const std::string& pactl)
+{
+  const testenv::TempDir dir;
+  std::vector<int> streams;
+  if (testenv::RunTool({pactl, "list", "short", "sink-inputs"}, dir.file("out"), dir.file("err")) != 0)
+    return {-1};
+  const std::vector<unsigned char> out = testenv::ReadBytes(dir.file("out"));
+  std::string line;
+  for (const unsigned char c : out) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+      streams.push_back(std::atoi(line.c_str()));
+    line.clear();
+  }
+  return streams;
+}
+
+// A drag of the position handle is silent from the moment it is taken
+// until it is let go, and only then does the sound connect again, once.
+TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
+  MIRELTA_NEED_TOOL(pactl, "pactl");
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  pane.dlg->ShowMedia(f.Add("long.wav", Wav(6)), true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  player->PlayButton()->click();
+  std::vector<int> streams;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
+  ASSERT_GE(streams.front(), 0) << "pactl failed";
+  const int before = *std::max_element(streams.begin(), streams.end());
+
+  QSlider* bar = player->SeekSlider();
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
+  auto mouse = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &event);
+  };
+  QPoint at = handle.center();
+  mouse(QEvent::MouseButtonPress, at);
+  ASSERT_TRUE(bar->isSliderDown());
+  for (int step = 0; step < 10; ++step) {
+    at.rx() += bar->width() / 20;
+    mouse(QEvent::MouseMove, at);
+  }
+  // Held: the sound stopped and nothing plays.
+  EXPECT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
+  EXPECT_TRUE(player->IsPlaying());
+  const int letGo = bar->value();
+  EXPECT_GT(letGo, bar->maximum() / 3);
+  mouse(QEvent::MouseButtonRelease, at);
+  // Let go: one stream, the next the server counts, plays from there.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
+  EXPECT_EQ(streams, std::vector<int>{before + 1});
+  EXPECT_GE(player->Position(), letGo);
+}
 
 // The sound server goes away while a sound plays through it: the sound goes
 // on silently to its end, a click on another row loads that one, which
