@@ -444,6 +444,8 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   m_player->setVideoOutput(m_video);
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
+            if (state == QMediaPlayer::PlayingState)
+              m_heldPos = -1;
             i_OnPlaybackState(static_cast<int>(state));
             i_UpdateControls();
           });
@@ -459,7 +461,9 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
           i_ReportMediaInfo(false);
       });
     }
-    if (status == QMediaPlayer::EndOfMedia)
+    // An end reported after the medium was moved away from it is the
+    // decoder's late word on where it stood before.
+    if (status == QMediaPlayer::EndOfMedia && m_heldPos < 0)
       i_OnEnd();
     i_UpdateControls();
   });
@@ -600,6 +604,7 @@ void CMediaPlayerHtmlCtrl::ShowInitPage()
   i_SilentHalt();
   i_DropSound();
   m_silentPos = 0;
+  m_heldPos = -1;
   if (m_player) {
     m_reporting = false;
     m_player->stop();
@@ -623,6 +628,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   m_failed = false;
   i_SilentHalt();
   m_silentPos = 0;
+  m_heldPos = -1;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
   i_LoadSound(url);
@@ -672,6 +678,11 @@ int64_t CMediaPlayerHtmlCtrl::Position() const
     return m_silentPos;
   if (!m_player)
     return 0;
+  // Moved while it does not play, it stands where it was moved to: the
+  // decoder's reports of the pictures it had on their way (its end too)
+  // come late on a loaded machine and would be taken for its place.
+  if (m_heldPos >= 0 && m_player->playbackState() != QMediaPlayer::PlayingState)
+    return m_heldPos;
   // At its end a medium stands at its whole duration, where the decoder
   // last reports the start of its last picture.
   if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia && m_player->duration() > 0)
@@ -701,8 +712,11 @@ void CMediaPlayerHtmlCtrl::Play()
     i_UpdateControls();
     return;
   }
-  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+  if (m_heldPos >= 0)
+    m_player->setPosition(m_heldPos);
+  else if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
     m_player->setPosition(0);
+  m_heldPos = -1;
   m_player->play();
 }
 
@@ -733,6 +747,7 @@ void CMediaPlayerHtmlCtrl::Stop()
     m_player->stop();
   else if (silent && m_reporting)
     OnStatusCmd(u"cmd#ntStopEvent#");
+  m_heldPos = 0;
   m_player->setPosition(0);
   i_UpdateControls();
 }
@@ -748,6 +763,7 @@ void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
   } else {
     m_silentPos = ms;
   }
+  m_heldPos = m_player->playbackState() == QMediaPlayer::PlayingState ? -1 : ms;
   m_player->setPosition(ms);
   if (m_seek && m_seek->isSliderDown()) {
     // A drag is silent; the sound starts again where it is let go, rather

@@ -160,6 +160,8 @@ private:
   QTimer* m_silentTick = nullptr;
   QElapsedTimer m_silentRun;
   int64_t m_silentPos = 0;
+  // Where the medium was moved to while it did not play; -1: none.
+  int64_t m_heldPos = -1;
   bool m_silentRunning = false;
   bool m_settingSlider = false;
   int m_ends = 0;
