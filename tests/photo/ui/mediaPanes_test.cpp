@@ -1328,7 +1328,9 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
   ASSERT_TRUE(server.Start());
   ShownPane pane;
   CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
-  pane.dlg->ShowMedia(f.Add("long.wav", Wav(6)), true);
+  // Long enough to play on well after the handle is let go, also on a
+  // loaded machine.
+  pane.dlg->ShowMedia(f.Add("long.wav", Wav(120)), true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
   player->PlayButton()->click();
   std::vector<int> streams;
@@ -1354,14 +1356,14 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
   mouse(QEvent::MouseButtonPress, at);
   ASSERT_TRUE(bar->isSliderDown());
   for (int step = 0; step < 10; ++step) {
-    at.rx() += bar->width() / 20;
+    at.rx() += bar->width() / 40;
     mouse(QEvent::MouseMove, at);
   }
   // Held: the sound stopped and nothing plays.
   EXPECT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
   EXPECT_TRUE(player->IsPlaying());
   const int letGo = bar->value();
-  EXPECT_GT(letGo, bar->maximum() / 3);
+  EXPECT_GT(letGo, bar->maximum() / 5);
   mouse(QEvent::MouseButtonRelease, at);
   // Let go: one stream, the next the server counts, plays from there.
   ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
