@@ -1,6 +1,8 @@
 #include "CMediaPlayer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QEvent>
@@ -9,6 +11,8 @@
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
+#include <QScreen>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSlider>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -373,7 +378,9 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
     if (!m_settingSlider)
       Seek(value);
   });
-  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(); });
+  // Held, the handle keeps the sound silent; let go, it plays from there.
+  connect(m_seek, &QSlider::sliderPressed, this, [this] { i_FollowSound(); });
+  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(m_seek->value()); });
   m_silentTick = new QTimer(this);
   m_silentTick->setInterval(100);
   connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
@@ -402,6 +409,13 @@ void CMediaPlayerHtmlCtrl::showEvent(QShowEvent* event)
   QWidget::showEvent(event);
 }
 
+void CMediaPlayerHtmlCtrl::hideEvent(QHideEvent* event)
+{
+  // Another tab or page: the picture does not stay on the screen without it.
+  i_LeaveFullScreen();
+  QWidget::hideEvent(event);
+}
+
 void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
 {
   m_playBtn->setToolTip(uiLoadString(IDS_PLAY));
@@ -428,6 +442,7 @@ CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 
 void CMediaPlayerHtmlCtrl::Detach()
 {
+  i_LeaveFullScreen();
   // Stopping reports a state change; nobody may hear it any more.
   m_pOwner = nullptr;
   m_reporting = false;
@@ -449,6 +464,8 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   m_player->setVideoOutput(m_video);
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
+            if (state == QMediaPlayer::PlayingState)
+              m_heldPos = -1;
             i_OnPlaybackState(static_cast<int>(state));
             i_UpdateControls();
           });
@@ -464,7 +481,9 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
           i_ReportMediaInfo(false);
       });
     }
-    if (status == QMediaPlayer::EndOfMedia)
+    // An end reported after the medium was moved away from it is the
+    // decoder's late word on where it stood before.
+    if (status == QMediaPlayer::EndOfMedia && m_heldPos < 0)
       i_OnEnd();
     i_UpdateControls();
   });
@@ -513,12 +532,13 @@ void CMediaPlayerHtmlCtrl::i_OnSoundFailed()
 
 void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
 {
-  // The first playing only loads the medium and pauses on its start.
+  // The first playing only loads the medium and pauses on its start; a
+  // handle held on the position bar keeps it silent.
   if (m_sound && m_sound->Failed()) {
     i_OnSoundFailed();
     return;
   }
-  const bool play = IsPlaying() && !m_firstTimePlay;
+  const bool play = IsPlaying() && !m_firstTimePlay && !(m_seek && m_seek->isSliderDown());
   if (play && !m_sound && !m_soundUrl.isEmpty())
     i_DecodeSound();
   if (!m_sound) {
@@ -576,6 +596,7 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
 
 void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
+  i_LeaveFullScreen();
   i_ShowPage(PageInit, mediaInitPageText());
   // The empty page holds no item: whatever comes next is loaded, the last
   // one too (an item removed and added again).
@@ -583,6 +604,7 @@ void CMediaPlayerHtmlCtrl::ShowInitPage()
   i_SilentHalt();
   i_DropSound();
   m_silentPos = 0;
+  m_heldPos = -1;
   if (m_player) {
     m_reporting = false;
     m_player->stop();
@@ -600,12 +622,14 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   if (path == g_lastPlayed)
     return;
   g_lastPlayed = path;
+  i_LeaveFullScreen();
   i_EnsurePlayer();
   m_reporting = false;
   m_infoPending = false;
   m_failed = false;
   i_SilentHalt();
   m_silentPos = 0;
+  m_heldPos = -1;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
   i_LoadSound(url);
@@ -655,6 +679,11 @@ int64_t CMediaPlayerHtmlCtrl::Position() const
     return m_silentPos;
   if (!m_player)
     return 0;
+  // Moved while it does not play, it stands where it was moved to: the
+  // decoder's reports of the pictures it had on their way (its end too)
+  // come late on a loaded machine and would be taken for its place.
+  if (m_heldPos >= 0 && m_player->playbackState() != QMediaPlayer::PlayingState)
+    return m_heldPos;
   // At its end a medium stands at its whole duration, where the decoder
   // last reports the start of its last picture.
   if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia && m_player->duration() > 0)
@@ -684,8 +713,11 @@ void CMediaPlayerHtmlCtrl::Play()
     i_UpdateControls();
     return;
   }
-  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+  if (m_heldPos >= 0)
+    m_player->setPosition(m_heldPos);
+  else if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
     m_player->setPosition(0);
+  m_heldPos = -1;
   m_player->play();
 }
 
@@ -716,6 +748,7 @@ void CMediaPlayerHtmlCtrl::Stop()
     m_player->stop();
   else if (silent && m_reporting)
     OnStatusCmd(u"cmd#ntStopEvent#");
+  m_heldPos = 0;
   m_player->setPosition(0);
   i_UpdateControls();
 }
@@ -731,6 +764,7 @@ void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
   } else {
     m_silentPos = ms;
   }
+  m_heldPos = m_player->playbackState() == QMediaPlayer::PlayingState ? -1 : ms;
   m_player->setPosition(ms);
   if (m_seek && m_seek->isSliderDown()) {
     // A drag is silent; the sound starts again where it is let go, rather
@@ -763,6 +797,7 @@ void CMediaPlayerHtmlCtrl::i_OnSilentTick()
 void CMediaPlayerHtmlCtrl::i_OnEnd()
 {
   ++m_ends;
+  i_LeaveFullScreen();
 }
 
 void CMediaPlayerHtmlCtrl::i_UpdateControls()
@@ -876,6 +911,7 @@ void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
   m_reporting = false;
   m_firstTimePlay = false;
   m_infoPending = false;
+  i_LeaveFullScreen();
   i_SilentHalt();
   m_player->stop();
   i_UpdateControls();
@@ -895,16 +931,119 @@ void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
 
 bool CMediaPlayerHtmlCtrl::CanFullScreen() const
 {
-  if (m_kind != PagePlayer || !m_player)
+  // A sound's full screen would be a black screen over the whole program.
+  if (m_kind != PagePlayer || !m_player || !m_player->hasVideo())
     return false;
   const auto state = m_player->playbackState();
   return state == QMediaPlayer::PlayingState || state == QMediaPlayer::PausedState;
 }
 
+bool CMediaPlayerHtmlCtrl::IsFullScreen() const
+{
+  return m_fullFrame && m_video->parentWidget() == m_fullFrame;
+}
+
 void CMediaPlayerHtmlCtrl::FullScreen()
 {
-  if (CanFullScreen())
-    m_video->setFullScreen(true);
+  if (IsFullScreen()) {
+    i_LeaveFullScreen();
+    return;
+  }
+  if (!CanFullScreen())
+    return;
+  if (!m_fullFrame) {
+    // A window of its own, which the window manager gives the whole screen;
+    // the picture widget itself made a window lost its way back into the
+    // pane and, with a window manager, covered the controls instead.
+    m_fullFrame = new QWidget(this, Qt::Window);
+    m_fullFrame->setObjectName(QStringLiteral("mediaFullScreen"));
+    m_fullFrame->setAutoFillBackground(true);
+    QPalette pal = m_fullFrame->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    m_fullFrame->setPalette(pal);
+    auto* frameLayout = new QVBoxLayout(m_fullFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+  }
+  m_fullFrame->setWindowTitle(window()->windowTitle());
+  layout()->removeWidget(m_video);
+  m_fullFrame->layout()->addWidget(m_video);
+  m_video->show();
+  m_fullActivated = false;
+  // Escape and a double click reach the picture's own window first.
+  qApp->installEventFilter(this);
+  // The screen's size too: without a window manager nobody else gives it.
+  if (QScreen* screen = window()->screen())
+    m_fullFrame->setGeometry(screen->geometry());
+  m_fullFrame->showFullScreen();
+  m_fullFrame->raise();
+  m_fullFrame->activateWindow();
+}
+
+void CMediaPlayerHtmlCtrl::i_LeaveFullScreen()
+{
+  if (!IsFullScreen())
+    return;
+  qApp->removeEventFilter(this);
+  m_fullFrame->layout()->removeWidget(m_video);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_video, 1);
+  m_video->show();
+  m_fullFrame->hide();
+  if (isVisible())
+    window()->activateWindow();
+}
+
+bool CMediaPlayerHtmlCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+  if (!IsFullScreen())
+    return QWidget::eventFilter(watched, event);
+  // Whether the event is for the full-screen window: one of its widgets or
+  // the native windows in it (the picture's own).
+  auto inFrame = [this, watched] {
+    if (watched->isWidgetType())
+      return static_cast<QWidget*>(watched)->window() == m_fullFrame;
+    if (watched->isWindowType())
+      for (auto* w = static_cast<QWindow*>(watched); w; w = w->parent())
+        if (w == m_fullFrame->windowHandle())
+          return true;
+    return false;
+  };
+  // Left from the event loop, never inside the delivery to the windows that
+  // then move back into the pane.
+  auto leave = [this] { QTimer::singleShot(0, this, [this] { i_LeaveFullScreen(); }); };
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        leave();
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonDblClick:
+      if (inFrame()) {
+        leave();
+        return true;
+      }
+      break;
+    case QEvent::Close:
+      // Closed by the window manager (Alt+F4): back into the pane.
+      if (watched == m_fullFrame) {
+        event->ignore();
+        leave();
+        return true;
+      }
+      break;
+    case QEvent::WindowActivate:
+      if (watched == m_fullFrame)
+        m_fullActivated = true;
+      break;
+    case QEvent::WindowDeactivate:
+      // Another window brought up (Alt+Tab) would stay under it.
+      if (watched == m_fullFrame && m_fullActivated)
+        leave();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool CMediaPlayerHtmlCtrl::OnStatusCmd(const kyWChar* text)

@@ -62,7 +62,13 @@ public:
   void Detach();
   void ShowInitPage();
   void PlayMedia(CMedia* media);
+  // Shows the picture on the whole screen, or back in the pane when it is
+  // there already. Escape, a double click, the medium's end, closing the
+  // window or leaving it for another bring it back with the controls.
   void FullScreen();
+  bool IsFullScreen() const;
+  // The window that holds the picture while it fills the screen.
+  QWidget* FullScreenWindow() const { return m_fullFrame; }
   // The status bridge; true when the text was a message that was handled.
   bool OnStatusCmd(const kyWChar* text);
   // The controls' tooltips from the string table.
@@ -81,8 +87,8 @@ public:
 
   // The URL of the last page shown ("file://" + its path).
   const kyWStr_C& GetUrl() const { return m_strUrl; }
-  // Whether the page shown has a full-screen function and a medium plays or
-  // is paused in it.
+  // Whether the page shown has a full-screen function and a medium with a
+  // picture plays or is paused in it (a sound has none to show).
   bool CanFullScreen() const;
   QMediaPlayer* Player() const { return m_player; }
   // How many media information messages the player has sent so far.
@@ -104,6 +110,8 @@ public:
 protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
@@ -131,6 +139,8 @@ private:
   void i_OnEnd();
   void i_UpdateControls();
   void i_PaintSigns();
+  // The picture goes back under the pane's controls.
+  void i_LeaveFullScreen();
 
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
@@ -146,9 +156,13 @@ private:
   QToolButton* m_stopBtn = nullptr;
   QSlider* m_seek = nullptr;
   QLabel* m_time = nullptr;
+  QWidget* m_fullFrame = nullptr;
+  bool m_fullActivated = false;
   QTimer* m_silentTick = nullptr;
   QElapsedTimer m_silentRun;
   int64_t m_silentPos = 0;
+  // Where the medium was moved to while it did not play; -1: none.
+  int64_t m_heldPos = -1;
   bool m_silentRunning = false;
   bool m_settingSlider = false;
   int m_ends = 0;

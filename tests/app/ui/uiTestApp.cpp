@@ -23,7 +23,11 @@ public:
     // A desktop's screen, which the main window opens on at its full size;
     // the platform reads it as it starts.
     const testenv::TempDir dir;
-    setenv("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir.file("screen.json")).c_str(), 1);
+    // A test that needs a real display and window manager runs itself again
+    // on one (MIRELTA_TEST_QPA=xcb, DISPLAY set).
+    const char* platform = std::getenv("MIRELTA_TEST_QPA");
+    setenv("QT_QPA_PLATFORM",
+           platform && *platform ? platform : testenv::OffscreenScreen(dir.file("screen.json")).c_str(), 1);
     uiPrepareWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app_ = new QApplication(argc_, argv_);

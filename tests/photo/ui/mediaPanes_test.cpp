@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -34,6 +36,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,12 +53,14 @@ extern "C" {
 #include "photoUiResource.h"
 #include "photoUiTestUtil.h"
 #include "platDirs.h"
+#include "missingTool.h"
 #include "platImage.h"
 #include "testEnv.h"
 #include "testWait.h"
 #include "toolRunner.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
+#include "xDisplay.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -701,7 +706,7 @@ TEST(MediaList, PlayingFillsSizeAndDuration) {
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
     EXPECT_EQ(props->item(2, 0)->text().toStdString(), c.size);
     EXPECT_EQ(props->item(3, 0)->text().toStdString(), c.duration);
-    EXPECT_EQ(player->CanFullScreen(), !c.movie);
+    EXPECT_EQ(player->CanFullScreen(), !c.movie && *c.size);
     EXPECT_EQ(player->Player()->playbackState(), c.movie ? QMediaPlayer::StoppedState : QMediaPlayer::PausedState);
     EXPECT_EQ(player->TimeLabel()->text().toStdString(), std::string("00:00 / ") + c.duration);
   }
@@ -843,6 +848,124 @@ TEST(MediaList, ClickOnThePositionBarMovesThere) {
     const int64_t want = static_cast<int64_t>(duration * at);
     EXPECT_TRUE(uitest::PumpUntil([&] { return std::abs(player->Position() - want) < duration / 10; }))
         << at << ": " << player->Position() << " of " << duration;
+  }
+}
+
+// ---- Full screen on a real display ------------------------------------------
+
+bool IsClipOrange(QRgb c)
+{
+  return std::abs(qRed(c) - 200) < 40 && std::abs(qGreen(c) - 80) < 40 && std::abs(qBlue(c) - 40) < 40;
+}
+
+bool ShowsDrawing(const QImage& shot, const QRect& rect);
+
+// Run on an X display of its own (see below): the Full Screen button puts a
+// video's picture on the whole screen, over the pane's controls; Escape, a
+// double click (given through the display, as the user's keyboard and
+// mouse give them) and the medium's end bring it back into the pane with
+// the controls under it. A sound has no picture and no full screen.
+void FullScreenOnTheDisplay()
+{
+  const std::string xdotool = testenv::FindProgram("xdotool");
+  ASSERT_FALSE(xdotool.empty());
+  MediaFixture f;
+  ShownPane pane;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return pane.frame.windowHandle() && pane.frame.windowHandle()->isExposed(); }));
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  QPushButton* full = pane.dlg->FullScreenButton();
+  const testenv::TempDir dir;
+  auto input = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), xdotool);
+    EXPECT_EQ(testenv::RunTool(args, dir.file("xdotool.log"), dir.file("xdotool.log")), 0);
+  };
+  QImage shot;
+  auto at = [&](const QWidget* w) {
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return shot.pixel(r.center());
+  };
+  auto screenShot = [&] {
+    shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return !shot.isNull();
+  };
+  // The pane as the user sees it: the picture in it, the play button and
+  // the position bar drawn under it.
+  auto inThePane = [&](bool picture) {
+    if (!screenShot() || player->IsFullScreen())
+      return false;
+    const QRect play(player->PlayButton()->mapToGlobal(QPoint(0, 0)), player->PlayButton()->size());
+    const QRect bar(player->SeekSlider()->mapToGlobal(QPoint(0, 0)), player->SeekSlider()->size());
+    return ShowsDrawing(shot, play) && ShowsDrawing(shot, bar) && (!picture || IsClipOrange(at(player->Video())));
+  };
+  // The picture over the whole screen, the pane's controls under it.
+  auto onTheScreen = [&] {
+    if (!screenShot())
+      return false;
+    const QSize size = shot.size();
+    return IsClipOrange(shot.pixel(size.width() / 2, size.height() / 2)) && IsClipOrange(shot.pixel(8, 8)) &&
+           IsClipOrange(shot.pixel(size.width() - 8, size.height() - 8)) && IsClipOrange(at(player->PlayButton()));
+  };
+
+  CMedia* sound = f.Add("tone.wav", Wav(2));
+  pane.dlg->ShowMedia(sound, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  full->click();
+  EXPECT_FALSE(player->IsFullScreen());
+  EXPECT_TRUE(!player->FullScreenWindow() || !player->FullScreenWindow()->isVisible());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return inThePane(false); })) << "a sound";
+
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"escape.avi", [&] { input({"key", "Escape"}); }},
+      {"double.avi",
+       [&] {
+         input({"mousemove", std::to_string(shot.width() / 2), std::to_string(shot.height() / 2), "click", "--repeat",
+                "2", "--delay", "100", "1"});
+       }},
+      // Played to its end while it fills the screen.
+      {"end.avi", [&] { player->Play(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(f.Add(c.name, MjpegAvi(64, 48, 10, 5)), true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return inThePane(true); }));
+    ASSERT_TRUE(full->isEnabled());
+    full->click();
+    ASSERT_TRUE(player->IsFullScreen());
+    ASSERT_TRUE(uitest::PumpUntil(onTheScreen));
+    c.leave();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return inThePane(true); }));
+    EXPECT_TRUE(player->FullScreenWindow()->isHidden());
+  }
+}
+
+// The full screen above on a virtual display, with a window manager and
+// without one, each in a run of this program of its own on that display.
+TEST(MediaList, FullScreenGoesBackToThePane) {
+  if (std::getenv("MEDIA_TEST_ON_DISPLAY")) {
+    FullScreenOnTheDisplay();
+    return;
+  }
+  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
+  MIRELTA_NEED_TOOL(openbox, "openbox");
+  MIRELTA_NEED_TOOL(xdotool, "xdotool");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const testenv::TempDir dir;
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "openbox" : "no window manager");
+    testenv::XDisplay display(xvfb, managed ? openbox : std::string());
+    ASSERT_FALSE(display.Name().empty()) << display.Error();
+    const std::string log = dir.file(managed ? "managed.log" : "bare.log");
+    const int rc = testenv::RunTool({"/usr/bin/env", "DISPLAY=" + display.Name(), "MIRELTA_TEST_QPA=xcb",
+                                     "MEDIA_TEST_ON_DISPLAY=1", self,
+                                     "--gtest_filter=MediaList.FullScreenGoesBackToThePane"},
+                                    log, log);
+    const std::vector<unsigned char> out = testenv::ReadBytes(log);
+    EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
   }
 }
 
@@ -1185,6 +1308,80 @@ private:
   pid_t m_pid = -1;
   int m_starts = 0;
 };
+
+// The streams the sound server plays now, by their numbers, which it counts
+// up for every stream that connects to it.
+std::vector<int> ServerStreams(const std::string& pactl)
+{
+  const testenv::TempDir dir;
+  std::vector<int> streams;
+  if (testenv::RunTool({pactl, "list", "short", "sink-inputs"}, dir.file("out"), dir.file("err")) != 0)
+    return {-1};
+  const std::vector<unsigned char> out = testenv::ReadBytes(dir.file("out"));
+  std::string line;
+  for (const unsigned char c : out) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+      streams.push_back(std::atoi(line.c_str()));
+    line.clear();
+  }
+  return streams;
+}
+
+// A drag of the position handle is silent from the moment it is taken
+// until it is let go, and only then does the sound connect again, once.
+TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
+  MIRELTA_NEED_TOOL(pactl, "pactl");
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  // Long enough to play on well after the handle is let go, also on a
+  // loaded machine.
+  pane.dlg->ShowMedia(f.Add("long.wav", Wav(120)), true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  player->PlayButton()->click();
+  std::vector<int> streams;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
+  ASSERT_GE(streams.front(), 0) << "pactl failed";
+  const int before = *std::max_element(streams.begin(), streams.end());
+
+  QSlider* bar = player->SeekSlider();
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
+  auto mouse = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &event);
+  };
+  QPoint at = handle.center();
+  mouse(QEvent::MouseButtonPress, at);
+  ASSERT_TRUE(bar->isSliderDown());
+  for (int step = 0; step < 10; ++step) {
+    at.rx() += bar->width() / 40;
+    mouse(QEvent::MouseMove, at);
+  }
+  // Held: the sound stopped and nothing plays.
+  EXPECT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
+  EXPECT_TRUE(player->IsPlaying());
+  const int letGo = bar->value();
+  EXPECT_GT(letGo, bar->maximum() / 5);
+  mouse(QEvent::MouseButtonRelease, at);
+  // Let go: one stream, the next the server counts, plays from there.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
+  EXPECT_EQ(streams, std::vector<int>{before + 1});
+  EXPECT_GE(player->Position(), letGo);
+}
 
 // The sound server goes away while a sound plays through it: the sound goes
 // on silently to its end, a click on another row loads that one, which
