@@ -1609,8 +1609,8 @@ class SoundRecorder {
 public:
   SoundRecorder()
   {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
-    m_pa = pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "monitor", &spec, nullptr, nullptr, nullptr);
+    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
+    m_pa = pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "monitor", &format, nullptr, nullptr, nullptr);
     if (m_pa)
       m_thread = std::thread([this] {
         std::vector<int16_t> chunk(kRate / 20);
