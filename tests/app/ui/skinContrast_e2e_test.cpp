@@ -29,6 +29,7 @@
 #include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
+#include "colourContrast.h"
 #include "loggerSim.h"
 #include "photoFixtures.h"
 #include "qelProj.h"
@@ -46,21 +47,7 @@ std::u16string W(const std::string& s)
   return kyUtf8ToWcs(s.c_str());
 }
 
-// Relative luminance as the web's accessibility guidelines define it.
-double Luminance(QRgb c)
-{
-  auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testenv::Contrast;
 
 struct Region_S {
   std::string shot, kind, what;

@@ -52,6 +52,7 @@
 #include "optStore.h"
 #include "platDirs.h"
 #include "resStrings.h"
+#include "colourContrast.h"
 #include "testEnv.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -505,22 +506,7 @@ bool DrawnWhole(QAbstractItemView* view, const QModelIndex& index)
   return draw(width) == draw(3 * width).copy(0, 0, width, height);
 }
 
-// Relative luminance as the web's accessibility guidelines define it, and
-// the contrast of two colours.
-double Luminance(QRgb c)
-{
-  auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testenv::Contrast;
 
 // In a window of 800x600 the toolbar puts its last items (the daylight check
 // among them) behind its overflow button: in the skin that button's sign

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "CEventTrigger.h"
+#include "colourContrast.h"
 #include "CMainAreaMapWnd.h"
 #include "CMapEditorBar.h"
 #include "CProjectMgr.h"
@@ -643,15 +644,7 @@ TEST_F(MapWindow, PointerPicturesAreOurOwn)
 
 namespace {
 
-// Relative luminance as the web's accessibility guidelines define it.
-double Luminance(QRgb c)
-{
-  const auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
+using testenv::Contrast;
 
 }  // namespace
 
@@ -685,10 +678,8 @@ TEST_F(MapWindow, ButtonSignsStandOutInTheSkinPointedAtOrNot)
                           return a.second < c.second;
                         })->first;
       double best = 1;
-      for (const auto& [colour, n] : counts) {
-        const double la = Luminance(colour), lb = Luminance(face);
-        best = std::max(best, (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
-      }
+      for (const auto& [colour, n] : counts)
+        best = std::max(best, Contrast(colour, face));
       EXPECT_GE(best, 4.5) << "on " << QColor(face).name().toStdString();
       ++measured;
     }
