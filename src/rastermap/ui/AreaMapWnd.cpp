@@ -90,17 +90,14 @@ void ShorterWayRound(qelMap_C* world, double& west, double& east)
   east = lons[after - 1] + 360;
 }
 
-// A longitude the view is centred on, brought within -180..180: panned or
-// re-centred past 180 degrees the view goes on round the globe, rather than
-// off it into longitudes no record holds.
-double WrappedLon(double lon)
+}  // namespace
+
+double AreaMapWnd_V::WrappedLon(double lon)
 {
   if (!std::isfinite(lon) || (lon >= -180 && lon < 180))
     return lon;
   return lon - 360 * std::floor((lon + 180) / 360);
 }
-
-}  // namespace
 
 AreaMapWnd_V::AreaMapWnd_V(QWidget* parent) : QWidget(parent)
 {

@@ -118,6 +118,10 @@ public:
   // ---- further view operations ----
   // Re-centres the view on a client pixel and repaints.
   void CentreOnPixel(const QPoint& p);
+  // A longitude the view is centred on, brought within -180..180: panned,
+  // re-centred or sent past 180 degrees by the web map, the view goes on
+  // round the globe, rather than off it into longitudes no record holds.
+  static double WrappedLon(double lon);
   // The client pixels of the quad's four corners, in the quad's order.
   QPolygon GeoQuadToPixel(const kyGeoQuad_C& quad) const;
   // The positions of the background image's pixel rectangle, corners (0, 0),

@@ -263,7 +263,7 @@ void CMainAreaMapWnd::ResetView()
 
 void CMainAreaMapWnd::ZoomTo(const kyGeoPoint_S& pos, int zoom)
 {
-  g_MapCoordSys().SetView(pos.lon, pos.lat, zoom, m_rcView.width(), m_rcView.height());
+  g_MapCoordSys().SetView(WrappedLon(pos.lon), pos.lat, zoom, m_rcView.width(), m_rcView.height());
   m_bViewChanged = true;
   update();
 }

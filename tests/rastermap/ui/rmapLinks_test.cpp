@@ -240,6 +240,14 @@ TEST(RasterMapLinks, MapsMoveEachOther)
            std::abs(got[1].toDouble() - 114.25) < 1e-6 && got[2] == "9";
   })) << page->title().toStdString();
 
+  // The page's centre on the date line is taken as the raster view's own
+  // -180, which the view's panning and drawing keep to; the page is told so.
+  EXPECT_TRUE(p.Page(u"cmd:wndZoomTo:30.5:180:2"));
+  EXPECT_EQ(cs.centreLon, -180);
+  wnd->repaint();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return page->title().split(',').value(1).toDouble() == -180; }))
+      << page->title().toStdString();
+
   // Without a document the page's command is declined.
   appServices().hasDocument = [] { return false; };
   EXPECT_FALSE(p.Page(u"cmd:wndZoomTo:10:20:5"));
