@@ -93,18 +93,6 @@ kyWStr_C RefusalText(const prjOpenRefusal_S& why)
   return text;
 }
 
-// The folder part of a path (without the separator); the path itself when
-// it has none.
-kyWStr_C FolderOf(const kyWChar* path)
-{
-  kyWStr_C p(path);
-  int sep = -1;
-  for (int i = 0; i < p.GetLength(); ++i)
-    if (p.GetAt(i) == u'/' || p.GetAt(i) == u'\\')
-      sep = i;
-  return sep > 0 ? p.Mid(0, sep) : sep == 0 ? kyWStr_C(u"/") : p;
-}
-
 // The line of the workspace disk that had no room.
 kyWStr_C WorkspaceDiskFullText()
 {
@@ -116,8 +104,8 @@ kyWStr_C WorkspaceDiskFullText()
 // The message of a failed save, export or save under another name; when it
 // failed for want of room the reason follows, naming the workspace folder
 // when its disk was the one without room (lackedRoom: some disk had none),
-// and so does a folder the archive may not be written to (deniedFolder).
-void ShowSaveError(int code, const kyWChar* name, bool lackedRoom, const kyWChar* deniedFolder = nullptr)
+// and so does the folder of name when it may not be written (denied).
+void ShowSaveError(int code, const kyWChar* name, bool lackedRoom, bool denied = false)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   kyWStr_C text;
@@ -126,14 +114,8 @@ void ShowSaveError(int code, const kyWChar* name, bool lackedRoom, const kyWChar
   if (mgr.WorkspaceLackedRoom()) {
     text.Append(u"\n");
     text.Append(WorkspaceDiskFullText().GetBuffer());
-  } else if (lackedRoom) {
-    text.Append(u"\n");
-    text.Append(LoadResText(IDS_ERR_DISK_FULL).GetBuffer());
-  } else if (deniedFolder) {
-    kyWStr_C why = LoadResText(IDS_ERR_FOLDER_READ_ONLY);
-    FillName(why, deniedFolder);
-    text.Append(u"\n");
-    text.Append(why.GetBuffer());
+  } else {
+    AppendWriteReason(text, name, lackedRoom, denied);
   }
   AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
@@ -581,8 +563,7 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
   if (code != PRJ_OK) {
     // A disk without room or a folder that may not be written is said as
     // such: the code's own text names only the step that failed.
-    const kyWStr_C folder = FolderOf(archive);
-    ShowSaveError(code, archive, mgr.ExportLackedRoom(), mgr.ExportDenied() ? folder.GetBuffer() : nullptr);
+    ShowSaveError(code, archive, mgr.ExportLackedRoom(), mgr.ExportDenied());
     return false;
   }
   const kyWStr_C title = FileTitle(archive);

@@ -11,6 +11,7 @@
 #include "debugLog.h"
 #include "kyPtrList.h"
 #include "optStore.h"
+#include "platFileOps.h"
 #include "projectErrors.h"
 #include "qelObj.h"
 #include "qelProj.h"
@@ -280,13 +281,21 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
     dlg->SetPosRange(0, 100);
     dlg->Start();
   }
-  const bool ok = prjCmdHooks().exportKMZ(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get());
+  const uint32_t noRoomBefore = plat::NoRoomFailures();
+  bool denied = false;
+  const bool ok = prjCmdHooks().exportKMZ(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get(), &denied);
+  const bool lackedRoom = plat::NoRoomFailures() != noRoomBefore;
   // The user's Cancel needs no message; any other failure left no file
-  // behind, and the user must learn that, as from the other exports.
+  // behind, and the user must learn that and why, as from the other exports.
   const bool cancelled = dlg && dlg->IsCancelled();
   dlg.reset();
-  if (!ok && !cancelled)
-    ShowProjectError(PRJ_ERR_CREATE_FILE, file);
+  if (!ok && !cancelled) {
+    kyWStr_C text;
+    if (GetProjectErrorText(PRJ_ERR_CREATE_FILE, file, text)) {
+      AppendWriteReason(text, file, lackedRoom, denied);
+      AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+    }
+  }
   return cmdResult(ok);
 }
 

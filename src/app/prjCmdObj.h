@@ -22,12 +22,13 @@ class kyPtrList_C;
 // exit step then runs "exitProg" once.
 // viewInGoogleEarth, exportKMZ: the photo manager: view the photos in Google
 // Earth, and write a KMZ file with progress reports (a false answer of the
-// callback asks it to stop).
+// callback asks it to stop); a failed write says in denied whether the file
+// or its folder may not be written.
 #define PRJ_CMD_HOOKS_ENTRIES(X)                                                                \
   X(shutdown, int())                                                                            \
   X(requestExit, void())                                                                        \
   X(viewInGoogleEarth, bool(int maxPhotoSize))                                                  \
-  X(exportKMZ, bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data))
+  X(exportKMZ, bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data, bool* denied))
 struct PrjCmdHooks_S {
   typedef bool (*KmzProgress_T)(int pos, const kyWChar* text, void* data);
   KY_HOOKS("PrjCmdHooks_S", PRJ_CMD_HOOKS_ENTRIES)

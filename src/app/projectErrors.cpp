@@ -50,6 +50,29 @@ bool TakesName(int code)
 
 }  // namespace
 
+void AppendWriteReason(kyWStr_C& text, const kyWChar* path, bool lackedRoom, bool denied)
+{
+  if (lackedRoom) {
+    text.Append(u"\n");
+    text.Append(LoadResText(IDS_ERR_DISK_FULL).GetBuffer());
+  } else if (denied) {
+    // The folder part of the path, without its separator.
+    kyWStr_C folder(path ? path : u"");
+    int sep = -1;
+    for (int i = 0; i < folder.GetLength(); ++i)
+      if (folder.GetAt(i) == u'/' || folder.GetAt(i) == u'\\')
+        sep = i;
+    if (sep == 0)
+      folder = kyWStr_C(u"/");
+    else if (sep > 0)
+      folder = folder.Mid(0, sep);
+    kyWStr_C why = LoadResText(IDS_ERR_FOLDER_READ_ONLY);
+    FillName(why, folder.GetBuffer());
+    text.Append(u"\n");
+    text.Append(why.GetBuffer());
+  }
+}
+
 bool GetProjectErrorText(int code, const kyWChar* name, kyWStr_C& out)
 {
   out.Empty();

@@ -10,3 +10,7 @@ bool GetProjectErrorText(int code, const kyWChar* name, kyWStr_C& out);
 // Shows that message with the error icon and returns when it is closed; code
 // 0 shows nothing.
 void ShowProjectError(int code, const kyWChar* name);
+// Puts the reason of a failed write after its message, on a line of its own:
+// the disk without room (lackedRoom), else the folder of path that may not be
+// written (denied); nothing when neither.
+void AppendWriteReason(kyWStr_C& text, const kyWChar* path, bool lackedRoom, bool denied);

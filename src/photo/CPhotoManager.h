@@ -147,6 +147,9 @@ public:
   // With view set: opens the KML at once and writes the photo copies on a
   // thread of its own; otherwise packs everything into the KMZ file.
   bool ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view);
+  // Whether the last KMZ export failed because the file or its folder may
+  // not be written.
+  bool KmzDenied() const { return m_bKmzDenied; }
   bool ViewInGoogleEarth(int edge);
   // Writes a reduced copy "p<record id>.jpg" of each photo of the list into
   // the folder (and with thumbs a second one "t<record id>.jpg" of the
@@ -174,6 +177,7 @@ public:
   CMedia* m_pLastMedia = nullptr;
   CMedia* m_pCurMedia = nullptr;
   bool m_bUnsorted = false;
+  bool m_bKmzDenied = false;
   int32_t m_nMaxTimeDiff = 120;
   int32_t m_nPhotoBias = 0;
   int32_t m_nDisplayBias = 0;

@@ -21,6 +21,7 @@
 #include "photoPathUtil.h"
 #include "photoProject.h"
 #include "photoRuns.h"
+#include "platFileOps.h"
 #include "prjZip.h"
 #include "qelExportDrivers.h"
 #include "qelRecords.h"
@@ -129,6 +130,7 @@ bool CPhotoManager::ViewInGoogleEarth(int edge)
 
 bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view)
 {
+  m_bKmzDenied = false;
   qelProj_C* proj = photoActiveProj();
   if (!proj || (!view && (!kmzPath || !*kmzPath)))
     return false;
@@ -189,7 +191,10 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
 
   // A failed step drops the writer's temporary file: no half-written KMZ.
   prjZipWriter_C zip;
-  const bool zipped = zip.Create(kmzPath) && zip.AddFile(u"track.kml", kml.GetBuffer()) &&
+  plat::SetLastError(0);
+  if (!zip.Create(kmzPath))
+    m_bKmzDenied = plat::IsWriteDenied(plat::LastError());
+  const bool zipped = zip.IsOpen() && zip.AddFile(u"track.kml", kml.GetBuffer()) &&
                       zip.AddFolder(u"photo") &&
                       CProjectMgr::i_ZipAddFolder(&zip, photoDir.GetBuffer(), u"photo", 2) &&
                       zip.AddFolder(u"icon") &&

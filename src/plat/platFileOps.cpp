@@ -166,6 +166,11 @@ uint32_t NoRoomFailures()
   return t_noRoomFailures;
 }
 
+bool IsWriteDenied(uint32_t err)
+{
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
 // ---- LinuxFileOps -----------------------------------------------------------
 
 bool LinuxFileOps::ListDir(const std::string& dir, std::vector<FileEntry>& entries)

@@ -50,6 +50,9 @@ void SetLastError(uint32_t code);
 // disk or the user's quota had no room left: a caller compares the count
 // before and after a step to learn whether the disk was what failed it.
 uint32_t NoRoomFailures();
+// Whether an error number says that the file or its folder may not be written
+// (no permission, or a read-only file system).
+bool IsWriteDenied(uint32_t err);
 
 class FileOps {
 public:

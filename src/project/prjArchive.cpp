@@ -317,7 +317,7 @@ int CProjectMgr::i_ExportProjectArchive(const kyWChar* projectName, const kyWCha
   bool ok = zip.Create(archivePath);
   if (!ok) {
     const uint32_t err = plat::LastError();
-    m_exportDenied = err == EACCES || err == EPERM || err == EROFS;
+    m_exportDenied = plat::IsWriteDenied(err);
   }
   if (ok && !open) ok = i_ZipAddFolder(&zip, folder.GetBuffer(), u"", 1);
   for (size_t i = 0; ok && i < parts.size(); ++i) {

@@ -217,8 +217,11 @@ void InstallPhotoUi()
 
   PrjCmdHooks_S& prj = prjCmdHooks();
   prj.viewInGoogleEarth = [](int edge) { return photoUiLib().ViewInGoogleEarth(edge); };
-  prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
-    return photoUiLib().ExportKMZ(file, edge, progress, data, false);
+  prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
+                     bool* denied) {
+    const bool ok = photoUiLib().ExportKMZ(file, edge, progress, data, false);
+    *denied = !ok && photoUiLib().KmzDenied();
+    return ok;
   };
 
   PhotoRunHooks_S& runs = photoRunHooks();

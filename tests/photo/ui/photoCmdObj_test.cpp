@@ -311,11 +311,14 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
   // first run waits for that click before it packs anything.
   QString title;
   bool waitForUser = true;
-  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
+  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
+                                bool* denied) {
     if (waitForUser) {
       EXPECT_TRUE(uitest::PumpUntil([&] { return !title.isEmpty(); }));
     }
-    return f.lib.ExportKMZ(file, edge, progress, data, false);
+    const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
+    *denied = !ok && f.lib.KmzDenied();
+    return ok;
   };
   CPDlgRunner::SetShowDelay(0);
 
@@ -359,15 +362,20 @@ TEST(PhotoCommands, KmzExportToAnUnwritableTargetSaysSo) {
   phototest::UiFixture f;
   ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt("a.jpg", 30)).c_str()), nullptr);
   f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
-  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data) {
-    return f.lib.ExportKMZ(file, edge, progress, data, false);
+  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
+                                bool* denied) {
+    const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
+    *denied = !ok && f.lib.KmzDenied();
+    return ok;
   };
   std::filesystem::create_directories(f.dir.file("folder.kmz"));
   for (const std::string& target : {f.dir.file("missing/out.kmz"), f.dir.file("folder.kmz"), std::string("/dev/full")}) {
     f.ui.ClearShown();
     EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(target).c_str()).status, CmdFailed) << target;
     ASSERT_EQ(f.ui.GetShown().size(), 1u) << target;
-    EXPECT_EQ(phototest::A(f.ui.GetShown()[0].text.GetBuffer()), "Failed to create file - " + target + "!");
+    // Writing to /dev/full fails as a full disk does.
+    EXPECT_EQ(phototest::A(f.ui.GetShown()[0].text.GetBuffer()),
+              "Failed to create file - " + target + "!" + (target == "/dev/full" ? "\nThe disk is full." : ""));
     EXPECT_EQ(f.ui.GetShown()[0].type & MB_ICONMASK, static_cast<unsigned>(MB_ICONERROR));
   }
   EXPECT_FALSE(std::filesystem::exists(f.dir.file("missing")));

@@ -235,9 +235,30 @@ TEST_F(PhotoProgram, KmzExportThatCannotBeWrittenSaysSo)
   ASSERT_EQ(Run({archive_, Play(play + "exitProg();\r\r\n")}), 0);
   EXPECT_EQ(Shown(), "message\t10\tFailed to create file - " + missing + "!\n" +
                          "message\t10\tFailed to create file - " + folder + "!\n" +
-                         "message\t10\tFailed to create file - /dev/full!\n");
+                         "message\t10\tFailed to create file - /dev/full!\\nThe disk is full.\n");
   EXPECT_FALSE(fs::exists(dir_.file("missing")));
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A KMZ file that a folder cannot take says why: the folder may not be
+// written, or its disk has no room.
+TEST_F(PhotoProgram, KmzExportSaysWhyTheFolderCannotTakeIt)
+{
+  const std::string readOnly = dir_.file("ro"), full = dir_.file("full");
+  fs::create_directories(readOnly);
+  fs::create_directories(full);
+  MIRELTA_NEED_SMALL_DISK(roDisk, readOnly, 1 << 20);
+  ASSERT_TRUE(roDisk.MakeReadOnly());
+  MIRELTA_NEED_SMALL_DISK(fullDisk, full, 1 << 20);
+  ASSERT_TRUE(fullDisk.LeaveFree(0));
+  ASSERT_EQ(Run({archive_, Play("exportKMZ( { \"kmzFile\" : \"" + readOnly + "/Trip.kmz\" } );\r\r\n"
+                                "exportKMZ( { \"kmzFile\" : \"" + full + "/Trip.kmz\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_EQ(Shown(), "message\t10\tFailed to create file - " + readOnly + "/Trip.kmz!\\nThe folder " + readOnly +
+                         " is read-only.\n" + "message\t10\tFailed to create file - " + full +
+                         "/Trip.kmz!\\nThe disk is full.\n");
+  EXPECT_TRUE(fs::is_empty(readOnly));
+  EXPECT_FALSE(fs::exists(full + "/Trip.kmz"));
 }
 
 // A folder of things that are not photos beside the photos: the photos are
