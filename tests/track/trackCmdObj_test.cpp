@@ -9,13 +9,12 @@
 #include <functional>
 #include <random>
 
-#include <sqlite3.h>
-
 #include "CDestMgr.h"
 #include "kyCmdRegistry.h"
 #include "objectProps.h"
 #include "qelProj.h"
 #include "scriptedUiScope.h"
+#include "sqliteRows.h"
 #include "trackCmdObj.h"
 #include "trackTestUtil.h"
 
@@ -755,58 +754,6 @@ TEST_F(TrackReplay, ARemovalOfAHundredThousandPointsReplays)
 
 namespace {
 
-// Every row of every table of a project file, as SQLite holds it, read
-// through a connection of its own.
-std::vector<std::string> FileRows(const std::string& path)
-{
-  std::vector<std::string> rows;
-  sqlite3* h = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << path;
-    sqlite3_close(h);
-    return rows;
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW)
-    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& t : tables) {
-    if (sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t + "\" ORDER BY rowid;").c_str(), -1, &st, nullptr) !=
-        SQLITE_OK) {
-      ADD_FAILURE() << "cannot read " << t << ": " << sqlite3_errmsg(h);
-      continue;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string r = t;
-      char num[40];
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        switch (sqlite3_column_type(st, i)) {
-          case SQLITE_NULL: r += "|NULL"; break;
-          case SQLITE_INTEGER: r += "|" + std::to_string(sqlite3_column_int64(st, i)); break;
-          case SQLITE_FLOAT:
-            snprintf(num, sizeof num, "|%.17g", sqlite3_column_double(st, i));
-            r += num;
-            break;
-          default: {
-            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
-            r += "|x";
-            for (int k = 0, n = sqlite3_column_bytes(st, i); k < n; ++k) {
-              snprintf(num, sizeof num, "%02x", b[k]);
-              r += num;
-            }
-          }
-        }
-      }
-      rows.push_back(r);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(h);
-  return rows;
-}
-
 // The first rows that differ, for a readable failure.
 std::string Differences(const std::vector<std::string>& want, const std::vector<std::string>& got)
 {
@@ -844,7 +791,7 @@ struct TrackRemoveFile : TrackCmd {
   std::vector<std::string> Saved(const std::string& path)
   {
     EXPECT_TRUE(p.proj->SaveSummary());
-    return FileRows(path);
+    return testenv::SqliteRows(path);
   }
 };
 

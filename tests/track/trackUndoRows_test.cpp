@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
@@ -23,6 +21,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "scriptedUiScope.h"
+#include "sqliteRows.h"
 #include "testEnv.h"
 #include "trackCmdObj.h"
 #include "trackTestUtil.h"
@@ -57,64 +56,10 @@ bool IsLoose(const std::string& table, const std::string& column)
   return false;
 }
 
-// The live rows of every table, "table|col=value|..." in id order; freed
-// slots are storage, not data.
+// The live rows of every table, without the loose columns.
 std::vector<std::string> LiveRows(const std::string& path)
 {
-  std::vector<std::string> rows;
-  sqlite3* h = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << path;
-    sqlite3_close(h);
-    return rows;
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW)
-    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& t : tables) {
-    if (sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t + "\" ORDER BY rowid;").c_str(), -1, &st, nullptr) !=
-        SQLITE_OK) {
-      ADD_FAILURE() << "cannot read " << t << ": " << sqlite3_errmsg(h);
-      continue;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string r = t;
-      bool freed = false;
-      char num[40];
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const std::string col = sqlite3_column_name(st, i);
-        if (col == "fZero" && sqlite3_column_int64(st, i) != 0)
-          freed = true;
-        if (IsLoose(t, col))
-          continue;
-        r += "|" + col + "=";
-        switch (sqlite3_column_type(st, i)) {
-          case SQLITE_NULL: r += "NULL"; break;
-          case SQLITE_INTEGER: r += std::to_string(sqlite3_column_int64(st, i)); break;
-          case SQLITE_FLOAT:
-            snprintf(num, sizeof num, "%.17g", sqlite3_column_double(st, i));
-            r += num;
-            break;
-          default: {
-            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
-            r += "x";
-            for (int k = 0, n = sqlite3_column_bytes(st, i); k < n; ++k) {
-              snprintf(num, sizeof num, "%02x", b[k]);
-              r += num;
-            }
-          }
-        }
-      }
-      if (!freed)
-        rows.push_back(r);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(h);
-  return rows;
+  return testenv::SqliteRows(path, {true, IsLoose});
 }
 
 // The rows only one side has, for a readable failure.
