@@ -15,6 +15,7 @@
 #include "CDeviceSession.h"
 #include "CEventTrigger.h"
 #include "DeviceSessionOps.h"
+#include "LogMemoryDownload.h"
 #include "appServices.h"
 #include "appUi.h"
 #include "devCfgHooks.h"
@@ -222,8 +223,8 @@ TEST_F(GpsCmdTest, LoggerGoneMidReadEndsOnCancelOrSaysTheReadFailed)
 {
   // The logger stops answering, or is pulled out, as the second chunk is
   // asked for; from then on device time runs fast, so that waiting out the
-  // re-requests takes moments. Only a read that ends on the Cancel asks for
-  // the chunk just once.
+  // re-requests takes moments. Only a logger that keeps quiet without a
+  // Cancel is asked for the chunk again: one pulled out cannot answer.
   const std::string request = "OUT->$PMTK182,7,8000,";
   struct Case {
     const char* what;
@@ -262,9 +263,9 @@ TEST_F(GpsCmdTest, LoggerGoneMidReadEndsOnCancelOrSaysTheReadFailed)
     EXPECT_TRUE(asked);
     EXPECT_EQ(ProjectTracks(), 0);
     const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
+    EXPECT_EQ(requests, c.cancel || c.pulledOut ? 1 : 1 + kChunkTries);
     if (c.cancel) {
       EXPECT_TRUE(messages.empty()) << messages.front();
-      EXPECT_EQ(requests, 1);
     } else {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0], "Failed to read data from GPS module!");
