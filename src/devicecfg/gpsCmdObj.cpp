@@ -239,7 +239,11 @@ bool gpsParseLogMode(const kyJson_C* value, int& logMode)
 bool gpsCmdObj_C::i_CheckPassword(CDeviceSession& session)
 {
   bool protectedOn = false;
-  if (QueryPasswordProtection(session, protectedOn) != DEVRES_OK || !protectedOn)
+  const DeviceResult res = QueryPasswordProtection(session, protectedOn);
+  // Cancelled: the command ends there, without a word.
+  if (res == DEVRES_CANCELLED)
+    return false;
+  if (res != DEVRES_OK || !protectedOn)
     return true;
   kyWStr_C user, password;
   return devCfgHooks().login(session, user, password);

@@ -36,7 +36,8 @@ public:
   int GetEventId() const { return m_events.Id(); }
 
 private:
-  // Login when the logger asks for one; false when the login was cancelled.
+  // Login when the logger asks for one; false when the login or the check
+  // itself was cancelled.
   bool i_CheckPassword(CDeviceSession& session);
   void i_StoreConnection(CDeviceSession& session);
 

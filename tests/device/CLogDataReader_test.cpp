@@ -150,6 +150,37 @@ TEST(CLogDataReader, CancelEndsTheWaitForABlockThatNeverComes)
   EXPECT_EQ(logger.Requests(), 5);
 }
 
+TEST(CLogDataReader, PulledOutEndsTheWaitForABlockAtOnce)
+{
+  // Pulled out as the fifth block is asked for: the wait ends on the
+  // hang-up, long before its time-out, with the read's failure. The cancel
+  // query counts the waits' polls after the hang-up.
+  const hooktest::ScopedIdlePump pump;
+  devScopedClockSpeed_C clock(1);
+  const auto blocks = Numbered();
+  BlockLogger logger(blocks);
+  logger.PulledOutAt(4);
+  Reader r(logger);
+  ASSERT_TRUE(r.reader.IsAttached());
+  struct Watch {
+    BlockLogger* logger;
+    int pollsAfter = 0;
+  } watch{&logger};
+  DeviceProgress_S progress;
+  progress.userData = &watch;
+  progress.cancelQuery = [](void* user) {
+    auto* w = static_cast<Watch*>(user);
+    w->pollsAfter += w->logger->PulledOut();
+    return false;
+  };
+  LogMemoryStream sink;
+  EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_READ_FAILED);
+  EXPECT_TRUE(Bytes(sink) == Concat(blocks, 4));
+  EXPECT_EQ(logger.Requests(), 5);
+  // 8000 ms at one poll per 5 ms would be 1600.
+  EXPECT_LE(watch.pollsAfter, 2);
+}
+
 TEST(CLogDataReader, DecodesRecordsAndSkipsWhatFailsTheChecks)
 {
   const auto ok = [](const char* time) {

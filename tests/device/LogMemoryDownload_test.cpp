@@ -362,6 +362,55 @@ TEST(LogMemoryDownload, CancelEndsEveryWaitAtOnceAndAFailedReadSaysSo)
     }
 }
 
+TEST(LogMemoryDownload, PulledOutLoggerIsNotAskedAgainAQuietOneIs)
+{
+  // On the pseudo-terminal: the logger is pulled out (its end closed) as the
+  // request goes out, or just keeps quiet. From then on device time runs
+  // fast, so that the quiet logger's re-requests take moments; the pulled-out
+  // one is never asked again, whatever the clock does.
+  struct Case {
+    const char* what;
+    const char* request;
+    bool pulledOut;
+    DeviceResult result;
+    int requests;
+  } cases[] = {
+      {"pulled out mid-chunk", "PMTK182,7,8000,", true, DEVRES_READ_FAILED, 1},
+      {"quiet mid-chunk", "PMTK182,7,8000,", false, DEVRES_READ_FAILED, 1 + kChunkTries},
+      {"pulled out at the settings query", "PMTK182,2,8", true, DEVRES_NO_ANSWER, 1},
+      {"quiet at the settings query", "PMTK182,2,8", false, DEVRES_NO_ANSWER, CLoggerProtocol::kStandardSends},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimOnCom on;
+    on.sim.LoadMemory(Filled(3000));
+    AttachedEngine a;
+    ASSERT_TRUE(a.attached);
+    if (!c.pulledOut)
+      on.sim.IgnoreCommands(c.request);
+    const std::string request = std::string("OUT->$") + c.request;
+    int requests = 0;
+    a.engine.SetTrace([&](const char* line) {
+      if (std::string(line).rfind(request, 0) != 0)
+        return;
+      if (requests++ > 0)
+        return;
+      if (c.pulledOut)
+        on.sim.Hangup();
+      devSetClockSpeed(2000);
+    });
+    LogMemoryStream file;
+    DeviceSettings_S settings;
+    kyAStr_C name;
+    DeviceProgress_S progress;
+    EXPECT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), c.result);
+    EXPECT_EQ(requests, c.requests);
+    if (c.result == DEVRES_READ_FAILED) {
+      EXPECT_EQ(Bytes(file), Prefix(on.sim.Memory(), 0x8000));  // the chunk before stays
+    }
+  }
+}
+
 TEST(LogMemoryDownload, EmptyLogReadsNothing)
 {
   SimInMemory on;

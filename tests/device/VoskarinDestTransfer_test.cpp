@@ -128,6 +128,9 @@ TEST_F(VoskarinDestTest, UploadSendsTheRecordsTheDeviceExpects)
 TEST_F(VoskarinDestTest, OnlyTheFirstThousandAreWrittenAndRoutesOnlyPointAtThem)
 {
   devScopedClockSpeed_C faster(10);  // a thousand packets 80 ms apart
+  // The link's own thread writes each command; starved with one still
+  // queued, it must not let the sped-up wait for the answer run out.
+  sim.HoldClockForHost(true);
   for (int i = 0; i < 1200; ++i) {
     kyWStr_C name;
     name.Format(u"D%d", i);

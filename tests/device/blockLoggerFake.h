@@ -40,6 +40,10 @@ public:
   void ShortBlock(int index) { shortBlock_ = index; }
   // This block is asked for but never answered, as by a logger pulled out.
   void SilentBlock(int index) { silentBlock_ = index; }
+  // The logger is pulled out when this block is asked for: its end of the
+  // line closes and the port hangs up.
+  void PulledOutAt(int index) { pulledOutAt_ = index; }
+  bool PulledOut() const { return pulledOut_; }
   int Requests() const { return requests_; }
 
 private:
@@ -77,6 +81,12 @@ private:
         a >= static_cast<int>(blocks_.size()))
       return;
     ++requests_;
+    if (a == pulledOutAt_) {
+      pty_.ReleaseSlave();
+      pty_.CloseMaster();
+      pulledOut_ = true;
+      return;
+    }
     if (a == silentBlock_)
       return;
     std::vector<uint8_t> answer = blocks_[static_cast<size_t>(a)];
@@ -91,6 +101,8 @@ private:
   std::string model_;
   std::atomic<int> shortBlock_{-1};
   std::atomic<int> silentBlock_{-1};
+  std::atomic<int> pulledOutAt_{-1};
+  std::atomic<bool> pulledOut_{false};
   std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;

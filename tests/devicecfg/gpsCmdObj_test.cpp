@@ -15,6 +15,7 @@
 #include "CDeviceSession.h"
 #include "CEventTrigger.h"
 #include "DeviceSessionOps.h"
+#include "LogMemoryDownload.h"
 #include "appServices.h"
 #include "appUi.h"
 #include "devCfgHooks.h"
@@ -222,8 +223,8 @@ TEST_F(GpsCmdTest, LoggerGoneMidReadEndsOnCancelOrSaysTheReadFailed)
 {
   // The logger stops answering, or is pulled out, as the second chunk is
   // asked for; from then on device time runs fast, so that waiting out the
-  // re-requests takes moments. Only a read that ends on the Cancel asks for
-  // the chunk just once.
+  // re-requests takes moments. Only a logger that keeps quiet without a
+  // Cancel is asked for the chunk again: one pulled out cannot answer.
   const std::string request = "OUT->$PMTK182,7,8000,";
   struct Case {
     const char* what;
@@ -262,14 +263,71 @@ TEST_F(GpsCmdTest, LoggerGoneMidReadEndsOnCancelOrSaysTheReadFailed)
     EXPECT_TRUE(asked);
     EXPECT_EQ(ProjectTracks(), 0);
     const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
+    EXPECT_EQ(requests, c.cancel || c.pulledOut ? 1 : 1 + kChunkTries);
     if (c.cancel) {
       EXPECT_TRUE(messages.empty()) << messages.front();
-      EXPECT_EQ(requests, 1);
     } else {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0], "Failed to read data from GPS module!");
       EXPECT_EQ(ui.GetShown().back().type, static_cast<unsigned>(MB_OK | MB_ICONERROR));
     }
+  }
+}
+
+TEST_F(GpsCmdTest, CancelBeforeTheReadEndsTheCommandWithoutAWord)
+{
+  // Cancel pressed while the search identifies the logger, or while the
+  // password check waits for its answer: the wait ends at once, without a
+  // resend, nothing is read and no message is shown.
+  struct Case {
+    const char* what;
+    const char* model;  // null: the default, which has no password commands
+    const char* ignored;  // what the logger leaves unanswered
+    bool quietOnceIdentified;  // answers the first identification only
+    const char* cancelOn;  // cancelled as this goes out; null: from the start
+    int cancelAtSend;
+    int sends;  // how often it goes out in all
+  } cases[] = {
+      {"identification of the password check", nullptr, "PZEV000", false, "PZEV000,ZEV", 1, 1},
+      {"password check", "ZEV_ZorindPROs", "PZEV182,10,6", false, "PZEV182,10,6", 1, 1},
+      {"identification before the read", nullptr, nullptr, true, "PZEV000,ZEV", 2, 2},
+      {"before the search", nullptr, nullptr, false, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.ClearShown();
+    LoggerSimSettings set;
+    if (c.model) {
+      set.modelName = c.model;
+      set.firmware = std::string("M-core_1.94,001B,") + c.model + ",1.0";
+    }
+    devops::SimOnCom on(set);
+    on.sim.LoadMemory(TwoRuns());
+    if (c.ignored)
+      on.sim.IgnoreCommands(c.ignored);
+    const std::string watched = std::string("OUT->$") + (c.cancelOn ? c.cancelOn : "PZEV000,ZEV");
+    std::atomic<bool> cancelled{c.cancelOn == nullptr};
+    std::atomic<int> sends{0};
+    std::atomic<int> chunkRequests{0};
+    devCfgHooks().makeProgress = [&cancelled] { return std::make_unique<CancelOnFlagProgress_C>(cancelled); };
+    devCfgHooks().prepareSession = [&](CDeviceSession& session) {
+      session.SetTrace([&](const char* text) {
+        const std::string line(text);
+        if (c.quietOnceIdentified && line.rfind("IN->PZEV001", 0) == 0)
+          on.sim.IgnoreCommands("PZEV000");
+        if (line.rfind("OUT->$PMTK182,7", 0) == 0)
+          ++chunkRequests;
+        if (line.rfind(watched, 0) == 0 && ++sends == c.cancelAtSend)
+          cancelled = true;
+      });
+    };
+    EXPECT_EQ(g_GpsCmdObj()->ReadLog().status, CmdFailed);
+    const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(sends, c.sends);
+    EXPECT_EQ(chunkRequests, 0);
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(ProjectTracks(), 0);
   }
 }
 

@@ -127,6 +127,7 @@ void VoskarinSim::Run()
     ssize_t n = read(pty_.master(), chunk, sizeof chunk);
     if (n <= 0)
       continue;
+    leash_.HostSent();
     buf.insert(buf.end(), chunk, chunk + n);
     // Take every whole packet off the front; skip noise.
     for (;;) {

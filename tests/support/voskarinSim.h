@@ -92,6 +92,11 @@ public:
   // in time.
   bool Sync();
 
+  // Holds the device clock also while the program owes its next command
+  // (SimClockLeash::HoldForHost): for a test whose program answers every
+  // answer with a command, with the clock sped up.
+  void HoldClockForHost(bool on) { leash_.HoldForHost(on); }
+
   // Writes raw bytes to the port (test-made packets).
   void WriteRaw(const Bytes& bytes);
   static Bytes Frame(const Bytes& payload, bool badChecksum = false);

@@ -83,13 +83,16 @@ DeviceResult CDeviceProbe::i_AttachAndIdentify(const std::function<int()>& attac
   });
   if (attach() != 0)
     return DEVRES_NO_CONNECTION;
-  // Give the logger a moment to start talking; identification follows either way.
+  // Give the logger a moment to start talking; identification follows either
+  // way, and ends at once on a Cancel or a line that has gone.
   const int64_t start = devNowMs();
-  while (m_lastSentence.load(std::memory_order_acquire) < 0 && devNowMs() - start < kWarmUpMs)
+  while (m_lastSentence.load(std::memory_order_acquire) < 0 && devNowMs() - start < kWarmUpMs &&
+         !m_engine.Cancelled() && !m_engine.LineGone())
     devPollWait(kWarmUpPollMs);
-  if (!Identify(m_modelId)) {
+  if (m_engine.Cancelled() || !Identify(m_modelId)) {
+    const bool cancelled = m_engine.Cancelled();
     Close();
-    return DEVRES_UNKNOWN_DEVICE;
+    return cancelled ? DEVRES_CANCELLED : DEVRES_UNKNOWN_DEVICE;
   }
   return DEVRES_OK;
 }

@@ -29,8 +29,9 @@ public:
 
   // 0 identified, 1 the port did not open (or its line settings could not be
   // applied), 14 the port opened but no model was identified (the port is
-  // closed again). Reports code 105 with the port number at the start and,
-  // at the range's maximum, at the end.
+  // closed again), 12 when the cancel check said so while the probe waited
+  // (the port closed again). Reports code 105 with the port number at the
+  // start and, at the range's maximum, at the end.
   DeviceResult Open(DeviceProgress_S& progress);
   // The same over a transport that is not a serial port (a logger in memory),
   // which stays the caller's: 1 when it is null.
@@ -51,6 +52,9 @@ public:
 
   // Traffic trace of the identification (null: none).
   void SetTrace(LoggerTraceFn fn) { m_trace = std::move(fn); }
+  // Asked on every poll of the probe's waits (the warm-up and each query);
+  // once it says true they end at once. Null: the waits run out.
+  void SetCancelCheck(std::function<bool()> check) { m_engine.SetCancelCheck(std::move(check)); }
 
 private:
   // Attaches the engine (attach gives 0 on success) with the probe's trace,

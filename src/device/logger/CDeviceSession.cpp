@@ -56,6 +56,8 @@ CDeviceProbe* CDeviceSession::i_Probe(int port, DeviceResult& result)
   DeviceProgress_S silent;
   auto* probe = new CDeviceProbe(vendorType, port, baud);
   probe->SetTrace(trace);
+  if (progress.cancelQuery)
+    probe->SetCancelCheck([this] { return progress.CancelAsked(); });
   result = transport ? probe->OpenOn(transport, silent) : probe->Open(silent);
   if (result != DEVRES_OK) {
     delete probe;
@@ -79,7 +81,7 @@ CDeviceProbe* CDeviceSession::FindDevice(DeviceResult& result)
       progress.ReportPosition(5, DEVPROG_SCAN_PORT, comPort);
       found = i_Probe(comPort, result);
       // With a fixed port every failure counts as no connection.
-      if (!found)
+      if (!found && result != DEVRES_CANCELLED)
         result = DEVRES_NO_CONNECTION;
     }
   } else {
@@ -102,8 +104,9 @@ CDeviceProbe* CDeviceSession::FindDevice(DeviceResult& result)
             comPort = static_cast<int32_t>(port);
             break;
           }
-          // A device that answers but is none of ours ends the search.
-          if (result == DEVRES_UNKNOWN_DEVICE)
+          // A device that answers but is none of ours ends the search, and
+          // so does a Cancel.
+          if (result == DEVRES_UNKNOWN_DEVICE || result == DEVRES_CANCELLED)
             break;
         }
         pos += step;
@@ -112,6 +115,10 @@ CDeviceProbe* CDeviceSession::FindDevice(DeviceResult& result)
         result = DEVRES_NO_CONNECTION;
     }
   }
+  // A Cancel asked while the search went on (before a port was tried, say)
+  // ends it as cancelled, not as a logger that is missing.
+  if (!found && progress.CancelAsked())
+    result = DEVRES_CANCELLED;
   progress.ReportPosition(10, DEVPROG_SCAN_PORT, comPort);
   return found;
 }

@@ -49,7 +49,9 @@ public:
   // Finds, opens and identifies the logger: on the configured port, or by
   // scanning the ports of the known USB-serial drivers. The probe returned is
   // the caller's; null with the result set when none was found (1, or 14 when
-  // a scanned port answered but is no supported model).
+  // a scanned port answered but is no supported model). The probes' waits ask
+  // the progress record's cancel query on every poll: once it says true the
+  // search ends at once with 12, whatever it waited for.
   CDeviceProbe* FindDevice(DeviceResult& result);
 
   // The pattern of every logger operation: position 100 (no final report

@@ -221,12 +221,13 @@ DeviceResult CLogDataReader::ReadAllBlocks(LogStream& sink, DeviceProgress_S& pr
     if (port)
       port->Write(request.GetBuffer(), static_cast<uint32_t>(request.GetLength()));  // an error shows as a missing block
 
-    // Cancel is asked on every poll: a logger pulled out would hold it for the whole time-out.
+    // Cancel is asked on every poll: a logger pulled out would hold it for the
+    // whole time-out. A port that has gone ends the wait by itself.
     const int64_t sentAt = devNowMs();
     bool cancelled = false;
     while (waitState.load(std::memory_order_acquire) != kBlockDone && devNowMs() - sentAt <= kBlockTimeoutMs) {
       cancelled = progress.CancelAsked();
-      if (cancelled)
+      if (cancelled || (port && port->IsGone()))
         break;
       devPollWait(kReaderPollMs);
     }

@@ -49,9 +49,9 @@ public:
 
   // Reads the 32 blocks into the sink, each block's 65536 bytes in order.
   // 0; 3 when a block did not arrive whole within 8000 ms (the request is not
-  // repeated); 12 when the progress callback cancelled, or the progress
-  // record's cancel query while a block is awaited. The blocks read before
-  // stay in the sink.
+  // repeated), at once when the port has gone (the logger pulled out); 12
+  // when the progress callback cancelled, or the progress record's cancel
+  // query while a block is awaited. The blocks read before stay in the sink.
   DeviceResult ReadAllBlocks(LogStream& sink, DeviceProgress_S& progress);
 
   int GetVendorType() const { return vendorType; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DeviceResult.h"
 #include "devClock.h"
 #include "kyFormat.h"
 
@@ -238,7 +239,7 @@ bool CLoggerProtocol::Exchange(const kyAStr_C& body, int state, int timeoutMs, i
     SendSentence(frame);
     if (WaitForState(state, timeoutMs))
       return true;
-    if (Cancelled())
+    if (Cancelled() || LineGone())
       break;
   }
   EndWait();
@@ -258,14 +259,23 @@ bool CLoggerProtocol::Cancelled()
   return cancelled;
 }
 
+LoggerCancelScope_C::LoggerCancelScope_C(CLoggerProtocol& engine, const DeviceProgress_S& progress)
+    : m_engine(engine)
+{
+  m_engine.SetCancelCheck([&progress] { return progress.CancelAsked(); });
+}
+
+LoggerCancelScope_C::~LoggerCancelScope_C() { m_engine.SetCancelCheck(nullptr); }
+
 bool CLoggerProtocol::WaitForState(int state, int timeoutMs, const std::function<bool(int64_t)>& tick)
 {
   const int64_t start = devNowMs();
   for (;;) {
     if (wait.Current() == state + 1)
       return true;
-    // A logger that went away answers nothing: Cancel must not wait for the time-outs.
-    if (Cancelled())
+    // A logger that went away answers nothing: neither Cancel nor a line
+    // that is gone waits for the time-outs.
+    if (Cancelled() || LineGone())
       return false;
     const int64_t waited = devNowMs() - start;
     if (waited > timeoutMs)

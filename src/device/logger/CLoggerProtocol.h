@@ -112,18 +112,24 @@ public:
   // (timeoutMs on the device clock) until `sends` sends have timed out. Every
   // 5 ms poll calls the idle hook. true when the reply came: the caller reads
   // ReplyFields, then calls EndWait. false (state already 0) when it did not,
-  // when no port is attached, or when the cancel check said so.
+  // when no port is attached, when the cancel check said so, or when the line
+  // has gone (then at once, without resends).
   bool Exchange(const kyAStr_C& body, int state, int timeoutMs, int sends = kStandardSends);
   // Waits for state + 1 after a send made by the caller, up to timeoutMs,
   // polling every 5 ms. tick (optional) is called every poll with the device
-  // milliseconds waited so far; returning false ends the wait, and so does
-  // the cancel check.
+  // milliseconds waited so far; returning false ends the wait, and so do
+  // the cancel check and a line that has gone.
   bool WaitForState(int state, int timeoutMs, const std::function<bool(int64_t)>& tick = {});
   // While set, every wait of the engine asks it on each poll: once it says
   // true, waits end at once as unanswered (a sentence is still sent once), and
   // Cancelled stays true until the next SetCancelCheck. Null: waits run out.
   void SetCancelCheck(std::function<bool()> check);
   bool Cancelled();
+  // Whether the attached line has gone for good (the logger was pulled out):
+  // no answer can come, so every wait ends at once as unanswered and nothing
+  // is asked again. The time-outs and resends stay for a logger that is
+  // there but quiet.
+  bool LineGone() const { return io && io->Gone(); }
   // Stores 0: no command waits.
   void EndWait() { wait.End(); }
   // Stores an odd wait state before a send the caller makes itself.
@@ -355,6 +361,19 @@ private:
   // Calling thread only.
   std::function<bool()> cancelCheck;
   bool cancelled = false;
+};
+
+// For its lifetime every wait of the engine asks the progress record's cancel
+// query on each poll (the record must outlive the scope).
+class LoggerCancelScope_C {
+public:
+  LoggerCancelScope_C(CLoggerProtocol& engine, const DeviceProgress_S& progress);
+  ~LoggerCancelScope_C();
+  LoggerCancelScope_C(const LoggerCancelScope_C&) = delete;
+  LoggerCancelScope_C& operator=(const LoggerCancelScope_C&) = delete;
+
+private:
+  CLoggerProtocol& m_engine;
 };
 
 // Value of hexadecimal text: each 0-9, A-F, a-f adds its value after the total

@@ -25,6 +25,8 @@ DeviceResult QueryPasswordProtection(CDeviceSession& session, bool& protectedOn)
                                 if (!e.IsAttached())
                                   return DEVRES_NO_CONNECTION;
                                 DeviceResult result = DEVRES_NO_ANSWER;
+                                // The check comes before every read: Cancel ends it at once.
+                                const LoggerCancelScope_C cancelScope(e, p);
                                 if (e.Exchange(kyAStr_C("PZEV182,10,6"), e.IsWrappedFamily() ? 31 : 35,
                                                kProtectionQueryMs)) {
                                   if (e.ReplyFields().GetCount() == 4) {
@@ -35,6 +37,8 @@ DeviceResult QueryPasswordProtection(CDeviceSession& session, bool& protectedOn)
                                   }
                                 }
                                 e.EndWait();
+                                if (e.Cancelled())
+                                  result = DEVRES_CANCELLED;
                                 p.pos = p.max;
                                 p.Report(DEVPROG_READ_STATUS);
                                 return result;

@@ -17,7 +17,8 @@
 #include "kyMem.h"
 
 // Whether the logger asks for a login ("PZEV182,10,6"); protectedOn is left
-// as it was unless the answer came whole.
+// as it was unless the answer came whole. Its waits, the search's included,
+// ask the progress record's cancel query on every poll: 12 once it says so.
 DeviceResult QueryPasswordProtection(CDeviceSession& session, bool& protectedOn);
 DeviceResult SetPasswordProtection(CDeviceSession& session, const kyWChar* user, const kyWChar* password,
                                    int protection);

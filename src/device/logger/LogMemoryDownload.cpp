@@ -173,6 +173,9 @@ int ReadChunk(CLoggerProtocol& e, uint32_t start, LogStream& file, const char* r
       cancelled = true;
       break;
     }
+    // A logger pulled out answers no re-request: the read failed.
+    if (e.LineGone())
+      break;
     if (state == wait + 2) {
       // Acknowledged with data missing: ask for the rest, unless nothing has
       // come for too many tries.
@@ -225,22 +228,6 @@ int ChunkPosition(int start, int max, uint32_t done, uint32_t total)
     pos = max - 1;
   return pos < start ? start : pos;
 }
-
-// The download's waits ask the progress record's cancel query on every poll,
-// for as long as the download runs.
-class CancelScope_C {
-public:
-  CancelScope_C(CLoggerProtocol& e, const DeviceProgress_S& progress) : m_e(e)
-  {
-    m_e.SetCancelCheck([&progress] { return progress.CancelAsked(); });
-  }
-  ~CancelScope_C() { m_e.SetCancelCheck(nullptr); }
-  CancelScope_C(const CancelScope_C&) = delete;
-  CancelScope_C& operator=(const CancelScope_C&) = delete;
-
-private:
-  CLoggerProtocol& m_e;
-};
 
 DeviceResult DownloadFinish(DeviceProgress_S& p, DeviceResult result)
 {
@@ -336,7 +323,7 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
 {
   const int start = progress.pos;
   const int max = progress.max;
-  const CancelScope_C cancelScope(e, progress);
+  const LoggerCancelScope_C cancelScope(e, progress);
   progress.Report(DEVPROG_READ_LOG);
   DeviceProgress_S silent;
   DeviceResult result = ReadSettingsSeq(e, settings, silent);
@@ -422,7 +409,7 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSetti
 {
   const int start = progress.pos;
   const int max = progress.max;
-  const CancelScope_C cancelScope(e, progress);
+  const LoggerCancelScope_C cancelScope(e, progress);
   progress.Report(DEVPROG_READ_LOG);
   DeviceProgress_S silent;
   DeviceResult result = ReadSettingsWrapped(e, settings, silent);

@@ -52,7 +52,8 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& engine, LogStream& file, Device
                                 DeviceProgress_S& progress, kyAStr_C& deviceName);
 
 // One chunk at `address` appended to the file: 0, 3 when it could not be
-// completed (ten re-requests without progress) or did not add up, 12 when the
+// completed (ten re-requests without progress, or at once when the line has
+// gone: a logger pulled out) or did not add up, 12 when the
 // engine's cancel check said so while it waited. The engine must run the
 // download handlers.
 int ReadLogChunk(CLoggerProtocol& engine, uint32_t address, LogStream& file);

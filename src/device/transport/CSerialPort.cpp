@@ -387,6 +387,16 @@ int CSerialPort::BytesWaiting()
   return n;
 }
 
+bool CSerialPort::IsGone() const
+{
+  if (!m_impl->dev.IsOpen())
+    return false;
+  // A hang-up (EIO) or a descriptor the driver dropped (EBADF); a line that
+  // is merely quiet reports nothing.
+  const int r = m_impl->dev.WaitInput(false, 0);
+  return r == -EIO || r == -EBADF;
+}
+
 bool CSerialPort::SetDTR() { return i_Check() && i_Result(m_impl->dev.SetDtr(true)); }
 bool CSerialPort::ClearDTR() { return i_Check() && i_Result(m_impl->dev.SetDtr(false)); }
 bool CSerialPort::SetRTS() { return i_Check() && i_Result(m_impl->dev.SetRts(true)); }

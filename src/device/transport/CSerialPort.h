@@ -169,6 +169,11 @@ public:
   int Write(const void* buffer, uint32_t count);
   // Received bytes queued in the driver; -1 on an error.
   int BytesWaiting();
+  // Whether the port's device has gone for good (a USB adapter pulled out,
+  // the other end of a pseudo-terminal closed): the line is hung up and can
+  // never carry an answer again. Asks without waiting; false while closed.
+  // The owner may ask while a reader thread reads.
+  bool IsGone() const;
 
   bool GetState(DCB& dcb);
   bool SetState(const DCB& dcb);

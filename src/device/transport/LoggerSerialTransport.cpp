@@ -36,6 +36,17 @@ int LoggerSerialTransport::Write(const void* bytes, uint32_t count)
   return m_port ? m_port->Write(bytes, count) : -1;
 }
 
+bool LoggerSerialTransport::Gone() const
+{
+  if (m_gone.load(std::memory_order_acquire))
+    return true;
+  // The port is only swapped or closed with the reader stopped, by the
+  // thread that asks here.
+  if (m_port && m_port->IsGone())
+    m_gone.store(true, std::memory_order_release);
+  return m_gone.load(std::memory_order_acquire);
+}
+
 void LoggerSerialTransport::Start(Receiver receiver)
 {
   Stop();
@@ -57,6 +68,11 @@ void LoggerSerialTransport::i_Run()
   while (!m_stop.load(std::memory_order_acquire)) {
     int waiting = m_port ? m_port->BytesWaiting() : -1;
     if (waiting <= 0) {
+      // A hung-up line has nothing left to read and never will.
+      if (m_port && m_port->IsGone()) {
+        m_gone.store(true, std::memory_order_release);
+        return;
+      }
       devSleepMs(kReaderIdleMs);
       continue;
     }

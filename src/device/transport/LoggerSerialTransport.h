@@ -4,7 +4,9 @@
 // The reader asks the port for queued bytes only, so a read never blocks; it
 // naps 50 device milliseconds when nothing is queued. Serial errors never
 // escape: a failed write is reported to the writer (whose command then runs
-// into its time-out), a failed read leaves the reader polling.
+// into its time-out), a failed read leaves the reader polling. A port whose
+// device has gone (hung up) is asked about by Gone() itself, so a waiting
+// command learns it on its next poll; the reader ends when it meets one.
 #pragma once
 
 #include <atomic>
@@ -28,6 +30,7 @@ public:
   int Write(const void* bytes, uint32_t count) override;
   void Start(Receiver receiver) override;
   void Stop() override;
+  bool Gone() const override;
 
   // Changes the local line speed (921600 with hardware flow control, others
   // with XON/XOFF); only while stopped. 0 on success, 1 on a serial error.
@@ -42,6 +45,8 @@ private:
   CSerialPort* m_port;
   Receiver m_receiver;
   std::atomic<bool> m_stop{false};
+  // Sticky: a hung-up line never comes back.
+  mutable std::atomic<bool> m_gone{false};
   std::thread m_reader;
   uint8_t m_buffer[kReadBufferSize] = {};
 };

@@ -23,4 +23,8 @@ public:
   virtual void Start(Receiver receiver) = 0;
   // When this returns, the receiver is not running and will not be called.
   virtual void Stop() = 0;
+  // Whether the line has gone for good (its device was pulled out): nothing
+  // written will ever be answered, so waiting for an answer is pointless.
+  // Any thread may ask; once true it stays true.
+  virtual bool Gone() const { return false; }
 };

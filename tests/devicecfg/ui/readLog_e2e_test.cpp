@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "../../app/ui/e2eProcess.h"
 #include "../../project/prjTestUtil.h"
@@ -162,6 +164,61 @@ TEST_F(ReadLogE2E, TwoRunsAndTheMarkLandInTheProject)
   // The port the logger answered on and the link speed are stored.
   EXPECT_EQ(StoredInt(u"GPSComPort"), 5);
   EXPECT_EQ(StoredInt(u"GPSBaudRate"), 115200);
+}
+
+TEST_F(ReadLogE2E, LoggerPulledOutMidReadSaysTheReadFailedAndTheNextReadGoesOn)
+{
+  // Two loggers on the search's ports. The first is pulled out (its end of
+  // the line closed) while the program waits for the second chunk of its
+  // memory; a second read then finds the other one. Both loggers keep time
+  // on one clock, so their records show how long the program held on to the
+  // first: a re-request would have come 12 s after the chunk was asked for.
+  const auto clock = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  sim_.SetClockSource(clock);
+  LoggerSim other;
+  ASSERT_TRUE(other.IsOpen());
+  other.SetClockSource(clock);
+  sim_.LoadMemory(TwoRuns());
+  other.LoadMemory(TwoRuns());
+  const std::string request = "PMTK182,7,8000";
+  sim_.IgnoreCommands(request);
+  testenv::ScopedEnv ports("MIRELTA_PORTS", ("5=" + sim_.SlavePath() + "|CP210x USB to UART Bridge;6=" +
+                                             other.SlavePath() + "|CP210x USB to UART Bridge")
+                                                .c_str());
+  std::thread pullOut([this, &request] {
+    if (sim_.WaitForReceived(request, 1, testenv::kWaitMs))
+      sim_.Hangup();
+  });
+  testenv::WriteText(answers_, "ok\nok\nok\ndialog 287: ok\n");
+  const int rc = Play("gpsReadLog();\r\r\ngpsReadLog();\r\r\n");
+  pullOut.join();
+  ASSERT_EQ(rc, 0);
+
+  // The first read says its own failure, once, before the second read asks.
+  const std::string shown = Shown();
+  const std::string failed = "message\t10\tFailed to read data from GPS module!\n";
+  const size_t at = shown.find(failed);
+  ASSERT_NE(at, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\nmessage\t", at + 1), std::string::npos) << shown;
+  EXPECT_NE(shown.find("xmessage\t4000040\tPlease connect", at), std::string::npos) << shown;
+  EXPECT_NE(shown.find("dialog\t287\t", at), std::string::npos) << shown;
+
+  // Given up at the hang-up, not after the re-requests: the second logger
+  // was asked who it is before a first re-request would have been due.
+  const std::vector<SimReceived> asked = sim_.ReceivedWith(request);
+  const std::vector<SimReceived> next = other.ReceivedWith("PZEV000");
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_FALSE(next.empty());
+  EXPECT_LT(next.front().atMs - asked.front().atMs, 12000);
+
+  // Both loggers hold the same runs: the failed read added nothing, the
+  // second brought its two runs and its mark.
+  EXPECT_EQ(Tracks(), 2);
+  EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM POI WHERE fZero=0;"), 1);
+  EXPECT_EQ(StoredInt(u"GPSComPort"), 6);
 }
 
 TEST_F(ReadLogE2E, CancelledSelectionAndEmptyLogLeaveNoTracks)
