@@ -594,6 +594,16 @@
 #define IDS_FILTER_KML_FILE 39440
 #define IDS_FILTER_CSV_FILE 39441
 #define IDS_TOOLBAR_TITLE 39442
+// The file dialogs' type names of destination lists, logger files, map
+// images, icons and placemark photos, and Options' preload check box.
+#define IDS_FILTER_DEST_FILE 39443
+#define IDS_FILTER_DEST_ALL_FILES 39444
+#define IDS_FILTER_SBN_FILE 39445
+#define IDS_FILTER_SBP_FILE 39446
+#define IDS_FILTER_IMAGE_FILE 39447
+#define IDS_FILTER_ICON_FILE 39448
+#define IDS_FILTER_PHOTO_FILE 39449
+#define IDS_OPT_PRELOAD_DEST 39450
 // The hover texts of the Speed/Altitude chart's time offset, the mode tabs
 // of the per-model logger dialogs and the logger dialogs' texts that stood
 // in English in every language.

@@ -7,6 +7,7 @@
 #include "appUi.h"
 #include "gpsCmdObj.h"
 #include "devCfgUiResource.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -59,7 +60,8 @@ void CDialogReadFrom::OnOK()
   }
   FileDialog_S d;
   d.save = true;
-  d.filter = u"SBN File (*.sbn)|*.sbn|SBP File(*.sbp)|*.sbp||";
+  d.filter = FileTypeFilterPart(IDS_FILTER_SBN_FILE, u"sbn");
+  d.filter.AppendStr(FileTypeFilter(IDS_FILTER_SBP_FILE, u"sbp"));
   d.defaultExt = u"sbn sbp";
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(d, chosen) || chosen.empty() || chosen[0].IsEmpty())

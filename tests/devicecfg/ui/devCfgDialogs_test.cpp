@@ -437,6 +437,34 @@ TEST_F(DevDialogs, SourceChooser)
   EXPECT_NE(messages[0].find("not supported"), std::string::npos);
 }
 
+// Reading from a file offers the logger's two file types by names in the
+// interface language.
+TEST_F(DevDialogs, SourceChooserNamesTheLogFileTypesInTheInterfaceLanguage)
+{
+  struct Case {
+    kyLangId lang;
+    const char* filter;
+  } cases[] = {{kLangEnglishUS, "SBN File (*.sbn)|*.sbn|SBP File (*.sbp)|*.sbp||"},
+               {0x0407, "SBN-Datei (*.sbn)|*.sbn|SBP-Datei (*.sbp)|*.sbp||"},
+               {0x0411, "SBN ファイル (*.sbn)|*.sbn|SBP ファイル (*.sbp)|*.sbp||"},
+               {0x0419, "Файл SBN (*.sbn)|*.sbn|Файл SBP (*.sbp)|*.sbp||"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    CDialogReadFrom dlg(nullptr);
+    dlg.OnInitDialog();
+    Queue(IDD_READ_FROM, {"ctl_1267=1", "ok", "cancel"});
+    ui.QueueCancel();
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected) << c.lang;
+    std::vector<std::string> filters;
+    for (const auto& s : ui.GetShown())
+      if (s.kind == ScriptedUi_C::PromptFiles)
+        filters.push_back(kyWcsToUtf8(s.caption.GetBuffer()));
+    EXPECT_EQ(filters, std::vector<std::string>{c.filter}) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
+}
+
 TEST_F(DevDialogs, FileMenuDeviceItemsAreEnabled)
 {
   InstallDeviceCfgUi();
