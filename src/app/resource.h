@@ -604,6 +604,18 @@
 #define IDS_FILTER_ICON_FILE 39448
 #define IDS_FILTER_PHOTO_FILE 39449
 #define IDS_OPT_PRELOAD_DEST 39450
+// The route dialog's name label and messages, the logger password dialogs'
+// messages and the live tracking panel's message and position lines.
+#define IDS_ROUTE_NAME_LABEL 39451
+#define IDS_ROUTE_NAME_TOO_LONG 39452
+#define IDS_ROUTE_TOO_FEW_POINTS 39453
+#define IDS_DEV_LOGIN_INCORRECT 39454
+#define IDS_DEV_PASSWORDS_DIFFER 39455
+#define IDS_TRACKER_CONNECT_FAIL 39456
+#define IDS_TRACKER_LAT_LON 39457
+#define IDS_TRACKER_SPEED 39458
+#define IDS_TRACKER_HEADING 39459
+#define IDS_TRACKER_ALTITUDE 39460
 // The hover texts of the Speed/Altitude chart's time offset, the mode tabs
 // of the per-model logger dialogs and the logger dialogs' texts that stood
 // in English in every language.

@@ -22,8 +22,8 @@ CDialogReadFrom::CDialogReadFrom(QWidget* parent) : QDialog(parent)
   m_file = new QRadioButton(QStringLiteral("Read from file"), this);
   uiSetCtlId(m_device, IDC_READ_FROM_DEVICE);
   uiSetCtlId(m_file, IDC_READ_FROM_FILE);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(ok, 1);
   uiSetCtlId(cancel, 2);
   ok->setDefault(true);
