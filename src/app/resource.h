@@ -616,6 +616,8 @@
 #define IDS_TRACKER_SPEED 39458
 #define IDS_TRACKER_HEADING 39459
 #define IDS_TRACKER_ALTITUDE 39460
+// The compass gauge's caption.
+#define IDS_GAUGE_HEADING 39461
 // The hover texts of the Speed/Altitude chart's time offset, the mode tabs
 // of the per-model logger dialogs and the logger dialogs' texts that stood
 // in English in every language.
