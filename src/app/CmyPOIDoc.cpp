@@ -766,10 +766,11 @@ void CmyPOIDoc::OnInsertMap()
   RedrawMapView();
   FileDialog_S dlg;
   dlg.multiSelect = true;
-  dlg.filter =
-      u"Image File (BMP;JPEG;GIF;TIFF;PNG)|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG|"
+  dlg.filter = LoadResText(IDS_FILTER_IMAGE_FILE);
+  dlg.filter.Append(
+      u"|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG|"
       u"BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
-      u"GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG||";
+      u"GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG||");
   dlg.filterIndex = m_nLastImageFilter > 0 ? m_nLastImageFilter : 1;
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(dlg, chosen) || chosen.empty())

@@ -304,13 +304,20 @@ void FillName(kyWStr_C& text, const kyWChar* name)
   text.Replace(u"%s", name ? name : u"");
 }
 
-kyWStr_C FileTypeFilter(unsigned nameId, const kyWChar* ext)
+kyWStr_C FileTypeFilterPart(unsigned nameId, const kyWChar* ext)
 {
   kyWStr_C filter = LoadResText(nameId);
   filter.Append(u" (*.");
   filter.Append(ext);
   filter.Append(u")|*.");
   filter.Append(ext);
-  filter.Append(u"||");
+  filter.Append(u"|");
+  return filter;
+}
+
+kyWStr_C FileTypeFilter(unsigned nameId, const kyWChar* ext)
+{
+  kyWStr_C filter = FileTypeFilterPart(nameId, ext);
+  filter.Append(u"|");
   return filter;
 }

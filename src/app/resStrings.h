@@ -68,3 +68,6 @@ void FillName(kyWStr_C& text, const kyWChar* name);
 // A file dialog's filter of one type, "<name> (*.<ext>)|*.<ext>||", the name
 // being the string nameId in the interface language.
 kyWStr_C FileTypeFilter(unsigned nameId, const kyWChar* ext);
+// The same type without the filter's end, "<name> (*.<ext>)|*.<ext>|", for
+// a filter of several types.
+kyWStr_C FileTypeFilterPart(unsigned nameId, const kyWChar* ext);

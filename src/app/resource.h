@@ -594,6 +594,30 @@
 #define IDS_FILTER_KML_FILE 39440
 #define IDS_FILTER_CSV_FILE 39441
 #define IDS_TOOLBAR_TITLE 39442
+// The file dialogs' type names of destination lists, logger files, map
+// images, icons and placemark photos, and Options' preload check box.
+#define IDS_FILTER_DEST_FILE 39443
+#define IDS_FILTER_DEST_ALL_FILES 39444
+#define IDS_FILTER_SBN_FILE 39445
+#define IDS_FILTER_SBP_FILE 39446
+#define IDS_FILTER_IMAGE_FILE 39447
+#define IDS_FILTER_ICON_FILE 39448
+#define IDS_FILTER_PHOTO_FILE 39449
+#define IDS_OPT_PRELOAD_DEST 39450
+// The route dialog's name label and messages, the logger password dialogs'
+// messages and the live tracking panel's message and position lines.
+#define IDS_ROUTE_NAME_LABEL 39451
+#define IDS_ROUTE_NAME_TOO_LONG 39452
+#define IDS_ROUTE_TOO_FEW_POINTS 39453
+#define IDS_DEV_LOGIN_INCORRECT 39454
+#define IDS_DEV_PASSWORDS_DIFFER 39455
+#define IDS_TRACKER_CONNECT_FAIL 39456
+#define IDS_TRACKER_LAT_LON 39457
+#define IDS_TRACKER_SPEED 39458
+#define IDS_TRACKER_HEADING 39459
+#define IDS_TRACKER_ALTITUDE 39460
+// The compass gauge's caption.
+#define IDS_GAUGE_HEADING 39461
 // The hover texts of the Speed/Altitude chart's time offset, the mode tabs
 // of the per-model logger dialogs and the logger dialogs' texts that stood
 // in English in every language.

@@ -480,6 +480,8 @@ TEST(TrackExportFormats, FilterAndLookupFollowTheTable)
        "GPX File (*.gpx)|*.gpx|NMEA0183 File (*.nmea)|*.nmea|KML File (*.kml)|*.kml|Excel File (*.csv)|*.csv||"},
       {0x0407,
        "GPX-Datei (*.gpx)|*.gpx|NMEA0183-Datei (*.nmea)|*.nmea|KML-Datei (*.kml)|*.kml|Excel-Datei (*.csv)|*.csv||"},
+      {0x0411, "GPX ファイル (*.gpx)|*.gpx|NMEA0183 ファイル (*.nmea)|*.nmea|KML ファイル (*.kml)|*.kml|Excel ファイル "
+               "(*.csv)|*.csv||"},
   };
   for (const Case& c : cases) {
     SetResLanguage(c.lang);

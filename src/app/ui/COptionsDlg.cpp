@@ -209,7 +209,6 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
   langGrid->setColumnStretch(1, 1);
 
   m_preload = uiMakeCtl<QCheckBox>(this, IDC_OPT_PRELOAD);
-  m_preload->setText(QStringLiteral("Preload destination file(preload.dst) for new project"));
 
   auto* line = uiMakeCtl<QFrame>(this, IDC_SEPARATOR);
   line->setFrameShape(QFrame::HLine);
@@ -373,6 +372,7 @@ void COptionsDlg::i_SetTexts()
   m_china->setText(uiLoadString(IDS_CHINA_GOOGLE_MAP));
   m_langGroup->setTitle(uiLoadString(IDS_DISPLAY_LANGUAGE));
   m_langLabel->setText(uiLoadString(IDS_PREFERRED_LANGUAGE));
+  m_preload->setText(uiLoadString(IDS_OPT_PRELOAD_DEST));
   m_ok->setText(uiLoadString(IDS_BUTTON_OK));
   m_cancel->setText(uiLoadString(IDS_BUTTON_CANCEL));
 

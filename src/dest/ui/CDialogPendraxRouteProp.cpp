@@ -60,7 +60,7 @@ CDialogPendraxRouteProp::CDialogPendraxRouteProp(CDestRoute* route, QWidget* par
   QPushButton* remove = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_REMOVE, QStyle::SP_ArrowLeft);
   QPushButton* up = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_UP, QStyle::SP_ArrowUp);
   QPushButton* down = uiMakeIconButton<QPushButton>(this, IDC_ROUTE_DOWN, QStyle::SP_ArrowDown);
-  auto* label = uiMakeCtl<QLabel>(this, IDC_ROUTE_NAME_LABEL, QStringLiteral("Route:"));
+  auto* label = uiMakeCtl<QLabel>(this, IDC_ROUTE_NAME_LABEL, uiLoadString(IDS_ROUTE_NAME_LABEL));
   m_name = uiMakeCtl<QLineEdit>(this, IDC_ROUTE_NAME);
 
   auto* grid = new QGridLayout;
@@ -190,9 +190,9 @@ void CDialogPendraxRouteProp::accept()
   if (name.IsEmpty() || !CDestMgr::IsValidText(name.GetBuffer()) || !CDestRoute::IsBalanced(name.GetBuffer()))
     message = uiLoadKyString(IDS_DEST_INVALID_NAME);
   if (name.GetLength() > kMaxNameLength)
-    message.Format(u"Max name length is %d", kMaxNameLength);
+    message.Format(uiLoadKyString(IDS_ROUTE_NAME_TOO_LONG).GetBuffer(), kMaxNameLength);
   if (m_inRoute->count() < 2)
-    message = u"Less than 2 points in route";
+    message = uiLoadKyString(IDS_ROUTE_TOO_FEW_POINTS);
   if (!message.IsEmpty()) {
     AppMessageBox(message.GetBuffer(), MB_OK);
     m_name->selectAll();

@@ -5,6 +5,7 @@
 #include "CDestMgr.h"
 #include "CPDlg.h"
 #include "appUi.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiStrings.h"
 
@@ -21,7 +22,14 @@ void destShowConnectingProgress()
 
 namespace {
 
-constexpr const kyWChar* kDstFilter = u"Destination File (*.dst)|*.dst|All Files|*.*||";
+// The names in the interface language.
+kyWStr_C DstFilter()
+{
+  kyWStr_C filter = FileTypeFilterPart(IDS_FILTER_DEST_FILE, u"dst");
+  filter.AppendStr(LoadResText(IDS_FILTER_DEST_ALL_FILES));
+  filter.Append(u"|*.*||");
+  return filter;
+}
 
 }  // namespace
 
@@ -29,7 +37,7 @@ bool destImportChosenFiles()
 {
   FileDialog_S dialog;
   dialog.multiSelect = true;
-  dialog.filter = kDstFilter;
+  dialog.filter = DstFilter();
   std::vector<kyWStr_C> paths;
   if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty())
     return false;
@@ -44,7 +52,7 @@ void destExportToChosenFile(const std::vector<CDestItem*>& dests)
   FileDialog_S dialog;
   dialog.save = true;
   dialog.confirmOverwrite = true;
-  dialog.filter = kDstFilter;
+  dialog.filter = DstFilter();
   dialog.defaultExt = u"dst";
   std::vector<kyWStr_C> paths;
   if (!GetAppUi()->ChooseFiles(dialog, paths) || paths.empty() || paths[0].IsEmpty())

@@ -77,7 +77,7 @@ void CCheckPasswordDlg::OnOK()
           : SetPasswordProtection(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer(),
                                   m_bEnable ? 1 : 0);
   if (res != DEVRES_OK) {
-    AppMessageBox(u"The username or password you entered is incorrect.", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
     return;
   }
   m_strUser = m_strTypedUser;

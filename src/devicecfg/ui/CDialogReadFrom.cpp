@@ -7,6 +7,7 @@
 #include "appUi.h"
 #include "gpsCmdObj.h"
 #include "devCfgUiResource.h"
+#include "resStrings.h"
 #include "resource.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -21,8 +22,8 @@ CDialogReadFrom::CDialogReadFrom(QWidget* parent) : QDialog(parent)
   m_file = new QRadioButton(QStringLiteral("Read from file"), this);
   uiSetCtlId(m_device, IDC_READ_FROM_DEVICE);
   uiSetCtlId(m_file, IDC_READ_FROM_FILE);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* ok = new QPushButton(uiLoadString(IDS_BUTTON_OK), this);
+  auto* cancel = new QPushButton(uiLoadString(IDS_BUTTON_CANCEL), this);
   uiSetCtlId(ok, 1);
   uiSetCtlId(cancel, 2);
   ok->setDefault(true);
@@ -59,7 +60,8 @@ void CDialogReadFrom::OnOK()
   }
   FileDialog_S d;
   d.save = true;
-  d.filter = u"SBN File (*.sbn)|*.sbn|SBP File(*.sbp)|*.sbp||";
+  d.filter = FileTypeFilterPart(IDS_FILTER_SBN_FILE, u"sbn");
+  d.filter.AppendStr(FileTypeFilter(IDS_FILTER_SBP_FILE, u"sbp"));
   d.defaultExt = u"sbn sbp";
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(d, chosen) || chosen.empty() || chosen[0].IsEmpty())

@@ -122,7 +122,7 @@ void CDlgTracker::OnTracking()
   const int index = m_ports->currentIndex();
   m_receiver->Connect(index <= 0 ? 0 : index, OnReceiverEvent, m_self);
   if (!m_receiver->IsConnected())
-    AppMessageBox(u"Connect fail", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_TRACKER_CONNECT_FAIL).GetBuffer(), MB_OK);
 }
 
 void CDlgTracker::UpdatePosition()
@@ -134,19 +134,24 @@ void CDlgTracker::UpdatePosition()
   m_receiver->GetHeading(heading);
   m_receiver->GetAltitude(alt);
   kyWStr_C text, line, value, unit;
-  line.Format(u"Lat: %.8f Lon: %.8f\r\n", lat, lon);
+  // The lines in the interface language, each ended by CR LF.
+  line.Format(uiLoadKyString(IDS_TRACKER_LAT_LON).GetBuffer(), lat, lon);
   text.AppendStr(line);
+  text.Append(u"\r\n");
   g_UnitConv().FormatSpeed(speed, value, unit, 0);
-  line.Format(u"Speed: %s %s\r\n", value.GetBuffer(), unit.GetBuffer());
+  line.Format(uiLoadKyString(IDS_TRACKER_SPEED).GetBuffer(), value.GetBuffer(), unit.GetBuffer());
   text.AppendStr(line);
+  text.Append(u"\r\n");
   m_gauges.setSpeed(speed);
   const std::u16string compass = m_receiver->GetCompassText();
-  line.Format(u"Heading: %s (%d)\r\n", compass.c_str(), static_cast<int>(heading));
+  line.Format(uiLoadKyString(IDS_TRACKER_HEADING).GetBuffer(), compass.c_str(), static_cast<int>(heading));
   text.AppendStr(line);
+  text.Append(u"\r\n");
   m_gauges.setHeading(heading);
   g_UnitConv().FormatAltitude(alt, value, unit);
-  line.Format(u"Altitude: %s %s\r\n", value.GetBuffer(), unit.GetBuffer());
+  line.Format(uiLoadKyString(IDS_TRACKER_ALTITUDE).GetBuffer(), value.GetBuffer(), unit.GetBuffer());
   text.AppendStr(line);
+  text.Append(u"\r\n");
   m_text->setPlainText(uiQStr(text));
 
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();

@@ -81,7 +81,7 @@ bool CSetPasswordDlg::CheckAndChange()
   newPassword = devLoginUpper(newPassword.GetBuffer());
   confirm = devLoginUpper(confirm.GetBuffer());
   if (!(newPassword == confirm)) {
-    AppMessageBox(u"New Password and Confirm New Password are different", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_DEV_PASSWORDS_DIFFER).GetBuffer(), MB_OK);
     return false;
   }
   // The device layer refuses characters the logger's sentences cannot carry
@@ -89,7 +89,7 @@ bool CSetPasswordDlg::CheckAndChange()
   const DeviceResult res = ChangeLogin(m_Session, oldUser.GetBuffer(), oldPassword.GetBuffer(),
                                        newUser.GetBuffer(), newPassword.GetBuffer());
   if (res != DEVRES_OK) {
-    AppMessageBox(u"The username or password you entered is incorrect.", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
     return false;
   }
   return true;

@@ -47,10 +47,11 @@ QIcon RedCross()
   return QIcon(QPixmap::fromImage(img));
 }
 
-constexpr const char* kFilter =
-    "Icon File (BMP;JPEG;GIF;TIFF;PNG;ICO)|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG;*.ICO|"
-    "BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
-    "GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG|ICO (*.ICO)|*.ICO||";
+// After the type name in the interface language.
+constexpr const kyWChar* kFilterPatterns =
+    u"|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG;*.ICO|"
+    u"BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
+    u"GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG|ICO (*.ICO)|*.ICO||";
 
 }  // namespace
 
@@ -138,7 +139,8 @@ bool CIconPoolDlg_V::i_ImportIcons()
 {
   FileDialog_S dlg;
   dlg.multiSelect = true;
-  dlg.filter = kyWStr_C(QString::fromLatin1(kFilter).toStdU16String().c_str());
+  dlg.filter = LoadResText(IDS_FILTER_ICON_FILE);
+  dlg.filter.Append(kFilterPatterns);
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(dlg, chosen))
     return false;

@@ -63,10 +63,11 @@ QIcon PhotoIcon(bool plus)
   return QIcon(QPixmap::fromImage(img));
 }
 
-constexpr const char* kPhotoFilter =
-    "Photo File (all photo type)|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG|"
-    "BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
-    "GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG|All files|*.*||";
+// Between the two type names in the interface language.
+constexpr const kyWChar* kPhotoPatterns =
+    u"|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG|"
+    u"BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
+    u"GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|PNG (*.PNG)|*.PNG|";
 
 }  // namespace
 
@@ -265,7 +266,10 @@ void CPlacemarkPropDlg::OnAttachPhotos()
 {
   FileDialog_S dlg;
   dlg.multiSelect = true;
-  dlg.filter = kyWStr_C(QString::fromLatin1(kPhotoFilter).toStdU16String().c_str());
+  dlg.filter = LoadResText(IDS_FILTER_PHOTO_FILE);
+  dlg.filter.Append(kPhotoPatterns);
+  dlg.filter.AppendStr(LoadResText(IDS_FILTER_ALL_FILES));
+  dlg.filter.Append(u"|*.*||");
   std::vector<kyWStr_C> chosen;
   if (!GetAppUi()->ChooseFiles(dlg, chosen))
     return;

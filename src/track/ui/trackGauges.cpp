@@ -10,6 +10,8 @@
 #include "kyFormat.h"
 #include "kyWStr.h"
 #include "platDirs.h"
+#include "resStrings.h"
+#include "resource.h"
 #include "uiUtil.h"
 
 namespace {
@@ -172,6 +174,11 @@ QString CMireltaCompassWnd::HeadingText() const
   return QString::fromStdString(kyFmtA("%.0f", m_heading));
 }
 
+QString CMireltaCompassWnd::CaptionText()
+{
+  return uiQStr(LoadResText(IDS_GAUGE_HEADING));
+}
+
 void CMireltaCompassWnd::Render(QImage& image)
 {
   QPainter p(&image);
@@ -200,8 +207,7 @@ void CMireltaCompassWnd::DrawDial(QPainter& p, const QRect& rect)
     p.drawImage((rect.width() - 202) / 2, (rect.height() - 202) / 2, m_picture);
   const QPoint c = Centre(rect);
   const int cx = c.x(), cy = c.y();
-  Text(p, QRect(QPoint(cx - 100, cy - 30), QPoint(cx + 100, cy + 100)), QStringLiteral("Heading"),
-       QColor(210, 210, 210));
+  Text(p, QRect(QPoint(cx - 100, cy - 30), QPoint(cx + 100, cy + 100)), CaptionText(), QColor(210, 210, 210));
 }
 
 void CMireltaCompassWnd::DrawNeedle(QPainter& p, const QRect& rect)

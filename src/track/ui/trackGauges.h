@@ -51,6 +51,8 @@ public:
   void Render(QImage& image);
   // The heading's text, "%.0f".
   QString HeadingText() const;
+  // The word drawn on the dial, in the interface language.
+  static QString CaptionText();
 
 protected:
   void paintEvent(QPaintEvent* event) override;

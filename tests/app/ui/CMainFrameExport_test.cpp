@@ -13,6 +13,7 @@
 
 #include "../testArchive.h"
 #include "CMainFrame.h"
+#include "CPrjMgrDlg.h"
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "appUi.h"
@@ -121,8 +122,8 @@ TEST_F(MainFrameExport, AsksForTheArchiveEveryTime)
   EXPECT_EQ(ui_.GetShown().size(), 1u);
 }
 
-// Open, Save As and Export Project choose the same files: one type name, in
-// the interface language.
+// Open, Save As, Export Project and the project manager's import choose the
+// same files: one type name, in the interface language.
 TEST_F(MainFrameExport, ProjectArchivesHaveOneTypeNameInEveryChooserAndLanguage)
 {
   ASSERT_TRUE(uiShellHooks().openProject(W(archive_).GetBuffer()));
@@ -137,7 +138,8 @@ TEST_F(MainFrameExport, ProjectArchivesHaveOneTypeNameInEveryChooserAndLanguage)
     const std::pair<const char*, std::function<void()>> choosers[] = {
         {"open", [this] { doc_->OnFileOpen(); }},
         {"save as", [this] { doc_->OnFileSaveAs(); }},
-        {"export", [this] { EXPECT_TRUE(frame_->GetActions()->Route(kExportProject)); }}};
+        {"export", [this] { EXPECT_TRUE(frame_->GetActions()->Route(kExportProject)); }},
+        {"project manager's import", [] { EXPECT_TRUE(CPrjMgrDlg().ImportArchives().IsEmpty()); }}};
     for (const auto& [name, choose] : choosers) {
       ui_.ClearShown();
       ui_.QueueCancel();

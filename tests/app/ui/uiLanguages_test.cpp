@@ -161,6 +161,7 @@ TEST_F(Languages, EachOptionsEntryRelabelsTheFrameAtOnceAndEntryZeroBringsEnglis
     EXPECT_EQ(distance->itemText(1), texts[94]) << at;
     EXPECT_EQ(distance->currentIndex(), unit) << at;
     EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1374))->text(), texts[39280]) << at;
+    EXPECT_EQ(dlg.findChild<QCheckBox*>(uiCtlName(1274))->text().toStdString(), texts[39450].toStdString()) << at;
     // The toolbar's own commands (no menu item names them): their labels
     // follow with their tooltips, the part of the text after its line feed.
     for (unsigned id : {32998u, 32999u, 33000u, 33001u, 33003u, 33004u, 33006u}) {

@@ -21,9 +21,11 @@
 #include "CDestListDlg.h"
 #include "CDestMgr.h"
 #include "CTagSelectorDlg.h"
+#include "destListActions.h"
 #include "CEventTrigger.h"
 #include "appUi.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "uiAppUi.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
@@ -264,4 +266,30 @@ TEST_F(DestListDlg, RemoveImportExportAndReloads)
   std::vector<CDestItem*> shown;
   dlg.Grid()->GetSelectedItems(shown);
   EXPECT_EQ(shown, all);
+}
+
+// Import and export choose destination files under one filter whose type
+// names speak the interface language.
+TEST_F(DestListDlg, FileChoosersNameTheirTypesInTheInterfaceLanguage)
+{
+  struct Case {
+    kyLangId lang;
+    const char* filter;
+  } cases[] = {{kLangEnglishUS, "Destination File (*.dst)|*.dst|All Files|*.*||"},
+               {0x0407, "Zieldatei (*.dst)|*.dst|Alle Dateien|*.*||"},
+               {0x0411, "目的地ファイル (*.dst)|*.dst|すべてのファイル|*.*||"},
+               {0x0419, "Файл пунктов назначения (*.dst)|*.dst|Все файлы|*.*||"}};
+  CDestListDlg dlg;
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    ui.QueueCancel();
+    dlg.OnImport();
+    ui.QueueCancel();
+    destExportToChosenFile({});
+    ASSERT_EQ(ui.GetShown().size(), 2u) << c.lang;
+    for (const auto& shown : ui.GetShown())
+      EXPECT_EQ(A(shown.caption), c.filter) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }

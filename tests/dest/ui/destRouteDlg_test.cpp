@@ -1,6 +1,7 @@
 // The route editor on a real project, offscreen.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -8,6 +9,7 @@
 #include "CDestMgr.h"
 #include "CDialogPendraxRouteProp.h"
 #include "appUi.h"
+#include "resStrings.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
 
@@ -143,4 +145,34 @@ TEST_F(DestRouteDlg, EditingAnExistingRoute)
     EXPECT_EQ(dlg.GetRoute(), coast);
   }
   EXPECT_EQ(A(mgr.BuildRouteInfo()), "((Shore)(Beta)(Alpha)(Alpha))");
+}
+
+// The name's label and the checks' messages in the interface language.
+TEST_F(DestRouteDlg, LabelAndMessagesSpeakTheInterfaceLanguage)
+{
+  struct Case {
+    kyLangId lang;
+    const char* label;
+    const char* tooFew;
+    const char* tooLong;
+  } cases[] = {{kLangEnglishUS, "Route:", "Less than 2 points in route", "Max name length is 14"},
+               {0x0407, "Route:", "Die Route hat weniger als 2 Punkte", "Der Name darf höchstens 14 Zeichen lang sein"},
+               {0x0411, "ルート:", "ルートのポイントが 2 つ未満です", "名前は最大 14 文字です"},
+               {0x0419, "Маршрут:", "В маршруте меньше 2 точек", "Максимальная длина имени — 14"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    for (int points : {1, 2}) {
+      CDialogPendraxRouteProp dlg(nullptr);
+      EXPECT_EQ(dlg.findChild<QLabel*>(uiCtlName(1347))->text().toStdString(), c.label) << c.lang;
+      for (int i = 0; i < points; ++i)
+        dlg.OnAdd();
+      Name(&dlg)->setText(QStringLiteral("ABCDEFGHIJKLMNO"));
+      dlg.accept();
+    }
+    ASSERT_EQ(ui.GetShown().size(), 2u) << c.lang;
+    EXPECT_EQ(A(ui.GetShown()[0].text), c.tooFew) << c.lang;
+    EXPECT_EQ(A(ui.GetShown()[1].text), c.tooLong) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }

@@ -12,7 +12,9 @@
 #include "CEventTrigger.h"
 #include "CNmeaReceiver.h"
 #include "devCfgUi.h"
+#include "appUi.h"
 #include "nmeaTalker.h"
+#include "resStrings.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
 
@@ -136,4 +138,54 @@ TEST_F(TrackerTest, PanelDestroyedWhileTheReceiverTalks)
   ASSERT_TRUE(testenv::WaitUntil([&] { return receiver.GetUpdated(); }));
   uitest::Pump(50);
   EXPECT_EQ(g_heard.live, before);
+}
+
+// A failed connection and the position lines in the interface language; the
+// lines follow a change of language while the panel runs.
+TEST_F(TrackerTest, LinesAndConnectFailureSpeakTheInterfaceLanguage)
+{
+  ASSERT_TRUE(talker.ok());
+  testenv::ScopedEnv ports("MIRELTA_PORTS", talker.PortEntry(3).c_str());
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
+  struct Restore {
+    ~Restore()
+    {
+      SetAppUi(nullptr);
+      SetResLanguage(kLangEnglishUS);
+    }
+  } restore;
+  SetResLanguage(0x0407);
+  CDlgTracker panel(nullptr, &receiver);
+  panel.SetClockForTest([] { return kNow; });
+  auto* portList = panel.findChild<QComboBox*>(uiCtlName(1232));
+  portList->setCurrentIndex(5);  // no receiver there
+  panel.OnTracking();
+  EXPECT_FALSE(receiver.IsConnected());
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(kyWcsToUtf8(ui.GetShown()[0].text.GetBuffer()), "Verbindung fehlgeschlagen");
+
+  portList->setCurrentIndex(3);
+  panel.OnTracking();
+  ASSERT_TRUE(receiver.IsConnected());
+  auto* text = panel.findChild<QPlainTextEdit*>(uiCtlName(1226));
+  ASSERT_TRUE(SendFix("06.0000"));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return text->toPlainText().contains(QString::fromUtf8("Höhe: 512")); }))
+      << text->toPlainText().toStdString();
+  QString shown = text->toPlainText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Breite: 48.10000000 Länge: 11.50000000\n"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("\nGeschwindigkeit: 19 km/h\n"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("\nKurs: "))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("(359)\n"))) << shown.toStdString();
+
+  SetResLanguage(0x0411);
+  ASSERT_TRUE(SendFix("06.0250"));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return text->toPlainText().contains(QString::fromUtf8("高度: 512")); }))
+      << text->toPlainText().toStdString();
+  shown = text->toPlainText();
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8("緯度: 48.10041667 経度: 11.50000000\n"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("\n速度: 19 km/h\n"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("\n進行方向: "))) << shown.toStdString();
+  panel.OnTracking();
+  EXPECT_FALSE(receiver.IsConnected());
 }

@@ -238,6 +238,31 @@ TEST_F(DevDialogs, PasswordDialogsNameTheirValuesInTheInterfaceLanguage)
   SetResLanguage(kLangEnglishUS);
 }
 
+// The login dialog's refusal in the interface language.
+TEST_F(DevDialogs, LoginDialogSpeaksTheInterfaceLanguage)
+{
+  LoggerSimSettings set = Model("ZEV_ZorindPROs");
+  set.protection = true;
+  set.user = "ABC";
+  set.password = "PW";
+  devops::SimOnCom on(set);
+  CDeviceSession session = on.Session();
+  struct Case {
+    kyLangId lang;
+    const char* message;
+  } cases[] = {{0x0407, "Der eingegebene Benutzername oder das Kennwort ist falsch."},
+               {0x0419, "Введено неверное имя пользователя или пароль."}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=xx", "ok", "cancel"});
+    CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected) << c.lang;
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
+}
+
 TEST_F(DevDialogs, LoginDialogProvesTheValuesInUpperCase)
 {
   LoggerSimSettings set = Model("ZEV_ZorindPROs");
@@ -435,6 +460,38 @@ TEST_F(DevDialogs, SourceChooser)
   const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("not supported"), std::string::npos);
+}
+
+// The source chooser's buttons, and reading from a file offers the logger's
+// two file types, by names in the interface language.
+TEST_F(DevDialogs, SourceChooserNamesTheLogFileTypesInTheInterfaceLanguage)
+{
+  struct Case {
+    kyLangId lang;
+    const char* filter;
+    const char* ok;
+    const char* cancel;
+  } cases[] = {{kLangEnglishUS, "SBN File (*.sbn)|*.sbn|SBP File (*.sbp)|*.sbp||", "OK", "Cancel"},
+               {0x0407, "SBN-Datei (*.sbn)|*.sbn|SBP-Datei (*.sbp)|*.sbp||", "OK", "Abbrechen"},
+               {0x0411, "SBN ファイル (*.sbn)|*.sbn|SBP ファイル (*.sbp)|*.sbp||", "OK", "キャンセル"},
+               {0x0419, "Файл SBN (*.sbn)|*.sbn|Файл SBP (*.sbp)|*.sbp||", "ОК", "Отмена"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    CDialogReadFrom dlg(nullptr);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.findChild<QPushButton*>(uiCtlName(1))->text().toStdString(), c.ok) << c.lang;
+    EXPECT_EQ(dlg.findChild<QPushButton*>(uiCtlName(2))->text().toStdString(), c.cancel) << c.lang;
+    Queue(IDD_READ_FROM, {"ctl_1267=1", "ok", "cancel"});
+    ui.QueueCancel();
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected) << c.lang;
+    std::vector<std::string> filters;
+    for (const auto& s : ui.GetShown())
+      if (s.kind == ScriptedUi_C::PromptFiles)
+        filters.push_back(kyWcsToUtf8(s.caption.GetBuffer()));
+    EXPECT_EQ(filters, std::vector<std::string>{c.filter}) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }
 
 TEST_F(DevDialogs, FileMenuDeviceItemsAreEnabled)

@@ -109,7 +109,7 @@ TEST_F(HostTest, SourceChooserFromFileSaysItCannotReadThem)
   testenv::WriteText(answers_, "dialog 348: ctl_1267=1; ok\nfiles: " + dir_.file("log.sbn") + "\nok\n");
   ASSERT_EQ(Play("hostOpenWindow( { \"id\" : \"348\" } );\r\r\n"), 0);
   const std::string shown = Shown();
-  EXPECT_NE(shown.find("files\t\tSBN File (*.sbn)|*.sbn|SBP File(*.sbp)|*.sbp||"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("files\t\tSBN File (*.sbn)|*.sbn|SBP File (*.sbp)|*.sbp||"), std::string::npos) << shown;
   EXPECT_NE(shown.find("not supported"), std::string::npos) << shown;
   EXPECT_EQ(prjtest::QueryInt(Db(), "SELECT COUNT(*) FROM Line WHERE fZero=0;"), 0);
 }

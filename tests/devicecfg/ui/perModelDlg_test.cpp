@@ -74,6 +74,36 @@ TEST_F(PerModel, SetPasswordChecksBeforeSendingAndHandsTheNewLoginBack)
   EXPECT_EQ(Messages(), std::vector<std::string>{"The username or password you entered is incorrect."});
 }
 
+// The set-password dialog's messages in the interface language.
+TEST_F(PerModel, SetPasswordSpeaksTheInterfaceLanguage)
+{
+  LoggerSimSettings set = Model("ZEV_ZorindPROs");
+  set.protection = true;
+  set.user = "ADMIN";
+  set.password = "OLDPW";
+  devops::SimOnCom on(set);
+  struct Case {
+    kyLangId lang;
+    std::vector<std::string> messages;
+  } cases[] = {{0x0407,
+                {"Neues Kennwort und Bestätigung stimmen nicht überein",
+                 "Der eingegebene Benutzername oder das Kennwort ist falsch."}},
+               {0x0411,
+                {"新しいパスワードと確認用のパスワードが一致しません",
+                 "入力したユーザー名またはパスワードが正しくありません。"}}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    // A confirmation that differs, then a wrong old password, then Cancel.
+    Queue(IDD_SET_PASSWORD, {"ctl_1194=admin", "ctl_1227=wrong", "ctl_1196=a", "ctl_1228=b", "ctl_1229=c", "ok",
+                             "ctl_1229=b", "ok", "cancel"});
+    kyWStr_C user(u"OLD"), password(u"X");
+    EXPECT_FALSE(devRunSetPassword(user, password)) << c.lang;
+    EXPECT_EQ(Messages(), c.messages) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
+}
+
 namespace {
 
 // A settings snapshot as a read gives it, with mode records from their texts.

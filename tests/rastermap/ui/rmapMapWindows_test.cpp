@@ -13,8 +13,10 @@
 #include <memory>
 
 #include "CActionRegistry.h"
+#include "CIconMgrDlg.h"
 #include "CMainAreaMapWnd.h"
 #include "CMainFrame.h"
+#include "CPlacemarkPropDlg.h"
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
 #include "appUi.h"
@@ -23,6 +25,7 @@
 #include "prjCmdObj.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "rmapTestUtil.h"
 #include "rmapUiInstall.h"
 #include "testEnv.h"
@@ -303,4 +306,56 @@ TEST_F(MapWindows, InsertMapOpensEachPictureAndStopsAtTheFirstFailure)
   EXPECT_EQ(prompts.back().kind, ScriptedUi_C::PromptMessage);
   EXPECT_NE(QString::fromUtf16(prompts.back().text.GetBuffer()).indexOf("broken.jpg"), -1)
       << QString::fromUtf16(prompts.back().text.GetBuffer()).toStdString();
+}
+
+// Insert Map, the icon pool's import and a placemark's photos choose
+// pictures under filters whose type names speak the interface language;
+// the formats' own names stay.
+TEST_F(MapWindows, PictureChoosersNameTheirTypesInTheInterfaceLanguage)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
+  qelPOI_C* poi = CProjectMgr::g_PrjMgr().GetActiveProj()->CreatePOI(
+      u"P", CProjectMgr::g_PrjMgr().GetPlaceMarkType(), kyIntPoint_S(0, 0), kyGeoPoint_S(8.5, 47.25, 0), nullptr, 0);
+  ASSERT_NE(poi, nullptr);
+  const std::string images =
+      "|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG|BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;*.RLE|"
+      "JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;*.TIFF|"
+      "PNG (*.PNG)|*.PNG|";
+  const std::string icons =
+      "|*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG;*.ICO|BMP (*.BMP;*.DIB;*.RLE)|*.BMP;*.DIB;"
+      "*.RLE|JPEG (*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|GIF (*.GIF)|*.GIF|TIFF (*.TIF;*.TIFF)|*.TIF;"
+      "*.TIFF|PNG (*.PNG)|*.PNG|ICO (*.ICO)|*.ICO||";
+  struct Case {
+    kyLangId lang;
+    const char* image;
+    const char* icon;
+    const char* photo;
+    const char* all;
+  } cases[] = {{kLangEnglishUS, "Image File (BMP;JPEG;GIF;TIFF;PNG)", "Icon File (BMP;JPEG;GIF;TIFF;PNG;ICO)",
+                "Photo File (all photo type)", "All files"},
+               {0x0407, "Bilddateien (BMP;JPEG;GIF;TIFF;PNG)", "Symboldateien (BMP;JPEG;GIF;TIFF;PNG;ICO)",
+                "Fotodateien (alle Fototypen)", "Alle Dateien"},
+               {0x0411, "画像ファイル (BMP;JPEG;GIF;TIFF;PNG)", "アイコン ファイル (BMP;JPEG;GIF;TIFF;PNG;ICO)",
+                "写真ファイル (すべての種類)", "すべてのファイル"},
+               {0x0419, "Файлы изображений (BMP;JPEG;GIF;TIFF;PNG)", "Файлы значков (BMP;JPEG;GIF;TIFF;PNG;ICO)",
+                "Файлы фотографий (все типы)", "Все файлы"}};
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    ui.QueueCancel();
+    doc.OnInsertMap();
+    CIconMgrDlg icon;
+    ui.QueueCancel();
+    EXPECT_FALSE(icon.i_ImportIcons()) << c.lang;
+    CPlacemarkPropDlg placemark(poi);
+    ui.QueueCancel();
+    placemark.OnAttachPhotos();
+    std::vector<std::string> filters;
+    for (const auto& shown : ui.GetShown())
+      filters.push_back(kyWcsToUtf8(shown.caption.GetBuffer()));
+    EXPECT_EQ(filters, (std::vector<std::string>{c.image + images + "|", c.icon + icons,
+                                                 c.photo + images + c.all + "|*.*||"}))
+        << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
 }

@@ -8,6 +8,7 @@
 
 #include "UnitConv.h"
 #include "appUi.h"
+#include "resStrings.h"
 #include "testEnv.h"
 #include "trackGauges.h"
 #include "uiTestApp.h"
@@ -95,6 +96,20 @@ TEST_F(Gauges, Compass)
 // 206 x 206 window of the dial pictures. Straight up its pixels balance
 // about x = 103, pointing east about y = 103, less the half pixel by which
 // the 2-pixel pen of its outline reaches further left and up.
+// The compass's caption in the interface language.
+TEST_F(Gauges, CompassCaptionSpeaksTheInterfaceLanguage)
+{
+  const struct {
+    kyLangId lang;
+    const char* caption;
+  } cases[] = {{kLangEnglishUS, "Heading"}, {0x0407, "Kurs"}, {0x0411, "進行方向"}, {0x0419, "Курс"}};
+  for (const auto& c : cases) {
+    SetResLanguage(c.lang);
+    EXPECT_EQ(CMireltaCompassWnd::CaptionText().toStdString(), c.caption) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
+}
+
 TEST_F(Gauges, NeedlesTurnAboutTheMiddleOfTheWindow)
 {
   auto balance = [](const QImage& img, QRgb colour, bool alongX) {
