@@ -618,6 +618,29 @@
 #define IDS_TRACKER_ALTITUDE 39460
 // The compass gauge's caption.
 #define IDS_GAUGE_HEADING 39461
+// The Facebook upload's and the uploaded-projects manager's messages, the
+// manager's caption and the tab of their browser page.
+#define IDS_FB_NO_ACCESS_TOKEN 39462
+#define IDS_FB_NO_PHOTO_LINK 39463
+#define IDS_FB_NO_PHOTO_ID 39464
+#define IDS_FB_NO_ALBUM_ID 39465
+#define IDS_FB_UPLOAD_PHOTO_FAILED 39466
+#define IDS_FB_NO_HTML_URL 39467
+#define IDS_FB_EMPTY_PROJECT_ID 39468
+#define IDS_FB_DELETE_PROJECT_FAILED 39469
+#define IDS_MANAGE_FB_PRJ_CAPTION 39470
+#define IDS_SHARE_WEB_TAB 39471
+// A web service's refusal that said nothing itself; "%d" takes the HTTP status.
+#define IDS_HTTP_REFUSED 39472
+// The locr upload's and account check's messages, by result code 1 to 6.
+#define IDS_LOCR_ERROR 39473
+#define IDS_LOCR_NO_RESPONSE 39474
+#define IDS_LOCR_OPEN_FILE_FAILED 39475
+#define IDS_LOCR_UPLOAD_FAILED 39476
+#define IDS_LOCR_GETSIZE_FAILED 39477
+#define IDS_LOCR_LOCATION_FAILED 39478
+// Read Device Log asked to read log files from a folder.
+#define IDS_DEV_READ_FOLDER_UNSUPPORTED 39479
 // The hover texts of the Speed/Altitude chart's time offset, the mode tabs
 // of the per-model logger dialogs and the logger dialogs' texts that stood
 // in English in every language.

@@ -286,8 +286,7 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
   if (fromFiles) {
     // Nothing reads these log files: say so rather than fail silently.
     progress->Hide();
-    AppMessageBox(u"Reading log files from a folder is not supported; read the log from the device.",
-                  MB_OK | MB_ICONWARNING);
+    AppMessageBox(LoadResText(IDS_DEV_READ_FOLDER_UNSUPPORTED).GetBuffer(), MB_OK | MB_ICONWARNING);
     return cmdResult(false);
   }
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();

@@ -14,6 +14,8 @@
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
 #include "platHttp.h"
+#include "resStrings.h"
+#include "resource.h"
 #include "shareOptions.h"
 
 struct CHttpMethod::Sink {
@@ -534,7 +536,12 @@ std::string httpServiceErrorText(const std::string& body)
 
 kyWStr_C httpRefusedText(long status)
 {
-  return kyWStr_C(kyFmtW(u"The service refused the request (HTTP status %d).", int(status)).c_str());
+  // The status goes in by substitution: the translated text is no format.
+  kyWStr_C number;
+  number.Format(u"%d", int(status));
+  kyWStr_C text = LoadResText(IDS_HTTP_REFUSED);
+  text.Replace(u"%d", number.GetBuffer());
+  return text;
 }
 
 bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body, const std::vector<std::string>& secrets)

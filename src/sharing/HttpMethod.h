@@ -106,7 +106,7 @@ bool httpReplyOk(CURL* curl, const std::string& url, const std::string& body,
 std::string httpServiceErrorText(const std::string& body);
 
 // What the user is told of an error status whose body says nothing the
-// program can show.
+// program can show, in the interface language.
 kyWStr_C httpRefusedText(long status);
 
 // The text with what a request's secrets could leave in it blotted out as

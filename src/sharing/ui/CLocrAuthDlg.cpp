@@ -69,9 +69,9 @@ void CLocrAuthDlg::OnOK()
   m_bBusy = false;
   if (rc != 0) {
     if (rc == 1)
-      uiMessage(QStringLiteral("ERROR"), MB_OK | MB_ICONERROR);
+      uiMessage(uiLoadString(IDS_LOCR_ERROR), MB_OK | MB_ICONERROR);
     else if (rc == 2)
-      uiMessage(QStringLiteral("SERVER NO RESPONSE"), MB_OK | MB_ICONERROR);
+      uiMessage(uiLoadString(IDS_LOCR_NO_RESPONSE), MB_OK | MB_ICONERROR);
     else if (rc == 7)
       uiMessage(uiLoadString(IDS_INVALID_ACCOUNT), MB_OK | MB_ICONERROR);
     return;

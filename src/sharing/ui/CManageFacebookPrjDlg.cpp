@@ -9,18 +9,19 @@
 #include "CTabPageWnds.h"
 #include "appUi.h"
 #include "sharingUiResource.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 CManageFacebookPrjDlg::CManageFacebookPrjDlg(CProjectMgr& projects, QWidget* parent) : QDialog(parent)
 {
   uiSetDlgId(this, IDD_MANAGE_FACEBOOK_PRJ);
-  setWindowTitle(QStringLiteral("Manage Uploaded Projects"));
+  setWindowTitle(uiLoadString(IDS_MANAGE_FB_PRJ_CAPTION));
   m_TabPages = new CTabPageWnds(this);
   uiSetCtlId(m_TabPages, IDC_FB_TABS);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   uiSetCtlId(line, IDC_FB_MANAGE_LINE);
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  auto* close = new QPushButton(uiLoadString(IDS_CLOSE), this);
   uiSetCtlId(close, IDOK);
   close->setDefault(true);
   connect(close, &QPushButton::clicked, this, [this] { done(IDOK); });
@@ -50,7 +51,7 @@ void CManageFacebookPrjDlg::OnInitDialog()
   m_web.ResetAccessToken();
   m_pView = fbManageViewFactory()(*this);
   if (m_pView && m_pView->GetWidget())
-    m_TabPages->InsertPage(m_pView->GetWidget(), QStringLiteral("Web"));
+    m_TabPages->InsertPage(m_pView->GetWidget(), uiLoadString(IDS_SHARE_WEB_TAB));
   m_web.BuildPage();
 }
 

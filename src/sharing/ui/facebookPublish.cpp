@@ -92,14 +92,14 @@ kyWStr_C CFacebookPublisher::QueryHtmlLink()
   if (!fbReadAnswer(rc, answer, {u"link"}, v, status))
     return kyWStr_C();
   if (v[0].IsEmpty())
-    Say(u"Failed to get photo link!");
+    Say(uiLoadKyString(IDS_FB_NO_PHOTO_LINK).GetBuffer());
   return v[0];
 }
 
 kyWStr_C CFacebookPublisher::CreateAlbum(const kyWStr_C& name)
 {
   if (m_strAccessToken.IsEmpty()) {
-    Say(u"AccessToken is null!");
+    Say(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer());
     return kyWStr_C();
   }
   kyWStr_C answer;
@@ -114,7 +114,7 @@ kyWStr_C CFacebookPublisher::UploadPhoto(const kyWStr_C& albumId, CPhoto* photo,
                                          int maxEdge)
 {
   if (m_strAccessToken.IsEmpty()) {
-    Say(u"AccessToken is null!");
+    Say(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer());
     return kyWStr_C();
   }
   if (albumId.IsEmpty() || !photo)
@@ -149,11 +149,11 @@ kyWStr_C CFacebookPublisher::UploadPhoto(const kyWStr_C& albumId, CPhoto* photo,
 bool CFacebookPublisher::GetPhotoLink(const kyWStr_C& photoId, kyWStr_C& source, kyWStr_C& picture)
 {
   if (m_strAccessToken.IsEmpty()) {
-    Say(u"AccessToken is null!");
+    Say(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer());
     return false;
   }
   if (photoId.IsEmpty()) {
-    Say(u"Photo ID is null!");
+    Say(uiLoadKyString(IDS_FB_NO_PHOTO_ID).GetBuffer());
     return false;
   }
   kyWStr_C answer;
@@ -165,7 +165,7 @@ bool CFacebookPublisher::GetPhotoLink(const kyWStr_C& photoId, kyWStr_C& source,
   source = v[0];
   picture = v[1];
   if (source.IsEmpty() || picture.IsEmpty()) {
-    Say(u"Failed to get photo link!");
+    Say(uiLoadKyString(IDS_FB_NO_PHOTO_LINK).GetBuffer());
     return false;
   }
   return true;
@@ -181,7 +181,7 @@ bool CFacebookPublisher::UploadPhotos(const std::vector<CPhoto*>& photos, int ma
   if (photos.empty())
     return true;
   if (m_strAccessToken.IsEmpty()) {
-    Say(u"AccessToken is null!");
+    Say(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer());
     return false;
   }
   CWaitCursor wait;
@@ -196,7 +196,7 @@ bool CFacebookPublisher::UploadPhotos(const std::vector<CPhoto*>& photos, int ma
   const kyWStr_C album = CreateAlbum(m_strAlbumName);
   if (album.IsEmpty()) {
     progress.Close();
-    Say(u"Can't get album id!");
+    Say(uiLoadKyString(IDS_FB_NO_ALBUM_ID).GetBuffer());
     return false;
   }
   const std::string folder = uploadMakeCopyFolder();
@@ -214,7 +214,7 @@ bool CFacebookPublisher::UploadPhotos(const std::vector<CPhoto*>& photos, int ma
     const kyWStr_C photoId = UploadPhoto(album, photo, folder, maxEdge);
     if (photoId.IsEmpty()) {
       progress.Close();
-      Say(u"Failed to upload photo!");
+      Say(uiLoadKyString(IDS_FB_UPLOAD_PHOTO_FAILED).GetBuffer());
       ok = false;
       break;
     }
@@ -241,7 +241,7 @@ bool CFacebookPublisher::UploadGMapHtm2Server(const kyWStr_C& file, kyWStr_C& li
     return false;
   link = v[0];
   if (link.IsEmpty()) {
-    Say(u"Failed to get photo link!");
+    Say(uiLoadKyString(IDS_FB_NO_PHOTO_LINK).GetBuffer());
     return false;
   }
   return true;
@@ -261,7 +261,7 @@ bool CFacebookPublisher::UploadPictureLink2Server(kyWStr_C& pictureLink)
     return false;
   pictureLink = v[0];
   if (pictureLink.IsEmpty()) {
-    Say(u"Failed to get photo link!");
+    Say(uiLoadKyString(IDS_FB_NO_PHOTO_LINK).GetBuffer());
     return false;
   }
   return true;
@@ -293,11 +293,11 @@ bool CFacebookPublisher::PostToWall(const kyWStr_C& message, const kyWStr_C& pag
                                     const kyWStr_C& name, const kyWStr_C& description)
 {
   if (m_strAccessToken.IsEmpty()) {
-    Say(u"AccessToken is null!");
+    Say(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer());
     return false;
   }
   if (pageLink.IsEmpty()) {
-    Say(u"Html URL is empty!");
+    Say(uiLoadKyString(IDS_FB_NO_HTML_URL).GetBuffer());
     return false;
   }
   kyWStr_C answer;

@@ -14,7 +14,9 @@
 #include "kyJsonReader.h"
 #include "kyUnicode.h"
 #include "platDirs.h"
+#include "resource.h"
 #include "shareOptions.h"
+#include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
@@ -66,7 +68,7 @@ bool fbIsLoginSuccessPage(const kyWStr_C& url)
 kyWStr_C fbGetUserId(const kyWStr_C& accessToken)
 {
   if (accessToken.IsEmpty()) {
-    AppMessageBox(u"AccessToken is null!", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer(), MB_OK);
     return kyWStr_C();
   }
   kyWStr_C answer;
@@ -209,7 +211,7 @@ bool fbOnPageCommand(const kyWStr_C& text, bool* handled, CFacebookPublisher& pu
   auto member = [&value](const kyWChar* n) { return fbJsonMemberText(value.get(), n); };
   if (name == u"onInitWeb") {
     if (publisher.m_strAccessToken.IsEmpty())
-      AppMessageBox(u"AccessToken is null!", MB_OK);
+      AppMessageBox(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer(), MB_OK);
     return true;
   }
   if (name == u"userPostMessage") {

@@ -56,7 +56,7 @@ bool CUpload2FacebookDlg::OnInitDialog()
   m_Web.m_strAccessToken.Empty();
   m_pWeb = fbWebPageFactory()(*this);
   if (m_pWeb && m_pWeb->GetWidget())
-    m_TabPages->InsertPage(m_pWeb->GetWidget(), QStringLiteral("Web"));
+    m_TabPages->InsertPage(m_pWeb->GetWidget(), uiLoadString(IDS_SHARE_WEB_TAB));
   return false;
 }
 

@@ -121,7 +121,7 @@ void CManageFacebookPrjWeb::OnNavigateComplete(const kyWStr_C& url)
 bool CManageFacebookPrjWeb::OnInitWeb()
 {
   if (m_strAccessToken.IsEmpty())
-    AppMessageBox(u"AccessToken is null!", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_FB_NO_ACCESS_TOKEN).GetBuffer(), MB_OK);
   return true;
 }
 
@@ -129,7 +129,7 @@ bool CManageFacebookPrjWeb::OnUserDeletePrj(const kyJson_C* argument)
 {
   const kyWStr_C id = fbJsonMemberText(argument, u"prjID");
   if (id.IsEmpty()) {
-    AppMessageBox(u"Empty project ID!", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_FB_EMPTY_PROJECT_ID).GetBuffer(), MB_OK);
     return true;
   }
   if (AppMessageBox(uiLoadKyString(IDS_ASK_DELETE_TRIP).GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -143,7 +143,7 @@ bool CManageFacebookPrjWeb::OnUserDeletePrj(const kyJson_C* argument)
   if (refused)
     AppMessageBox(fbRefusalText(answer, status).GetBuffer(), MB_OK);
   if (rc != 0 || refused) {
-    AppMessageBox(u"Failed to delete project!", MB_OK);
+    AppMessageBox(uiLoadKyString(IDS_FB_DELETE_PROJECT_FAILED).GetBuffer(), MB_OK);
     return true;
   }
   BuildPage();

@@ -100,12 +100,12 @@ void uploadShowLocrError(int code)
 {
   QString text;
   switch (code) {
-  case 1: text = QStringLiteral("ERROR"); break;
-  case 2: text = QStringLiteral("SERVER NO RESPONSE"); break;
-  case 3: text = QStringLiteral("OPEN FILE FAILED"); break;
-  case 4: text = QStringLiteral("UPLOAD FAILED"); break;
-  case 5: text = QStringLiteral("PHOTO GETSIZE FALIED"); break;
-  case 6: text = QStringLiteral("PHOTO LOCATION FAILED"); break;
+  case 1: text = uiLoadString(IDS_LOCR_ERROR); break;
+  case 2: text = uiLoadString(IDS_LOCR_NO_RESPONSE); break;
+  case 3: text = uiLoadString(IDS_LOCR_OPEN_FILE_FAILED); break;
+  case 4: text = uiLoadString(IDS_LOCR_UPLOAD_FAILED); break;
+  case 5: text = uiLoadString(IDS_LOCR_GETSIZE_FAILED); break;
+  case 6: text = uiLoadString(IDS_LOCR_LOCATION_FAILED); break;
   case 7: text = uiLoadString(IDS_INVALID_ACCOUNT); break;
   default: return;
   }
