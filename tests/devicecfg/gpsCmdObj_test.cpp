@@ -24,6 +24,7 @@
 #include "hookStandIns.h"
 #include "kyJsonReader.h"
 #include "optStore.h"
+#include "resStrings.h"
 
 using namespace loggersim;
 
@@ -216,6 +217,32 @@ TEST_F(GpsCmdTest, EmptyLogWarnsAndAsksNothing)
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "No data in device.");
   EXPECT_EQ(ui.GetShown().back().type, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+  EXPECT_EQ(g_heard.logChanges, 0);
+}
+
+// Log files from a folder are not read: the read says so, in the interface
+// language, and brings nothing into the project.
+TEST_F(GpsCmdTest, ReadFromAFolderSaysItIsNotSupportedInTheInterfaceLanguage)
+{
+  devops::SimOnCom on;
+  on.sim.LoadMemory(TwoRuns());
+  struct Case {
+    kyLangId lang;
+    const char* message;
+  } cases[] = {
+      {kLangEnglishUS, "Reading log files from a folder is not supported; read the log from the device."},
+      {0x0407, "Das Lesen von Aufzeichnungsdateien aus einem Ordner wird nicht unterstützt; lesen Sie die Aufzeichnung "
+               "vom Gerät."},
+      {0x0411, "フォルダーからのログ ファイルの読み込みはサポートされていません。デバイスからログを読み込んでください。"},
+  };
+  for (const Case& c : cases) {
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    EXPECT_EQ(g_GpsCmdObj()->ReadLog(u"/media/logs").status, CmdFailed) << c.lang;
+    EXPECT_EQ(ShownTexts(ScriptedUi_C::PromptMessage), std::vector<std::string>{c.message}) << c.lang;
+  }
+  SetResLanguage(kLangEnglishUS);
+  EXPECT_EQ(ProjectTracks(), 0);
   EXPECT_EQ(g_heard.logChanges, 0);
 }
 

@@ -28,6 +28,7 @@
 #include "uiTestApp.h"
 #include "kyUnicode.h"
 #include "photoTestUtil.h"
+#include "resStrings.h"
 #include "serviceFakes.h"
 #include "testEnv.h"
 #include "uploadWizards.h"
@@ -334,6 +335,51 @@ TEST_F(FacebookPublish, ErrorStatusesAreShownAsFailures)
   EXPECT_EQ(Shown(), (std::vector<std::string>{"The service refused the request (HTTP status 502)."}));
   EXPECT_NE(fake.Find("POST /facebookApp/api_v3/updateProject.php"), size_t(-1));
   EXPECT_EQ(opened, 0) << "the post was not registered: no success";
+}
+
+// What the run says of a refused photo, a blank error page, a missing
+// trip-page link and a missing token, in the interface language; the status
+// goes into the translated text by substitution.
+TEST_F(FacebookPublish, FailuresSpeakTheInterfaceLanguage)
+{
+  CPhoto* a = Add("a.jpg");
+  fake.refusals["/graph/alb1/photos"] = {500, ""};
+  struct Case {
+    kyLangId lang;
+    std::vector<std::string> refusedPhoto;
+    std::string noPage, noToken;
+  } cases[] = {
+      {kLangEnglishUS,
+       {"The service refused the request (HTTP status 500).", "Failed to upload photo!"},
+       "Html URL is empty!",
+       "AccessToken is null!"},
+      {0x0407,
+       {"Der Dienst hat die Anfrage abgelehnt (HTTP-Status 500).", "Das Foto konnte nicht hochgeladen werden!"},
+       "Die HTML-Adresse ist leer!",
+       "Kein Zugriffstoken vorhanden!"},
+      {0x0419,
+       {"Служба отклонила запрос (HTTP-статус 500).", "Не удалось загрузить фото!"},
+       "Пустой HTML-адрес!",
+       "Нет маркера доступа!"},
+  };
+  struct English {
+    ~English() { SetResLanguage(kLangEnglishUS); }
+  } english;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    SetResLanguage(c.lang);
+    pub.m_strAccessToken = kyUtf8ToWcs(kToken).c_str();
+    ui.ClearShown();
+    EXPECT_FALSE(pub.UploadPhotos({a}, 640));
+    EXPECT_EQ(Shown(), c.refusedPhoto);
+    ui.ClearShown();
+    EXPECT_FALSE(pub.PostToWall(u"m", kyWStr_C(), kyWStr_C(), u"n", u"d"));
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.noPage});
+    pub.m_strAccessToken = kyWStr_C();
+    ui.ClearShown();
+    EXPECT_FALSE(pub.PostToWall(u"m", u"https://app.example/trip/42.htm", kyWStr_C(), u"n", u"d"));
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.noToken});
+  }
 }
 
 namespace {

@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <QPushButton>
+
+#include "CManageFacebookPrjDlg.h"
+#include "CProjectMgr.h"
 #include "appUi.h"
 #include "golden.h"
 #include "kyUnicode.h"
 #include "manageFacebookPrj.h"
+#include "resStrings.h"
 #include "serviceFakes.h"
 #include "testEnv.h"
 
@@ -220,6 +225,68 @@ TEST_F(ManagePrj, ARefusedDeletionIsShownAndThePageStays)
                                                  "Failed to delete project!"}))
         << c.status;
     EXPECT_EQ(loaded.size(), pages) << c.status;
+  }
+}
+
+// The manager's caption and button, and its messages of a missing token, a
+// missing project id and a refused deletion, in the interface language; the
+// status goes into the translated text by substitution.
+TEST_F(ManagePrj, CaptionAndMessagesSpeakTheInterfaceLanguage)
+{
+  app.deleteAnswer = HttpReply::Text("", 503);
+  struct Case {
+    kyLangId lang;
+    const char *caption, *close, *noToken, *noId;
+    std::vector<std::string> refused;
+  } cases[] = {
+      {kLangEnglishUS,
+       "Manage Uploaded Projects",
+       "Close",
+       "AccessToken is null!",
+       "Empty project ID!",
+       {"Are you sure you want to delete this trip?", "The service refused the request (HTTP status 503).",
+        "Failed to delete project!"}},
+      {0x0407,
+       "Hochgeladene Projekte verwalten",
+       "Schließen",
+       "Kein Zugriffstoken vorhanden!",
+       "Leere Projekt-ID!",
+       {"Möchten Sie diese Reise wirklich löschen?", "Der Dienst hat die Anfrage abgelehnt (HTTP-Status 503).",
+        "Das Projekt konnte nicht gelöscht werden!"}},
+      {0x0411,
+       "アップロードしたプロジェクトの管理",
+       "閉じる",
+       "アクセス トークンがありません!",
+       "プロジェクト ID が空です!",
+       {"この旅行を削除してもよろしいですか?", "サービスが要求を拒否しました (HTTP ステータス 503)。",
+        "プロジェクトを削除できませんでした!"}},
+  };
+  struct English {
+    ~English() { SetResLanguage(kLangEnglishUS); }
+  } english;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    SetResLanguage(c.lang);
+    {
+      CManageFacebookPrjDlg dlg(CProjectMgr::g_PrjMgr());
+      EXPECT_EQ(dlg.windowTitle().toStdString(), c.caption);
+      auto* close = dlg.findChild<QPushButton*>();
+      ASSERT_NE(close, nullptr);
+      EXPECT_EQ(close->text().toStdString(), c.close);
+    }
+    web.ResetAccessToken();
+    ui.ClearShown();
+    bool handled = false;
+    EXPECT_TRUE(web.OnPageCommand(u"cmd:onInitWeb", &handled));
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.noToken});
+    SignInAs("EAAtoken");
+    ui.ClearShown();
+    EXPECT_TRUE(web.OnPageCommand(u"cmd:userDeletePrj:{}", &handled));
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.noId});
+    ui.ClearShown();
+    ui.QueueButton(IDYES);
+    EXPECT_TRUE(web.OnPageCommand(u"cmd:userDeletePrj:{\"prjID\":\"17\"}", &handled));
+    EXPECT_EQ(Shown(), c.refused);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "appUi.h"
 #include "kyUnicode.h"
 #include "optStore.h"
+#include "resStrings.h"
 #include "serviceFakes.h"
 #include "shellHelpers.h"
 #include "testEnv.h"
@@ -260,29 +261,46 @@ TEST_F(SignIn, LocrChecksTheAccountBeforeStoringIt)
   EXPECT_EQ(SettingsBytes().find(Utf16Bytes("s3cret")), std::string::npos);
 }
 
+// Named in the interface language.
 TEST_F(SignIn, LocrNetworkFailuresAreNamed)
 {
-  {
-    sharetest::TestOptions options{"http://127.0.0.1:1"};
-    CLocrAuthDlg dlg;
-    dlg.NameEdit()->setText("walker");
-    dlg.PasswordEdit()->setText("s3cret");
-    dlg.OnOK();
+  struct Case {
+    kyLangId lang;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {kLangEnglishUS, {"ERROR", "SERVER NO RESPONSE"}},
+      {0x0407, {"FEHLER", "SERVER ANTWORTET NICHT"}},
+      {0x0419, {"ОШИБКА", "СЕРВЕР НЕ ОТВЕЧАЕТ"}},
+  };
+  struct English {
+    ~English() { SetResLanguage(kLangEnglishUS); }
+  } english;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    {
+      sharetest::TestOptions options{"http://127.0.0.1:1"};
+      CLocrAuthDlg dlg;
+      dlg.NameEdit()->setText("walker");
+      dlg.PasswordEdit()->setText("s3cret");
+      dlg.OnOK();
+    }
+    {
+      // The signature comes, the account check does not answer.
+      sharetest::LocrFake fake;
+      ScriptedHttpServer server{[&](const loopback::HttpRequest& req) {
+        if (req.path == "/api/get_account_xml.php")
+          return loopback::HttpReply::Of(loopback::HttpReply::Close);
+        return fake(req);
+      }};
+      sharetest::TestOptions options{server.Url()};
+      CLocrAuthDlg dlg;
+      dlg.NameEdit()->setText("walker");
+      dlg.PasswordEdit()->setText("s3cret");
+      dlg.OnOK();
+      EXPECT_NE(dlg.result(), IDOK);
+    }
+    EXPECT_EQ(Shown(), c.shown);
   }
-  {
-    // The signature comes, the account check does not answer.
-    sharetest::LocrFake fake;
-    ScriptedHttpServer server{[&](const loopback::HttpRequest& req) {
-      if (req.path == "/api/get_account_xml.php")
-        return loopback::HttpReply::Of(loopback::HttpReply::Close);
-      return fake(req);
-    }};
-    sharetest::TestOptions options{server.Url()};
-    CLocrAuthDlg dlg;
-    dlg.NameEdit()->setText("walker");
-    dlg.PasswordEdit()->setText("s3cret");
-    dlg.OnOK();
-    EXPECT_NE(dlg.result(), IDOK);
-  }
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"ERROR", "SERVER NO RESPONSE"}));
 }

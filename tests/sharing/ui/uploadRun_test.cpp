@@ -30,6 +30,7 @@
 #include "photoTestUtil.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "serviceFakes.h"
 #include "sharingUiUtil.h"
 #include "shellHelpers.h"
@@ -333,6 +334,41 @@ TEST_F(UploadRun, LocrSaysInvalidAccountPerPhotoAndCompleteOnlyAfterSuccess)
   uiUploadToLocr(f.lib);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Complete"}));
   EXPECT_EQ(ui.GetShown().at(0).type, unsigned(MB_OK));
+}
+
+// A photo the service refuses is named in the interface language.
+TEST_F(UploadRun, LocrRefusalSpeaksTheInterfaceLanguage)
+{
+  sharetest::LocrFake fake;
+  fake.refuseUpload = true;
+  ScriptedHttpServer server{std::ref(fake)};
+  sharetest::TestOptions options{server.Url()};
+  Add("a.jpg");
+  std::vector<CLocrAuth_C> account(1);
+  account[0].username = u"walker";
+  account[0].password = u"s3cret";
+  optSetLocrAccounts(account, u"walker");
+  struct Case {
+    kyLangId lang;
+    const char* shown;
+  } cases[] = {{kLangEnglishUS, "ERROR"}, {0x0407, "FEHLER"}, {0x0411, "エラー"}};
+  struct English {
+    ~English() { SetResLanguage(kLangEnglishUS); }
+  } english;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    SetResLanguage(c.lang);
+    ui.ClearShown();
+    QTimer::singleShot(0, [] {
+      auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
+      ASSERT_NE(sheet, nullptr);
+      sheet->OnCommand(ID_WIZNEXT);
+      sheet->OnCommand(ID_WIZNEXT);
+      sheet->OnCommand(ID_WIZFINISH);
+    });
+    uiUploadToLocr(f.lib);
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.shown});
+  }
 }
 
 TEST_F(UploadRun, FlickrCommandSignsInFirstThenOpensTheWizard)
