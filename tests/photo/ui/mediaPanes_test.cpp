@@ -14,6 +14,9 @@
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
+#include <QThread>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -780,15 +783,19 @@ struct ShownPane {
     frame.resize(400, 640);
     frame.show();
   }
-  // What the player's video window draws, as the screen shows it.
+  // What the player's video window draws, as the screen shows it; drawn
+  // first from the picture it holds now, rather than when it next gets to.
   QImage Picture() const
   {
     for (QWindow* w : QGuiApplication::allWindows()) {
       if (qstrcmp(w->metaObject()->className(), "QVideoWindow") != 0)
         continue;
       for (QWindow* up = w; up; up = up->parent())
-        if (up == frame.windowHandle())
+        if (up == frame.windowHandle()) {
+          QEvent draw(QEvent::UpdateRequest);
+          QCoreApplication::sendEvent(w, &draw);
           return w->screen()->grabWindow(w->winId()).toImage();
+        }
     }
     return QImage();
   }
@@ -1786,6 +1793,87 @@ TEST(MediaList, ASoundWhoseFileGoesAwayStopsAndSaysWhy) {
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_FALSE(player->PlayButton()->isEnabled());
   EXPECT_EQ(f.ui.GetShown().size(), 1u);
+}
+
+// A sound picked while a video starts to play shows no picture of that
+// video, whenever it is picked. The decoder's thread hands each picture to
+// the pane through the event loop, so one handed over just before the pick
+// arrives after it. Each row picks the sound at another moment of the
+// video's start; with the sound playing, the pane then shows what it shows
+// for any sound.
+TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  CMedia* video = f.Add("clip.avi", MjpegAvi(64, 48, 50, 10));
+  CMedia* sound = f.Add("tone.wav", Wav(30));
+  ASSERT_TRUE(video && sound);
+  // The pictures as the decoder's thread hands them over, and as the pane
+  // gets them.
+  std::atomic<int> handed{0};
+  int arrived = 0;
+  QVideoSink* sink = player->Video()->videoSink();
+  QObject::connect(
+      sink, &QVideoSink::videoFrameChanged, pane.dlg,
+      [&](const QVideoFrame& frame) {
+        if (frame.isValid() && QThread::currentThread() != qApp->thread())
+          ++handed;
+      },
+      Qt::DirectConnection);
+  QObject::connect(sink, &QVideoSink::videoFrameChanged, pane.dlg, [&](const QVideoFrame& frame) {
+    if (frame.isValid())
+      ++arrived;
+  });
+  auto middle = [&] {
+    const QImage shot = pane.Picture();
+    return shot.isNull() ? QRgb(0) : shot.pixel(shot.width() / 2, shot.height() / 2);
+  };
+  // Picked, loaded and played until the sound server takes its sound.
+  auto playSound = [&] {
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(sound, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
+  };
+  playSound();
+  ASSERT_FALSE(HasFatalFailure());
+  const QRgb soundLooks = middle();
+  ASSERT_FALSE(IsClipOrange(soundLooks));
+
+  const struct {
+    const char* when;
+    std::function<void()> wait;
+  } cases[] = {
+      {"at once", [] {}},
+      // Picked before the pane got the picture the decoder just handed over.
+      {"with its first picture",
+       [&] {
+         const int before = handed;
+         ASSERT_TRUE(testenv::WaitUntil([&] { return handed > before; }));
+       }},
+      {"while it plays",
+       [&] {
+         const int before = arrived;
+         ASSERT_TRUE(uitest::PumpUntil([&] { return arrived >= before + 2; }));
+         const int now = handed;
+         ASSERT_TRUE(testenv::WaitUntil([&] { return handed > now; }));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(video, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return IsClipOrange(middle()); }));
+    player->PlayButton()->click();
+    c.wait();
+    playSound();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(QColor(middle()).name().toStdString(), QColor(soundLooks).name().toStdString());
+  }
 }
 
 }  // namespace
