@@ -1015,11 +1015,15 @@ void CMediaPlayerHtmlCtrl::i_LeaveFullScreen()
   if (!IsFullScreen())
     return;
   qApp->removeEventFilter(this);
+  const bool hadKeys = m_fullFrame->isActiveWindow();
   m_fullFrame->layout()->removeWidget(m_video);
   static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_video, 1);
   m_video->show();
   m_fullFrame->hide();
-  if (isVisible())
+  // The keys go back to the program's window, also when the pane went with
+  // its page (another page picked): without a window manager nobody else
+  // would give them to it, and they would go nowhere.
+  if (isVisible() || (hadKeys && window()->isVisible()))
     window()->activateWindow();
 }
 
