@@ -1042,11 +1042,13 @@ TEST(MediaList, FullScreenGoesBackToThePane) {
     // media tests.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+    // Bounded beyond the run's own waits, so that a step that never comes
+    // is told by the run itself.
     const int rc = testenv::RunTool({"/usr/bin/env", "DISPLAY=" + display.Name(), "MIRELTA_TEST_QPA=xcb",
                                      "ASAN_OPTIONS=" + asanOptions,
                                      std::string("MEDIA_TEST_ON_DISPLAY=") + (managed ? "managed" : "bare"), self,
                                      "--gtest_filter=MediaList.FullScreenGoesBackToThePane"},
-                                    log, log);
+                                    log, log, testenv::kWaitMs / 1000 + 60);
     const std::vector<unsigned char> out = testenv::ReadBytes(log);
     EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
   }
