@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWindow>
@@ -492,11 +494,40 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
-  // A video's size may be known only with its first picture.
-  connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this] {
+  // The decoder's threads hand their pictures to the picture widget through
+  // the event loop: one handed over just before the medium changed reaches
+  // it after the player cleared it, and would stay on under a sound or the
+  // empty page. Heard here right after the widget got it (connected after
+  // the widget's own), it is taken away again at once.
+  connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+    if (frame.isValid() && !m_clearingPicture && !i_HasPictures())
+      i_ClearPicture();
+    // A video's size may be known only with its first picture.
     if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
       i_ReportMediaInfo();
   });
+}
+
+bool CMediaPlayerHtmlCtrl::i_HasPictures() const
+{
+  return m_player && !m_player->source().isEmpty() && m_player->hasVideo();
+}
+
+void CMediaPlayerHtmlCtrl::i_ClearPicture()
+{
+  // The sink passes on only a picture other than the one it holds, and it
+  // holds none already: a black one first, then none, as the player leaves
+  // it when it stops.
+  QVideoSink* sink = m_video->videoSink();
+  QVideoFrame black(QVideoFrameFormat(QSize(2, 2), QVideoFrameFormat::Format_BGRX8888));
+  if (black.map(QVideoFrame::WriteOnly)) {
+    std::memset(black.bits(0), 0, static_cast<size_t>(black.mappedBytes(0)));
+    black.unmap();
+  }
+  m_clearingPicture = true;
+  sink->setVideoFrame(black);
+  sink->setVideoFrame(QVideoFrame());
+  m_clearingPicture = false;
 }
 
 void CMediaPlayerHtmlCtrl::i_LoadSound(const QUrl& url)
@@ -984,11 +1015,15 @@ void CMediaPlayerHtmlCtrl::i_LeaveFullScreen()
   if (!IsFullScreen())
     return;
   qApp->removeEventFilter(this);
+  const bool hadKeys = m_fullFrame->isActiveWindow();
   m_fullFrame->layout()->removeWidget(m_video);
   static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_video, 1);
   m_video->show();
   m_fullFrame->hide();
-  if (isVisible())
+  // The keys go back to the program's window, also when the pane went with
+  // its page (another page picked): without a window manager nobody else
+  // would give them to it, and they would go nowhere.
+  if (isVisible() || (hadKeys && window()->isVisible()))
     window()->activateWindow();
 }
 

@@ -117,6 +117,11 @@ private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
+  // Whether the medium loaded has pictures to show (a sound and the empty
+  // page have none).
+  bool i_HasPictures() const;
+  // The picture widget shows no picture.
+  void i_ClearPicture();
   // The medium's sound, decoded by the writer; dropped with the medium.
   void i_LoadSound(const QUrl& url);
   void i_DecodeSound();
@@ -172,5 +177,6 @@ private:
   bool m_infoPending = false;
   bool m_movieInfo = false;
   bool m_failed = false;
+  bool m_clearingPicture = false;
   int m_infoReports = 0;
 };

@@ -14,10 +14,14 @@
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
+#include <QThread>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -763,10 +767,12 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
   EXPECT_EQ(f.ui.GetShown().size(), 1u);
 }
 
-// The pane shown in a main window, as the program's right pane is.
+// The pane shown in a main window, as the program's right pane is; with
+// tabs, as the "Media List" page of a tab container with another page.
 struct ShownPane {
   QMainWindow frame;
   CMediaListDlg* dlg = new CMediaListDlg();
+  QTabWidget* tabs = nullptr;
 #ifdef MEDIA_PANES_LSAN
   // Shown without OpenGL, Qt Multimedia's video window paints through a
   // backing store of its own that it never frees: what is made while the
@@ -774,21 +780,34 @@ struct ShownPane {
   // show it are).
   __lsan::ScopedDisabler shownVideoWindow;
 #endif
-  ShownPane()
+  explicit ShownPane(bool inTabs = false)
   {
-    frame.setCentralWidget(dlg);
+    if (inTabs) {
+      tabs = new QTabWidget();
+      tabs->addTab(new QWidget(), "Photo List");
+      tabs->addTab(dlg, "Media List");
+      tabs->setCurrentWidget(dlg);
+      dlg->SetTabContainer(tabs);
+      frame.setCentralWidget(tabs);
+    } else {
+      frame.setCentralWidget(dlg);
+    }
     frame.resize(400, 640);
     frame.show();
   }
-  // What the player's video window draws, as the screen shows it.
+  // What the player's video window draws, as the screen shows it; drawn
+  // first from the picture it holds now, rather than when it next gets to.
   QImage Picture() const
   {
     for (QWindow* w : QGuiApplication::allWindows()) {
       if (qstrcmp(w->metaObject()->className(), "QVideoWindow") != 0)
         continue;
       for (QWindow* up = w; up; up = up->parent())
-        if (up == frame.windowHandle())
+        if (up == frame.windowHandle()) {
+          QEvent draw(QEvent::UpdateRequest);
+          QCoreApplication::sendEvent(w, &draw);
           return w->screen()->grabWindow(w->winId()).toImage();
+        }
     }
     return QImage();
   }
@@ -864,14 +883,18 @@ bool ShowsDrawing(const QImage& shot, const QRect& rect);
 // Run on an X display of its own (see below): the Full Screen button puts a
 // video's picture on the whole screen, over the pane's controls; Escape, a
 // double click (given through the display, as the user's keyboard and
-// mouse give them) and the medium's end bring it back into the pane with
-// the controls under it. A sound has no picture and no full screen.
-void FullScreenOnTheDisplay()
+// mouse give them), the medium's end, closing the window or leaving it for
+// the main window (with a window manager, by its keys), another page of the
+// program picked and a new project bring it back into the pane with the
+// controls under it (the new project's empty page without the picture), and
+// the pane then plays on a real click. A sound has no picture and no full
+// screen.
+void FullScreenOnTheDisplay(bool managed)
 {
   const std::string xdotool = testenv::FindProgram("xdotool");
   ASSERT_FALSE(xdotool.empty());
   MediaFixture f;
-  ShownPane pane;
+  ShownPane pane(true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return pane.frame.windowHandle() && pane.frame.windowHandle()->isExposed(); }));
   CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
   QPushButton* full = pane.dlg->FullScreenButton();
@@ -915,40 +938,92 @@ void FullScreenOnTheDisplay()
   EXPECT_TRUE(!player->FullScreenWindow() || !player->FullScreenWindow()->isVisible());
   EXPECT_TRUE(uitest::PumpUntil([&] { return inThePane(false); })) << "a sound";
 
+  auto clickAt = [&](const QWidget* w, QPoint at) {
+    const QPoint global = w->mapToGlobal(at);
+    input({"mousemove", std::to_string(global.x()), std::to_string(global.y()), "click", "1"});
+  };
+  auto load = [&](const char* name) {
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(f.Add(name, MjpegAvi(64, 48, 10, 5)), true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return inThePane(true); }));
+  };
+
   const struct {
     const char* name;
     std::function<void()> leave;
+    // Whether the picture comes back into the pane (the empty page has none).
+    bool picture;
+    // Keys that only a window manager answers.
+    bool needsManager;
   } cases[] = {
-      {"escape.avi", [&] { input({"key", "Escape"}); }},
+      {"escape.avi", [&] { input({"key", "Escape"}); }, true, false},
       {"double.avi",
        [&] {
          input({"mousemove", std::to_string(shot.width() / 2), std::to_string(shot.height() / 2), "click", "--repeat",
                 "2", "--delay", "100", "1"});
-       }},
+       },
+       true, false},
       // Played to its end while it fills the screen.
-      {"end.avi", [&] { player->Play(); }},
+      {"end.avi", [&] { player->Play(); }, true, false},
+      {"close.avi", [&] { input({"key", "alt+F4"}); }, true, true},
+      {"away.avi", [&] { input({"key", "alt+Tab"}); }, true, true},
+      // Another page of the program picked, then the Media List again by a
+      // click on its tab.
+      {"page.avi",
+       [&] {
+         pane.tabs->setCurrentIndex(0);
+         ASSERT_TRUE(uitest::PumpUntil([&] {
+           return screenShot() && player->FullScreenWindow()->isHidden() && !IsClipOrange(shot.pixel(8, 8));
+         }));
+         // The keys go to the page picked.
+         EXPECT_TRUE(
+             uitest::PumpUntil([&] { return QGuiApplication::focusWindow() == pane.frame.windowHandle(); }));
+         QTabBar* bar = pane.tabs->tabBar();
+         clickAt(bar, bar->tabRect(1).center());
+       },
+       true, false},
+      // A new project: the library emptied, the pane shows the empty page.
+      {"new.avi",
+       [&] {
+         while (CMedia* item = f.lib.GetFirstMedia())
+           f.lib.RemoveMedia(item);
+         CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+       },
+       false, false},
   };
   for (const auto& c : cases) {
+    if (c.needsManager && !managed)
+      continue;
     SCOPED_TRACE(c.name);
-    const int reports = player->InfoReports();
-    pane.dlg->ShowMedia(f.Add(c.name, MjpegAvi(64, 48, 10, 5)), true);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
-    ASSERT_TRUE(uitest::PumpUntil([&] { return inThePane(true); }));
+    load(c.name);
     ASSERT_TRUE(full->isEnabled());
     full->click();
     ASSERT_TRUE(player->IsFullScreen());
     ASSERT_TRUE(uitest::PumpUntil(onTheScreen));
     c.leave();
-    EXPECT_TRUE(uitest::PumpUntil([&] { return inThePane(true); }));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return inThePane(c.picture); }));
     EXPECT_TRUE(player->FullScreenWindow()->isHidden());
+    // The keyboard goes to the main window again.
+    EXPECT_TRUE(uitest::PumpUntil([&] { return QGuiApplication::focusWindow() == pane.frame.windowHandle(); }));
+    if (!c.picture) {
+      // No picture of the video stays on the empty page.
+      EXPECT_FALSE(IsClipOrange(at(player->Video())));
+      load("again.avi");
+    }
+    // Usable: the pane's Play button, clicked, plays the video.
+    const int ends = player->EndsReached();
+    clickAt(player->PlayButton(), player->PlayButton()->rect().center());
+    EXPECT_TRUE(uitest::PumpUntil([&] { return player->IsPlaying() || player->EndsReached() > ends; }));
+    player->Stop();
   }
 }
 
 // The full screen above on a virtual display, with a window manager and
 // without one, each in a run of this program of its own on that display.
 TEST(MediaList, FullScreenGoesBackToThePane) {
-  if (std::getenv("MEDIA_TEST_ON_DISPLAY")) {
-    FullScreenOnTheDisplay();
+  if (const char* on = std::getenv("MEDIA_TEST_ON_DISPLAY")) {
+    FullScreenOnTheDisplay(std::strcmp(on, "managed") == 0);
     return;
   }
   MIRELTA_NEED_TOOL(xvfb, "Xvfb");
@@ -967,10 +1042,13 @@ TEST(MediaList, FullScreenGoesBackToThePane) {
     // media tests.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+    // Bounded beyond the run's own waits, so that a step that never comes
+    // is told by the run itself.
     const int rc = testenv::RunTool({"/usr/bin/env", "DISPLAY=" + display.Name(), "MIRELTA_TEST_QPA=xcb",
-                                     "ASAN_OPTIONS=" + asanOptions, "MEDIA_TEST_ON_DISPLAY=1", self,
+                                     "ASAN_OPTIONS=" + asanOptions,
+                                     std::string("MEDIA_TEST_ON_DISPLAY=") + (managed ? "managed" : "bare"), self,
                                      "--gtest_filter=MediaList.FullScreenGoesBackToThePane"},
-                                    log, log);
+                                    log, log, testenv::kWaitMs / 1000 + 60);
     const std::vector<unsigned char> out = testenv::ReadBytes(log);
     EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
   }
@@ -1786,6 +1864,87 @@ TEST(MediaList, ASoundWhoseFileGoesAwayStopsAndSaysWhy) {
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_FALSE(player->PlayButton()->isEnabled());
   EXPECT_EQ(f.ui.GetShown().size(), 1u);
+}
+
+// A sound picked while a video starts to play shows no picture of that
+// video, whenever it is picked. The decoder's thread hands each picture to
+// the pane through the event loop, so one handed over just before the pick
+// arrives after it. Each row picks the sound at another moment of the
+// video's start; with the sound playing, the pane then shows what it shows
+// for any sound.
+TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  CMedia* video = f.Add("clip.avi", MjpegAvi(64, 48, 50, 10));
+  CMedia* sound = f.Add("tone.wav", Wav(30));
+  ASSERT_TRUE(video && sound);
+  // The pictures as the decoder's thread hands them over, and as the pane
+  // gets them.
+  std::atomic<int> handed{0};
+  int arrived = 0;
+  QVideoSink* sink = player->Video()->videoSink();
+  QObject::connect(
+      sink, &QVideoSink::videoFrameChanged, pane.dlg,
+      [&](const QVideoFrame& frame) {
+        if (frame.isValid() && QThread::currentThread() != qApp->thread())
+          ++handed;
+      },
+      Qt::DirectConnection);
+  QObject::connect(sink, &QVideoSink::videoFrameChanged, pane.dlg, [&](const QVideoFrame& frame) {
+    if (frame.isValid())
+      ++arrived;
+  });
+  auto middle = [&] {
+    const QImage shot = pane.Picture();
+    return shot.isNull() ? QRgb(0) : shot.pixel(shot.width() / 2, shot.height() / 2);
+  };
+  // Picked, loaded and played until the sound server takes its sound.
+  auto playSound = [&] {
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(sound, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->SoundBytesWritten() > 0; }));
+  };
+  playSound();
+  ASSERT_FALSE(HasFatalFailure());
+  const QRgb soundLooks = middle();
+  ASSERT_FALSE(IsClipOrange(soundLooks));
+
+  const struct {
+    const char* when;
+    std::function<void()> wait;
+  } cases[] = {
+      {"at once", [] {}},
+      // Picked before the pane got the picture the decoder just handed over.
+      {"with its first picture",
+       [&] {
+         const int before = handed;
+         ASSERT_TRUE(testenv::WaitUntil([&] { return handed > before; }));
+       }},
+      {"while it plays",
+       [&] {
+         const int before = arrived;
+         ASSERT_TRUE(uitest::PumpUntil([&] { return arrived >= before + 2; }));
+         const int now = handed;
+         ASSERT_TRUE(testenv::WaitUntil([&] { return handed > now; }));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    const int reports = player->InfoReports();
+    pane.dlg->ShowMedia(video, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return IsClipOrange(middle()); }));
+    player->PlayButton()->click();
+    c.wait();
+    playSound();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(QColor(middle()).name().toStdString(), QColor(soundLooks).name().toStdString());
+  }
 }
 
 }  // namespace
