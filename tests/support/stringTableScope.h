@@ -36,3 +36,12 @@ private:
   const resStringBlob_S* m_builtIn = nullptr;
   bool m_registered = false;
 };
+
+// Puts the interface language back to English when the scope ends, whatever
+// languages the test went through.
+struct EnglishAtEnd_C {
+  EnglishAtEnd_C() = default;
+  EnglishAtEnd_C(const EnglishAtEnd_C&) = delete;
+  EnglishAtEnd_C& operator=(const EnglishAtEnd_C&) = delete;
+  ~EnglishAtEnd_C() { SetResLanguage(kLangEnglishUS); }
+};

@@ -20,6 +20,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resStrings.h"
+#include "stringTableScope.h"
 #include "uiTestApp.h"
 
 namespace fs = std::filesystem;
@@ -216,9 +217,7 @@ namespace {
 TEST(PhotoCommands, GeotagErrorBoxForOnePhotoSpeaksTheInterfaceLanguage) {
   UiFixture f;
   SetResLanguage(0x0407);
-  struct English {
-    ~English() { SetResLanguage(kLangEnglishUS); }
-  } english;
+  const EnglishAtEnd_C english;
   const std::string a = f.PhotoAt("a%d.jpg", 0);
   f.lib.AddPhoto(W(a).c_str())->SetPosition(1, 2, 3);
   fs::remove(a);

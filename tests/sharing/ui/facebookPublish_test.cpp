@@ -24,6 +24,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "shellHelpers.h"
+#include "stringTableScope.h"
 #include "tripPage.h"
 #include "uiTestApp.h"
 #include "kyUnicode.h"
@@ -362,9 +363,7 @@ TEST_F(FacebookPublish, FailuresSpeakTheInterfaceLanguage)
        "Пустой HTML-адрес!",
        "Нет маркера доступа!"},
   };
-  struct English {
-    ~English() { SetResLanguage(kLangEnglishUS); }
-  } english;
+  const EnglishAtEnd_C english;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     SetResLanguage(c.lang);

@@ -21,6 +21,7 @@
 #include "manageFacebookPrj.h"
 #include "resStrings.h"
 #include "serviceFakes.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 
 namespace {
@@ -261,9 +262,7 @@ TEST_F(ManagePrj, CaptionAndMessagesSpeakTheInterfaceLanguage)
        {"この旅行を削除してもよろしいですか?", "サービスが要求を拒否しました (HTTP ステータス 503)。",
         "プロジェクトを削除できませんでした!"}},
   };
-  struct English {
-    ~English() { SetResLanguage(kLangEnglishUS); }
-  } english;
+  const EnglishAtEnd_C english;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     SetResLanguage(c.lang);

@@ -23,6 +23,7 @@
 #include "resStrings.h"
 #include "serviceFakes.h"
 #include "shellHelpers.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 
 namespace {
@@ -272,9 +273,7 @@ TEST_F(SignIn, LocrNetworkFailuresAreNamed)
       {0x0407, {"FEHLER", "SERVER ANTWORTET NICHT"}},
       {0x0419, {"ОШИБКА", "СЕРВЕР НЕ ОТВЕЧАЕТ"}},
   };
-  struct English {
-    ~English() { SetResLanguage(kLangEnglishUS); }
-  } english;
+  const EnglishAtEnd_C english;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     SetResLanguage(c.lang);

@@ -34,6 +34,7 @@
 #include "serviceFakes.h"
 #include "sharingUiUtil.h"
 #include "shellHelpers.h"
+#include "stringTableScope.h"
 #include "testEnv.h"
 #include "toolRunner.h"
 #include "uiTestApp.h"
@@ -352,9 +353,7 @@ TEST_F(UploadRun, LocrRefusalSpeaksTheInterfaceLanguage)
     kyLangId lang;
     const char* shown;
   } cases[] = {{kLangEnglishUS, "ERROR"}, {0x0407, "FEHLER"}, {0x0411, "エラー"}};
-  struct English {
-    ~English() { SetResLanguage(kLangEnglishUS); }
-  } english;
+  const EnglishAtEnd_C english;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     SetResLanguage(c.lang);

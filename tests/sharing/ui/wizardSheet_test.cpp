@@ -13,6 +13,7 @@
 #include "platImage.h"
 #include "resStrings.h"
 #include "sharingUiUtil.h"
+#include "stringTableScope.h"
 #include "uiUtil.h"
 #include "uploadThumb.h"
 
@@ -206,9 +207,7 @@ TEST_F(WizardSheet, ApplyIsSwallowedFinishAndCancelEndTheSheetOnce)
 // as much as Cancel.
 TEST(WizardButtons, SpeakTheInterfaceLanguage)
 {
-  struct English {
-    ~English() { SetResLanguage(kLangEnglishUS); }
-  } english;
+  const EnglishAtEnd_C english;
   struct Case {
     kyLangId lang;
     const char* back;
