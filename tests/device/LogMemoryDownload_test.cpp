@@ -377,7 +377,7 @@ TEST(LogMemoryDownload, PulledOutLoggerIsNotAskedAgainAQuietOneIs)
   } cases[] = {
       {"pulled out mid-chunk", "PMTK182,7,8000,", true, DEVRES_READ_FAILED, 1},
       {"quiet mid-chunk", "PMTK182,7,8000,", false, DEVRES_READ_FAILED, 1 + kChunkTries},
-      {"pulled out at the settings query", "PMTK182,2,8", true, DEVRES_NO_ANSWER, 1},
+      {"pulled out at the settings query", "PMTK182,2,8", true, DEVRES_READ_FAILED, 1},
       {"quiet at the settings query", "PMTK182,2,8", false, DEVRES_NO_ANSWER, CLoggerProtocol::kStandardSends},
   };
   for (const Case& c : cases) {
@@ -405,7 +405,7 @@ TEST(LogMemoryDownload, PulledOutLoggerIsNotAskedAgainAQuietOneIs)
     DeviceProgress_S progress;
     EXPECT_EQ(DownloadLogMemory(a.engine, file, settings, progress, name), c.result);
     EXPECT_EQ(requests, c.requests);
-    if (c.result == DEVRES_READ_FAILED) {
+    if (c.result == DEVRES_READ_FAILED && std::string(c.request).rfind("PMTK182,7", 0) == 0) {
       EXPECT_EQ(Bytes(file), Prefix(on.sim.Memory(), 0x8000));  // the chunk before stays
     }
   }

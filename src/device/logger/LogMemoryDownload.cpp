@@ -318,6 +318,20 @@ bool IsFastDownloadFirmware(const char* firmware)
   return std::strstr(firmware, kJomira) != nullptr;
 }
 
+namespace {
+
+// How a download ends when the settings read before the memory failed: a
+// Cancel is no failure, and a logger pulled out failed the read, as it does
+// during a chunk.
+DeviceResult SettingsReadEnd(CLoggerProtocol& e, DeviceResult result)
+{
+  if (e.Cancelled())
+    return DEVRES_CANCELLED;
+  return e.LineGone() ? DEVRES_READ_FAILED : result;
+}
+
+}  // namespace
+
 DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettings_S& settings,
                                DeviceProgress_S& progress, kyAStr_C& deviceName)
 {
@@ -328,7 +342,7 @@ DeviceResult DownloadLogMemory(CLoggerProtocol& e, LogStream& file, DeviceSettin
   DeviceProgress_S silent;
   DeviceResult result = ReadSettingsSeq(e, settings, silent);
   if (result != DEVRES_OK)
-    return e.Cancelled() ? DEVRES_CANCELLED : result;
+    return SettingsReadEnd(e, result);
   TakeDeviceName(settings, deviceName);
   if (settings.logRecordCount < 1)
     return DownloadFinish(progress, DEVRES_OK);
@@ -414,7 +428,7 @@ DeviceResult DownloadLogWrapped(CLoggerProtocol& e, LogStream& file, DeviceSetti
   DeviceProgress_S silent;
   DeviceResult result = ReadSettingsWrapped(e, settings, silent);
   if (result != DEVRES_OK)
-    return e.Cancelled() ? DEVRES_CANCELLED : result;
+    return SettingsReadEnd(e, result);
   TakeDeviceName(settings, deviceName);
   if (settings.logRecordCount < 1 || settings.memoryUsed <= 1)
     return DownloadFinish(progress, DEVRES_OK);
