@@ -130,55 +130,52 @@ TEST(CLogDataReader, CancelAtTheFifthBlock)
   EXPECT_EQ(logger.Requests(), 4);
 }
 
-TEST(CLogDataReader, CancelEndsTheWaitForABlockThatNeverComes)
+TEST(CLogDataReader, TheWaitForABlockThatNeverComesEndsOnCancelOrWhenPulledOut)
 {
-  // Asked while the fifth block is awaited, between two reports: the wait
-  // ends with the cancel, not with its time-out's failure.
-  const hooktest::ScopedIdlePump pump;
-  devScopedClockSpeed_C clock(1);
-  const auto blocks = Numbered();
-  BlockLogger logger(blocks);
-  logger.SilentBlock(4);
-  Reader r(logger);
-  ASSERT_TRUE(r.reader.IsAttached());
-  DeviceProgress_S progress;
-  progress.userData = &logger;
-  progress.cancelQuery = [](void* user) { return static_cast<BlockLogger*>(user)->Requests() >= 5; };
-  LogMemoryStream sink;
-  EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_CANCELLED);
-  EXPECT_TRUE(Bytes(sink) == Concat(blocks, 4));
-  EXPECT_EQ(logger.Requests(), 5);
-}
-
-TEST(CLogDataReader, PulledOutEndsTheWaitForABlockAtOnce)
-{
-  // Pulled out as the fifth block is asked for: the wait ends on the
-  // hang-up, long before its time-out, with the read's failure. The cancel
-  // query counts the waits' polls after the hang-up.
-  const hooktest::ScopedIdlePump pump;
-  devScopedClockSpeed_C clock(1);
-  const auto blocks = Numbered();
-  BlockLogger logger(blocks);
-  logger.PulledOutAt(4);
-  Reader r(logger);
-  ASSERT_TRUE(r.reader.IsAttached());
-  struct Watch {
-    BlockLogger* logger;
-    int pollsAfter = 0;
-  } watch{&logger};
-  DeviceProgress_S progress;
-  progress.userData = &watch;
-  progress.cancelQuery = [](void* user) {
-    auto* w = static_cast<Watch*>(user);
-    w->pollsAfter += w->logger->PulledOut();
-    return false;
+  // The fifth block never comes: the logger keeps quiet and Cancel is asked
+  // while the block is awaited, between two reports; or the logger is pulled
+  // out as the block is asked for. Either ends the wait long before its
+  // time-out: the cancel as cancelled, the hang-up as the read's failure.
+  // The cancel query also counts the waits' polls after a hang-up.
+  struct Case {
+    const char* what;
+    bool pulledOut;
+    DeviceResult result;
+  } cases[] = {
+      {"cancelled", false, DEVRES_CANCELLED},
+      {"pulled out", true, DEVRES_READ_FAILED},
   };
-  LogMemoryStream sink;
-  EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), DEVRES_READ_FAILED);
-  EXPECT_TRUE(Bytes(sink) == Concat(blocks, 4));
-  EXPECT_EQ(logger.Requests(), 5);
-  // 8000 ms at one poll per 5 ms would be 1600.
-  EXPECT_LE(watch.pollsAfter, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const hooktest::ScopedIdlePump pump;
+    devScopedClockSpeed_C clock(1);
+    const auto blocks = Numbered();
+    BlockLogger logger(blocks);
+    if (c.pulledOut)
+      logger.PulledOutAt(4);
+    else
+      logger.SilentBlock(4);
+    Reader r(logger);
+    ASSERT_TRUE(r.reader.IsAttached());
+    struct Watch {
+      BlockLogger* logger;
+      bool cancel;
+      int pollsAfter = 0;
+    } watch{&logger, !c.pulledOut};
+    DeviceProgress_S progress;
+    progress.userData = &watch;
+    progress.cancelQuery = [](void* user) {
+      auto* w = static_cast<Watch*>(user);
+      w->pollsAfter += w->logger->PulledOut();
+      return w->cancel && w->logger->Requests() >= 5;
+    };
+    LogMemoryStream sink;
+    EXPECT_EQ(r.reader.ReadAllBlocks(sink, progress), c.result);
+    EXPECT_TRUE(Bytes(sink) == Concat(blocks, 4));
+    EXPECT_EQ(logger.Requests(), 5);
+    // 8000 ms at one poll per 5 ms would be 1600.
+    EXPECT_LE(watch.pollsAfter, 2);
+  }
 }
 
 TEST(CLogDataReader, DecodesRecordsAndSkipsWhatFailsTheChecks)
