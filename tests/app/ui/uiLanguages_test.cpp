@@ -53,6 +53,7 @@
 #include "platDirs.h"
 #include "resStrings.h"
 #include "colourContrast.h"
+#include "skinScope.h"
 #include "testEnv.h"
 #include "uiAppUi.h"
 #include "uiStrings.h"
@@ -437,13 +438,9 @@ public:
 // name it cannot show whole is its tooltip.
 TEST_F(Languages, TimeZoneBoxesShowWholeNames)
 {
-  QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct Unskinned {
-    ~Unskinned() { qApp->setStyleSheet(QString()); }
-  } unskinned;
+  const SkinScope_C skin;
+  ASSERT_TRUE(skin.Loaded());
   LongZones_C zones;
   SetTimeZoneProvider(&zones);
   frame_ = std::make_unique<CMainFrame>(false);
@@ -514,13 +511,9 @@ using testenv::Contrast;
 // stands out from the bar at least 4.5 to 1, as a text would.
 TEST_F(Languages, TheToolbarsOverflowButtonIsReadableInTheSkinAt800x600)
 {
-  QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct Unskinned {
-    ~Unskinned() { qApp->setStyleSheet(QString()); }
-  } unskinned;
+  const SkinScope_C skin;
+  ASSERT_TRUE(skin.Loaded());
   frame_ = std::make_unique<CMainFrame>(false);
   ASSERT_TRUE(frame_->OnCreate());
   frame_->show();
@@ -558,13 +551,9 @@ TEST_F(Languages, TheToolbarsOverflowButtonIsReadableInTheSkinAt800x600)
 // bar), and its language and zone lists dropped down show whole names.
 TEST_F(Languages, OptionsFitsA1024x768ScreenAndItsListsShowWholeNames)
 {
-  QFile skin(QString::fromStdString(plat::DataDir()) + QStringLiteral("/skin/ZEV_BlackDiamond.qss"));
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct Unskinned {
-    ~Unskinned() { qApp->setStyleSheet(QString()); }
-  } unskinned;
+  const SkinScope_C skin;
+  ASSERT_TRUE(skin.Loaded());
   SetTimeZoneProvider(nullptr);
   std::map<int, std::string> tags = kTags;
   tags.insert({{1042, "ko"}, {1045, "pl"}, {1051, "sk"}});
