@@ -241,11 +241,7 @@ TEST_F(DevDialogs, PasswordDialogsNameTheirValuesInTheInterfaceLanguage)
 // The login dialog's refusal in the interface language.
 TEST_F(DevDialogs, LoginDialogSpeaksTheInterfaceLanguage)
 {
-  LoggerSimSettings set = Model("ZEV_ZorindPROs");
-  set.protection = true;
-  set.user = "ABC";
-  set.password = "PW";
-  devops::SimOnCom on(set);
+  devops::SimOnCom on(Protected("ABC", "PW"));
   CDeviceSession session = on.Session();
   struct Case {
     kyLangId lang;
@@ -265,11 +261,7 @@ TEST_F(DevDialogs, LoginDialogSpeaksTheInterfaceLanguage)
 
 TEST_F(DevDialogs, LoginDialogProvesTheValuesInUpperCase)
 {
-  LoggerSimSettings set = Model("ZEV_ZorindPROs");
-  set.protection = true;
-  set.user = "ABC";
-  set.password = "PW";
-  devops::SimOnCom on(set);
+  devops::SimOnCom on(Protected("ABC", "PW"));
   CDeviceSession session = on.Session();
   {
     // Empty, wrong, then unsendable values, then Cancel.

@@ -54,6 +54,15 @@ protected:
     s.firmware = "M-core_1.94,001B," + name + ",1.0";
     return s;
   }
+  // A logger that asks for this login: a model with password commands.
+  static loggersim::LoggerSimSettings Protected(const std::string& user, const std::string& password)
+  {
+    loggersim::LoggerSimSettings s = Model("ZEV_ZorindPROs");
+    s.protection = true;
+    s.user = user;
+    s.password = password;
+    return s;
+  }
 
   FileScriptedUi_C ui;
   // The dialogs talk to the logger on this thread, with no other windows to

@@ -43,11 +43,7 @@ using PerModel = DevCfgUiTest;
 
 TEST_F(PerModel, SetPasswordChecksBeforeSendingAndHandsTheNewLoginBack)
 {
-  LoggerSimSettings set = Model("ZEV_ZorindPROs");
-  set.protection = true;
-  set.user = "ADMIN";
-  set.password = "OLDPW";
-  devops::SimOnCom on(set);
+  devops::SimOnCom on(Protected("ADMIN", "OLDPW"));
   const char* filled[] = {"ctl_1194=admin", "ctl_1227=oldpw", "ctl_1196=user2", "ctl_1228=secret"};
   // Empty confirmation, a confirmation that differs in more than case,
   // characters the logger cannot carry, then the right one.
@@ -77,11 +73,7 @@ TEST_F(PerModel, SetPasswordChecksBeforeSendingAndHandsTheNewLoginBack)
 // The set-password dialog's messages in the interface language.
 TEST_F(PerModel, SetPasswordSpeaksTheInterfaceLanguage)
 {
-  LoggerSimSettings set = Model("ZEV_ZorindPROs");
-  set.protection = true;
-  set.user = "ADMIN";
-  set.password = "OLDPW";
-  devops::SimOnCom on(set);
+  devops::SimOnCom on(Protected("ADMIN", "OLDPW"));
   struct Case {
     kyLangId lang;
     std::vector<std::string> messages;

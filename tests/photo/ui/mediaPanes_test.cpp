@@ -124,6 +124,17 @@ std::vector<unsigned char> List(const char* type, const std::vector<unsigned cha
   return d;
 }
 
+// A WAV file of its format and data chunks.
+std::vector<unsigned char> WavFile(const std::vector<unsigned char>& fmt, const std::vector<unsigned char>& data)
+{
+  std::vector<unsigned char> body;
+  Chunk(body, "fmt ", fmt);
+  Chunk(body, "data", data);
+  std::vector<unsigned char> file;
+  Chunk(file, "RIFF", List("WAVE", body));
+  return file;
+}
+
 // Motion-JPEG AVI: frames of w x h at fps frames a second; with sound, a
 // second stream of 8 kHz 16-bit mono PCM interleaved with the pictures.
 std::vector<unsigned char> MjpegAvi(int w, int h, int frames, int fps, bool sound = false)
@@ -465,12 +476,7 @@ std::vector<unsigned char> Wav(int seconds)
   Put16(fmt, 16);
   for (int i = 0; i < rate * seconds; ++i)
     Put16(data, static_cast<uint16_t>((i % 40 < 20) ? 300 : -300));
-  std::vector<unsigned char> body;
-  Chunk(body, "fmt ", fmt);
-  Chunk(body, "data", data);
-  std::vector<unsigned char> file;
-  Chunk(file, "RIFF", List("WAVE", body));
-  return file;
+  return WavFile(fmt, data);
 }
 
 // ---- Pages --------------------------------------------------------------------
@@ -1671,12 +1677,7 @@ std::vector<unsigned char> FloatWavWithBadSamples(int rate, double seconds, doub
     std::memcpy(&bits, &v, 4);
     Put32(data, bits);
   }
-  std::vector<unsigned char> body;
-  Chunk(body, "fmt ", fmt);
-  Chunk(body, "data", data);
-  std::vector<unsigned char> file;
-  Chunk(file, "RIFF", List("WAVE", body));
-  return file;
+  return WavFile(fmt, data);
 }
 
 // What the test's sound server plays, recorded from its sink's monitor as
