@@ -31,6 +31,75 @@ constexpr int kSmallPage = 500;
 constexpr int kTurnMargin = 32;
 constexpr size_t kMaxTurns = 64;
 
+bool PastTheEnds(const kyGeoQuad_C& area) { return area.min.lon < -180 || area.max.lon > 180; }
+
+// The segments of a line that may be drawn inside an area of the view. Past
+// 180 degrees (or -180) the area shows parts stored at the other end of the
+// longitudes, which a query by the area itself would miss.
+int QueryLineNear(qelLine_C* line, const kyGeoQuad_C& area, kyPtrList_C& nodes)
+{
+  return line->QuerySegments(&nodes, PastTheEnds(area) ? kyGeoQuad_C() : area);
+}
+
+// The segments of a line that may be hit inside an area: those above, and
+// any run across 180 degrees at the area's latitudes. Such a run's box goes
+// round nearly the whole globe and leaves out the longitudes nearest 180
+// that the run is drawn through.
+int QueryLineToHit(qelLine_C* line, const kyGeoQuad_C& area, kyPtrList_C& nodes)
+{
+  QueryLineNear(line, area, nodes);
+  if (!PastTheEnds(area))
+    for (qelLineSeg_C* s = line->GetFirstSegment(); s; s = s->next) {
+      kyGeoQuad_C box;
+      if (s->GetGeoBox(&box) && box.max.lon - box.min.lon > 180 && box.min.lat <= area.max.lat &&
+          box.max.lat >= area.min.lat && !nodes.Find(s))
+        nodes.AddTail(s);
+    }
+  return nodes.GetCount();
+}
+
+// Appends a segment's points to a chain, each step the short way round from
+// the one before: a track across 180 degrees continues past it rather than
+// running back across the whole globe.
+void AppendChain(kyPtrList_C& pts, std::vector<kyGeoPoint_S>& chain)
+{
+  for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
+    kyGeoPoint_S c = static_cast<qelWayPoint_C*>(pts.GetNext(q))->GetCoord();
+    if (!chain.empty() && std::isfinite(chain.back().lon) && std::isfinite(c.lon))
+      c.lon += 360 * std::round((chain.back().lon - c.lon) / 360);
+    chain.push_back(c);
+  }
+}
+
+// The westmost and eastmost longitudes of a chain (not a number where one
+// of its points has none).
+void LonRange(const std::vector<kyGeoPoint_S>& chain, double& lo, double& hi)
+{
+  lo = chain.empty() ? 0 : chain.front().lon;
+  hi = lo;
+  for (const kyGeoPoint_S& c : chain) {
+    lo = std::min(lo, c.lon);
+    hi = std::max(hi, c.lon);
+  }
+}
+
+// The turns of the globe (multiples of 360 degrees to add) at which a chain
+// reaches into the longitudes from west to east; the chain's own turn alone
+// where its longitudes are not all numbers.
+std::vector<double> TurnsReaching(const std::vector<kyGeoPoint_S>& chain, double west, double east)
+{
+  double lo, hi;
+  LonRange(chain, lo, hi);
+  if (!std::isfinite(lo) || !std::isfinite(hi))
+    return {0};
+  std::vector<double> turns;
+  const double first = std::ceil((west - hi) / 360);
+  const double last = std::floor((east - lo) / 360);
+  for (double k = first; k <= last && turns.size() < kMaxTurns; ++k)
+    turns.push_back(360 * k);
+  return turns;
+}
+
 
 Qt::PenStyle PenStyleOf(int pattern)
 {
@@ -254,36 +323,17 @@ bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chai
   kyPtrList_C nodes;
   const kyGeoQuad_C shown = view.PixelRectToGeo(view.ClientRect());
   const double westEdge = shown.min.lon, eastEdge = shown.max.lon;
-  // A view past 180 degrees (or -180) shows parts stored at the other end of
-  // the longitudes, which a query by the view's box would miss.
-  const bool pastTheEnds = westEdge < -180 || eastEdge > 180;
-  if (Line()->QuerySegments(&nodes, pastTheEnds ? kyGeoQuad_C() : shown) <= 0)
+  if (QueryLineNear(Line(), shown, nodes) <= 0)
     return false;
   int z = view.GetZoom();
   if (nodes.GetCount() > 5 && z > 16)
     z = 16;
-  // Each step goes the short way round: a track across 180 degrees
-  // continues past it rather than running back across the whole globe.
   for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
     auto* node = static_cast<qelLineSeg_C*>(nodes.GetNext(pos));
     kyPtrList_C pts;
     if (!node || node->QueryPoints(&pts, z) <= 0)
       return false;
-    for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
-      kyGeoPoint_S c = static_cast<qelWayPoint_C*>(pts.GetNext(q))->GetCoord();
-      if (!chain.empty() && std::isfinite(chain.back().lon) && std::isfinite(c.lon))
-        c.lon += 360 * std::round((chain.back().lon - c.lon) / 360);
-      chain.push_back(c);
-    }
-  }
-  double lo = chain.front().lon, hi = lo;
-  for (const kyGeoPoint_S& c : chain) {
-    lo = std::min(lo, c.lon);
-    hi = std::max(hi, c.lon);
-  }
-  if (!std::isfinite(lo) || !std::isfinite(hi)) {
-    turns.push_back(0);
-    return true;
+    AppendChain(pts, chain);
   }
   // The line is drawn at every turn of the globe that the view shows of it:
   // a track that starts east of 180 and crosses it lies past 180 as drawn,
@@ -292,10 +342,7 @@ bool qelLineHdl_C::i_ShownChain(MapView_I& view, std::vector<kyGeoPoint_S>& chai
   // A turn just outside the view still has its line's width and its
   // placemarks' icons inside it.
   const double margin = kTurnMargin * std::abs(view.PixelToGeo(QPoint(1, 0)).lon - view.PixelToGeo(QPoint()).lon);
-  const double first = std::ceil((westEdge - margin - hi) / 360);
-  const double last = std::floor((eastEdge + margin - lo) / 360);
-  for (double k = first; k <= last && turns.size() < kMaxTurns; ++k)
-    turns.push_back(360 * k);
+  turns = TurnsReaching(chain, westEdge - margin, eastEdge + margin);
   return !turns.empty();
 }
 
@@ -309,11 +356,8 @@ QPoint PoiOffsetNearChain(MapView_I& view, qelPOI_C* poi, const std::vector<kyGe
   const kyGeoPoint_S c = poi->GetCoord();
   if (chain.empty() || !std::isfinite(c.lon))
     return QPoint();
-  double lo = chain.front().lon, hi = lo;
-  for (const kyGeoPoint_S& q : chain) {
-    lo = std::min(lo, q.lon);
-    hi = std::max(hi, q.lon);
-  }
+  double lo, hi;
+  LonRange(chain, lo, hi);
   const double target = std::clamp(c.lon, lo, hi);
   kyGeoPoint_S moved = c;
   moved.lon += 360 * std::round((target - c.lon) / 360);
@@ -383,7 +427,8 @@ bool qelLineHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFont& 
 double qelLineHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point)
 {
   kyPtrList_C nodes;
-  if (Line()->QuerySegments(&nodes, view.PixelRectToGeo(box)) <= 0)
+  const kyGeoQuad_C area = view.PixelRectToGeo(box);
+  if (QueryLineToHit(Line(), area, nodes) <= 0)
     return -1;
   double best = -1;
   for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
@@ -392,21 +437,29 @@ double qelLineHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point)
     if (!node)
       continue;
     node->QueryPoints(&pts, -1);
-    bool first = true;
-    QPoint prev;
-    for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
-      const QPoint px = view.GeoToPixel(static_cast<qelWayPoint_C*>(pts.GetNext(q))->GetCoord());
-      if (!first) {
-        const QRect bounds = QRect(prev, px).normalized();
-        const bool flat = prev.x() == px.x() || prev.y() == px.y();
-        if (flat || bounds.intersects(box)) {
-          const double d = i_PointSegDist(prev, px, point);
-          if (best < 0 || d < best)
-            best = d;
+    std::vector<kyGeoPoint_S> chain;
+    AppendChain(pts, chain);
+    // The line is hit where it is drawn: at each turn of the globe whose
+    // copy of this segment reaches the box.
+    const std::vector<double> turns = TurnsReaching(chain, area.min.lon, area.max.lon);
+    for (const double turn : turns) {
+      bool first = true;
+      QPoint prev;
+      for (kyGeoPoint_S c : chain) {
+        c.lon += turn;
+        const QPoint px = view.GeoToPixel(c);
+        if (!first) {
+          const QRect bounds = QRect(prev, px).normalized();
+          const bool flat = prev.x() == px.x() || prev.y() == px.y();
+          if (flat || bounds.intersects(box)) {
+            const double d = i_PointSegDist(prev, px, point);
+            if (best < 0 || d < best)
+              best = d;
+          }
         }
+        prev = px;
+        first = false;
       }
-      prev = px;
-      first = false;
     }
   }
   return best;
@@ -415,8 +468,9 @@ double qelLineHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point)
 qelWayPoint_C* qelLineHdl_C::PickPointAt(MapView_I& view, const QRect& box, QPoint point)
 {
   kyPtrList_C nodes;
-  if (Line()->QuerySegments(&nodes, view.PixelRectToGeo(box)) <= 0)
+  if (QueryLineToHit(Line(), view.PixelRectToGeo(box), nodes) <= 0)
     return nullptr;
+  const double clicked = view.PixelToGeo(point).lon;
   qelWayPoint_C* best = nullptr;
   double bestDist = 0;
   for (kyPtrNode_S* pos = nodes.GetHeadPosition(); pos;) {
@@ -427,7 +481,11 @@ qelWayPoint_C* qelLineHdl_C::PickPointAt(MapView_I& view, const QRect& box, QPoi
     node->QueryPoints(&pts, view.GetZoom());
     for (kyPtrNode_S* q = pts.GetHeadPosition(); q;) {
       auto* wp = static_cast<qelWayPoint_C*>(pts.GetNext(q));
-      const double d = i_PixelDist(view.GeoToPixel(wp->GetCoord()), point);
+      // Each point at the turn of the globe nearest the click.
+      kyGeoPoint_S c = wp->GetCoord();
+      if (std::isfinite(c.lon) && std::isfinite(clicked))
+        c.lon += 360 * std::round((clicked - c.lon) / 360);
+      const double d = i_PixelDist(view.GeoToPixel(c), point);
       if (d <= box.width() && (!best || d < bestDist)) {
         best = wp;
         bestDist = d;
@@ -472,9 +530,9 @@ qelMap_C* qelWayPointHdl_C::GetLayer() const
   return line ? line->GetMap() : nullptr;
 }
 
-bool qelWayPointHdl_C::Draw(MapView_I& view, QPainter& p, QPoint, bool selected, bool primary)
+bool qelWayPointHdl_C::Draw(MapView_I& view, QPainter& p, QPoint offset, bool selected, bool primary)
 {
-  mapDrawVertexMarker(p, view.GeoToPixel(Point()->GetCoord()), primary && !selected, selected);
+  mapDrawVertexMarker(p, view.GeoToPixel(Point()->GetCoord()) + offset, primary && !selected, selected);
   return true;
 }
 
@@ -484,10 +542,11 @@ double qelWayPointHdl_C::HitTest(MapView_I& view, const QRect& box, QPoint point
   return box.contains(pt) ? i_PixelDist(pt, point) : -1;
 }
 
-bool qelWayPointHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint, const QFont& font, int index, QColor colour)
+bool qelWayPointHdl_C::DrawLabel(MapView_I& view, QPainter& p, QPoint offset, const QFont& font, int index,
+                                  QColor colour)
 {
   qelWayPoint_C* wp = Point();
-  const QPoint pt = view.GeoToPixel(wp->GetCoord());
+  const QPoint pt = view.GeoToPixel(wp->GetCoord()) + offset;
   QPoint anchor = LabelAnchor(view, pt);
   kyWStr_C name;
   GetName(name);

@@ -456,12 +456,27 @@ kyGeoQuad_C CMainAreaMapWnd::PointsQuad(const QRect& r) const
   return quad.min.lon < -180 || quad.max.lon > 180 ? kyGeoQuad_C() : quad;
 }
 
+namespace {
+
+// The position of a record drawn by its own place (a POI or a track point);
+// false for any other record.
+bool PlaceOf(qelObj_C* obj, kyGeoPoint_S& c)
+{
+  if (IsType(obj, qelUT_POI))
+    c = static_cast<qelPOI_C*>(obj)->GetCoord();
+  else if (IsType(obj, qelUT_WP))
+    c = static_cast<qelWayPoint_C*>(obj)->GetCoord();
+  else
+    return false;
+  return std::isfinite(c.lon);
+}
+
+}  // namespace
+
 std::vector<QPoint> CMainAreaMapWnd::TurnOffsets(qelObj_C* obj) const
 {
-  if (!IsType(obj, qelUT_POI))
-    return {QPoint()};
-  const kyGeoPoint_S c = static_cast<qelPOI_C*>(obj)->GetCoord();
-  if (!std::isfinite(c.lon))
+  kyGeoPoint_S c;
+  if (!PlaceOf(obj, c))
     return {QPoint()};
   // The view may be wider than the globe (the coarsest levels): the POI is at
   // each turn whose place lies on it, or near enough that its icon or its
@@ -483,9 +498,9 @@ std::vector<QPoint> CMainAreaMapWnd::TurnOffsets(qelObj_C* obj) const
 
 QPoint CMainAreaMapWnd::TurnOffsetNear(qelObj_C* obj, const QPoint& at) const
 {
-  if (!IsType(obj, qelUT_POI))
+  kyGeoPoint_S c;
+  if (!PlaceOf(obj, c))
     return QPoint();
-  const kyGeoPoint_S c = static_cast<qelPOI_C*>(obj)->GetCoord();
   const double k = std::round((PixelToGeo(at).lon - c.lon) / 360);
   if (!std::isfinite(k) || k == 0)
     return QPoint();
@@ -647,10 +662,21 @@ int CMainAreaMapWnd::SelectInRect(const QRect& r)
   mask.Fill(0);
   mask.Add(qelUT_POI);
   mask.Add(qelUT_WP);
-  kyPtrList_C found;
-  proj->QueryObjects(&found, nullptr, PixelRectToGeo(r), mask, nullptr, GetZoom());
-  for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;)
-    m_selection.Add(static_cast<qelObj_C*>(found.GetNext(pos)), true);
+  // The rectangle may reach past 180 degrees (or -180), or round the whole
+  // globe at the coarsest levels: each turn of the globe it covers is asked
+  // for at the longitudes stored, and what it shows twice is taken once.
+  const kyGeoQuad_C area = PixelRectToGeo(r);
+  const double west = std::max(area.min.lon, area.max.lon - 360);
+  for (double k = std::floor((west + 180) / 360); 360 * k - 180 < area.max.lon; ++k) {
+    kyGeoQuad_C part;
+    part.SetBox(std::max(west, 360 * k - 180) - 360 * k, area.min.lat, std::min(area.max.lon, 360 * k + 180) - 360 * k,
+                area.max.lat);
+    kyPtrList_C found;
+    proj->QueryObjects(&found, nullptr, part, mask, nullptr, GetZoom());
+    for (kyPtrNode_S* pos = found.GetHeadPosition(); pos;)
+      if (auto* obj = static_cast<qelObj_C*>(found.GetNext(pos)); !m_selection.Contains(obj))
+        m_selection.Add(obj, true);
+  }
   update();
   return m_selection.GetCount();
 }
@@ -805,13 +831,22 @@ void CMainAreaMapWnd::UpdateCursor()
   }
 }
 
+kyGeoPoint_S CMainAreaMapWnd::DropPlace(const QPoint& p) const
+{
+  // Dropped on a turn of the globe past 180 degrees (or -180): stored at the
+  // longitude within -180..180 that it shows.
+  kyGeoPoint_S at = PixelToGeo(p);
+  at.lon = WrappedLon(at.lon);
+  return at;
+}
+
 bool CMainAreaMapWnd::EndObjectDrag(const QPoint& p)
 {
   qelObj_C* first = m_selection.GetFirst();
   if (!first)
     return false;
   m_bBusy = true;
-  rmapTrackCmds()->MoveObject(first, PixelToGeo(p));
+  rmapTrackCmds()->MoveObject(first, DropPlace(p));
   m_bBusy = false;
   update();
   return true;
@@ -831,7 +866,7 @@ bool CMainAreaMapWnd::EndPointDrag(const QPoint* p)
   qelObj_C* picked = GetPickedPoint();
   if (!picked)
     return false;
-  kyGeoPoint_S target = PixelToGeo(*p);
+  kyGeoPoint_S target = DropPlace(*p);
   if (qelObj_C* poi = PickPOIAt(p->x(), p->y()))
     target = static_cast<qelPOI_C*>(poi)->GetCoord();
   m_bBusy = true;

@@ -176,13 +176,16 @@ private:
   void RefreshInfoPopup();
   void PlaceButtons();
   bool CanDrawObject(qelObj_C* obj) const;
-  // A POI is drawn at every turn of the globe that the view shows: the
-  // pixels from its stored position to each; one zero offset for other
-  // records (a line draws its own turns).
+  // A POI or a track point is drawn at every turn of the globe that the view
+  // shows: the pixels from its stored position to each; one zero offset for
+  // other records (a line draws its own turns).
   std::vector<QPoint> TurnOffsets(qelObj_C* obj) const;
-  // A POI is picked at the turn of the globe nearest a client pixel: the
-  // pixels from its stored position to there; zero for other records.
+  // A POI or a track point is picked at the turn of the globe nearest a
+  // client pixel: the pixels from its stored position to there; zero for
+  // other records.
   QPoint TurnOffsetNear(qelObj_C* obj, const QPoint& at) const;
+  // The place a dragged record is dropped at, under a client pixel.
+  kyGeoPoint_S DropPlace(const QPoint& p) const;
   // The area to ask the project for the points in a client rectangle.
   kyGeoQuad_C PointsQuad(const QRect& r) const;
   bool CanDrawLabel(qelObj_C* obj) const;

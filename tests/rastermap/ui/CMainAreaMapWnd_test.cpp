@@ -124,13 +124,24 @@ protected:
   }
   qelLine_C* Line(std::vector<QPoint> pixels, std::vector<qelWayPoint_C*>* out = nullptr)
   {
+    std::vector<kyGeoPoint_S> at;
+    for (QPoint p : pixels)
+      at.push_back(At(p));
+    return LineAt(at, out, pixels);
+  }
+  // A track through the positions, its points at the map pixels given (none
+  // where there are none).
+  qelLine_C* LineAt(const std::vector<kyGeoPoint_S>& at, std::vector<qelWayPoint_C*>* out = nullptr,
+                    const std::vector<QPoint>& pixels = {})
+  {
     qelType_C* type = proj->CreateType(u"Route", u"DefaultRouteIcon", nullptr, nullptr, qelUT_Line, true);
     qelLine_C* line = proj->CreateLine(u"L", type, proj->FindWorldMap(), nullptr);
     qelWayPoint_C* after = nullptr;
     uint64_t t = 133171022450000000ULL;
-    for (QPoint p : pixels) {
-      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(p.x(), p.y()), At(p), proj->FindWorldMap(),
-                                        uint32_t(t >> 32), uint32_t(t), 0, after, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (size_t i = 0; i < at.size(); ++i) {
+      const kyIntPoint_S px = i < pixels.size() ? kyIntPoint_S(pixels[i].x(), pixels[i].y()) : kyIntPoint_S(-1, -1);
+      after = qelLine_C::AddLoggedPoint(proj, line, px, at[i], proj->FindWorldMap(), uint32_t(t >> 32), uint32_t(t), 0,
+                                        after, 0, 0, 0, 0, 0, 0, 0, 0);
       t += 600000000ULL;
       if (out)
         out->push_back(after);
@@ -235,6 +246,122 @@ TEST_F(MapWindow, PoiAcross180DegreesIsPickedWhereItIsDrawn)
     Click({x, y});
     EXPECT_EQ(Selected(), (Objs{poi}));
   }
+}
+
+// A track stored across 180 degrees is drawn the short way round, past 180
+// in a view east of it and at every turn in a view wider than the globe: it
+// is hovered, clicked, its points picked and drawn picked, and taken by an
+// area selection where it is drawn, and nowhere else (not along the
+// parallel its stored longitudes span). A record dropped on a turn past 180
+// is stored within -180..180.
+TEST_F(MapWindow, TrackAcross180DegreesIsPickedWhereItIsDrawn)
+{
+  const std::vector<kyGeoPoint_S> stored = {
+      {179.90, -16.800, 0}, {179.96, -16.810, 0}, {-179.98, -16.820, 0}, {-179.92, -16.830, 0}};
+  std::vector<qelWayPoint_C*> pts;
+  qelLine_C* line = LineAt(stored, &pts);
+  MapCoordSys_C& cs = g_MapCoordSys();
+  auto pixel = [&](double lon, double lat) {
+    int x = 0, y = 0;
+    cs.GeoToPixel(lon, lat, x, y);
+    return QPoint(x, y);
+  };
+  const struct {
+    const char* what;
+    double centreLon;
+    int zoom;
+    kyGeoPoint_S click;
+    // The line, a point of it (the stored index), or nothing.
+    int want;
+  } cases[] = {
+      {"on the line past 180", 179.9, 10, {179.99, -16.815, 0}, -1},
+      {"on its point past 180", 179.9, 10, {180.02, -16.820, 0}, 2},
+      {"on its point west of 180", -179.9, 10, {-180.04, -16.810, 0}, 1},
+      {"along the parallel it spans", 0, 3, {0, -16.815, 0}, -2},
+      {"its next turn at the coarsest level", 100, 0, {539.9, -16.8, 0}, 0},
+      {"its turn before at the coarsest level", 100, 0, {-180.1, -16.8, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cs.SetView(c.centreLon, -16.8, c.zoom, 800, 600);
+    const QPoint at = pixel(c.click.lon, c.click.lat);
+    ASSERT_TRUE(wnd->rect().contains(at)) << at.x() << "," << at.y();
+    wnd->Selection().Clear();
+    const QImage before = wnd->grab().toImage();
+    Mouse(QEvent::MouseMove, at);
+    EXPECT_EQ(wnd->GetHoverObject() != nullptr, c.want != -2);
+    Click(at);
+    const std::vector<qelObj_C*> got = Selected();
+    if (c.want == -2) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    if (got.size() != 1u) {
+      ADD_FAILURE() << got.size() << " selected";
+      continue;
+    }
+    if (c.want == -1) {
+      EXPECT_EQ(got[0], line);
+      continue;
+    }
+    // At the coarsest level the whole track lies on a few pixels: any of
+    // its points shown there.
+    if (got[0]->GetUserType() != qelUT_WP) {
+      ADD_FAILURE() << "not a track point";
+      continue;
+    }
+    EXPECT_EQ(static_cast<qelWayPoint_C*>(got[0])->GetLine(), line);
+    if (c.zoom > 0) {
+      EXPECT_EQ(got[0], pts[size_t(c.want)]);
+    }
+    // The picked point is marked where it was clicked.
+    const QImage after = wnd->grab().toImage();
+    int changed = 0;
+    for (int x = at.x() - 4; x <= at.x() + 4; ++x)
+      for (int y = at.y() - 4; y <= at.y() + 4; ++y)
+        changed += before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_GT(changed, 10);
+  }
+
+  // An area selection past 180 takes the points drawn inside it; at the
+  // coarsest level an area round the whole globe takes each point once.
+  auto areaSelect = [&](QPoint from, QPoint to) {
+    wnd->ToggleAreaSelect();
+    Mouse(QEvent::MouseButtonPress, from);
+    Mouse(QEvent::MouseMove, to);
+    Mouse(QEvent::MouseButtonRelease, to);
+    std::vector<qelObj_C*> got = Selected();
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  cs.SetView(179.9, -16.8, 10, 800, 600);
+  std::vector<qelObj_C*> want = {pts[2], pts[3]};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(areaSelect(pixel(179.99, -16.7), pixel(180.1, -16.9)), want);
+  cs.SetView(100, -16.8, 0, 800, 600);
+  want = {pts[0], pts[1], pts[2], pts[3]};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(areaSelect(pixel(-300, -10), pixel(500, -20)), want);
+
+  // A POI dragged onto the turn past 180 and a track point dropped there.
+  cs.SetView(179.9, -16.8, 10, 800, 600);
+  qelPOI_C* poi = proj->CreatePOI(u"P", mgr.GetPlaceMarkType(), kyIntPoint_S(-1, -1), kyGeoPoint_S(179.93, -16.9, 0),
+                                  proj->FindWorldMap(), 0);
+  ASSERT_TRUE(poi);
+  const QPoint from = pixel(179.93, -16.9), to = pixel(180.05, -16.9);
+  wnd->Selection().Clear();
+  Mouse(QEvent::MouseMove, from);
+  Mouse(QEvent::MouseButtonPress, from);
+  Mouse(QEvent::MouseMove, to);
+  Mouse(QEvent::MouseButtonRelease, to);
+  const QPoint fromPt = pixel(179.96, -16.81), toPt = pixel(180.06, -16.85);
+  Mouse(QEvent::MouseMove, fromPt);
+  Mouse(QEvent::MouseButtonPress, fromPt);
+  Mouse(QEvent::MouseMove, toPt);
+  Mouse(QEvent::MouseButtonRelease, toPt);
+  ASSERT_EQ(cmds.calls, (std::vector<std::string>{"move 9", "move 10"}));
+  EXPECT_NEAR(cmds.positions[0].lon, -179.95, 0.01);
+  EXPECT_NEAR(cmds.positions[1].lon, -179.94, 0.01);
 }
 
 TEST_F(MapWindow, DragsCallMoveObjectWithTheReleasePosition)
