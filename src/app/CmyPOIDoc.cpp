@@ -576,20 +576,17 @@ bool CmyPOIDoc::ExportProjectArchive(const kyWChar* projectName, const kyWChar* 
       return false;
     }
   } else {
-    // The archive is whole whatever fails from here: the message says so.
-    if (mgr.IsProjectExist(title.GetBuffer())) {
+    // The archive is whole whatever fails from here: the message says so,
+    // and the save is done (the edits are in the archive, so an exit that
+    // asked for this save may go on).
+    if (mgr.IsProjectExist(title.GetBuffer()))
       code = mgr.DeleteProject(title.GetBuffer());
-      if (code != PRJ_OK) {
-        ShowTakeNameError(code, title.GetBuffer(), archive);
-        return false;
-      }
-    }
-    mgr.SaveProjectAs(title.GetBuffer(), code);
-    if (code != PRJ_OK) {
+    if (code == PRJ_OK)
+      mgr.SaveProjectAs(title.GetBuffer(), code);
+    if (code != PRJ_OK)
       ShowTakeNameError(code, title.GetBuffer(), archive);
-      return false;
-    }
-    i_FireProjectChange();
+    else
+      i_FireProjectChange();
   }
   // Only a finished export names the document after its archive: a target
   // that could not be written must not become the next save's target.

@@ -652,7 +652,8 @@ TEST_F(ProjectShell, AProjectThatFillsMostOfTheWorkspacesDiskIsSavedAndSavedAs)
 // the workspace's disk; where that disk has no room for it, the archive the
 // user chose is whole all the same: the message says that the open project
 // could not take its name, names the workspace folder's disk, and says that
-// the archive is whole (it opens with every file).
+// the archive is whole (it opens with every file and the edit made before).
+// The save is done: the exit after it does not ask again.
 TEST_F(ProjectShell, ASaveAsThatFindsTheWorkspacesDiskFullNamesThatDisk)
 {
   const std::string base = dir_.file("Base.obm");
@@ -665,7 +666,12 @@ TEST_F(ProjectShell, ASaveAsThatFindsTheWorkspacesDiskFullNamesThatDisk)
   ASSERT_NO_FATAL_FAILURE(AddAttachments(base, archive, notes, dir_.file("scratch")));
   const std::string other = dir_.file("Other.obm");
   const std::string play = dir_.file("play.cmd");
-  testenv::WriteBytes(play, Utf16("exportProject( { \"exportFileName\" : \"" + other +
+  const Held before = ReadArchive(archive, dir_.file("ws"));
+  ASSERT_EQ(before.tracks.size(), 1u);
+  testenv::WriteBytes(play, Utf16("removeObject( { \"objectAry\" :  [  { \"objectId\" : " +
+                                  std::to_string(before.tracks[0]) +
+                                  " , \"objectType\" : \"track\" }  ]  } );\r\r\n"
+                                  "exportProject( { \"exportFileName\" : \"" + other +
                                   "\" , \"projectName\" : \"Trip\" } );\r\r\nexitProg();\r\r\n"));
   std::filesystem::create_directories(documents_);
   // Room for the project and its working files, not for 200 more files.
@@ -677,6 +683,7 @@ TEST_F(ProjectShell, ASaveAsThatFindsTheWorkspacesDiskFullNamesThatDisk)
   EXPECT_EQ(Entries(workspace_), std::vector<std::string>{"ActiveProject"});
   for (const auto* f : {&notes.front(), &notes.back()})
     EXPECT_EQ(AttachedBytes(other, f->first, dir_.file("ws")), f->second) << f->first;
+  EXPECT_TRUE(ReadArchive(other, dir_.file("ws")).tracks.empty());
 }
 
 // An export's message says what happened to its archive: saved as the open
