@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "loggerSim.h"
 #include "loggerSimClient.h"
@@ -371,6 +376,35 @@ TEST(LoggerSim, HangupEndsThePort)
   c.Close();
   LoggerSimClient again(sim.SlavePath());
   EXPECT_FALSE(again.IsOpen());
+}
+
+// Once both ends of a line are closed the kernel hands its number to the
+// next pseudo-terminal opened, lowest free number first. A hung-up
+// simulator's number must stay taken while it lives: a program still told of
+// its port would otherwise reach another test's line.
+TEST(LoggerSim, HungUpPortsNumberGoesToNoOtherLine)
+{
+  LoggerSim sim;
+  const std::string path = sim.SlavePath();
+  {
+    LoggerSimClient c(path);
+    ASSERT_EQ(c.Ask("PMTK000", "PMTK001"), "PMTK001,0,3");
+    sim.Hangup();
+  }
+  const int number = std::stoi(path.substr(path.rfind('/') + 1));
+  std::vector<int> masters;
+  for (int i = 0; i < 4096; ++i) {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    masters.push_back(fd);
+    char name[128];
+    ASSERT_EQ(::ptsname_r(fd, name, sizeof name), 0);
+    EXPECT_NE(name, path);
+    if (std::stoi(std::string(name).substr(std::string(name).rfind('/') + 1)) > number)
+      break;
+  }
+  for (int fd : masters)
+    ::close(fd);
 }
 
 TEST(LoggerSim, ClientsComeAndGoWithoutStaleOutput)

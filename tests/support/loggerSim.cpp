@@ -115,6 +115,8 @@ LoggerSim::~LoggerSim()
     m_thread.join();
   if (m_master >= 0)
     close(m_master);
+  if (m_heldSlave >= 0)
+    close(m_heldSlave);
   for (int fd : m_wake)
     if (fd >= 0)
       close(fd);
@@ -503,6 +505,13 @@ void LoggerSim::i_Run()
       if (m_stop)
         return;
       if (m_hangupAsked && !m_hungUp) {
+        // The line's number stays taken while the simulator lives: once both
+        // ends are closed the kernel gives it to the next pseudo-terminal
+        // opened anywhere on the machine, and a port list that still names
+        // this line would lead a program to another test's device. A slave
+        // descriptor held across the master's close keeps it, and the path
+        // still goes away as a pulled out adapter's does.
+        m_heldSlave = open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         close(m_master);
         m_master = -1;
         m_hungUp = true;

@@ -193,7 +193,9 @@ public:
   // A silent logger records what it gets and sends nothing at all.
   void SetSilent(bool silent);
   // The port goes away: the master is closed, the client's reads fail and the
-  // path can no longer be opened.
+  // path can no longer be opened. Its number is not given to another
+  // pseudo-terminal while the simulator lives, so a port list naming it
+  // never leads to another device.
   void Hangup();
   // NMEA position output every periodMs of simulator time while a client is
   // there (0: none), as a logger that is switched on talks by itself.
@@ -296,6 +298,8 @@ private:
   std::condition_variable m_changed; // something received, or the hang-up done
   std::string m_slavePath;
   int m_master = -1;
+  // The slave held from the hang-up on, keeping the line's number.
+  int m_heldSlave = -1;
   int m_wake[2] = {-1, -1};
   bool m_opened = false;
   bool m_inMemory = false;
