@@ -116,6 +116,18 @@ struct UploadRun : ::testing::Test {
     wizard.m_AccountPage.SizeList()->setCurrentIndex(sizeIndex);
     wizard.OnCommand(ID_WIZFINISH);
   }
+  // The modal wizard a command opened, through its pages to Finish; look
+  // sees the sheet first.
+  static void FinishModalWizard(const std::function<void(CWizardSheet&)>& look = nullptr)
+  {
+    auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    if (look)
+      look(*sheet);
+    sheet->OnCommand(ID_WIZNEXT);
+    sheet->OnCommand(ID_WIZNEXT);
+    sheet->OnCommand(ID_WIZFINISH);
+  }
   // The run's private copy folders left in the temporary folder (the photo
   // library keeps a folder of its own there).
   std::vector<std::string> CopyFolders() const
@@ -315,23 +327,14 @@ TEST_F(UploadRun, LocrSaysInvalidAccountPerPhotoAndCompleteOnlyAfterSuccess)
   optSetLocrAccounts(account, u"walker");
 
   // The opener runs the modal wizard; the timer goes through it to Finish.
-  auto drive = [] {
-    QTimer::singleShot(0, [] {
-      auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
-      ASSERT_NE(sheet, nullptr);
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZFINISH);
-    });
-  };
-  drive();
+  QTimer::singleShot(0, [] { FinishModalWizard(); });
   uiUploadToLocr(f.lib);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Invalid Account", "Invalid Account"}));
 
   ui.ClearShown();
   account[0].password = u"s3cret";
   optSetLocrAccounts(account, u"walker");
-  drive();
+  QTimer::singleShot(0, [] { FinishModalWizard(); });
   uiUploadToLocr(f.lib);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Complete"}));
   EXPECT_EQ(ui.GetShown().at(0).type, unsigned(MB_OK));
@@ -358,13 +361,7 @@ TEST_F(UploadRun, LocrRefusalSpeaksTheInterfaceLanguage)
     SCOPED_TRACE(c.lang);
     SetResLanguage(c.lang);
     ui.ClearShown();
-    QTimer::singleShot(0, [] {
-      auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
-      ASSERT_NE(sheet, nullptr);
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZFINISH);
-    });
+    QTimer::singleShot(0, [] { FinishModalWizard(); });
     uiUploadToLocr(f.lib);
     EXPECT_EQ(Shown(), std::vector<std::string>{c.shown});
   }
@@ -396,12 +393,7 @@ TEST_F(UploadRun, FlickrCommandSignsInFirstThenOpensTheWizard)
     for (int i = 0; i < 3; ++i)
       dlg->OkButton()->click();
     QTimer::singleShot(0, [&] {
-      auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
-      ASSERT_NE(sheet, nullptr);
-      captions.push_back(sheet->windowTitle());
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZFINISH);
+      FinishModalWizard([&](CWizardSheet& sheet) { captions.push_back(sheet.windowTitle()); });
     });
   });
   uiUploadToFlickr(f.lib);
@@ -424,13 +416,10 @@ TEST_F(UploadRun, LocrCommandAsksForTheAccountFirst)
     dlg->PasswordEdit()->setText("s3cret");
     dlg->OnOK();
     QTimer::singleShot(0, [&] {
-      auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
-      ASSERT_NE(sheet, nullptr);
-      wizardShown = true;
-      EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Upload Photos to Locr..."));
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZNEXT);
-      sheet->OnCommand(ID_WIZFINISH);
+      FinishModalWizard([&](CWizardSheet& sheet) {
+        wizardShown = true;
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Upload Photos to Locr..."));
+      });
     });
   });
   uiUploadToLocr(f.lib);
