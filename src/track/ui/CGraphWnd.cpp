@@ -258,6 +258,18 @@ void CGraphWnd::i_BuildPolylines()
 void CGraphWnd::Render(QImage& image)
 {
   const QRect c(0, 0, image.width(), image.height());
+  if (m_extentDirty) {
+    // Keep the view when the extent stayed; else show the whole track.
+    m_extentDirty = false;
+    const GraphView_S old = m_view;
+    ResetView();
+    if (old.extent == m_view.extent)
+      m_view = old;
+    UpdateScrollBar();
+  }
+  // The summary reads the statistics the series build gives: built first,
+  // so a newly set track never shows the figures of the one before.
+  BuildSeries();
   const std::vector<SummaryPlace_S> places = SummaryPlaces(c.width());
   int top = 80;
   for (const SummaryPlace_S& place : places)
@@ -269,16 +281,6 @@ void CGraphWnd::Render(QImage& image)
     m_plot = plot;
     m_layoutDirty = true;
   }
-  if (m_extentDirty) {
-    // Keep the view when the extent stayed; else show the whole track.
-    m_extentDirty = false;
-    const GraphView_S old = m_view;
-    ResetView();
-    if (old.extent == m_view.extent)
-      m_view = old;
-    UpdateScrollBar();
-  }
-  BuildSeries();
   if (m_layoutDirty)
     i_Layout();
   i_BuildPolylines();

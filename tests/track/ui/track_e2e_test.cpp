@@ -4,7 +4,9 @@
 // project's rows are read back with sqlite3; the command record holds each
 // step as it was recorded, and replaying that record on the same archive
 // gives the same tracks, points and times. A track whose photo placemarks
-// have lost their photo files is removed and brought back by undo.
+// have lost their photo files is removed and brought back by undo. The
+// Speed/Altitude chart, read from the running program by a probe, shows the
+// track's figures the first time it draws.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
+#include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyFileTime.h"
 #include "kyUnicode.h"
@@ -480,4 +484,62 @@ TEST_F(TrackE2e, UndoOfRemovingEveryPointGivesBackTheTrackAndItsBindings)
   ASSERT_FALSE(db.empty());
   EXPECT_EQ(Bindings(db), bindings);
   EXPECT_EQ(rows(db), want);
+}
+
+// A ride of five logged points a minute apart at 3, 8, 14, 10 and 5 km/h,
+// climbing from 400 m to 529 m and down to 515 m: its summary says "Max
+// Speed: 14km/h", "Total Ascent: 129 m" and "Total Descent: 14 m" (the last
+// drop of 9 m is within the hysteresis). What the chart draws is read the
+// first time it draws after the project opens, and after it opens again.
+TEST_F(TrackE2e, ChartSummaryShowsTheTracksFiguresTheFirstTimeItDraws)
+{
+  const std::string archive = dir_.file("Ride.obm");
+  {
+    testenv::TempDir ws;
+    CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
+    mgr.SetWorkspaceFolder(W(ws.path()).c_str());
+    kyWStr_C name(u"Ride");
+    int code = 0;
+    ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
+    qelProj_C* proj = mgr.GetActiveProj();
+    qelType_C* type = proj->CreateType(u"Tracks", u"", nullptr, nullptr, qelUT_Line, false);
+    qelLine_C* line = proj->CreateLine(u"Ride", type, nullptr, nullptr);
+    const double speeds[] = {3, 8, 14, 10, 5}, altitudes[] = {400, 450, 529, 520, 515};
+    qelWayPoint_C* after = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      kyFileTime_S time;
+      time.Set(1236236709 + 60 * i, 0);
+      after = qelLine_C::AddLoggedPoint(proj, line, kyIntPoint_S(i, 0),
+                                        kyGeoPoint_S(8.5 + i * 0.005, 47.3, altitudes[i]), nullptr, time.high,
+                                        time.low, speeds[i], after, 0, 0, 0, 0, 0, 0, 0, 0);
+      if (i == 0)
+        line->SetTime(time.high, time.low);
+    }
+    ASSERT_EQ(mgr.SaveProject(), PRJ_OK);
+    ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer()), PRJ_OK);
+    mgr.CloseActiveProject();
+  }
+  const std::string open = "openProject( { \"projectFileName\" : \"" + archive + "\" } );\r\r\n";
+  const struct {
+    const char* name;
+    std::string steps;
+  } runs[] = {{"opened", ""}, {"reopened", open}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string playFile = dir_.file(std::string(r.name) + ".cmd");
+    testenv::WriteBytes(playFile, Utf16(r.steps + "exitProg();\r\r\n"));
+    const std::string probe = dir_.file(std::string(r.name) + ".probe");
+    {
+      const e2e::ProbeEnv probing(probe, false, "ctl_157");
+      ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+    }
+    EXPECT_EQ(Shown(), "");
+    std::ifstream in(probe);
+    std::vector<std::string> drawn;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("0\tctl_157\t", 0) == 0)
+        drawn.push_back(line.substr(10));
+    for (const char* want : {"Max Speed: 14km/h", "Total Ascent: 129 m", "Total Descent: 14 m"})
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), want), drawn.end()) << want << " is not drawn";
+  }
 }
