@@ -523,9 +523,8 @@ void GMapViewCore::CallOnPhotoShow(bool show, CPhoto* photo)
   }
   if (!photo)
     return;
-  kyWStr_C path = photo->GetOrgPath();
-  path.EscapeJs();
-  i_CallJS(u"onPhotoShow", {path, photo->GetFileName()});
+  // The call makes each argument a script string: the path goes as it is.
+  i_CallJS(u"onPhotoShow", {photo->GetOrgPath(), photo->GetFileName()});
 }
 
 void GMapViewCore::CallAppReload() { i_CallJS(u"appReload", {}); }

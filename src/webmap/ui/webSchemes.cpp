@@ -61,7 +61,12 @@ bool webMediaPathAllowed(const std::string& path)
   const auto file = std::filesystem::weakly_canonical(path, ec);
   if (ec || !std::filesystem::is_regular_file(file, ec))
     return false;
-  const std::string temp = kyWcsToUtf8(CPhotoManager::g_PhotoMgr().GetTempFolder().GetBuffer());
+  CPhotoManager& photos = CPhotoManager::g_PhotoMgr();
+  // A photo of the project, by the very path it was added with (the slide
+  // show's picture), wherever the user keeps it.
+  if (photos.FindPhoto(kyUtf8ToWcs(path.c_str()).c_str()))
+    return true;
+  const std::string temp = kyWcsToUtf8(photos.GetTempFolder().GetBuffer());
   const std::string project = kyWcsToUtf8(CProjectMgr::g_PrjMgr().GetActivePrjFolder().GetBuffer());
   return Under(file, temp) || Under(file, project);
 }

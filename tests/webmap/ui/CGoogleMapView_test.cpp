@@ -1,7 +1,8 @@
 // The web map view in the engine: the published page drawn with a stand-in
 // of the map API (markers and lines of the project, no script error), page
 // commands played as the user (marker click, adding a placemark), change
-// events reaching the page, and commands that never nest.
+// events reaching the page, the slide show's photos shown on it, and
+// commands that never nest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 
 #include "CEventTrigger.h"
 #include "CGoogleMapView.h"
+#include "CPhoto.h"
+#include "CPhotoManager.h"
 #include "GMapPageHost.h"
 #include "gmapApiStub.h"
 #include "hookStandIns.h"
@@ -27,6 +30,7 @@
 #include "loopbackServers.h"
 #include "objectProps.h"
 #include "optStore.h"
+#include "photoFixtures.h"
 #include "qelPageText.h"
 #include "qelProj.h"
 #include "qelRecords.h"
@@ -425,4 +429,41 @@ TEST(GoogleMapView, StartFailureAndReloadPages)
   f.view.ShowToolTip(kyWStr_C(u"Hint"));
   EXPECT_TRUE(uitest::PumpUntil([&] { return f.view.ToolTip().isVisible(); }));
   EXPECT_EQ(f.view.ToolTip().GetText(), "Hint");
+}
+
+// The slide show of a track's playback shows each photo of the project on
+// the page, from its own folder, whatever its name holds; a file beside it
+// that the project does not hold is not served.
+TEST(GoogleMapView, SlideShowShowsEachPhotoOfTheProject)
+{
+  MapFixture f;
+  testenv::TempDir photos;
+  ASSERT_TRUE(f.Ready());
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  const char* const names[] = {"plain.jpg", "See und Ufer \xc3\xbc.jpg", "no#1.jpg", "why?.jpg", "100%.jpg",
+                               "it's \"x\".jpg", "back\\slash.jpg"};
+  auto image = [&](const char* what) {
+    return Eval(f.Page(), QString("(function(){var i=document.querySelector('.gmPhoto img');"
+                                  "return i ? String(%1) : 'none';})()").arg(what));
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = photos.file(name);
+    testenv::WriteBytes(path, phototest::Jpeg(64, 48, phototest::CameraBlock("2009:09:30 10:25:09")));
+    CPhoto* photo = lib.AddPhoto(W(path).c_str());
+    ASSERT_NE(photo, nullptr);
+    CEventTrigger::g_EventTrigger().Fire<PlaybackMove>(0, evPlaybackMove_S{1, photo});
+    ASSERT_TRUE(uitest::PumpUntil([&] { return image("i.complete") == "true"; })) << image("i.src").toStdString();
+    EXPECT_EQ(image("i.naturalWidth"), "64") << image("i.src").toStdString();
+    EXPECT_EQ(image("i.alt").toStdString(), name);
+    CEventTrigger::g_EventTrigger().Fire<PlaybackMove>(0, evPlaybackMove_S{0, nullptr});
+    ASSERT_TRUE(uitest::PumpUntil([&] { return image("1") == "none"; }));
+  }
+  // The page asks for a file the project does not hold.
+  testenv::WriteBytes(photos.file("other.jpg"), phototest::Jpeg(64, 48, phototest::CameraBlock("")));
+  const QString other = QString::fromStdString(photos.file("other.jpg"));
+  Eval(f.Page(), QString("onPhotoShow('%1', 'other.jpg'); true").arg(other));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return image("i.complete") == "true"; }));
+  EXPECT_EQ(image("i.naturalWidth"), "0");
+  lib.Clear();
 }

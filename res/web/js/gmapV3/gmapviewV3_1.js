@@ -44,10 +44,12 @@ var gvsAppBase = (function () {
 
 function gmIconUrl(opt) { return opt ? (gvsAppBase + opt.relPath + opt.fileName) : null; }
 
+// A local file as the program's media scheme serves it: each part of the path
+// encoded whole, so that a name holding "#", "?" or "%" stays the file's.
 function gmMediaUrl(path) {
   if (!path) return null;
   if (/^(https?|data):/.test(path)) return path;
-  return 'mirelta-media:' + encodeURI(String(path).replace(/\\/g, '/'));
+  return 'mirelta-media:' + String(path).split('/').map(encodeURIComponent).join('/');
 }
 
 function mapMain() {
