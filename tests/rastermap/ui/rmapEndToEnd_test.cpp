@@ -236,7 +236,9 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
 }
 
 class WorldMapEndToEnd : public ::testing::Test {
-protected:
+public:
+  std::string File(const std::string& name) const { return dir_.file(name); }
+
   void SetUp() override
   {
     ASSERT_TRUE(std::getenv("MIRELTA_STATE_DIR"));
@@ -262,8 +264,8 @@ protected:
     Shoot(archive, more, "", shot, view);
   }
 
-  // The same, the program playing a command file as it starts when one is
-  // named.
+  // The same, the program playing a command file, when one is named, once
+  // the page has been shown.
   void Shoot(const std::string& archive, const std::vector<std::string>& more, const std::string& play, QImage& shot,
              ShownView& view)
   {
@@ -283,6 +285,7 @@ protected:
     ASSERT_TRUE(ReadView(picture, view));
   }
 
+protected:
   testenv::TempDir dir_;
   int shots_ = 0;
 };
@@ -810,7 +813,13 @@ bool SameMap(const QImage& a, const ShownView& va, const QImage& b, const ShownV
 // along), undoes it, or undoes and redoes it, and ends, which writes the
 // project back into its archive. The Track Editor drew the track and its
 // placemarks as the archive then opened draws them.
-TEST_F(WorldMapEndToEnd, UndoAndRedoOfARemovalOfManyPointsDrawWhatAReopenDraws)
+struct Removal {
+  int fixes;
+  int removed;
+  bool redo;
+};
+
+void CheckRemovalsDrawnAsReopened(WorldMapEndToEnd& t, const std::vector<Removal>& cases)
 {
   // Straight legs of 1,000 fixes, as a logger records a road: most points
   // lie on the line between their neighbours and are shown at no level but
@@ -819,18 +828,12 @@ TEST_F(WorldMapEndToEnd, UndoAndRedoOfARemovalOfManyPointsDrawWhatAReopenDraws)
     const double f = std::fmod(i / 1000.0, 2.0);
     return 48.1 + 0.02 * (f < 1 ? f : 2 - f);
   };
-  const struct {
-    int fixes;
-    int removed;
-    bool redo;
-  } cases[] = {{5000, 30, false}, {20000, 200, false}, {5000, 1500, false},
-               {20000, 30, true},  {5000, 200, true},   {20000, 4000, true}};
   std::map<int, std::vector<kyGeoPoint_S>> pointsOf;
   std::map<int, std::vector<int32_t>> ids;
   QRgb colour = 0;
-  for (const auto& c : cases) {
+  for (const Removal& c : cases) {
     SCOPED_TRACE(testing::Message() << c.removed << " of " << c.fixes << (c.redo ? ", redone" : ", undone"));
-    const std::string archive = dir_.file("Walk" + std::to_string(c.fixes) + ".obm");
+    const std::string archive = t.File("Walk" + std::to_string(c.fixes) + ".obm");
     std::vector<kyGeoPoint_S>& points = pointsOf[c.fixes];
     if (points.empty()) {
       const double step = 0.5 / c.fixes;
@@ -850,15 +853,15 @@ TEST_F(WorldMapEndToEnd, UndoAndRedoOfARemovalOfManyPointsDrawWhatAReopenDraws)
     // The program writes the project back into the archive it opened as it
     // ends: each run takes a copy of its own.
     const std::string run = std::to_string(c.fixes) + "-" + std::to_string(c.removed);
-    const std::string opened = dir_.file("Walk" + run + ".obm");
+    const std::string opened = t.File("Walk" + run + ".obm");
     fs::copy_file(archive, opened);
-    const std::string playFile = dir_.file("play" + run + ".cmd");
+    const std::string playFile = t.File("play" + run + ".cmd");
     ASSERT_TRUE(WritePlay(playFile, play));
 
     QImage shot, reopened;
     ShownView view, reopenedView;
-    ASSERT_NO_FATAL_FAILURE(Shoot(opened, {"0"}, playFile, shot, view));
-    ASSERT_NO_FATAL_FAILURE(Shoot(opened, {"0"}, reopened, reopenedView));
+    ASSERT_NO_FATAL_FAILURE(t.Shoot(opened, {"0"}, playFile, shot, view));
+    ASSERT_NO_FATAL_FAILURE(t.Shoot(opened, {"0"}, reopened, reopenedView));
     EXPECT_EQ(view.zoom, reopenedView.zoom);
     EXPECT_TRUE(SameMap(shot, view, reopened, reopenedView, colour));
     // The reopened walk is drawn along its points (the labels of its
@@ -866,6 +869,16 @@ TEST_F(WorldMapEndToEnd, UndoAndRedoOfARemovalOfManyPointsDrawWhatAReopenDraws)
     const auto [shown, drawn] = TrackDrawn(reopened, reopenedView, points, colour);
     EXPECT_GT(drawn, c.redo ? shown / 2 : shown * 9 / 10);
   }
+}
+
+TEST_F(WorldMapEndToEnd, UndoOfARemovalOfManyPointsDrawsWhatAReopenDraws)
+{
+  CheckRemovalsDrawnAsReopened(*this, {{5000, 30, false}, {20000, 200, false}, {5000, 1500, false}});
+}
+
+TEST_F(WorldMapEndToEnd, RedoOfARemovalOfManyPointsDrawsWhatAReopenDraws)
+{
+  CheckRemovalsDrawnAsReopened(*this, {{20000, 30, true}, {5000, 200, true}, {20000, 4000, true}});
 }
 
 }  // namespace
