@@ -235,7 +235,8 @@ int qelDB_C::QueryProps(kyPtrList_C* list, uint8_t propType, uint8_t ownerType, 
   if (!m_conn || !e || !e->table || !e->name) return 0;
   // Every start time of a track is looked up here, by an undo once for each
   // track it gave points back and by the track lists once for each row:
-  // compiled once per connection, and reset after each use.
+  // compiled once per connection, and reset after each use. Kept, it runs
+  // without the write of the marked counts first: it reads none of them.
   static_assert(kCountsKey + 1 + qelUserTypeCount < qelDBConn_C::kCacheSize);
   const int key = i_PropsKey(propType);
   std::u16string sql;
