@@ -5,7 +5,7 @@
 // - removing every tenth of its points (100,000 at most: 25,000 of 250,000)
 //   with one "removeObject", beside gpsbabel reading the track as GPX,
 //   thinning it to 900,000 points and writing it;
-// - undoing that removal (the goal: at most twice the removal, and at most
+// - undoing that removal (the goal: at most the removal's time, and at most
 //   1 s at 1,000,000 points at any zoom: 20 shows every point, 10 is about
 //   the zoom that fits the track);
 // - redoing a removal beside the removal, on a track of 100,000 points;
@@ -216,6 +216,16 @@ void BM_RemoveObject(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kRemoved);
 }
 
+double CpuMs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The undo of RemoveTenth beside the removal itself: "ratio" is the undo's
+// wall time over the removal's, "removal_ms" and "removal_cpu_ms" the
+// removal's own.
 void BM_UndoRemoval(benchmark::State& state)
 {
   if (!TheTrack().ok) {
@@ -226,15 +236,26 @@ void BM_UndoRemoval(benchmark::State& state)
   // At a coarse zoom a removed point takes the points hidden around it along,
   // so the undo brings back more than the hundred thousand chosen.
   int64_t restored = 0;
+  double removalMs = 0, removalCpuMs = 0, undoMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const int32_t before = TheTrack().line->GetPointCount();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuMs();
     RemoveTenth();
+    removalCpuMs += CpuMs() - c0;
+    removalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     restored += before - TheTrack().line->GetPointCount();
     state.ResumeTiming();
+    const auto t1 = std::chrono::steady_clock::now();
     Undo();
+    undoMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
   }
-  state.counters["restored"] = static_cast<double>(restored) / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["restored"] = static_cast<double>(restored) / n;
+  state.counters["removal_ms"] = removalMs / n;
+  state.counters["removal_cpu_ms"] = removalCpuMs / n;
+  state.counters["ratio"] = removalMs > 0 ? undoMs / removalMs : 0;
   state.SetItemsProcessed(restored);
 }
 
@@ -266,13 +287,6 @@ qelLine_C* RedoTrack()
       return line;
   }
   return nullptr;
-}
-
-double CpuMs()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Removes `removed` of the track's points, scaled to the track's size (of

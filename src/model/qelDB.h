@@ -167,10 +167,13 @@ public:
   static const kyWChar* RefColumn(uint8_t kind, uint8_t refKind);
 
 private:
-  // Keys of the statement cache: two per user type, then the count update.
+  // Keys of the statement cache: two per user type, then the count update,
+  // then the property lookups.
   static int i_UpdateKey(uint8_t userType) { return userType * 2; }
   static int i_InsertKey(uint8_t userType) { return userType * 2 + 1; }
   static constexpr int kCountsKey = 2 * (qelUserTypeCount + 1);
+  // The lookup of a record's properties, one per property type.
+  static int i_PropsKey(uint8_t userType) { return kCountsKey + 1 + userType; }
 
   bool i_WriteCounts(const qelTableEntry_S& e);
   // INSERT of the record's row, whatever the file held at open.

@@ -7,7 +7,7 @@
 // through the *16 calls. Failures are reported as false; no messages.
 //
 // Besides the one-off statements, row writes that run hundreds of thousands of
-// times use cached statements: PrepareCached makes a kept statement current
+// times (and lookups that run as often) use cached statements: PrepareCached makes a kept statement current
 // (reset and rebound instead of prepared again), and Finalize on it only
 // resets it. The cache is dropped when the connection closes.
 #pragma once

@@ -231,8 +231,25 @@ int qelDB_C::QueryMaps(kyPtrList_C* list, uint8_t userType, int globalFilter, in
 int qelDB_C::QueryProps(kyPtrList_C* list, uint8_t propType, uint8_t ownerType, int32_t ownerId) {
   uint8_t kind = KindOf(propType);
   if (kind != qelDBT_PropInt && kind != qelDBT_PropDouble && kind != qelDBT_PropText) return 0;
-  qelSqlParam_S params[2] = {{nullptr, ownerType, false}, {nullptr, ownerId, false}};
-  return SelectIds(list, propType, u"WHERE fZero=0 AND fObjType=? AND fObjID=? ORDER BY rowid", params, 2);
+  const qelTableEntry_S* e = i_EntryOf(propType);
+  if (!m_conn || !e || !e->table || !e->name) return 0;
+  // Every start time of a track is looked up here, by an undo once for each
+  // track it gave points back and by the track lists once for each row:
+  // compiled once per connection, and reset after each use. Kept, it runs
+  // without the write of the marked counts first: it reads none of them.
+  static_assert(kCountsKey + 1 + qelUserTypeCount < qelDBConn_C::kCacheSize);
+  const int key = i_PropsKey(propType);
+  std::u16string sql;
+  if (!m_conn->IsCached(key)) {
+    sql = u"SELECT fID FROM ";
+    sql += e->name;
+    sql += u" WHERE fZero=0 AND fObjType=? AND fObjID=? ORDER BY rowid;";
+  }
+  BeginTx();
+  if (!m_conn->PrepareCached(key, sql.empty() ? nullptr : sql.c_str())) return 0;
+  m_conn->BindInt(1, ownerType);
+  m_conn->BindInt(2, ownerId);
+  return i_RunIdQuery(list, e->table);
 }
 
 int qelDB_C::QueryRelationRows(kyPtrList_C* list, uint8_t userType, uint8_t startType, int32_t startId,

@@ -546,26 +546,46 @@ void MoveWayPointUndo_C::Redo()
   trackFireModified(0, DBModPointMoved, line);
 }
 
-void RemoveWayPointUndo_C::Undo()
+namespace {
+
+// The tracks whose points the undo or redo step now running changed, each
+// once, in the order first touched; the first note of a step has `finish`
+// run once the whole step (the group of one record per point) has run.
+void NoteStepLine(std::vector<qelObjKey_S>& lines, const qelObjKey_S& key, void (*finish)())
 {
-  qelWayPoint_C* a = m_anchor.GetCurrent();
-  for (WayPointSnapshot_S& s : m_hiddenBefore)
-    a = s.Recreate(a);
-  a = m_removed.Recreate(a);
-  for (WayPointSnapshot_S& s : m_hiddenAfter)
-    a = s.Recreate(a);
-  // The track's start time follows its first point again (the removal of
-  // the first point moved it on).
-  if (qelWayPoint_C* p = m_removed.GetCurrent())
-    if (qelLine_C* line = p->GetLine())
+  const bool first = lines.empty();
+  if (std::find(lines.begin(), lines.end(), key) == lines.end())
+    lines.push_back(key);
+  if (first)
+    RunAtStepEnd(finish);
+}
+
+std::vector<qelObjKey_S>& UndoneLines()
+{
+  static std::vector<qelObjKey_S> lines;
+  return lines;
+}
+
+// As the undo of a removal ends: each track it gave points back follows its
+// first point's time again (the removal of the first point moved its start
+// on) and rebuilds its level of detail. The re-created points carry the
+// levels of the track before the removal, while the points the removal left
+// took the levels of the track without them: only a rebuild makes them one
+// track again (a stretch of the line index with no point shown at a zoom is
+// drawn as no track at all). Then the views are told once.
+void FinishUndoneLines()
+{
+  std::vector<qelObjKey_S> lines;
+  lines.swap(UndoneLines());
+  for (const qelObjKey_S& key : lines)
+    if (qelLine_C* line = qelResolveAs<qelLine_C>(key, qelUT_Line)) {
       line->GetTime(nullptr, nullptr);
+      line->BuildZoomLevels();
+    }
   trackFireModified(0, DBModRecord, nullptr);
 }
 
-namespace {
-
-// The tracks whose points the redo now running took, each once, in the order
-// first touched.
+// The tracks whose points the redo now running took.
 std::vector<qelObjKey_S>& RedoneLines()
 {
   static std::vector<qelObjKey_S> lines;
@@ -587,6 +607,19 @@ void FinishRedoneLines()
 
 }  // namespace
 
+void RemoveWayPointUndo_C::Undo()
+{
+  qelWayPoint_C* a = m_anchor.GetCurrent();
+  for (WayPointSnapshot_S& s : m_hiddenBefore)
+    a = s.Recreate(a);
+  a = m_removed.Recreate(a);
+  for (WayPointSnapshot_S& s : m_hiddenAfter)
+    a = s.Recreate(a);
+  qelWayPoint_C* p = m_removed.GetCurrent();
+  qelLine_C* line = p ? p->GetLine() : nullptr;
+  NoteStepLine(UndoneLines(), line ? line->GetKey() : qelObjKey_S(), FinishUndoneLines);
+}
+
 void RemoveWayPointUndo_C::Redo()
 {
   qelWayPoint_C* p = m_removed.GetCurrent();
@@ -598,12 +631,7 @@ void RemoveWayPointUndo_C::Redo()
   // A removal of many points is a group of one record per point: the track's
   // level of detail (a pass over all its points) is rebuilt once the whole
   // group has run, as the removal does, not once per point.
-  std::vector<qelObjKey_S>& lines = RedoneLines();
-  const bool first = lines.empty();
-  if (std::find(lines.begin(), lines.end(), lineKey) == lines.end())
-    lines.push_back(lineKey);
-  if (first)
-    RunAtStepEnd(FinishRedoneLines);
+  NoteStepLine(RedoneLines(), lineKey, FinishRedoneLines);
 }
 
 // ---- Placemark records -------------------------------------------------------------

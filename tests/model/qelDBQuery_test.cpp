@@ -224,4 +224,38 @@ TEST_F(QueryTest, QueriesSeeUncommittedChangesOnly) {
   EXPECT_EQ(st->QueryAll(&list, qelUT_POI), 0);
 }
 
+// The lookup of a property by its owner keeps one compiled statement per
+// property table: interleaved over the tables and owners, it finds each
+// time what is live now, and after the file is closed and opened again
+// (its statements gone with the connection) it finds the same.
+TEST_F(QueryTest, PropertyLookupsFindWhatIsLiveAcrossTablesAndReopening) {
+  qelPOI_C* p = POI(u"p", 0, 0, 0, 0);
+  qelPOI_C* q = POI(u"q", 0, 0, 0, 0);
+  st->CreatePropInt(qelUT_PropInt, p, u"t1", 7, 0);
+  st->CreatePropDouble(qelUT_PropDouble, p, u"t1", 2.5, 0);
+  st->CreatePropText(qelUT_PropText, q, u"t1", u"x", 0);
+  const auto found = [this](uint8_t type, int32_t owner) {
+    const qelObj_C* rec = st->GetObject(qelUT_POI, owner);
+    const qelProp_C* prop = st->FindProp(type, rec, u"t1");
+    if (!prop) return std::string("-");
+    if (type == qelUT_PropInt) return std::to_string(prop->GetInt());
+    if (type == qelUT_PropDouble) return std::to_string(prop->GetDouble());
+    return mt::A(prop->GetText());
+  };
+  const auto all = [&] {
+    std::string v;
+    for (int round = 0; round < 2; ++round)
+      for (int32_t owner : {1, 2})
+        for (uint8_t type : {qelUT_PropInt, qelUT_PropDouble, qelUT_PropText}) v += found(type, owner) + " ";
+    return v;
+  };
+  EXPECT_EQ(all(), "7 2.500000 - - - x 7 2.500000 - - - x ");
+  st->DeleteObject(st->FindProp(qelUT_PropInt, p, u"t1"));
+  st->CreatePropInt(qelUT_PropInt, q, u"t1", 9, 0);
+  EXPECT_EQ(all(), "- 2.500000 - 9 - x - 2.500000 - 9 - x ");
+  ASSERT_TRUE(s.Reopen());
+  st = s.store.get();
+  EXPECT_EQ(all(), "- 2.500000 - 9 - x - 2.500000 - 9 - x ");
+}
+
 }  // namespace

@@ -911,3 +911,79 @@ TEST_F(TrackRemoveFile, RedoOfAManyPointRemovalEqualsTheRemoval)
     EXPECT_TRUE(now == removed) << Differences(removed, now);
   }
 }
+
+// An undo of a removal of many points of a long track gives every point the
+// level of detail a rebuild of the whole track gives (the points the removal
+// left took levels of the track without the others: kept as they were, the
+// map found stretches with no point shown and drew no track), and the file
+// as it was. The views are told once, not once per point.
+TEST_F(TrackRemoveFile, UndoOfAManyPointRemovalGivesTheLevelsOfARebuild)
+{
+  auto levels = [this] {
+    std::vector<std::string> v;
+    for (qelLine_C* l : Lines())
+      for (qelWayPoint_C* q : Points(l))
+        v.push_back(A(l->GetName()) + ":" + std::to_string(q->GetID()) + "@" + std::to_string(q->GetMinZoom()));
+    return v;
+  };
+  auto rebuilt = [&] {
+    for (qelLine_C* l : Lines())
+      l->BuildZoomLevels();
+    return levels();
+  };
+  const struct {
+    int points;
+    int removed;  // spread evenly between the ends of "A"
+    int level;
+    bool first;   // and "A"'s first point, which holds its start time
+    bool wholeB;  // and every point of "B", which goes with its last ones
+  } cases[] = {
+      {5000, 30, 20, false, false},  {5000, 30, 12, true, false},     {5000, 200, 16, false, false},
+      {20000, 30, 10, false, false}, {20000, 200, 20, false, true},   {20000, 200, 13, true, false},
+      {5000, 1700, 20, false, false}, {20000, 2000, 8, false, true},
+  };
+  std::mt19937 rng(11);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.removed << " of " << c.points << " at level " << c.level
+                                    << (c.first ? ", the first too" : "") << (c.wholeB ? ", a whole track" : ""));
+    trackForgetHistory();
+    for (qelLine_C* l : Lines())
+      qelLine_C::Delete(l, false);
+    Zoom(20);
+    qelLine_C* a = Teeth(u"A", c.points, kT0, rng);
+    qelLine_C* b = Teeth(u"B", 300, kT0 + 50000 * kSecond, rng);
+    const std::vector<std::string> before = Saved(p.Db());
+    Zoom(c.level);
+    qelObjList_C list;
+    const std::vector<qelWayPoint_C*> pts = Points(a);
+    if (c.first)
+      list.AddTail(pts[0]);
+    for (int k = 0; k < c.removed; ++k)
+      list.AddTail(pts[1 + size_t(k) * (pts.size() - 2) / c.removed]);
+    if (c.wholeB)
+      for (qelWayPoint_C* q : Points(b))
+        list.AddTail(q);
+    ASSERT_EQ(cmd->RemoveObject(&list).status, CmdDone);
+
+    events.clear();
+    Undo();
+    std::vector<int32_t> kinds;
+    for (const Event& e : Of(DBModified))
+      kinds.push_back(e.kind);
+    const std::vector<int32_t> told = {DBModLineAdded, DBModRecord};
+    EXPECT_EQ(kinds, c.wholeB ? told : std::vector<int32_t>(told.begin() + 1, told.end()));
+    const std::vector<std::string> undone = levels();
+    EXPECT_EQ(undone, rebuilt());
+    // A track that went comes back as a new record.
+    std::vector<std::string> now = Saved(p.Db());
+    EXPECT_TRUE(c.wholeB || now == before) << Differences(before, now);
+    // Redo and a second undo as well.
+    Redo();
+    now = levels();
+    EXPECT_EQ(now, rebuilt());
+    Undo();
+    EXPECT_EQ(levels(), undone);
+    now = Saved(p.Db());
+    EXPECT_TRUE(c.wholeB || now == before) << Differences(before, now);
+  }
+}

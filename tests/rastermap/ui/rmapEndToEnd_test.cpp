@@ -162,18 +162,19 @@ const std::pair<int, double> kMarks[] = {{14, 0.02}, {39, 0.02}, {64, 0.015}, {9
 // logger's button at those fixes (POIs tied to the track as via points); with
 // far marks, placemarks of their own (on no track) that far north of those
 // fixes. The track's points (in track order) and colour are read back from the
-// project.
+// project, and with ids, the points' ids. A longer walk has `fixes` fixes.
 template <class LonAt, class LatAt>
 void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, bool pois,
                        std::vector<kyGeoPoint_S>& points, QRgb& colour, bool dropStyle = false,
-                       bool markedFixes = false, const std::vector<std::pair<int, double>>& farMarks = {})
+                       bool markedFixes = false, const std::vector<std::pair<int, double>>& farMarks = {},
+                       int fixes = kTrackPoints, std::vector<int32_t>* ids = nullptr)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   kyWStr_C name(u"Walk");
   int code = 0;
   ASSERT_NE(mgr.CreateNewProject(name, code, true), nullptr);
   LogPointBuffer log(1800000000);
-  for (int i = 0; i < kTrackPoints; ++i) {
+  for (int i = 0; i < fixes; ++i) {
     LogPoint_S p;
     p.time = kT0 + i * 60;
     p.valid = 2;
@@ -202,8 +203,12 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
   auto* line = static_cast<qelLine_C*>(created.GetHead());
   kyPtrList_C chain;
   line->QueryPoints(&chain, -1);
-  for (kyPtrNode_S* pos = chain.GetHeadPosition(); pos;)
-    points.push_back(static_cast<qelWayPoint_C*>(chain.GetNext(pos))->GetCoord());
+  for (kyPtrNode_S* pos = chain.GetHeadPosition(); pos;) {
+    auto* point = static_cast<qelWayPoint_C*>(chain.GetNext(pos));
+    points.push_back(point->GetCoord());
+    if (ids)
+      ids->push_back(point->GetID());
+  }
   qelProj_C* proj = mgr.GetActiveProj();
   for (const auto& [at, north] : farMarks) {
     qelPOI_C* poi = proj->CreatePOI(u"Lookout", mgr.GetPlaceMarkType(), kyIntPoint_S(-1, -1),
@@ -231,7 +236,9 @@ void MakeLoggedArchive(const std::string& archive, LonAt lonAt, LatAt latAt, boo
 }
 
 class WorldMapEndToEnd : public ::testing::Test {
-protected:
+public:
+  std::string File(const std::string& name) const { return dir_.file(name); }
+
   void SetUp() override
   {
     ASSERT_TRUE(std::getenv("MIRELTA_STATE_DIR"));
@@ -254,6 +261,15 @@ protected:
   // The same with the screenshot tool's further arguments as they stand.
   void Shoot(const std::string& archive, const std::vector<std::string>& more, QImage& shot, ShownView& view)
   {
+    Shoot(archive, more, "", shot, view);
+  }
+
+  // The same, the program playing a command file, when one is named, once
+  // the page has been shown.
+  void Shoot(const std::string& archive, const std::vector<std::string>& more, const std::string& play, QImage& shot,
+             ShownView& view)
+  {
+    testenv::ScopedEnv playing("MIRELTA_RMAP_PLAY", play.empty() ? nullptr : play.c_str());
     testenv::ScopedEnv answers("MIRELTA_ANSWERS", dir_.file("answers.txt").c_str());
     testenv::ScopedEnv platform("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json")).c_str());
     testenv::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
@@ -269,6 +285,7 @@ protected:
     ASSERT_TRUE(ReadView(picture, view));
   }
 
+protected:
   testenv::TempDir dir_;
   int shots_ = 0;
 };
@@ -732,6 +749,136 @@ TEST_F(WorldMapEndToEnd, PhotoPickedInThePhotoPanesIsSelectedAndShownOnTheMap)
     EXPECT_EQ(shown, 1);
   }
   EXPECT_EQ(picked, (std::vector<std::string>{"strip", "next", "previous", "list", "rotate", "add", "remove"}));
+}
+
+// ---- Undo and redo of a removal of many points ---------------------------------
+
+// A command file as the program plays it: UTF-16LE with its mark.
+bool WritePlay(const std::string& path, const std::string& text)
+{
+  std::vector<unsigned char> bytes = {0xFF, 0xFE};
+  for (const char c : text) {
+    bytes.push_back(static_cast<unsigned char>(c));
+    bytes.push_back(0);
+  }
+  return testenv::WriteBytes(path, bytes);
+}
+
+// Whether two pictures show the same map on the page: every pixel of the
+// track's colour in one has one within 8 pixels in the other, and the
+// placemarks and their labels (what is neither background nor track) take
+// about as many pixels in both. Not pixel for pixel: an edited track and the
+// same track reopened are indexed in runs of points that may start at other
+// points, and each run's first point is drawn at every level, where the
+// level of detail would leave it out (at the levels these walks open with,
+// within about 6 pixels of the line drawn). The page's top strip is left
+// out: its undo and redo buttons show whether there is something to undo.
+bool SameMap(const QImage& a, const ShownView& va, const QImage& b, const ShownView& vb, QRgb colour)
+{
+  if (va.width != vb.width || va.height != vb.height)
+    return false;
+  const QRgb background = Background(a, va) & 0xFFFFFF, track = colour & 0xFFFFFF;
+  const auto at = [](const QImage& img, const ShownView& v, int x, int y) {
+    return img.pixel(v.x + x, v.y + y) & 0xFFFFFF;
+  };
+  const auto covered = [&](const QImage& from, const ShownView& vf, const QImage& in, const ShownView& vi) {
+    for (int y = 30; y < vf.height; ++y)
+      for (int x = 0; x < vf.width; ++x) {
+        if (at(from, vf, x, y) != track)
+          continue;
+        bool near = false;
+        for (int dy = -8; dy <= 8 && !near; ++dy)
+          for (int dx = -8; dx <= 8 && !near; ++dx)
+            near = x + dx >= 0 && y + dy >= 30 && x + dx < vi.width && y + dy < vi.height &&
+                   at(in, vi, x + dx, y + dy) == track;
+        if (!near)
+          return false;
+      }
+    return true;
+  };
+  const auto marks = [&](const QImage& img, const ShownView& v) {
+    int n = 0;
+    for (int y = 30; y < v.height; ++y)
+      for (int x = 0; x < v.width; ++x)
+        n += at(img, v, x, y) != background && at(img, v, x, y) != track;
+    return n;
+  };
+  const int ma = marks(a, va), mb = marks(b, vb);
+  return covered(a, va, b, vb) && covered(b, vb, a, va) && std::abs(ma - mb) * 10 <= std::max(ma, mb);
+}
+
+// Walks of 5,000 and 20,000 fixes with placemarks tied to five of them: the
+// program removes 30, 200 or thousands of their points in one step (at the
+// zoom the page opened with, which takes the points it hides around them
+// along), undoes it, or undoes and redoes it, and ends, which writes the
+// project back into its archive. The Track Editor drew the track and its
+// placemarks as the archive then opened draws them.
+struct Removal {
+  int fixes;
+  int removed;
+  bool redo;
+};
+
+void CheckRemovalsDrawnAsReopened(WorldMapEndToEnd& t, const std::vector<Removal>& cases)
+{
+  // Straight legs of 1,000 fixes, as a logger records a road: most points
+  // lie on the line between their neighbours and are shown at no level but
+  // the finest.
+  const auto latAt = [](int i) {
+    const double f = std::fmod(i / 1000.0, 2.0);
+    return 48.1 + 0.02 * (f < 1 ? f : 2 - f);
+  };
+  std::map<int, std::vector<kyGeoPoint_S>> pointsOf;
+  std::map<int, std::vector<int32_t>> ids;
+  QRgb colour = 0;
+  for (const Removal& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.removed << " of " << c.fixes << (c.redo ? ", redone" : ", undone"));
+    const std::string archive = t.File("Walk" + std::to_string(c.fixes) + ".obm");
+    std::vector<kyGeoPoint_S>& points = pointsOf[c.fixes];
+    if (points.empty()) {
+      const double step = 0.5 / c.fixes;
+      const auto lonAt = [step](int i) { return 11.5 + i * step; };
+      ASSERT_NO_FATAL_FAILURE(
+          MakeLoggedArchive(archive, lonAt, latAt, false, points, colour, false, true, {}, c.fixes, &ids[c.fixes]));
+    }
+    const std::vector<int32_t>& all = ids[c.fixes];
+    ASSERT_EQ(all.size(), size_t(c.fixes));
+    std::string play = "removeObject( { \"objectAry\" :  [ ";
+    for (int k = 0; k < c.removed; ++k)
+      play += std::string(k ? " , " : "") + "{ \"objectId\" : " +
+              std::to_string(all[1 + size_t(k) * (all.size() - 2) / c.removed]) + " , \"objectType\" : \"waypoint\" }";
+    play += " ]  } );\r\r\nundo();\r\r\n";
+    if (c.redo)
+      play += "redo();\r\r\n";
+    // The program writes the project back into the archive it opened as it
+    // ends: each run takes a copy of its own.
+    const std::string run = std::to_string(c.fixes) + "-" + std::to_string(c.removed);
+    const std::string opened = t.File("Walk" + run + ".obm");
+    fs::copy_file(archive, opened);
+    const std::string playFile = t.File("play" + run + ".cmd");
+    ASSERT_TRUE(WritePlay(playFile, play));
+
+    QImage shot, reopened;
+    ShownView view, reopenedView;
+    ASSERT_NO_FATAL_FAILURE(t.Shoot(opened, {"0"}, playFile, shot, view));
+    ASSERT_NO_FATAL_FAILURE(t.Shoot(opened, {"0"}, reopened, reopenedView));
+    EXPECT_EQ(view.zoom, reopenedView.zoom);
+    EXPECT_TRUE(SameMap(shot, view, reopened, reopenedView, colour));
+    // The reopened walk is drawn along its points (the labels of its
+    // placemarks cover some of them).
+    const auto [shown, drawn] = TrackDrawn(reopened, reopenedView, points, colour);
+    EXPECT_GT(drawn, c.redo ? shown / 2 : shown * 9 / 10);
+  }
+}
+
+TEST_F(WorldMapEndToEnd, UndoOfARemovalOfManyPointsDrawsWhatAReopenDraws)
+{
+  CheckRemovalsDrawnAsReopened(*this, {{5000, 30, false}, {20000, 200, false}, {5000, 1500, false}});
+}
+
+TEST_F(WorldMapEndToEnd, RedoOfARemovalOfManyPointsDrawsWhatAReopenDraws)
+{
+  CheckRemovalsDrawnAsReopened(*this, {{20000, 30, true}, {5000, 200, true}, {20000, 4000, true}});
 }
 
 }  // namespace

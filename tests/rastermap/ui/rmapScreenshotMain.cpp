@@ -10,7 +10,10 @@
 // the page's empty top-left corner and presses the Right or Left key N
 // times. Beside the
 // picture, <picture.png>.view holds where the page lies in it and the view
-// it shows: "x y width height centreLon centreLat zoom".
+// it shows: "x y width height centreLon centreLat zoom". With
+// MIRELTA_RMAP_PLAY naming a command file, the program plays it once the
+// page has been laid out and painted (as a user's commands come), before the
+// presses.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -28,6 +31,8 @@
 #include "CMainFrame.h"
 #include "CQuorvelApp.h"
 #include "MapCoordSys.h"
+#include "kyCmdRegistry.h"
+#include "kyUnicode.h"
 #include "shellInstall.h"
 
 int main(int argc, char** argv)
@@ -87,6 +92,11 @@ int main(int argc, char** argv)
     // The layout settles and the pages paint first; the zoom buttons are
     // pressed as a user would, one by one.
     QTimer::singleShot(1000, [page, zoomSteps, toLevel, panSteps, click, clickLon, clickLat, grab] {
+      if (const char* play = std::getenv("MIRELTA_RMAP_PLAY")) {
+        SetPlayMode(true);
+        g_CmdRegistry()->PlayScript(kyWStr_C(kyUtf8ToWcs(play).c_str()).GetBuffer());
+        QCoreApplication::processEvents();
+      }
       if (page && click) {
         int x = 0, y = 0;
         g_MapCoordSys().GeoToPixel(clickLon, clickLat, x, y);
