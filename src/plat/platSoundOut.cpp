@@ -60,11 +60,12 @@ bool SoundStreamGood(pa_stream* stream)
 void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
 {
   // A medium without sound plays nothing, and that is no failure; one that
-  // can no longer be read (gone, or taken away with its disk) is.
+  // can no longer be read (gone, or taken away with its disk) or whose
+  // sound cannot be decoded is.
   SoundDecoder decoder;
-  bool unreadable = false;
-  if (!decoder.Open(run->path, &unreadable)) {
-    run->failed = unreadable;
+  SoundDecoder::OpenFault fault = SoundDecoder::OpenFault::None;
+  if (!decoder.Open(run->path, &fault)) {
+    run->failed = fault != SoundDecoder::OpenFault::NoSound;
     return;
   }
   if (!decoder.Seek(run->from)) {
