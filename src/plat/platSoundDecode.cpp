@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -170,9 +171,12 @@ struct SoundDecoder::Impl {
       return true;
     int64_t at = next;
     const int64_t pts = frame->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE) {
+    // A time so far off that it cannot be told from the start is no time.
+    if (pts != AV_NOPTS_VALUE && pts > INT64_MIN / 4 && pts < INT64_MAX / 4 && start > INT64_MIN / 4 &&
+        start < INT64_MAX / 4) {
       const AVRational base = format->streams[stream]->time_base;
-      at = av_rescale_q(pts - start, base, AVRational{1, rate});
+      at = std::clamp<int64_t>(av_rescale_q(pts - start, base, AVRational{1, rate}), -(int64_t(1) << 50),
+                               int64_t(1) << 50);
     }
     // The frame's length at the sound's rate.
     next = at + av_rescale(frame->nb_samples, rate, frame->sample_rate);
@@ -276,9 +280,11 @@ bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   // As a file, whatever the name holds: a colon would name a protocol.
   const std::string url = "file:" + path;
-  if (avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) < 0) {
+  const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);
+  if (opened < 0) {
+    // Bytes of no kind FFmpeg knows are damaged, not unreadable.
     if (fault)
-      *fault = OpenFault::Unreadable;
+      *fault = opened == AVERROR_INVALIDDATA ? OpenFault::Undecodable : OpenFault::Unreadable;
     m.reset();
     return false;
   }
@@ -334,7 +340,7 @@ bool SoundDecoder::Seek(int64_t ms)
   if (!m)
     return false;
   ms = std::max<int64_t>(0, ms);
-  m->from = ms * m->rate / 1000;
+  m->from = av_rescale(ms, m->rate, 1000);
   m->pending.clear();
   m->pendingAt = 0;
   // What the resampler held stands before the new place.
