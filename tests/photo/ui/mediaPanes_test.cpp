@@ -463,6 +463,38 @@ std::vector<unsigned char> FlatMpeg1(int w, int h, int frames, int y, int cb, in
   return out;
 }
 
+// A second of 16-bit PCM whose header claims `channels` channels.
+std::vector<unsigned char> WavOfChannels(int channels)
+{
+  const int rate = 8000;
+  std::vector<unsigned char> fmt, data;
+  Put16(fmt, 1);
+  Put16(fmt, static_cast<uint16_t>(channels));
+  Put32(fmt, static_cast<uint32_t>(rate * 2 * channels));
+  Put32(fmt, static_cast<uint32_t>(rate * 2 * channels));
+  Put16(fmt, static_cast<uint16_t>(2 * channels));
+  Put16(fmt, 16);
+  for (int i = 0; i < rate * channels; ++i)
+    Put16(data, static_cast<uint16_t>((i / channels % 40 < 20) ? 300 : -300));
+  return WavFile(fmt, data);
+}
+
+// The first bytes of `file`, up to and with `mark` (all of it when there is
+// none), then random bytes up to `size`, the same on every run.
+std::vector<unsigned char> NoiseAfter(const std::vector<unsigned char>& file, const std::string& mark, size_t size)
+{
+  auto end = std::search(file.begin(), file.end(), mark.begin(), mark.end());
+  std::vector<unsigned char> head(file.begin(), end == file.end() ? end : end + static_cast<ptrdiff_t>(mark.size()));
+  uint32_t x = 2463534242u;
+  while (head.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    head.push_back(static_cast<unsigned char>(x));
+  }
+  return head;
+}
+
 // 16-bit mono PCM of a quiet tone.
 std::vector<unsigned char> Wav(int seconds)
 {
@@ -743,6 +775,11 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
       {"broken.avi", {'R', 'I', 'F', 'F', 0, 0}, false, damaged},
       // Taken away after it was added.
       {"gone.avi", MjpegAvi(32, 24, 5, 5), true, "The file cannot be read."},
+      // Headers that promise what the bytes after them do not hold.
+      {"channels64.wav", WavOfChannels(64), false, damaged},
+      {"channels1000.wav", WavOfChannels(1000), false, damaged},
+      {"noise.avi", NoiseAfter(MjpegAvi(64, 48, 25, 5, true), "movi", 65536), false, damaged},
+      {"noise.mp3", NoiseAfter({0xFF, 0xFB, 0x90, 0x64}, "", 65536), false, damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1906,6 +1943,37 @@ TEST(MediaList, ASoundWhoseFormChangesIsHeardAtItsPitchAndLength) {
     EXPECT_TRUE(f.ui.GetShown().empty());
     EXPECT_FALSE(player->SoundLost());
   }
+}
+
+// A cut MP3 plays what it holds, and its clock ends where its sound ends,
+// not at the length its header still claims.
+TEST(MediaList, ACutSoundEndsWhereItsSoundEnds) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string path = f.photos + "/cut.mp3";
+  ASSERT_TRUE(MakeTone(path, "mp3", "libmp3lame", 44100, 2, 6, 550, 0.125));
+  // A third of it: the header's frame count still says six seconds.
+  fs::resize_file(path, fs::file_size(path) / 3);
+  CMedia* item = f.lib.AddMedia(W(path).c_str());
+  ASSERT_NE(item, nullptr);
+  f.ui.ClearShown();
+  const int reports = player->InfoReports();
+  dlg.ShowMedia(item, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:06");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    EXPECT_NEAR(player->Position(), 2000, 200);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->TimeLabel()->text().toStdString(), A(mediaDurationText(player->Position())) + " / 00:06");
+  }
+  EXPECT_TRUE(f.ui.GetShown().empty());
 }
 
 // A sound shorter than the time its writer takes to start, or than the
