@@ -693,6 +693,9 @@
 // Reasons: the file does not decode, or cannot be read.
 #define IDS_MEDIA_UNDECODABLE 39241
 #define IDS_MEDIA_UNREADABLE 39242
+// The chosen files that are neither photos nor media the player plays:
+// count and names.
+#define IDS_UNKNOWN_MEDIA_KINDS 39243
 
 // ---- Commands -----------------------------------------------------------------
 

@@ -12,12 +12,15 @@
 
 namespace {
 
-// The kinds the media player pages play. "mpge" (not "mpeg") and no "mp3"
-// are the list as the system has always had it.
+// The kinds the media player pages play: the list as the system has always
+// had it ("mpge" too, which projects may hold), then the kinds the add-files
+// dialog offers that the player plays as well (MP3, AIFF, MPEG and the DVD's
+// MPEG files).
 const kyWChar* const kMediaKinds[] = {
     u"asx", u"wax", u"m3u", u"wpl", u"wvx", u"wmx", u"dvr-ms", u"mid", u"rmi",
     u"midi", u"mpge", u"mpg", u"mlv", u"mp2", u"mpa", u"wav", u"snd", u"au",
     u"aif", u"asf", u"wm", u"wma", u"wmv", u"avi", u"mov", u"mp4",
+    u"mp3", u"aiff", u"aifc", u"mpeg", u"mpe", u"vob",
 };
 
 }  // namespace

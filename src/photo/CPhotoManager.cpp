@@ -285,6 +285,8 @@ bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, Pho
   m_unreadableNames.clear();
   m_nUnreadableFolders = 0;
   m_unreadableFolders.clear();
+  m_nUnknownKind = 0;
+  m_unknownKindNames.clear();
   std::vector<std::string> visited;
   const bool done = i_ScanFolder(photoU8(folder), recurse, progress, data, visited);
   m_bUnsorted = true;
@@ -383,6 +385,33 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
       i_NoteUnreadable(name);
   }
   return true;
+}
+
+void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
+{
+  m_nUnreadable = 0;
+  m_unreadableNames.clear();
+  m_nUnknownKind = 0;
+  m_unknownKindNames.clear();
+  for (const kyWStr_C& wpath : paths) {
+    const std::string path = photoU8(wpath.GetBuffer());
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!IsPhotoOrMediaName(name)) {
+      if (m_unknownKindNames.size() < kUnreadableNamesKept)
+        m_unknownKindNames.push_back(W(name));
+      ++m_nUnknownKind;
+      continue;
+    }
+    // A FIFO or a device would block or never end.
+    const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
+    const int photos = m_nPhotoCount;
+    const int media = m_nMediaCount;
+    if (!known && IsRegularFile(path))
+      AddPhoto(wpath.GetBuffer());
+    if (!known && m_nPhotoCount == photos && m_nMediaCount == media)
+      i_NoteUnreadable(name);
+  }
 }
 
 CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)

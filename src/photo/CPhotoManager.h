@@ -85,6 +85,13 @@ public:
   int GetUnreadableFolderCount() const { return m_nUnreadableFolders; }
   const std::vector<kyWStr_C>& GetUnreadableFolders() const { return m_unreadableFolders; }
   static constexpr size_t kUnreadableNamesKept = 5;
+  // The files chosen by the user, one after the other as AddPhoto adds
+  // them. What is not added is kept for one message as the folder scan
+  // keeps it, and so are the files of a kind that is neither a photo nor
+  // media the player plays: chosen by name, each is worth a word.
+  void AddPhotoFiles(const std::vector<kyWStr_C>& paths);
+  int GetUnknownKindCount() const { return m_nUnknownKind; }
+  const std::vector<kyWStr_C>& GetUnknownKindNames() const { return m_unknownKindNames; }
   // The photo of the path (the one already there for a known path); null
   // when the file became a media item or was dropped.
   CPhoto* AddPhoto(const kyWChar* path);
@@ -206,6 +213,8 @@ private:
   std::vector<kyWStr_C> m_unreadableNames;
   int m_nUnreadableFolders = 0;
   std::vector<kyWStr_C> m_unreadableFolders;
+  int m_nUnknownKind = 0;
+  std::vector<kyWStr_C> m_unknownKindNames;
   int m_nUnsaved = 0;
   std::vector<kyWStr_C> m_unsavedNames;
   evSubscription_C m_events;

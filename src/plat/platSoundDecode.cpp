@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -22,6 +23,8 @@ namespace {
 // Packets in a row that the decoder refuses before the sound counts as
 // failed; a damaged packet or two only leave a gap.
 constexpr int kBadPacketsInARow = 64;
+// The resampler's limit.
+constexpr int kMostChannels = 64;
 
 // NaN and infinite samples become silence; a sample just over full scale
 // is left to the conversion, which clips it. True when there were any.
@@ -71,6 +74,11 @@ struct SoundDecoder::Impl {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   SwrContext* swr = nullptr;
+  // The form the resampler was made for: a file may change it mid-way
+  // (a damaged frame header, a recording switched from stereo to mono).
+  int swrRate = 0;
+  int swrFormat = -1;
+  AVChannelLayout swrLayout{};
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int stream = -1;
@@ -93,36 +101,107 @@ struct SoundDecoder::Impl {
     av_frame_free(&frame);
     av_packet_free(&packet);
     swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
   }
 
+  // The frame's own layout; one of unknown order gets the usual one for
+  // its count of channels.
+  static bool FrameLayout(const AVFrame* f, AVChannelLayout* layout)
+  {
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      return av_channel_layout_default(layout, f->ch_layout.nb_channels), true;
+    return av_channel_layout_copy(layout, &f->ch_layout) >= 0;
+  }
+
+  // What the resampler still holds, into pending.
+  void Drain()
+  {
+    const int rest = swr ? swr_get_out_samples(swr, 0) : 0;
+    if (rest <= 0)
+      return;
+    const size_t at = pending.size();
+    pending.resize(at + static_cast<size_t>(rest) * static_cast<size_t>(channels));
+    uint8_t* out = reinterpret_cast<uint8_t*>(pending.data() + at);
+    const int got = swr_convert(swr, &out, rest, nullptr, 0);
+    pending.resize(at + static_cast<size_t>(std::max(got, 0)) * static_cast<size_t>(channels));
+  }
+
+  // The resampler for the frame's form, into 16 bits at the sound's rate
+  // and channels; made again when the form changed. What the old one still
+  // held is kept in pending first.
+  bool Resampler(const AVFrame* f)
+  {
+    AVChannelLayout in{};
+    if (!FrameLayout(f, &in))
+      return false;
+    const bool same = swr && swrRate == f->sample_rate && swrFormat == f->format &&
+                      av_channel_layout_compare(&swrLayout, &in) == 0;
+    if (same) {
+      av_channel_layout_uninit(&in);
+      return true;
+    }
+    Drain();
+    swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, channels);
+    const int made = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, rate, &in,
+                                         static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&out);
+    if (made < 0 || swr_init(swr) < 0) {
+      av_channel_layout_uninit(&in);
+      swr_free(&swr);
+      return false;
+    }
+    swrLayout = in;
+    swrRate = f->sample_rate;
+    swrFormat = f->format;
+    return true;
+  }
+
   // The decoded frame into pending, less what stands before `from`.
+  // False when its form cannot be converted.
   bool Convert()
   {
+    const int frameChannels = frame->ch_layout.nb_channels;
+    // A frame of no form holds nothing to hear.
+    if (frame->sample_rate <= 0 || frameChannels <= 0 || frame->format < 0 || frame->nb_samples <= 0)
+      return true;
     int64_t at = next;
     const int64_t pts = frame->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE) {
+    // A time so far off that it cannot be told from the start is no time.
+    if (pts != AV_NOPTS_VALUE && pts > INT64_MIN / 4 && pts < INT64_MAX / 4 && start > INT64_MIN / 4 &&
+        start < INT64_MAX / 4) {
       const AVRational base = format->streams[stream]->time_base;
-      at = av_rescale_q(pts - start, base, AVRational{1, rate});
+      at = std::clamp<int64_t>(av_rescale_q(pts - start, base, AVRational{1, rate}), -(int64_t(1) << 50),
+                               int64_t(1) << 50);
     }
-    next = at + frame->nb_samples;
+    // The frame's length at the sound's rate.
+    next = at + av_rescale(frame->nb_samples, rate, frame->sample_rate);
     if (next <= from)
       return true;
-    if (!SanitizeFrame(frame, codec->ch_layout.nb_channels))
+    if (!SanitizeFrame(frame, frameChannels))
       return false;
+    pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(pendingAt));
+    pendingAt = 0;
+    if (!Resampler(frame))
+      return false;
+    const size_t kept = pending.size();
     const int room = swr_get_out_samples(swr, frame->nb_samples);
     if (room < 0)
       return false;
-    pending.resize(static_cast<size_t>(room) * static_cast<size_t>(channels));
-    uint8_t* out = reinterpret_cast<uint8_t*>(pending.data());
+    pending.resize(kept + static_cast<size_t>(room) * static_cast<size_t>(channels));
+    uint8_t* out = reinterpret_cast<uint8_t*>(pending.data() + kept);
     const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0)
       return false;
-    pending.resize(static_cast<size_t>(got) * static_cast<size_t>(channels));
-    pendingAt = 0;
+    pending.resize(kept + static_cast<size_t>(got) * static_cast<size_t>(channels));
+    // What the previous form left is heard before this frame; what stands
+    // before `from` of this one is not.
     if (at < from)
-      pendingAt = std::min(pending.size(), static_cast<size_t>(from - at) * static_cast<size_t>(channels));
+      pendingAt = std::min(pending.size(), kept + static_cast<size_t>(from - at) * static_cast<size_t>(channels));
     return true;
   }
 
@@ -144,8 +223,12 @@ struct SoundDecoder::Impl {
         continue;
       }
       if (r == AVERROR_EOF) {
+        // The resampler's last samples are the sound's end.
         ended = true;
-        return false;
+        pending.clear();
+        pendingAt = 0;
+        Drain();
+        return !pending.empty();
       }
       if (r != AVERROR(EAGAIN)) {
         // A frame the decoder could not make: the next packet goes on.
@@ -187,58 +270,58 @@ struct SoundDecoder::Impl {
 SoundDecoder::SoundDecoder() = default;
 SoundDecoder::~SoundDecoder() = default;
 
-bool SoundDecoder::Open(const std::string& path, bool* unreadable)
+bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
 {
   m = std::make_unique<Impl>();
+  if (fault)
+    *fault = OpenFault::NoSound;
   // What FFmpeg says of damaged data is not for the program's output.
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   // As a file, whatever the name holds: a colon would name a protocol.
   const std::string url = "file:" + path;
   const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);
-  if (unreadable)
-    *unreadable = opened < 0;
   if (opened < 0) {
+    // Bytes of no kind FFmpeg knows are damaged, not unreadable.
+    if (fault)
+      *fault = opened == AVERROR_INVALIDDATA ? OpenFault::Undecodable : OpenFault::Unreadable;
     m.reset();
     return false;
   }
   const AVCodec* decoder = nullptr;
   if (avformat_find_stream_info(m->format, nullptr) < 0 ||
-      (m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) < 0 || !decoder) {
+      (m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) < 0) {
     m.reset();
     return false;
   }
+  // From here on there is a sound, and one that cannot be decoded is a
+  // failure, not a medium without sound.
+  if (fault)
+    *fault = OpenFault::Undecodable;
   AVStream* st = m->format->streams[m->stream];
-  m->codec = avcodec_alloc_context3(decoder);
+  m->codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
   if (!m->codec || avcodec_parameters_to_context(m->codec, st->codecpar) < 0) {
     m.reset();
     return false;
   }
   m->codec->pkt_timebase = st->time_base;
+  // More channels than the resampler takes could never be heard.
   if (avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->sample_rate <= 0 ||
-      m->codec->ch_layout.nb_channels <= 0) {
+      m->codec->ch_layout.nb_channels <= 0 || m->codec->ch_layout.nb_channels > kMostChannels) {
     m.reset();
     return false;
   }
   m->rate = m->codec->sample_rate;
   m->channels = std::min(m->codec->ch_layout.nb_channels, 2);
   m->start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-  AVChannelLayout in{}, out{};
-  if (m->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&in, m->codec->ch_layout.nb_channels);
-  else
-    av_channel_layout_copy(&in, &m->codec->ch_layout);
-  av_channel_layout_default(&out, m->channels);
-  const int made = swr_alloc_set_opts2(&m->swr, &out, AV_SAMPLE_FMT_S16, m->rate, &in, m->codec->sample_fmt,
-                                       m->rate, 0, nullptr);
-  av_channel_layout_uninit(&in);
-  av_channel_layout_uninit(&out);
   m->packet = av_packet_alloc();
   m->frame = av_frame_alloc();
-  if (made < 0 || swr_init(m->swr) < 0 || !m->packet || !m->frame) {
+  if (!m->packet || !m->frame) {
     m.reset();
     return false;
   }
+  if (fault)
+    *fault = OpenFault::None;
   return true;
 }
 
@@ -257,9 +340,11 @@ bool SoundDecoder::Seek(int64_t ms)
   if (!m)
     return false;
   ms = std::max<int64_t>(0, ms);
-  m->from = ms * m->rate / 1000;
+  m->from = av_rescale(ms, m->rate, 1000);
   m->pending.clear();
   m->pendingAt = 0;
+  // What the resampler held stands before the new place.
+  swr_free(&m->swr);
   if (m->from == m->next && !m->flushed)
     return true;
   // Onto the packet at or before the place, then decoded up to it; a file

@@ -1,6 +1,8 @@
 // The sound of a media file, decoded piece by piece with FFmpeg's libraries
-// as 16-bit interleaved PCM at the file's own rate (more than two channels
-// mixed down to two). Only what is asked for is decoded, from the start or
+// as 16-bit interleaved PCM at the rate and channels its sound starts with
+// (more than two channels mixed down to two). Each frame is converted from
+// its own form, so that a file whose rate, channels or sample format change
+// mid-way is heard at its pitch and length. Only what is asked for is decoded, from the start or
 // from a position, so that a sound of any length takes the same memory.
 // Samples a decoder hands over that are no numbers (NaN, infinite) become
 // silence, never full scale.
@@ -19,10 +21,13 @@ public:
   SoundDecoder(const SoundDecoder&) = delete;
   SoundDecoder& operator=(const SoundDecoder&) = delete;
 
+  // Why Open failed: the file holds no sound, cannot be read, or holds a
+  // sound that cannot be decoded.
+  enum class OpenFault { None, NoSound, Unreadable, Undecodable };
   // path: the file's name in UTF-8, as the file system has it. False when
-  // it cannot be read or holds no sound that can be decoded; unreadable
-  // then says which.
-  bool Open(const std::string& path, bool* unreadable = nullptr);
+  // it cannot be read or holds no sound that can be decoded; fault then
+  // says which.
+  bool Open(const std::string& path, OpenFault* fault = nullptr);
   int Rate() const;
   int Channels() const;
 

@@ -27,6 +27,8 @@ struct SoundOut::Run {
   std::atomic<bool> failed{false};
   std::atomic<bool> ended{false};
   std::atomic<int64_t> written{0};
+  std::atomic<int64_t> endMs{-1};
+  std::atomic<bool> checked{false};
   std::mutex mu;
   pa_mainloop* loop = nullptr;  // while the thread runs it, under mu
 
@@ -55,16 +57,48 @@ bool SoundStreamGood(pa_stream* stream)
   return PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
 }
 
+// Enough of the start to tell a sound that decodes from one that does not.
+constexpr int64_t kCheckMs = 500;
+
+// The checking thread: the start of the sound is decoded and dropped.
+void SoundCheck(const std::shared_ptr<SoundOut::Run>& run)
+{
+  SoundDecoder decoder;
+  SoundDecoder::OpenFault fault = SoundDecoder::OpenFault::None;
+  if (!decoder.Open(run->path, &fault)) {
+    run->failed = fault != SoundDecoder::OpenFault::NoSound;
+    run->checked = true;
+    return;
+  }
+  std::vector<int16_t> pcm(static_cast<size_t>(kWriteFrames) * static_cast<size_t>(decoder.Channels()));
+  const int64_t want = decoder.Rate() * kCheckMs / 1000;
+  int64_t done = 0;
+  while (!run->stop && done < want) {
+    const int64_t got = decoder.Read(pcm.data(), std::min(kWriteFrames, want - done));
+    // A sound its header promises and not one frame of which decodes is
+    // as damaged as one whose decoder fails.
+    if (got < 0 || (got == 0 && done == 0)) {
+      run->failed = true;
+      break;
+    }
+    if (got == 0)
+      break;
+    done += got;
+  }
+  run->checked = true;
+}
+
 // The playing thread: connect, then write the sound as the server takes it,
 // waiting in the loop (woken by the server, by more sound or by a stop).
 void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
 {
   // A medium without sound plays nothing, and that is no failure; one that
-  // can no longer be read (gone, or taken away with its disk) is.
+  // can no longer be read (gone, or taken away with its disk) or whose
+  // sound cannot be decoded is.
   SoundDecoder decoder;
-  bool unreadable = false;
-  if (!decoder.Open(run->path, &unreadable)) {
-    run->failed = unreadable;
+  SoundDecoder::OpenFault fault = SoundDecoder::OpenFault::None;
+  if (!decoder.Open(run->path, &fault)) {
+    run->failed = fault != SoundDecoder::OpenFault::NoSound;
     return;
   }
   if (!decoder.Seek(run->from)) {
@@ -106,6 +140,7 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   }
   std::vector<int16_t> pcm;
   bool done = false;
+  int64_t frames = 0;
   pa_operation* drain = nullptr;
   while (ok && !run->stop) {
     if (!SoundContextGood(ctx) || !SoundStreamGood(stream)) {
@@ -134,8 +169,10 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
         // The server copies what it is given.
         ok = pa_stream_write(stream, pcm.data(), n, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
         run->written += static_cast<int64_t>(n);
+        frames += got;
         continue;
       }
+      run->endMs = run->from + frames * 1000 / decoder.Rate();
       // The end may be shorter than the server's start-up buffer.
       if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr))
         pa_operation_unref(op);
@@ -186,6 +223,26 @@ void SoundOut::Play(int64_t ms)
   // Never joined: a thread waiting on a server that stopped answering must
   // not hold the caller. It holds what it uses.
   std::thread([run] { SoundPlay(run); }).detach();
+}
+
+void SoundOut::Check()
+{
+  Stop();
+  auto run = std::make_shared<Run>();
+  run->path = m_path;
+  m_run = run;
+  // Never joined, as a play is not: it holds what it uses.
+  std::thread([run] { SoundCheck(run); }).detach();
+}
+
+bool SoundOut::Checked() const
+{
+  return m_run && m_run->checked;
+}
+
+int64_t SoundOut::EndMs() const
+{
+  return m_run ? m_run->endMs.load() : -1;
 }
 
 void SoundOut::Stop()

@@ -33,6 +33,11 @@ public:
 
   // Plays from ms on, in place of a play under way.
   void Play(int64_t ms);
+  // Decodes the start of the sound, without playing it, in place of a play
+  // under way: Failed() then says whether a sound is there that cannot be
+  // decoded, once Checked() says the check is over.
+  void Check();
+  bool Checked() const;
   void Stop();
 
   // Of the last Play: bytes the server took, and whether the server could
@@ -44,6 +49,10 @@ public:
   bool Lost() const;
   bool Failed() const;
   bool Ended() const;
+  // Where the sound ended, in ms from its start, once all of it was given
+  // to the server; -1 before. A cut file ends before the length its header
+  // claims.
+  int64_t EndMs() const;
 
   struct Run;
 

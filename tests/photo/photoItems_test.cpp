@@ -35,8 +35,11 @@ TEST(MediaItem, KnownKinds) {
     bool movie;
   } cases[] = {
       {"MOV", true, true}, {"mp4", true, true}, {"wma", true, false}, {"dvr-ms", true, false},
-      {"mpge", true, false}, {"mp3", false, false}, {"mpeg", false, false}, {"aiff", false, false},
-      {"", false, false},
+      {"mpge", true, false}, {"", false, false},
+      // What the add-files dialog offers and the player plays; not the DVD's
+      // menus nor a download package, which hold nothing to play.
+      {"mp3", true, false}, {"MPEG", true, false}, {"aiff", true, false}, {"aifc", true, false},
+      {"mpe", true, false}, {"vob", true, false}, {"ifo", false, false}, {"wmd", false, false},
   };
   for (const Case& c : cases) {
     CMedia m(W(std::string("/nowhere/Clip") + (*c.ext ? "." : "") + c.ext).c_str(), 0, 0, nullptr);

@@ -386,6 +386,9 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   m_silentTick = new QTimer(this);
   m_silentTick->setInterval(100);
   connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
+  m_soundCheck = new QTimer(this);
+  m_soundCheck->setInterval(20);
+  connect(m_soundCheck, &QTimer::timeout, this, [this] { i_OnSoundCheck(); });
   ResetLocalizedResources();
   i_UpdateControls();
 }
@@ -544,6 +547,31 @@ void CMediaPlayerHtmlCtrl::i_DecodeSound()
   m_sound = std::make_unique<plat::SoundOut>(QFile::encodeName(m_soundUrl.toLocalFile()).toStdString());
 }
 
+void CMediaPlayerHtmlCtrl::i_CheckSound()
+{
+  i_DecodeSound();
+  m_sound->Check();
+  m_soundCheck->start();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnSoundCheck()
+{
+  if (m_sound && m_sound->Failed()) {
+    m_soundCheck->stop();
+    i_OnSoundFailed();
+    return;
+  }
+  // A play under way says for itself when it fails.
+  if (!m_sound || m_sound->Checked() || m_soundPlaying)
+    m_soundCheck->stop();
+}
+
+int64_t CMediaPlayerHtmlCtrl::i_SoundEnd() const
+{
+  const int64_t end = m_sound ? m_sound->EndMs() : -1;
+  return m_player && end >= 0 && end < m_player->duration() ? end : -1;
+}
+
 void CMediaPlayerHtmlCtrl::i_DropSound()
 {
   // The writer's thread ends by itself; nothing waits for it.
@@ -578,7 +606,9 @@ void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
   }
   // At its end the clock stops, and the writer, a little behind it, plays
   // out what it has left; a short sound would otherwise not be heard.
-  const bool atEnd = m_player && m_player->duration() > 0 && Position() >= m_player->duration();
+  const int64_t soundEnd = i_SoundEnd();
+  const bool atEnd = m_player && m_player->duration() > 0 &&
+                     (Position() >= m_player->duration() || (soundEnd >= 0 && Position() >= soundEnd));
   if (play && (!m_soundPlaying || restartAt >= 0))
     m_sound->Play(restartAt >= 0 ? restartAt : Position());
   else if (!play && m_soundPlaying && !atEnd)
@@ -635,6 +665,7 @@ void CMediaPlayerHtmlCtrl::ShowInitPage()
   i_SilentHalt();
   i_DropSound();
   m_silentPos = 0;
+  m_silentEnd = -1;
   m_heldPos = -1;
   if (m_player) {
     m_reporting = false;
@@ -660,6 +691,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   m_failed = false;
   i_SilentHalt();
   m_silentPos = 0;
+  m_silentEnd = -1;
   m_heldPos = -1;
   m_player->stop();
   const QUrl url = QUrl::fromLocalFile(uiQStr(path));
@@ -670,6 +702,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
     m_movieInfo = true;
     SetPlayerSource(m_player, url, m_sourceFile);
+    i_CheckSound();
     i_UpdateControls();
     return;
   }
@@ -678,6 +711,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
   m_firstTimePlay = true;
   m_reporting = true;
   SetPlayerSource(m_player, url, m_sourceFile);
+  i_CheckSound();
   // A medium found undecodable while it loads is not started.
   if (!m_failed)
     m_player->play();
@@ -734,8 +768,9 @@ void CMediaPlayerHtmlCtrl::Play()
   if (!m_player || m_player->source().isEmpty() || m_failed || IsPlaying())
     return;
   if (i_Silent()) {
-    if (m_silentPos >= m_player->duration())
+    if (m_silentPos >= m_player->duration() || m_silentPos == m_silentEnd)
       m_silentPos = 0;
+    m_silentEnd = -1;
     m_silentRun.start();
     m_silentRunning = true;
     m_silentTick->start();
@@ -775,6 +810,7 @@ void CMediaPlayerHtmlCtrl::Stop()
   const bool silent = m_silentRunning || i_Silent();
   i_SilentHalt();
   m_silentPos = 0;
+  m_silentEnd = -1;
   if (m_player->playbackState() != QMediaPlayer::StoppedState)
     m_player->stop();
   else if (silent && m_reporting)
@@ -789,6 +825,7 @@ void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
   if (!m_player || m_player->source().isEmpty())
     return;
   ms = std::max<int64_t>(0, m_player->duration() > 0 ? std::min<int64_t>(ms, m_player->duration()) : ms);
+  m_silentEnd = -1;
   if (m_silentRunning) {
     m_silentPos = ms;
     m_silentRun.start();
@@ -813,9 +850,13 @@ void CMediaPlayerHtmlCtrl::i_OnSilentTick()
 {
   if (!m_silentRunning)
     return;
-  if (Position() >= m_player->duration()) {
+  // A cut file ends where its sound ends, before the length its header
+  // claims.
+  const int64_t soundEnd = i_SoundEnd();
+  if (Position() >= m_player->duration() || (soundEnd >= 0 && Position() >= soundEnd)) {
     i_SilentHalt();
-    m_silentPos = m_player->duration();
+    m_silentPos = soundEnd >= 0 ? soundEnd : m_player->duration();
+    m_silentEnd = m_silentPos;
     if (m_player->playbackState() != QMediaPlayer::StoppedState)
       m_player->stop();
     else if (m_reporting)

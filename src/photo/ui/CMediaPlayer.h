@@ -125,6 +125,14 @@ private:
   // The medium's sound, decoded by the writer; dropped with the medium.
   void i_LoadSound(const QUrl& url);
   void i_DecodeSound();
+  // The start of the medium's sound is decoded as it loads: one that is
+  // there and does not decode stops the medium, as the player's own
+  // failures do.
+  void i_CheckSound();
+  void i_OnSoundCheck();
+  // Where the sound played ended (ms), when it ended before the length the
+  // medium's header claims; -1 otherwise.
+  int64_t i_SoundEnd() const;
   void i_DropSound();
   void i_OnSoundFailed();
   // The writer plays while the medium plays, from where it stands, or
@@ -164,8 +172,11 @@ private:
   QWidget* m_fullFrame = nullptr;
   bool m_fullActivated = false;
   QTimer* m_silentTick = nullptr;
+  QTimer* m_soundCheck = nullptr;
   QElapsedTimer m_silentRun;
   int64_t m_silentPos = 0;
+  // Where the silent clock last stopped at the sound's end; -1: it did not.
+  int64_t m_silentEnd = -1;
   // Where the medium was moved to while it did not play; -1: none.
   int64_t m_heldPos = -1;
   bool m_silentRunning = false;

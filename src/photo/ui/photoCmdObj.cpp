@@ -85,13 +85,20 @@ kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& 
   return text;
 }
 
-// One message for what a folder scan did not add: the photo and media files
-// with their count and first names, then the folders it could not read.
+// One message for what a folder scan or the chosen files did not add: the
+// photo and media files with their count and first names, the files of no
+// kind the program takes, then the folders it could not read.
 void ReportUnreadable(const CPhotoManager& lib)
 {
   kyWStr_C text;
   if (lib.GetUnreadableCount() > 0)
     text = CountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
+  if (lib.GetUnknownKindCount() > 0) {
+    if (!text.IsEmpty())
+      text.Append(u"\n");
+    const kyWStr_C kinds = CountAndNames(IDS_UNKNOWN_MEDIA_KINDS, lib.GetUnknownKindCount(), lib.GetUnknownKindNames());
+    text.Append(kinds.GetBuffer());
+  }
   if (lib.GetUnreadableFolderCount() > 0) {
     if (!text.IsEmpty())
       text.Append(u"\n");
@@ -339,11 +346,11 @@ CmdResult_S photoCmdObj_C::AddPhotoFromFiles(const std::vector<kyWStr_C>& paths)
   const int photos = lib.GetPhotoCount(), media = lib.GetMediaCount();
   {
     CWaitCursor wait;
-    for (const kyWStr_C& p : paths)
-      lib.AddPhoto(p.GetBuffer());
+    lib.AddPhotoFiles(paths);
     lib.SortPhotos();
     lib.AutoBind();
   }
+  ReportUnreadable(lib);
   FireAdded(m_events.Id(), photos, media);
   return Done();
 }

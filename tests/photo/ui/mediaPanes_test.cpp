@@ -463,6 +463,38 @@ std::vector<unsigned char> FlatMpeg1(int w, int h, int frames, int y, int cb, in
   return out;
 }
 
+// A second of 16-bit PCM whose header claims `channels` channels.
+std::vector<unsigned char> WavOfChannels(int channels)
+{
+  const int rate = 8000;
+  std::vector<unsigned char> fmt, data;
+  Put16(fmt, 1);
+  Put16(fmt, static_cast<uint16_t>(channels));
+  Put32(fmt, static_cast<uint32_t>(rate * 2 * channels));
+  Put32(fmt, static_cast<uint32_t>(rate * 2 * channels));
+  Put16(fmt, static_cast<uint16_t>(2 * channels));
+  Put16(fmt, 16);
+  for (int i = 0; i < rate * channels; ++i)
+    Put16(data, static_cast<uint16_t>((i / channels % 40 < 20) ? 300 : -300));
+  return WavFile(fmt, data);
+}
+
+// The first bytes of `file`, up to and with `mark` (all of it when there is
+// none), then random bytes up to `size`, the same on every run.
+std::vector<unsigned char> NoiseAfter(const std::vector<unsigned char>& file, const std::string& mark, size_t size)
+{
+  auto end = std::search(file.begin(), file.end(), mark.begin(), mark.end());
+  std::vector<unsigned char> head(file.begin(), end == file.end() ? end : end + static_cast<ptrdiff_t>(mark.size()));
+  uint32_t x = 2463534242u;
+  while (head.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    head.push_back(static_cast<unsigned char>(x));
+  }
+  return head;
+}
+
 // 16-bit mono PCM of a quiet tone.
 std::vector<unsigned char> Wav(int seconds)
 {
@@ -743,6 +775,11 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
       {"broken.avi", {'R', 'I', 'F', 'F', 0, 0}, false, damaged},
       // Taken away after it was added.
       {"gone.avi", MjpegAvi(32, 24, 5, 5), true, "The file cannot be read."},
+      // Headers that promise what the bytes after them do not hold.
+      {"channels64.wav", WavOfChannels(64), false, damaged},
+      {"channels1000.wav", WavOfChannels(1000), false, damaged},
+      {"noise.avi", NoiseAfter(MjpegAvi(64, 48, 25, 5, true), "movi", 65536), false, damaged},
+      {"noise.mp3", NoiseAfter({0xFF, 0xFB, 0x90, 0x64}, "", 65536), false, damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1579,80 +1616,113 @@ TEST(MediaList, NamesOutsideAsciiPlayToTheirEnd) {
   }
 }
 
-// A tone of hz at `scale` of full scale, `seconds` long, made with FFmpeg's
-// encoder `codec` in the container `format`, at `rate` with `channels`
-// channels (the same in each).
-bool MakeTone(const std::string& path, const char* format, const char* codec, int rate, int channels, double seconds,
+// One stretch of a sound: its rate and channels, and how long it lasts.
+struct TonePart {
+  int rate;
+  int channels;
+  double seconds;
+};
+
+// A tone of hz at `scale` of full scale made with FFmpeg's encoder `codec`
+// in the container `format`, one stretch after the other in one stream: a
+// fresh encoder for each stretch, so that the sound's form changes where
+// the next one starts, as a recording or a damaged frame header changes it.
+bool MakeTone(const std::string& path, const char* format, const char* codec, const std::vector<TonePart>& parts,
               double hz, double scale)
 {
   AVFormatContext* oc = nullptr;
-  if (avformat_alloc_output_context2(&oc, nullptr, format, path.c_str()) < 0)
+  if (parts.empty() || avformat_alloc_output_context2(&oc, nullptr, format, path.c_str()) < 0)
     return false;
   const AVCodec* enc = avcodec_find_encoder_by_name(codec);
   AVStream* st = enc ? avformat_new_stream(oc, nullptr) : nullptr;
-  AVCodecContext* cx = enc ? avcodec_alloc_context3(enc) : nullptr;
-  bool ok = st && cx;
-  if (ok) {
-    cx->sample_rate = rate;
-    av_channel_layout_default(&cx->ch_layout, channels);
-    cx->sample_fmt = enc->sample_fmts ? enc->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    cx->bit_rate = 192000;
-    cx->time_base = AVRational{1, rate};
-    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
-      cx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ok = avcodec_open2(cx, enc, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, cx) >= 0;
-    st->time_base = cx->time_base;
-  }
-  ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
   AVPacket* pkt = av_packet_alloc();
-  auto drain = [&](AVFrame* frame) {
-    if (avcodec_send_frame(cx, frame) < 0)
-      return false;
-    while (avcodec_receive_packet(cx, pkt) == 0) {
-      av_packet_rescale_ts(pkt, cx->time_base, st->time_base);
-      pkt->stream_index = st->index;
-      if (av_interleaved_write_frame(oc, pkt) < 0)
-        return false;
+  bool ok = st != nullptr;
+  double startSeconds = 0;
+  for (size_t n = 0; ok && n < parts.size(); ++n) {
+    const int rate = parts[n].rate, channels = parts[n].channels;
+    AVCodecContext* cx = avcodec_alloc_context3(enc);
+    ok = cx != nullptr;
+    if (ok) {
+      cx->sample_rate = rate;
+      av_channel_layout_default(&cx->ch_layout, channels);
+      cx->sample_fmt = enc->sample_fmts ? enc->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+      cx->bit_rate = 192000;
+      cx->time_base = AVRational{1, rate};
+      if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+        cx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+      ok = avcodec_open2(cx, enc, nullptr) >= 0;
     }
-    return true;
-  };
-  const int64_t total = static_cast<int64_t>(seconds * rate);
-  const int step = ok && cx->frame_size > 0 ? cx->frame_size : 1024;
-  const AVSampleFormat fmt = ok ? cx->sample_fmt : AV_SAMPLE_FMT_S16;
-  const bool planar = av_sample_fmt_is_planar(fmt);
-  for (int64_t at = 0; ok && at < total; at += step) {
-    AVFrame* frame = av_frame_alloc();
-    frame->nb_samples = step;
-    frame->format = fmt;
-    frame->sample_rate = rate;
-    av_channel_layout_copy(&frame->ch_layout, &cx->ch_layout);
-    ok = av_frame_get_buffer(frame, 0) >= 0;
-    for (int i = 0; ok && i < step; ++i) {
-      const double v = at + i < total ? scale * std::sin(2 * M_PI * hz * double(at + i) / rate) : 0;
-      for (int c = 0; c < channels; ++c) {
-        const int plane = planar ? c : 0, index = planar ? i : i * channels + c;
-        uint8_t* data = frame->extended_data[plane];
-        switch (av_get_packed_sample_fmt(fmt)) {
-          case AV_SAMPLE_FMT_U8: data[index] = static_cast<uint8_t>(128 + std::lround(v * 127)); break;
-          case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(data)[index] = static_cast<int16_t>(std::lround(v * 32767)); break;
-          case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(data)[index] = static_cast<int32_t>(std::lround(v * 2147483647.0)); break;
-          case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(data)[index] = static_cast<float>(v); break;
-          case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(data)[index] = v; break;
-          default: ok = false;
+    // The container's header tells the first stretch's form.
+    if (ok && n == 0) {
+      ok = avcodec_parameters_from_context(st->codecpar, cx) >= 0;
+      st->time_base = cx->time_base;
+      ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
+    }
+    const int64_t offset = static_cast<int64_t>(std::llround(startSeconds * rate));
+    auto drain = [&](AVFrame* frame) {
+      if (avcodec_send_frame(cx, frame) < 0)
+        return false;
+      while (avcodec_receive_packet(cx, pkt) == 0) {
+        pkt->pts += offset;
+        pkt->dts += offset;
+        av_packet_rescale_ts(pkt, cx->time_base, st->time_base);
+        pkt->stream_index = st->index;
+        if (av_interleaved_write_frame(oc, pkt) < 0)
+          return false;
+      }
+      return true;
+    };
+    const int64_t total = static_cast<int64_t>(parts[n].seconds * rate);
+    const int step = ok && cx->frame_size > 0 ? cx->frame_size : 1024;
+    const AVSampleFormat fmt = ok ? cx->sample_fmt : AV_SAMPLE_FMT_S16;
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    for (int64_t at = 0; ok && at < total; at += step) {
+      AVFrame* frame = av_frame_alloc();
+      frame->nb_samples = step;
+      frame->format = fmt;
+      frame->sample_rate = rate;
+      av_channel_layout_copy(&frame->ch_layout, &cx->ch_layout);
+      ok = av_frame_get_buffer(frame, 0) >= 0;
+      // A stretch ends with the encoder's whole frame of the tone: no gap
+      // before the next one.
+      const bool last = n + 1 == parts.size();
+      for (int i = 0; ok && i < step; ++i) {
+        const double t = startSeconds + double(at + i) / rate;
+        const double v = at + i < total || !last ? scale * std::sin(2 * M_PI * hz * t) : 0;
+        for (int c = 0; c < channels; ++c) {
+          const int plane = planar ? c : 0, index = planar ? i : i * channels + c;
+          uint8_t* data = frame->extended_data[plane];
+          switch (av_get_packed_sample_fmt(fmt)) {
+            case AV_SAMPLE_FMT_U8: data[index] = static_cast<uint8_t>(128 + std::lround(v * 127)); break;
+            case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(data)[index] = static_cast<int16_t>(std::lround(v * 32767)); break;
+            case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(data)[index] = static_cast<int32_t>(std::lround(v * 2147483647.0)); break;
+            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(data)[index] = static_cast<float>(v); break;
+            case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(data)[index] = v; break;
+            default: ok = false;
+          }
         }
       }
+      frame->pts = at;
+      ok = ok && drain(frame);
+      av_frame_free(&frame);
     }
-    frame->pts = at;
-    ok = ok && drain(frame);
-    av_frame_free(&frame);
+    ok = ok && drain(nullptr);
+    avcodec_free_context(&cx);
+    startSeconds += double((total + step - 1) / step * step) / rate;
   }
-  ok = ok && drain(nullptr) && av_write_trailer(oc) >= 0;
+  ok = ok && av_write_trailer(oc) >= 0;
   av_packet_free(&pkt);
-  avcodec_free_context(&cx);
   if (oc->pb)
     avio_closep(&oc->pb);
   avformat_free_context(oc);
   return ok;
+}
+
+// The same at one rate and one count of channels throughout.
+bool MakeTone(const std::string& path, const char* format, const char* codec, int rate, int channels, double seconds,
+              double hz, double scale)
+{
+  return MakeTone(path, format, codec, {{rate, channels, seconds}}, hz, scale);
 }
 
 // A 32-bit float WAV of the same tone, with a sample that is no number
@@ -1711,18 +1781,25 @@ public:
     std::lock_guard<std::mutex> lock(m_mu);
     m_samples.clear();
   }
-  // The pitch (Hz) and level (rms) of the middle half of the longest sound
-  // heard without a break (an idle test server first plays a few ms, then
-  // sleeps); {0, 0} when nothing was.
-  std::pair<double, double> Heard()
+  struct Sound {
+    double pitch;    // Hz
+    double rms;
+    double seconds;  // how long it was heard, breaks left out
+  };
+  // The pitch and level of the middle half of the longest sound heard
+  // without a break (an idle test server first plays a few ms, then
+  // sleeps), and how long sound was heard in all (a server that could not
+  // keep up plays on after a break); all 0 when nothing was.
+  Sound Heard()
   {
     std::lock_guard<std::mutex> lock(m_mu);
     // Runs of loud samples, broken by 10 ms of quiet.
-    ptrdiff_t best = 0, bestLen = 0, runStart = -1, lastLoud = -1;
+    ptrdiff_t best = 0, bestLen = 0, runStart = -1, lastLoud = -1, allLen = 0;
     const ptrdiff_t count = static_cast<ptrdiff_t>(m_samples.size());
     for (ptrdiff_t i = 0; i <= count; ++i) {
       const bool loud = i < count && std::abs(m_samples[static_cast<size_t>(i)]) > 1000;
       if (runStart >= 0 && (i == count || (!loud && i - lastLoud > kRate / 100))) {
+        allLen += lastLoud - runStart;
         if (lastLoud - runStart > bestLen) {
           best = runStart;
           bestLen = lastLoud - runStart;
@@ -1736,7 +1813,7 @@ public:
       }
     }
     if (bestLen < kRate / 10)
-      return {0, 0};
+      return {0, 0, 0};
     const auto first = m_samples.begin() + best, last = first + bestLen;
     const auto from = first + (last - first) / 4, to = last - (last - first) / 4;
     int crossings = 0, sign = 0;
@@ -1750,7 +1827,7 @@ public:
       sign = s;
     }
     const double n = double(to - from);
-    return {crossings / 2.0 / (n / kRate), std::sqrt(sum / n)};
+    return {crossings / 2.0 / (n / kRate), std::sqrt(sum / n), double(allLen) / kRate};
   }
 
 private:
@@ -1807,10 +1884,96 @@ TEST(MediaList, EveryKindOfSoundIsHeardAsMade) {
     const int ends = player->EndsReached();
     player->PlayButton()->click();
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
-    const auto [pitch, rms] = recorder.Heard();
+    const auto [pitch, rms, seconds] = recorder.Heard();
     EXPECT_NEAR(pitch, 550, 550 * 0.03) << rms;
     EXPECT_NEAR(rms, level, level * 0.15) << pitch;
   }
+}
+
+// A sound whose form changes mid-way, as a damaged frame header or a
+// recording switched from stereo to mono leaves it, is heard through the
+// Media List whole, at its pitch and for its length: each frame is taken
+// in its own rate and channels.
+TEST(MediaList, ASoundWhoseFormChangesIsHeardAtItsPitchAndLength) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  SoundRecorder recorder;
+  ASSERT_TRUE(recorder.Ok());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const struct {
+    const char* name;
+    const char* format;
+    const char* codec;
+    std::vector<TonePart> parts;
+  } cases[] = {
+      {"stereo-mono.mp2", "mp2", "mp2", {{44100, 2, 2}, {44100, 1, 2}}},
+      {"mono-stereo.mp2", "mp2", "mp2", {{44100, 1, 2}, {44100, 2, 2}}},
+      {"stereo-mono.mpg", "mpeg", "mp2", {{48000, 2, 2}, {48000, 1, 2}}},
+      {"stereo-six.mpg", "mpeg", "ac3", {{48000, 2, 2}, {48000, 6, 2}}},
+      {"rate-down.mp2", "mp2", "mp2", {{48000, 2, 3}, {44100, 2, 3}}},
+      {"rate-up.mpa", "mp2", "mp2", {{32000, 1, 3}, {48000, 1, 3}}},
+      {"to-and-fro.mp2", "mp2", "mp2", {{44100, 2, 1.5}, {32000, 1, 1.5}, {48000, 2, 1.5}, {44100, 1, 1.5}}},
+  };
+  const double level = 32767.0 / 8 / std::sqrt(2.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeTone(f.photos + "/" + c.name, c.format, c.codec, c.parts, 550, 0.125));
+    double length = 0;
+    for (const TonePart& part : c.parts)
+      length += part.seconds;
+    CMedia* item = f.lib.AddMedia(W(f.photos + "/" + c.name).c_str());
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+    recorder.Clear();
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    // The writer plays out what it has left once the clock stopped.
+    ASSERT_TRUE(uitest::PumpUntil([&] { return recorder.Heard().seconds >= length * 0.97; }))
+        << recorder.Heard().seconds;
+    const auto [pitch, rms, seconds] = recorder.Heard();
+    EXPECT_NEAR(pitch, 550, 550 * 0.03) << rms;
+    EXPECT_NEAR(rms, level, level * 0.15) << pitch;
+    EXPECT_NEAR(seconds, length, length * 0.03);
+    EXPECT_TRUE(f.ui.GetShown().empty());
+    EXPECT_FALSE(player->SoundLost());
+  }
+}
+
+// A cut MP3 plays what it holds, and its clock ends where its sound ends,
+// not at the length its header still claims.
+TEST(MediaList, ACutSoundEndsWhereItsSoundEnds) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string path = f.photos + "/cut.mp3";
+  ASSERT_TRUE(MakeTone(path, "mp3", "libmp3lame", 44100, 2, 6, 550, 0.125));
+  // A third of it: the header's frame count still says six seconds.
+  fs::resize_file(path, fs::file_size(path) / 3);
+  CMedia* item = f.lib.AddMedia(W(path).c_str());
+  ASSERT_NE(item, nullptr);
+  f.ui.ClearShown();
+  const int reports = player->InfoReports();
+  dlg.ShowMedia(item, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
+  EXPECT_EQ(dlg.Props()->Model()->item(3, 0)->text(), "00:06");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; }));
+    EXPECT_NEAR(player->Position(), 2000, 200);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->TimeLabel()->text().toStdString(), A(mediaDurationText(player->Position())) + " / 00:06");
+  }
+  EXPECT_TRUE(f.ui.GetShown().empty());
 }
 
 // A sound shorter than the time its writer takes to start, or than the

@@ -315,6 +315,41 @@ TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
   EXPECT_EQ(Exif(photos_ + "/2023/inside.jpg", "${GPSLatitude}"), "");
 }
 
+// Files chosen by name of every kind the add-files dialog offers: what the
+// player plays is taken as media, and one message names each file that was
+// not taken and why (gone, or of no kind the program takes).
+TEST_F(PhotoProgram, ChosenFilesAreTakenOrNamedWithWhy)
+{
+  const char* const taken[] = {"tone.mp3", "clip.aiff", "clip.aifc", "clip.mpeg", "clip.mpe", "VTS_01_1.VOB"};
+  const char* const refused[] = {"VTS_01_0.IFO", "pack.wmd", "notes.txt"};
+  std::string list;
+  auto add = [&](const std::string& name) {
+    list += std::string(list.empty() ? "" : " , ") + "\"" + photos_ + "/" + name + "\"";
+  };
+  for (const char* name : taken) {
+    testenv::WriteText(photos_ + "/" + name, "sound");
+    add(name);
+  }
+  for (const char* name : refused) {
+    testenv::WriteText(photos_ + "/" + name, "no media");
+    add(name);
+  }
+  add("gone.mp3");
+  const std::string play = "addPhotoFromFiles( { \"fileNameList\" :  [ " + list + " ]  } );\r\r\n" +
+                           "exitProg();\r\r\n";
+  ASSERT_EQ(Run({archive_, Play(play)}), 0);
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("message\t10\tFailed to read 1 photo/media file(s), which were not added: gone.mp3\\n3 "
+                       "file(s) are neither photos nor media that can be played, and were not added: VTS_01_0.IFO, "
+                       "pack.wmd, notes.txt\n"),
+            std::string::npos)
+      << shown.substr(0, 2000);
+  size_t errors = 0;
+  for (size_t at = shown.find("message\t10\t"); at != std::string::npos; at = shown.find("message\t10\t", at + 1))
+    ++errors;
+  EXPECT_EQ(errors, 1u) << shown.substr(0, 2000);
+}
+
 // A folder of photos on a disk with room for a few new copies only: every
 // photo that fits once the ones before it are in place is tagged (as tagging
 // them one at a time would), and the two too large for the room left come in
