@@ -39,6 +39,11 @@ bool ShiftPhotos(const std::vector<CPhoto*>& photos, bool spanOk, int64_t span, 
   // Each photo is synced before it is renamed; the folders once at the end.
   plat::FolderSyncBatch folderSync;
   for (CPhoto* photo : photos) {
+    // A photo whose file is gone is left out, and said once at the end.
+    if (!CPhotoManager::IsFileThere(photo)) {
+      ++i;
+      continue;
+    }
     uint64_t shifted = 0;
     const bool ok = spanOk && photoAddSpan(photo->GetShotTime(), span, &shifted) && photo->WriteDateTime(span);
     if (!ok && progress) {
@@ -98,6 +103,10 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
   plat::SaveBatch batch;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
     const kyWStr_C name = photo->GetFileName();
+    if (!IsFileThere(photo)) {
+      ++i;
+      continue;
+    }
     auto note = [this, name](bool ok) {
       if (ok)
         return;
@@ -121,8 +130,10 @@ void CPhotoManager::StampPhotos(bool withTime, bool withPosition, PhotoProgressF
   int i = 0;
   plat::FolderSyncBatch folderSync;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
-    // A failed stamp is not reported.
-    photo->StampGps(withTime, withPosition);
+    // A failed stamp is not reported; a photo whose file is gone is said
+    // once at the end.
+    if (IsFileThere(photo))
+      photo->StampGps(withTime, withPosition);
     if (progress) {
       ++i;
       if (!progress(Percent(i, count), photo->GetFileName().GetBuffer(), data))

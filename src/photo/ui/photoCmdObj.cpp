@@ -85,6 +85,24 @@ kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& 
   return text;
 }
 
+}  // namespace
+
+kyWStr_C photoMissingText(const CPhotoManager& lib)
+{
+  std::vector<kyWStr_C> names;
+  const int count = lib.CollectMissing(names);
+  return count > 0 ? CountAndNames(IDS_MISSING_PHOTOS_LEFT_OUT, count, names) : kyWStr_C();
+}
+
+void photoReportMissing(const CPhotoManager& lib)
+{
+  const kyWStr_C text = photoMissingText(lib);
+  if (!text.IsEmpty())
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+
 // One message for what a folder scan did not add: the photo and media files
 // with their count and first names, then the folders it could not read.
 void ReportUnreadable(const CPhotoManager& lib)
@@ -103,19 +121,25 @@ void ReportUnreadable(const CPhotoManager& lib)
     AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
-// One message for the photos a geotag run could not write: the photo's
-// name when it is one, else their count and first names.
+// One message for the photos a geotag run could not write (the photo's
+// name when it is one, else their count and first names) and those it left
+// out because their files are missing.
 void ReportUnsaved(const CPhotoManager& lib)
 {
-  if (lib.GetUnsavedCount() <= 0 || lib.GetUnsavedNames().empty())
-    return;
   kyWStr_C text;
-  if (lib.GetUnsavedCount() == 1) {
+  if (lib.GetUnsavedCount() == 1 && !lib.GetUnsavedNames().empty()) {
     text = LoadResText(IDS_UNSAVED_GPS_PHOTO);
     FillName(text, lib.GetUnsavedNames()[0].GetBuffer());
-  } else
+  } else if (lib.GetUnsavedCount() > 1)
     text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
-  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+  const kyWStr_C missing = photoMissingText(lib);
+  if (!missing.IsEmpty()) {
+    if (!text.IsEmpty())
+      text.Append(u"\n");
+    text.AppendStr(missing);
+  }
+  if (!text.IsEmpty())
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
 void ShowDataPage(int page)
@@ -472,6 +496,9 @@ CmdResult_S photoCmdObj_C::ShiftPhotoTime(int rule, const kyWChar* camera, bool 
   }
   lib.AutoBind();
   runner.Close();
+  // Their times stay as they were: the user must learn which.
+  if (rule != 1)
+    photoReportMissing(lib);
   evDBModified_S ev{DBModPhotoTimes, qelObjKey_S(), 0};
   m_events.Fire<DBModified>(ev);
   return Done();

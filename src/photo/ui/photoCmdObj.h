@@ -60,5 +60,10 @@ typedef std::vector<CPhoto*> (*PhotoSelectionFn_T)();
 void photoUiSetSelectionFn(PhotoSelectionFn_T fn);
 std::vector<CPhoto*> photoUiSelectedPhotos();
 
+// The message for the photos a run or an export left out because their
+// files are missing (empty when none), and a warning box with it.
+kyWStr_C photoMissingText(const CPhotoManager& lib);
+void photoReportMissing(const CPhotoManager& lib);
+
 // The progress callback of the photo commands over a CPDlgRunner.
 bool photoCmdProgress(int percent, const kyWChar* text, void* runner);
