@@ -588,7 +588,7 @@ bool CPhotoManager::IsFileThere(const CPhoto* photo)
   return photo && IsRegularFile(photoU8(photo->GetOrgPath().GetBuffer()));
 }
 
-int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names) const
+int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const
 {
   int count = 0;
   auto note = [&](const kyWStr_C& name) {
@@ -599,7 +599,7 @@ int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names) const
   for (const MissingPhoto_S& m : m_missing)
     if (qelResolve(m.key))
       note(photoFileName(m.path.GetBuffer()));
-  for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+  for (CPhoto* p = listedToo ? m_pFirstPhoto : nullptr; p; p = p->m_pNext)
     if (!IsFileThere(p))
       note(p->GetFileName());
   return count;
@@ -638,7 +638,9 @@ void CPhotoManager::LoadFromProject()
     auto* photo = new CPhoto(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
     if (!photo->IsMetadataRead()) {
       // Kept for the day the file is back; its placemark stays as it is.
+      // The slot may still name the photo of the last loading, freed since.
       delete photo;
+      rec->SetData(nullptr);
       i_KeepLackedPlacemark(rec);
       m_missing.push_back({rec->GetKey(), kyWStr_C(rec->GetPath() ? rec->GetPath() : u"")});
       continue;

@@ -114,9 +114,9 @@ public:
   // after the project opened.
   static bool IsFileThere(const CPhoto* photo);
   // The photos a run over the files leaves out: the records kept without
-  // their files, then listed photos whose files went away since; how many,
-  // with the first few names in names.
-  int CollectMissing(std::vector<kyWStr_C>& names) const;
+  // their files and, with listedToo, the listed photos whose files went
+  // away since; how many, with the first few names in names.
+  int CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const;
   // The file records of the placemark's photos and media that pages may
   // show: every one but the records kept without their files.
   int CollectShownFiles(const qelPOI_C* placemark, kyPtrList_C* list) const;

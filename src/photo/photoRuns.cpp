@@ -39,11 +39,6 @@ bool ShiftPhotos(const std::vector<CPhoto*>& photos, bool spanOk, int64_t span, 
   // Each photo is synced before it is renamed; the folders once at the end.
   plat::FolderSyncBatch folderSync;
   for (CPhoto* photo : photos) {
-    // A photo whose file is gone is left out, and said once at the end.
-    if (!CPhotoManager::IsFileThere(photo)) {
-      ++i;
-      continue;
-    }
     uint64_t shifted = 0;
     const bool ok = spanOk && photoAddSpan(photo->GetShotTime(), span, &shifted) && photo->WriteDateTime(span);
     if (!ok && progress) {
@@ -103,10 +98,6 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
   plat::SaveBatch batch;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
     const kyWStr_C name = photo->GetFileName();
-    if (!IsFileThere(photo)) {
-      ++i;
-      continue;
-    }
     auto note = [this, name](bool ok) {
       if (ok)
         return;

@@ -87,16 +87,16 @@ kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& 
 
 }  // namespace
 
-kyWStr_C photoMissingText(const CPhotoManager& lib)
+kyWStr_C photoMissingText(const CPhotoManager& lib, bool listedToo)
 {
   std::vector<kyWStr_C> names;
-  const int count = lib.CollectMissing(names);
+  const int count = lib.CollectMissing(names, listedToo);
   return count > 0 ? CountAndNames(IDS_MISSING_PHOTOS_LEFT_OUT, count, names) : kyWStr_C();
 }
 
-void photoReportMissing(const CPhotoManager& lib)
+void photoReportMissing(const CPhotoManager& lib, bool listedToo)
 {
-  const kyWStr_C text = photoMissingText(lib);
+  const kyWStr_C text = photoMissingText(lib, listedToo);
   if (!text.IsEmpty())
     AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
 }
@@ -132,7 +132,7 @@ void ReportUnsaved(const CPhotoManager& lib)
     FillName(text, lib.GetUnsavedNames()[0].GetBuffer());
   } else if (lib.GetUnsavedCount() > 1)
     text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
-  const kyWStr_C missing = photoMissingText(lib);
+  const kyWStr_C missing = photoMissingText(lib, false);
   if (!missing.IsEmpty()) {
     if (!text.IsEmpty())
       text.Append(u"\n");
@@ -498,7 +498,7 @@ CmdResult_S photoCmdObj_C::ShiftPhotoTime(int rule, const kyWChar* camera, bool 
   runner.Close();
   // Their times stay as they were: the user must learn which.
   if (rule != 1)
-    photoReportMissing(lib);
+    photoReportMissing(lib, false);
   evDBModified_S ev{DBModPhotoTimes, qelObjKey_S(), 0};
   m_events.Fire<DBModified>(ev);
   return Done();

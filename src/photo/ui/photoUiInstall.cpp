@@ -105,7 +105,7 @@ void OnStampPhoto()
     runner.Start();
     photoUiLib().StampPhotos(true, true, photoCmdProgress, &runner);
   }
-  photoReportMissing(photoUiLib());
+  photoReportMissing(photoUiLib(), true);
   CEventTrigger::g_EventTrigger().Fire<PhotoChange>(g_PhotoCmdObj()->GetListenerId(), 2);
 }
 
@@ -220,7 +220,7 @@ void InstallPhotoUi()
   prj.viewInGoogleEarth = [](int edge) {
     const bool ok = photoUiLib().ViewInGoogleEarth(edge);
     if (ok)
-      photoReportMissing(photoUiLib());
+      photoReportMissing(photoUiLib(), true);
     return ok;
   };
   prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
@@ -228,7 +228,7 @@ void InstallPhotoUi()
     const bool ok = photoUiLib().ExportKMZ(file, edge, progress, data, false);
     *denied = !ok && photoUiLib().KmzDenied();
     if (ok)
-      photoReportMissing(photoUiLib());
+      photoReportMissing(photoUiLib(), true);
     return ok;
   };
 
