@@ -65,33 +65,13 @@ void StartRunner(CPDlgRunner& runner, unsigned title, bool now = false)
     runner.Start();
 }
 
-// The count and the first names of a list, into a text with "%d" and "%s".
-kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& kept)
-{
-  kyWStr_C names;
-  for (const kyWStr_C& name : kept) {
-    if (!names.IsEmpty())
-      names.Append(u", ");
-    names.Append(name.GetBuffer());
-  }
-  if (count > static_cast<int>(kept.size()))
-    names.Append(u", ...");
-  kyWStr_C number;
-  number.Format(u"%d", count);
-  kyWStr_C text = LoadResText(textId);
-  // The count first: a name that holds "%d" stays as it is.
-  text.Replace(u"%d", number.GetBuffer());
-  FillName(text, names.GetBuffer());
-  return text;
-}
-
 }  // namespace
 
 kyWStr_C photoMissingText(const CPhotoManager& lib, bool listedToo)
 {
   std::vector<kyWStr_C> names;
   const int count = lib.CollectMissing(names, listedToo);
-  return count > 0 ? CountAndNames(IDS_MISSING_PHOTOS_LEFT_OUT, count, names) : kyWStr_C();
+  return count > 0 ? LoadCountAndNames(IDS_MISSING_PHOTOS_LEFT_OUT, count, names) : kyWStr_C();
 }
 
 void photoReportMissing(const CPhotoManager& lib, bool listedToo)
@@ -109,12 +89,12 @@ void ReportUnreadable(const CPhotoManager& lib)
 {
   kyWStr_C text;
   if (lib.GetUnreadableCount() > 0)
-    text = CountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
+    text = LoadCountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
   if (lib.GetUnreadableFolderCount() > 0) {
     if (!text.IsEmpty())
       text.Append(u"\n");
     const kyWStr_C folders =
-        CountAndNames(IDS_UNREADABLE_PHOTO_FOLDERS, lib.GetUnreadableFolderCount(), lib.GetUnreadableFolders());
+        LoadCountAndNames(IDS_UNREADABLE_PHOTO_FOLDERS, lib.GetUnreadableFolderCount(), lib.GetUnreadableFolders());
     text.Append(folders.GetBuffer());
   }
   if (!text.IsEmpty())
@@ -131,7 +111,7 @@ void ReportUnsaved(const CPhotoManager& lib)
     text = LoadResText(IDS_UNSAVED_GPS_PHOTO);
     FillName(text, lib.GetUnsavedNames()[0].GetBuffer());
   } else if (lib.GetUnsavedCount() > 1)
-    text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
+    text = LoadCountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
   const kyWStr_C missing = photoMissingText(lib, false);
   if (!missing.IsEmpty()) {
     if (!text.IsEmpty())
