@@ -566,7 +566,7 @@ qelMedia_C* CPhotoManager::i_TakeMissingRecord(const kyWChar* path)
   for (auto it = m_missing.begin(); it != m_missing.end(); ++it) {
     if (std::u16string_view(it->path.GetBuffer()) != wanted)
       continue;
-    auto* rec = qelResolveAs<qelMedia_C>(it->key, it->key.type);
+    auto* rec = qelResolveAs<qelMedia_C>(it->key, qelUT_FileD);
     m_missing.erase(it);
     return rec;
   }
@@ -578,7 +578,7 @@ bool CPhotoManager::IsMissingRecord(const qelMedia_C* rec) const
   if (!rec)
     return false;
   for (const MissingPhoto_S& m : m_missing)
-    if (qelResolve(m.key) == rec)
+    if (m.key.id == rec->GetID() && qelResolve(m.key) == rec)
       return true;
   return false;
 }

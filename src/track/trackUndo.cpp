@@ -476,7 +476,7 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
       store->CreateRelation(it->userType, p, end);
   }
   for (const qelObjKey_S& key : missingPhotos)
-    if (auto* rec = qelResolveAs<qelMedia_C>(key, key.type))
+    if (auto* rec = qelResolveAs<qelMedia_C>(key, qelUT_FileD))
       rec->AttachTo(p, false);
   CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
   for (const kyWStr_C& path : photoPaths) {
