@@ -304,6 +304,25 @@ void FillName(kyWStr_C& text, const kyWChar* name)
   text.Replace(u"%s", name ? name : u"");
 }
 
+kyWStr_C LoadCountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& first)
+{
+  kyWStr_C names;
+  for (const kyWStr_C& name : first) {
+    if (!names.IsEmpty())
+      names.Append(u", ");
+    names.Append(name.GetBuffer());
+  }
+  if (count > static_cast<int>(first.size()))
+    names.Append(u", ...");
+  kyWStr_C number;
+  number.Format(u"%d", count);
+  kyWStr_C text = LoadResText(textId);
+  // The count first: a name that holds "%d" stays as it is.
+  text.Replace(u"%d", number.GetBuffer());
+  FillName(text, names.GetBuffer());
+  return text;
+}
+
 kyWStr_C FileTypeFilterPart(unsigned nameId, const kyWChar* ext)
 {
   kyWStr_C filter = LoadResText(nameId);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "kyWStr.h"
 
@@ -64,6 +65,9 @@ kyLangId GetUserDefaultUILanguage();
 // Puts the name in place of every "%s" of the text; the name itself is never
 // read as a template.
 void FillName(kyWStr_C& text, const kyWChar* name);
+// The string textId with the count for its "%d" and the first names of a
+// list (", ..." when count has more) for its "%s".
+kyWStr_C LoadCountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& first);
 
 // A file dialog's filter of one type, "<name> (*.<ext>)|*.<ext>||", the name
 // being the string nameId in the interface language.

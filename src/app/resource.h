@@ -684,6 +684,9 @@
 #define IDS_UNSAVED_GPS_PHOTOS 39141
 // The one photo a geotag run could not write: its name.
 #define IDS_UNSAVED_GPS_PHOTO 39146
+// The photos a run or an export left out because their files are missing:
+// count and names.
+#define IDS_MISSING_PHOTOS_LEFT_OUT 39183
 // The user manual that Help would open is not there: its path.
 #define IDS_USER_MANUAL_MISSING 39150
 // The media player's pause button.

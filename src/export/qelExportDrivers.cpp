@@ -105,14 +105,15 @@ void WriteIconStyle(KmlWriter_C* kml, const kyWChar* id, const kyWChar* path, do
   kml->EndStyle();
 }
 
-void AddPoiPlacemark(KmlWriter_C* kml, const qelPOI_C* poi, const kyWChar* photoDir)
+void AddPoiPlacemark(KmlWriter_C* kml, const qelPOI_C* poi, const kyWChar* photoDir,
+                     const kyPtrList_C* allowedMedia = nullptr)
 {
   kyGeoPoint_S pos;
   if (!KmlPos(poi->GetCoord(), &pos))
     return;
   kyWStr_C ref, balloon;
   StyleRef(poi->GetStyle(), &ref);
-  poi->GetBalloonHtml(photoDir, &balloon);
+  poi->GetBalloonHtml(photoDir, &balloon, allowedMedia);
   kml->AddPlacemark(poi->GetName(), ref.GetBuffer(), balloon.GetBuffer(), pos.lon, pos.lat, pos.alt, 6000, 45, 0);
 }
 
@@ -401,7 +402,8 @@ bool qelProj_ExportPlt(qelProj_C*, const kyWChar* path, kyPtrList_C* lines)
   return plt.Save(path);
 }
 
-bool qelProj_ExportPOIKml(qelProj_C* proj, const kyWChar* path, const kyWChar* photoDir, const kyWChar* iconDir)
+bool qelProj_ExportPOIKml(qelProj_C* proj, const kyWChar* path, const kyWChar* photoDir, const kyWChar* iconDir,
+                          const kyPtrList_C* allowedMedia)
 {
   KmlWriter_C kml;
   WriteStyles(proj, &kml, iconDir, true);
@@ -411,7 +413,7 @@ bool qelProj_ExportPOIKml(qelProj_C* proj, const kyWChar* path, const kyWChar* p
     proj->QueryLines(&lines, nullptr, true);
   }
   for (kyPtrNode_S* pos = pois.GetHeadPosition(); pos;)
-    AddPoiPlacemark(&kml, static_cast<const qelPOI_C*>(pois.GetNext(pos)), photoDir);
+    AddPoiPlacemark(&kml, static_cast<const qelPOI_C*>(pois.GetNext(pos)), photoDir, allowedMedia);
   if (!lines.IsEmpty()) {
     kml.BeginFolder(u"Tracks");
     for (kyPtrNode_S* pos = lines.GetHeadPosition(); pos;) {

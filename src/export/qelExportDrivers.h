@@ -32,7 +32,9 @@ bool qelProj_ExportCsvLayout2(qelProj_C* proj, const kyWChar* path, kyPtrList_C*
 bool qelProj_ExportPlt(qelProj_C* proj, const kyWChar* path, kyPtrList_C* lines);
 // Every POI and line of the project; icons as iconDir/<icon name>, photos in
 // the balloons as photoDir/p<media id>.jpg.
-bool qelProj_ExportPOIKml(qelProj_C* proj, const kyWChar* path, const kyWChar* photoDir, const kyWChar* iconDir);
+// With allowedMedia, only the photos of that list get a picture in the balloons.
+bool qelProj_ExportPOIKml(qelProj_C* proj, const kyWChar* path, const kyWChar* photoDir, const kyWChar* iconDir,
+                          const kyPtrList_C* allowedMedia = nullptr);
 // The old map page; map type 2 in the options turns the China map offset on.
 bool qelProj_ExportGMapHtml(qelProj_C* proj, const kyWChar* path, kyPtrList_C* lines, kyPtrList_C* pois,
                             const GMapPageOption_S* options, const kyWChar* mediaBase);

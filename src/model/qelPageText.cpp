@@ -157,7 +157,7 @@ const kyWChar* kyPolylineEncodeSigned(int value)
 
 // ---- POIs --------------------------------------------------------------------
 
-void qelPOI_C::GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) const
+void qelPOI_C::GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result, const kyPtrList_C* allowedMedia) const
 {
   if (!result)
     return;
@@ -176,6 +176,8 @@ void qelPOI_C::GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) cons
   QueryFiles(&photos, 5);
   for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;) {
     const auto* media = static_cast<const qelMedia_C*>(photos.GetNext(pos));
+    if (allowedMedia && !allowedMedia->Find(media))
+      continue;
     line.Format(u"<br /><img src=\"%s/p%d.jpg\" /><br />", photoFolder, media->GetID());
     result->AppendStr(line);
     const kyWChar* title = media->GetTitle();

@@ -343,7 +343,8 @@ public:
 
   // ---- Page text (built with the map page writers) ----
   // Appends the info-balloon HTML; with a photo folder also the photos.
-  void GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result) const;
+  // With allowedMedia, only the photos of that list get a picture.
+  void GetBalloonHtml(const kyWChar* photoFolder, kyWStr_C* result, const kyPtrList_C* allowedMedia = nullptr) const;
   // Appends a lightbox gallery of the POI: its values, then a link per
   // attached media record, the picture from folder/p<id>.jpg or, without a
   // folder, the stored file shown 240 pixels wide.

@@ -178,7 +178,8 @@ CPhoto* CPhoto::FromObject(const qelPOI_C* placemark)
   placemark->QueryFiles(&files, kMediaKindPhoto);
   for (kyPtrNode_S* pos = files.GetHeadPosition(); pos;) {
     auto* rec = static_cast<qelMedia_C*>(files.GetNext(pos));
-    if (rec->GetKind() == kMediaKindPhoto)
+    // A record kept while its file is missing has no photo.
+    if (rec->GetKind() == kMediaKindPhoto && rec->GetData())
       return static_cast<CPhoto*>(rec->GetData());
   }
   return nullptr;

@@ -418,6 +418,19 @@ CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
 {
   if (CPhoto* known = FindPhoto(path))
     return known;
+  // A file back at the path of a record kept without it takes that record
+  // again, with its comment and placemark: no second record of one photo.
+  if (qelMedia_C* kept = i_TakeMissingRecord(path)) {
+    auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, kept);
+    if (photo->IsMetadataRead()) {
+      ++g_addedPhotos;
+      i_TakeLoadedPhoto(photo, kept);
+      return photo;
+    }
+    delete photo;
+    m_missing.push_back({kept->GetKey(), kyWStr_C(path)});
+    return nullptr;
+  }
   auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, nullptr);
   if (photo->IsMetadataRead()) {
     ++g_addedPhotos;
@@ -563,6 +576,78 @@ void CPhotoManager::i_KeepLackedPlacemark(qelMedia_C* rec)
     m_lackedPlacemarks.push_back(poi->GetID());
 }
 
+void CPhotoManager::i_TakeLoadedPhoto(CPhoto* photo, qelMedia_C* rec)
+{
+  rec->SetData(photo);
+  photo->SetComment(rec->GetTitle());
+  if (qelPOI_C* poi = rec->GetFirstLinkedPOI()) {
+    photo->SetPlacemark(poi, false);
+    const kyGeoPoint_S c = poi->GetCoord();
+    photo->SetPosition(c.lat, c.lon, c.alt);
+  }
+  i_InsertPhoto(photo);
+  i_WriteThumbnail(photo);
+}
+
+qelMedia_C* CPhotoManager::i_TakeMissingRecord(const kyWChar* path)
+{
+  const std::u16string_view wanted(path ? path : u"");
+  for (auto it = m_missing.begin(); it != m_missing.end(); ++it) {
+    if (std::u16string_view(it->path.GetBuffer()) != wanted)
+      continue;
+    auto* rec = qelResolveAs<qelMedia_C>(it->key, qelUT_FileD);
+    m_missing.erase(it);
+    return rec;
+  }
+  return nullptr;
+}
+
+bool CPhotoManager::IsMissingRecord(const qelMedia_C* rec) const
+{
+  if (!rec)
+    return false;
+  for (const MissingPhoto_S& m : m_missing)
+    if (m.key.id == rec->GetID() && qelResolve(m.key) == rec)
+      return true;
+  return false;
+}
+
+bool CPhotoManager::IsFileThere(const CPhoto* photo)
+{
+  return photo && IsRegularFile(photoU8(photo->GetOrgPath().GetBuffer()));
+}
+
+int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const
+{
+  int count = 0;
+  auto note = [&](const kyWStr_C& name) {
+    if (names.size() < kUnreadableNamesKept)
+      names.push_back(name);
+    ++count;
+  };
+  for (const MissingPhoto_S& m : m_missing)
+    if (qelResolve(m.key))
+      note(photoFileName(m.path.GetBuffer()));
+  for (CPhoto* p = listedToo ? m_pFirstPhoto : nullptr; p; p = p->m_pNext)
+    if (!IsFileThere(p))
+      note(p->GetFileName());
+  return count;
+}
+
+int CPhotoManager::CollectShownFiles(const qelPOI_C* placemark, kyPtrList_C* list) const
+{
+  if (!placemark || !list)
+    return 0;
+  kyPtrList_C files;
+  placemark->QueryFiles(&files, 0);
+  for (kyPtrNode_S* pos = files.GetHeadPosition(); pos;) {
+    auto* rec = static_cast<qelMedia_C*>(files.GetNext(pos));
+    if (rec && !IsMissingRecord(rec))
+      list->AddTail(rec);
+  }
+  return list->GetCount();
+}
+
 bool CPhotoManager::IsLackedPlacemark(const qelPOI_C* poi) const
 {
   return poi && std::find(m_lackedPlacemarks.begin(), m_lackedPlacemarks.end(), poi->GetID()) != m_lackedPlacemarks.end();
@@ -581,20 +666,15 @@ void CPhotoManager::LoadFromProject()
     auto* rec = static_cast<qelMedia_C*>(records.GetNext(pos));
     auto* photo = new CPhoto(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
     if (!photo->IsMetadataRead()) {
+      // Kept for the day the file is back; its placemark stays as it is.
+      // The slot may still name the photo of the last loading, freed since.
       delete photo;
+      rec->SetData(nullptr);
       i_KeepLackedPlacemark(rec);
-      rec->Delete();
+      m_missing.push_back({rec->GetKey(), kyWStr_C(rec->GetPath() ? rec->GetPath() : u"")});
       continue;
     }
-    rec->SetData(photo);
-    photo->SetComment(rec->GetTitle());
-    if (qelPOI_C* poi = rec->GetFirstLinkedPOI()) {
-      photo->SetPlacemark(poi, false);
-      const kyGeoPoint_S c = poi->GetCoord();
-      photo->SetPosition(c.lat, c.lon, c.alt);
-    }
-    i_InsertPhoto(photo);
-    i_WriteThumbnail(photo);
+    i_TakeLoadedPhoto(photo, rec);
   }
 
   records.RemoveAll();
@@ -638,6 +718,7 @@ void CPhotoManager::ClearPhotos()
   m_nPhotoCount = 0;
   m_pFirstPhoto = m_pLastPhoto = m_pCurPhoto = nullptr;
   m_mapPath.clear();
+  m_missing.clear();
   m_bUnsorted = false;
 }
 

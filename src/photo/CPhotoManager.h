@@ -16,6 +16,7 @@
 
 #include "evSubscription.h"
 #include "kyWStr.h"
+#include "qelObj.h"
 
 class CMedia;
 class CPhoto;
@@ -101,14 +102,31 @@ public:
   void RemoveMedia(CMedia* media);
   // Rotates the working picture and writes its thumbnail file again.
   bool RotatePhoto(CPhoto* photo, int code);
-  // Rebuilds both lists from the open project's file records; records whose
-  // files cannot be read leave the project.
+  // Rebuilds both lists from the open project's file records. A photo whose
+  // file cannot be read now (an unplugged drive, an unmounted share) keeps
+  // its record, out of the list, until the file is back.
   void LoadFromProject();
   void Clear();
   void ClearPhotos();
   void ClearMedia();
   // Sorts both lists by time when an item was added or a time changed.
   void SortPhotos();
+
+  // ---- Photos whose files are missing -------------------------------------------
+  // The photo records kept without a readable file since the project opened.
+  int GetMissingCount() const { return static_cast<int>(m_missing.size()); }
+  // Whether the record is one of them (its photo is not in the list).
+  bool IsMissingRecord(const qelMedia_C* rec) const;
+  // Whether the photo's file is there to be read now: a drive may go away
+  // after the project opened.
+  static bool IsFileThere(const CPhoto* photo);
+  // The photos a run over the files leaves out: the records kept without
+  // their files and, with listedToo, the listed photos whose files went
+  // away since; how many, with the first few names in names.
+  int CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const;
+  // The file records of the placemark's photos and media that pages may
+  // show: every one but the records kept without their files.
+  int CollectShownFiles(const qelPOI_C* placemark, kyPtrList_C* list) const;
 
   // ---- Time matching and placemarks (photoAutoBind.cpp) ------------------------
   void AutoBind();
@@ -196,10 +214,19 @@ public:
   // Automatic placemarks of photos and media whose files were missing at the
   // project's opening (ids): no run can rebuild them, so runs leave them.
   std::vector<int64_t> m_lackedPlacemarks;
+  struct MissingPhoto_S {
+    qelObjKey_S key;
+    kyWStr_C path;
+  };
+  std::vector<MissingPhoto_S> m_missing;
 
 private:
   void i_OnEvent(int32_t eventId, void* data);
   void i_KeepLackedPlacemark(qelMedia_C* rec);
+  // The photo of a loaded record: its comment, its placemark, the list and
+  // its thumbnail.
+  void i_TakeLoadedPhoto(CPhoto* photo, qelMedia_C* rec);
+  qelMedia_C* i_TakeMissingRecord(const kyWChar* path);
   bool i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
                     std::vector<std::string>& visited);
   void i_InsertPhoto(CPhoto* photo);

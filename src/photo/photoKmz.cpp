@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -144,17 +145,25 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   fs::create_directory(photoU8(photoDir.GetBuffer()), ec);
 
   Report(progress, data, 5, u"Preparing kml file");
-  // The KML writer shows the comments as the records' titles.
+  // The KML writer shows the comments as the records' titles. Only the
+  // photos whose files are there get a copy, and a picture in the balloons.
+  kyPtrList_C shown;
+  std::unordered_set<const CPhoto*> there;
   for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
-    if (qelMedia_C* rec = p->GetFileRecord())
+    if (qelMedia_C* rec = p->GetFileRecord()) {
       rec->SetTitle(p->GetComment().GetBuffer());
+      if (IsFileThere(p)) {
+        shown.AddTail(rec);
+        there.insert(p);
+      }
+    }
 
   Report(progress, data, 10, u"Packing icons");
   fsCopyTree(SystemPoolIconMgr::g_IconMgr().GetFolder(), iconDir.GetBuffer(), true);
   // An empty pool still gives the folder entry.
   fs::create_directories(photoU8(iconDir.GetBuffer()), ec);
 
-  if (!qelProj_ExportPOIKml(proj, kml.GetBuffer(), u"photo", u"icon")) {
+  if (!qelProj_ExportPOIKml(proj, kml.GetBuffer(), u"photo", u"icon", &shown)) {
     RemoveTree(temp);
     return false;
   }
@@ -166,7 +175,7 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
     job.folder = photoDir;
     job.edge = edge;
     for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
-      if (qelMedia_C* rec = p->GetFileRecord())
+      if (qelMedia_C* rec = p->GetFileRecord(); rec && there.count(p))
         job.photos.emplace_back(p->m_strPath, rec->GetID());
     std::lock_guard<std::mutex> lock(g_previewLock);
     g_previews.emplace_back(this, std::thread(KmzPreviewThreadProc, std::move(job)));
@@ -176,7 +185,7 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   const int count = GetPhotoCount();
   int i = 0;
   for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext) {
-    if (qelMedia_C* rec = p->GetFileRecord())
+    if (qelMedia_C* rec = p->GetFileRecord(); rec && there.count(p))
       p->SaveResizedCopy(Join(photoDir, CopyName(rec->GetID()).GetBuffer()).GetBuffer(), edge);
     ++i;
     if (progress) {

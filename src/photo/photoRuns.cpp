@@ -121,8 +121,10 @@ void CPhotoManager::StampPhotos(bool withTime, bool withPosition, PhotoProgressF
   int i = 0;
   plat::FolderSyncBatch folderSync;
   for (CPhoto* photo = GetFirstPhoto(); photo; photo = photo->m_pNext) {
-    // A failed stamp is not reported.
-    photo->StampGps(withTime, withPosition);
+    // A failed stamp is not reported; a photo whose file is gone is said
+    // once at the end.
+    if (IsFileThere(photo))
+      photo->StampGps(withTime, withPosition);
     if (progress) {
       ++i;
       if (!progress(Percent(i, count), photo->GetFileName().GetBuffer(), data))

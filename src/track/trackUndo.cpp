@@ -355,6 +355,13 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
   CPhotoManager::g_PhotoMgr().GetPlacemarkPhotos(placemark, &photos);
   for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;)
     photoPaths.push_back(static_cast<CPhoto*>(photos.GetNext(pos))->GetOrgPath());
+  kyPtrList_C files;
+  placemark->QueryFiles(&files, 0);
+  for (kyPtrNode_S* pos = files.GetHeadPosition(); pos;) {
+    auto* rec = static_cast<qelMedia_C*>(files.GetNext(pos));
+    if (CPhotoManager::g_PhotoMgr().IsMissingRecord(rec))
+      missingPhotos.push_back(rec->GetKey());
+  }
   g_UndoPlaceMarkMap().Put(placemarkId, placemark);
   kyPtrList_C vps;
   placemark->QueryVPs(&vps);
@@ -468,6 +475,9 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
     else
       store->CreateRelation(it->userType, p, end);
   }
+  for (const qelObjKey_S& key : missingPhotos)
+    if (auto* rec = qelResolveAs<qelMedia_C>(key, qelUT_FileD))
+      rec->AttachTo(p, false);
   CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
   for (const kyWStr_C& path : photoPaths) {
     CPhoto* photo = lib.AddPhoto(path.GetBuffer());

@@ -154,6 +154,9 @@ struct PlaceMarkSnapshot_S {
   // the order its deletion takes them.
   std::vector<trackRelationRow_S> relations;
   std::vector<kyWStr_C> photoPaths;
+  // Photo records kept while their files are missing: they stay in the
+  // project when the placemark goes, and come back to it.
+  std::vector<qelObjKey_S> missingPhotos;
   // Its bindings to track points, which its deletion takes with it.
   std::vector<ViaPointRow_S> viaPoints;
 

@@ -250,7 +250,13 @@ bool GMapViewCore::IsChinaOffsetOn() const
 kyWStr_C GMapViewCore::i_MarkerJS(qelPOI_C* poi) const
 {
   kyWStr_C text;
-  poi->GetMarkerJS(&text, CPhotoManager::g_PhotoMgr().GetTempFolder().GetBuffer(), IsChinaOffsetOn(), 0, nullptr);
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  // A photo kept while its file is missing has no thumbnail to show.
+  kyPtrList_C shown;
+  const bool someMissing = lib.GetMissingCount() > 0;
+  if (someMissing)
+    lib.CollectShownFiles(poi, &shown);
+  poi->GetMarkerJS(&text, lib.GetTempFolder().GetBuffer(), IsChinaOffsetOn(), 0, someMissing ? &shown : nullptr);
   return text;
 }
 

@@ -237,25 +237,35 @@ TEST(PhotoLibrary, RemovingPhotos) {
   EXPECT_FALSE(mine->IsFree());
 }
 
-TEST(PhotoLibrary, LoadsFromTheProjectAndDropsMissingFiles) {
+// A photo whose file is missing at the opening (an unplugged drive) keeps
+// its record, its comment and its placemark, out of the list; it is back when
+// its file is, at the next opening or when its path is added again.
+TEST(PhotoLibrary, LoadsFromTheProjectAndKeepsPhotosWhoseFilesAreMissing) {
   Fixture f;
   const std::string kept = f.PhotoAt("kept.jpg", 0);
-  const std::string gone = f.PhotoAt("gone.jpg", 60);
+  const std::string gone = f.PhotoAt("gone.jpg", 3660);
   const std::string clip = f.photos + "/clip.avi";
   testenv::WriteText(clip, "x");
-  f.Track("a", {{0, 10, 50}});
+  f.Track("a", {{0, 10, 50}, {3600000, 12, 50}});
   CPhoto* photo = f.lib.AddPhoto(W(kept).c_str());
-  f.lib.AddPhoto(W(gone).c_str());
+  CPhoto* away = f.lib.AddPhoto(W(gone).c_str());
   f.lib.AddPhoto(W(clip).c_str());
   photo->SetComment(u"Kept");
+  away->SetComment(u"Away");
   f.lib.AutoBind();
   const int32_t placemarkId = photo->GetPlacemark()->GetID();
+  ASSERT_NE(away->GetPlacemark(), nullptr);
+  const int32_t awayPlacemark = away->GetPlacemark()->GetID();
+  ASSERT_NE(awayPlacemark, placemarkId);
+  const int32_t awayRecord = away->GetFileRecord()->GetID();
+  const std::string saved = f.photos + "/saved.jpg";
+  fs::rename(gone, saved);
 
-  fs::remove(gone);
   f.lib.LoadFromProject();
   EXPECT_EQ(f.lib.GetPhotoCount(), 1);
   EXPECT_EQ(f.lib.GetMediaCount(), 1);
-  EXPECT_EQ(Records(f.proj, 5), 1);
+  EXPECT_EQ(Records(f.proj, 5), 2);
+  EXPECT_EQ(f.lib.GetMissingCount(), 1);
   CPhoto* again = f.lib.GetFirstPhoto();
   EXPECT_EQ(f.lib.GetCurPhoto(), again);
   ASSERT_NE(again, nullptr);
@@ -267,6 +277,54 @@ TEST(PhotoLibrary, LoadsFromTheProjectAndDropsMissingFiles) {
   EXPECT_TRUE(again->GetPosition(&lat, &lon, &alt));
   EXPECT_EQ(lon, 10);
   EXPECT_EQ(again->GetFileRecord()->GetData(), again);
+  EXPECT_FALSE(f.lib.IsMissingRecord(again->GetFileRecord()));
+  // The missing photo's placemark keeps its record and shows no photo.
+  auto* spot = static_cast<qelPOI_C*>(f.proj->GetObject(qelUT_POI, awayPlacemark));
+  ASSERT_NE(spot, nullptr);
+  kyPtrList_C files, shown;
+  ASSERT_EQ(spot->QueryFiles(&files, 5), 1);
+  auto* rec = static_cast<qelMedia_C*>(files.GetHead());
+  EXPECT_EQ(rec->GetID(), awayRecord);
+  EXPECT_TRUE(f.lib.IsMissingRecord(rec));
+  EXPECT_EQ(CPhoto::FromObject(spot), nullptr);
+  EXPECT_EQ(f.lib.CollectShownFiles(spot, &shown), 0);
+  std::vector<kyWStr_C> names;
+  EXPECT_EQ(f.lib.CollectMissing(names, true), 1);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(A(names[0]), "gone.jpg");
+  // A matching run leaves its placemark alone; adding the path while the
+  // file is still away makes nothing.
+  f.lib.AutoBind();
+  EXPECT_NE(f.proj->GetObject(qelUT_POI, awayPlacemark), nullptr);
+  EXPECT_EQ(f.lib.AddPhoto(W(gone).c_str()), nullptr);
+  EXPECT_EQ(Records(f.proj, 5), 2);
+  EXPECT_EQ(f.lib.GetMissingCount(), 1);
+
+  // Back at the next opening, and when its path is added again.
+  for (const bool reopen : {true, false}) {
+    SCOPED_TRACE(reopen ? "reopened" : "added again");
+    fs::rename(saved, gone);
+    if (reopen)
+      f.lib.LoadFromProject();
+    else
+      EXPECT_NE(f.lib.AddPhoto(W(gone).c_str()), nullptr);
+    EXPECT_EQ(f.lib.GetPhotoCount(), 2);
+    EXPECT_EQ(f.lib.GetMissingCount(), 0);
+    EXPECT_EQ(Records(f.proj, 5), 2);
+    CPhoto* back = f.lib.FindPhoto(W(gone).c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFileRecord()->GetID(), awayRecord);
+    EXPECT_EQ(A(back->GetComment()), "Away");
+    ASSERT_NE(back->GetPlacemark(), nullptr);
+    EXPECT_EQ(back->GetPlacemark()->GetID(), awayPlacemark);
+    EXPECT_EQ(CPhoto::FromObject(back->GetPlacemark()), back);
+    EXPECT_TRUE(testenv::FileExists(A(f.lib.GetThumbnailPath(back))));
+    if (reopen) {
+      fs::rename(gone, saved);
+      f.lib.LoadFromProject();
+      ASSERT_EQ(f.lib.GetMissingCount(), 1);
+    }
+  }
 
   // Closing the project empties the lists and keeps the settings.
   f.lib.SetMaxTimeDiff(30);
@@ -275,6 +333,7 @@ TEST(PhotoLibrary, LoadsFromTheProjectAndDropsMissingFiles) {
   f.mgr.CloseActiveProject();
   EXPECT_EQ(f.lib.GetPhotoCount(), 0);
   EXPECT_EQ(f.lib.GetMediaCount(), 0);
+  EXPECT_EQ(f.lib.GetMissingCount(), 0);
   EXPECT_EQ(f.lib.GetCurPhoto(), nullptr);
   EXPECT_EQ(f.lib.GetMaxTimeDiff(), 30);
   EXPECT_EQ(f.lib.m_nGroupDistance, 70);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CEventTrigger.h"
+#include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "GMapPageHost.h"
 #include "GMapView.h"
@@ -901,6 +902,27 @@ TEST(GMapView, SelectFromThePageFiresWithTheViewAsSender)
   EXPECT_EQ(l.poi, poi->GetKey());
   // The view does not hear its own event back.
   EXPECT_TRUE(host.calls.empty());
+}
+
+// A placemark whose photo file is missing (kept in the project for the day it
+// is back) shows no picture on the map: the page has no thumbnail for it.
+TEST(GMapView, APhotoWhoseFileIsMissingShowsNoPicture)
+{
+  Project p;
+  qelPOI_C* poi = p.Poi("Spot", 47.5, 8.25);
+  const std::string path = p.dir.file("away/gone.jpg");
+  qelMedia_C* rec = p.proj->CreateFile(u"gone.jpg", W(path).c_str(), 5, nullptr, poi);
+  ASSERT_NE(rec, nullptr);
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  lib.LoadFromProject();
+  ASSERT_EQ(lib.GetMissingCount(), 1);
+  Host host;
+  GMapViewCore view(&host);
+  const std::string page = A(view.BuildPageText(nullptr));
+  EXPECT_TRUE(Has(page, "'name':'Spot'")) << page;
+  EXPECT_TRUE(Has(page, "'photos':[],")) << page;
+  EXPECT_FALSE(Has(page, "/p" + std::to_string(rec->GetID()) + ".jpg")) << page;
+  lib.Clear();
 }
 
 TEST(GMapView, UserAddPOIKeepsOrDropsThePOI)

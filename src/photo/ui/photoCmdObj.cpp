@@ -65,25 +65,23 @@ void StartRunner(CPDlgRunner& runner, unsigned title, bool now = false)
     runner.Start();
 }
 
-// The count and the first names of a list, into a text with "%d" and "%s".
-kyWStr_C CountAndNames(unsigned textId, int count, const std::vector<kyWStr_C>& kept)
+}  // namespace
+
+kyWStr_C photoMissingText(const CPhotoManager& lib, bool listedToo)
 {
-  kyWStr_C names;
-  for (const kyWStr_C& name : kept) {
-    if (!names.IsEmpty())
-      names.Append(u", ");
-    names.Append(name.GetBuffer());
-  }
-  if (count > static_cast<int>(kept.size()))
-    names.Append(u", ...");
-  kyWStr_C number;
-  number.Format(u"%d", count);
-  kyWStr_C text = LoadResText(textId);
-  // The count first: a name that holds "%d" stays as it is.
-  text.Replace(u"%d", number.GetBuffer());
-  FillName(text, names.GetBuffer());
-  return text;
+  std::vector<kyWStr_C> names;
+  const int count = lib.CollectMissing(names, listedToo);
+  return count > 0 ? LoadCountAndNames(IDS_MISSING_PHOTOS_LEFT_OUT, count, names) : kyWStr_C();
 }
+
+void photoReportMissing(const CPhotoManager& lib, bool listedToo)
+{
+  const kyWStr_C text = photoMissingText(lib, listedToo);
+  if (!text.IsEmpty())
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
+}
+
+namespace {
 
 // One message for what a folder scan or the chosen files did not add: the
 // photo and media files with their count and first names, the files of no
@@ -92,37 +90,43 @@ void ReportUnreadable(const CPhotoManager& lib)
 {
   kyWStr_C text;
   if (lib.GetUnreadableCount() > 0)
-    text = CountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
+    text = LoadCountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
   if (lib.GetUnknownKindCount() > 0) {
     if (!text.IsEmpty())
       text.Append(u"\n");
-    const kyWStr_C kinds = CountAndNames(IDS_UNKNOWN_MEDIA_KINDS, lib.GetUnknownKindCount(), lib.GetUnknownKindNames());
+    const kyWStr_C kinds = LoadCountAndNames(IDS_UNKNOWN_MEDIA_KINDS, lib.GetUnknownKindCount(), lib.GetUnknownKindNames());
     text.Append(kinds.GetBuffer());
   }
   if (lib.GetUnreadableFolderCount() > 0) {
     if (!text.IsEmpty())
       text.Append(u"\n");
     const kyWStr_C folders =
-        CountAndNames(IDS_UNREADABLE_PHOTO_FOLDERS, lib.GetUnreadableFolderCount(), lib.GetUnreadableFolders());
+        LoadCountAndNames(IDS_UNREADABLE_PHOTO_FOLDERS, lib.GetUnreadableFolderCount(), lib.GetUnreadableFolders());
     text.Append(folders.GetBuffer());
   }
   if (!text.IsEmpty())
     AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
-// One message for the photos a geotag run could not write: the photo's
-// name when it is one, else their count and first names.
+// One message for the photos a geotag run could not write (the photo's
+// name when it is one, else their count and first names) and those it left
+// out because their files are missing.
 void ReportUnsaved(const CPhotoManager& lib)
 {
-  if (lib.GetUnsavedCount() <= 0 || lib.GetUnsavedNames().empty())
-    return;
   kyWStr_C text;
-  if (lib.GetUnsavedCount() == 1) {
+  if (lib.GetUnsavedCount() == 1 && !lib.GetUnsavedNames().empty()) {
     text = LoadResText(IDS_UNSAVED_GPS_PHOTO);
     FillName(text, lib.GetUnsavedNames()[0].GetBuffer());
-  } else
-    text = CountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
-  AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
+  } else if (lib.GetUnsavedCount() > 1)
+    text = LoadCountAndNames(IDS_UNSAVED_GPS_PHOTOS, lib.GetUnsavedCount(), lib.GetUnsavedNames());
+  const kyWStr_C missing = photoMissingText(lib, false);
+  if (!missing.IsEmpty()) {
+    if (!text.IsEmpty())
+      text.Append(u"\n");
+    text.AppendStr(missing);
+  }
+  if (!text.IsEmpty())
+    AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
 }
 
 void ShowDataPage(int page)
@@ -479,6 +483,9 @@ CmdResult_S photoCmdObj_C::ShiftPhotoTime(int rule, const kyWChar* camera, bool 
   }
   lib.AutoBind();
   runner.Close();
+  // Their times stay as they were: the user must learn which.
+  if (rule != 1)
+    photoReportMissing(lib, false);
   evDBModified_S ev{DBModPhotoTimes, qelObjKey_S(), 0};
   m_events.Fire<DBModified>(ev);
   return Done();

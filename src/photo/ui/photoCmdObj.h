@@ -60,5 +60,12 @@ typedef std::vector<CPhoto*> (*PhotoSelectionFn_T)();
 void photoUiSetSelectionFn(PhotoSelectionFn_T fn);
 std::vector<CPhoto*> photoUiSelectedPhotos();
 
+// The message for the photos a run or an export left out because their
+// files are missing (empty when none), and a warning box with it. With
+// listedToo the listed photos whose files went away count as well: the runs
+// that report their own failures leave those to their own message.
+kyWStr_C photoMissingText(const CPhotoManager& lib, bool listedToo);
+void photoReportMissing(const CPhotoManager& lib, bool listedToo);
+
 // The progress callback of the photo commands over a CPDlgRunner.
 bool photoCmdProgress(int percent, const kyWChar* text, void* runner);

@@ -105,6 +105,7 @@ void OnStampPhoto()
     runner.Start();
     photoUiLib().StampPhotos(true, true, photoCmdProgress, &runner);
   }
+  photoReportMissing(photoUiLib(), true);
   CEventTrigger::g_EventTrigger().Fire<PhotoChange>(g_PhotoCmdObj()->GetListenerId(), 2);
 }
 
@@ -216,11 +217,18 @@ void InstallPhotoUi()
   photoUiSetSelectionFn(SelectedInListPane);
 
   PrjCmdHooks_S& prj = prjCmdHooks();
-  prj.viewInGoogleEarth = [](int edge) { return photoUiLib().ViewInGoogleEarth(edge); };
+  prj.viewInGoogleEarth = [](int edge) {
+    const bool ok = photoUiLib().ViewInGoogleEarth(edge);
+    if (ok)
+      photoReportMissing(photoUiLib(), true);
+    return ok;
+  };
   prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
                      bool* denied) {
     const bool ok = photoUiLib().ExportKMZ(file, edge, progress, data, false);
     *denied = !ok && photoUiLib().KmzDenied();
+    if (ok)
+      photoReportMissing(photoUiLib(), true);
     return ok;
   };
 

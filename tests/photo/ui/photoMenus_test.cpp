@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "CMainFrame.h"
@@ -133,6 +134,54 @@ TEST(PhotoMenus, HandlersAskThenRunTheCommands) {
   SetShellOpenFn(nullptr);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(fs::path(opened[0]).filename(), "track.kml");
+  f.lib.JoinPreviews();
+}
+
+// What the menus run on the photos' files leaves out the photos whose files
+// are missing (kept since the opening, or gone since) and names them once,
+// after doing its work on the photos that are there.
+TEST(PhotoMenus, MenusThatNeedTheFilesNameThePhotosWhoseFilesAreMissing) {
+  FrameFixture f;
+  const std::string a = f.PhotoAt("a.jpg", 0), b = f.PhotoAt("b.jpg", 60), c = f.PhotoAt("c.jpg", 120);
+  for (const std::string& path : {a, b, c})
+    ASSERT_NE(f.lib.AddPhoto(W(path).c_str()), nullptr);
+  // b.jpg is away when the project opens, c.jpg goes away afterwards.
+  fs::rename(b, f.dir.file("b.jpg"));
+  f.lib.LoadFromProject();
+  ASSERT_EQ(f.lib.GetPhotoCount(), 2);
+  fs::rename(c, f.dir.file("c.jpg"));
+  static std::vector<std::string> opened;
+  SetShellOpenFn([](const kyWChar* target) {
+    opened.push_back(A(target));
+    return true;
+  });
+  struct Case {
+    const char* what;
+    unsigned id;
+    std::function<void()> answer;
+    std::function<bool()> done;
+  };
+  const std::string kmz = f.dir.file("trip.kmz");
+  const Case cases[] = {
+      {"stamp", ID_STAMP_PHOTO, [&] { f.ui.QueueButton(IDYES); },
+       [&] { return fs::exists(a + "_original") && !fs::exists(c); }},
+      {"KMZ", ID_TB_EXPORT_KMZ, [&] { f.ui.QueuePaths({W(kmz).c_str()}); }, [&] { return fs::exists(kmz); }},
+      {"Google Earth", ID_VIEW_IN_GOOGLE_EARTH, [] {}, [] { return opened.size() == 1; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    f.ui.ClearShown();
+    k.answer();
+    f.frame->GetActions()->Route(k.id);
+    EXPECT_TRUE(k.done());
+    std::vector<std::string> warnings;
+    for (const auto& shown : f.ui.GetShown())
+      if (shown.type == unsigned(MB_OK | MB_ICONWARNING))
+        warnings.push_back(A(shown.text));
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"The files of 2 photo(s) are missing, which were left out: b.jpg, c.jpg"});
+  }
+  SetShellOpenFn(nullptr);
   f.lib.JoinPreviews();
 }
 

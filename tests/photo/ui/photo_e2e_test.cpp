@@ -479,6 +479,113 @@ TEST_F(PhotoProgram, UsersHiddenFilesBesidePhotosAndExportsSurviveEveryWrite)
   EXPECT_FALSE(fs::exists(fs::path(killed).parent_path()));
 }
 
+// The photo records of the archive, read back by the sqlite3 program: their
+// names, in row order.
+std::vector<std::string> PhotoRows(const std::string& archive, const std::string& scratch)
+{
+  const std::string unzip = testenv::FindProgram("unzip"), sqlite = testenv::FindProgram("sqlite3");
+  const std::string db = scratch + "/obuser.poi";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  EXPECT_EQ(testenv::RunTool({unzip, "-q", archive, "obuser.poi", "-d", scratch}, scratch + "/unzip.out",
+                             scratch + "/unzip.err"),
+            0);
+  EXPECT_EQ(testenv::RunTool({sqlite, "-readonly", db, "SELECT fName FROM FileD WHERE fObjType = 5 ORDER BY fID;"},
+                             scratch + "/rows.out", scratch + "/rows.err"),
+            0)
+      << Slurp(scratch + "/rows.err");
+  std::vector<std::string> rows;
+  std::istringstream in(Slurp(scratch + "/rows.out"));
+  for (std::string line; std::getline(in, line);)
+    rows.push_back(line);
+  return rows;
+}
+
+// Photos whose files are away (an unplugged drive) when the project opens
+// stay in it: opened and saved, the archive keeps every photo record. What
+// needs the files leaves those out and names them, and does its work on the
+// photos that are there; with the files back, the photos are back.
+TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  const std::string unzip = testenv::FindProgram("unzip");
+  if (unzip.empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
+                                "exitProg();\r\r\n")}),
+            0);
+  const std::vector<std::string> before = PhotoRows(archive_, dir_.file("rows"));
+  ASSERT_EQ(before.size(), 3u);
+
+  // Two of the three go away; big.jpg stays.
+  const std::string away = dir_.file("away");
+  fs::create_directories(away);
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(photos_ + "/" + name, away + "/" + name);
+  const std::string out = dir_.file("out");
+  fs::create_directories(out);
+  // Each command that needs the files, and what it says.
+  struct Consumer {
+    std::string play;
+    std::string says;
+  };
+  const std::string named = "The files of 2 photo(s) are missing, which were left out: mid.jpg, small.jpg\n";
+  const Consumer consumers[] = {
+      {"exportKMZ( { \"kmzFile\" : \"" + out + "/Away.kmz\" } );\r\r\n", "message\t30\t" + named},
+      {"photoGeoTag();\r\r\n", "message\t10\t" + named},
+      {"shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );\r\r\n",
+       "message\t30\t" + named},
+  };
+  std::string play, says;
+  for (const Consumer& c : consumers) {
+    play += c.play;
+    says += c.says;
+  }
+  // Saved into a new archive, which the program writes whole.
+  ASSERT_EQ(Run({archive_, Play(play + "exportProject( { \"exportFileName\" : \"" + out +
+                                "/Saved.obm\" , \"projectName\" : \"Trip\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_EQ(Shown(), says);
+  EXPECT_EQ(PhotoRows(out + "/Saved.obm", dir_.file("rows")), before);
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), before);
+  // The photo that is there was tagged, shifted and packed; the others were
+  // not touched, and the KMZ names no copy it lacks.
+  EXPECT_NE(Exif(photos_ + "/big.jpg", "${GPSLatitude}"), "");
+  EXPECT_EQ(Exif(photos_ + "/big.jpg", "$DateTimeOriginal"), ExifTime(kT0 + 60 + 90));
+  EXPECT_EQ(Exif(away + "/mid.jpg", "$DateTimeOriginal"), ExifTime(kT0 + 4 * 60 + 30));
+  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Away.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
+  int copies = 0;
+  std::istringstream list(Slurp(dir_.file("list.out")));
+  for (std::string line; std::getline(list, line);)
+    copies += line.rfind("photo/p", 0) == 0;
+  EXPECT_EQ(copies, 1);
+  ASSERT_EQ(testenv::RunTool({unzip, "-p", out + "/Away.kmz", "track.kml"}, dir_.file("kml.out"),
+                             dir_.file("kml.err")),
+            0);
+  const std::string kml = Slurp(dir_.file("kml.out"));
+  size_t pictures = 0;
+  for (size_t at = kml.find("photo/p"); at != std::string::npos; at = kml.find("photo/p", at + 1))
+    ++pictures;
+  EXPECT_EQ(pictures, 1u) << kml;
+
+  // The files back: the next opening has all three photos again.
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(away + "/" + name, photos_ + "/" + name);
+  ASSERT_EQ(Run({archive_, Play("exportKMZ( { \"kmzFile\" : \"" + out + "/Back.kmz\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_EQ(Shown(), "");
+  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Back.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
+  copies = 0;
+  std::istringstream back(Slurp(dir_.file("list.out")));
+  for (std::string line; std::getline(back, line);)
+    copies += line.rfind("photo/p", 0) == 0;
+  EXPECT_EQ(copies, 3);
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), before);
+}
+
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
 {
   if (exiftool_.empty())
