@@ -5,6 +5,7 @@
 // items.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "CDlgReadLogFromFile.h"
 #include "CGPSConfigDlg.h"
 #include "CMainFrame.h"
+#include "CPDlg.h"
 #include "CThinFrame.h"
 #include "../../device/agpsEpoData.h"
 #include "loopbackServers.h"
@@ -515,4 +517,71 @@ TEST_F(DevDialogs, ThinFrameHostsAWidgetInsideItsBorder)
   EXPECT_FALSE(spare.ReplaceControl(&orphan));
   spare.resize(100, 50);  // no child: nothing to size
   EXPECT_EQ(spare.contentsRect().size(), QSize(96, 46));
+}
+
+namespace {
+
+// The program's progress, which notes what its button reads as it leaves
+// the screen.
+class CaptionAtClose_C : public DevRunnerProgress_T<CPDlgRunner> {
+public:
+  explicit CaptionAtClose_C(QString& caption) : m_caption(caption) {}
+  void Hide() override
+  {
+    Note();
+    DevRunnerProgress_T<CPDlgRunner>::Hide();
+  }
+  void Close() override
+  {
+    Note();
+    DevRunnerProgress_T<CPDlgRunner>::Close();
+  }
+  static QPushButton* ProgressButton()
+  {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("dlg_101") && w->isVisible())
+        return w->findChild<QPushButton*>(QStringLiteral("ctl_1"));
+    return nullptr;
+  }
+
+private:
+  void Note()
+  {
+    if (QPushButton* b = ProgressButton())
+      m_caption = b->text();
+  }
+  QString& m_caption;
+};
+
+}  // namespace
+
+TEST_F(DevDialogs, ResetButtonReadsCancelUntilPressedThenAborted)
+{
+  // The logger keeps quiet at the erase; the user presses the button of the
+  // progress window while the reset waits for it.
+  devops::SimOnCom on;
+  on.sim.IgnoreCommands("PMTK182,6,1");
+  const int delay = CPDlgRunner::GetShowDelay();
+  CPDlgRunner::SetShowDelay(0);
+  QString before, after;
+  devCfgHooks().makeProgress = [&after] { return std::make_unique<CaptionAtClose_C>(after); };
+  devCfgHooks().prepareSession = [&before](CDeviceSession& session) {
+    session.SetTrace([&before](const char* line) {
+      if (std::string(line).rfind("OUT->$PMTK182,6,1", 0) != 0)
+        return;
+      // What is due on the screen gets there before the user looks.
+      QCoreApplication::processEvents();
+      if (QPushButton* b = CaptionAtClose_C::ProgressButton()) {
+        before = b->text();
+        b->click();
+      }
+    });
+  };
+  bool ok = true;
+  g_GpsCmdObj()->ResetDevice(false, devops::kCom, ok);
+  CPDlgRunner::SetShowDelay(delay);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(before, "Cancel");
+  EXPECT_EQ(after, "Aborted...");
+  EXPECT_TRUE(Messages().empty());
 }
