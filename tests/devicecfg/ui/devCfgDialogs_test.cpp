@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -584,4 +585,41 @@ TEST_F(DevDialogs, ResetButtonReadsCancelUntilPressedThenAborted)
   EXPECT_EQ(before, "Cancel");
   EXPECT_EQ(after, "Aborted...");
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DevDialogs, LoginCancelledWhileTheLoggerIsQuietKeepsTheDialogWithoutAWord)
+{
+  // The login dialog talks to the logger under a progress of its own; the
+  // logger keeps quiet at the login and the user cancels that progress.
+  devops::SimOnCom on(Protected("ABC", "PW"));
+  on.sim.IgnoreCommands("PZEV182,10,1");
+  struct Shown {
+    std::atomic<bool> up{false}, cancel{false};
+    std::atomic<int> sentUnshown{0};
+  } shown;
+  struct Progress_C : DevSilentProgress_C {
+    explicit Progress_C(Shown& s) : s_(s) {}
+    void Start() override { s_.up = true; }
+    void Close() override { s_.up = false; }
+    bool IsCancelled() override { return s_.cancel.load(); }
+    Shown& s_;
+  };
+  devCfgHooks().makeProgress = [&shown] { return std::make_unique<Progress_C>(shown); };
+  CDeviceSession session = on.Session();
+  session.SetTrace([&shown](const char* line) {
+    const std::string text(line);
+    if (text.rfind("OUT->", 0) != 0)
+      return;
+    if (!shown.up)
+      ++shown.sentUnshown;
+    if (text.rfind("OUT->$PZEV182,10,1", 0) == 0)
+      shown.cancel = true;
+  });
+  Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok", "cancel"});
+  CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(shown.sentUnshown, 0);
+  ASSERT_TRUE(on.sim.Sync());
+  EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1"), 1);
 }
