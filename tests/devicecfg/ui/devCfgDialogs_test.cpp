@@ -587,34 +587,84 @@ TEST_F(DevDialogs, ResetButtonReadsCancelUntilPressedThenAborted)
   EXPECT_TRUE(Messages().empty());
 }
 
+namespace {
+
+// The progress of a device window: whether it is up whenever the logger is
+// talked to, and a Cancel pressed as `request` goes out.
+class ShownProgress {
+public:
+  explicit ShownProgress(const char* request) : m_request(std::string("OUT->$") + request) {}
+  std::unique_ptr<DevProgress_V> Make() { return std::make_unique<Progress_C>(*this); }
+  LoggerTraceFn Tracer()
+  {
+    return [this](const char* line) {
+      const std::string text(line);
+      if (text.rfind("OUT->", 0) != 0)
+        return;
+      if (!up)
+        ++sentUnshown;
+      if (text.rfind(m_request, 0) == 0)
+        cancel = true;
+    };
+  }
+  std::atomic<bool> up{false}, cancel{false};
+  std::atomic<int> sentUnshown{0};
+
+private:
+  struct Progress_C : DevSilentProgress_C {
+    explicit Progress_C(ShownProgress& s) : s_(s) {}
+    void Start() override { s_.up = true; }
+    void Hide() override { s_.up = false; }
+    void Close() override { s_.up = false; }
+    bool IsCancelled() override { return s_.cancel.load(); }
+    ShownProgress& s_;
+  };
+  std::string m_request;
+};
+
+}  // namespace
+
+TEST_F(DevDialogs, ConfigCommandCancelledAtTheSearchShowsNothingMore)
+{
+  // A logger that never says who it is: the Config GPS command's progress
+  // window is on the screen as the logger is first asked, and its Cancel
+  // ends the search without a message, a resend or a dialog.
+  devops::SimOnCom on;
+  on.sim.IgnoreCommands("PZEV000");
+  testenv::ScopedEnv ports("MIRELTA_PORTS", (on.sim.PortsEntry(devops::kCom) + "|CP210x USB to UART Bridge").c_str());
+  const int delay = CPDlgRunner::GetShowDelay();
+  CPDlgRunner::SetShowDelay(0);
+  bool pressed = false;
+  devCfgHooks().prepareSession = [&pressed](CDeviceSession& session) {
+    session.SetTrace([&pressed](const char* line) {
+      if (pressed || std::string(line).rfind("OUT->$PZEV000,ZEV", 0) != 0)
+        return;
+      // What is due on the screen gets there before the user looks.
+      QCoreApplication::processEvents();
+      if (QPushButton* b = CaptionAtClose_C::ProgressButton()) {
+        pressed = true;
+        b->click();
+      }
+    });
+  };
+  devRunConfigCommand();
+  CPDlgRunner::SetShowDelay(delay);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_TRUE(on.sim.Sync());
+  EXPECT_EQ(on.sim.CountReceived("PZEV000,ZEV"), 1);
+}
+
 TEST_F(DevDialogs, LoginCancelledWhileTheLoggerIsQuietKeepsTheDialogWithoutAWord)
 {
   // The login dialog talks to the logger under a progress of its own; the
   // logger keeps quiet at the login and the user cancels that progress.
   devops::SimOnCom on(Protected("ABC", "PW"));
   on.sim.IgnoreCommands("PZEV182,10,1");
-  struct Shown {
-    std::atomic<bool> up{false}, cancel{false};
-    std::atomic<int> sentUnshown{0};
-  } shown;
-  struct Progress_C : DevSilentProgress_C {
-    explicit Progress_C(Shown& s) : s_(s) {}
-    void Start() override { s_.up = true; }
-    void Close() override { s_.up = false; }
-    bool IsCancelled() override { return s_.cancel.load(); }
-    Shown& s_;
-  };
-  devCfgHooks().makeProgress = [&shown] { return std::make_unique<Progress_C>(shown); };
+  ShownProgress shown("PZEV182,10,1");
+  devCfgHooks().makeProgress = [&shown] { return shown.Make(); };
   CDeviceSession session = on.Session();
-  session.SetTrace([&shown](const char* line) {
-    const std::string text(line);
-    if (text.rfind("OUT->", 0) != 0)
-      return;
-    if (!shown.up)
-      ++shown.sentUnshown;
-    if (text.rfind("OUT->$PZEV182,10,1", 0) == 0)
-      shown.cancel = true;
-  });
+  session.SetTrace(shown.Tracer());
   Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok", "cancel"});
   CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
   EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
