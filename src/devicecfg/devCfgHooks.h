@@ -21,6 +21,9 @@ public:
   virtual void SetTitle(const kyWChar* text) = 0;
   virtual void SetText(int line, const kyWChar* text) = 0;
   virtual void SetCancelText(const kyWChar* text) = 0;
+  // The caption the button takes once pressed, where it differs from the
+  // one it shows until then.
+  virtual void SetPressedCancelText(const kyWChar* text) { SetCancelText(text); }
   virtual void SetPos(int pos) = 0;
   virtual void SetPosRange(int pos, int maximum) = 0;
   virtual void Start() = 0;
@@ -44,21 +47,37 @@ public:
 };
 
 // A progress dialog object (CPDlgRunner in the program) as a device progress.
+// The dialog shows its stored caption from the start and again on a press,
+// so a caption for after the press is stored once the press is seen, and
+// shown by the dialog's own press handler. Asked on the operation's thread,
+// the user-interface thread.
 template <class Runner>
 class DevRunnerProgress_T : public DevProgress_V {
 public:
   void SetTitle(const kyWChar* text) override { m_runner.SetTitle(text); }
   void SetText(int line, const kyWChar* text) override { m_runner.SetText(line, text); }
   void SetCancelText(const kyWChar* text) override { m_runner.SetCancelText(text); }
+  void SetPressedCancelText(const kyWChar* text) override { m_pressed = text; }
   void SetPos(int pos) override { m_runner.SetPos(pos); }
   void SetPosRange(int pos, int maximum) override { m_runner.SetPosRange(pos, maximum); }
   void Start() override { m_runner.Start(); }
   void Hide() override { m_runner.Hide(); }
   void Close() override { m_runner.Close(); }
-  bool IsCancelled() override { return m_runner.IsCancelled(); }
+  bool IsCancelled() override
+  {
+    const bool cancelled = m_runner.IsCancelled();
+    if (cancelled && !m_pressed.IsEmpty()) {
+      m_runner.SetCancelText(m_pressed.GetBuffer());
+      m_pressed.Empty();
+      if (m_runner.GetDialog())
+        m_runner.GetDialog()->OnCancel();
+    }
+    return cancelled;
+  }
 
 private:
   Runner m_runner;
+  kyWStr_C m_pressed;
 };
 
 // makeProgress: the progress dialog of one device operation.
@@ -93,10 +112,17 @@ void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData
 
 DevCfgHooks_S& devCfgHooks();
 
+// Runs one operation of a session made with devInitSession under a
+// "Connecting to GPS module..." progress of its own, shown from the start
+// and closed at the end; the session's own progress is back afterwards.
+// For the operations of dialogs whose session reports to no window.
+DeviceResult devRunUnderProgress(CDeviceSession& session, const std::function<DeviceResult()>& operation);
+
 // A new progress from the hook, or a silent one.
 std::unique_ptr<DevProgress_V> devMakeProgress();
-// Titles the progress with the string (also its first line), gives its
-// button the other string and, with range, a range of 0 to 100; not started.
+// Titles the progress with the string (also its first line), has its button
+// read Cancel until it is pressed and the other string then and, with range,
+// a range of 0 to 100; not started.
 void devPrepareProgress(DevProgress_V& progress, unsigned titleId, unsigned cancelId, bool range);
 // The same for "Connecting to GPS module..." with Cancel and the range.
 void devPrepareConnecting(DevProgress_V& progress);

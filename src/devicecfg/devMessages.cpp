@@ -137,14 +137,37 @@ DevCfgHooks_S& devCfgHooks()
   return hooks;
 }
 
+namespace {
+
+// Our handlers take a DevProgress_V: the waits can ask it for a Cancel
+// between two reports.
+void TakeProgress(DeviceProgress_S& record, DeviceProgressFn fn, void* userData)
+{
+  if (userData && (fn == OnDeviceProgress || fn == OnAgpsProgress))
+    record.cancelQuery = [](void* data) { return static_cast<DevProgress_V*>(data)->IsCancelled(); };
+}
+
+}  // namespace
+
 void devInitSession(CDeviceSession& session, DeviceProgressFn fn, void* userData)
 {
   session.InitFromOptions(fn, userData);
-  // Our handlers take a DevProgress_V: the waits can ask it for a Cancel
-  // between two reports.
-  if (userData && (fn == OnDeviceProgress || fn == OnAgpsProgress))
-    session.progress.cancelQuery = [](void* data) { return static_cast<DevProgress_V*>(data)->IsCancelled(); };
+  TakeProgress(session.progress, fn, userData);
   devCfgHooks().prepareSession(session);
+}
+
+DeviceResult devRunUnderProgress(CDeviceSession& session, const std::function<DeviceResult()>& operation)
+{
+  std::unique_ptr<DevProgress_V> progress = devMakeProgress();
+  devPrepareConnecting(*progress);
+  progress->Start();
+  const DeviceProgress_S kept = session.progress;
+  session.progress.Init(OnDeviceProgress, progress.get(), 0, 100);
+  TakeProgress(session.progress, OnDeviceProgress, progress.get());
+  const DeviceResult result = operation();
+  session.progress = kept;
+  progress->Close();
+  return result;
 }
 
 std::unique_ptr<DevProgress_V> devMakeProgress()
@@ -159,7 +182,10 @@ void devPrepareProgress(DevProgress_V& progress, unsigned titleId, unsigned canc
   const kyWStr_C title = LoadResText(titleId);
   progress.SetTitle(title.GetBuffer());
   progress.SetText(1, title.GetBuffer());
-  progress.SetCancelText(LoadResText(cancelId).GetBuffer());
+  // The button reads Cancel until it is pressed, whatever it reads then.
+  progress.SetCancelText(LoadResText(IDS_BUTTON_CANCEL).GetBuffer());
+  if (cancelId != IDS_BUTTON_CANCEL)
+    progress.SetPressedCancelText(LoadResText(cancelId).GetBuffer());
   if (range)
     progress.SetPosRange(0, 100);
 }

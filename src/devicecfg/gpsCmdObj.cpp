@@ -236,7 +236,7 @@ bool gpsParseLogMode(const kyJson_C* value, int& logMode)
   return true;
 }
 
-bool gpsCmdObj_C::i_CheckPassword(CDeviceSession& session)
+bool gpsCmdObj_C::i_CheckPassword(CDeviceSession& session, DevProgress_V& progress)
 {
   bool protectedOn = false;
   const DeviceResult res = QueryPasswordProtection(session, protectedOn);
@@ -245,8 +245,13 @@ bool gpsCmdObj_C::i_CheckPassword(CDeviceSession& session)
     return false;
   if (res != DEVRES_OK || !protectedOn)
     return true;
+  // The login dialog is shown alone; the progress comes back for the work.
+  progress.Hide();
   kyWStr_C user, password;
-  return devCfgHooks().login(session, user, password);
+  const bool in = devCfgHooks().login(session, user, password);
+  if (in)
+    progress.Start();
+  return in;
 }
 
 void gpsCmdObj_C::i_StoreConnection(CDeviceSession& session)
@@ -278,11 +283,13 @@ CmdResult_S gpsCmdObj_C::ReadLog(const kyWChar* sourceFolder, const kyWChar* fil
   }
   CWaitCursor wait;
   ProgressScope_S progress(IDS_CONNECTING_GPS, IDS_BUTTON_CANCEL, true);
+  // Shown from the start: the search and the password check may wait long
+  // on a logger that does not answer, and Cancel must be there for them.
+  progress->Start();
   CDeviceSession session;
   devInitSession(session, OnDeviceProgress, progress.p.get());
-  if (!i_CheckPassword(session))
+  if (!i_CheckPassword(session, *progress.p))
     return cmdResult(false);
-  progress->Start();
   if (fromFiles) {
     // Nothing reads these log files: say so rather than fail silently.
     progress->Hide();
@@ -350,11 +357,11 @@ CmdResult_S gpsCmdObj_C::ClearLog()
   g_CmdRegistry()->LogCall(u"gpsClearLog", &none);
   CWaitCursor wait;
   ProgressScope_S progress(IDS_DEV_CLEARING_LOG, IDS_BUTTON_CANCEL, true);
+  progress->Start();
   CDeviceSession session;
   devInitSession(session, OnDeviceProgress, progress.p.get());
-  if (!i_CheckPassword(session))
+  if (!i_CheckPassword(session, *progress.p))
     return cmdResult(false);
-  progress->Start();
   const DeviceResult res = ::ClearLog(session);
   progress->Close();
   if (res != DEVRES_OK) {

@@ -14,6 +14,7 @@
 #include "evSubscription.h"
 
 class CDeviceSession;
+class DevProgress_V;
 
 class gpsCmdObj_C : public cmdObj_V {
 public:
@@ -36,9 +37,10 @@ public:
   int GetEventId() const { return m_events.Id(); }
 
 private:
-  // Login when the logger asks for one; false when the login or the check
-  // itself was cancelled.
-  bool i_CheckPassword(CDeviceSession& session);
+  // Login when the logger asks for one, with the progress hidden while the
+  // login dialog is up; false when the login or the check itself was
+  // cancelled.
+  bool i_CheckPassword(CDeviceSession& session, DevProgress_V& progress);
   void i_StoreConnection(CDeviceSession& session);
 
   evSubscription_C m_events;

@@ -195,24 +195,68 @@ TEST_F(AgpsUpdate, TheFtpPasswordTravelsOnlyOverTls)
   EXPECT_TRUE(texts.texts.empty());
 }
 
-TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadButIsReturnedToSentences)
+TEST_F(AgpsUpdate, ALoggerThatStopsAcknowledgingEndsTheUploadCancelAndAPullOutAtOnce)
 {
+  // The logger acknowledges ten packets and not the eleventh; once that one
+  // has arrived, the user cancels, or the logger is pulled out, or neither.
+  // The cancel query is asked on every poll of the wait for the
+  // acknowledgement: it notices the eleventh packet and makes the event.
   const std::vector<uint8_t> data = agpstest::EpoData(128);
   loopback::HttpServer http({{"/ftp_folder/AGPS/MTK7d.BIN", agpstest::AsText(data)}});
   TestOptions options;
   options.http = http.Url();
   InstalledOptions installed(options);
-
-  SimOnCom env(Model("VYN_YaltorX"));
-  env.sim.SetEpoAckLimit(10);
-  CDeviceSession session = env.Session(VENDOR_VYN);
-  AgpsInfo_S info;
-  const int64_t before = devNowMs();
-  EXPECT_EQ(UpdateAgps(session, info), DEVRES_NO_ANSWER);
-  EXPECT_GE(devNowMs() - before, 3000) << "waited out the acknowledgement";
-  EXPECT_EQ(env.sim.EpoPackets().size(), 11u) << "ten acknowledged, the eleventh not";
-  EXPECT_FALSE(env.sim.InBinaryMode());
-  EXPECT_EQ(CountEntries(tmp.path()), 0);
+  struct Case {
+    const char* what;
+    bool pulledOut;
+    bool cancel;
+    DeviceResult result;
+  } cases[] = {
+      {"quiet", false, false, DEVRES_NO_ANSWER},
+      {"quiet, cancelled", false, true, DEVRES_CANCELLED},
+      {"pulled out", true, false, DEVRES_NO_ANSWER},
+      {"pulled out, cancelled", true, true, DEVRES_CANCELLED},
+  };
+  struct Watch {
+    const Case* c;
+    loggersim::LoggerSim* sim;
+    bool happened = false;
+    int64_t at = 0;
+    int asksAfter = 0;  // polls after the one that made the event
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimOnCom env(Model("VYN_YaltorX"));
+    env.sim.SetEpoAckLimit(10);
+    CDeviceSession session = env.Session(VENDOR_VYN);
+    Watch watch{&c, &env.sim};
+    session.progress.userData = &watch;
+    session.progress.cancelQuery = [](void* user) {
+      auto* w = static_cast<Watch*>(user);
+      if (w->happened) {
+        ++w->asksAfter;
+      } else if (w->sim->EpoPackets().size() >= 11) {
+        w->happened = true;
+        w->at = devNowMs();
+        if (w->c->pulledOut)
+          w->sim->Hangup();
+      }
+      return w->happened && w->c->cancel;
+    };
+    AgpsInfo_S info;
+    EXPECT_EQ(UpdateAgps(session, info), c.result);
+    ASSERT_TRUE(watch.happened);
+    EXPECT_EQ(env.sim.EpoPackets().size(), 11u) << "ten acknowledged, the eleventh not";
+    if (c.cancel || c.pulledOut) {
+      EXPECT_EQ(watch.asksAfter, 0) << "the wait went on";
+    } else {
+      EXPECT_GE(devNowMs() - watch.at, 3000) << "waited out the acknowledgement";
+    }
+    if (!c.pulledOut) {
+      EXPECT_FALSE(env.sim.InBinaryMode()) << "returned to sentences";
+    }
+    EXPECT_EQ(CountEntries(tmp.path()), 0);
+  }
 }
 
 TEST_F(AgpsUpdate, CancelAtTheFirstPacketSendsNoData)

@@ -301,7 +301,7 @@ TEST(LogMemoryDownload, CancelEndsEveryWaitAtOnceAndAFailedReadSaysSo)
       {"chunk acknowledgement", false, "PMTK182,7,0,", [](LoggerSim& s) { s.DropReplies("PMTK001,182,7"); },
        DEVRES_READ_FAILED},
       {"settings query", false, "PMTK182,2,8", [](LoggerSim& s) { s.IgnoreCommands("PMTK182,2,8"); },
-       DEVRES_NO_ANSWER},
+       DEVRES_READ_FAILED},
       {"wrapped family's chunk", true, "PZEV182,7,18000", [](LoggerSim& s) { s.IgnoreCommands("PZEV182,7,18000"); },
        DEVRES_READ_FAILED},
   };
@@ -356,7 +356,7 @@ TEST(LogMemoryDownload, CancelEndsEveryWaitAtOnceAndAFailedReadSaysSo)
       EXPECT_LT(devNowMs() - watch.askedAt, 1000);
       ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
       EXPECT_EQ(on.sim.CountReceived(c.request), 1);  // never asked again
-      if (!c.wrapped && c.alone != DEVRES_NO_ANSWER) {
+      if (!c.wrapped && std::string(c.what) != "settings query") {
         EXPECT_EQ(Transcript(on.sim).back(), "PZEV182,LOG,1,1");  // logging back on all the same
       }
     }
@@ -378,7 +378,7 @@ TEST(LogMemoryDownload, PulledOutLoggerIsNotAskedAgainAQuietOneIs)
       {"pulled out mid-chunk", "PMTK182,7,8000,", true, DEVRES_READ_FAILED, 1},
       {"quiet mid-chunk", "PMTK182,7,8000,", false, DEVRES_READ_FAILED, 1 + kChunkTries},
       {"pulled out at the settings query", "PMTK182,2,8", true, DEVRES_READ_FAILED, 1},
-      {"quiet at the settings query", "PMTK182,2,8", false, DEVRES_NO_ANSWER, CLoggerProtocol::kStandardSends},
+      {"quiet at the settings query", "PMTK182,2,8", false, DEVRES_READ_FAILED, CLoggerProtocol::kStandardSends},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -342,7 +342,7 @@ TEST(LoggerSettingsSeq, WriteEdgeCasesOfCriteriaFormatAndName)
 
 TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
 {
-  // No firmware text: result 2, nothing after it asked, what was read kept.
+  // No firmware text: the read failed (3), nothing after it asked, what was read kept.
   {
     LoggerSimSettings set = SimFor("ZEV_Quisto");
     set.deviceName = "Walker";
@@ -350,7 +350,7 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
     on.sim.IgnoreCommands("PMTK605");
     CDeviceSession session = on.Session();
     DeviceSettings_S s;
-    EXPECT_EQ(ReadSettings(session, s), DEVRES_NO_ANSWER);
+    EXPECT_EQ(ReadSettings(session, s), DEVRES_READ_FAILED);
     EXPECT_EQ(Transcript(on.sim), Lines({"PZEV002,2", "PMTK182,2,9", "PMTK182,2,2", "PMTK605", "PMTK605", "PMTK605"}));
     EXPECT_EQ(s.deviceName, kyAStr_C("Walker"));
     EXPECT_EQ(s.logFormat, 0x2003F);
@@ -364,13 +364,13 @@ TEST(LoggerSettingsSeq, RequiredExchangeFailureStopsTheSequence)
     ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(on.sim.CountReceived("PMTK182,1"), 0);
   }
-  // Model 21 without its vibration switch: 2 before anything of the log family.
+  // Model 21 without its vibration switch: 3 before anything of the log family.
   {
     SimInMemory on(SimFor("GL-Jomira"));
     on.sim.IgnoreCommands("PZEV394,0,11");
     CDeviceSession session = on.Session();
     DeviceSettings_S s;
-    EXPECT_EQ(ReadSettings(session, s), DEVRES_NO_ANSWER);
+    EXPECT_EQ(ReadSettings(session, s), DEVRES_READ_FAILED);
     EXPECT_EQ(s.altVibrationOn, 0);
     ASSERT_TRUE(on.sim.Sync());  // all that was sent has arrived
     EXPECT_EQ(on.sim.CountReceived("PMTK182"), 0);

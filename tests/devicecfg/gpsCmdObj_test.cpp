@@ -12,6 +12,8 @@
 #include "../app/appTestUtil.h"
 #include "../device/deviceOpsTestUtil.h"
 #include "../device/deviceProjectFixture.h"
+#include "AgpsInfo.h"
+#include "AgpsOps.h"
 #include "CDeviceSession.h"
 #include "CEventTrigger.h"
 #include "DeviceSessionOps.h"
@@ -19,6 +21,7 @@
 #include "appServices.h"
 #include "appUi.h"
 #include "devCfgHooks.h"
+#include "devMessages.h"
 #include "devOptions.h"
 #include "gpsCmdObj.h"
 #include "hookStandIns.h"
@@ -522,3 +525,201 @@ TEST_F(GpsCmdTest, NearlyFullMemoryAsksToClear)
   }
   EXPECT_NE(Recorded().find("gpsClearLog();"), std::string::npos);
 }
+
+namespace {
+
+// The progress of the commands below: notes whether it is up whenever the
+// logger is talked to, and its Cancel has been pressed once the flag is set.
+struct WindowWatch {
+  std::atomic<bool> up{false};
+  std::atomic<int> sentUnshown{0};
+  std::atomic<bool> cancel{false};
+};
+
+class WatchedProgress_C : public DevSilentProgress_C {
+public:
+  explicit WatchedProgress_C(WindowWatch& watch) : m_watch(watch) {}
+  void Start() override { m_watch.up = true; }
+  void Hide() override { m_watch.up = false; }
+  void Close() override { m_watch.up = false; }
+  bool IsCancelled() override { return m_watch.cancel.load(); }
+
+private:
+  WindowWatch& m_watch;
+};
+
+// Stepped device time for the rest of a case, however it ends.
+struct SteppedFromHere {
+  ~SteppedFromHere() { devSetSteppedClock(false); }
+};
+
+}  // namespace
+
+enum WaitedCommand { kRead, kClear, kReset, kConfig, kAgpsStatus, kAgpsClear };
+
+class DeviceWaitTest : public GpsCmdTest {
+protected:
+  // The rows of one command of the table below (a command's rows take many
+  // seconds of real time: each connection gives the logger a moment first).
+  void RunWaits(WaitedCommand only);
+};
+
+void DeviceWaitTest::RunWaits(WaitedCommand only)
+{
+  // Every device command times each wait it makes. The logger keeps quiet at one request of a command, or is pulled out as
+  // it goes out. From that moment device time is stepped: it moves only by
+  // what the command waits, so the time from the request to the command's
+  // end is what the command waited, however loaded the machine. Once some
+  // other request goes out the wait has ended, and time runs as usual again.
+  const char* connect = "Failed to connect GPS module!";
+  const char* write = "Failed to write data into GPS module!";
+  const char* read = "Failed to read data from GPS module!";
+  const char* emptied = "Data log storage is empty now!";
+  struct Case {
+    const char* what;
+    WaitedCommand command;
+    bool password;        // a model with password commands
+    const char* request;  // where the logger falls quiet or is pulled out
+    const char* quiet;    // the message then without a Cancel ("": none)
+    const char* gone;
+  } cases[] = {
+      {"read: identification", kRead, false, "PZEV000,ZEV", connect, connect},
+      {"read: password check", kRead, true, "PZEV182,10,6", "", connect},
+      {"read: settings", kRead, false, "PMTK605", read, read},
+      {"read: chunk", kRead, false, "PMTK182,7,0,", read, read},
+      {"clear: identification", kClear, false, "PZEV000,ZEV", connect, connect},
+      {"clear: password check", kClear, true, "PZEV182,10,6", emptied, connect},
+      {"clear: erase", kClear, false, "PMTK182,6,1", write, write},
+      {"reset: identification", kReset, false, "PZEV000,ZEV", connect, connect},
+      {"reset: erase", kReset, false, "PMTK182,6,1", write, write},
+      {"reset: erase and defaults", kReset, true, "PZEV182,10,4", write, write},
+      {"reset: defaults", kReset, false, "PMTK182,9", write, write},
+      {"reset: settings", kReset, false, "PMTK605", read, read},
+      {"configuration: identification", kConfig, false, "PZEV000,ZEV", connect, connect},
+      {"configuration: login", kConfig, true, "PZEV182,10,1", write, write},
+      {"configuration: settings", kConfig, false, "PMTK605", read, read},
+      {"configuration: criteria", kConfig, false, "PMTK182,1,3", write, write},
+      // The name is written last, its answer taken as it comes.
+      {"configuration: name", kConfig, false, "PZEV002,1", "", ""},
+      {"AGPS status", kAgpsStatus, false, "PMTK607", read, read},
+      {"AGPS clear", kAgpsClear, false, "PMTK127", write, write},
+  };
+  for (const Case& c : cases)
+    for (bool pulledOut : {false, true})
+      for (bool cancel : {true, false}) {
+        if (c.command != only)
+          continue;
+        SCOPED_TRACE(std::string(c.what) + (pulledOut ? ", pulled out" : ", quiet") +
+                     (cancel ? ", cancelled" : ""));
+        ui.ClearShown();
+        LoggerSimSettings set;
+        set.eraseMs = 50;
+        set.resetMs = 50;
+        if (c.password) {
+          set.modelName = "ZEV_ZorindPROs";
+          set.firmware = "M-core_1.94,001B,ZEV_ZorindPROs,1.0";
+          set.user = "ABC";
+          set.password = "PW";
+        }
+        devops::SimOnCom on(set);
+        on.sim.LoadMemory(TwoRuns());
+        if (!pulledOut)
+          on.sim.IgnoreCommands(c.request);
+        WindowWatch window;
+        const std::string request = std::string("OUT->$") + c.request;
+        std::atomic<int> requests{0};
+        std::atomic<int64_t> waitEndedAt{-1};
+        int64_t askedAt = 0;
+        SteppedFromHere stepped;
+        devCfgHooks().makeProgress = [&window] { return std::make_unique<WatchedProgress_C>(window); };
+        devCfgHooks().prepareSession = [&](CDeviceSession& session) {
+          session.SetTrace([&](const char* text) {
+            const std::string line(text);
+            if (line.rfind("OUT->", 0) != 0)
+              return;
+            if (!window.up)
+              ++window.sentUnshown;
+            if (line.rfind(request, 0) == 0) {
+              if (++requests > 1)
+                return;
+              devSetSteppedClock(true);
+              askedAt = devNowMs();
+              if (pulledOut)
+                on.sim.Hangup();
+              window.cancel = cancel;
+            } else if (requests > 0 && waitEndedAt < 0) {
+              waitEndedAt = devNowMs();
+              devSetSteppedClock(false);
+            }
+          });
+        };
+        switch (c.command) {
+          case kRead:
+            g_GpsCmdObj()->ReadLog();
+            break;
+          case kClear:
+            g_GpsCmdObj()->ClearLog();
+            break;
+          case kReset: {
+            bool ok = false;
+            g_GpsCmdObj()->ResetDevice(false, devops::kCom, ok);
+            EXPECT_FALSE(ok);
+            break;
+          }
+          case kConfig: {
+            LoggerConfig_S req;
+            req.autoScan = false;
+            req.comPort = devops::kCom;
+            req.writeToDevice = true;
+            std::vector<DataLogOption_S> options(kGPSLogModeCount);
+            options[0].periodChecked = true;
+            options[0].period = 7;
+            req.logOptions = &options;
+            req.supportDeviceName = true;
+            req.deviceName = u"Trail";
+            LoggerSnapshot_S snapshot;
+            g_GpsCmdObj()->ConfigGPS(req, snapshot, c.password ? u"ABC" : u"", c.password ? u"PW" : u"");
+            break;
+          }
+          case kAgpsStatus:
+          case kAgpsClear: {
+            // As the AGPS dialog runs them.
+            std::unique_ptr<DevProgress_V> progress = devMakeProgress();
+            progress->Start();
+            CDeviceSession session;
+            devInitSession(session, OnAgpsProgress, progress.get());
+            AgpsInfo_S info;
+            const DeviceResult r =
+                c.command == kAgpsStatus ? QueryAgpsStatus(session, info) : ClearAgps(session);
+            progress->Close();
+            ShowDeviceError(r);
+            break;
+          }
+        }
+        const int64_t endedAt = waitEndedAt >= 0 ? waitEndedAt.load() : devNowMs();
+        devSetSteppedClock(false);
+        ASSERT_GE(requests, 1);
+        EXPECT_EQ(window.sentUnshown, 0) << "the logger was talked to without a progress window";
+        const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
+        if (cancel) {
+          EXPECT_TRUE(messages.empty()) << messages.front();
+          EXPECT_EQ(requests, 1);
+          EXPECT_LT(endedAt - askedAt, 1000);
+          continue;
+        }
+        const std::string expected = pulledOut ? c.gone : c.quiet;
+        if (expected.empty()) {
+          EXPECT_TRUE(messages.empty()) << messages.front();
+        } else {
+          ASSERT_EQ(messages.size(), 1u);
+          EXPECT_EQ(messages[0], expected);
+        }
+      }
+}
+
+TEST_F(DeviceWaitTest, ReadLogEndsEveryWaitOnCancelOrSaysWhatFailed) { RunWaits(kRead); }
+TEST_F(DeviceWaitTest, ClearLogEndsEveryWaitOnCancelOrSaysWhatFailed) { RunWaits(kClear); }
+TEST_F(DeviceWaitTest, ResetEndsEveryWaitOnCancelOrSaysWhatFailed) { RunWaits(kReset); }
+TEST_F(DeviceWaitTest, ConfigurationEndsEveryWaitOnCancelOrSaysWhatFailed) { RunWaits(kConfig); }
+TEST_F(DeviceWaitTest, AgpsStatusEndsItsWaitOnCancelOrSaysWhatFailed) { RunWaits(kAgpsStatus); }
+TEST_F(DeviceWaitTest, AgpsClearEndsItsWaitOnCancelOrSaysWhatFailed) { RunWaits(kAgpsClear); }

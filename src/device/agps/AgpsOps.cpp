@@ -39,7 +39,8 @@ DeviceResult QueryAgpsStatus(CDeviceSession& session, AgpsInfo_S& info)
     if (e.IsAttached())
       result = e.IsWrappedFamily() ? e.QueryEpoStatusWrapped(info) : e.QueryEpoStatus(info);
     session.progress.ReportAt(100, DEVPROG_READ_LOG);
-    return result;
+    // An unanswered status query is a read that failed.
+    return result == DEVRES_NO_ANSWER ? DEVRES_READ_FAILED : result;
   });
 }
 

@@ -12,7 +12,7 @@
 #include "DeviceResult.h"
 
 // Reads the validity the logger reports (range 10 to 100, code 106; final
-// report 108).
+// report 108); 3 when the logger does not answer the query.
 DeviceResult QueryAgpsStatus(CDeviceSession& session, AgpsInfo_S& info);
 // Clears the logger's AGPS data (range 10 to 100, code 108).
 DeviceResult ClearAgps(CDeviceSession& session);

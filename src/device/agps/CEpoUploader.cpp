@@ -186,14 +186,17 @@ void CEpoUploader::i_SendSwitchSentence()
     port->Write(sendBuffer, uint32_t(std::strlen(sendBuffer)));
 }
 
-int CEpoUploader::SendPacket(const uint8_t* packet)
+int CEpoUploader::SendPacket(const uint8_t* packet, const DeviceProgress_S* progress)
 {
   acknowledged.store(false, std::memory_order_release);
   if (!port || port->Write(packet, EPO_PACKET_SIZE) != EPO_PACKET_SIZE)
     return DEVRES_NO_ANSWER;
   const int64_t started = devNowMs();
   while (!acknowledged.load(std::memory_order_acquire)) {
-    if (devNowMs() - started > kAckTimeoutMs)
+    // Neither a Cancel nor a logger pulled out waits for the time-out.
+    if (progress && progress->CancelAsked())
+      return DEVRES_CANCELLED;
+    if (port->IsGone() || devNowMs() - started > kAckTimeoutMs)
       return DEVRES_NO_ANSWER;
     devPollWait(kEpoPollMs);
   }
@@ -242,7 +245,7 @@ DeviceResult CEpoUploader::Upload(FILE* file, AgpsInfo_S& info, DeviceProgress_S
         int pos = start + int((int64_t(i) + 1) * (max - start) / count);
         if (pos > max - 1)
           pos = max - 1;
-        if (!progress.ReportAt(pos, DEVPROG_HOT_START)) {
+        if (!progress.ReportAt(pos, DEVPROG_HOT_START) || progress.CancelAsked()) {
           result = DEVRES_CANCELLED;
           break;
         }
@@ -251,7 +254,7 @@ DeviceResult CEpoUploader::Upload(FILE* file, AgpsInfo_S& info, DeviceProgress_S
         result = DEVRES_AGPS_UPLOAD;
         break;
       }
-      result = SendPacket(packet);
+      result = SendPacket(packet, &progress);
     }
   }
 

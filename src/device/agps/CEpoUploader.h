@@ -39,11 +39,14 @@ public:
   // the size rule or whose record hours are implausible is refused (15)
   // before the logger leaves sentence mode; after the switch, the return to
   // sentences is sent whatever happens. 0, 2 (a packet not acknowledged),
-  // 12 (cancelled), 15 or 16 (the file ended early).
+  // 12 (a report answered false, or the cancel query said so while a packet
+  // waited), 15 or 16 (the file ended early).
   DeviceResult Upload(FILE* file, AgpsInfo_S& info, DeviceProgress_S& progress);
   // Writes one data packet and waits up to 3000 ms for its acknowledgement;
-  // 0 when it came, 2 otherwise (also when it could not be written).
-  int SendPacket(const uint8_t* packet);
+  // 0 when it came, 2 otherwise (also when it could not be written, and at
+  // once when the line has gone), 12 as soon as the progress record's cancel
+  // query (may be null) says so.
+  int SendPacket(const uint8_t* packet, const DeviceProgress_S* progress = nullptr);
   // Returns the logger to sentence output; 0, or 1 on a serial error.
   int SendBinaryNmeaMode(int baud);
 

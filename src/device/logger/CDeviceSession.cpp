@@ -159,7 +159,12 @@ DeviceResult CDeviceSession::RunOperation(int first, int max, int finalCode, con
       delete port;
       result = DEVRES_NO_CONNECTION;
     } else {
+      // Every wait of the operation asks for a Cancel on each poll: an erase
+      // or a quiet logger would otherwise hold it for its whole time-out.
+      const LoggerCancelScope_C cancelScope(engine, progress);
       result = run ? run(engine, *row) : DEVRES_OK;
+      if (result != DEVRES_OK && engine.Cancelled())
+        result = DEVRES_CANCELLED;
     }
   }
   probe.reset();

@@ -59,6 +59,8 @@ public:
   // row (missing, or `supported` false: 18), the engine of the model's family
   // attached to the probe's port, `run`, the engine and probe destroyed, and a
   // final report at 100 with finalCode when the position is not 100 by then.
+  // The engine's waits ask the progress record's cancel query on every poll
+  // while `run` runs; a run that fails once it said so gives 12.
   using Supported = std::function<bool(const DeviceModel_S& row)>;
   using Operation = std::function<DeviceResult(CLoggerProtocol& engine, const DeviceModel_S& row)>;
   DeviceResult RunOperation(int first, int max, int finalCode, const Supported& supported, const Operation& run);

@@ -139,22 +139,28 @@ int Erase(CLoggerProtocol& e, const LoggerFamily_S& f, DeviceProgress_S& progres
   const int stepMs = f.eraseStepMs;
   if (!e.IsAttached())
     return DEVRES_NO_CONNECTION;
+  if (e.Cancelled())
+    return DEVRES_CANCELLED;
   progress.Report(DEVPROG_CLEAR_LOG);
   e.BeginWait(state);
   e.SendSentence(e.FrameSentence(Body(body)));
   int64_t nextStep = stepMs;
+  // A report answered false is a Cancel: the erase may take 80 s.
+  bool stopped = false;
   const bool ok = e.WaitForState(state, kEraseMs, [&](int64_t waited) {
-    while (waited >= nextStep) {
+    while (waited >= nextStep && !stopped) {
       nextStep += stepMs;
       if (progress.pos < progress.max)
         ++progress.pos;
-      progress.Report(DEVPROG_CLEAR_LOG);
+      stopped = !progress.Report(DEVPROG_CLEAR_LOG);
     }
-    return true;
+    return !stopped;
   });
   e.EndWait();
   progress.pos = progress.max;
   progress.Report(DEVPROG_CLEAR_LOG);
+  if (!ok && (stopped || e.Cancelled()))
+    return DEVRES_CANCELLED;
   return Result(ok);
 }
 

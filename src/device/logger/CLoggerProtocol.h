@@ -228,7 +228,9 @@ public:
   int QueryMemoryUsed(int& bytes);
   // Records in the log (wrapped: PZEV182,2,10).
   int QueryLogRecordCount(int& records);
-  // Erases the log: one send, up to 80 s, progress code 108 stepping every 800 ms.
+  // Erases the log: one send, up to 80 s, progress code 108 stepping every
+  // 800 ms. 12 when a report answered false or the cancel check said so
+  // (the wait ends there), 2 unanswered, at once when the line has gone.
   int EraseLog(DeviceProgress_S& progress);
   // The same for the wrapped family (PZEV182,6,1, a step every 400 ms).
   int EraseLogWrapped(DeviceProgress_S& progress);

@@ -25,8 +25,6 @@ DeviceResult QueryPasswordProtection(CDeviceSession& session, bool& protectedOn)
                                 if (!e.IsAttached())
                                   return DEVRES_NO_CONNECTION;
                                 DeviceResult result = DEVRES_NO_ANSWER;
-                                // The check comes before every read: Cancel ends it at once.
-                                const LoggerCancelScope_C cancelScope(e, p);
                                 if (e.Exchange(kyAStr_C("PZEV182,10,6"), e.IsWrappedFamily() ? 31 : 35,
                                                kProtectionQueryMs)) {
                                   if (e.ReplyFields().GetCount() == 4) {
@@ -37,8 +35,6 @@ DeviceResult QueryPasswordProtection(CDeviceSession& session, bool& protectedOn)
                                   }
                                 }
                                 e.EndWait();
-                                if (e.Cancelled())
-                                  result = DEVRES_CANCELLED;
                                 p.pos = p.max;
                                 p.Report(DEVPROG_READ_STATUS);
                                 return result;
@@ -93,7 +89,8 @@ DeviceResult ReadSettings(CDeviceSession& session, DeviceSettings_S& settings)
                                                            ? ReadSettingsWrapped(e, settings, session.progress)
                                                            : ReadSettingsSeq(e, settings, session.progress);
                                 settings.modelName = kyWStr_C(row.name);
-                                return r;
+                                // An unanswered query is a read that failed.
+                                return r == DEVRES_NO_ANSWER ? DEVRES_READ_FAILED : r;
                               });
 }
 
@@ -179,6 +176,9 @@ DeviceResult ResetMain(CLoggerProtocol& e, const DeviceModel_S& row, DeviceProgr
   } else {
     erased = e.EraseLog(p);
   }
+  // Cancelled or pulled out mid-erase: nothing more goes to the logger.
+  if (erased == DEVRES_CANCELLED || e.LineGone())
+    return erased;
   p.SetRange(70, 80);
   DeviceResult r = e.RestoreDefaults(p);
   if (r != DEVRES_OK)
@@ -186,7 +186,7 @@ DeviceResult ResetMain(CLoggerProtocol& e, const DeviceModel_S& row, DeviceProgr
   DeviceSettings_S settings;
   r = ReadSettingsSeq(e, settings, p);
   if (r != DEVRES_OK)
-    return r;
+    return r == DEVRES_NO_ANSWER ? DEVRES_READ_FAILED : r;
   DeviceResult written = DEVRES_OK;
   if (ApplyResetDefaults(row, settings)) {
     p.SetRange(80, 100);

@@ -321,13 +321,13 @@ bool IsFastDownloadFirmware(const char* firmware)
 namespace {
 
 // How a download ends when the settings read before the memory failed: a
-// Cancel is no failure, and a logger pulled out failed the read, as it does
-// during a chunk.
+// Cancel is no failure, and a logger quiet or pulled out failed the read, as
+// it does during a chunk.
 DeviceResult SettingsReadEnd(CLoggerProtocol& e, DeviceResult result)
 {
   if (e.Cancelled())
     return DEVRES_CANCELLED;
-  return e.LineGone() ? DEVRES_READ_FAILED : result;
+  return result == DEVRES_NO_ANSWER || e.LineGone() ? DEVRES_READ_FAILED : result;
 }
 
 }  // namespace

@@ -40,9 +40,8 @@ const LoggerReplyHandlers_S* LogDownloadWrappedReplies();
 int UseLogDownloadReplies(CLoggerProtocol& engine);
 
 // Reads the logger's settings (silently), then its memory into `file`.
-// 0, 3 when a chunk of the memory could not be read, 12 when the progress
-// callback cancelled, or the failure of the settings read (2) or of the speed
-// change. Every wait of the download, the settings read's included, asks
+// 0, 3 when a chunk of the memory or the settings could not be read, 12 when
+// the progress callback cancelled, or the failure of the speed change. Every wait of the download, the settings read's included, asks
 // the progress record's cancel query on each poll and ends at once with 12
 // when it says so. deviceName gets the logger's name when it has one. Uses
 // the download handlers itself.

@@ -73,7 +73,7 @@ void LoggerSerialTransport::i_Run()
         m_gone.store(true, std::memory_order_release);
         return;
       }
-      devSleepMs(kReaderIdleMs);
+      devNapMs(kReaderIdleMs);
       continue;
     }
     if (waiting > kReadBufferSize)

@@ -71,6 +71,23 @@ void devSleepMs(int64_t ms)
   std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(real));
 }
 
+void devNapMs(int64_t ms)
+{
+  if (ms <= 0)
+    return;
+  bool stepped;
+  {
+    ClockState& c = Clock();
+    std::lock_guard<std::mutex> guard(c.lock);
+    stepped = c.stepped;
+  }
+  if (!stepped) {
+    devSleepMs(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(devToRealMs(ms)));
+}
+
 int devToRealMs(int64_t ms)
 {
   if (ms <= 0)

@@ -28,12 +28,19 @@ int devToRealMs(int64_t ms);
 void devSetClockSpeed(double speed);
 double devClockSpeed();
 
-// Stepped time (tests with in-memory transports only): device time stands
-// still until the code sleeps, and a sleep moves it on by exactly the time
-// slept without waiting. Waits then measure what the code asked for, however
-// slowly the machine runs. Never with a real port: a wait on a file
-// descriptor would not move the clock.
+// Stepped time (tests): device time stands still until the code sleeps, and
+// a sleep moves it on by exactly the time slept without waiting. Waits then
+// measure what the code asked for, however slowly the machine runs. With a
+// real port only once the device has stopped answering (quiet or gone): a
+// wait on a file descriptor does not move the clock, and a reply would come
+// late by it.
 void devSetSteppedClock(bool on);
+
+// A reader thread's nap between looks at its line: devSleepMs, except that
+// stepped time naps the real time it stands for and leaves the clock alone,
+// so that a reader with nothing to read neither spins nor moves the clock of
+// the waits it serves.
+void devNapMs(int64_t ms);
 
 // Stepped time for a scope; the clock runs on from where it stood afterwards.
 class devScopedSteppedClock_C {

@@ -71,11 +71,15 @@ void CCheckPasswordDlg::OnOK()
   }
   m_strTypedUser = devLoginUpper(m_strTypedUser.GetBuffer());
   m_strTypedPassword = devLoginUpper(m_strTypedPassword.GetBuffer());
-  const DeviceResult res =
-      m_nMode == CheckPwdLogin
-          ? Login(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer())
-          : SetPasswordProtection(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer(),
-                                  m_bEnable ? 1 : 0);
+  const DeviceResult res = devRunUnderProgress(m_session, [this] {
+    return m_nMode == CheckPwdLogin
+               ? Login(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer())
+               : SetPasswordProtection(m_session, m_strTypedUser.GetBuffer(), m_strTypedPassword.GetBuffer(),
+                                       m_bEnable ? 1 : 0);
+  });
+  // Cancelled: the dialog stays, without a word.
+  if (res == DEVRES_CANCELLED)
+    return;
   if (res != DEVRES_OK) {
     AppMessageBox(uiLoadKyString(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
     return;
@@ -92,7 +96,10 @@ bool devRunCheckPassword(bool want, kyWStr_C& user, kyWStr_C& password)
   CDeviceSession session;
   devInitSession(session, OnDeviceProgress, &holder);
   bool on = false;
-  if (QueryPasswordProtection(session, on) != DEVRES_OK)
+  const DeviceResult res = devRunUnderProgress(session, [&] { return QueryPasswordProtection(session, on); });
+  if (res == DEVRES_CANCELLED)
+    return false;
+  if (res != DEVRES_OK)
     return true;
   CCheckPasswordDlg dlg(session, CheckPwdSetProtection, want, nullptr);
   if (dlg.DoModal() != QDialog::Accepted)

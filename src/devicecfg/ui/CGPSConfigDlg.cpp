@@ -210,8 +210,17 @@ void CGPSConfigDlg::LoadFromDevice(bool reconnect)
     CDeviceSession session;
     devInitSession(session, OnDeviceProgress, progress.get());
     bool on = false;
-    if (QueryPasswordProtection(session, on) == DEVRES_OK) {
+    // Shown from the start: Cancel must be there while the logger is searched.
+    progress->Start();
+    const DeviceResult query = QueryPasswordProtection(session, on);
+    if (query == DEVRES_CANCELLED) {
+      progress->Close();
+      accept();
+      return;
+    }
+    if (query == DEVRES_OK) {
       if (on) {
+        progress->Hide();
         CCheckPasswordDlg login(session, CheckPwdLogin, false, nullptr);
         if (login.DoModal() != QDialog::Accepted) {
           progress->Close();
@@ -219,11 +228,11 @@ void CGPSConfigDlg::LoadFromDevice(bool reconnect)
           return;
         }
         login.GetCredentials(m_user, m_password);
+        progress->Start();
       }
       m_checkPassword->setChecked(on);
       m_passwordCommands = true;
     }
-    progress->Start();
     m_snapshot->settings.Reset();
     m_lastResult = ReadSettings(session, m_snapshot->settings);
     progress->Hide();

@@ -86,8 +86,13 @@ bool CSetPasswordDlg::CheckAndChange()
   }
   // The device layer refuses characters the logger's sentences cannot carry
   // before anything is sent; that failure reads like any other.
-  const DeviceResult res = ChangeLogin(m_Session, oldUser.GetBuffer(), oldPassword.GetBuffer(),
-                                       newUser.GetBuffer(), newPassword.GetBuffer());
+  const DeviceResult res = devRunUnderProgress(m_Session, [&] {
+    return ChangeLogin(m_Session, oldUser.GetBuffer(), oldPassword.GetBuffer(), newUser.GetBuffer(),
+                       newPassword.GetBuffer());
+  });
+  // Cancelled: the dialog stays, without a word.
+  if (res == DEVRES_CANCELLED)
+    return false;
   if (res != DEVRES_OK) {
     AppMessageBox(uiLoadKyString(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
     return false;

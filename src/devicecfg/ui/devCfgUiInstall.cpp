@@ -159,14 +159,20 @@ void devRunConfigCommand()
     devInitSession(session, OnDeviceProgress, &progress);
     bool protectedOn = false;
     kyWStr_C user, password;
-    const bool passwordKnown = QueryPasswordProtection(session, protectedOn) == DEVRES_OK;
+    // Shown from the start: Cancel must be there while the logger is searched.
+    progress.Start();
+    const DeviceResult query = QueryPasswordProtection(session, protectedOn);
+    if (query == DEVRES_CANCELLED)
+      return;
+    const bool passwordKnown = query == DEVRES_OK;
     if (passwordKnown && protectedOn) {
+      progress.Hide();
       CCheckPasswordDlg login(session, CheckPwdLogin, false, nullptr);
       if (login.DoModal() != QDialog::Accepted)
         return;
       login.GetCredentials(user, password);
+      progress.Start();
     }
-    progress.Start();
     LoggerSnapshot_S snapshot;
     const DeviceResult res = ReadSettings(session, snapshot.settings);
     if (res != DEVRES_OK) {

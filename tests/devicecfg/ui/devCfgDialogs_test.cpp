@@ -5,6 +5,7 @@
 // items.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +29,7 @@
 #include "CDlgReadLogFromFile.h"
 #include "CGPSConfigDlg.h"
 #include "CMainFrame.h"
+#include "CPDlg.h"
 #include "CThinFrame.h"
 #include "../../device/agpsEpoData.h"
 #include "loopbackServers.h"
@@ -515,4 +518,158 @@ TEST_F(DevDialogs, ThinFrameHostsAWidgetInsideItsBorder)
   EXPECT_FALSE(spare.ReplaceControl(&orphan));
   spare.resize(100, 50);  // no child: nothing to size
   EXPECT_EQ(spare.contentsRect().size(), QSize(96, 46));
+}
+
+namespace {
+
+// The program's progress, which notes what its button reads as it leaves
+// the screen.
+class CaptionAtClose_C : public DevRunnerProgress_T<CPDlgRunner> {
+public:
+  explicit CaptionAtClose_C(QString& caption) : m_caption(caption) {}
+  void Hide() override
+  {
+    Note();
+    DevRunnerProgress_T<CPDlgRunner>::Hide();
+  }
+  void Close() override
+  {
+    Note();
+    DevRunnerProgress_T<CPDlgRunner>::Close();
+  }
+  static QPushButton* ProgressButton()
+  {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("dlg_101") && w->isVisible())
+        return w->findChild<QPushButton*>(QStringLiteral("ctl_1"));
+    return nullptr;
+  }
+
+private:
+  void Note()
+  {
+    if (QPushButton* b = ProgressButton())
+      m_caption = b->text();
+  }
+  QString& m_caption;
+};
+
+}  // namespace
+
+TEST_F(DevDialogs, ResetButtonReadsCancelUntilPressedThenAborted)
+{
+  // The logger keeps quiet at the erase; the user presses the button of the
+  // progress window while the reset waits for it.
+  devops::SimOnCom on;
+  on.sim.IgnoreCommands("PMTK182,6,1");
+  const int delay = CPDlgRunner::GetShowDelay();
+  CPDlgRunner::SetShowDelay(0);
+  QString before, after;
+  devCfgHooks().makeProgress = [&after] { return std::make_unique<CaptionAtClose_C>(after); };
+  devCfgHooks().prepareSession = [&before](CDeviceSession& session) {
+    session.SetTrace([&before](const char* line) {
+      if (std::string(line).rfind("OUT->$PMTK182,6,1", 0) != 0)
+        return;
+      // What is due on the screen gets there before the user looks.
+      QCoreApplication::processEvents();
+      if (QPushButton* b = CaptionAtClose_C::ProgressButton()) {
+        before = b->text();
+        b->click();
+      }
+    });
+  };
+  bool ok = true;
+  g_GpsCmdObj()->ResetDevice(false, devops::kCom, ok);
+  CPDlgRunner::SetShowDelay(delay);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(before, "Cancel");
+  EXPECT_EQ(after, "Aborted...");
+  EXPECT_TRUE(Messages().empty());
+}
+
+namespace {
+
+// The progress of a device window: whether it is up whenever the logger is
+// talked to, and a Cancel pressed as `request` goes out.
+class ShownProgress {
+public:
+  explicit ShownProgress(const char* request) : m_request(std::string("OUT->$") + request) {}
+  std::unique_ptr<DevProgress_V> Make() { return std::make_unique<Progress_C>(*this); }
+  LoggerTraceFn Tracer()
+  {
+    return [this](const char* line) {
+      const std::string text(line);
+      if (text.rfind("OUT->", 0) != 0)
+        return;
+      if (!up)
+        ++sentUnshown;
+      if (text.rfind(m_request, 0) == 0)
+        cancel = true;
+    };
+  }
+  std::atomic<bool> up{false}, cancel{false};
+  std::atomic<int> sentUnshown{0};
+
+private:
+  struct Progress_C : DevSilentProgress_C {
+    explicit Progress_C(ShownProgress& s) : s_(s) {}
+    void Start() override { s_.up = true; }
+    void Hide() override { s_.up = false; }
+    void Close() override { s_.up = false; }
+    bool IsCancelled() override { return s_.cancel.load(); }
+    ShownProgress& s_;
+  };
+  std::string m_request;
+};
+
+}  // namespace
+
+TEST_F(DevDialogs, ConfigCommandCancelledAtTheSearchShowsNothingMore)
+{
+  // A logger that never says who it is: the Config GPS command's progress
+  // window is on the screen as the logger is first asked, and its Cancel
+  // ends the search without a message, a resend or a dialog.
+  devops::SimOnCom on;
+  on.sim.IgnoreCommands("PZEV000");
+  testenv::ScopedEnv ports("MIRELTA_PORTS", (on.sim.PortsEntry(devops::kCom) + "|CP210x USB to UART Bridge").c_str());
+  const int delay = CPDlgRunner::GetShowDelay();
+  CPDlgRunner::SetShowDelay(0);
+  bool pressed = false;
+  devCfgHooks().prepareSession = [&pressed](CDeviceSession& session) {
+    session.SetTrace([&pressed](const char* line) {
+      if (pressed || std::string(line).rfind("OUT->$PZEV000,ZEV", 0) != 0)
+        return;
+      // What is due on the screen gets there before the user looks.
+      QCoreApplication::processEvents();
+      if (QPushButton* b = CaptionAtClose_C::ProgressButton()) {
+        pressed = true;
+        b->click();
+      }
+    });
+  };
+  devRunConfigCommand();
+  CPDlgRunner::SetShowDelay(delay);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_TRUE(on.sim.Sync());
+  EXPECT_EQ(on.sim.CountReceived("PZEV000,ZEV"), 1);
+}
+
+TEST_F(DevDialogs, LoginCancelledWhileTheLoggerIsQuietKeepsTheDialogWithoutAWord)
+{
+  // The login dialog talks to the logger under a progress of its own; the
+  // logger keeps quiet at the login and the user cancels that progress.
+  devops::SimOnCom on(Protected("ABC", "PW"));
+  on.sim.IgnoreCommands("PZEV182,10,1");
+  ShownProgress shown("PZEV182,10,1");
+  devCfgHooks().makeProgress = [&shown] { return shown.Make(); };
+  CDeviceSession session = on.Session();
+  session.SetTrace(shown.Tracer());
+  Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok", "cancel"});
+  CCheckPasswordDlg dlg(session, CheckPwdLogin, false, nullptr);
+  EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(shown.sentUnshown, 0);
+  ASSERT_TRUE(on.sim.Sync());
+  EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1"), 1);
 }

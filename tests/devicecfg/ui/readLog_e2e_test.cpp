@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -284,4 +285,45 @@ TEST_F(ReadLogE2E, RecordedConfigurationReplaysTheSameLineAndSentences)
   EXPECT_EQ(sent[0], sent[1]);
   EXPECT_EQ(sim_.Settings().period, 30);
   EXPECT_EQ(sim_.Settings().distance, 250);
+}
+
+TEST_F(ReadLogE2E, ClearDeviceLogCancelledMidEraseEndsAtOnceWithoutAWord)
+{
+  // The logger takes the first erase and never answers it; the user presses
+  // Cancel on the progress window while the program waits for the erase
+  // (up to 80 s). A second Clear Device Log then finds the logger answering.
+  sim_.LoadMemory(TwoRuns());
+  const std::string erase = "PMTK182,6,1";
+  sim_.IgnoreCommands(erase, 1);
+  const std::string when = dir_.file("press-now"), pressed = dir_.file("pressed.txt");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  testenv::ScopedEnv preload("LD_PRELOAD", MIRELTA_PROGRESS_PRESS);
+  // The preload comes before the sanitizer's own library.
+  testenv::ScopedEnv asanOptions("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str());
+  testenv::ScopedEnv pressWhen("MIRELTA_PRESS_WHEN", when.c_str());
+  testenv::ScopedEnv pressOut("MIRELTA_PRESS_OUT", pressed.c_str());
+  std::thread press([this, &erase, &when] {
+    if (sim_.WaitForReceived(erase, 1, testenv::kWaitMs))
+      testenv::WriteText(when, "now\n");
+  });
+  testenv::WriteText(answers_, "ok\n");
+  const int rc = Play("gpsClearLog();\r\r\ngpsClearLog();\r\r\n");
+  press.join();
+  ASSERT_EQ(rc, 0);
+
+  // The window was there, its button read Cancel, and it was pressed.
+  const std::vector<unsigned char> caption = testenv::ReadBytes(pressed);
+  EXPECT_EQ(std::string(caption.begin(), caption.end()), "Cancel\n");
+  // The cancelled clear said nothing; the second one says the log is empty.
+  const std::string shown = Shown();
+  const std::string emptied = "message\t40\tData log storage is empty now!\n";
+  EXPECT_EQ(shown.find("message\t"), shown.find(emptied)) << shown;
+  EXPECT_NE(shown.find(emptied), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("message\t", shown.find(emptied) + 1), std::string::npos) << shown;
+  // Given up at the press, not at the end of the erase's wait: the second
+  // erase went out well before the first would have timed out.
+  const std::vector<SimReceived> erases = sim_.ReceivedWith(erase);
+  ASSERT_EQ(erases.size(), 2u);
+  EXPECT_LT(erases[1].atMs - erases[0].atMs, 80000);
+  EXPECT_NE(Record().find("gpsClearLog();\r\r\ngpsClearLog();"), std::string::npos) << Record();
 }
