@@ -1,6 +1,7 @@
 #include "trackUndo.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "CDestMgr.h"
 #include "CEventTrigger.h"
@@ -496,6 +497,39 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
 
 void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
 {
+  // The via points naming the points, in chain order, from each track once.
+  std::unordered_set<int32_t> ids;
+  std::vector<qelLine_C*> lines;
+  auto note = [&](const WayPointSnapshot_S& s) {
+    qelWayPoint_C* p = s.GetCurrent();
+    qelLine_C* line = p ? p->GetLine() : nullptr;
+    if (!line)
+      return;
+    ids.insert(p->GetID());
+    if (std::find(lines.begin(), lines.end(), line) == lines.end())
+      lines.push_back(line);
+  };
+  for (const WayPointSnapshot_S& s : m_hiddenBefore)
+    note(s);
+  if (middle)
+    note(*middle);
+  for (const WayPointSnapshot_S& s : m_hiddenAfter)
+    note(s);
+  kyPtrList_C vps;
+  for (qelLine_C* line : lines) {
+    if (line->fStartID == 0)
+      continue;
+    uint32_t limit = qelrec::WalkLimit(line, qelUT_VP);
+    for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP())
+      if (vp->fWPID != 0 && ids.count(vp->fWPID))
+        vps.AddTail(vp);
+  }
+  m_viaPoints = trackTakeViaPoints(vps);
+  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
+    if (!vp->IsFree())
+      vp->Delete();
+  }
   for (auto it = m_hiddenAfter.rbegin(); it != m_hiddenAfter.rend(); ++it)
     it->DeleteCurrent();
   if (middle)
@@ -525,6 +559,7 @@ void MoveWayPointUndo_C::Undo()
   a = p;
   for (WayPointSnapshot_S& s : m_hiddenAfter)
     a = s.Recreate(a);
+  i_RestoreViaPoints();
   qelLine_C* line = p->GetLine();
   if (line)
     line->BuildZoomLevels();
@@ -554,6 +589,7 @@ void RemoveWayPointUndo_C::Undo()
   a = m_removed.Recreate(a);
   for (WayPointSnapshot_S& s : m_hiddenAfter)
     a = s.Recreate(a);
+  i_RestoreViaPoints();
   // The track's start time follows its first point again (the removal of
   // the first point moved it on).
   if (qelWayPoint_C* p = m_removed.GetCurrent())

@@ -80,10 +80,9 @@ struct WayPointSnapshot_S {
 };
 
 // One via point's row, the link that binds a placemark (or nothing but its
-// name) to a track point, with its place in its track's chain. It is taken
-// whatever state its point is in: a via point whose point a removal took
-// still names that point, and the undo of that removal brings the point back
-// under its own id.
+// name) to a track point, with its place in its track's chain. A removal of
+// points takes the via points naming them along; a project saved with a via
+// point naming a gone point still opens, and such a row is taken as it is.
 struct ViaPointRow_S {
   int32_t vpId = 0;
   kyWStr_C name;
@@ -191,13 +190,19 @@ public:
   size_t GetHiddenCount() const { return m_hiddenBefore.size() + m_hiddenAfter.size(); }
 
 protected:
-  // Deletes the hidden points after, then the middle one (when given), then
-  // the hidden points before, each list from its end.
+  // Deletes the via points naming the points it deletes (taken into
+  // m_viaPoints), then the hidden points after, the middle one (when given)
+  // and the hidden points before, each list from its end.
   void i_DeletePoints(WayPointSnapshot_S* middle);
+  // Binds what the via points bound to the re-created points again.
+  void i_RestoreViaPoints() { trackRestoreViaPoints(m_viaPoints); }
 
   WayPointSnapshot_S m_anchor;
   std::vector<WayPointSnapshot_S> m_hiddenBefore;
   std::vector<WayPointSnapshot_S> m_hiddenAfter;
+  // A via point naming a deleted point would name a row that is gone: it
+  // goes with its point, its placemark staying where it is.
+  std::vector<ViaPointRow_S> m_viaPoints;
 };
 
 class MoveWayPointUndo_C : public PointUndoBase_C {

@@ -156,6 +156,9 @@ TEST_F(TrackCmd, MovingOnePointChangesOnlyThatPointAtEveryLevel)
 {
   // At a coarse level most points of a long track are hidden; none of them goes.
   for (int level : {2, 3, 18, 20}) {
+    // Made before the move: a track made between Undo and Redo would close
+    // the history.
+    const std::vector<int> fresh = Lons(Track(u"Fresh", 40));
     qelLine_C* line = Track(u"Line", 40);
     Zoom(level);
     std::vector<int> moved = Lons(line);
@@ -164,7 +167,7 @@ TEST_F(TrackCmd, MovingOnePointChangesOnlyThatPointAtEveryLevel)
     ASSERT_EQ(Lons(line), moved) << level;
     EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.5);
     Undo();
-    EXPECT_EQ(Lons(line), Lons(Track(u"Fresh", 40))) << level;
+    EXPECT_EQ(Lons(line), fresh) << level;
     EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.0);
     Redo();
     EXPECT_EQ(Lons(line), moved) << level;
