@@ -63,6 +63,10 @@ bool qelPOI_C::Delete() {
     auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
     if (!vp->IsFree()) vp->Delete();
   }
+  // Its time belongs to it: a later POI that takes the freed id must not
+  // inherit it. Dropped in the reverse of the order SetTime makes them.
+  for (const kyWChar* name : {qelrec::kTimeLow, qelrec::kTimeHigh})
+    if (qelProp_C* prop = store->FindPropScan(qelUT_PropInt, this, name)) store->DeleteObject(prop);
   bool ok = store->DeleteObject(this);
   if (proj) proj->MarkBoundsStale();
   return ok;

@@ -356,6 +356,16 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
   CPhotoManager::g_PhotoMgr().GetPlacemarkPhotos(placemark, &photos);
   for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;)
     photoPaths.push_back(static_cast<CPhoto*>(photos.GetNext(pos))->GetOrgPath());
+  // Its own time only, not the one it has through its via point.
+  if (qelObjStore_I* store = placemark->GetObjStore()) {
+    qelProp_C* high = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeHigh);
+    qelProp_C* low = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeLow);
+    if (high && low) {
+      hasTime = true;
+      timeHigh = static_cast<uint32_t>(high->GetInt());
+      timeLow = static_cast<uint32_t>(low->GetInt());
+    }
+  }
   g_UndoPlaceMarkMap().Put(placemarkId, placemark);
   kyPtrList_C vps;
   placemark->QueryVPs(&vps);
@@ -439,6 +449,8 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
   qelObjStore_I* store = p ? p->GetObjStore() : nullptr;
   if (!store)
     return nullptr;
+  if (hasTime)
+    p->SetTime(timeHigh, timeLow);
   if (qelVStyle_C* shared = qelResolveAs<qelVStyle_C>(sharedStyle, qelUT_VStyle)) {
     shared->LinkTo(p);
   } else if (hasStyle) {

@@ -153,6 +153,9 @@ struct PlaceMarkSnapshot_S {
   // the order its deletion takes them.
   std::vector<trackRelationRow_S> relations;
   std::vector<kyWStr_C> photoPaths;
+  // Its own time (a photo placemark's), which its deletion takes with it.
+  bool hasTime = false;
+  uint32_t timeHigh = 0, timeLow = 0;
   // Its bindings to track points, which its deletion takes with it.
   std::vector<ViaPointRow_S> viaPoints;
 
