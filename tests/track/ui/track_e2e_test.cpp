@@ -148,8 +148,9 @@ std::string FindDb(const std::string& root)
 // A walk of 16 logged points a minute apart, six photos each taken 10 s
 // after an even point and matched to it by the photo library (automatic
 // placemarks bound to their points by via points), and two placemarks of
-// the user's. The photos' files are gone afterwards, as on another machine.
-void MakePhotoWalk(const std::string& ws, const std::string& archive, const std::string& photos)
+// the user's. Unless kept, the photos' files are gone afterwards, as on
+// another machine.
+void MakePhotoWalk(const std::string& ws, const std::string& archive, const std::string& photos, bool keep = false)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   mgr.SetWorkspaceFolder(W(ws).c_str());
@@ -191,7 +192,8 @@ void MakePhotoWalk(const std::string& ws, const std::string& archive, const std:
   ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer()), PRJ_OK);
   mgr.CloseActiveProject();
   lib.Clear();
-  fs::remove_all(photos);
+  if (!keep)
+    fs::remove_all(photos);
 }
 
 class TrackE2e : public e2e::ProgramTest {
@@ -480,4 +482,52 @@ TEST_F(TrackE2e, UndoOfRemovingEveryPointGivesBackTheTrackAndItsBindings)
   ASSERT_FALSE(db.empty());
   EXPECT_EQ(Bindings(db), bindings);
   EXPECT_EQ(rows(db), want);
+}
+
+// With the photo files there, geotagged: the track removed, a photo added
+// again (Add Photos matches every photo anew, placing each at its own
+// position, and keeps no undo record), then Undo, Save and "Save changes?
+// Yes" at exit, in the running program. The Undo cannot reach past the Add
+// Photos: every placemark is still there, each photo on one placemark, and
+// no via point names a row that is gone.
+TEST_F(TrackE2e, UndoAfterAddPhotosLeavesEveryPlacemarkAndNoViaPointNamingAGoneRow)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const std::string archive = dir_.file("Walk.obm"), photos = dir_.file("photos");
+  {
+    testenv::TempDir ws;
+    ASSERT_NO_FATAL_FAILURE(MakePhotoWalk(ws.path(), archive, photos, true));
+  }
+  testenv::TempDir unpacked;
+  const std::string source = Unpack(unpacked.path() + "/source", archive);
+  ASSERT_FALSE(source.empty());
+  ASSERT_EQ(Sql(source, "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), "8\n");
+  std::string trackId = Sql(source, "SELECT fID FROM Line WHERE fZero = 0;");
+  ASSERT_EQ(std::count(trackId.begin(), trackId.end(), '\n'), 1) << trackId;
+  trackId.pop_back();
+
+  const std::string play = "photoGeoTag();\r\r\nremoveObject( { \"objectAry\" :  [ " + Obj("track", std::stoi(trackId)) +
+                           " ]  } );\r\r\naddPhotoFromFiles( { \"fileNameList\" :  [ \"" + photos +
+                           "/p2.jpg\" ]  } );\r\r\nundo();\r\r\nsaveProject();\r\r\nexitProg();\r\r\n";
+  const std::string playFile = dir_.file("play.cmd");
+  testenv::WriteBytes(playFile, Utf16(play));
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Walk?\n");
+
+  const std::string db = Unpack(unpacked.path() + "/saved", archive);
+  ASSERT_FALSE(db.empty());
+  // The Undo found nothing it could still undo: the track stays removed.
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM Line WHERE fZero = 0;"), "0\n");
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), "8\n");
+  // Each of the six photos on exactly one live placemark.
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*), COUNT(DISTINCT t.fEndID) FROM FTag t JOIN POI p ON p.fID = t.fStartID AND "
+                    "p.fZero = 0 WHERE t.fZero = 0 AND t.fStartType = 9;"),
+            "6|6\n");
+  EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM VP v WHERE v.fZero = 0 AND ("
+                    "(v.fPOIID <> 0 AND NOT EXISTS (SELECT 1 FROM POI p WHERE p.fID = v.fPOIID AND p.fZero = 0)) OR "
+                    "(v.fWPID <> 0 AND NOT EXISTS (SELECT 1 FROM WP w WHERE w.fID = v.fWPID AND w.fZero = 0)) OR "
+                    "NOT EXISTS (SELECT 1 FROM Line l WHERE l.fID = v.fParentID AND l.fZero = 0));"),
+            "0\n");
 }
