@@ -64,9 +64,18 @@ bool qelPOI_C::Delete() {
     if (!vp->IsFree()) vp->Delete();
   }
   // Its time belongs to it: a later POI that takes the freed id must not
-  // inherit it. Dropped in the reverse of the order SetTime makes them.
-  for (const kyWChar* name : {qelrec::kTimeLow, qelrec::kTimeHigh})
-    if (qelProp_C* prop = store->FindPropScan(qelUT_PropInt, this, name)) store->DeleteObject(prop);
+  // inherit it. Found in one pass; dropped in the reverse of the order
+  // SetTime makes them.
+  const kyWChar* names[2] = {store->Intern(qelrec::kTimeLow), store->Intern(qelrec::kTimeHigh)};
+  qelProp_C* time[2] = {nullptr, nullptr};
+  for (qelObj_C* r = store->GetFirst(qelUT_PropInt); r; r = store->GetNext(r)) {
+    auto* prop = static_cast<qelProp_C*>(r);
+    if (prop->GetObjID() != fID || prop->GetObjType() != GetUserType()) continue;
+    for (int i = 0; i < 2; ++i)
+      if (prop->GetName() == names[i] && !time[i]) time[i] = prop;
+  }
+  for (qelProp_C* prop : time)
+    if (prop) store->DeleteObject(prop);
   bool ok = store->DeleteObject(this);
   if (proj) proj->MarkBoundsStale();
   return ok;
