@@ -8,8 +8,8 @@
 // id to the object that stands for it now. The maps hold record keys, not
 // pointers: an entry whose object was deleted (its slot perhaps taken by an
 // unrelated record) resolves to nothing, and the step that needs it does
-// nothing. Code that deletes objects without a record calls
-// trackForgetHistory, which clears the history and the maps.
+// nothing. Rows made or deleted without a record close the history by
+// themselves (qelRecordedScope.h); trackForgetHistory also empties the maps.
 //
 // User-interface thread only.
 #pragma once
