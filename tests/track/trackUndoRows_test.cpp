@@ -497,9 +497,10 @@ TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
 }
 
 // A photo placemark removed, its photo added again (which matches it to its
-// point under a new automatic placemark), then the removal undone: one
-// placemark holds the photo, bound once to its point, and the saved project
-// has as many placemarks and bindings as before.
+// point under a new automatic placemark and keeps no undo record), then
+// Undo: the removal can no longer be undone, and one placemark holds the
+// photo, bound once to its point; the saved project has as many placemarks
+// and bindings as before.
 TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
 {
   const std::string archive = p.dir.file("trip.obm"), photos = p.dir.file("photos");
@@ -534,6 +535,7 @@ TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
   lib.SortPhotos();
   lib.AutoBind();
   ASSERT_NE(Placemark("p1.jpg"), nullptr);
+  EXPECT_FALSE(CanUndo());
   Undo();
   check("undone");
 }
