@@ -509,17 +509,15 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
 
 void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
 {
-  // The via points naming the points, in chain order, from each track once.
+  // Every via point naming one of the points, whichever track's chain it
+  // is in (a merge may leave one in another's).
   std::unordered_set<int32_t> ids;
-  std::vector<qelLine_C*> lines;
+  qelObjStore_I* store = nullptr;
   auto note = [&](const WayPointSnapshot_S& s) {
-    qelWayPoint_C* p = s.GetCurrent();
-    qelLine_C* line = p ? p->GetLine() : nullptr;
-    if (!line)
-      return;
-    ids.insert(p->GetID());
-    if (std::find(lines.begin(), lines.end(), line) == lines.end())
-      lines.push_back(line);
+    if (qelWayPoint_C* p = s.GetCurrent()) {
+      ids.insert(p->GetID());
+      store = p->GetObjStore();
+    }
   };
   for (const WayPointSnapshot_S& s : m_hiddenBefore)
     note(s);
@@ -528,14 +526,9 @@ void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
   for (const WayPointSnapshot_S& s : m_hiddenAfter)
     note(s);
   kyPtrList_C vps;
-  for (qelLine_C* line : lines) {
-    if (line->fStartID == 0)
-      continue;
-    uint32_t limit = qelrec::WalkLimit(line, qelUT_VP);
-    for (qelVP_C* vp = line->GetFirstVP(); vp && limit--; vp = vp->GetNextVP())
-      if (vp->fWPID != 0 && ids.count(vp->fWPID))
-        vps.AddTail(vp);
-  }
+  for (qelObj_C* r = store ? store->GetFirst(qelUT_VP) : nullptr; r; r = store->GetNext(r))
+    if (static_cast<qelVP_C*>(r)->GetWPID() != 0 && ids.count(static_cast<qelVP_C*>(r)->GetWPID()))
+      vps.AddTail(r);
   m_viaPoints = trackTakeViaPoints(vps);
   for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
     auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));

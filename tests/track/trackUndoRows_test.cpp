@@ -600,40 +600,89 @@ TEST_F(TrackUndoRowsChanges, WithThePhotosMissing)
   Run(true);
 }
 
-// Seeded runs of every command, undoable or not, with Undo and Redo between:
-// after each step no row names a deleted row, and the project saved at the
-// end opens with the same rows.
+// Seeded runs of every command, undoable or not, on points and placemarks
+// picked at random, with Undo and Redo between: after each step no row names
+// a deleted row, and the project saved at the end opens with the same rows.
+// Once with the photo files present, once with them missing.
 TEST_F(TrackUndoRows, RandomSequencesNeverLeaveARowNamingADeletedOne)
 {
-  const std::string archive = p.dir.file("trip.obm");
-  ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file("photos"), false));
-  KeepPhotos();
-  std::vector<const Command*> all;
+  std::mt19937 rng;
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  // Each step says what it did, so that a failure can be followed.
+  std::vector<std::function<std::string()>> steps;
   for (const Command& c : kCommands)
-    all.push_back(&c);
+    steps.push_back([this, &c] {
+      c.run(*this);
+      return std::string(c.name);
+    });
   for (const Command& c : kChanges)
-    all.push_back(&c);
-  const Command undo{"Undo", [](TrackUndoRows&) { ::Undo(); }};
-  const Command redo{"Redo", [](TrackUndoRows&) { ::Redo(); }};
-  for (int k = 0; k < 3; ++k) {
-    all.push_back(&undo);
-    all.push_back(&redo);
+    steps.push_back([this, &c] {
+      c.run(*this);
+      return std::string(c.name);
+    });
+  steps.push_back([&] {
+    const int from = pick(kPoints), to = std::min(kPoints - 1, from + pick(12));
+    Remove(Pts(from, to));
+    return "remove points " + std::to_string(from) + "-" + std::to_string(to);
+  });
+  steps.push_back([&] {
+    const int i = pick(kPoints);
+    if (qelWayPoint_C* q = Pt(i))
+      cmd->MoveObject(q, kyGeoPoint_S(11.5 + pick(100) * 0.001, 48.05, 0));
+    return "move point " + std::to_string(i);
+  });
+  steps.push_back([&] {
+    kyPtrList_C pois;
+    p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    if (pois.IsEmpty())
+      return std::string("remove a placemark: none");
+    auto* poi = static_cast<qelPOI_C*>(pois.GetAt(pois.FindIndex(pick(static_cast<int>(pois.GetCount())))));
+    const std::string name = A(poi->GetName());
+    Remove({poi});
+    return "remove placemark " + name;
+  });
+  steps.push_back([&] {
+    const int i = pick(kPoints);
+    if (qelWayPoint_C* q = Pt(i))
+      cmd->SplitTrack(q);
+    return "split at point " + std::to_string(i);
+  });
+  steps.push_back([&] {
+    kyPtrList_C lines;
+    for (qelLine_C* l : Lines())
+      lines.AddTail(l);
+    cmd->MergeTrack(&lines);
+    return std::string("merge the tracks");
+  });
+  for (int k = 0; k < 4; ++k) {
+    steps.push_back([] {
+      ::Undo();
+      return std::string("Undo");
+    });
+    steps.push_back([] {
+      ::Redo();
+      return std::string("Redo");
+    });
   }
-  for (const unsigned seed : {1u, 7u, 42u, 1234u}) {
-    std::mt19937 rng(seed);
-    RestorePhotos();
-    ASSERT_NO_FATAL_FAILURE(Open(archive));
-    std::string steps;
-    for (int step = 0; step < 30; ++step) {
-      const Command* c = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng)];
-      steps += std::string("\n  ") + c->name;
-      c->run(*this);
-      SCOPED_TRACE("seed " + std::to_string(seed) + ", steps:" + steps);
-      ASSERT_NO_FATAL_FAILURE(ExpectNoDeadLinksNow());
-      if (HasFailure())
-        return;
+  for (const bool missing : {false, true}) {
+    const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
+    KeepPhotos();
+    for (const unsigned seed : {1u, 7u, 42u, 1234u, 2024u}) {
+      rng.seed(seed);
+      RestorePhotos();
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      std::string done;
+      for (int step = 0; step < 40; ++step) {
+        done += "\n  " + steps[pick(static_cast<int>(steps.size()))]();
+        SCOPED_TRACE(std::string(missing ? "photo files missing" : "photos present") + ", seed " +
+                     std::to_string(seed) + ", steps:" + done);
+        ASSERT_NO_FATAL_FAILURE(ExpectNoDeadLinksNow());
+        if (HasFailure())
+          return;
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", steps:" + done);
+      SavedRows();
     }
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", steps:" + steps);
-    SavedRows();
   }
 }
