@@ -511,24 +511,28 @@ void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
 {
   // Every via point naming one of the points, whichever track's chain it
   // is in (a merge may leave one in another's).
-  std::unordered_set<int32_t> ids;
   qelObjStore_I* store = nullptr;
-  auto note = [&](const WayPointSnapshot_S& s) {
-    if (qelWayPoint_C* p = s.GetCurrent()) {
-      ids.insert(p->GetID());
+  for (const WayPointSnapshot_S* s : {middle, m_hiddenBefore.empty() ? nullptr : &m_hiddenBefore.front(),
+                                      m_hiddenAfter.empty() ? nullptr : &m_hiddenAfter.front()})
+    if (qelWayPoint_C* p = s && !store ? s->GetCurrent() : nullptr)
       store = p->GetObjStore();
-    }
-  };
-  for (const WayPointSnapshot_S& s : m_hiddenBefore)
-    note(s);
-  if (middle)
-    note(*middle);
-  for (const WayPointSnapshot_S& s : m_hiddenAfter)
-    note(s);
   kyPtrList_C vps;
-  for (qelObj_C* r = store ? store->GetFirst(qelUT_VP) : nullptr; r; r = store->GetNext(r))
-    if (static_cast<qelVP_C*>(r)->GetWPID() != 0 && ids.count(static_cast<qelVP_C*>(r)->GetWPID()))
-      vps.AddTail(r);
+  if (qelObj_C* first = store ? store->GetFirst(qelUT_VP) : nullptr) {
+    std::unordered_set<int32_t> ids;
+    auto note = [&ids](const WayPointSnapshot_S& s) {
+      if (qelWayPoint_C* p = s.GetCurrent())
+        ids.insert(p->GetID());
+    };
+    for (const WayPointSnapshot_S& s : m_hiddenBefore)
+      note(s);
+    if (middle)
+      note(*middle);
+    for (const WayPointSnapshot_S& s : m_hiddenAfter)
+      note(s);
+    for (qelObj_C* r = first; r; r = store->GetNext(r))
+      if (static_cast<qelVP_C*>(r)->GetWPID() != 0 && ids.count(static_cast<qelVP_C*>(r)->GetWPID()))
+        vps.AddTail(r);
+  }
   m_viaPoints = trackTakeViaPoints(vps);
   for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
     auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
