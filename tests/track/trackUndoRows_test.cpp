@@ -668,7 +668,7 @@ TEST_F(TrackUndoRows, RandomSequencesNeverLeaveARowNamingADeletedOne)
     const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
     ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
     KeepPhotos();
-    for (const unsigned seed : {1u, 7u, 42u, 1234u, 2024u}) {
+    for (const unsigned seed : {1u, 7u, 42u, 130u, 1234u, 2024u}) {
       rng.seed(seed);
       RestorePhotos();
       ASSERT_NO_FATAL_FAILURE(Open(archive));
