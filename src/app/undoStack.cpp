@@ -6,6 +6,7 @@
 #include "appUi.h"
 #include "cmdObj.h"
 #include "kyCmdRegistry.h"
+#include "qelRecordedScope.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ public:
   {
     if (!record)
       return;
+    i_Close();
     if (m_undone)
       ClearHistory();
     Push(m_undoTop, record);
@@ -58,8 +60,12 @@ public:
   CmdResult_S Undo()
   {
     kyCmdScope_C run;
-    if (!run.Entered() || !m_undoTop)
+    if (!run.Entered())
       return CmdResult_S();
+    i_Close();
+    if (!m_undoTop)
+      return CmdResult_S();
+    qelRecordedScope_C recorded;
     CWaitCursor wait;
     if (m_nested == 0)
       g_CmdRegistry()->LogCall(u"undo", nullptr);
@@ -74,8 +80,12 @@ public:
   CmdResult_S Redo()
   {
     kyCmdScope_C run;
-    if (!run.Entered() || !m_redoTop)
+    if (!run.Entered())
       return CmdResult_S();
+    i_Close();
+    if (!m_redoTop)
+      return CmdResult_S();
+    qelRecordedScope_C recorded;
     CWaitCursor wait;
     if (m_nested == 0)
       g_CmdRegistry()->LogCall(u"redo", nullptr);
@@ -90,6 +100,7 @@ public:
     DeleteAll(m_undoTop);
     ClearRedo();
     m_undone = false;
+    m_seenChanges = qelUnrecordedChanges();
   }
 
   void ClearRedo() { DeleteAll(m_redoTop); }
@@ -102,10 +113,27 @@ public:
       m_atEnd.push_back(std::move(finish));
   }
 
-  const UndoObj_V* UndoTop() const { return m_undoTop; }
-  const UndoObj_V* RedoTop() const { return m_redoTop; }
+  const UndoObj_V* UndoTop()
+  {
+    i_Close();
+    return m_undoTop;
+  }
+  const UndoObj_V* RedoTop()
+  {
+    i_Close();
+    return m_redoTop;
+  }
 
 private:
+  // Rows were made or deleted that no record accounts for since the history
+  // last looked: no record may reach past that change, so all of them go.
+  // Not while a step runs: a group's records are on the stacks still.
+  void i_Close()
+  {
+    if (m_nested == 0 && qelUnrecordedChanges() != m_seenChanges)
+      ClearHistory();
+  }
+
   // A group's inner steps run nested: the group's own step is the one that
   // is recorded, so a replay takes the same steps again.
   void i_RunNested(UndoObj_V* r, void (UndoObj_V::*step)())
@@ -124,6 +152,7 @@ private:
   UndoObj_V* m_redoTop = nullptr;
   bool m_undone = false;
   int m_nested = 0;
+  uint64_t m_seenChanges = qelUnrecordedChanges();
   std::vector<std::function<void()>> m_atEnd;
 };
 

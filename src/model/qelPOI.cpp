@@ -63,6 +63,19 @@ bool qelPOI_C::Delete() {
     auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
     if (!vp->IsFree()) vp->Delete();
   }
+  // Its time belongs to it: a later POI that takes the freed id must not
+  // inherit it. Found in one pass; dropped in the reverse of the order
+  // SetTime makes them.
+  const kyWChar* names[2] = {store->Intern(qelrec::kTimeLow), store->Intern(qelrec::kTimeHigh)};
+  qelProp_C* time[2] = {nullptr, nullptr};
+  for (qelObj_C* r = store->GetFirst(qelUT_PropInt); r; r = store->GetNext(r)) {
+    auto* prop = static_cast<qelProp_C*>(r);
+    if (prop->GetObjID() != fID || prop->GetObjType() != GetUserType()) continue;
+    for (int i = 0; i < 2; ++i)
+      if (prop->GetName() == names[i] && !time[i]) time[i] = prop;
+  }
+  for (qelProp_C* prop : time)
+    if (prop) store->DeleteObject(prop);
   bool ok = store->DeleteObject(this);
   if (proj) proj->MarkBoundsStale();
   return ok;

@@ -8,13 +8,26 @@
 #include "kyStrPool.h"
 #include "qelDB.h"
 #include "qelObjTable.h"
+#include "qelRecordedScope.h"
 
 namespace {
 constexpr uint32_t kStrPoolFirstBlock = 1048576;
 constexpr uint32_t kBlockMemSize = 4096;
 // Tests open stores on several threads.
 std::atomic<uint32_t> g_openSerial{0};
+std::atomic<uint64_t> g_unrecorded{0};
+thread_local int t_recordedDepth = 0;
 }  // namespace
+
+uint64_t qelUnrecordedChanges() { return g_unrecorded.load(std::memory_order_relaxed); }
+
+qelRecordedScope_C::qelRecordedScope_C() { ++t_recordedDepth; }
+
+qelRecordedScope_C::~qelRecordedScope_C() { --t_recordedDepth; }
+
+void qelCountUnrecordedChange() {
+  if (t_recordedDepth == 0) g_unrecorded.fetch_add(1, std::memory_order_relaxed);
+}
 
 qelStore_C::qelStore_C() = default;
 
@@ -154,6 +167,8 @@ bool qelStore_C::DeleteObject(qelObj_C* rec, bool rowKept) {
   i_CheckThread();
   qelObjTable_C* table = m_db->TableOf(rec->userType);
   if (!table || table->Get(rec->fID) != rec || !table->CanRelease()) return false;
+  // A new record taken back after its failed write was never a change.
+  if (!rowKept) qelCountUnrecordedChange();
   i_ClearRecord(rec);
   bool ok = true;
   if (!rowKept) {

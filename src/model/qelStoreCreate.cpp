@@ -4,6 +4,7 @@
 // INSERT. When that write fails the slot goes back and null is returned.
 #include "qelDB.h"
 #include "qelObjTable.h"
+#include "qelRecordedScope.h"
 #include "qelStore.h"
 
 namespace {
@@ -32,7 +33,9 @@ qelObj_C* qelStore_C::i_Alloc(uint8_t userType, uint8_t kind, bool* reused) {
 
 bool qelStore_C::WriteNew(const qelObj_C* rec, bool reused) {
   // A new record's failed write is reported: its caller takes it back.
-  return rec && (reused ? i_RewriteSlot(rec) : InsertObject(rec));
+  if (!rec || !(reused ? i_RewriteSlot(rec) : InsertObject(rec))) return false;
+  qelCountUnrecordedChange();
+  return true;
 }
 
 void qelStore_C::DropNew(qelObj_C* rec, bool reused) {

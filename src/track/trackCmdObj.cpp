@@ -13,6 +13,7 @@
 #include "kyPtrList.h"
 #include "objectProps.h"
 #include "qelProj.h"
+#include "qelRecordedScope.h"
 #include "qelRecords.h"
 #include "trackUndo.h"
 #include "undoStack.h"
@@ -240,6 +241,8 @@ CmdResult_S trackCmdObj_C::SplitTrack(qelWayPoint_C* point)
   PutInt(args, u"wayPointId", point->GetID());
   g_CmdRegistry()->LogCall(u"splitTrack", &args);
 
+  // What the split makes its record accounts for.
+  qelRecordedScope_C recorded;
   auto snapshot = std::make_unique<WayPointSnapshot_S>(point);
   qelLine_C* line = point->GetLine();
   qelLine_C* newLine = nullptr;
@@ -309,6 +312,7 @@ CmdResult_S trackCmdObj_C::MoveObject(qelObj_C* obj, const kyGeoPoint_S& target)
   // A whole track is not moved; a target off the globe moves nothing.
   if (type == qelUT_Line || !TargetOnGlobe(target))
     return cmdResult(false);
+  qelRecordedScope_C recorded;
   if (type == qelUT_POI)
     i_MovePlaceMark(static_cast<qelPOI_C*>(obj), target);
   else
@@ -404,6 +408,8 @@ CmdResult_S trackCmdObj_C::RemoveObject(qelObjList_C* list)
   args.SetMember(u"objectAry", ary);
   g_CmdRegistry()->LogCall(u"removeObject", &args);
 
+  // Every deletion of the call goes into its records.
+  qelRecordedScope_C recorded;
   RemoveRun_S state;
   for (const qelObjKey_S& key : keys) {
     // What an earlier object of this call took with it resolves to nothing.

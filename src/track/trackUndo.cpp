@@ -1,6 +1,7 @@
 #include "trackUndo.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "CDestMgr.h"
 #include "CEventTrigger.h"
@@ -362,6 +363,16 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
     if (CPhotoManager::g_PhotoMgr().IsMissingRecord(rec))
       missingPhotos.push_back(rec->GetKey());
   }
+  // Its own time only, not the one it has through its via point.
+  if (qelObjStore_I* store = placemark->GetObjStore()) {
+    qelProp_C* high = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeHigh);
+    qelProp_C* low = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeLow);
+    if (high && low) {
+      hasTime = true;
+      timeHigh = static_cast<uint32_t>(high->GetInt());
+      timeLow = static_cast<uint32_t>(low->GetInt());
+    }
+  }
   g_UndoPlaceMarkMap().Put(placemarkId, placemark);
   kyPtrList_C vps;
   placemark->QueryVPs(&vps);
@@ -445,6 +456,8 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
   qelObjStore_I* store = p ? p->GetObjStore() : nullptr;
   if (!store)
     return nullptr;
+  if (hasTime)
+    p->SetTime(timeHigh, timeLow);
   if (qelVStyle_C* shared = qelResolveAs<qelVStyle_C>(sharedStyle, qelUT_VStyle)) {
     shared->LinkTo(p);
   } else if (hasStyle) {
@@ -506,6 +519,36 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
 
 void PointUndoBase_C::i_DeletePoints(WayPointSnapshot_S* middle)
 {
+  // Every via point naming one of the points, whichever track's chain it
+  // is in (a merge may leave one in another's).
+  qelObjStore_I* store = nullptr;
+  for (const WayPointSnapshot_S* s : {middle, m_hiddenBefore.empty() ? nullptr : &m_hiddenBefore.front(),
+                                      m_hiddenAfter.empty() ? nullptr : &m_hiddenAfter.front()})
+    if (qelWayPoint_C* p = s && !store ? s->GetCurrent() : nullptr)
+      store = p->GetObjStore();
+  kyPtrList_C vps;
+  if (qelObj_C* first = store ? store->GetFirst(qelUT_VP) : nullptr) {
+    std::unordered_set<int32_t> ids;
+    auto note = [&ids](const WayPointSnapshot_S& s) {
+      if (qelWayPoint_C* p = s.GetCurrent())
+        ids.insert(p->GetID());
+    };
+    for (const WayPointSnapshot_S& s : m_hiddenBefore)
+      note(s);
+    if (middle)
+      note(*middle);
+    for (const WayPointSnapshot_S& s : m_hiddenAfter)
+      note(s);
+    for (qelObj_C* r = first; r; r = store->GetNext(r))
+      if (static_cast<qelVP_C*>(r)->GetWPID() != 0 && ids.count(static_cast<qelVP_C*>(r)->GetWPID()))
+        vps.AddTail(r);
+  }
+  m_viaPoints = trackTakeViaPoints(vps);
+  for (kyPtrNode_S* pos = vps.GetHeadPosition(); pos;) {
+    auto* vp = static_cast<qelVP_C*>(vps.GetNext(pos));
+    if (!vp->IsFree())
+      vp->Delete();
+  }
   for (auto it = m_hiddenAfter.rbegin(); it != m_hiddenAfter.rend(); ++it)
     it->DeleteCurrent();
   if (middle)
@@ -535,6 +578,7 @@ void MoveWayPointUndo_C::Undo()
   a = p;
   for (WayPointSnapshot_S& s : m_hiddenAfter)
     a = s.Recreate(a);
+  i_RestoreViaPoints();
   qelLine_C* line = p->GetLine();
   if (line)
     line->BuildZoomLevels();
@@ -625,6 +669,7 @@ void RemoveWayPointUndo_C::Undo()
   a = m_removed.Recreate(a);
   for (WayPointSnapshot_S& s : m_hiddenAfter)
     a = s.Recreate(a);
+  i_RestoreViaPoints();
   qelWayPoint_C* p = m_removed.GetCurrent();
   qelLine_C* line = p ? p->GetLine() : nullptr;
   NoteStepLine(UndoneLines(), line ? line->GetKey() : qelObjKey_S(), FinishUndoneLines);

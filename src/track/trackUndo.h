@@ -8,8 +8,8 @@
 // id to the object that stands for it now. The maps hold record keys, not
 // pointers: an entry whose object was deleted (its slot perhaps taken by an
 // unrelated record) resolves to nothing, and the step that needs it does
-// nothing. Code that deletes objects without a record calls
-// trackForgetHistory, which clears the history and the maps.
+// nothing. Rows made or deleted without a record close the history by
+// themselves (qelRecordedScope.h); trackForgetHistory also empties the maps.
 //
 // User-interface thread only.
 #pragma once
@@ -80,10 +80,9 @@ struct WayPointSnapshot_S {
 };
 
 // One via point's row, the link that binds a placemark (or nothing but its
-// name) to a track point, with its place in its track's chain. It is taken
-// whatever state its point is in: a via point whose point a removal took
-// still names that point, and the undo of that removal brings the point back
-// under its own id.
+// name) to a track point, with its place in its track's chain. A removal of
+// points takes the via points naming them along; a project saved with a via
+// point naming a gone point still opens, and such a row is taken as it is.
 struct ViaPointRow_S {
   int32_t vpId = 0;
   kyWStr_C name;
@@ -157,6 +156,9 @@ struct PlaceMarkSnapshot_S {
   // Photo records kept while their files are missing: they stay in the
   // project when the placemark goes, and come back to it.
   std::vector<qelObjKey_S> missingPhotos;
+  // Its own time (a photo placemark's), which its deletion takes with it.
+  bool hasTime = false;
+  uint32_t timeHigh = 0, timeLow = 0;
   // Its bindings to track points, which its deletion takes with it.
   std::vector<ViaPointRow_S> viaPoints;
 
@@ -194,13 +196,19 @@ public:
   size_t GetHiddenCount() const { return m_hiddenBefore.size() + m_hiddenAfter.size(); }
 
 protected:
-  // Deletes the hidden points after, then the middle one (when given), then
-  // the hidden points before, each list from its end.
+  // Deletes the via points naming the points it deletes (taken into
+  // m_viaPoints), then the hidden points after, the middle one (when given)
+  // and the hidden points before, each list from its end.
   void i_DeletePoints(WayPointSnapshot_S* middle);
+  // Binds what the via points bound to the re-created points again.
+  void i_RestoreViaPoints() { trackRestoreViaPoints(m_viaPoints); }
 
   WayPointSnapshot_S m_anchor;
   std::vector<WayPointSnapshot_S> m_hiddenBefore;
   std::vector<WayPointSnapshot_S> m_hiddenAfter;
+  // A via point naming a deleted point would name a row that is gone: it
+  // goes with its point, its placemark staying where it is.
+  std::vector<ViaPointRow_S> m_viaPoints;
 };
 
 class MoveWayPointUndo_C : public PointUndoBase_C {

@@ -13,6 +13,7 @@
 #include "kyCmdRegistry.h"
 #include "objectProps.h"
 #include "qelProj.h"
+#include "qelRecordedScope.h"
 #include "scriptedUiScope.h"
 #include "sqliteRows.h"
 #include "trackCmdObj.h"
@@ -156,6 +157,9 @@ TEST_F(TrackCmd, MovingOnePointChangesOnlyThatPointAtEveryLevel)
 {
   // At a coarse level most points of a long track are hidden; none of them goes.
   for (int level : {2, 3, 18, 20}) {
+    // Made before the move: a track made between Undo and Redo would close
+    // the history.
+    const std::vector<int> fresh = Lons(Track(u"Fresh", 40));
     qelLine_C* line = Track(u"Line", 40);
     Zoom(level);
     std::vector<int> moved = Lons(line);
@@ -164,7 +168,7 @@ TEST_F(TrackCmd, MovingOnePointChangesOnlyThatPointAtEveryLevel)
     ASSERT_EQ(Lons(line), moved) << level;
     EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.5);
     Undo();
-    EXPECT_EQ(Lons(line), Lons(Track(u"Fresh", 40))) << level;
+    EXPECT_EQ(Lons(line), fresh) << level;
     EXPECT_DOUBLE_EQ(Points(line)[17]->GetCoord().lat, 24.0);
     Redo();
     EXPECT_EQ(Lons(line), moved) << level;
@@ -185,6 +189,52 @@ TEST_F(TrackCmd, MoveThenRemoveThenUndoTwiceFindsTheRecreatedPoint)
   EXPECT_EQ(g_UndoWayPointMap().Get(recordedId), Points(line)[1]);
   Undo();  // the move, on the re-created point
   EXPECT_EQ(Lons(line), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Rows made or deleted without an undo record close the history (both
+// stacks); those of an undoable edit or of an undo step, and changes that
+// neither make nor delete a row, leave it.
+TEST_F(TrackCmd, RowsMadeOrDeletedWithoutARecordCloseTheHistory)
+{
+  qelLine_C* line = Track(u"Line", 6);
+  auto move = [&](int i) { cmd->MoveObject(Points(line)[i], kyGeoPoint_S(121.2, 24.3, 10.0)); };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool closes;
+  } cases[] = {
+      {"a placemark made", [&] { Placemark(u"New", 121.0, 24.0); }, true},
+      {"a point deleted", [&] { Points(line).back()->Delete(); }, true},
+      {"a placemark made by an edit that records it",
+       [&] {
+         qelRecordedScope_C recorded;
+         Placemark(u"Kept", 121.0, 24.0);
+       },
+       false},
+      {"a track renamed", [&] { line->SetName(u"Renamed", true); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    move(1);
+    move(2);
+    Undo();
+    ASSERT_TRUE(CanUndo());
+    ASSERT_TRUE(CanRedo());
+    c.change();
+    EXPECT_EQ(CanUndo(), !c.closes);
+    EXPECT_EQ(CanRedo(), !c.closes);
+    ClearUndoHistory();
+  }
+  // Undo and Redo make and delete rows under their records.
+  const std::vector<int> lons = Lons(line);
+  Remove({Points(line)[1]});
+  Remove({Points(line)[2]});
+  Undo();
+  Undo();
+  EXPECT_EQ(Lons(line), lons);
+  Redo();
+  EXPECT_TRUE(CanUndo());
+  EXPECT_TRUE(CanRedo());
 }
 
 TEST_F(TrackCmd, AStaleMapEntryNeverReachesAnUnrelatedObject)

@@ -9,22 +9,29 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CPhoto.h"
 #include "CPhotoManager.h"
+#include "CEventTrigger.h"
 #include "CProjectMgr.h"
+#include "LogImport.h"
+#include "LogTrackBuilder.h"
+#include "NmeaLogImporter.h"
 #include "kyPtrList.h"
 #include "objectProps.h"
 #include "photoFixtures.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "rowLinks.h"
 #include "scriptedUiScope.h"
 #include "sqliteRows.h"
 #include "testEnv.h"
 #include "trackCmdObj.h"
 #include "trackTestUtil.h"
+#include "undoStack.h"
 
 using namespace tracktest;
 
@@ -86,6 +93,7 @@ struct TrackUndoRows : TrackFixture {
   CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
   uint64_t start = 0;  // the first point's time
   int runs = 0;
+  std::string photoDir;  // the trip's photos (gone when they are missing)
 
   void SetUp() override
   {
@@ -107,6 +115,7 @@ struct TrackUndoRows : TrackFixture {
   void MakeTrip(const std::string& archive, const std::string& photos, bool missing)
   {
     p.Create("trip");
+    photoDir = photos;
     trackForgetHistory();
     lib.Clear();
     fs::create_directories(photos);
@@ -189,10 +198,75 @@ struct TrackUndoRows : TrackFixture {
     trackForgetHistory();
     mgr.CloseActiveProject();
     Open(out);
-    std::vector<std::string> rows = LiveRows(p.ws + "/run" + std::to_string(runs) + "/obuser.poi");
+    const std::string file = p.ws + "/run" + std::to_string(runs) + "/obuser.poi";
+    std::vector<std::string> rows = LiveRows(file);
+    ExpectNoDeadLinks(file);
     trackForgetHistory();
     mgr.CloseActiveProject();
     return rows;
+  }
+
+  // No row of the file names a row that is not there.
+  static void ExpectNoDeadLinks(const std::string& file)
+  {
+    const std::vector<std::string> dead = testenv::RowsNamingDeleted(file);
+    std::string text;
+    for (size_t i = 0; i < dead.size() && i < 8; ++i)
+      text += "\n  " + dead[i];
+    EXPECT_TRUE(dead.empty()) << dead.size() << " rows name deleted rows:" << text;
+  }
+  // The open project as saved, without reopening it.
+  void ExpectNoDeadLinksNow()
+  {
+    mgr.SetModified(true);
+    ASSERT_EQ(mgr.SaveProject(), PRJ_OK);
+    ExpectNoDeadLinks(p.ws + "/run" + std::to_string(runs) + "/obuser.poi");
+  }
+  // Rotation and geotagging rewrite the photo files: each run starts from
+  // the files as the trip made them.
+  void KeepPhotos()
+  {
+    fs::remove_all(photoDir + ".orig");
+    if (fs::exists(photoDir))
+      fs::copy(photoDir, photoDir + ".orig", fs::copy_options::recursive);
+  }
+  void RestorePhotos()
+  {
+    if (!fs::exists(photoDir + ".orig"))
+      return;
+    fs::remove_all(photoDir);
+    fs::copy(photoDir + ".orig", photoDir, fs::copy_options::recursive);
+  }
+  // The open project's rows as saved, without reopening it.
+  std::vector<std::string> RowsNow()
+  {
+    mgr.SetModified(true);
+    EXPECT_EQ(mgr.SaveProject(), PRJ_OK);
+    return LiveRows(p.ws + "/run" + std::to_string(runs) + "/obuser.poi");
+  }
+  // A photo file of the trip (shot at 10:mm:10, on the track's time).
+  std::string Photo(const std::string& name, int minute)
+  {
+    char shot[32];
+    std::snprintf(shot, sizeof shot, "2012:07:14 10:%02d:10", minute);
+    const std::string path = p.dir.file(name);
+    if (!fs::exists(path))
+      testenv::WriteBytes(path, phototest::Jpeg(32, 24, phototest::CameraBlock(shot)));
+    return path;
+  }
+  // What the Add Photos command does with the files.
+  void AddPhotos(const std::vector<std::string>& paths)
+  {
+    for (const std::string& path : paths)
+      lib.AddPhoto(W(path).c_str());
+    lib.SortPhotos();
+    lib.AutoBind();
+  }
+  // What follows a track that came in: the library matches the photos again.
+  static void AnnounceTrack(qelLine_C* line)
+  {
+    evDBModified_S ev{DBModLineAdded, line ? line->GetKey() : qelObjKey_S(), 0};
+    CEventTrigger::g_EventTrigger().Fire<DBModified>(0, ev);
   }
 
   // The point logged at start + i minutes, on whichever track it is now.
@@ -280,6 +354,97 @@ const Command kCommands[] = {
          t.cmd->SplitTrack(q);
      }}};
 
+kyFileTime_S FileTime(uint64_t t)
+{
+  return kyFileTime_S(uint32_t(t >> 32), uint32_t(t));
+}
+
+// A line of NMEA text with its checksum.
+std::string Nmea(const std::string& body)
+{
+  unsigned sum = 0;
+  for (char c : body)
+    sum ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// The changes that keep no undo record, as their commands make them.
+const Command kChanges[] = {
+    {"Add Photos of a photo already there", [](TrackUndoRows& t) { t.AddPhotos({t.photoDir + "/p3.jpg"}); }},
+    {"Add Photos of another photo", [](TrackUndoRows& t) { t.AddPhotos({t.Photo("extra.jpg", 12)}); }},
+    {"Remove Photo",
+     [](TrackUndoRows& t) {
+       if (CPhoto* photo = t.lib.FindPhoto(W(t.photoDir + "/p5.jpg").c_str()))
+         t.lib.RemovePhoto(photo);
+     }},
+    {"rename a placemark",
+     [](TrackUndoRows& t) {
+       if (qelPOI_C* pm = t.Placemark("p4.jpg"))
+         t.cmd->ObjectProperty(pm, ObjectProperty_S{kyWStr_C(u"Lake"), kyWStr_C(u"Swim"), kyWStr_C(u"")});
+     }},
+    {"a track's style",
+     [](TrackUndoRows& t) {
+       if (qelLine_C* line = t.LineNamed("Trip"))
+         if (qelVStyle_C* style = line->GetStyle()) {
+           style->SetFColorRGBA(10, 200, 30, 255);
+           style->SetWidth(6);
+         }
+     }},
+    {"rotation",
+     [](TrackUndoRows& t) {
+       if (CPhoto* photo = t.lib.FindPhoto(W(t.photoDir + "/p1.jpg").c_str()))
+         t.lib.RotatePhoto(photo, kPhotoRotateCW);
+     }},
+    {"geotagging", [](TrackUndoRows& t) { t.lib.WriteGpsToPhotos(nullptr, nullptr); }},
+    {"an import",
+     [](TrackUndoRows& t) {
+       // A walk logged at the time of the trip's first photos.
+       std::string text;
+       for (int i = 0; i < 6; ++i) {
+         char body[96];
+         std::snprintf(body, sizeof body, "GPRMC,10%02d00.000,A,4806.000,N,01136.%03d,E,1.0,90.0,140712,,,A", i * 2,
+                       i * 100);
+         text += Nmea(body);
+       }
+       const std::string file = t.p.dir.file("walk.nma");
+       testenv::WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+       ResetNmeaImportState();
+       kyPtrList_C made;
+       NmeaLogImporter_C().ImportPaths({kyWStr_C(W(file).c_str())}, made, 60);
+       for (kyPtrNode_S* pos = made.GetHeadPosition(); pos;)
+         TrackUndoRows::AnnounceTrack(static_cast<qelLine_C*>(made.GetNext(pos)));
+     }},
+    {"Read Device Log",
+     [](TrackUndoRows& t) {
+       // A downloaded track over the trip's middle with a logged placemark.
+       int colour = 0;
+       const uint64_t from = t.start + 18 * kMinuteTicks + 30 * kSecond;
+       qelLine_C* line = AddLogTrack(t.p.proj, t.mgr.GetRouteType(), u"Log", FileTime(from), colour);
+       qelWayPoint_C* last = nullptr;
+       for (int i = 0; i < 5; ++i) {
+         LogImportPoint_S pt;
+         pt.pos = kyGeoPoint_S(11.55 + i * 0.001, 48.01, 510);
+         pt.time = FileTime(from + i * kMinuteTicks);
+         last = AddLogTrackPoint(t.p.proj, line, pt);
+       }
+       AddLogPoi(t.p.proj, u"Logged", last, kyGeoPoint_S(11.554, 48.01, 510), nullptr);
+       TrackUndoRows::AnnounceTrack(line);
+     }},
+    {"shift time",
+     [](TrackUndoRows& t) {
+       t.lib.ShiftAllTimes(true, 0, 0, 4, 0, nullptr, nullptr);
+       t.lib.AutoBind();
+     }},
+    {"a time-zone change",
+     [](TrackUndoRows& t) {
+       t.lib.SetPhotoTimeZoneBias(-60);
+       t.lib.AutoBind();
+       t.lib.SetPhotoTimeZoneBias(0);
+     }},
+};
+
 }  // namespace
 
 TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
@@ -332,9 +497,10 @@ TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
 }
 
 // A photo placemark removed, its photo added again (which matches it to its
-// point under a new automatic placemark), then the removal undone: one
-// placemark holds the photo, bound once to its point, and the saved project
-// has as many placemarks and bindings as before.
+// point under a new automatic placemark and keeps no undo record), then
+// Undo: the removal can no longer be undone, and one placemark holds the
+// photo, bound once to its point; the saved project has as many placemarks
+// and bindings as before.
 TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
 {
   const std::string archive = p.dir.file("trip.obm"), photos = p.dir.file("photos");
@@ -369,6 +535,154 @@ TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
   lib.SortPhotos();
   lib.AutoBind();
   ASSERT_NE(Placemark("p1.jpg"), nullptr);
+  EXPECT_FALSE(CanUndo());
   Undo();
   check("undone");
+}
+
+// Each change that keeps no undo record, made between each undoable action
+// and its Undo. Either the change closed the history (the Undo does nothing:
+// the project is as the action and the change left it) or the action's
+// records still fit what the change left (the project is as the change alone
+// left it, or as before where the action left the change nothing to change);
+// never a mix, and no row names a deleted one.
+struct TrackUndoRowsChanges : TrackUndoRows {
+  void Run(bool missing)
+  {
+    const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
+    KeepPhotos();
+    ASSERT_NO_FATAL_FAILURE(Open(archive));
+    const std::vector<std::string> before = SavedRows();
+    std::vector<std::vector<std::string>> alone;
+    for (const Command& c : kChanges) {
+      SCOPED_TRACE(c.name);
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      c.run(*this);
+      alone.push_back(SavedRows());
+      RestorePhotos();
+    }
+    for (const Command& a : kCommands) {
+      SCOPED_TRACE(a.name);
+      for (size_t i = 0; i < std::size(kChanges); ++i) {
+        const Command& c = kChanges[i];
+        SCOPED_TRACE(std::string("then ") + c.name);
+        ASSERT_NO_FATAL_FAILURE(Open(archive));
+        a.run(*this);
+        const std::vector<std::string> acted = RowsNow();
+        c.run(*this);
+        const bool closed = !CanUndo();
+        const bool idle = RowsNow() == acted;
+        const std::vector<std::string> changed = closed ? SavedRows() : idle ? before : alone[i];
+        if (closed) {
+          RestorePhotos();
+          ASSERT_NO_FATAL_FAILURE(Open(archive));
+          a.run(*this);
+          c.run(*this);
+          ASSERT_FALSE(CanUndo());
+        }
+        Undo();
+        const std::vector<std::string> now = SavedRows();
+        EXPECT_TRUE(now == changed) << (closed ? "history closed" : "history kept") << Differences(changed, now);
+        RestorePhotos();
+      }
+    }
+  }
+};
+
+TEST_F(TrackUndoRowsChanges, WithThePhotosPresent)
+{
+  Run(false);
+}
+
+TEST_F(TrackUndoRowsChanges, WithThePhotosMissing)
+{
+  Run(true);
+}
+
+// Seeded runs of every command, undoable or not, on points and placemarks
+// picked at random, with Undo and Redo between: after each step no row names
+// a deleted row, and the project saved at the end opens with the same rows.
+// Once with the photo files present, once with them missing.
+TEST_F(TrackUndoRows, RandomSequencesNeverLeaveARowNamingADeletedOne)
+{
+  std::mt19937 rng;
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  // Each step says what it did, so that a failure can be followed.
+  std::vector<std::function<std::string()>> steps;
+  for (const Command& c : kCommands)
+    steps.push_back([this, &c] {
+      c.run(*this);
+      return std::string(c.name);
+    });
+  for (const Command& c : kChanges)
+    steps.push_back([this, &c] {
+      c.run(*this);
+      return std::string(c.name);
+    });
+  steps.push_back([&] {
+    const int from = pick(kPoints), to = std::min(kPoints - 1, from + pick(12));
+    Remove(Pts(from, to));
+    return "remove points " + std::to_string(from) + "-" + std::to_string(to);
+  });
+  steps.push_back([&] {
+    const int i = pick(kPoints);
+    if (qelWayPoint_C* q = Pt(i))
+      cmd->MoveObject(q, kyGeoPoint_S(11.5 + pick(100) * 0.001, 48.05, 0));
+    return "move point " + std::to_string(i);
+  });
+  steps.push_back([&] {
+    kyPtrList_C pois;
+    p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    if (pois.IsEmpty())
+      return std::string("remove a placemark: none");
+    auto* poi = static_cast<qelPOI_C*>(pois.GetAt(pois.FindIndex(pick(static_cast<int>(pois.GetCount())))));
+    const std::string name = A(poi->GetName());
+    Remove({poi});
+    return "remove placemark " + name;
+  });
+  steps.push_back([&] {
+    const int i = pick(kPoints);
+    if (qelWayPoint_C* q = Pt(i))
+      cmd->SplitTrack(q);
+    return "split at point " + std::to_string(i);
+  });
+  steps.push_back([&] {
+    kyPtrList_C lines;
+    for (qelLine_C* l : Lines())
+      lines.AddTail(l);
+    cmd->MergeTrack(&lines);
+    return std::string("merge the tracks");
+  });
+  for (int k = 0; k < 4; ++k) {
+    steps.push_back([] {
+      ::Undo();
+      return std::string("Undo");
+    });
+    steps.push_back([] {
+      ::Redo();
+      return std::string("Redo");
+    });
+  }
+  for (const bool missing : {false, true}) {
+    const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
+    KeepPhotos();
+    for (const unsigned seed : {1u, 7u, 42u, 130u, 1234u, 2024u}) {
+      rng.seed(seed);
+      RestorePhotos();
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      std::string done;
+      for (int step = 0; step < 40; ++step) {
+        done += "\n  " + steps[pick(static_cast<int>(steps.size()))]();
+        SCOPED_TRACE(std::string(missing ? "photo files missing" : "photos present") + ", seed " +
+                     std::to_string(seed) + ", steps:" + done);
+        ASSERT_NO_FATAL_FAILURE(ExpectNoDeadLinksNow());
+        if (HasFailure())
+          return;
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", steps:" + done);
+      SavedRows();
+    }
+  }
 }

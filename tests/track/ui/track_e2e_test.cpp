@@ -152,8 +152,9 @@ std::string FindDb(const std::string& root)
 // A walk of 16 logged points a minute apart, six photos each taken 10 s
 // after an even point and matched to it by the photo library (automatic
 // placemarks bound to their points by via points), and two placemarks of
-// the user's. The photos' files are gone afterwards, as on another machine.
-void MakePhotoWalk(const std::string& ws, const std::string& archive, const std::string& photos)
+// the user's. Unless kept, the photos' files are gone afterwards, as on
+// another machine.
+void MakePhotoWalk(const std::string& ws, const std::string& archive, const std::string& photos, bool keep = false)
 {
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   mgr.SetWorkspaceFolder(W(ws).c_str());
@@ -195,7 +196,8 @@ void MakePhotoWalk(const std::string& ws, const std::string& archive, const std:
   ASSERT_EQ(mgr.ExportProjectArchive(name.GetBuffer(), kyWStr_C(W(archive).c_str()).GetBuffer()), PRJ_OK);
   mgr.CloseActiveProject();
   lib.Clear();
-  fs::remove_all(photos);
+  if (!keep)
+    fs::remove_all(photos);
 }
 
 class TrackE2e : public e2e::ProgramTest {
@@ -541,5 +543,66 @@ TEST_F(TrackE2e, ChartSummaryShowsTheTracksFiguresTheFirstTimeItDraws)
         drawn.push_back(line.substr(10));
     for (const char* want : {"Max Speed: 14km/h", "Total Ascent: 129 m", "Total Descent: 14 m"})
       EXPECT_NE(std::find(drawn.begin(), drawn.end(), want), drawn.end()) << want << " is not drawn";
+  }
+}
+
+// With the photo files there: the track removed, a photo added again with
+// another one (Add Photos matches every photo anew and keeps no undo
+// record), then Undo, Save and "Save changes? Yes" at exit, in the running
+// program. The Undo cannot reach past the Add Photos: the track stays
+// removed, no via point names a row that is gone, and each photo is on one
+// placemark at most. Geotagged photos keep a placemark at their own
+// position; the others wait for a track to be matched to.
+TEST_F(TrackE2e, UndoAfterAddPhotosLeavesNoViaPointNamingAGoneRow)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const struct {
+    const char* name;
+    const char* first;
+    const char* placemarks;
+    const char* photos;  // tags of photos on live placemarks, distinct photos
+  } runs[] = {{"geotagged", "photoGeoTag();\r\r\n", "8\n", "6|6\n"}, {"plain", "", "2\n", "0|0\n"}};
+  testenv::TempDir unpacked;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string name = r.name;
+    const std::string archive = dir_.file(name + ".obm"), photos = dir_.file(name + "-photos");
+    {
+      testenv::TempDir ws;
+      ASSERT_NO_FATAL_FAILURE(MakePhotoWalk(ws.path(), archive, photos, true));
+    }
+    const std::string source = Unpack(unpacked.path() + "/source-" + name, archive);
+    ASSERT_FALSE(source.empty());
+    ASSERT_EQ(Sql(source, "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), "8\n");
+    std::string trackId = Sql(source, "SELECT fID FROM Line WHERE fZero = 0;");
+    ASSERT_EQ(std::count(trackId.begin(), trackId.end(), '\n'), 1) << trackId;
+    trackId.pop_back();
+
+    // Another photo of the walk, not geotagged.
+    const std::string extra = photos + "/extra.jpg";
+    testenv::WriteBytes(extra, phototest::Jpeg(32, 24, phototest::CameraBlock("2009:09:30 10:03:10")));
+    const std::string play = r.first + std::string("removeObject( { \"objectAry\" :  [ ") +
+                             Obj("track", std::stoi(trackId)) +
+                             " ]  } );\r\r\naddPhotoFromFiles( { \"fileNameList\" :  [ \"" + photos + "/p2.jpg\" , \"" +
+                             extra + "\" ]  } );\r\r\nundo();\r\r\nsaveProject();\r\r\nexitProg();\r\r\n";
+    const std::string playFile = dir_.file(name + ".cmd");
+    testenv::WriteBytes(playFile, Utf16(play));
+    testenv::WriteText(answers_, "yes\n");
+    ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+    EXPECT_EQ(Shown(), "message\t23\tSave changes to " + name + "?\n");
+
+    const std::string db = Unpack(unpacked.path() + "/saved-" + name, archive);
+    ASSERT_FALSE(db.empty());
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM Line WHERE fZero = 0;"), "0\n");
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM POI WHERE fZero = 0;"), r.placemarks);
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*), COUNT(DISTINCT t.fEndID) FROM FTag t JOIN POI p ON p.fID = t.fStartID AND "
+                      "p.fZero = 0 WHERE t.fZero = 0 AND t.fStartType = 9;"),
+              r.photos);
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM VP v WHERE v.fZero = 0 AND ("
+                      "(v.fPOIID <> 0 AND NOT EXISTS (SELECT 1 FROM POI p WHERE p.fID = v.fPOIID AND p.fZero = 0)) "
+                      "OR (v.fWPID <> 0 AND NOT EXISTS (SELECT 1 FROM WP w WHERE w.fID = v.fWPID AND w.fZero = 0)) "
+                      "OR NOT EXISTS (SELECT 1 FROM Line l WHERE l.fID = v.fParentID AND l.fZero = 0));"),
+              "0\n");
   }
 }
