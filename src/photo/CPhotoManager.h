@@ -157,8 +157,11 @@ public:
   // its title; false when the progress answers false.
   bool PreparePhotoCopies(const kyWChar* folder, int edge, kyPtrList_C* photos, PhotoProgressFn progress, void* data,
                           bool thumbs, int thumbEdge);
-  // Waits for this library's preview threads.
+  // Stops this library's preview threads (the copies not written yet are
+  // left out) and waits for them.
   void JoinPreviews();
+  // The same for every library's: at exit, before the process's statics go.
+  static void JoinAllPreviews();
 
   // The library's own folder (removed with it) and the folder of the Google
   // Earth previews inside it.

@@ -27,6 +27,7 @@ struct SoundOut::Run {
   std::atomic<bool> failed{false};
   std::atomic<bool> ended{false};
   std::atomic<int64_t> written{0};
+  std::atomic<bool> finished{false};  // the thread has left SoundPlay
   std::mutex mu;
   pa_mainloop* loop = nullptr;  // while the thread runs it, under mu
 
@@ -44,6 +45,19 @@ namespace {
 constexpr pa_usec_t kSoundBufferUs = 100000;
 // At most this many frames are decoded for one write.
 constexpr int64_t kWriteFrames = 4096;
+
+// Every play's thread, joined once it has finished (at the next Play) or at
+// StopAll. Never destroyed: a SoundOut may go with another object's
+// destructor at exit.
+struct Writers {
+  std::mutex lock;
+  std::vector<std::pair<std::shared_ptr<SoundOut::Run>, std::thread>> threads;
+};
+Writers& AllWriters()
+{
+  static Writers* writers = new Writers;
+  return *writers;
+}
 
 bool SoundContextGood(pa_context* ctx)
 {
@@ -183,9 +197,41 @@ void SoundOut::Play(int64_t ms)
   run->path = m_path;
   run->from = std::max<int64_t>(0, ms);
   m_run = run;
-  // Never joined: a thread waiting on a server that stopped answering must
+  // Not joined here: a thread waiting on a server that stopped answering must
   // not hold the caller. It holds what it uses.
-  std::thread([run] { SoundPlay(run); }).detach();
+  std::thread thread([run] {
+    SoundPlay(run);
+    run->finished = true;
+  });
+  Writers& writers = AllWriters();
+  std::lock_guard<std::mutex> lock(writers.lock);
+  auto& all = writers.threads;
+  for (auto it = all.begin(); it != all.end();) {
+    if (it->first->finished) {
+      it->second.join();
+      it = all.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  all.emplace_back(run, std::move(thread));
+}
+
+void SoundOut::StopAll()
+{
+  std::vector<std::pair<std::shared_ptr<Run>, std::thread>> all;
+  {
+    Writers& writers = AllWriters();
+    std::lock_guard<std::mutex> lock(writers.lock);
+    all.swap(writers.threads);
+  }
+  // Every wait of the thread is in its loop, which the wake ends.
+  for (auto& [run, thread] : all) {
+    run->stop = true;
+    run->Wake();
+  }
+  for (auto& [run, thread] : all)
+    thread.join();
 }
 
 void SoundOut::Stop()

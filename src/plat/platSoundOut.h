@@ -45,6 +45,10 @@ public:
   bool Failed() const;
   bool Ended() const;
 
+  // Stops every play of the process and waits for its thread: at the
+  // program's end, before the statics its decoder and connection use go.
+  static void StopAll();
+
   struct Run;
 
 private:
