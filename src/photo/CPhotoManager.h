@@ -150,6 +150,9 @@ public:
   // Whether the last KMZ export failed because the file or its folder may
   // not be written.
   bool KmzDenied() const { return m_bKmzDenied; }
+  // Whether the last Google Earth view failed because the desktop has no
+  // program for its KML file.
+  bool NoKmlViewer() const { return m_bNoKmlViewer; }
   bool ViewInGoogleEarth(int edge);
   // Writes a reduced copy "p<record id>.jpg" of each photo of the list into
   // the folder (and with thumbs a second one "t<record id>.jpg" of the
@@ -181,6 +184,7 @@ public:
   CMedia* m_pCurMedia = nullptr;
   bool m_bUnsorted = false;
   bool m_bKmzDenied = false;
+  bool m_bNoKmlViewer = false;
   int32_t m_nMaxTimeDiff = 120;
   int32_t m_nPhotoBias = 0;
   int32_t m_nDisplayBias = 0;

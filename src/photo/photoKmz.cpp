@@ -24,6 +24,7 @@
 #include "photoProject.h"
 #include "photoRuns.h"
 #include "platFileOps.h"
+#include "platProcess.h"
 #include "prjZip.h"
 #include "qelExportDrivers.h"
 #include "qelRecords.h"
@@ -155,6 +156,7 @@ bool CPhotoManager::ViewInGoogleEarth(int edge)
 bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view)
 {
   m_bKmzDenied = false;
+  m_bNoKmlViewer = false;
   qelProj_C* proj = photoActiveProj();
   if (!proj || (!view && (!kmzPath || !*kmzPath)))
     return false;
@@ -184,8 +186,12 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   }
 
   if (view) {
-    if (!photoRunHooks().openFile(kml.GetBuffer()))
+    plat::SetLastError(0);
+    if (!photoRunHooks().openFile(kml.GetBuffer())) {
+      m_bNoKmlViewer = plat::LastError() == plat::kErrNoAssociation;
+      RemoveTree(temp);
       return false;
+    }
     PreviewJob_S job;
     job.folder = photoDir;
     job.edge = edge;

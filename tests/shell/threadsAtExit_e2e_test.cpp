@@ -155,4 +155,21 @@ TEST_F(ThreadsAtExit, EveryThreadOfACommandIsJoinedBeforeExitNewOrOpen)
   EXPECT_GT(logger.CountReceived("PMTK182,7"), 0);
 }
 
+// With no program for the KML the view says so, and nothing is opened or
+// left at work.
+TEST_F(ThreadsAtExit, GoogleEarthViewWithoutAProgramForKmlSaysSo)
+{
+  const std::string path = bin_ + ":" + std::getenv("PATH");
+  testenv::ScopedEnv withOpener("PATH", path.c_str());
+  Viewer("");
+  const std::string play = dir_.file("play.cmd");
+  testenv::WriteBytes(play, Utf16("addPhotoFromFolder( { \"folderName\" : \"" + photos_ +
+                                  "\" } );\r\r\nviewInGoogleEarth();\r\r\nexitProg();\r\r\n"));
+  testenv::WriteText(answers_, "ok\nno\n");
+  ASSERT_EQ(Run({trip_, "-play:" + play}), 0);
+  EXPECT_NE(Shown().find("No program on this computer opens Google Earth files (.kml)."), std::string::npos)
+      << Shown();
+  EXPECT_FALSE(testenv::FileExists(opened_));
+}
+
 }  // namespace

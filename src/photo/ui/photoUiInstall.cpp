@@ -216,7 +216,13 @@ void InstallPhotoUi()
   photoUiSetSelectionFn(SelectedInListPane);
 
   PrjCmdHooks_S& prj = prjCmdHooks();
-  prj.viewInGoogleEarth = [](int edge) { return photoUiLib().ViewInGoogleEarth(edge); };
+  prj.viewInGoogleEarth = [](int edge) {
+    const bool ok = photoUiLib().ViewInGoogleEarth(edge);
+    // Else the command would end with nothing to be seen.
+    if (!ok && photoUiLib().NoKmlViewer())
+      AppMessageBox(LoadResText(IDS_NO_KML_VIEWER).GetBuffer(), MB_OK | MB_ICONWARNING);
+    return ok;
+  };
   prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
                      bool* denied) {
     const bool ok = photoUiLib().ExportKMZ(file, edge, progress, data, false);
