@@ -148,6 +148,12 @@ TEST_F(ThreadsAtExit, EveryThreadOfACommandIsJoinedBeforeExitNewOrOpen)
       // Nothing of the closed project is kept.
       testenv::WriteText(answers_, std::string(c.answers) + "no\nno\nno\nno\n");
       EXPECT_EQ(Run({trip_, "-play:" + play}), 0) << what;
+      // The photos' project closed once, at New, Open or Exit: it is not
+      // asked about again at the end.
+      const std::string shown = Shown();
+      const size_t asked = shown.find("Save changes to Trip?");
+      EXPECT_TRUE(asked == std::string::npos || shown.find("Save changes to Trip?", asked + 1) == std::string::npos)
+          << what << ": " << shown;
     }
   }
   // The view and the read did start their threads.
