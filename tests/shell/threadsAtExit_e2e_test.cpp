@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +17,8 @@
 #include "kyUnicode.h"
 #include "loggerSim.h"
 #include "photoFixtures.h"
+#include "platExif.h"
+#include "platImage.h"
 #include "testArchive.h"
 #include "testEnv.h"
 
