@@ -689,6 +689,8 @@
 #define IDS_MISSING_PHOTOS_LEFT_OUT 39183
 // The user manual that Help would open is not there: its path.
 #define IDS_USER_MANUAL_MISSING 39150
+// View in Google Earth: the desktop has no program for its KML file.
+#define IDS_NO_KML_VIEWER 39155
 // The media player's pause button.
 #define IDS_MEDIA_PAUSE 39160
 // The media player cannot play a file: its path, then the reason.

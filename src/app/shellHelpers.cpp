@@ -6,6 +6,7 @@
 #include "appUi.h"
 #include "kySys.h"
 #include "kyUnicode.h"
+#include "platFileOps.h"
 #include "platProcess.h"
 
 namespace {
@@ -14,9 +15,16 @@ ShellOpenFn_T g_open = nullptr;
 
 bool XdgOpen(const kyWChar* target)
 {
+  const std::string path = kyWcsToUtf8(target);
+  // The opener ends quietly when no program takes a file: the caller says so.
+  bool isDir = false;
+  if (kyFileStatus(target, &isDir, nullptr) && !isDir && !plat::DesktopOpens(path)) {
+    plat::SetLastError(plat::kErrNoAssociation);
+    return false;
+  }
   // Standard streams only: the handler must not hold our record files or
   // the browser engine's sockets (and with them its helpers) past our end.
-  return plat::StartDetached({"xdg-open", kyWcsToUtf8(target)});
+  return plat::StartDetached({"xdg-open", path});
 }
 
 }  // namespace

@@ -13,8 +13,10 @@ int BrowseForFolder(kyWStr_C& out, const kyWChar* title, void* owner, const kyWC
 
 // Opens a file or a web address with the desktop's handler (xdg-open, started
 // with an argument vector, never through a shell). False when it cannot be
-// started; what the handler then does is its own business. Targets that
-// start with "-" are refused so they cannot pass for options.
+// started, or when the target is a file for which the desktop names no
+// program (plat::LastError() is then plat::kErrNoAssociation); what the
+// handler then does is its own business. Targets that start with "-" are
+// refused so they cannot pass for options.
 bool ShellOpen(const kyWChar* target);
 // Tests and the windows may put in their own opener; nullptr restores xdg-open.
 typedef bool (*ShellOpenFn_T)(const kyWChar* target);

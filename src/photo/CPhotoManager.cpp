@@ -143,6 +143,9 @@ CPhotoManager::~CPhotoManager()
 void CPhotoManager::i_OnEvent(int32_t eventId, void* data)
 {
   if (eventId == ProjectClose) {
+    // The copies for the viewer belong to the project that closes, and read
+    // its photos.
+    JoinPreviews();
     Clear();
   } else if (eventId == DBModified) {
     const evDBModified_S* ev = EventData<DBModified>(data);

@@ -175,6 +175,9 @@ public:
   // Whether the last KMZ export failed because the file or its folder may
   // not be written.
   bool KmzDenied() const { return m_bKmzDenied; }
+  // Whether the last Google Earth view failed because the desktop has no
+  // program for its KML file.
+  bool NoKmlViewer() const { return m_bNoKmlViewer; }
   bool ViewInGoogleEarth(int edge);
   // Writes a reduced copy "p<record id>.jpg" of each photo of the list into
   // the folder (and with thumbs a second one "t<record id>.jpg" of the
@@ -182,8 +185,11 @@ public:
   // its title; false when the progress answers false.
   bool PreparePhotoCopies(const kyWChar* folder, int edge, kyPtrList_C* photos, PhotoProgressFn progress, void* data,
                           bool thumbs, int thumbEdge);
-  // Waits for this library's preview threads.
+  // Stops this library's preview threads (the copies not written yet are
+  // left out) and waits for them.
   void JoinPreviews();
+  // The same for every library's: at exit, before the process's statics go.
+  static void JoinAllPreviews();
 
   // The library's own folder (removed with it) and the folder of the Google
   // Earth previews inside it.
@@ -203,6 +209,7 @@ public:
   CMedia* m_pCurMedia = nullptr;
   bool m_bUnsorted = false;
   bool m_bKmzDenied = false;
+  bool m_bNoKmlViewer = false;
   int32_t m_nMaxTimeDiff = 120;
   int32_t m_nPhotoBias = 0;
   int32_t m_nDisplayBias = 0;

@@ -4,7 +4,9 @@
 // with reduced copies of the photos, named by their file records' ids. The
 // export zips that folder; the view opens the KML at once and writes the
 // copies on a thread while the viewer loads.
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "photoProject.h"
 #include "photoRuns.h"
 #include "platFileOps.h"
+#include "platProcess.h"
 #include "prjZip.h"
 #include "qelExportDrivers.h"
 #include "qelRecords.h"
@@ -31,9 +34,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Preview threads by library; joined before the library removes its folder.
+// Preview threads by library; stopped and joined before the library removes
+// its folder, its project closes or the program ends.
+struct Preview_S {
+  const CPhotoManager* owner = nullptr;
+  std::shared_ptr<std::atomic<bool>> stop;
+  std::thread thread;
+};
 std::mutex g_previewLock;
-std::vector<std::pair<const CPhotoManager*, std::thread>> g_previews;
+std::vector<Preview_S> g_previews;
+
+// Stops the previews of owner (of every library when null) and waits for them.
+void StopPreviews(const CPhotoManager* owner)
+{
+  std::vector<Preview_S> mine;
+  {
+    std::lock_guard<std::mutex> lock(g_previewLock);
+    for (auto it = g_previews.begin(); it != g_previews.end();) {
+      if (!owner || it->owner == owner) {
+        mine.push_back(std::move(*it));
+        it = g_previews.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (Preview_S& p : mine)
+    p.stop->store(true, std::memory_order_release);
+  for (Preview_S& p : mine)
+    if (p.thread.joinable())
+      p.thread.join();
+}
 
 kyWStr_C Join(const kyWStr_C& folder, const kyWChar* name)
 {
@@ -88,10 +119,13 @@ kyWStr_C CopyName(int32_t recordId)
   return name;
 }
 
-// The preview thread's work: one reduced copy per photo of the snapshot.
-void KmzPreviewThreadProc(PreviewJob_S job)
+// The preview thread's work: one reduced copy per photo of the snapshot, until
+// it is told to stop.
+void KmzPreviewThreadProc(PreviewJob_S job, std::shared_ptr<std::atomic<bool>> stop)
 {
   for (const auto& [path, id] : job.photos) {
+    if (stop->load(std::memory_order_acquire))
+      return;
     CPhotoMeta source;
     source.m_strPath = path;
     source.SaveResizedCopy(Join(job.folder, CopyName(id).GetBuffer()).GetBuffer(), job.edge);
@@ -102,21 +136,12 @@ void KmzPreviewThreadProc(PreviewJob_S job)
 
 void CPhotoManager::JoinPreviews()
 {
-  std::vector<std::thread> mine;
-  {
-    std::lock_guard<std::mutex> lock(g_previewLock);
-    for (auto it = g_previews.begin(); it != g_previews.end();) {
-      if (it->first == this) {
-        mine.push_back(std::move(it->second));
-        it = g_previews.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (std::thread& t : mine)
-    if (t.joinable())
-      t.join();
+  StopPreviews(this);
+}
+
+void CPhotoManager::JoinAllPreviews()
+{
+  StopPreviews(nullptr);
 }
 
 bool CPhotoManager::ViewInGoogleEarth(int edge)
@@ -132,6 +157,7 @@ bool CPhotoManager::ViewInGoogleEarth(int edge)
 bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn progress, void* data, bool view)
 {
   m_bKmzDenied = false;
+  m_bNoKmlViewer = false;
   qelProj_C* proj = photoActiveProj();
   if (!proj || (!view && (!kmzPath || !*kmzPath)))
     return false;
@@ -169,16 +195,24 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   }
 
   if (view) {
-    if (!photoRunHooks().openFile(kml.GetBuffer()))
+    plat::SetLastError(0);
+    if (!photoRunHooks().openFile(kml.GetBuffer())) {
+      m_bNoKmlViewer = plat::LastError() == plat::kErrNoAssociation;
+      RemoveTree(temp);
       return false;
+    }
     PreviewJob_S job;
     job.folder = photoDir;
     job.edge = edge;
     for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
       if (qelMedia_C* rec = p->GetFileRecord(); rec && there.count(p))
         job.photos.emplace_back(p->m_strPath, rec->GetID());
+    Preview_S preview;
+    preview.owner = this;
+    preview.stop = std::make_shared<std::atomic<bool>>(false);
+    preview.thread = std::thread(KmzPreviewThreadProc, std::move(job), preview.stop);
     std::lock_guard<std::mutex> lock(g_previewLock);
-    g_previews.emplace_back(this, std::thread(KmzPreviewThreadProc, std::move(job)));
+    g_previews.push_back(std::move(preview));
     return true;
   }
 

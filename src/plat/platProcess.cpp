@@ -166,6 +166,26 @@ bool StartDetached(const std::vector<std::string>& argv)
   return true;
 }
 
+bool DesktopOpens(const std::string& file)
+{
+  // The first line of a query's answer; empty when it could not be asked.
+  auto ask = [](const std::vector<std::string>& argv, bool& asked) {
+    ProcessOptions options;
+    options.timeoutMs = 10000;
+    options.maxOutput = 4096;
+    ProcessResult r;
+    asked = RunProcess(argv, options, r) && r.ok();
+    std::string line = r.out.substr(0, r.out.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+  };
+  bool asked = false;
+  const std::string type = ask({"xdg-mime", "query", "filetype", file}, asked);
+  if (!asked || type.empty()) return true;
+  const std::string program = ask({"xdg-mime", "query", "default", type}, asked);
+  return !asked || !program.empty();
+}
+
 ChildProcess::~ChildProcess()
 {
   Kill();

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ bool RunProcess(const std::vector<std::string>& argv, const ProcessOptions& opti
 // after the call. Its standard input is /dev/null, its output and error are
 // ours. False when it could not be started.
 bool StartDetached(const std::vector<std::string>& argv);
+
+// Whether the desktop names a program that opens the file, asked as its
+// opener asks (xdg-mime: the file's type, then that type's program). True
+// when it cannot be asked: only a desktop that answers "none" says no.
+bool DesktopOpens(const std::string& file);
+// What LastError() holds when the desktop has no program for a file.
+constexpr uint32_t kErrNoAssociation = 1155;
 
 // Every program started here inherits its standard streams only: whatever
 // else the process holds open (record files, the browser engine's sockets)

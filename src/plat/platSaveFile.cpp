@@ -210,9 +210,11 @@ void RemoveStaleWriterFolder(int dirFd, const char* name)
 // of files into one folder stays linear.
 void RemoveStaleTemps(const std::string& dir, const std::string& prefix)
 {
-  static std::mutex lock;
-  static std::map<std::string, std::vector<std::string>> leftovers;
-  std::lock_guard<std::mutex> guard(lock);
+  // Never destroyed: saves may come from other objects' destructors at exit.
+  static std::mutex* lock = new std::mutex;
+  static auto* leftoverMap = new std::map<std::string, std::vector<std::string>>;
+  std::map<std::string, std::vector<std::string>>& leftovers = *leftoverMap;
+  std::lock_guard<std::mutex> guard(*lock);
   auto it = leftovers.find(dir);
   if (it == leftovers.end()) {
     std::vector<std::string> found;
@@ -272,7 +274,7 @@ constexpr uint64_t kMaxHeldBytes = uint64_t(256) << 20;
 class LateCloser {
 public:
   // Never destroyed: saves may come from other objects' destructors at exit,
-  // and descriptors still queued then are closed by the exit itself.
+  // after StopSaveThreads; they close their descriptors themselves.
   static LateCloser& Instance()
   {
     static LateCloser* closer = new LateCloser;
@@ -282,7 +284,7 @@ public:
   {
     std::unique_lock<std::mutex> hold(lock_);
     // A few at a time: an unlinked file keeps its space until closed.
-    if (fds_.size() >= kMaxPending || !Started()) {
+    if (fds_.size() >= kMaxPending || stopped_ || !Started()) {
       hold.unlock();
       ::close(fd);
       return;
@@ -291,14 +293,24 @@ public:
     wake_.notify_one();
   }
 
+  // Closes what is queued and ends the thread; later closes are made at once.
+  void Stop()
+  {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopped_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
 private:
   static constexpr size_t kMaxPending = 16;
   bool Started()
   {
-    if (!started_) {
+    if (!thread_.joinable()) {
       try {
-        std::thread([this] { Run(); }).detach();
-        started_ = true;
+        thread_ = std::thread([this] { Run(); });
       } catch (...) {
         return false;
       }
@@ -309,7 +321,8 @@ private:
   {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_.wait(hold, [this] { return !fds_.empty(); });
+      wake_.wait(hold, [this] { return !fds_.empty() || stopped_; });
+      if (fds_.empty()) return;
       const int fd = fds_.front();
       fds_.pop_front();
       hold.unlock();
@@ -320,7 +333,8 @@ private:
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<int> fds_;
-  bool started_ = false;
+  std::thread thread_;
+  bool stopped_ = false;
 };
 
 // Large enough for the freeing to count.
@@ -609,6 +623,11 @@ void SaveBatch::i_Finish(bool freeNow)
     SetLastError(uint32_t(err));
     if (g.done) g.done(err == 0);
   }
+}
+
+void StopSaveThreads()
+{
+  LateCloser::Instance().Stop();
 }
 
 bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable)

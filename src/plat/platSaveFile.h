@@ -177,6 +177,11 @@ private:
 // left is removed in the same way.
 std::string SaveTempPrefix(const std::string& name);
 
+// Ends the thread that closes replaced files after their saves, once what it
+// holds is closed; saves made later close them themselves. At the program's
+// end, before its statics go.
+void StopSaveThreads();
+
 // Saves size bytes over path through a FileSaver.
 bool SaveFileBytes(const std::string& path, const void* data, size_t size, bool durable = true);
 

@@ -29,6 +29,7 @@ struct SoundOut::Run {
   std::atomic<int64_t> written{0};
   std::atomic<int64_t> endMs{-1};
   std::atomic<bool> checked{false};
+  std::atomic<bool> finished{false};  // the thread has left its work
   std::mutex mu;
   pa_mainloop* loop = nullptr;  // while the thread runs it, under mu
 
@@ -46,6 +47,19 @@ namespace {
 constexpr pa_usec_t kSoundBufferUs = 100000;
 // At most this many frames are decoded for one write.
 constexpr int64_t kWriteFrames = 4096;
+
+// Every play's thread, joined once it has finished (at the next Play) or at
+// StopAll. Never destroyed: a SoundOut may go with another object's
+// destructor at exit.
+struct Writers {
+  std::mutex lock;
+  std::vector<std::pair<std::shared_ptr<SoundOut::Run>, std::thread>> threads;
+};
+Writers& AllWriters()
+{
+  static Writers* writers = new Writers;
+  return *writers;
+}
 
 bool SoundContextGood(pa_context* ctx)
 {
@@ -204,6 +218,30 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   pa_mainloop_free(loop);
 }
 
+// Starts the thread of a play or a check. Not joined here: a thread waiting
+// on a server that stopped answering must not hold the caller; it holds
+// what it uses, and is joined once finished (at the next start) or at
+// StopAll.
+void StartWriter(const std::shared_ptr<SoundOut::Run>& run, void (*work)(const std::shared_ptr<SoundOut::Run>&))
+{
+  std::thread thread([run, work] {
+    work(run);
+    run->finished = true;
+  });
+  Writers& writers = AllWriters();
+  std::lock_guard<std::mutex> lock(writers.lock);
+  auto& all = writers.threads;
+  for (auto it = all.begin(); it != all.end();) {
+    if (it->first->finished) {
+      it->second.join();
+      it = all.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  all.emplace_back(run, std::move(thread));
+}
+
 }  // namespace
 
 SoundOut::SoundOut(std::string path) : m_path(std::move(path)) {}
@@ -220,9 +258,24 @@ void SoundOut::Play(int64_t ms)
   run->path = m_path;
   run->from = std::max<int64_t>(0, ms);
   m_run = run;
-  // Never joined: a thread waiting on a server that stopped answering must
-  // not hold the caller. It holds what it uses.
-  std::thread([run] { SoundPlay(run); }).detach();
+  StartWriter(run, SoundPlay);
+}
+
+void SoundOut::StopAll()
+{
+  std::vector<std::pair<std::shared_ptr<Run>, std::thread>> all;
+  {
+    Writers& writers = AllWriters();
+    std::lock_guard<std::mutex> lock(writers.lock);
+    all.swap(writers.threads);
+  }
+  // Every wait of the thread is in its loop, which the wake ends.
+  for (auto& [run, thread] : all) {
+    run->stop = true;
+    run->Wake();
+  }
+  for (auto& [run, thread] : all)
+    thread.join();
 }
 
 void SoundOut::Check()
@@ -231,8 +284,7 @@ void SoundOut::Check()
   auto run = std::make_shared<Run>();
   run->path = m_path;
   m_run = run;
-  // Never joined, as a play is not: it holds what it uses.
-  std::thread([run] { SoundCheck(run); }).detach();
+  StartWriter(run, SoundCheck);
 }
 
 bool SoundOut::Checked() const

@@ -54,6 +54,10 @@ public:
   // claims.
   int64_t EndMs() const;
 
+  // Stops every play of the process and waits for its thread: at the
+  // program's end, before the statics its decoder and connection use go.
+  static void StopAll();
+
   struct Run;
 
 private:

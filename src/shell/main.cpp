@@ -25,5 +25,7 @@ int main(int argc, char** argv)
     ShellCheckHooks();
   });
   QApplication::exec();
+  // Nothing of ours runs beside the shut-down, nor outlives main.
+  StopShellThreads();
   return app.ExitInstance();
 }

@@ -1,9 +1,13 @@
 #include "shellInstall.h"
 
 #include "CGoogleMapView.h"
+#include "CPhotoManager.h"
+#include "GMapPageHost.h"
 #include "destUiInstall.h"
 #include "devCfgUi.h"
 #include "photoUiInstall.h"
+#include "platSaveFile.h"
+#include "platSoundOut.h"
 #include "prjShellWiring.h"
 #include "rmapLinks.h"
 #include "rmapUiInstall.h"
@@ -25,4 +29,13 @@ void InstallShell()
   InstallDestUi();
   InstallTrackUi();
   InstallRasterMapLinks();
+}
+
+void StopShellThreads()
+{
+  CPhotoManager::JoinAllPreviews();
+  plat::SoundOut::StopAll();
+  GMapPageHost::g_Host().Stop();
+  // Last: the threads above may have saved over large files.
+  plat::StopSaveThreads();
 }

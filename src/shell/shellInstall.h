@@ -4,3 +4,9 @@
 #pragma once
 
 void InstallShell();
+
+// Stops and joins every thread the program's commands left at work (the
+// Google Earth copies, the map's page host, sound plays, the late closing of
+// replaced files): main() calls it as the event loop ends, before the windows
+// and the process's statics they read go.
+void StopShellThreads();

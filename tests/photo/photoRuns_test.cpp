@@ -22,6 +22,7 @@
 #include "prjZip.h"
 #include "qelRecords.h"
 #include "smallDisk.h"
+#include "testWait.h"
 
 namespace fs = std::filesystem;
 
@@ -567,6 +568,10 @@ TEST(PhotoKmz, ViewOpensKmlThenWritesCopies) {
   const fs::path kml = hooks.opened[0];
   EXPECT_EQ(kml.filename(), "track.kml");
   EXPECT_TRUE(fs::exists(kml));
+  // Each copy takes its name whole, once written.
+  EXPECT_TRUE(testenv::WaitUntil([&] {
+    return fs::exists(kml.parent_path() / f.Copy(f.ids[0])) && fs::exists(kml.parent_path() / f.Copy(f.ids[1]));
+  }));
   f.lib.JoinPreviews();
   plat::ImageInfo info;
   ASSERT_TRUE(plat::ProbeImageFile((kml.parent_path() / f.Copy(f.ids[0])).string(), info).ok());

@@ -221,6 +221,9 @@ void InstallPhotoUi()
     const bool ok = photoUiLib().ViewInGoogleEarth(edge);
     if (ok)
       photoReportMissing(photoUiLib(), true);
+    // Else the command would end with nothing to be seen.
+    else if (photoUiLib().NoKmlViewer())
+      AppMessageBox(LoadResText(IDS_NO_KML_VIEWER).GetBuffer(), MB_OK | MB_ICONWARNING);
     return ok;
   };
   prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,

@@ -598,6 +598,10 @@ TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
   testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + ".tmp'\nmv '" + opened +
                                             ".tmp' '" + opened + "'\n");
   fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  // A desktop with a program for the KML.
+  testenv::WriteText(bin + "/xdg-mime", "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.google-earth.kml+xml ;; "
+                                        "default) echo google-earth.desktop ;; esac\n");
+  fs::permissions(bin + "/xdg-mime", fs::perms::owner_all);
 
   const std::string play = Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ +
                                 "\" } );\r\r\nviewInGoogleEarth();\r\r\n");
