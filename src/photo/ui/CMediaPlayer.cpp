@@ -435,7 +435,7 @@ CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
   // player lets them go: it goes before its output, which the widget would
   // otherwise delete in the wrong order.
   if (m_player) {
-    m_player->setVideoOutput(nullptr);
+    m_player->setVideoSink(nullptr);
     delete m_player;
     m_player = nullptr;
   }
@@ -463,7 +463,6 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   if (m_player)
     return;
   m_player = new QMediaPlayer(this);
-  m_player->setVideoOutput(m_video);
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
             if (state == QMediaPlayer::PlayingState)
@@ -494,16 +493,43 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
+  i_AttachSink();
+}
+
+QVideoSink* CMediaPlayerHtmlCtrl::PictureSink() const
+{
+  return m_video ? m_video->videoSink() : nullptr;
+}
+
+void CMediaPlayerHtmlCtrl::i_AttachSink()
+{
+  QVideoSink* sink = PictureSink();
+  if (!m_player || !sink || sink == m_sink)
+    return;
+  if (m_sink)
+    disconnect(m_sink, nullptr, this, nullptr);
+  // A video that ran on the silent clock goes on from there with its pictures.
+  const bool silent = i_Silent();
+  const bool running = m_silentRunning;
+  const int64_t at = Position();
+  m_sink = sink;
+  m_player->setVideoSink(sink);
+  if (silent && !i_Silent()) {
+    i_SilentHalt();
+    m_player->setPosition(at);
+    if (running)
+      m_player->play();
+  }
   // The decoder's threads hand their pictures to the picture widget through
   // the event loop: one handed over just before the medium changed reaches
   // it after the player cleared it, and would stay on under a sound or the
   // empty page. Heard here right after the widget got it (connected after
   // the widget's own), it is taken away again at once.
-  connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+  connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
     if (frame.isValid() && !m_clearingPicture && !i_HasPictures())
       i_ClearPicture();
     // A video's size may be known only with its first picture.
-    if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
+    if (m_infoPending && m_sink && !m_sink->videoSize().isEmpty())
       i_ReportMediaInfo();
   });
 }
@@ -518,7 +544,9 @@ void CMediaPlayerHtmlCtrl::i_ClearPicture()
   // The sink passes on only a picture other than the one it holds, and it
   // holds none already: a black one first, then none, as the player leaves
   // it when it stops.
-  QVideoSink* sink = m_video->videoSink();
+  QVideoSink* sink = m_sink;
+  if (!sink)
+    return;
   QVideoFrame black(QVideoFrameFormat(QSize(2, 2), QVideoFrameFormat::Format_BGRX8888));
   if (black.map(QVideoFrame::WriteOnly)) {
     std::memset(black.bits(0), 0, static_cast<size_t>(black.mappedBytes(0)));
@@ -686,7 +714,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
 
 bool CMediaPlayerHtmlCtrl::i_Silent() const
 {
-  if (!m_player || m_player->hasVideo() || m_player->duration() <= 0)
+  if (!m_player || (m_player->hasVideo() && m_sink) || m_player->duration() <= 0)
     return false;
   const auto status = m_player->mediaStatus();
   return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
@@ -840,6 +868,8 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   const bool playing = loaded && IsPlaying();
   const int64_t duration = loaded ? std::max<int64_t>(0, m_player->duration()) : 0;
   const int64_t position = loaded ? std::clamp<int64_t>(Position(), 0, duration > 0 ? duration : INT32_MAX) : 0;
+  // A sink the widget did not have when the player was made is taken now.
+  i_AttachSink();
   m_playBtn->setEnabled(loaded && !playing);
   m_pauseBtn->setEnabled(playing);
   m_stopBtn->setEnabled(loaded && (playing || position > 0 ||
@@ -913,9 +943,10 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo(bool waitForPicture)
   const int track = m_player->activeVideoTrack();
   if (size.isEmpty() && track >= 0 && track < tracks.size())
     size = tracks[track].value(QMediaMetaData::Resolution).toSize();
-  if (size.isEmpty() && m_video->videoSink())
-    size = m_video->videoSink()->videoSize();
-  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty();
+  if (size.isEmpty() && m_sink)
+    size = m_sink->videoSize();
+  // Without a sink no picture comes to tell it.
+  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty() && m_sink;
   if (m_infoPending)
     return;
   kyWStr_C mediaSize;

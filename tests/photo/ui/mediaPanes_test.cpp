@@ -853,6 +853,53 @@ TEST(MediaList, PausedVideoShowsItsFirstPicture) {
   }
 }
 
+// A player whose picture widget has no sink until the test gives it one,
+// as a widget whose window is not made yet.
+class SinklessPlayer : public CMediaPlayerHtmlCtrl {
+public:
+  SinklessPlayer() : CMediaPlayerHtmlCtrl(nullptr) {}
+  bool sinkThere = false;
+
+protected:
+  QVideoSink* PictureSink() const override { return sinkThere ? CMediaPlayerHtmlCtrl::PictureSink() : nullptr; }
+};
+
+// While the picture widget has no sink, videos and sounds load, report,
+// play, move and end without a picture; once it has one, the next medium
+// shows its pictures in it.
+TEST(MediaList, APictureWidgetWithoutASinkYetPlaysAndShowsOnceItHasOne) {
+  MediaFixture f;
+  SinklessPlayer player;
+  player.resize(320, 240);
+  player.show();
+  CMedia* items[] = {f.Add("clip.avi", MjpegAvi(64, 48, 25, 25, true)), f.Add("tone.wav", Wav(1)),
+                     f.Add("clip.mpg", FlatMpeg1(64, 48, 25, 112, 93, 184))};
+  int shown = 0;
+  QObject::connect(player.Video()->videoSink(), &QVideoSink::videoFrameChanged, &player,
+                   [&](const QVideoFrame& frame) {
+                     if (frame.isValid())
+                       ++shown;
+                   });
+  for (CMedia* item : items) {
+    const std::string what = A(item->GetFileName());
+    ASSERT_NE(item, nullptr);
+    const int reports = player.InfoReports();
+    player.PlayMedia(item);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; })) << what;
+    const int ends = player.EndsReached();
+    player.Play();
+    player.Seek(player.Player()->duration() / 2);
+    player.Pause();
+    player.Play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player.EndsReached() > ends; })) << what;
+  }
+  player.sinkThere = true;
+  const int reports = player.InfoReports();
+  player.PlayMedia(items[0]);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; }));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return shown > 0; }));
+}
+
 // A click on the position bar moves the medium to where it was clicked.
 TEST(MediaList, ClickOnThePositionBarMovesThere) {
   MediaFixture f;
