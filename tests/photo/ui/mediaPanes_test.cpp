@@ -1460,14 +1460,27 @@ std::vector<int> ServerStreams(const std::string& pactl)
   return streams;
 }
 
-// A drag of the position handle is silent from the moment it is taken
-// until it is let go, and only then does the sound connect again, once.
-TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
-  MIRELTA_NEED_TOOL(pactl, "pactl");
+// Run on an X display of its own (see below): the position handle taken
+// with the display's mouse and dragged step by step over time is silent
+// from the moment it is taken until it is let go. The sound server is
+// listened to while the handle is held, for half a second of the medium's
+// own clock after each step; only once let go does the sound connect again,
+// once, from where the handle was let go.
+void DragOnTheDisplay()
+{
+  const std::string xdotool = testenv::FindProgram("xdotool");
+  const std::string pactl = testenv::FindProgram("pactl");
+  ASSERT_FALSE(xdotool.empty() || pactl.empty());
   MediaFixture f;
   SoundServer server;
   ASSERT_TRUE(server.Start());
   ShownPane pane;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return pane.frame.windowHandle() && pane.frame.windowHandle()->isExposed(); }));
+  const testenv::TempDir dir;
+  auto input = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), xdotool);
+    ASSERT_EQ(testenv::RunTool(args, dir.file("xdotool.log"), dir.file("xdotool.log")), 0);
+  };
   CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
   // Long enough to play on well after the handle is let go, also on a
   // loaded machine.
@@ -1488,28 +1501,67 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
   opt.sliderPosition = bar->sliderPosition();
   opt.sliderValue = bar->value();
   const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
-  auto mouse = [&](QEvent::Type type, QPoint at) {
-    QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &event);
+  QPoint at = bar->mapToGlobal(handle.center());
+  auto moveTo = [&](QPoint p) { input({"mousemove", std::to_string(p.x()), std::to_string(p.y())}); };
+  moveTo(at);
+  input({"mousedown", "1"});
+  ASSERT_TRUE(uitest::PumpUntil([&] { return bar->isSliderDown(); }));
+  // Any stream the server counts after the one that played is sound
+  // started again while the handle is held.
+  auto heard = [&] {
+    std::vector<int> now = ServerStreams(pactl);
+    now.erase(std::remove_if(now.begin(), now.end(), [&](int s) { return s >= 0 && s <= before; }), now.end());
+    return now;
   };
-  QPoint at = handle.center();
-  mouse(QEvent::MouseButtonPress, at);
-  ASSERT_TRUE(bar->isSliderDown());
-  for (int step = 0; step < 10; ++step) {
-    at.rx() += bar->width() / 40;
-    mouse(QEvent::MouseMove, at);
+  for (int step = 0; step < 6; ++step) {
+    const int was = bar->sliderPosition();
+    at.rx() += bar->width() / 24;
+    moveTo(at);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return bar->sliderPosition() > was; })) << step;
+    // Held: nothing plays while the medium's clock runs on.
+    const int64_t from = player->Position();
+    std::vector<int> started;
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      started = heard();
+      return !started.empty() || player->Position() >= from + 500;
+    })) << step;
+    ASSERT_EQ(started, std::vector<int>{}) << "step " << step;
+    ASSERT_TRUE(player->IsPlaying()) << step;
   }
-  // Held: the sound stopped and nothing plays.
-  EXPECT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
-  EXPECT_TRUE(player->IsPlaying());
+  // The sound that played when it was taken is gone.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
   const int letGo = bar->value();
   EXPECT_GT(letGo, bar->maximum() / 5);
-  mouse(QEvent::MouseButtonRelease, at);
+  input({"mouseup", "1"});
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !bar->isSliderDown(); }));
   // Let go: one stream, the next the server counts, plays from there.
   ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
   EXPECT_EQ(streams, std::vector<int>{before + 1});
   EXPECT_GE(player->Position(), letGo);
+}
+
+// The drag above on a virtual display, in a run of this program of its own.
+TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
+  if (std::getenv("MEDIA_TEST_ON_DISPLAY")) {
+    DragOnTheDisplay();
+    return;
+  }
+  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
+  MIRELTA_NEED_TOOL(xdotool, "xdotool");
+  MIRELTA_NEED_TOOL(pactl, "pactl");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const testenv::TempDir dir;
+  testenv::XDisplay display(xvfb, std::string());
+  ASSERT_FALSE(display.Name().empty()) << display.Error();
+  const std::string log = dir.file("drag.log");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+  const int rc = testenv::RunTool({"/usr/bin/env", "DISPLAY=" + display.Name(), "MIRELTA_TEST_QPA=xcb",
+                                   "ASAN_OPTIONS=" + asanOptions, "MEDIA_TEST_ON_DISPLAY=bare", self,
+                                   "--gtest_filter=MediaList.ADragOfThePositionHandleIsSilentUntilLetGo"},
+                                  log, log, testenv::kWaitMs / 1000 + 60);
+  const std::vector<unsigned char> out = testenv::ReadBytes(log);
+  EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
 }
 
 // The sound server goes away while a sound plays through it: the sound goes
