@@ -52,6 +52,9 @@
 
 namespace {
 
+// A picture's start time, as Qt's FFmpeg backend stamps it, in microseconds.
+constexpr int64_t kFrameTimeToUs = 1;
+
 // Shared by every player of the process, as the pages' names are.
 kyWStr_C g_lastPlayed;
 int32_t g_counters[3] = {0, 0, 0};
@@ -337,7 +340,8 @@ void CMediaPlayerHtmlCtrl::ResetProcessState()
     c = 0;
 }
 
-CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
+CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent)
+    : QWidget(parent), m_pOwner(owner), m_clock(std::make_shared<plat::MediaClock>())
 {
   uiSetCtlId(this, IDC_MEDIA_PLAYER);
   // Qt's FFmpeg backend decodes the usual video and sound kinds by itself;
@@ -525,6 +529,15 @@ void CMediaPlayerHtmlCtrl::i_AttachSink()
   // it after the player cleared it, and would stay on under a sound or the
   // empty page. Heard here right after the widget got it (connected after
   // the widget's own), it is taken away again at once.
+  // The film's clock is taken where the decoder's thread hands each picture
+  // over, at the time it is shown, not when the event loop gets to it.
+  connect(
+      sink, &QVideoSink::videoFrameChanged, this,
+      [clock = m_clock](const QVideoFrame& frame) {
+        if (frame.isValid() && frame.startTime() >= 0)
+          clock->Set(frame.startTime() * kFrameTimeToUs);
+      },
+      Qt::DirectConnection);
   connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
     if (frame.isValid() && !m_clearingPicture && !i_HasPictures())
       i_ClearPicture();
@@ -570,6 +583,9 @@ void CMediaPlayerHtmlCtrl::i_DecodeSound()
   // only as fast as it is played, so that a long one takes no more memory
   // than a short one; a medium without sound stays silent.
   m_sound = std::make_unique<plat::SoundOut>(QFile::encodeName(m_soundUrl.toLocalFile()).toStdString());
+  // A film's sound keeps to its pictures' clock; a sound is its own clock.
+  if (i_HasPictures() && m_sink)
+    m_sound->Follow(m_clock);
 }
 
 void CMediaPlayerHtmlCtrl::i_DropSound()
@@ -607,6 +623,10 @@ void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
   // At its end the clock stops, and the writer, a little behind it, plays
   // out what it has left; a short sound would otherwise not be heard.
   const bool atEnd = m_player && m_player->duration() > 0 && Position() >= m_player->duration();
+  // Moved, the pictures' place is not known until the next one is shown.
+  if (restartAt >= 0)
+    m_clock->Clear(restartAt * 1000);
+  m_clock->SetRunning(play);
   if (play && (!m_soundPlaying || restartAt >= 0))
     m_sound->Play(restartAt >= 0 ? restartAt : Position());
   else if (!play && m_soundPlaying && !atEnd)
@@ -622,6 +642,20 @@ int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
 bool CMediaPlayerHtmlCtrl::SoundLost() const
 {
   return m_sound && m_sound->Lost();
+}
+
+bool CMediaPlayerHtmlCtrl::SoundHeard(int64_t* ms) const
+{
+  return m_sound && m_soundPlaying && m_sound->Heard(ms);
+}
+
+bool CMediaPlayerHtmlCtrl::PictureShown(int64_t* ms) const
+{
+  int64_t us = 0;
+  if (!m_clock->Now(&us))
+    return false;
+  *ms = us / 1000;
+  return true;
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)

@@ -41,6 +41,7 @@ class QToolButton;
 class QVideoSink;
 class QVideoWidget;
 namespace plat {
+class MediaClock;
 class SoundOut;
 }
 
@@ -105,6 +106,10 @@ public:
   // server was not there or went away.
   int64_t SoundBytesWritten() const;
   bool SoundLost() const;
+  // Of a film that plays: the place (ms) of its sound that is heard now, and
+  // of its pictures that is shown now; false while there is none.
+  bool SoundHeard(int64_t* ms) const;
+  bool PictureShown(int64_t* ms) const;
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
@@ -162,6 +167,8 @@ private:
   std::unique_ptr<QFile> m_sourceFile;
   QUrl m_soundUrl;
   std::unique_ptr<plat::SoundOut> m_sound;
+  // A film's clock as its pictures reach the sink; its sound keeps to it.
+  std::shared_ptr<plat::MediaClock> m_clock;
   bool m_soundPlaying = false;
   QVideoWidget* m_video = nullptr;
   // The sink the player renders into and whose pictures are watched here.

@@ -1564,6 +1564,45 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
   EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
 }
 
+// A film's sound keeps to its pictures: the place of the sound heard and of
+// the picture shown, looked at side by side once both have run on for a
+// while after each start, stay within 100 ms of each other when it starts,
+// after a pause and after moves forward and back.
+TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  pane.dlg->ShowMedia(f.Add("film.avi", MjpegAvi(32, 24, 50 * 40, 50, true)), true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  const struct {
+    const char* when;
+    std::function<void()> act;
+  } cases[] = {
+      {"started", [&] { player->Play(); }},
+      {"after a pause",
+       [&] {
+         player->Pause();
+         player->Play();
+       }},
+      {"moved on", [&] { player->Seek(25000); }},
+      {"moved back", [&] { player->Seek(4000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    c.act();
+    const int64_t from = player->Position();
+    int64_t heard = 0, shown = 0;
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      return player->SoundHeard(&heard) && player->PictureShown(&shown) && heard > from + 3000 &&
+             shown > from + 3000;
+    })) << from;
+    ASSERT_TRUE(player->SoundHeard(&heard) && player->PictureShown(&shown));
+    EXPECT_LT(std::abs(heard - shown), 100) << "heard " << heard << ", shown " << shown;
+  }
+}
+
 // The sound server goes away while a sound plays through it: the sound goes
 // on silently to its end, a click on another row loads that one, which
 // plays silently, and a server that is there again is played to.
