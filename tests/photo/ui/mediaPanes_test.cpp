@@ -869,6 +869,10 @@ protected:
 // shows its pictures in it.
 TEST(MediaList, APictureWidgetWithoutASinkYetPlaysAndShowsOnceItHasOne) {
   MediaFixture f;
+#ifdef MEDIA_PANES_LSAN
+  // Shown, the video window's own backing store is never freed (see ShownPane).
+  __lsan::ScopedDisabler shownVideoWindow;
+#endif
   SinklessPlayer player;
   player.resize(320, 240);
   player.show();
