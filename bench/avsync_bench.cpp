@@ -235,7 +235,8 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
     state.SkipWithError("the film could not be made");
     return;
   }
-  Document doc;
+  // Kept by the project manager to the end of the process.
+  static Document doc;
   CProjectMgr& mgr = CProjectMgr::g_PrjMgr();
   if (!mgr.GetActiveProj()) {
     std::filesystem::create_directories(BenchDir() + "/app");
@@ -251,12 +252,14 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
   }
   for (auto _ : state) {
     CMediaPlayerHtmlCtrl::ResetProcessState();
-    CMediaPlayerHtmlCtrl player(nullptr);
-    player.resize(320, 240);
-    player.show();
+    // Made before the player, whose decoder's thread hands its pictures
+    // here until the player is gone.
     std::mutex mu;
     std::vector<int64_t> flashes;
     bool lit = false;
+    CMediaPlayerHtmlCtrl player(nullptr);
+    player.resize(320, 240);
+    player.show();
     QObject::connect(
         player.Video()->videoSink(), &QVideoSink::videoFrameChanged, &player,
         [&](const QVideoFrame& frame) {

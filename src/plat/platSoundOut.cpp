@@ -29,7 +29,7 @@ int64_t SteadyNowUs()
       .count();
 }
 
-void MediaClock::Set(int64_t positionUs)
+void MediaClock::Set(int64_t positionUs, int64_t durationUs)
 {
   const int64_t now = SteadyNowUs();
   std::lock_guard<std::mutex> lock(m_mu);
@@ -42,6 +42,7 @@ void MediaClock::Set(int64_t positionUs)
   m_expected = -1;
   m_set = true;
   m_position = positionUs;
+  m_reach = 2 * std::max<int64_t>(durationUs, 50000);
   m_at = now;
 }
 
@@ -66,7 +67,7 @@ bool MediaClock::Now(int64_t* positionUs) const
   std::lock_guard<std::mutex> lock(m_mu);
   if (!m_set)
     return false;
-  *positionUs = m_position + (now - m_at);
+  *positionUs = m_position + std::min(now - m_at, m_reach);
   return true;
 }
 

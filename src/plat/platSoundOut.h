@@ -27,8 +27,10 @@ namespace plat {
 // last picture was shown, and when (steady clock). Set from any thread.
 class MediaClock {
 public:
-  // Taken only while the film plays.
-  void Set(int64_t positionUs);
+  // Taken only while the film plays. durationUs: how long the picture
+  // stands; the clock is not taken to run on further than two of them past
+  // it, so that pictures that stall hold the sound with them.
+  void Set(int64_t positionUs, int64_t durationUs = 0);
   void SetRunning(bool running);
   // Moved to positionUs: unknown until a picture near it is shown (one on
   // its way from before the move is not taken).
@@ -43,6 +45,7 @@ private:
   bool m_set = false;
   int64_t m_expected = -1;
   int64_t m_position = 0;
+  int64_t m_reach = 0;
   int64_t m_at = 0;
 };
 

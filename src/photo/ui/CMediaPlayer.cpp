@@ -535,7 +535,8 @@ void CMediaPlayerHtmlCtrl::i_AttachSink()
       sink, &QVideoSink::videoFrameChanged, this,
       [clock = m_clock](const QVideoFrame& frame) {
         if (frame.isValid() && frame.startTime() >= 0)
-          clock->Set(frame.startTime() * kFrameTimeToUs);
+          clock->Set(frame.startTime() * kFrameTimeToUs,
+                     frame.endTime() > frame.startTime() ? (frame.endTime() - frame.startTime()) * kFrameTimeToUs : 0);
       },
       Qt::DirectConnection);
   connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
