@@ -255,8 +255,9 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
         }
         map.From(written, to * rate / 1000 - written);
       } else {
-        // Ahead: silence until the pictures are where the sound is.
-        const int64_t gap = ahead * rate / 1000;
+        // Ahead: silence until the pictures are where the sound is, at most
+        // a second of it at a time (the rest the next time round).
+        const int64_t gap = std::min<int64_t>(ahead, 1000) * rate / 1000;
         const int64_t mediaAt = map.Media(written);
         pcm.assign(static_cast<size_t>(gap) * static_cast<size_t>(decoder.Channels()), 0);
         if (pa_stream_write(stream, pcm.data(), static_cast<size_t>(gap) * frame, nullptr, 0, PA_SEEK_RELATIVE) < 0)
