@@ -23,6 +23,7 @@
 
 #include "benchDir.h"
 #include "benchSize.h"
+#include "benchSoundServer.h"
 #include "platSoundOut.h"
 #include "toolRunner.h"
 
@@ -74,46 +75,6 @@ int64_t ResidentKb()
   return -1;
 }
 
-// The benchmark's own sound server.
-struct Server {
-  std::string dir = BenchDir() + "/pulse";
-  std::string socket = dir + "/native";
-  pid_t pid = -1;
-  bool Start()
-  {
-    std::system(("mkdir -p '" + dir + "'").c_str());
-    const std::string program = testenv::FindProgram("pulseaudio");
-    if (program.empty())
-      return false;
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    pid = testenv::StartTool({program, "--daemonize=no", "-n", "--load=module-null-sink",
-                              "--load=module-native-protocol-unix socket=" + socket, "--exit-idle-time=-1",
-                              "--use-pid-file=no", "--system=no"},
-                             "/dev/null", dir + "/log");
-    for (int i = 0; i < 200 && pid > 0; ++i) {
-      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
-      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-      ::close(fd);
-      if (up)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  ~Server()
-  {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 // Plays from ms until the server has taken `bytes` more (about a second of
 // sound): false when it is not heard within a generous deadline.
 bool HeardFrom(plat::SoundOut& out, int64_t ms, int64_t bytes)
@@ -130,7 +91,7 @@ bool HeardFrom(plat::SoundOut& out, int64_t ms, int64_t bytes)
 // plays from its start, from 50% and from 90%.
 void BM_SoundWriterMemory(benchmark::State& state)
 {
-  static Server server;
+  static BenchSoundServer server;
   if (server.pid <= 0 && !server.Start()) {
     state.SkipWithError("no sound server (pulseaudio) could be started");
     return;

@@ -52,6 +52,9 @@
 
 namespace {
 
+// A picture's start time, as Qt's FFmpeg backend stamps it, in microseconds.
+constexpr int64_t kFrameTimeToUs = 1;
+
 // Shared by every player of the process, as the pages' names are.
 kyWStr_C g_lastPlayed;
 int32_t g_counters[3] = {0, 0, 0};
@@ -337,7 +340,8 @@ void CMediaPlayerHtmlCtrl::ResetProcessState()
     c = 0;
 }
 
-CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
+CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent)
+    : QWidget(parent), m_pOwner(owner), m_clock(std::make_shared<plat::MediaClock>())
 {
   uiSetCtlId(this, IDC_MEDIA_PLAYER);
   // Qt's FFmpeg backend decodes the usual video and sound kinds by itself;
@@ -438,7 +442,7 @@ CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
   // player lets them go: it goes before its output, which the widget would
   // otherwise delete in the wrong order.
   if (m_player) {
-    m_player->setVideoOutput(nullptr);
+    m_player->setVideoSink(nullptr);
     delete m_player;
     m_player = nullptr;
   }
@@ -466,7 +470,6 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   if (m_player)
     return;
   m_player = new QMediaPlayer(this);
-  m_player->setVideoOutput(m_video);
   connect(m_player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
             if (state == QMediaPlayer::PlayingState)
@@ -497,16 +500,53 @@ void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
   connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
   connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
+  i_AttachSink();
+}
+
+QVideoSink* CMediaPlayerHtmlCtrl::PictureSink() const
+{
+  return m_video ? m_video->videoSink() : nullptr;
+}
+
+void CMediaPlayerHtmlCtrl::i_AttachSink()
+{
+  QVideoSink* sink = PictureSink();
+  if (!m_player || !sink || sink == m_sink)
+    return;
+  if (m_sink)
+    disconnect(m_sink, nullptr, this, nullptr);
+  // A video that ran on the silent clock goes on from there with its pictures.
+  const bool silent = i_Silent();
+  const bool running = m_silentRunning;
+  const int64_t at = Position();
+  m_sink = sink;
+  m_player->setVideoSink(sink);
+  if (silent && !i_Silent()) {
+    i_SilentHalt();
+    m_player->setPosition(at);
+    if (running)
+      m_player->play();
+  }
   // The decoder's threads hand their pictures to the picture widget through
   // the event loop: one handed over just before the medium changed reaches
   // it after the player cleared it, and would stay on under a sound or the
   // empty page. Heard here right after the widget got it (connected after
   // the widget's own), it is taken away again at once.
-  connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+  // The film's clock is taken where the decoder's thread hands each picture
+  // over, at the time it is shown, not when the event loop gets to it.
+  connect(
+      sink, &QVideoSink::videoFrameChanged, this,
+      [clock = m_clock](const QVideoFrame& frame) {
+        if (frame.isValid() && frame.startTime() >= 0)
+          clock->Set(frame.startTime() * kFrameTimeToUs,
+                     frame.endTime() > frame.startTime() ? (frame.endTime() - frame.startTime()) * kFrameTimeToUs : 0);
+      },
+      Qt::DirectConnection);
+  connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
     if (frame.isValid() && !m_clearingPicture && !i_HasPictures())
       i_ClearPicture();
     // A video's size may be known only with its first picture.
-    if (m_infoPending && !m_video->videoSink()->videoSize().isEmpty())
+    if (m_infoPending && m_sink && !m_sink->videoSize().isEmpty())
       i_ReportMediaInfo();
   });
 }
@@ -521,7 +561,9 @@ void CMediaPlayerHtmlCtrl::i_ClearPicture()
   // The sink passes on only a picture other than the one it holds, and it
   // holds none already: a black one first, then none, as the player leaves
   // it when it stops.
-  QVideoSink* sink = m_video->videoSink();
+  QVideoSink* sink = m_sink;
+  if (!sink)
+    return;
   QVideoFrame black(QVideoFrameFormat(QSize(2, 2), QVideoFrameFormat::Format_BGRX8888));
   if (black.map(QVideoFrame::WriteOnly)) {
     std::memset(black.bits(0), 0, static_cast<size_t>(black.mappedBytes(0)));
@@ -545,6 +587,9 @@ void CMediaPlayerHtmlCtrl::i_DecodeSound()
   // only as fast as it is played, so that a long one takes no more memory
   // than a short one; a medium without sound stays silent.
   m_sound = std::make_unique<plat::SoundOut>(QFile::encodeName(m_soundUrl.toLocalFile()).toStdString());
+  // A film's sound keeps to its pictures' clock; a sound is its own clock.
+  if (i_HasPictures() && m_sink)
+    m_sound->Follow(m_clock);
 }
 
 void CMediaPlayerHtmlCtrl::i_CheckSound()
@@ -609,6 +654,10 @@ void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
   const int64_t soundEnd = i_SoundEnd();
   const bool atEnd = m_player && m_player->duration() > 0 &&
                      (Position() >= m_player->duration() || (soundEnd >= 0 && Position() >= soundEnd));
+  // Moved, the pictures' place is not known until the next one is shown.
+  if (restartAt >= 0)
+    m_clock->Clear(restartAt * 1000);
+  m_clock->SetRunning(play);
   if (play && (!m_soundPlaying || restartAt >= 0))
     m_sound->Play(restartAt >= 0 ? restartAt : Position());
   else if (!play && m_soundPlaying && !atEnd)
@@ -624,6 +673,20 @@ int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
 bool CMediaPlayerHtmlCtrl::SoundLost() const
 {
   return m_sound && m_sound->Lost();
+}
+
+bool CMediaPlayerHtmlCtrl::SoundHeard(int64_t* ms) const
+{
+  return m_sound && m_soundPlaying && m_sound->Heard(ms);
+}
+
+bool CMediaPlayerHtmlCtrl::PictureShown(int64_t* ms) const
+{
+  int64_t us = 0;
+  if (!m_clock->Now(&us))
+    return false;
+  *ms = us / 1000;
+  return true;
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
@@ -720,7 +783,7 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
 
 bool CMediaPlayerHtmlCtrl::i_Silent() const
 {
-  if (!m_player || m_player->hasVideo() || m_player->duration() <= 0)
+  if (!m_player || (m_player->hasVideo() && m_sink) || m_player->duration() <= 0)
     return false;
   const auto status = m_player->mediaStatus();
   return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
@@ -881,6 +944,8 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   const bool playing = loaded && IsPlaying();
   const int64_t duration = loaded ? std::max<int64_t>(0, m_player->duration()) : 0;
   const int64_t position = loaded ? std::clamp<int64_t>(Position(), 0, duration > 0 ? duration : INT32_MAX) : 0;
+  // A sink the widget did not have when the player was made is taken now.
+  i_AttachSink();
   m_playBtn->setEnabled(loaded && !playing);
   m_pauseBtn->setEnabled(playing);
   m_stopBtn->setEnabled(loaded && (playing || position > 0 ||
@@ -954,9 +1019,10 @@ void CMediaPlayerHtmlCtrl::i_ReportMediaInfo(bool waitForPicture)
   const int track = m_player->activeVideoTrack();
   if (size.isEmpty() && track >= 0 && track < tracks.size())
     size = tracks[track].value(QMediaMetaData::Resolution).toSize();
-  if (size.isEmpty() && m_video->videoSink())
-    size = m_video->videoSink()->videoSize();
-  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty();
+  if (size.isEmpty() && m_sink)
+    size = m_sink->videoSize();
+  // Without a sink no picture comes to tell it.
+  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty() && m_sink;
   if (m_infoPending)
     return;
   kyWStr_C mediaSize;

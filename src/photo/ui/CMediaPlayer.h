@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -37,8 +38,10 @@ class QMediaPlayer;
 class QSlider;
 class QTimer;
 class QToolButton;
+class QVideoSink;
 class QVideoWidget;
 namespace plat {
+class MediaClock;
 class SoundOut;
 }
 
@@ -103,11 +106,18 @@ public:
   // server was not there or went away.
   int64_t SoundBytesWritten() const;
   bool SoundLost() const;
+  // Of a film that plays: the place (ms) of its sound that is heard now, and
+  // of its pictures that is shown now; false while there is none.
+  bool SoundHeard(int64_t* ms) const;
+  bool PictureShown(int64_t* ms) const;
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
 
 protected:
+  // The sink the picture widget shows; none while the widget has none, and
+  // then the medium plays without a picture until it has one.
+  virtual QVideoSink* PictureSink() const;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -117,6 +127,8 @@ private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   void i_EnsurePlayer();
+  // The player's pictures go to the picture widget's sink once it has one.
+  void i_AttachSink();
   // Whether the medium loaded has pictures to show (a sound and the empty
   // page have none).
   bool i_HasPictures() const;
@@ -145,7 +157,8 @@ private:
   void i_ReportMediaInfo(bool waitForPicture = true);
   // The player failed on the medium: it stops and says why.
   void i_OnError(int error, const QString& detail);
-  // A sound with nowhere to play: its position runs on the silent clock.
+  // A sound, or a video with no sink for its pictures, has nothing to pace
+  // the player: its position runs on the silent clock.
   bool i_Silent() const;
   void i_SilentHalt();
   void i_OnSilentTick();
@@ -162,8 +175,12 @@ private:
   std::unique_ptr<QFile> m_sourceFile;
   QUrl m_soundUrl;
   std::unique_ptr<plat::SoundOut> m_sound;
+  // A film's clock as its pictures reach the sink; its sound keeps to it.
+  std::shared_ptr<plat::MediaClock> m_clock;
   bool m_soundPlaying = false;
   QVideoWidget* m_video = nullptr;
+  // The sink the player renders into and whose pictures are watched here.
+  QPointer<QVideoSink> m_sink;
   QToolButton* m_playBtn = nullptr;
   QToolButton* m_pauseBtn = nullptr;
   QToolButton* m_stopBtn = nullptr;

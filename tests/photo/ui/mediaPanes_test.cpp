@@ -890,6 +890,57 @@ TEST(MediaList, PausedVideoShowsItsFirstPicture) {
   }
 }
 
+// A player whose picture widget has no sink until the test gives it one,
+// as a widget whose window is not made yet.
+class SinklessPlayer : public CMediaPlayerHtmlCtrl {
+public:
+  SinklessPlayer() : CMediaPlayerHtmlCtrl(nullptr) {}
+  bool sinkThere = false;
+
+protected:
+  QVideoSink* PictureSink() const override { return sinkThere ? CMediaPlayerHtmlCtrl::PictureSink() : nullptr; }
+};
+
+// While the picture widget has no sink, videos and sounds load, report,
+// play, move and end without a picture; once it has one, the next medium
+// shows its pictures in it.
+TEST(MediaList, APictureWidgetWithoutASinkYetPlaysAndShowsOnceItHasOne) {
+  MediaFixture f;
+#ifdef MEDIA_PANES_LSAN
+  // Shown, the video window's own backing store is never freed (see ShownPane).
+  __lsan::ScopedDisabler shownVideoWindow;
+#endif
+  SinklessPlayer player;
+  player.resize(320, 240);
+  player.show();
+  CMedia* items[] = {f.Add("clip.avi", MjpegAvi(64, 48, 25, 25, true)), f.Add("tone.wav", Wav(1)),
+                     f.Add("clip.mpg", FlatMpeg1(64, 48, 25, 112, 93, 184))};
+  int shown = 0;
+  QObject::connect(player.Video()->videoSink(), &QVideoSink::videoFrameChanged, &player,
+                   [&](const QVideoFrame& frame) {
+                     if (frame.isValid())
+                       ++shown;
+                   });
+  for (CMedia* item : items) {
+    const std::string what = A(item->GetFileName());
+    ASSERT_NE(item, nullptr);
+    const int reports = player.InfoReports();
+    player.PlayMedia(item);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; })) << what;
+    const int ends = player.EndsReached();
+    player.Play();
+    player.Seek(player.Player()->duration() / 2);
+    player.Pause();
+    player.Play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player.EndsReached() > ends; })) << what;
+  }
+  player.sinkThere = true;
+  const int reports = player.InfoReports();
+  player.PlayMedia(items[0]);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; }));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return shown > 0; }));
+}
+
 // A click on the position bar moves the medium to where it was clicked.
 TEST(MediaList, ClickOnThePositionBarMovesThere) {
   MediaFixture f;
@@ -1450,14 +1501,27 @@ std::vector<int> ServerStreams(const std::string& pactl)
   return streams;
 }
 
-// A drag of the position handle is silent from the moment it is taken
-// until it is let go, and only then does the sound connect again, once.
-TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
-  MIRELTA_NEED_TOOL(pactl, "pactl");
+// Run on an X display of its own (see below): the position handle taken
+// with the display's mouse and dragged step by step over time is silent
+// from the moment it is taken until it is let go. The sound server is
+// listened to while the handle is held, for half a second of the medium's
+// own clock after each step; only once let go does the sound connect again,
+// once, from where the handle was let go.
+void DragOnTheDisplay()
+{
+  const std::string xdotool = testenv::FindProgram("xdotool");
+  const std::string pactl = testenv::FindProgram("pactl");
+  ASSERT_FALSE(xdotool.empty() || pactl.empty());
   MediaFixture f;
   SoundServer server;
   ASSERT_TRUE(server.Start());
   ShownPane pane;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return pane.frame.windowHandle() && pane.frame.windowHandle()->isExposed(); }));
+  const testenv::TempDir dir;
+  auto input = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), xdotool);
+    ASSERT_EQ(testenv::RunTool(args, dir.file("xdotool.log"), dir.file("xdotool.log")), 0);
+  };
   CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
   // Long enough to play on well after the handle is let go, also on a
   // loaded machine.
@@ -1478,28 +1542,106 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
   opt.sliderPosition = bar->sliderPosition();
   opt.sliderValue = bar->value();
   const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
-  auto mouse = [&](QEvent::Type type, QPoint at) {
-    QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &event);
+  QPoint at = bar->mapToGlobal(handle.center());
+  auto moveTo = [&](QPoint p) { input({"mousemove", std::to_string(p.x()), std::to_string(p.y())}); };
+  moveTo(at);
+  input({"mousedown", "1"});
+  ASSERT_TRUE(uitest::PumpUntil([&] { return bar->isSliderDown(); }));
+  // Any stream the server counts after the one that played is sound
+  // started again while the handle is held.
+  auto heard = [&] {
+    std::vector<int> now = ServerStreams(pactl);
+    now.erase(std::remove_if(now.begin(), now.end(), [&](int s) { return s >= 0 && s <= before; }), now.end());
+    return now;
   };
-  QPoint at = handle.center();
-  mouse(QEvent::MouseButtonPress, at);
-  ASSERT_TRUE(bar->isSliderDown());
-  for (int step = 0; step < 10; ++step) {
-    at.rx() += bar->width() / 40;
-    mouse(QEvent::MouseMove, at);
+  for (int step = 0; step < 6; ++step) {
+    const int was = bar->sliderPosition();
+    at.rx() += bar->width() / 24;
+    moveTo(at);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return bar->sliderPosition() > was; })) << step;
+    // Held: nothing plays while the medium's clock runs on.
+    const int64_t from = player->Position();
+    std::vector<int> started;
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      started = heard();
+      return !started.empty() || player->Position() >= from + 500;
+    })) << step;
+    ASSERT_EQ(started, std::vector<int>{}) << "step " << step;
+    ASSERT_TRUE(player->IsPlaying()) << step;
   }
-  // Held: the sound stopped and nothing plays.
-  EXPECT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
-  EXPECT_TRUE(player->IsPlaying());
+  // The sound that played when it was taken is gone.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return ServerStreams(pactl).empty(); }));
   const int letGo = bar->value();
   EXPECT_GT(letGo, bar->maximum() / 5);
-  mouse(QEvent::MouseButtonRelease, at);
+  input({"mouseup", "1"});
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !bar->isSliderDown(); }));
   // Let go: one stream, the next the server counts, plays from there.
   ASSERT_TRUE(uitest::PumpUntil([&] { return !(streams = ServerStreams(pactl)).empty(); }));
   EXPECT_EQ(streams, std::vector<int>{before + 1});
   EXPECT_GE(player->Position(), letGo);
+}
+
+// The drag above on a virtual display, in a run of this program of its own.
+TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
+  if (std::getenv("MEDIA_TEST_ON_DISPLAY")) {
+    DragOnTheDisplay();
+    return;
+  }
+  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
+  MIRELTA_NEED_TOOL(xdotool, "xdotool");
+  MIRELTA_NEED_TOOL(pactl, "pactl");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const testenv::TempDir dir;
+  testenv::XDisplay display(xvfb, std::string());
+  ASSERT_FALSE(display.Name().empty()) << display.Error();
+  const std::string log = dir.file("drag.log");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+  const int rc = testenv::RunTool({"/usr/bin/env", "DISPLAY=" + display.Name(), "MIRELTA_TEST_QPA=xcb",
+                                   "ASAN_OPTIONS=" + asanOptions, "MEDIA_TEST_ON_DISPLAY=bare", self,
+                                   "--gtest_filter=MediaList.ADragOfThePositionHandleIsSilentUntilLetGo"},
+                                  log, log, testenv::kWaitMs / 1000 + 60);
+  const std::vector<unsigned char> out = testenv::ReadBytes(log);
+  EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
+}
+
+// A film's sound keeps to its pictures: the place of the sound heard and of
+// the picture shown, looked at side by side once both have run on for a
+// while after each start, stay within 100 ms of each other when it starts,
+// after a pause and after moves forward and back.
+TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
+  MediaFixture f;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  ShownPane pane;
+  CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
+  pane.dlg->ShowMedia(f.Add("film.avi", MjpegAvi(32, 24, 50 * 40, 50, true)), true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  const struct {
+    const char* when;
+    std::function<void()> act;
+  } cases[] = {
+      {"started", [&] { player->Play(); }},
+      {"after a pause",
+       [&] {
+         player->Pause();
+         player->Play();
+       }},
+      {"moved on", [&] { player->Seek(25000); }},
+      {"moved back", [&] { player->Seek(4000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    c.act();
+    const int64_t from = player->Position();
+    int64_t heard = 0, shown = 0;
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      return player->SoundHeard(&heard) && player->PictureShown(&shown) && heard > from + 3000 &&
+             shown > from + 3000;
+    })) << from;
+    ASSERT_TRUE(player->SoundHeard(&heard) && player->PictureShown(&shown));
+    EXPECT_LT(std::abs(heard - shown), 100) << "heard " << heard << ", shown " << shown;
+  }
 }
 
 // The sound server goes away while a sound plays through it: the sound goes
