@@ -10,6 +10,7 @@
 #include <random>
 
 #include "CDestMgr.h"
+#include "CProjectMgr.h"
 #include "kyCmdRegistry.h"
 #include "objectProps.h"
 #include "qelProj.h"
@@ -212,6 +213,8 @@ TEST_F(TrackCmd, RowsMadeOrDeletedWithoutARecordCloseTheHistory)
        },
        false},
       {"a track renamed", [&] { line->SetName(u"Renamed", true); }, false},
+      // Saving writes what memory holds: the edits stay undoable.
+      {"the project saved", [&] { EXPECT_EQ(CProjectMgr::g_PrjMgr().SaveProject(), PRJ_OK); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
