@@ -845,6 +845,14 @@ struct TrackRemoveFile : TrackCmd {
   {
     EXPECT_TRUE(p.proj->SaveSummary());
     return testenv::SqliteRows(path);
+  }  // Per point of each track: its id and its level of detail.
+  std::vector<std::string> Levels()
+  {
+    std::vector<std::string> v;
+    for (qelLine_C* l : Lines())
+      for (qelWayPoint_C* q : Points(l))
+        v.push_back(A(l->GetName()) + ":" + std::to_string(q->GetID()) + "@" + std::to_string(q->GetMinZoom()));
+    return v;
   }
 };
 
@@ -901,14 +909,6 @@ TEST_F(TrackRemoveFile, RemovalAndUndoLeaveTheFileAsItWasAtEveryLevel)
 // redraws the whole track on each announcement).
 TEST_F(TrackRemoveFile, RedoOfAManyPointRemovalEqualsTheRemoval)
 {
-  // Per point of each track: its id and its level of detail.
-  auto levels = [this] {
-    std::vector<std::string> v;
-    for (qelLine_C* l : Lines())
-      for (qelWayPoint_C* q : Points(l))
-        v.push_back(A(l->GetName()) + ":" + std::to_string(q->GetID()) + "@" + std::to_string(q->GetMinZoom()));
-    return v;
-  };
   auto modified = [this] {
     std::vector<Event> v;
     for (const Event& e : events)
@@ -952,14 +952,14 @@ TEST_F(TrackRemoveFile, RedoOfAManyPointRemovalEqualsTheRemoval)
     events.clear();
     ASSERT_EQ(cmd->RemoveObject(&list).status, CmdDone);
     const std::vector<Event> removalEvents = modified();
-    const std::vector<std::string> removed = Saved(p.Db()), removedLevels = levels();
+    const std::vector<std::string> removed = Saved(p.Db()), removedLevels = Levels();
 
     Undo();
     ASSERT_NE(Saved(p.Db()), removed);
     events.clear();
     Redo();
     EXPECT_EQ(modified(), removalEvents);
-    EXPECT_EQ(levels(), removedLevels);
+    EXPECT_EQ(Levels(), removedLevels);
     const std::vector<std::string> now = Saved(p.Db());
     EXPECT_TRUE(now == removed) << Differences(removed, now);
   }
@@ -972,17 +972,10 @@ TEST_F(TrackRemoveFile, RedoOfAManyPointRemovalEqualsTheRemoval)
 // as it was. The views are told once, not once per point.
 TEST_F(TrackRemoveFile, UndoOfAManyPointRemovalGivesTheLevelsOfARebuild)
 {
-  auto levels = [this] {
-    std::vector<std::string> v;
-    for (qelLine_C* l : Lines())
-      for (qelWayPoint_C* q : Points(l))
-        v.push_back(A(l->GetName()) + ":" + std::to_string(q->GetID()) + "@" + std::to_string(q->GetMinZoom()));
-    return v;
-  };
   auto rebuilt = [&] {
     for (qelLine_C* l : Lines())
       l->BuildZoomLevels();
-    return levels();
+    return Levels();
   };
   const struct {
     int points;
@@ -1025,17 +1018,17 @@ TEST_F(TrackRemoveFile, UndoOfAManyPointRemovalGivesTheLevelsOfARebuild)
       kinds.push_back(e.kind);
     const std::vector<int32_t> told = {DBModLineAdded, DBModRecord};
     EXPECT_EQ(kinds, c.wholeB ? told : std::vector<int32_t>(told.begin() + 1, told.end()));
-    const std::vector<std::string> undone = levels();
+    const std::vector<std::string> undone = Levels();
     EXPECT_EQ(undone, rebuilt());
     // A track that went comes back as a new record.
     std::vector<std::string> now = Saved(p.Db());
     EXPECT_TRUE(c.wholeB || now == before) << Differences(before, now);
     // Redo and a second undo as well.
     Redo();
-    now = levels();
+    now = Levels();
     EXPECT_EQ(now, rebuilt());
     Undo();
-    EXPECT_EQ(levels(), undone);
+    EXPECT_EQ(Levels(), undone);
     now = Saved(p.Db());
     EXPECT_TRUE(c.wholeB || now == before) << Differences(before, now);
   }

@@ -21,6 +21,7 @@
 #include "LogTrackBuilder.h"
 #include "NmeaLogImporter.h"
 #include "kyPtrList.h"
+#include "nmeaTalker.h"
 #include "objectProps.h"
 #include "photoFixtures.h"
 #include "qelProj.h"
@@ -359,17 +360,6 @@ kyFileTime_S FileTime(uint64_t t)
   return kyFileTime_S(uint32_t(t >> 32), uint32_t(t));
 }
 
-// A line of NMEA text with its checksum.
-std::string Nmea(const std::string& body)
-{
-  unsigned sum = 0;
-  for (char c : body)
-    sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
 // The changes that keep no undo record, as their commands make them.
 const Command kChanges[] = {
     {"Add Photos of a photo already there", [](TrackUndoRows& t) { t.AddPhotos({t.photoDir + "/p3.jpg"}); }},
@@ -406,7 +396,7 @@ const Command kChanges[] = {
          char body[96];
          std::snprintf(body, sizeof body, "GPRMC,10%02d00.000,A,4806.000,N,01136.%03d,E,1.0,90.0,140712,,,A", i * 2,
                        i * 100);
-         text += Nmea(body);
+         text += nmeasim::Sentence(body);
        }
        const std::string file = t.p.dir.file("walk.nma");
        testenv::WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
