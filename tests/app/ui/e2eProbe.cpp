@@ -514,8 +514,10 @@ void OpenedDialogShots(const QString& folder, const QString& open)
   // dialog are answered by the run's script, and the loop ends once the
   // command that showed the dialog has returned.
   command->trigger();
-  // Only a dialog that never shows ends the wait here.
-  QTimer::singleShot(120000, &shown, &QEventLoop::quit);
+  // Only a dialog that never shows ends the wait here: a bound against a
+  // hang, just inside the run's own (on a machine at load 40 a logger search
+  // and the first CJK page alone took most of two minutes).
+  QTimer::singleShot(250000 * MIRELTA_TEST_TIME_SCALE, &shown, &QEventLoop::quit);
   shown.exec();
   qApp->removeEventFilter(&catcher);
 }
