@@ -163,6 +163,9 @@ struct PlaceMarkSnapshot_S {
   std::vector<ViaPointRow_S> viaPoints;
 
   explicit PlaceMarkSnapshot_S(qelPOI_C* placemark = nullptr);
+  // Takes again what edits that keep the history change (name, style,
+  // values and tags), so that a redone removal takes the placemark as it is.
+  void TakeProperties(qelPOI_C* placemark);
   qelPOI_C* GetCurrent() const;
   void RestoreBefore();
   void RestoreAfter();
@@ -263,6 +266,9 @@ public:
   void Redo() override;
 
 private:
+  // Its name and style, which edits that keep the history change.
+  void i_TakeLook(qelLine_C* line);
+
   int32_t m_lineId = -1;
   kyWStr_C m_name;
   qelObjKey_S m_type;
