@@ -10,6 +10,8 @@
 // unrelated record) resolves to nothing, and the step that needs it does
 // nothing. Rows made or deleted without a record close the history by
 // themselves (qelRecordedScope.h); trackForgetHistory also empties the maps.
+// A name, description or icon given without a record keeps it: a redone
+// removal takes them as they are then.
 //
 // User-interface thread only.
 #pragma once
