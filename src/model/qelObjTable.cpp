@@ -117,9 +117,9 @@ qelObj_C* qelObjTable_C::i_NewSlot(int32_t id) {
   return rec;
 }
 
-qelObj_C* qelObjTable_C::Allocate(bool* reused) {
+qelObj_C* qelObjTable_C::Allocate(bool* reused, bool newId) {
   if (reused) *reused = false;
-  if (m_freeCount != 0) {
+  if (m_freeCount != 0 && !newId) {
     int32_t h = m_freeHead;
     qelObj_C* rec = m_index.Lookup(h);
     if (!rec || !rec->fZero) return nullptr;  // a broken chain: hand out nothing

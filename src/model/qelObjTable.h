@@ -84,8 +84,9 @@ public:
   void Free();
 
   // A slot with its id: the most recently freed id first (reused set), else
-  // a new one. Null when no slot could be had.
-  qelObj_C* Allocate(bool* reused);
+  // a new one. newId: always a new one, the freed ids staying free. Null
+  // when no slot could be had.
+  qelObj_C* Allocate(bool* reused, bool newId = false);
   // Takes back the slot of a new id whose row could not be written: the slot
   // count drops again. Only for the newest id, right after its allocation.
   bool TakeBack(qelObj_C* rec);

@@ -23,5 +23,23 @@ public:
   qelRecordedScope_C& operator=(const qelRecordedScope_C&) = delete;
 };
 
+// While one lives on a thread, the rows the store makes there belong to an
+// edit that keeps no record of its own yet leaves the history as it is (the
+// description a Properties dialog gives): not counted, and each takes a new
+// id, since the freed ids are those the records on the stacks give back to
+// the rows they make again. Such an edit makes rows and deletes none.
+class qelHistoryKeptScope_C {
+public:
+  qelHistoryKeptScope_C();
+  ~qelHistoryKeptScope_C();
+  qelHistoryKeptScope_C(const qelHistoryKeptScope_C&) = delete;
+  qelHistoryKeptScope_C& operator=(const qelHistoryKeptScope_C&) = delete;
+
+private:
+  qelRecordedScope_C m_recorded;
+};
+
 // Counts one creation or deletion unless a qelRecordedScope_C lives (the store).
 void qelCountUnrecordedChange();
+// Whether a new row must take a new id rather than a freed one (the store).
+bool qelNewIdsOnly();

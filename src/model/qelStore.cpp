@@ -17,6 +17,7 @@ constexpr uint32_t kBlockMemSize = 4096;
 std::atomic<uint32_t> g_openSerial{0};
 std::atomic<uint64_t> g_unrecorded{0};
 thread_local int t_recordedDepth = 0;
+thread_local int t_keptDepth = 0;
 }  // namespace
 
 uint64_t qelUnrecordedChanges() { return g_unrecorded.load(std::memory_order_relaxed); }
@@ -24,6 +25,12 @@ uint64_t qelUnrecordedChanges() { return g_unrecorded.load(std::memory_order_rel
 qelRecordedScope_C::qelRecordedScope_C() { ++t_recordedDepth; }
 
 qelRecordedScope_C::~qelRecordedScope_C() { --t_recordedDepth; }
+
+qelHistoryKeptScope_C::qelHistoryKeptScope_C() { ++t_keptDepth; }
+
+qelHistoryKeptScope_C::~qelHistoryKeptScope_C() { --t_keptDepth; }
+
+bool qelNewIdsOnly() { return t_keptDepth > 0; }
 
 void qelCountUnrecordedChange() {
   if (t_recordedDepth == 0) g_unrecorded.fetch_add(1, std::memory_order_relaxed);
@@ -115,7 +122,7 @@ qelObj_C* qelStore_C::AllocRecord(uint8_t userType, bool* reused) {
   i_CheckThread();
   qelObjTable_C* table = m_db->TableOf(userType);
   if (!table) return nullptr;
-  qelObj_C* rec = table->Allocate(reused);
+  qelObj_C* rec = table->Allocate(reused, qelNewIdsOnly());
   if (rec) m_db->SaveCounts(userType);
   return rec;
 }

@@ -4,6 +4,7 @@
 #include "kyMem.h"
 #include "kyPtrList.h"
 #include "qelProj.h"
+#include "qelRecordedScope.h"
 #include "qelRecords.h"
 
 namespace {
@@ -40,6 +41,10 @@ bool i_SetObjDescription(qelPOI_C* obj, const kyWChar* text)
   qelValue_C* value = def ? def->FindPOIValue(obj) : nullptr;
   if (value && kyWcsEqual(value->GetText() ? value->GetText() : u"", text))
     return false;
+  // A description keeps the undo history, also when it makes its rows: the
+  // records on the stacks never name them, and a removal that takes the
+  // placemark takes its value along.
+  qelHistoryKeptScope_C kept;
   if (!def) {
     if (!*text)
       return false;

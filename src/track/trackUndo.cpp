@@ -313,9 +313,43 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
   before = placemark->GetCoord();
   mapPos = placemark->GetMapPos();
   mapId = placemark->GetMapID();
-  name = placemark->GetName();
   if (qelType_C* t = placemark->GetType())
     type = t->GetKey();
+  TakeProperties(placemark);
+  kyPtrList_C photos;
+  CPhotoManager::g_PhotoMgr().GetPlacemarkPhotos(placemark, &photos);
+  for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;)
+    photoPaths.push_back(static_cast<CPhoto*>(photos.GetNext(pos))->GetOrgPath());
+  kyPtrList_C files;
+  placemark->QueryFiles(&files, 0);
+  for (kyPtrNode_S* pos = files.GetHeadPosition(); pos;) {
+    auto* rec = static_cast<qelMedia_C*>(files.GetNext(pos));
+    if (CPhotoManager::g_PhotoMgr().IsMissingRecord(rec))
+      missingPhotos.push_back(rec->GetKey());
+  }
+  // Its own time only, not the one it has through its via point.
+  if (qelObjStore_I* store = placemark->GetObjStore()) {
+    qelProp_C* high = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeHigh);
+    qelProp_C* low = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeLow);
+    if (high && low) {
+      hasTime = true;
+      timeHigh = static_cast<uint32_t>(high->GetInt());
+      timeLow = static_cast<uint32_t>(low->GetInt());
+    }
+  }
+  g_UndoPlaceMarkMap().Put(placemarkId, placemark);
+  kyPtrList_C vps;
+  placemark->QueryVPs(&vps);
+  viaPoints = trackTakeViaPoints(vps);
+}
+
+void PlaceMarkSnapshot_S::TakeProperties(qelPOI_C* placemark)
+{
+  name = placemark->GetName();
+  hasStyle = false;
+  sharedStyle = qelObjKey_S();
+  style = trackStyleRow_S();
+  relations.clear();
   if (qelVStyle_C* s = placemark->GetStyle()) {
     hasStyle = true;
     kyPtrList_C links;
@@ -352,31 +386,6 @@ PlaceMarkSnapshot_S::PlaceMarkSnapshot_S(qelPOI_C* placemark)
       row.value = trackText_S(static_cast<qelValue_C*>(rel)->GetValue());
     relations.push_back(row);
   }
-  kyPtrList_C photos;
-  CPhotoManager::g_PhotoMgr().GetPlacemarkPhotos(placemark, &photos);
-  for (kyPtrNode_S* pos = photos.GetHeadPosition(); pos;)
-    photoPaths.push_back(static_cast<CPhoto*>(photos.GetNext(pos))->GetOrgPath());
-  kyPtrList_C files;
-  placemark->QueryFiles(&files, 0);
-  for (kyPtrNode_S* pos = files.GetHeadPosition(); pos;) {
-    auto* rec = static_cast<qelMedia_C*>(files.GetNext(pos));
-    if (CPhotoManager::g_PhotoMgr().IsMissingRecord(rec))
-      missingPhotos.push_back(rec->GetKey());
-  }
-  // Its own time only, not the one it has through its via point.
-  if (qelObjStore_I* store = placemark->GetObjStore()) {
-    qelProp_C* high = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeHigh);
-    qelProp_C* low = store->FindPropScan(qelUT_PropInt, placemark, qelrec::kTimeLow);
-    if (high && low) {
-      hasTime = true;
-      timeHigh = static_cast<uint32_t>(high->GetInt());
-      timeLow = static_cast<uint32_t>(low->GetInt());
-    }
-  }
-  g_UndoPlaceMarkMap().Put(placemarkId, placemark);
-  kyPtrList_C vps;
-  placemark->QueryVPs(&vps);
-  viaPoints = trackTakeViaPoints(vps);
 }
 
 qelPOI_C* PlaceMarkSnapshot_S::GetCurrent() const
@@ -718,6 +727,8 @@ void RemovePlaceMarkUndo_C::Redo()
   qelPOI_C* p = m_snapshot.GetCurrent();
   if (!p)
     return;
+  // Renamed or described since the undo: the next undo gives that back.
+  m_snapshot.TakeProperties(p);
   const int32_t id = p->GetID();
   m_snapshot.DeleteCurrent();
   trackFireModified(0, DBModPOIDeleted, nullptr, id);
@@ -730,17 +741,11 @@ RemoveTrackUndo_C::RemoveTrackUndo_C(qelLine_C* line)
   if (!line)
     return;
   m_lineId = line->GetID();
-  m_name = line->GetName();
   if (qelType_C* t = line->GetType())
     m_type = t->GetKey();
   g_UndoLineMap().Put(m_lineId, line);
   m_hasTime = line->GetTime(&m_timeHigh, &m_timeLow);
-  if (qelVStyle_C* style = line->GetStyle()) {
-    m_hasStyle = true;
-    style->GetFColorRGBA(&m_colour[0], &m_colour[1], &m_colour[2], &m_colour[3]);
-    m_width = style->GetWidth();
-    m_pattern = style->GetPattern();
-  }
+  i_TakeLook(line);
   kyPtrList_C points;
   line->QueryPointsOfMap(&points, false, -1);
   m_points.reserve(points.GetCount());
@@ -751,6 +756,18 @@ RemoveTrackUndo_C::RemoveTrackUndo_C(qelLine_C* line)
   kyPtrList_C vps;
   line->QueryVPs(&vps);
   m_viaPoints = trackTakeViaPoints(vps);
+}
+
+void RemoveTrackUndo_C::i_TakeLook(qelLine_C* line)
+{
+  m_name = line->GetName();
+  m_hasStyle = false;
+  if (qelVStyle_C* style = line->GetStyle()) {
+    m_hasStyle = true;
+    style->GetFColorRGBA(&m_colour[0], &m_colour[1], &m_colour[2], &m_colour[3]);
+    m_width = style->GetWidth();
+    m_pattern = style->GetPattern();
+  }
 }
 
 void RemoveTrackUndo_C::Undo()
@@ -789,6 +806,8 @@ void RemoveTrackUndo_C::Redo()
   qelLine_C* line = static_cast<qelLine_C*>(g_UndoLineMap().Get(m_lineId));
   if (!line)
     return;
+  // Renamed or restyled since the undo: the next undo gives that back.
+  i_TakeLook(line);
   const int32_t id = line->GetID();
   qelLine_C::Delete(line, false);
   trackFireModified(0, DBModLineDeleted, nullptr, id);

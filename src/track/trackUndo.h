@@ -10,6 +10,8 @@
 // unrelated record) resolves to nothing, and the step that needs it does
 // nothing. Rows made or deleted without a record close the history by
 // themselves (qelRecordedScope.h); trackForgetHistory also empties the maps.
+// A name, description or icon given without a record keeps it: a redone
+// removal takes them as they are then.
 //
 // User-interface thread only.
 #pragma once
@@ -163,6 +165,9 @@ struct PlaceMarkSnapshot_S {
   std::vector<ViaPointRow_S> viaPoints;
 
   explicit PlaceMarkSnapshot_S(qelPOI_C* placemark = nullptr);
+  // Takes again what edits that keep the history change (name, style,
+  // values and tags), so that a redone removal takes the placemark as it is.
+  void TakeProperties(qelPOI_C* placemark);
   qelPOI_C* GetCurrent() const;
   void RestoreBefore();
   void RestoreAfter();
@@ -263,6 +268,9 @@ public:
   void Redo() override;
 
 private:
+  // Its name and style, which edits that keep the history change.
+  void i_TakeLook(qelLine_C* line);
+
   int32_t m_lineId = -1;
   kyWStr_C m_name;
   qelObjKey_S m_type;

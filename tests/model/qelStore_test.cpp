@@ -9,6 +9,7 @@
 #include "modelTestUtil.h"
 #include "qelDB.h"
 #include "qelObjTable.h"
+#include "qelRecordedScope.h"
 
 namespace {
 
@@ -336,6 +337,25 @@ TEST_F(StoreTest, DeleteThenCreateReusesIdsWithAnUpdate) {
   EXPECT_EQ(s.Int("SELECT fObjNo * 100 + fObjFreeNo FROM OB_QELLib WHERE fUserType = 9"), 1100);
   Reopen();
   EXPECT_EQ(std::u16string(Get<qelPOI_C>(qelUT_POI, 4)->fName), u"b");
+}
+
+// An edit that keeps the undo history leaves the freed ids to the records
+// that give them back: its rows take new ones, and are not counted as
+// changes without a record; outside it both are as ever.
+TEST_F(StoreTest, RowsOfAnEditThatKeepsTheHistoryTakeNewIds) {
+  for (int i = 1; i <= 4; ++i) ASSERT_NE(POI(u"p"), nullptr);
+  ASSERT_TRUE(st->DeleteObject(st->GetObject(qelUT_POI, 2)));
+  const uint64_t changes = qelUnrecordedChanges();
+  {
+    qelHistoryKeptScope_C kept;
+    EXPECT_EQ(POI(u"kept")->fID, 5);
+  }
+  EXPECT_EQ(qelUnrecordedChanges(), changes);
+  EXPECT_EQ(s.Int("SELECT fObjNo * 100 + fObjFreeNo FROM OB_QELLib WHERE fUserType = 9"), 501);
+  EXPECT_EQ(POI(u"a")->fID, 2);
+  EXPECT_EQ(qelUnrecordedChanges(), changes + 1);
+  Reopen();
+  EXPECT_EQ(std::u16string(Get<qelPOI_C>(qelUT_POI, 5)->fName), u"kept");
 }
 
 // A kept key names one record: not the one that takes its slot after it is

@@ -199,6 +199,16 @@ TEST_F(TrackCmd, RowsMadeOrDeletedWithoutARecordCloseTheHistory)
 {
   qelLine_C* line = Track(u"Line", 6);
   auto move = [&](int i) { cmd->MoveObject(Points(line)[i], kyGeoPoint_S(121.2, 24.3, 10.0)); };
+  // What the Properties dialog's OK hands over: its name, description and
+  // icon. Until the first description no placemark has one; after it, an
+  // OK on one without a description makes it an empty one.
+  qelPOI_C* pm[5];
+  for (int i = 0; i < 5; ++i)
+    pm[i] = Placemark(u"Cafe", 121.0 + i * 0.01, 24.0);
+  auto ok = [&](int i, const char16_t* name, const char16_t* description, const char16_t* icon) {
+    EXPECT_EQ(cmd->ObjectProperty(pm[i], ObjectProperty_S{kyWStr_C(name), kyWStr_C(description), kyWStr_C(icon)}).status,
+              CmdDone);
+  };
   const struct {
     const char* name;
     std::function<void()> change;
@@ -213,6 +223,15 @@ TEST_F(TrackCmd, RowsMadeOrDeletedWithoutARecordCloseTheHistory)
        },
        false},
       {"a track renamed", [&] { line->SetName(u"Renamed", true); }, false},
+      {"a placemark renamed, none described", [&] { ok(0, u"Bar", u"", u"pin.png"); }, false},
+      {"an icon changed, none described", [&] { ok(0, u"Bar", u"", u"cup.png"); }, false},
+      {"OK with nothing changed, none described", [&] { ok(0, u"Bar", u"", u"cup.png"); }, false},
+      {"the first description", [&] { ok(1, u"Cafe", u"Open at eight", u"pin.png"); }, false},
+      {"a placemark renamed, another described", [&] { ok(2, u"Inn", u"", u"pin.png"); }, false},
+      {"an icon changed, another described", [&] { ok(3, u"Cafe", u"", u"cup.png"); }, false},
+      {"OK with nothing changed, another described", [&] { ok(0, u"Bar", u"", u"cup.png"); }, false},
+      {"a new description, another described", [&] { ok(4, u"Cafe", u"Closed", u"pin.png"); }, false},
+      {"a description changed", [&] { ok(1, u"Cafe", u"Open at nine", u"pin.png"); }, false},
       // Saving writes what memory holds: the edits stay undoable.
       {"the project saved", [&] { EXPECT_EQ(CProjectMgr::g_PrjMgr().SaveProject(), PRJ_OK); }, false},
   };

@@ -1,7 +1,8 @@
 // Every undoable track command, alone and in pairs, on a trip whose placemarks
 // are bound to its points: Undo gives back exactly what the action took and
 // Redo exactly what it did, as the saved and reopened project file shows row
-// by row. Once with the photo files present, once with them missing.
+// by row, also around the edits of the Properties dialog, which keep the
+// history. Once with the photo files present, once with them missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,10 +111,11 @@ struct TrackUndoRows : TrackFixture {
 
   // The trip: a track of kPoints logged points a minute apart; eight photos
   // matched to points 3, 8, ..., 38 (automatic placemarks bound by via
-  // points); a user placemark with a style, colours and a description bound
-  // to point 20; another one bound to nothing. Packed into the archive; with
-  // missing, the photo files are gone afterwards.
-  void MakeTrip(const std::string& archive, const std::string& photos, bool missing)
+  // points); a user placemark with a style, colours and (unless not
+  // described) a description bound to point 20; another one bound to
+  // nothing. Packed into the archive; with missing, the photo files are
+  // gone afterwards.
+  void MakeTrip(const std::string& archive, const std::string& photos, bool missing, bool described = true)
   {
     p.Create("trip");
     photoDir = photos;
@@ -157,7 +159,8 @@ struct TrackUndoRows : TrackFixture {
     style->SetFColorRGBA(1, 2, 3, 255);
     style->SetBColorRGBA(4, 5, 6, 255);
     style->SetFontSize(11, true);
-    i_SetObjDescription(hut, u"Dinner at eight");
+    if (described)
+      i_SetObjDescription(hut, u"Dinner at eight");
     ASSERT_NE(proj->CreateVPAtPoint(u"Hut", nullptr, line, hut, Pt(20)), nullptr);
     qelPOI_C* spring = proj->CreatePOI(u"Spring", mgr.GetPlaceMarkType(), kyIntPoint_S(3, 4),
                                        kyGeoPoint_S(11.7, 48.2, 600), proj->GetWorldMap(), 0);
@@ -435,6 +438,38 @@ const Command kChanges[] = {
      }},
 };
 
+// What the Properties dialog's OK does: the name, description and icon it
+// shows go to the "objectProperty" command.
+void Properties(TrackUndoRows& t, const char* placemark, const char16_t* name, const char16_t* description,
+                const char16_t* icon)
+{
+  if (qelPOI_C* pm = t.Placemark(placemark))
+    t.cmd->ObjectProperty(pm, ObjectProperty_S{kyWStr_C(name), kyWStr_C(description), kyWStr_C(icon)});
+}
+
+// Edits of what the Properties dialog shows, and of a track's name and look
+// in the track list: they keep the history, also where they make a row (a
+// description, or an empty one for a placemark without one once another
+// placemark has one).
+const Command kEdits[] = {
+    {"rename a placemark without a description",
+     [](TrackUndoRows& t) { Properties(t, "p4.jpg", u"Lake", u"", u""); }},
+    {"describe a placemark", [](TrackUndoRows& t) { Properties(t, "Spring", u"Spring", u"Cold", u"water.png"); }},
+    {"change a placemark's icon", [](TrackUndoRows& t) { Properties(t, "Spring", u"Spring", u"", u"tent.png"); }},
+    {"Properties OK with nothing changed",
+     [](TrackUndoRows& t) { Properties(t, "p6.jpg", u"p6.jpg", u"", u""); }},
+    {"rename and describe the user placemark",
+     [](TrackUndoRows& t) { Properties(t, "Hut", u"Inn", u"Dinner at nine", u"pin.png"); }},
+    {"rename and recolour the track",
+     [](TrackUndoRows& t) {
+       if (qelLine_C* line = t.LineNamed("Trip")) {
+         line->SetName(u"Tour", true);
+         if (qelVStyle_C* style = line->GetStyle())
+           style->SetFColorRGBA(10, 200, 30, 255);
+       }
+     }},
+};
+
 }  // namespace
 
 TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
@@ -446,6 +481,12 @@ TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
     ASSERT_NO_FATAL_FAILURE(Open(archive));
     const std::vector<std::string> before = SavedRows();
     ASSERT_FALSE(before.empty());
+    std::vector<std::vector<std::string>> edited;
+    for (const Command& e : kEdits) {
+      ASSERT_NO_FATAL_FAILURE(Open(archive));
+      e.run(*this);
+      edited.push_back(SavedRows());
+    }
 
     for (const Command& a : kCommands) {
       SCOPED_TRACE(a.name);
@@ -481,6 +522,20 @@ TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
         Undo();
         now = SavedRows();
         EXPECT_TRUE(now == before) << "undo" << Differences(before, now);
+      }
+      // An edit between the undo and the redo: the next undo gives it back
+      // with what the action took.
+      for (size_t i = 0; i < std::size(kEdits); ++i) {
+        SCOPED_TRACE(std::string("undone, then ") + kEdits[i].name + ", redone and undone");
+        ASSERT_NO_FATAL_FAILURE(Open(archive));
+        a.run(*this);
+        Undo();
+        kEdits[i].run(*this);
+        ASSERT_TRUE(CanRedo());
+        Redo();
+        Undo();
+        now = SavedRows();
+        EXPECT_TRUE(now == edited[i]) << "undo" << Differences(edited[i], now);
       }
     }
   }
@@ -537,15 +592,24 @@ TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
 // left it, or as before where the action left the change nothing to change);
 // never a mix, and no row names a deleted one.
 struct TrackUndoRowsChanges : TrackUndoRows {
-  void Run(bool missing)
+  // Without described, no placemark has a description, and only the edits
+  // of the Properties dialog run.
+  void Run(bool missing, bool described = true)
   {
     const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
-    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing, described));
     KeepPhotos();
     ASSERT_NO_FATAL_FAILURE(Open(archive));
     const std::vector<std::string> before = SavedRows();
+    std::vector<const Command*> changes;
+    for (const Command& c : kChanges)
+      if (described)
+        changes.push_back(&c);
+    for (const Command& c : kEdits)
+      changes.push_back(&c);
     std::vector<std::vector<std::string>> alone;
-    for (const Command& c : kChanges) {
+    for (const Command* cp : changes) {
+      const Command& c = *cp;
       SCOPED_TRACE(c.name);
       ASSERT_NO_FATAL_FAILURE(Open(archive));
       c.run(*this);
@@ -554,14 +618,16 @@ struct TrackUndoRowsChanges : TrackUndoRows {
     }
     for (const Command& a : kCommands) {
       SCOPED_TRACE(a.name);
-      for (size_t i = 0; i < std::size(kChanges); ++i) {
-        const Command& c = kChanges[i];
+      for (size_t i = 0; i < changes.size(); ++i) {
+        const Command& c = *changes[i];
         SCOPED_TRACE(std::string("then ") + c.name);
         ASSERT_NO_FATAL_FAILURE(Open(archive));
         a.run(*this);
         const std::vector<std::string> acted = RowsNow();
         c.run(*this);
         const bool closed = !CanUndo();
+        EXPECT_FALSE(closed && i + std::size(kEdits) >= changes.size())
+            << "an edit of the Properties dialog closed the history";
         const bool idle = RowsNow() == acted;
         const std::vector<std::string> changed = closed ? SavedRows() : idle ? before : alone[i];
         if (closed) {
@@ -590,10 +656,16 @@ TEST_F(TrackUndoRowsChanges, WithThePhotosMissing)
   Run(true);
 }
 
+TEST_F(TrackUndoRowsChanges, PropertiesEditsWhereNoPlacemarkHasADescription)
+{
+  Run(false, false);
+}
+
 // Seeded runs of every command, undoable or not, on points and placemarks
 // picked at random, with Undo and Redo between: after each step no row names
 // a deleted row, and the project saved at the end opens with the same rows.
-// Once with the photo files present, once with them missing.
+// Once with the photo files present, once with them missing; then with the
+// edits of the Properties dialog among the steps.
 TEST_F(TrackUndoRows, RandomSequencesNeverLeaveARowNamingADeletedOne)
 {
   std::mt19937 rng;
@@ -654,19 +726,20 @@ TEST_F(TrackUndoRows, RandomSequencesNeverLeaveARowNamingADeletedOne)
       return std::string("Redo");
     });
   }
-  for (const bool missing : {false, true}) {
-    const std::string archive = p.dir.file(missing ? "lacking.obm" : "trip.obm");
-    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(missing ? "gone" : "photos"), missing));
+  // The trip packed as file.obm, its photos in dir.
+  auto run = [&](const std::string& trip, const std::string& file, const std::string& dir, bool missing,
+                 bool described, std::initializer_list<unsigned> seeds) {
+    const std::string archive = p.dir.file(file + ".obm");
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(archive, p.dir.file(dir), missing, described));
     KeepPhotos();
-    for (const unsigned seed : {1u, 7u, 42u, 130u, 1234u, 2024u}) {
+    for (const unsigned seed : seeds) {
       rng.seed(seed);
       RestorePhotos();
       ASSERT_NO_FATAL_FAILURE(Open(archive));
       std::string done;
       for (int step = 0; step < 40; ++step) {
         done += "\n  " + steps[pick(static_cast<int>(steps.size()))]();
-        SCOPED_TRACE(std::string(missing ? "photo files missing" : "photos present") + ", seed " +
-                     std::to_string(seed) + ", steps:" + done);
+        SCOPED_TRACE(trip + ", seed " + std::to_string(seed) + ", steps:" + done);
         ASSERT_NO_FATAL_FAILURE(ExpectNoDeadLinksNow());
         if (HasFailure())
           return;
@@ -674,5 +747,37 @@ TEST_F(TrackUndoRows, RandomSequencesNeverLeaveARowNamingADeletedOne)
       SCOPED_TRACE("seed " + std::to_string(seed) + ", steps:" + done);
       SavedRows();
     }
-  }
+  };
+  const std::initializer_list<unsigned> seeds = {1u, 7u, 42u, 130u, 1234u, 2024u};
+  run("photos present", "trip", "photos", false, true, seeds);
+  run("photo files missing", "lacking", "gone", true, true, seeds);
+  if (HasFailure())
+    return;
+  // Again with the edits of the Properties dialog among the steps (the
+  // seeds above keep their sequences), once where no placemark has a
+  // description to begin with.
+  for (const Command& c : kEdits)
+    steps.push_back([this, &c] {
+      c.run(*this);
+      return std::string(c.name);
+    });
+  steps.push_back([&] {
+    kyPtrList_C pois;
+    p.proj->QueryPOIs(&pois, nullptr, kyGeoQuad_C());
+    if (pois.IsEmpty())
+      return std::string("Properties: no placemark");
+    auto* poi = static_cast<qelPOI_C*>(pois.GetAt(pois.FindIndex(pick(static_cast<int>(pois.GetCount())))));
+    const std::string name = A(poi->GetName()), n = std::to_string(pick(100));
+    const char16_t* icons[] = {u"", u"pin.png", u"tent.png"};
+    ObjectProperty_S props{kyWStr_C(poi->GetName()), kyWStr_C(u""), kyWStr_C(icons[pick(3)])};
+    if (pick(2))
+      props.name = kyWStr_C(W("Place " + n).c_str());
+    if (pick(2))
+      props.description = kyWStr_C(W("Note " + n).c_str());
+    cmd->ObjectProperty(poi, props);
+    return "Properties of " + name + ": " + A(props.name.GetBuffer()) + ", \"" + A(props.description.GetBuffer()) +
+           "\", " + A(props.iconName.GetBuffer());
+  });
+  run("edited", "edited", "edited", false, true, {5u, 77u, 311u});
+  run("edited, none described", "bare", "bare", false, false, {5u, 77u, 311u});
 }

@@ -4,7 +4,8 @@
 // project's rows are read back with sqlite3; the command record holds each
 // step as it was recorded, and replaying that record on the same archive
 // gives the same tracks, points and times. A track whose photo placemarks
-// have lost their photo files is removed and brought back by undo. The
+// have lost their photo files is removed and brought back by undo, also
+// after another placemark was renamed or described meanwhile. The
 // Speed/Altitude chart, read from the running program by a probe, shows the
 // track's figures the first time it draws.
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "rowLinks.h"
 #include "testEnv.h"
 #include "toolRunner.h"
 
@@ -440,6 +442,69 @@ TEST_F(TrackE2e, UndoOfATrackRemovalKeepsAndBindsThePlacemarksOfMissingPhotos)
       EXPECT_EQ(Sql(db, "SELECT fName FROM Line WHERE fZero = 0;"), "Walk\n");
       EXPECT_EQ(Bindings(db), bindings);
     }
+  }
+}
+
+// One placemark of the walk described, the track removed, the other
+// placemark renamed or described too (which makes it a description row),
+// then Undo, in the running program: the edit kept the history, so the
+// track is back with every placemark bound to its point, both edits stay,
+// and no row names a row that is gone.
+TEST_F(TrackE2e, UndoAfterAPlacemarksPropertiesBringsBackTheRemovedTrack)
+{
+  if (testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("sqlite3 is not installed");
+  const std::string archive = dir_.file("Walk.obm");
+  {
+    testenv::TempDir ws;
+    ASSERT_NO_FATAL_FAILURE(MakePhotoWalk(ws.path(), archive, dir_.file("photos")));
+  }
+  testenv::TempDir unpacked;
+  const std::string source = Unpack(unpacked.path() + "/source", archive);
+  ASSERT_FALSE(source.empty());
+  const std::string bindings = Bindings(source);
+  std::string huts = Sql(source, "SELECT fID FROM POI WHERE fZero = 0 AND fName = 'Hut' ORDER BY fID;");
+  ASSERT_EQ(std::count(huts.begin(), huts.end(), '\n'), 2) << huts;
+  const size_t nl = huts.find('\n');
+  const std::string first = huts.substr(0, nl), second = huts.substr(nl + 1, huts.size() - nl - 2);
+  std::string trackId = Sql(source, "SELECT fID FROM Line WHERE fZero = 0;");
+  ASSERT_EQ(std::count(trackId.begin(), trackId.end(), '\n'), 1) << trackId;
+  trackId.pop_back();
+
+  auto properties = [](const std::string& id, const char* name, const char* description) {
+    return "objectProperty( { \"objectType\" : \"placemark\" , \"objectId\" : " + id +
+           " , \"objectInfo\" : { \"name\" : \"" + name + "\" , \"description\" : \"" + description +
+           "\" , \"iconName\" : \"\" } } );\r\r\n";
+  };
+  const struct {
+    const char* name;
+    const char* newName;
+    const char* description;
+    const char* descriptions;  // the live descriptions by placemark name
+  } runs[] = {{"renamed", "Cabin", "", "Cabin|\nHut|Dinner at eight\n"},
+              {"described", "Hut", "Wood stove", "Hut|Dinner at eight\nHut|Wood stove\n"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string out = dir_.file(std::string(r.name) + ".obm");
+    const std::string playFile = dir_.file(std::string(r.name) + ".cmd");
+    testenv::WriteBytes(playFile,
+                        Utf16(properties(first, "Hut", "Dinner at eight") + "removeObject( { \"objectAry\" :  [ " +
+                              Obj("track", std::stoi(trackId)) + " ]  } );\r\r\n" +
+                              properties(second, r.newName, r.description) + "undo();\r\r\nexportProject( { " +
+                              "\"exportFileName\" : \"" + out + "\" , \"projectName\" : \"Walk\" } );\r\r\n" +
+                              "exitProg();\r\r\n"));
+    ASSERT_EQ(Run({archive, "-play:" + playFile}), 0);
+    EXPECT_EQ(Shown(), "");
+    const std::string db = Unpack(unpacked.path() + "/" + r.name, out);
+    ASSERT_FALSE(db.empty());
+    EXPECT_EQ(Sql(db, "SELECT fName FROM Line WHERE fZero = 0;"), "Walk\n");
+    EXPECT_EQ(Bindings(db), bindings);
+    EXPECT_EQ(Sql(db, "SELECT p.fName, v.fValue FROM Val v JOIN POI p ON p.fID = v.fStartID AND p.fZero = 0 JOIN ValD "
+                      "d ON d.fID = v.fEndID AND d.fName = 'Description' WHERE v.fZero = 0 AND v.fStartType = 9 "
+                      "ORDER BY p.fName, v.fValue;"),
+              r.descriptions);
+    const std::vector<std::string> dead = testenv::RowsNamingDeleted(db);
+    EXPECT_TRUE(dead.empty()) << dead.size() << " rows name deleted rows, the first " << (dead.empty() ? "" : dead[0]);
   }
 }
 
