@@ -591,9 +591,10 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
 }
 
 // Whatever makes the project another file (Save As to a file, Save As in
-// the workspace, New and Open) leaves the photo library as opening that file
-// afresh gives it: the photo commands after it match, shift, tag and pack
-// the project's photos as they do on the archive just opened.
+// the workspace, New and Open) leaves the photo and media library as opening
+// that file afresh gives it: the photo commands after it match, shift, tag
+// and pack the project's photos and sounds as they do on the archive just
+// opened.
 TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
 {
   if (exiftool_.empty())
@@ -601,6 +602,11 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
     MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
   ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // A sound recorded at the fourth point, which the matching places too.
+  const std::string clip = photos_ + "/clip.wav";
+  testenv::WriteText(clip, "RIFF");
+  const timespec recorded[2] = {{kT0 + 3 * 60 + 10, 0}, {kT0 + 3 * 60 + 10, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, clip.c_str(), recorded, 0), 0);
   testenv::WriteText(answers_, "yes\n");
   ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
                                 "exitProg();\r\r\n")}),
@@ -664,7 +670,7 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
     Library lib;
     lib.shown = Shown();
     const std::string rows = dir_.file("rows");
-    lib.photos = ArchiveRows(saved, rows, "SELECT fName FROM FileD WHERE fObjType = 5 AND fZero = 0 ORDER BY 1;");
+    lib.photos = ArchiveRows(saved, rows, "SELECT fName FROM FileD WHERE fZero = 0 ORDER BY 1;");
     lib.placemarks = ArchiveRows(saved, rows, "SELECT fName FROM POI WHERE fZero = 0 ORDER BY 1;");
     lib.tags = ArchiveRows(saved, rows,
                            "SELECT p.fName || ' <- ' || f.fName FROM FTag t JOIN POI p ON p.fID = t.fStartID "
@@ -680,8 +686,8 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   // The run on the archive as opened: every photo bound, tagged and packed.
   const Library& fresh = got[0];
   EXPECT_EQ(fresh.shown, "");
-  EXPECT_EQ(fresh.photos, (std::vector<std::string>{"big.jpg", "late.jpg", "mid.jpg", "small.jpg"}));
-  EXPECT_EQ(fresh.tags.size(), 4u);
+  EXPECT_EQ(fresh.photos, (std::vector<std::string>{"big.jpg", "clip.wav", "late.jpg", "mid.jpg", "small.jpg"}));
+  EXPECT_EQ(fresh.tags.size(), 5u);
   EXPECT_EQ(fresh.copies, 4);
   char tagged[64];
   // A minute later it is bound to the point after.
