@@ -393,7 +393,6 @@ bool CmyPOIDoc::NewProject(const kyWChar* name, const kyWChar* templateName, boo
   }
   WriteDebugLog(u">>CmyPOIDoc::OnNewDocument\n");
   OnNewDocument();
-  m_hooks.projectLoaded();
   WriteDebugLog(u">>CmyPOIDoc::UpdateContents\n");
   UpdateContents(true);
   WriteDebugLog(u">>m_prjIconListHdl.UpdateListFromIconMgr()\n");
@@ -430,7 +429,6 @@ bool CmyPOIDoc::OpenProject(const kyWChar* name, const kyWChar* archive)
   if (imported)
     m_archivePath = importedArchive;
   ConvertDescriptions(mgr.GetActiveProj(), LoadResText(IDS_DESCRIPTION).GetBuffer());
-  m_hooks.projectLoaded();
   m_views.selectFirstDataPage();
   SetTitle(i_ActiveName().GetBuffer());
   UpdateContents(false);
@@ -460,8 +458,6 @@ bool CmyPOIDoc::SaveProjectAs(const kyWChar* name)
     return false;
   }
   CWaitCursor wait;
-  // Saving under a new name reopens the project: its photos load again.
-  m_hooks.projectLoaded();
   UpdateContents(false);
   SetTitle(name);
   SetModifiedFlag(false);

@@ -64,8 +64,8 @@ public:
   };
 
   // What the subsystems above the document do at its steps.
-  // projectLoaded: a project was opened or created (the photo library loads its
-  // photos).
+  // projectLoaded: a project was opened, by whichever step (the photo library
+  // loads its photos and media from it).
   #define POI_DOC_HOOKS_ENTRIES(X) \
     X(projectLoaded, void())
   struct Hooks_S {
@@ -91,6 +91,7 @@ public:
   // name with "*" while modified, or "Untitled" without a project.
   bool IsModified() const override { return m_modified; }
   void SetModifiedFlag(bool modified) override;
+  void ProjectOpened() override { m_hooks.projectLoaded(); }
 
   const kyWStr_C& GetTitle() const { return m_title; }
   void SetTitle(const kyWChar* title);

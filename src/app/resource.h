@@ -701,6 +701,9 @@
 // The chosen files that are neither photos nor media the player plays:
 // count and names.
 #define IDS_UNKNOWN_MEDIA_KINDS 39243
+// The photo and media files an add could not record in the project (its
+// disk full, most often): count and names.
+#define IDS_UNRECORDED_PHOTOS 39244
 
 // ---- Commands -----------------------------------------------------------------
 

@@ -18,8 +18,10 @@
 #include "photoProject.h"
 #include "photoTimeText.h"
 #include "platFileOps.h"
+#include "qelDB.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "qelStore.h"
 
 namespace fs = std::filesystem;
 
@@ -290,6 +292,7 @@ bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, Pho
   m_unreadableFolders.clear();
   m_nUnknownKind = 0;
   m_unknownKindNames.clear();
+  i_ClearUnrecorded();
   std::vector<std::string> visited;
   const bool done = i_ScanFolder(photoU8(folder), recurse, progress, data, visited);
   m_bUnsorted = true;
@@ -305,6 +308,24 @@ void CPhotoManager::i_NoteUnreadable(const std::string& name)
   if (m_unreadableNames.size() < kUnreadableNamesKept)
     m_unreadableNames.push_back(W(name));
   ++m_nUnreadable;
+}
+
+void CPhotoManager::i_NoteUnrecorded(const kyWChar* path)
+{
+  if (m_unrecordedNames.size() < kUnreadableNamesKept)
+    m_unrecordedNames.push_back(photoFileName(path));
+  ++m_nUnrecorded;
+  const qelProj_C* proj = photoActiveProj();
+  const qelStore_C* store = proj ? proj->GetStore() : nullptr;
+  if (store && store->GetDB() && store->GetDB()->LackedRoom())
+    m_bUnrecordedNoRoom = true;
+}
+
+void CPhotoManager::i_ClearUnrecorded()
+{
+  m_nUnrecorded = 0;
+  m_unrecordedNames.clear();
+  m_bUnrecordedNoRoom = false;
 }
 
 void CPhotoManager::i_NoteUnreadableFolder(const std::string& path)
@@ -382,9 +403,10 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
     const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
     const int photos = m_nPhotoCount;
     const int media = m_nMediaCount;
+    const int unrecorded = m_nUnrecorded;
     AddPhoto(wpath.GetBuffer());
     const bool added = known || m_nPhotoCount > photos || m_nMediaCount > media;
-    if (!added && IsPhotoOrMediaName(name))
+    if (!added && m_nUnrecorded == unrecorded && IsPhotoOrMediaName(name))
       i_NoteUnreadable(name);
   }
   return true;
@@ -396,6 +418,7 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
   m_unreadableNames.clear();
   m_nUnknownKind = 0;
   m_unknownKindNames.clear();
+  i_ClearUnrecorded();
   for (const kyWStr_C& wpath : paths) {
     const std::string path = photoU8(wpath.GetBuffer());
     const size_t slash = path.find_last_of('/');
@@ -410,9 +433,10 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
     const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
     const int photos = m_nPhotoCount;
     const int media = m_nMediaCount;
+    const int unrecorded = m_nUnrecorded;
     if (!known && IsRegularFile(path))
       AddPhoto(wpath.GetBuffer());
-    if (!known && m_nPhotoCount == photos && m_nMediaCount == media)
+    if (!known && m_nPhotoCount == photos && m_nMediaCount == media && m_nUnrecorded == unrecorded)
       i_NoteUnreadable(name);
   }
 }
@@ -435,6 +459,13 @@ CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
     return nullptr;
   }
   auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, nullptr);
+  if (photo->IsMetadataRead() && !photo->GetFileRecord() && photoActiveProj()) {
+    // The project could not take its record: kept in the list, the photo
+    // would look added and be gone at the save.
+    delete photo;
+    i_NoteUnrecorded(path);
+    return nullptr;
+  }
   if (photo->IsMetadataRead()) {
     ++g_addedPhotos;
     i_InsertPhoto(photo);
@@ -451,6 +482,11 @@ CMedia* CPhotoManager::AddMedia(const kyWChar* path)
   auto* media = new CMedia(path, m_nPhotoBias, m_nDisplayBias, nullptr);
   if (!media->IsMediaFile()) {
     delete media;
+    return nullptr;
+  }
+  if (!media->GetFileRecord() && photoActiveProj()) {
+    delete media;
+    i_NoteUnrecorded(path);
     return nullptr;
   }
   i_InsertMedia(media);

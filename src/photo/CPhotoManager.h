@@ -93,6 +93,13 @@ public:
   void AddPhotoFiles(const std::vector<kyWStr_C>& paths);
   int GetUnknownKindCount() const { return m_nUnknownKind; }
   const std::vector<kyWStr_C>& GetUnknownKindNames() const { return m_unknownKindNames; }
+  // The photo and media files of the last add whose record the open project
+  // could not take (its disk full, most often): they are not added at all,
+  // for one without its record would be gone at the save. How many, the
+  // first few names, and whether the project's disk lacked the room.
+  int GetUnrecordedCount() const { return m_nUnrecorded; }
+  const std::vector<kyWStr_C>& GetUnrecordedNames() const { return m_unrecordedNames; }
+  bool UnrecordedLackedRoom() const { return m_bUnrecordedNoRoom; }
   // The photo of the path (the one already there for a known path); null
   // when the file became a media item or was dropped.
   CPhoto* AddPhoto(const kyWChar* path);
@@ -249,6 +256,11 @@ private:
   std::vector<kyWStr_C> m_unreadableFolders;
   int m_nUnknownKind = 0;
   std::vector<kyWStr_C> m_unknownKindNames;
+  void i_NoteUnrecorded(const kyWChar* path);
+  void i_ClearUnrecorded();
+  int m_nUnrecorded = 0;
+  std::vector<kyWStr_C> m_unrecordedNames;
+  bool m_bUnrecordedNoRoom = false;
   int m_nUnsaved = 0;
   std::vector<kyWStr_C> m_unsavedNames;
   evSubscription_C m_events;

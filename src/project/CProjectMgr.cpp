@@ -370,6 +370,8 @@ qelPOIProj_C* CProjectMgr::OpenProject(const kyWChar* name, int& code)
   m_prjName = diskName;
   i_SetActiveFolder(withSlash.GetBuffer());
   prjListFiles(attachSavedFolder.GetBuffer(), attachFiles, 1);
+  // The close above emptied what the application keeps of the project.
+  if (m_doc) m_doc->ProjectOpened();
   return m_poiProj;
 }
 

@@ -18,12 +18,18 @@ class kyWStr_C;
 // text is written unchanged; no line end is added.
 typedef void (*prjTraceCallback)(const kyWChar* text);
 
-// The application's document: only its modified flag.
+// The application's document: its modified flag, and the word that a
+// project has opened.
 class prjDocument_I {
 public:
   virtual ~prjDocument_I() = default;
   virtual bool IsModified() const = 0;
   virtual void SetModifiedFlag(bool modified) = 0;
+  // Whichever step opened it (Open, New, Save As, the export under another
+  // name that reopens the project as the archive's): each opening comes
+  // here once, so what the application keeps of the project's files loads
+  // as it would for the file opened afresh.
+  virtual void ProjectOpened() {}
 };
 
 // Message boxes beyond the plain one: a question with Yes and No, and a box

@@ -84,13 +84,25 @@ void photoReportMissing(const CPhotoManager& lib, bool listedToo)
 namespace {
 
 // One message for what a folder scan or the chosen files did not add: the
-// photo and media files with their count and first names, the files of no
-// kind the program takes, then the folders it could not read.
+// files the project could not take (and why), the photo and media files it
+// could not read with their count and first names, the files of no kind the
+// program takes, then the folders it could not read.
 void ReportUnreadable(const CPhotoManager& lib)
 {
   kyWStr_C text;
-  if (lib.GetUnreadableCount() > 0)
-    text = LoadCountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
+  if (lib.GetUnrecordedCount() > 0) {
+    text = LoadCountAndNames(IDS_UNRECORDED_PHOTOS, lib.GetUnrecordedCount(), lib.GetUnrecordedNames());
+    if (lib.UnrecordedLackedRoom()) {
+      text.Append(u"\n");
+      text.AppendStr(LoadResText(IDS_ERR_DISK_FULL));
+    }
+  }
+  if (lib.GetUnreadableCount() > 0) {
+    if (!text.IsEmpty())
+      text.Append(u"\n");
+    const kyWStr_C unread = LoadCountAndNames(IDS_UNREADABLE_PHOTOS, lib.GetUnreadableCount(), lib.GetUnreadableNames());
+    text.Append(unread.GetBuffer());
+  }
   if (lib.GetUnknownKindCount() > 0) {
     if (!text.IsEmpty())
       text.Append(u"\n");

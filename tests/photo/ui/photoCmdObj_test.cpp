@@ -20,6 +20,7 @@
 #include "qelProj.h"
 #include "qelRecords.h"
 #include "resStrings.h"
+#include "smallDisk.h"
 #include "stringTableScope.h"
 #include "uiTestApp.h"
 
@@ -387,6 +388,69 @@ TEST(PhotoCommands, KmzExportToAnUnwritableTargetSaysSo) {
   EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(f.dir.file("out.kmz")).c_str()).status, CmdDone);
   EXPECT_TRUE(f.ui.GetShown().empty());
   prjCmdHooks() = PrjCmdHooks_S();
+}
+
+// Files added while the project's disk is full, chosen by name or found in
+// a folder: none is taken in half (no record, no list entry, no placemark),
+// one message names them and says why, and with room again the same add
+// takes them whole.
+TEST(PhotoCommands, AddOnAFullProjectDiskAddsNothingAndSaysWhy) {
+  for (const bool fromFolder : {false, true}) {
+    SCOPED_TRACE(fromFolder ? "folder" : "files");
+    UiFixture f;
+    const std::string disk = f.dir.file("disk");
+    fs::create_directories(disk);
+    MIRELTA_NEED_SMALL_DISK(small, disk, 4u << 20);
+    f.mgr.SetWorkspaceFolder(W(disk).c_str());
+    kyWStr_C name(u"Full");
+    int code = -1;
+    ASSERT_NE(f.mgr.CreateNewProject(name, code, true), nullptr);
+    f.proj = f.mgr.GetActiveProj();
+    f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}, {120000, 151.4, -34.0}});
+    // A photo placed before, whose placemark no add may take away.
+    EXPECT_EQ(g_PhotoCmdObj()->AddPhotoFromFiles({W(f.PhotoAt("old.jpg", 10)).c_str()}).status, CmdDone);
+    CPhoto* old = f.lib.GetFirstPhoto();
+    ASSERT_TRUE(old && old->GetPlacemark());
+    const int32_t placemark = old->GetPlacemark()->GetID();
+    ASSERT_EQ(f.Save(), 0);
+    testenv::WriteText(f.photos + "/clip.wav", "RIFF");
+    const std::vector<kyWStr_C> files = {W(f.PhotoAt("a.jpg", 70)).c_str(), W(f.PhotoAt("b.jpg", 130)).c_str(),
+                                         W(f.photos + "/clip.wav").c_str()};
+    auto add = [&] {
+      return fromFolder ? g_PhotoCmdObj()->AddPhotoFromFolder(W(f.photos).c_str())
+                        : g_PhotoCmdObj()->AddPhotoFromFiles(files);
+    };
+    ASSERT_TRUE(small.LeaveFree(0));
+    {
+      BusRecorder bus;
+      EXPECT_EQ(add().status, CmdDone);
+      ASSERT_EQ(f.ui.GetShown().size(), 1u);
+      EXPECT_EQ(A(f.ui.GetShown()[0].text),
+                "The project could not take 3 photo/media file(s), which were not added: a.jpg, b.jpg, clip.wav\n"
+                "The disk is full.");
+      EXPECT_EQ(f.ui.GetShown()[0].type, unsigned(MB_OK | MB_ICONERROR));
+      EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+      EXPECT_EQ(f.lib.GetMediaCount(), 0);
+      ASSERT_TRUE(old->GetPlacemark());
+      EXPECT_EQ(old->GetPlacemark()->GetID(), placemark);
+      EXPECT_EQ(bus.Count(PhotoChange) + bus.Count(MediaChange) + bus.Count(DBModified), 0);
+    }
+
+    fs::remove(disk + "/.filler");
+    f.ui.ClearShown();
+    EXPECT_EQ(add().status, CmdDone);
+    EXPECT_TRUE(f.ui.GetShown().empty());
+    EXPECT_EQ(f.lib.GetPhotoCount(), 3);
+    EXPECT_EQ(f.lib.GetMediaCount(), 1);
+    ASSERT_EQ(f.Save(), 0);
+    const std::string db = disk + "/Full/obuser.poi";
+    EXPECT_EQ(QueryRows(db, "SELECT fName FROM FileD WHERE fZero = 0 AND fObjType IN (5, 7) ORDER BY 1;"),
+              "a.jpg|b.jpg|clip.wav|old.jpg");
+    // Each photo on the placemark of its point.
+    EXPECT_EQ(QueryRows(db, "SELECT COUNT(*) FROM FTag WHERE fZero = 0;"), "3");
+    f.lib.Clear();
+    f.mgr.CloseActiveProject();
+  }
 }
 
 }  // namespace

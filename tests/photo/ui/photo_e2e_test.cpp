@@ -479,9 +479,9 @@ TEST_F(PhotoProgram, UsersHiddenFilesBesidePhotosAndExportsSurviveEveryWrite)
   EXPECT_FALSE(fs::exists(fs::path(killed).parent_path()));
 }
 
-// The photo records of the archive, read back by the sqlite3 program: their
-// names, in row order.
-std::vector<std::string> PhotoRows(const std::string& archive, const std::string& scratch)
+// The rows of a query on the archive's database, read back by the sqlite3
+// program.
+std::vector<std::string> ArchiveRows(const std::string& archive, const std::string& scratch, const std::string& sql)
 {
   const std::string unzip = testenv::FindProgram("unzip"), sqlite = testenv::FindProgram("sqlite3");
   const std::string db = scratch + "/obuser.poi";
@@ -490,15 +490,19 @@ std::vector<std::string> PhotoRows(const std::string& archive, const std::string
   EXPECT_EQ(testenv::RunTool({unzip, "-q", archive, "obuser.poi", "-d", scratch}, scratch + "/unzip.out",
                              scratch + "/unzip.err"),
             0);
-  EXPECT_EQ(testenv::RunTool({sqlite, "-readonly", db, "SELECT fName FROM FileD WHERE fObjType = 5 ORDER BY fID;"},
-                             scratch + "/rows.out", scratch + "/rows.err"),
-            0)
+  EXPECT_EQ(testenv::RunTool({sqlite, "-readonly", db, sql}, scratch + "/rows.out", scratch + "/rows.err"), 0)
       << Slurp(scratch + "/rows.err");
   std::vector<std::string> rows;
   std::istringstream in(Slurp(scratch + "/rows.out"));
   for (std::string line; std::getline(in, line);)
     rows.push_back(line);
   return rows;
+}
+
+// The photo records of the archive: their names, in row order.
+std::vector<std::string> PhotoRows(const std::string& archive, const std::string& scratch)
+{
+  return ArchiveRows(archive, scratch, "SELECT fName FROM FileD WHERE fObjType = 5 ORDER BY fID;");
 }
 
 // Photos whose files are away (an unplugged drive) when the project opens
@@ -584,6 +588,120 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
     copies += line.rfind("photo/p", 0) == 0;
   EXPECT_EQ(copies, 3);
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), before);
+}
+
+// Whatever makes the project another file (Save As to a file, Save As in
+// the workspace, New and Open) leaves the photo and media library as opening
+// that file afresh gives it: the photo commands after it match, shift, tag
+// and pack the project's photos and sounds as they do on the archive just
+// opened.
+TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // A sound recorded at the fourth point, which the matching places too.
+  const std::string clip = photos_ + "/clip.wav";
+  testenv::WriteText(clip, "RIFF");
+  const timespec recorded[2] = {{kT0 + 3 * 60 + 10, 0}, {kT0 + 3 * 60 + 10, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, clip.c_str(), recorded, 0), 0);
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
+                                "exitProg();\r\r\n")}),
+            0);
+  ASSERT_EQ(PhotoRows(archive_, dir_.file("rows")).size(), 3u);
+  const std::string other = dir_.file("Other.obm");
+  fs::copy_file(archive_, other);
+  // One more photo, added after the change: its matching rebuilds every
+  // automatic placemark.
+  const std::string late = dir_.file("more/late.jpg");
+  fs::create_directories(dir_.file("more"));
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(320, 240), late, plat::ImageFormat::Jpeg).ok());
+  ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-DateTimeOriginal=" + ExifTime(kT0 + 2 * 60 + 30),
+                              late},
+                             dir_.file("exif.out"), dir_.file("exif.err")),
+            0);
+  std::vector<std::string> files = {late};
+  for (const Shot& shot : kShots)
+    files.push_back(photos_ + "/" + shot.name);
+  std::vector<e2e::Bytes> before;
+  for (const std::string& f : files)
+    before.push_back(testenv::ReadBytes(f));
+
+  const std::string out = dir_.file("out");
+  fs::create_directories(out);
+  struct Change {
+    const char* what;
+    std::string play;
+    const char* project;  // its name afterwards
+  };
+  const std::string open = "openProject( { \"projectFileName\" : \"" + other + "\" } );\r\r\n";
+  const Change changes[] = {
+      {"none", "", "Trip"},
+      {"save as to a file",
+       "exportProject( { \"exportFileName\" : \"" + out + "/B.obm\" , \"projectName\" : \"Trip\" } );\r\r\n", "B"},
+      {"save as in the workspace", "saveProjectAs( { \"projectName\" : \"Copy\" } );\r\r\n", "Copy"},
+      {"new, then open", "newProject( { \"projectName\" : \"Fresh\" } );\r\r\n" + open, "Other"},
+  };
+  struct Library {
+    std::vector<std::string> photos, placemarks, tags, exif;
+    int copies = 0;
+    std::string shown;
+  };
+  std::vector<Library> got;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    for (size_t i = 0; i < files.size(); ++i)
+      ASSERT_TRUE(testenv::WriteBytes(files[i], before[i]));
+    fs::remove_all(documents_);
+    std::remove((answers_ + ".shown").c_str());
+    testenv::WriteText(answers_, "no\nno\nno\nno\n");
+    const std::string kmz = out + "/" + c.project + ".kmz", saved = out + "/Saved.obm";
+    fs::remove(saved);
+    const std::string play =
+        c.play + "addPhotoFromFiles( { \"fileNameList\" :  [ \"" + late + "\" ]  } );\r\r\n" +
+        "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );\r\r\n" +
+        "photoGeoTag();\r\r\nexportKMZ( { \"kmzFile\" : \"" + kmz + "\" } );\r\r\n" +
+        "exportProject( { \"exportFileName\" : \"" + saved + "\" , \"projectName\" : \"" + c.project +
+        "\" } );\r\r\nexitProg();\r\r\n";
+    ASSERT_EQ(Run({archive_, Play(play)}), 0);
+    Library lib;
+    lib.shown = Shown();
+    const std::string rows = dir_.file("rows");
+    lib.photos = ArchiveRows(saved, rows, "SELECT fName FROM FileD WHERE fZero = 0 ORDER BY 1;");
+    lib.placemarks = ArchiveRows(saved, rows, "SELECT fName FROM POI WHERE fZero = 0 ORDER BY 1;");
+    lib.tags = ArchiveRows(saved, rows,
+                           "SELECT p.fName || ' <- ' || f.fName FROM FTag t JOIN POI p ON p.fID = t.fStartID "
+                           "JOIN FileD f ON f.fID = t.fEndID WHERE t.fZero = 0 ORDER BY 1;");
+    for (const std::string& f : files)
+      lib.exif.push_back(Exif(f, "${GPSLatitude;$_=sprintf('%.6f',$_)} $DateTimeOriginal"));
+    testenv::RunTool({testenv::FindProgram("unzip"), "-Z1", kmz}, dir_.file("list.out"), dir_.file("list.err"));
+    std::istringstream list(Slurp(dir_.file("list.out")));
+    for (std::string line; std::getline(list, line);)
+      lib.copies += line.rfind("photo/p", 0) == 0;
+    got.push_back(lib);
+  }
+  // The run on the archive as opened: every photo bound, tagged and packed.
+  const Library& fresh = got[0];
+  EXPECT_EQ(fresh.shown, "");
+  EXPECT_EQ(fresh.photos, (std::vector<std::string>{"big.jpg", "clip.wav", "late.jpg", "mid.jpg", "small.jpg"}));
+  EXPECT_EQ(fresh.tags.size(), 5u);
+  EXPECT_EQ(fresh.copies, 4);
+  char tagged[64];
+  // A minute later it is bound to the point after.
+  std::snprintf(tagged, sizeof tagged, "%.6f %s", Lat(3), ExifTime(kT0 + 2 * 60 + 90).c_str());
+  EXPECT_EQ(fresh.exif[0], tagged);
+  for (size_t i = 1; i < got.size(); ++i) {
+    SCOPED_TRACE(changes[i].what);
+    EXPECT_EQ(got[i].shown, fresh.shown);
+    EXPECT_EQ(got[i].photos, fresh.photos);
+    EXPECT_EQ(got[i].placemarks, fresh.placemarks);
+    EXPECT_EQ(got[i].tags, fresh.tags);
+    EXPECT_EQ(got[i].exif, fresh.exif);
+    EXPECT_EQ(got[i].copies, fresh.copies);
+  }
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
