@@ -32,12 +32,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -2018,3 +2012,5 @@ TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
 }
 
 }  // namespace
+
+#undef MEDIA_PANES_LSAN

@@ -1,6 +1,7 @@
 // The media tests' own sound: a sound server with a null sink, tones made
 // with FFmpeg's encoders, and a recorder of what the server plays, measured
-// for pitch, level and length.
+// for pitch, level and length. FFmpeg's headers come through here, in C:
+// the test files compiled together lose their own extern "C" around them.
 #pragma once
 
 #include <pulse/simple.h>
@@ -261,6 +262,21 @@ public:
     return s;
   }
 
+  // The runs of sound heard, for a failure's message: where each starts,
+  // how long it lasts and its pitch.
+  std::string RunsText()
+  {
+    std::lock_guard<std::mutex> lock(m_mu);
+    std::string out;
+    for (const auto& [start, length] : i_Runs()) {
+      const Sound s = Measure(m_samples.data() + start, m_samples.data() + start + length, false);
+      char run[80];
+      std::snprintf(run, sizeof run, "%.3f s: %.3f s at %.0f Hz; ", double(start) / kRate, double(length) / kRate,
+                    s.pitch);
+      out += run;
+    }
+    return out;
+  }
   // How long the server has played nothing since it last played sound (or
   // since the recording began): its own clock, which runs on whatever the
   // player does.
