@@ -55,7 +55,7 @@ cd "$WORK"
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 film.mp4
 
 # The sound server both play to, in a home and runtime folder of its own.
-mkdir -p pulse
+mkdir -m 700 pulse
 export XDG_RUNTIME_DIR=$WORK/pulse HOME=$WORK/pulse PULSE_SERVER=unix:$WORK/pulse/native
 "$PULSE" --daemonize=no -n --load=module-null-sink "--load=module-native-protocol-unix socket=$WORK/pulse/native" \
   --exit-idle-time=-1 --use-pid-file=no --system=no >pulse/log 2>&1 &
