@@ -256,8 +256,7 @@ public:
     }
     if (bestLen < kRate / 10)
       return {0, 0, 0};
-    const int16_t* first = m_samples.data() + best;
-    Sound s = Measure(first, first + bestLen);
+    Sound s = Measure(m_samples, {}, static_cast<size_t>(best), static_cast<size_t>(best + bestLen));
     s.seconds = double(allLen) / kRate;
     return s;
   }
@@ -269,7 +268,7 @@ public:
     std::lock_guard<std::mutex> lock(m_mu);
     std::string out;
     for (const auto& [start, length] : i_Runs()) {
-      const Sound s = Measure(m_samples.data() + start, m_samples.data() + start + length, false);
+      const Sound s = Measure(m_samples, {}, static_cast<size_t>(start), static_cast<size_t>(start + length), false);
       char run[80];
       std::snprintf(run, sizeof run, "%.3f s: %.3f s at %.0f Hz; ", double(start) / kRate, double(length) / kRate,
                     s.pitch);
@@ -295,13 +294,14 @@ public:
   // over its middle half, its length as cut (the last one takes the rest).
   std::vector<Sound> Parts(const std::vector<double>& seconds)
   {
-    const std::vector<int16_t> sound = i_Unbroken();
+    std::vector<size_t> joins;
+    const std::vector<int16_t> sound = i_Unbroken(&joins);
     std::vector<Sound> parts;
     size_t at = 0;
     for (size_t n = 0; n < seconds.size(); ++n) {
       const size_t want = static_cast<size_t>(seconds[n] * kRate);
       const size_t end = n + 1 == seconds.size() ? sound.size() : std::min(sound.size(), at + want);
-      parts.push_back(Measure(sound.data() + at, sound.data() + end));
+      parts.push_back(Measure(sound, joins, at, end));
       at = end;
     }
     return parts;
@@ -311,12 +311,13 @@ public:
   // for at least a fifth of a second, in the order heard.
   std::vector<Sound> Tones()
   {
-    const std::vector<int16_t> sound = i_Unbroken();
+    std::vector<size_t> joins;
+    const std::vector<int16_t> sound = i_Unbroken(&joins);
     const size_t window = kRate / 10;
     std::vector<std::pair<size_t, size_t>> spans;  // [first, last) of one pitch
     double spanPitch = 0;
     for (size_t at = 0; at + window <= sound.size(); at += window) {
-      const double pitch = Measure(sound.data() + at, sound.data() + at + window, false).pitch;
+      const double pitch = Measure(sound, joins, at, at + window, false).pitch;
       if (!spans.empty() && spans.back().second == at && std::abs(pitch - spanPitch) < spanPitch * 0.05)
         spans.back().second = at + window;
       else {
@@ -331,7 +332,7 @@ public:
     for (const auto& [first, last] : spans) {
       if (last - first < static_cast<size_t>(kRate / 5))
         continue;
-      const Sound s = Measure(sound.data() + first, sound.data() + last);
+      const Sound s = Measure(sound, joins, first, last);
       if (!tones.empty() && std::abs(s.pitch - tones.back().pitch) < s.pitch * 0.05) {
         const double both = tones.back().seconds + s.seconds;
         tones.back().pitch = (tones.back().pitch * tones.back().seconds + s.pitch * s.seconds) / both;
@@ -345,27 +346,46 @@ public:
     return tones;
   }
 
-  // Pitch and level of [first, last), over its middle half unless whole,
-  // with its length.
-  static Sound Measure(const int16_t* first, const int16_t* last, bool middle = true)
+  // Pitch and level of sound[from, to), over its middle half unless whole,
+  // with its length. The pitch is timed from the first to the last zero
+  // crossing of each stretch between `joins` (where runs heard apart were
+  // put together, at any phase), so that neither a join nor where the
+  // stretch begins adds a crossing.
+  static Sound Measure(const std::vector<int16_t>& sound, const std::vector<size_t>& joins, size_t from, size_t to,
+                       bool middle = true)
   {
-    if (last - first < 4)
-      return {0, 0, double(last - first) / kRate};
-    const ptrdiff_t n = last - first;
-    const int16_t* from = middle ? first + n / 4 : first;
-    const int16_t* to = middle ? last - n / 4 : last;
-    int crossings = 0, sign = 0;
-    double sum = 0;
-    for (const int16_t* it = from; it != to; ++it) {
-      sum += double(*it) * *it;
+    const size_t n = to - from;
+    if (n < 4)
+      return {0, 0, double(n) / kRate};
+    const size_t a = middle ? from + n / 4 : from, b = middle ? to - n / 4 : to;
+    double sum = 0, halves = 0, span = 0;
+    int sign = 0, count = 0;
+    size_t firstCrossing = 0, lastCrossing = 0;
+    auto close = [&] {
+      if (count > 1) {
+        halves += count - 1;
+        span += double(lastCrossing - firstCrossing);
+      }
+      sign = count = 0;
+    };
+    auto join = std::upper_bound(joins.begin(), joins.end(), a);
+    for (size_t i = a; i < b; ++i) {
+      if (join != joins.end() && *join == i) {
+        close();
+        ++join;
+      }
+      sum += double(sound[i]) * sound[i];
       // Counted with a little hysteresis, so that noise near zero does not.
-      const int s = *it > 200 ? 1 : *it < -200 ? -1 : sign;
-      if (sign && s != sign)
-        ++crossings;
+      const int s = sound[i] > 200 ? 1 : sound[i] < -200 ? -1 : sign;
+      if (sign && s != sign) {
+        if (!count++)
+          firstCrossing = i;
+        lastCrossing = i;
+      }
       sign = s;
     }
-    const double count = double(to - from);
-    return {crossings / 2.0 / (count / kRate), std::sqrt(sum / count), double(n) / kRate};
+    close();
+    return {span > 0 ? halves / 2.0 / (span / kRate) : 0, std::sqrt(sum / double(b - a)), double(n) / kRate};
   }
 
 private:
@@ -391,12 +411,16 @@ private:
     }
     return runs;
   }
-  std::vector<int16_t> i_Unbroken()
+  // The runs one after the other, and where each but the first begins.
+  std::vector<int16_t> i_Unbroken(std::vector<size_t>* joins)
   {
     std::lock_guard<std::mutex> lock(m_mu);
     std::vector<int16_t> sound;
-    for (const auto& [start, length] : i_Runs())
+    for (const auto& [start, length] : i_Runs()) {
+      if (!sound.empty())
+        joins->push_back(sound.size());
       sound.insert(sound.end(), m_samples.begin() + start, m_samples.begin() + start + length);
+    }
     return sound;
   }
 
