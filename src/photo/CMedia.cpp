@@ -23,6 +23,11 @@ const kyWChar* const kMediaKinds[] = {
     u"mp3", u"aiff", u"aifc", u"mpeg", u"mpe", u"vob",
 };
 
+// Known kinds that no player of ours plays: playlists, which name other
+// files, and MIDI, which needs a synthesiser. Projects keep items of these
+// kinds, but they are no longer added.
+const kyWChar* const kUnplayedKinds[] = {u"asx", u"wax", u"m3u", u"wpl", u"wvx", u"wmx", u"mid", u"rmi", u"midi"};
+
 }  // namespace
 
 CMedia::CMedia(const kyWChar* path, int32_t photoBias, int32_t displayBias, qelMedia_C* record)
@@ -51,6 +56,16 @@ bool CMedia::IsMediaExtension(const kyWChar* ext)
     if (kyWcsEqual(ext, kind, true))
       return true;
   return false;
+}
+
+bool CMedia::IsPlayableExtension(const kyWChar* ext)
+{
+  if (!IsMediaExtension(ext))
+    return false;
+  for (const kyWChar* kind : kUnplayedKinds)
+    if (kyWcsEqual(ext, kind, true))
+      return false;
+  return true;
 }
 
 bool CMedia::IsMovie() const

@@ -24,6 +24,8 @@ public:
   // The known kinds, letter case ignored ("mov" and "mp4" are movies).
   static bool IsMediaExtension(const kyWChar* ext);
   bool IsMediaFile() const { return IsMediaExtension(m_strExt.GetBuffer()); }
+  // A known kind that the player plays: not a playlist, not MIDI.
+  static bool IsPlayableExtension(const kyWChar* ext);
   bool IsMovie() const;
 
   uint64_t GetTime() const { return m_ftTime; }

@@ -52,7 +52,9 @@ kyWStr_C W(const std::string& s)
 // what a user adds as photos and media.
 const char* const kPhotoExtensions[] = {"bmp", "dib", "rle", "jpg", "jpeg", "jpe", "jfif", "gif", "tif", "tiff", "png"};
 
-bool IsPhotoOrMediaName(const std::string& name)
+// A photo's or a known media kind's name; with `playable`, only the media
+// kinds that are added and played (no playlists, no MIDI).
+bool IsPhotoOrMediaName(const std::string& name, bool playable = false)
 {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos)
@@ -64,7 +66,8 @@ bool IsPhotoOrMediaName(const std::string& name)
   for (const char* known : kPhotoExtensions)
     if (ext == known)
       return true;
-  return CMedia::IsMediaExtension(W(ext).GetBuffer());
+  const kyWStr_C wext = W(ext);
+  return playable ? CMedia::IsPlayableExtension(wext.GetBuffer()) : CMedia::IsMediaExtension(wext.GetBuffer());
 }
 
 // A fresh folder of this library under TMPDIR; empty when none can be made.
@@ -397,6 +400,9 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
         i_NoteUnreadable(name);
       continue;
     }
+    // Playlists and MIDI pass as the other files do: nothing plays them.
+    if (IsPhotoOrMediaName(name) && !IsPhotoOrMediaName(name, true))
+      continue;
     // Added, or already in the list; otherwise unreadable, damaged or no
     // photo at all, which the user is told as well.
     const kyWStr_C wpath = W(path);
@@ -423,7 +429,9 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
     const std::string path = photoU8(wpath.GetBuffer());
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!IsPhotoOrMediaName(name)) {
+    // A playlist or MIDI file is named with the files of no kind: the user
+    // chose it, and it would never play.
+    if (!IsPhotoOrMediaName(name, true)) {
       if (m_unknownKindNames.size() < kUnreadableNamesKept)
         m_unknownKindNames.push_back(W(name));
       ++m_nUnknownKind;

@@ -32,12 +32,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -55,6 +49,7 @@ extern "C" {
 #include "colourContrast.h"
 #include "CMediaListDlg.h"
 #include "CMediaPlayer.h"
+#include "mediaSound.h"
 #include "photoUiResource.h"
 #include "photoUiTestUtil.h"
 #include "platDirs.h"
@@ -90,6 +85,7 @@ extern "C" const char* __lsan_default_suppressions()
 namespace {
 
 using namespace phototest;
+using namespace mediatest;
 
 // ---- Media files made on the spot ---------------------------------------------
 
@@ -1425,60 +1421,6 @@ TEST(MediaList, AnItemRemovedAndAddedAgainPlays) {
   }
 }
 
-// A sound server of the test's own: pulseaudio with a null sink, its socket
-// in a fresh folder, named to the player by PULSE_SERVER.
-class SoundServer {
-public:
-  SoundServer() : m_socket(m_dir.file("native")), m_env("PULSE_SERVER", ("unix:" + m_socket).c_str()) {}
-  ~SoundServer() { Stop(); }
-
-  bool Start()
-  {
-    const std::string program = testenv::FindProgram("pulseaudio");
-    if (program.empty())
-      return false;
-    // Its own runtime folder and home, so that it meets no other server's.
-    testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.path().c_str());
-    testenv::ScopedEnv home("HOME", m_dir.path().c_str());
-    const std::string log = m_dir.file("server" + std::to_string(m_starts++) + ".log");
-    m_pid = testenv::StartTool({program, "--daemonize=no", "-n", "--load=module-null-sink",
-                                "--load=module-native-protocol-unix socket=" + m_socket, "--exit-idle-time=-1",
-                                "--use-pid-file=no", "--system=no", "--log-target=stderr"},
-                               log, log);
-    if (m_pid <= 0) {
-      m_pid = -1;
-      return false;
-    }
-    // Up once its socket takes a connection.
-    return testenv::WaitUntil([&] {
-      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", m_socket.c_str());
-      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-      ::close(fd);
-      return up;
-    });
-  }
-
-  // Stopped as its user stops it, or as it ends when its only device goes.
-  void Stop()
-  {
-    if (m_pid <= 0)
-      return;
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
-private:
-  testenv::TempDir m_dir;
-  std::string m_socket;
-  testenv::ScopedEnv m_env;
-  pid_t m_pid = -1;
-  int m_starts = 0;
-};
-
 // The streams the sound server plays now, by their numbers, which it counts
 // up for every stream that connects to it.
 std::vector<int> ServerStreams(const std::string& pactl)
@@ -1758,115 +1700,6 @@ TEST(MediaList, NamesOutsideAsciiPlayToTheirEnd) {
   }
 }
 
-// One stretch of a sound: its rate and channels, and how long it lasts.
-struct TonePart {
-  int rate;
-  int channels;
-  double seconds;
-};
-
-// A tone of hz at `scale` of full scale made with FFmpeg's encoder `codec`
-// in the container `format`, one stretch after the other in one stream: a
-// fresh encoder for each stretch, so that the sound's form changes where
-// the next one starts, as a recording or a damaged frame header changes it.
-bool MakeTone(const std::string& path, const char* format, const char* codec, const std::vector<TonePart>& parts,
-              double hz, double scale)
-{
-  AVFormatContext* oc = nullptr;
-  if (parts.empty() || avformat_alloc_output_context2(&oc, nullptr, format, path.c_str()) < 0)
-    return false;
-  const AVCodec* enc = avcodec_find_encoder_by_name(codec);
-  AVStream* st = enc ? avformat_new_stream(oc, nullptr) : nullptr;
-  AVPacket* pkt = av_packet_alloc();
-  bool ok = st != nullptr;
-  double startSeconds = 0;
-  for (size_t n = 0; ok && n < parts.size(); ++n) {
-    const int rate = parts[n].rate, channels = parts[n].channels;
-    AVCodecContext* cx = avcodec_alloc_context3(enc);
-    ok = cx != nullptr;
-    if (ok) {
-      cx->sample_rate = rate;
-      av_channel_layout_default(&cx->ch_layout, channels);
-      cx->sample_fmt = enc->sample_fmts ? enc->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-      cx->bit_rate = 192000;
-      cx->time_base = AVRational{1, rate};
-      if (oc->oformat->flags & AVFMT_GLOBALHEADER)
-        cx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-      ok = avcodec_open2(cx, enc, nullptr) >= 0;
-    }
-    // The container's header tells the first stretch's form.
-    if (ok && n == 0) {
-      ok = avcodec_parameters_from_context(st->codecpar, cx) >= 0;
-      st->time_base = cx->time_base;
-      ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
-    }
-    const int64_t offset = static_cast<int64_t>(std::llround(startSeconds * rate));
-    auto drain = [&](AVFrame* frame) {
-      if (avcodec_send_frame(cx, frame) < 0)
-        return false;
-      while (avcodec_receive_packet(cx, pkt) == 0) {
-        pkt->pts += offset;
-        pkt->dts += offset;
-        av_packet_rescale_ts(pkt, cx->time_base, st->time_base);
-        pkt->stream_index = st->index;
-        if (av_interleaved_write_frame(oc, pkt) < 0)
-          return false;
-      }
-      return true;
-    };
-    const int64_t total = static_cast<int64_t>(parts[n].seconds * rate);
-    const int step = ok && cx->frame_size > 0 ? cx->frame_size : 1024;
-    const AVSampleFormat fmt = ok ? cx->sample_fmt : AV_SAMPLE_FMT_S16;
-    const bool planar = av_sample_fmt_is_planar(fmt);
-    for (int64_t at = 0; ok && at < total; at += step) {
-      AVFrame* frame = av_frame_alloc();
-      frame->nb_samples = step;
-      frame->format = fmt;
-      frame->sample_rate = rate;
-      av_channel_layout_copy(&frame->ch_layout, &cx->ch_layout);
-      ok = av_frame_get_buffer(frame, 0) >= 0;
-      // A stretch ends with the encoder's whole frame of the tone: no gap
-      // before the next one.
-      const bool last = n + 1 == parts.size();
-      for (int i = 0; ok && i < step; ++i) {
-        const double t = startSeconds + double(at + i) / rate;
-        const double v = at + i < total || !last ? scale * std::sin(2 * M_PI * hz * t) : 0;
-        for (int c = 0; c < channels; ++c) {
-          const int plane = planar ? c : 0, index = planar ? i : i * channels + c;
-          uint8_t* data = frame->extended_data[plane];
-          switch (av_get_packed_sample_fmt(fmt)) {
-            case AV_SAMPLE_FMT_U8: data[index] = static_cast<uint8_t>(128 + std::lround(v * 127)); break;
-            case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(data)[index] = static_cast<int16_t>(std::lround(v * 32767)); break;
-            case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(data)[index] = static_cast<int32_t>(std::lround(v * 2147483647.0)); break;
-            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(data)[index] = static_cast<float>(v); break;
-            case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(data)[index] = v; break;
-            default: ok = false;
-          }
-        }
-      }
-      frame->pts = at;
-      ok = ok && drain(frame);
-      av_frame_free(&frame);
-    }
-    ok = ok && drain(nullptr);
-    avcodec_free_context(&cx);
-    startSeconds += double((total + step - 1) / step * step) / rate;
-  }
-  ok = ok && av_write_trailer(oc) >= 0;
-  av_packet_free(&pkt);
-  if (oc->pb)
-    avio_closep(&oc->pb);
-  avformat_free_context(oc);
-  return ok;
-}
-
-// The same at one rate and one count of channels throughout.
-bool MakeTone(const std::string& path, const char* format, const char* codec, int rate, int channels, double seconds,
-              double hz, double scale)
-{
-  return MakeTone(path, format, codec, {{rate, channels, seconds}}, hz, scale);
-}
-
 // A 32-bit float WAV of the same tone, with a sample that is no number
 // (NaN, then plus and minus infinity) in every ten, as a broken encoder
 // leaves them: each must be heard as a gap, never as full scale.
@@ -1891,95 +1724,6 @@ std::vector<unsigned char> FloatWavWithBadSamples(int rate, double seconds, doub
   }
   return WavFile(fmt, data);
 }
-
-// What the test's sound server plays, recorded from its sink's monitor as
-// 16-bit mono at 44.1 kHz while the recorder lives.
-class SoundRecorder {
-public:
-  SoundRecorder()
-  {
-    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
-    m_pa = pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "monitor", &format, nullptr, nullptr, nullptr);
-    if (m_pa)
-      m_thread = std::thread([this] {
-        std::vector<int16_t> chunk(kRate / 20);
-        while (!m_stop && pa_simple_read(m_pa, chunk.data(), chunk.size() * 2, nullptr) >= 0) {
-          std::lock_guard<std::mutex> lock(m_mu);
-          m_samples.insert(m_samples.end(), chunk.begin(), chunk.end());
-        }
-      });
-  }
-  ~SoundRecorder()
-  {
-    m_stop = true;
-    if (m_thread.joinable())
-      m_thread.join();
-    if (m_pa)
-      pa_simple_free(m_pa);
-  }
-  bool Ok() const { return m_pa != nullptr; }
-  void Clear()
-  {
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_samples.clear();
-  }
-  struct Sound {
-    double pitch;    // Hz
-    double rms;
-    double seconds;  // how long it was heard, breaks left out
-  };
-  // The pitch and level of the middle half of the longest sound heard
-  // without a break (an idle test server first plays a few ms, then
-  // sleeps), and how long sound was heard in all (a server that could not
-  // keep up plays on after a break); all 0 when nothing was.
-  Sound Heard()
-  {
-    std::lock_guard<std::mutex> lock(m_mu);
-    // Runs of loud samples, broken by 10 ms of quiet.
-    ptrdiff_t best = 0, bestLen = 0, runStart = -1, lastLoud = -1, allLen = 0;
-    const ptrdiff_t count = static_cast<ptrdiff_t>(m_samples.size());
-    for (ptrdiff_t i = 0; i <= count; ++i) {
-      const bool loud = i < count && std::abs(m_samples[static_cast<size_t>(i)]) > 1000;
-      if (runStart >= 0 && (i == count || (!loud && i - lastLoud > kRate / 100))) {
-        allLen += lastLoud - runStart;
-        if (lastLoud - runStart > bestLen) {
-          best = runStart;
-          bestLen = lastLoud - runStart;
-        }
-        runStart = -1;
-      }
-      if (loud) {
-        if (runStart < 0)
-          runStart = i;
-        lastLoud = i;
-      }
-    }
-    if (bestLen < kRate / 10)
-      return {0, 0, 0};
-    const auto first = m_samples.begin() + best, last = first + bestLen;
-    const auto from = first + (last - first) / 4, to = last - (last - first) / 4;
-    int crossings = 0, sign = 0;
-    double sum = 0;
-    for (auto it = from; it != to; ++it) {
-      sum += double(*it) * *it;
-      // Counted with a little hysteresis, so that noise near zero does not.
-      const int s = *it > 200 ? 1 : *it < -200 ? -1 : sign;
-      if (sign && s != sign)
-        ++crossings;
-      sign = s;
-    }
-    const double n = double(to - from);
-    return {crossings / 2.0 / (n / kRate), std::sqrt(sum / n), double(allLen) / kRate};
-  }
-
-private:
-  static constexpr int kRate = 44100;
-  pa_simple* m_pa = nullptr;
-  std::thread m_thread;
-  std::atomic<bool> m_stop{false};
-  std::mutex m_mu;
-  std::vector<int16_t> m_samples;
-};
 
 // Every kind of sound the list takes is heard as it was made, played
 // through the Media List: a 550 Hz tone at an eighth of full scale keeps
@@ -2035,7 +1779,9 @@ TEST(MediaList, EveryKindOfSoundIsHeardAsMade) {
 // A sound whose form changes mid-way, as a damaged frame header or a
 // recording switched from stereo to mono leaves it, is heard through the
 // Media List whole, at its pitch and for its length: each frame is taken
-// in its own rate and channels.
+// in its own rate and channels. Each stretch is measured on its own, in the
+// sound heard with any break the server made left out: a loaded machine
+// breaks it anywhere.
 TEST(MediaList, ASoundWhoseFormChangesIsHeardAtItsPitchAndLength) {
   MediaFixture f;
   SoundServer server;
@@ -2058,13 +1804,19 @@ TEST(MediaList, ASoundWhoseFormChangesIsHeardAtItsPitchAndLength) {
       {"rate-up.mpa", "mp2", "mp2", {{32000, 1, 3}, {48000, 1, 3}}},
       {"to-and-fro.mp2", "mp2", "mp2", {{44100, 2, 1.5}, {32000, 1, 1.5}, {48000, 2, 1.5}, {44100, 1, 1.5}}},
   };
+  // The tone in every channel, as the monitor's mix hears it. A mono
+  // stretch played on the server's two channels is heard at that level in
+  // each, or 3 dB lower when mixed to both with the power kept.
   const double level = 32767.0 / 8 / std::sqrt(2.0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(MakeTone(f.photos + "/" + c.name, c.format, c.codec, c.parts, 550, 0.125));
     double length = 0;
-    for (const TonePart& part : c.parts)
+    std::vector<double> lengths;
+    for (const TonePart& part : c.parts) {
       length += part.seconds;
+      lengths.push_back(part.seconds);
+    }
     CMedia* item = f.lib.AddMedia(W(f.photos + "/" + c.name).c_str());
     ASSERT_NE(item, nullptr);
     f.ui.ClearShown();
@@ -2078,10 +1830,16 @@ TEST(MediaList, ASoundWhoseFormChangesIsHeardAtItsPitchAndLength) {
     // The writer plays out what it has left once the clock stopped.
     ASSERT_TRUE(uitest::PumpUntil([&] { return recorder.Heard().seconds >= length * 0.97; }))
         << recorder.Heard().seconds;
-    const auto [pitch, rms, seconds] = recorder.Heard();
-    EXPECT_NEAR(pitch, 550, 550 * 0.03) << rms;
-    EXPECT_NEAR(rms, level, level * 0.15) << pitch;
-    EXPECT_NEAR(seconds, length, length * 0.03);
+    EXPECT_NEAR(recorder.Heard().seconds, length, length * 0.03);
+    const std::vector<SoundRecorder::Sound> heard = recorder.Parts(lengths);
+    for (size_t n = 0; n < c.parts.size(); ++n) {
+      SCOPED_TRACE("stretch " + std::to_string(n) + ", " + std::to_string(c.parts[n].channels) + " channel(s) at " +
+                   std::to_string(c.parts[n].rate));
+      EXPECT_NEAR(heard[n].pitch, 550, 550 * 0.03) << heard[n].rms;
+      const double low = c.parts[n].channels == 1 ? level / std::sqrt(2.0) : level;
+      EXPECT_GE(heard[n].rms, low * 0.85) << heard[n].pitch;
+      EXPECT_LE(heard[n].rms, level * 1.15) << heard[n].pitch;
+    }
     EXPECT_TRUE(f.ui.GetShown().empty());
     EXPECT_FALSE(player->SoundLost());
   }
@@ -2254,3 +2012,5 @@ TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
 }
 
 }  // namespace
+
+#undef MEDIA_PANES_LSAN

@@ -73,6 +73,46 @@ TEST(PhotoCommands, RecordLinesAndEvents) {
   EXPECT_EQ(f.RecordText(), expected);
 }
 
+// Playlists and MIDI files, which nothing plays, are named with the files
+// of no kind when chosen, and not added; the sound chosen with them is. A
+// folder's scan passes them as it passes other files.
+TEST(PhotoCommands, PlaylistsAndMidiAreNamedAndNotAdded) {
+  UiFixture f;
+  const struct {
+    std::vector<std::string> names;
+    const char* said;
+  } cases[] = {
+      {{"tone.wav", "list.m3u", "list.WAX", "list.wmx", "list.wpl", "list.wvx"},
+       "5 file(s) are neither photos nor media that can be played, and were not added: list.m3u, list.WAX, list.wmx, "
+       "list.wpl, list.wvx"},
+      {{"song.mid", "song.midi", "song.RMI", "clip.avi"},
+       "3 file(s) are neither photos nor media that can be played, and were not added: song.mid, song.midi, "
+       "song.RMI"},
+  };
+  int media = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<kyWStr_C> paths;
+    for (const std::string& name : c.names) {
+      testenv::WriteText(f.photos + "/" + name, "#EXTM3U\nMThd\n");
+      paths.push_back(W(f.photos + "/" + name).c_str());
+    }
+    f.ui.ClearShown();
+    EXPECT_EQ(g_PhotoCmdObj()->AddPhotoFromFiles(paths).status, CmdDone);
+    EXPECT_EQ(f.lib.GetMediaCount(), ++media);
+    ASSERT_EQ(f.ui.GetShown().size(), 1u);
+    EXPECT_EQ(A(f.ui.GetShown().front().text), c.said);
+  }
+  const std::string folder = f.photos + "/scan";
+  fs::create_directories(folder);
+  for (const char* name : {"more.wav", "list.m3u", "song.mid", "list.asx"})
+    testenv::WriteText(folder + "/" + name, "RIFF");
+  EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(folder).c_str(), false, nullptr, nullptr));
+  EXPECT_EQ(f.lib.GetMediaCount(), media + 1);
+  EXPECT_EQ(f.lib.GetUnknownKindCount(), 0);
+  EXPECT_EQ(f.lib.GetUnreadableCount(), 0);
+}
+
 TEST(PhotoCommands, AttachAndDetach) {
   UiFixture f;
   f.StartRecord();

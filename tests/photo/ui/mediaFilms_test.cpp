@@ -1,0 +1,458 @@
+// Films through the Media List, made here by the ffmpeg program in each
+// container the list takes, in the forms films come in: plain, joined from
+// parts whose times start again, joined across a change of the sound's
+// form, cut, with a header that claims less than the file holds, and with
+// pictures that stall. Every part has a tone and a colour of its own, so
+// that what is heard (its length, each tone's pitch and level, their order)
+// and the colours the picture widget shows, in order, tell the film's parts
+// apart. Then files that only begin as media, which must stop with a box.
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QMainWindow>
+#include <QToolButton>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CMedia.h"
+#include "CMediaListDlg.h"
+#include "CMediaPlayer.h"
+#include "mediaSound.h"
+#include "missingTool.h"
+#include "photoUiTestUtil.h"
+#include "testEnv.h"
+#include "testWait.h"
+#include "toolRunner.h"
+#include "uiTestApp.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEDIA_FILMS_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(MEDIA_FILMS_LSAN)
+#define MEDIA_FILMS_LSAN 1
+#endif
+#ifdef MEDIA_FILMS_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using namespace phototest;
+using namespace mediatest;
+namespace fs = std::filesystem;
+
+// The event loop until done(), for at most a minute (scaled as the other
+// waits are): far more than any file here takes to load or play, and a
+// player that has not done it by then fails that row alone, leaving the
+// table's other rows to run.
+bool PumpAMinute(const std::function<bool()>& done)
+{
+  return testenv::WaitUntil(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+      },
+      60000 * testenv::kTimeScale);
+}
+
+// What the player's picture widget shows now.
+QImage ShownPicture(CMediaPlayerHtmlCtrl* player)
+{
+  if (auto* picture = player->findChild<QWidget*>("mediaPicture"))
+    return picture->grab().toImage();
+  return player->Video()->videoSink()->videoFrame().toImage();
+}
+
+// One part of a film: its tone, its pictures' colour and its sound's form.
+struct Part {
+  double hz;
+  QRgb colour;
+  int rate = 48000;
+  int channels = 2;
+};
+constexpr double kPartSeconds = 1.2;
+const QRgb kRed = 0xD02020, kGreen = 0x20B020, kBlue = 0x2040D0;
+
+// The colour of the picture's middle among the parts' colours, or -1.
+int ColourOf(const QImage& picture, const std::vector<Part>& parts)
+{
+  if (picture.isNull())
+    return -1;
+  const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+  for (size_t n = 0; n < parts.size(); ++n) {
+    const QColor p(parts[n].colour);
+    const int dr = c.red() - p.red(), dg = c.green() - p.green(), db = c.blue() - p.blue();
+    if (dr * dr + dg * dg + db * db < 60 * 60)
+      return static_cast<int>(n);
+  }
+  return -1;
+}
+
+// A container and the codecs a film in it is made with.
+struct Kind {
+  const char* format;
+  std::vector<std::string> codecs;
+};
+const Kind kAvi{"avi", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}};
+const Kind kMp4{"mp4", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                        "-movflags", "+faststart"}};
+const Kind kMov{"mov", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}};
+const Kind kMpg{"mpeg", {"-c:v", "mpeg1video", "-q:v", "3", "-c:a", "mp2"}};
+const Kind kVob{"vob", {"-c:v", "mpeg2video", "-q:v", "3", "-c:a", "ac3"}};
+const Kind kTs{"mpegts", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}};
+const Kind kMp3{"mp3", {"-c:a", "libmp3lame"}};
+
+enum class Form {
+  Plain,   // the parts one after the other in one stream
+  Joined,  // each part a file of its own, joined byte after byte: times start again
+  Cut,     // plain, the second half of its bytes gone
+  Freeze,  // plain, with no pictures for a second inside the second part
+  Stop,    // plain, with pictures of the first two parts only
+};
+
+struct Film {
+  const char* name;
+  const Kind* kind;
+  Form form;
+  std::vector<Part> parts;
+};
+
+const std::vector<Part> kThree = {{400, kRed}, {560, kGreen}, {800, kBlue}};
+
+// The ffmpeg run that makes `parts` (as one stream, the form's pictures) at
+// `path`.
+bool MakeParts(const std::string& ffmpeg, const std::string& path, const Kind& kind, Form form,
+               const std::vector<Part>& parts)
+{
+  const bool pictures = &kind != &kMp3;
+  std::string graph, video, sound;
+  char step[320];
+  const size_t shown = form == Form::Stop ? parts.size() - 1 : parts.size();
+  for (size_t n = 0; n < parts.size(); ++n) {
+    const Part& p = parts[n];
+    std::string tone;
+    for (int c = 0; c < p.channels; ++c) {
+      std::snprintf(step, sizeof step, "%s0.125*sin(2*PI*%g*t)", c ? "|" : "", p.hz);
+      tone += step;
+    }
+    std::snprintf(step, sizeof step, "aevalsrc=%s:s=%d:d=%g[a%zu];", tone.c_str(), p.rate, kPartSeconds, n);
+    graph += step;
+    sound += "[a" + std::to_string(n) + "]";
+    if (pictures && n < shown) {
+      std::snprintf(step, sizeof step, "color=c=0x%06X:s=160x120:r=25:d=%g[v%zu];", p.colour & 0xFFFFFF,
+                    kPartSeconds, n);
+      graph += step;
+      video += "[v" + std::to_string(n) + "]";
+    }
+  }
+  graph += sound + "concat=n=" + std::to_string(parts.size()) + ":v=0:a=1[a]";
+  if (pictures) {
+    graph += ";" + video + "concat=n=" + std::to_string(shown) + ":v=1:a=0";
+    if (form == Form::Freeze)
+      graph += ",select=not(between(t\\," + std::to_string(kPartSeconds * 1.25) + "\\," +
+               std::to_string(kPartSeconds * 2.1) + "))";
+    graph += "[v]";
+  }
+  std::vector<std::string> args = {ffmpeg, "-y", "-v", "error", "-filter_complex", graph, "-map", "[a]"};
+  if (pictures)
+    args.insert(args.end(), {"-map", "[v]", "-fps_mode", "passthrough"});
+  args.insert(args.end(), kind.codecs.begin(), kind.codecs.end());
+  args.insert(args.end(), {"-f", kind.format, path});
+  return testenv::RunTool(args, path + ".log", path + ".log") == 0;
+}
+
+bool MakeFilm(const std::string& ffmpeg, const std::string& path, const Film& film)
+{
+  if (film.form != Form::Joined) {
+    if (!MakeParts(ffmpeg, path, *film.kind, film.form, film.parts))
+      return false;
+    if (film.form == Form::Cut)
+      fs::resize_file(path, fs::file_size(path) / 2);
+    return true;
+  }
+  std::vector<unsigned char> joined;
+  for (size_t n = 0; n < film.parts.size(); ++n) {
+    const std::string part = path + ".part" + std::to_string(n);
+    if (!MakeParts(ffmpeg, part, *film.kind, Form::Plain, {film.parts[n]}))
+      return false;
+    const std::vector<unsigned char> bytes = testenv::ReadBytes(part);
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+  }
+  return testenv::WriteBytes(path, joined);
+}
+
+// How much sound a film's packets hold, from the first one's start to the
+// last one's end, as FFmpeg reads them (a cut film holds less than it was
+// made with).
+double HeldSound(const std::string& path)
+{
+  AVFormatContext* ic = nullptr;
+  if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+    return 0;
+  const int sound = avformat_find_stream_info(ic, nullptr) >= 0
+                        ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                        : -1;
+  double first = -1, end = 0;
+  AVPacket* pkt = av_packet_alloc();
+  while (sound >= 0 && av_read_frame(ic, pkt) >= 0) {
+    if (pkt->stream_index == sound && pkt->pts != AV_NOPTS_VALUE) {
+      const double unit = av_q2d(ic->streams[sound]->time_base);
+      if (first < 0)
+        first = double(pkt->pts) * unit;
+      end = std::max(end, double(pkt->pts + pkt->duration) * unit);
+    }
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&ic);
+  return first < 0 ? 0 : end - first;
+}
+
+struct FilmFixture : UiFixture {
+  FilmFixture()
+  {
+    CMediaPlayerHtmlCtrl::ResetProcessState();
+    CMediaPropGridWnd::ResetLastPath();
+  }
+};
+
+// The Media List on the screen with its own sound server listened to:
+// films are made, added, played to their end and judged one after the
+// other in its one player.
+class FilmBench {
+public:
+  FilmBench()
+  {
+    m_frame.setCentralWidget(m_dlg);
+    m_frame.resize(400, 640);
+    m_frame.show();
+  }
+  bool Start() { return m_server.Start() && m_recorder.emplace().Ok(); }
+  FilmFixture f;
+
+  void Play(const std::string& ffmpeg, const Film& film)
+  {
+    SCOPED_TRACE(film.name);
+    const std::string path = f.photos + "/" + film.name;
+    ASSERT_TRUE(MakeFilm(ffmpeg, path, film)) << path;
+    const bool pictures = film.kind != &kMp3;
+    // What the film holds: its parts' tones (a cut film's first ones), and
+    // the colours of the parts that have pictures.
+    size_t heardParts = film.parts.size(), seenParts = pictures ? film.parts.size() : 0;
+    double length = kPartSeconds * double(film.parts.size());
+    if (film.form == Form::Cut) {
+      length = HeldSound(path);
+      ASSERT_GT(length, kPartSeconds * 1.2);
+      ASSERT_LT(length, kPartSeconds * 1.8);
+      heardParts = seenParts = 2;
+    } else if (film.form == Form::Stop) {
+      seenParts = film.parts.size() - 1;
+    }
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    ASSERT_NE(item, nullptr);
+    CMediaPlayerHtmlCtrl* player = m_dlg->Player();
+    f.ui.ClearShown();
+    const int reports = player->InfoReports();
+    m_dlg->ShowMedia(item, true);
+    ASSERT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports || !f.ui.GetShown().empty(); }));
+    if (!f.ui.GetShown().empty()) {
+      ADD_FAILURE() << A(f.ui.GetShown().front().text);
+      return;
+    }
+
+    m_recorder->Clear();
+    std::vector<int> seen;
+    const int ends = player->EndsReached();
+    player->PlayButton()->click();
+    ASSERT_TRUE(PumpAMinute([&] {
+      const int colour = ColourOf(ShownPicture(player), film.parts);
+      if (colour >= 0 && (seen.empty() || seen.back() != colour))
+        seen.push_back(colour);
+      return player->EndsReached() > ends || !f.ui.GetShown().empty();
+    }));
+    EXPECT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+    // The writer plays out what it has left once the clock stopped.
+    // A player that lost sound leaves its server silent for good, one that
+    // plays on too long is not waited for.
+    ASSERT_TRUE(PumpAMinute([&] {
+      const double heard = m_recorder->Heard().seconds;
+      return heard >= length * 0.99 || m_recorder->QuietSeconds() > 3 || heard > length * 1.5;
+    }));
+
+    const double heard = m_recorder->Heard().seconds;
+    EXPECT_NEAR(heard, length, film.form == Form::Cut ? 0.06 + length * 0.01 : length * 0.01)
+        << "heard (from the recording's start, for how long, at what pitch): " << m_recorder->RunsText();
+    const std::vector<SoundRecorder::Sound> tones = m_recorder->Tones();
+    std::string told;
+    for (const SoundRecorder::Sound& t : tones)
+      told += std::to_string(int(std::lround(t.pitch))) + " Hz for " + std::to_string(t.seconds) + " s at " +
+              std::to_string(int(t.rms)) + "; ";
+    EXPECT_EQ(tones.size(), heardParts) << told;
+    const double level = 32767.0 / 8 / std::sqrt(2.0);
+    for (size_t n = 0; n < std::min(tones.size(), heardParts); ++n) {
+      SCOPED_TRACE("part " + std::to_string(n + 1) + ": " + told);
+      const Part& p = film.parts[n];
+      EXPECT_NEAR(tones[n].pitch, p.hz, p.hz * 0.005);
+      // A mono part on the server's two channels: at its level in each, or
+      // 3 dB lower when mixed to both with the power kept.
+      EXPECT_GE(tones[n].rms, (p.channels == 1 ? level / std::sqrt(2.0) : level) * 0.85);
+      EXPECT_LE(tones[n].rms, level * 1.15);
+    }
+    std::vector<int> colours;
+    for (size_t n = 0; n < seenParts; ++n)
+      colours.push_back(static_cast<int>(n));
+    EXPECT_EQ(seen, colours) << "the parts' colours in the order shown";
+    EXPECT_FALSE(player->SoundLost());
+  }
+
+private:
+  // The server outlives the player that plays to it.
+  SoundServer m_server;
+  std::optional<SoundRecorder> m_recorder;
+#ifdef MEDIA_FILMS_LSAN
+  // Qt Multimedia's video window keeps a backing store it never frees.
+  __lsan::ScopedDisabler m_shownVideoWindow;
+#endif
+  QMainWindow m_frame;
+  CMediaListDlg* m_dlg = new CMediaListDlg();
+};
+
+void PlayFilms(const std::vector<Film>& films)
+{
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmBench bench;
+  ASSERT_TRUE(bench.Start());
+  // A row that fails leaves the player to the next one.
+  for (const Film& film : films)
+    bench.Play(ffmpeg, film);
+}
+
+// Each container the list takes, its parts in one stream.
+TEST(MediaFilms, EveryContainerIsSeenAndHeardWhole) {
+  PlayFilms({
+      {"film.avi", &kAvi, Form::Plain, kThree},
+      {"film.mp4", &kMp4, Form::Plain, kThree},
+      {"film.mov", &kMov, Form::Plain, kThree},
+      {"film.mpg", &kMpg, Form::Plain, kThree},
+      {"film.vob", &kVob, Form::Plain, kThree},
+      // A transport stream as a broadcast recording is kept: under the name
+      // of the kind the list takes.
+      {"broadcast.mpg", &kTs, Form::Plain, kThree},
+  });
+}
+
+// Parts joined byte after byte, as a camera splits a recording or a DVD its
+// titles: each part's times start again, and at a join the sound's form
+// may change. Every part is heard and seen, in order. A joined MP3's first
+// header counts the first part's frames only.
+TEST(MediaFilms, JoinedFilmsPlayEveryPartInOrder) {
+  const std::vector<Part> mono = {{400, kRed}, {560, kGreen, 48000, 1}, {800, kBlue}};
+  const std::vector<Part> rate = {{400, kRed}, {560, kGreen, 44100}, {800, kBlue}};
+  PlayFilms({
+      {"joined.mpg", &kMpg, Form::Joined, kThree},
+      {"joined.vob", &kVob, Form::Joined, kThree},
+      {"joined-broadcast.mpg", &kTs, Form::Joined, kThree},
+      {"mono-part.vob", &kVob, Form::Joined, mono},
+      {"mono-part.mpg", &kMpg, Form::Joined, mono},
+      {"rate-part-broadcast.mpg", &kTs, Form::Joined, rate},
+      {"joined.mp3", &kMp3, Form::Joined, kThree},
+  });
+}
+
+// A cut film plays what its bytes hold; pictures that pause for a second,
+// or end before the sound does, hold their last picture while the sound
+// is heard whole.
+TEST(MediaFilms, CutAndStalledFilmsPlayWhatTheyHold) {
+  PlayFilms({
+      {"cut.avi", &kAvi, Form::Cut, kThree},
+      {"cut.mp4", &kMp4, Form::Cut, kThree},
+      {"cut.mpg", &kMpg, Form::Cut, kThree},
+      {"cut-broadcast.mpg", &kTs, Form::Cut, kThree},
+      {"freeze.mp4", &kMp4, Form::Freeze, kThree},
+      {"freeze-broadcast.mpg", &kTs, Form::Freeze, kThree},
+      {"stop.mp4", &kMp4, Form::Stop, kThree},
+      {"stop.avi", &kAvi, Form::Stop, kThree},
+  });
+}
+
+// The first bytes of a medium, then bytes of no meaning (the same on every
+// run).
+std::vector<unsigned char> NoiseAfter(std::vector<unsigned char> head, size_t size)
+{
+  uint32_t x = 2463534242u;
+  while (head.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    head.push_back(static_cast<unsigned char>(x));
+  }
+  return head;
+}
+
+// Files that begin as a medium and go on as noise stop at once with the
+// box that says which file and why; Play stays off.
+TEST(MediaFilms, FilesThatOnlyBeginAsMediaStopAndSayWhy) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string avi = f.photos + "/real.avi", mp2 = f.photos + "/real.mp2";
+  ASSERT_TRUE(MakeParts(ffmpeg, avi, kAvi, Form::Plain, kThree));
+  ASSERT_TRUE(MakeTone(mp2, "mp2", "mp2", 48000, 2, 1, 550, 0.125));
+  auto head = [](const std::string& path, size_t size) {
+    std::vector<unsigned char> bytes = testenv::ReadBytes(path);
+    bytes.resize(size);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"noise.avi", NoiseAfter(head(avi, 64), 1 << 16)},
+      {"noise-id3.mp3", NoiseAfter({'I', 'D', '3', 4}, 1 << 16)},
+      {"noise-frame.mp2", NoiseAfter(head(mp2, 4), 1 << 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.photos + "/" + c.name;
+    ASSERT_TRUE(testenv::WriteBytes(path, c.bytes));
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports(), ends = player->EndsReached();
+    dlg.ShowMedia(item, true);
+    EXPECT_TRUE(PumpAMinute([&] { return !f.ui.GetShown().empty() || player->InfoReports() > reports; }));
+    // Taken for a medium: played, it must stop as soon as its noise begins.
+    if (f.ui.GetShown().empty()) {
+      player->Play();
+      EXPECT_TRUE(PumpAMinute([&] { return !f.ui.GetShown().empty() || player->EndsReached() > ends; }))
+          << "neither stopped nor ended; at " << player->Position() << " ms";
+    }
+    if (f.ui.GetShown().empty()) {
+      ADD_FAILURE() << "no box; " << (player->EndsReached() > ends ? "played to its end" : "still playing");
+      continue;
+    }
+    EXPECT_EQ(A(f.ui.GetShown().front().text),
+              "The media file " + path +
+                  " cannot be played. The file is damaged, or this computer cannot decode its kind.");
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->PlayButton()->isEnabled());
+    EXPECT_EQ(f.ui.GetShown().size(), 1u);
+  }
+}
+
+}  // namespace
+
+#undef MEDIA_FILMS_LSAN
