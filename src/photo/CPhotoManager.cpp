@@ -204,7 +204,7 @@ int CPhotoManager::GetPlacemarkPhotos(const qelPOI_C* placemark, kyPtrList_C* li
   if (!placemark || !list)
     return 0;
   for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
-    if (p->GetPlacemark() == placemark)
+    if (!p->IsMissing() && p->GetPlacemark() == placemark)
       list->AddTail(p);
   return list->GetCount();
 }
@@ -406,33 +406,41 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
       ++m_nUnknownKind;
       continue;
     }
-    // A FIFO or a device would block or never end.
-    const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
-    const int photos = m_nPhotoCount;
+    // A FIFO or a device would block or never end. A missing photo's file
+    // chosen again is read again.
+    const CPhoto* listed = FindPhoto(wpath.GetBuffer());
+    const bool known = listed && !listed->IsMissing();
     const int media = m_nMediaCount;
+    bool added = known;
     if (!known && IsRegularFile(path))
-      AddPhoto(wpath.GetBuffer());
-    if (!known && m_nPhotoCount == photos && m_nMediaCount == media)
+      added = AddPhoto(wpath.GetBuffer()) != nullptr || m_nMediaCount > media;
+    if (!added)
       i_NoteUnreadable(name);
   }
 }
 
 CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
 {
-  if (CPhoto* known = FindPhoto(path))
+  CPhoto* known = FindPhoto(path);
+  if (known && !known->IsMissing())
     return known;
-  // A file back at the path of a record kept without it takes that record
-  // again, with its comment and placemark: no second record of one photo.
-  if (qelMedia_C* kept = i_TakeMissingRecord(path)) {
+  // A file back at the path of a missing photo takes its record again, with
+  // its comment and placemark: no second record of one photo.
+  if (known) {
+    qelMedia_C* kept = known->GetFileRecord();
     auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, kept);
-    if (photo->IsMetadataRead()) {
-      ++g_addedPhotos;
-      i_TakeLoadedPhoto(photo, kept);
-      return photo;
+    if (!photo->IsMetadataRead()) {
+      delete photo;
+      return nullptr;
     }
-    delete photo;
-    m_missing.push_back({kept->GetKey(), kyWStr_C(path)});
-    return nullptr;
+    const bool current = m_pCurPhoto == known;
+    i_Unlink(known);
+    delete known;
+    ++g_addedPhotos;
+    i_TakeLoadedPhoto(photo, kept);
+    if (current)
+      m_pCurPhoto = photo;
+    return photo;
   }
   auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, nullptr);
   if (photo->IsMetadataRead()) {
@@ -497,11 +505,8 @@ void CPhotoManager::i_WriteThumbnail(CPhoto* photo)
 
 // ---- Removing -------------------------------------------------------------------------
 
-void CPhotoManager::RemovePhoto(CPhoto* photo)
+void CPhotoManager::i_Unlink(CPhoto* photo)
 {
-  if (!photo)
-    return;
-  qelPOI_C* placemark = photo->GetPlacemark();
   m_mapPath.erase(photo->GetOrgPath().GetBuffer());
   if (m_pCurPhoto == photo)
     m_pCurPhoto = photo->m_pNext ? photo->m_pNext : photo->m_pPrev;
@@ -513,17 +518,29 @@ void CPhotoManager::RemovePhoto(CPhoto* photo)
     photo->m_pNext->m_pPrev = photo->m_pPrev;
   else
     m_pLastPhoto = photo->m_pPrev;
+  photo->m_pPrev = photo->m_pNext = nullptr;
+  --m_nPhotoCount;
+}
+
+void CPhotoManager::RemovePhoto(CPhoto* photo)
+{
+  if (!photo)
+    return;
+  qelPOI_C* placemark = photo->GetPlacemark();
+  i_Unlink(photo);
   if (qelMedia_C* rec = photo->GetFileRecord())
     rec->Delete();
   delete photo;
-  --m_nPhotoCount;
 
   if (!placemark)
     return;
   kyPtrList_C files;
   if (placemark->QueryFiles(&files, 0) == 0 && IsAutoBindPlacemark(placemark)) {
-    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), placemark->GetID()};
+    const int32_t id = placemark->GetID();
+    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), id};
     placemark->Delete();
+    m_lackedPlacemarks.erase(std::remove(m_lackedPlacemarks.begin(), m_lackedPlacemarks.end(), id),
+                             m_lackedPlacemarks.end());
     m_events.Fire<DBModified>(ev);
   }
 }
@@ -592,48 +609,39 @@ void CPhotoManager::i_TakeLoadedPhoto(CPhoto* photo, qelMedia_C* rec)
   i_WriteThumbnail(photo);
 }
 
-qelMedia_C* CPhotoManager::i_TakeMissingRecord(const kyWChar* path)
+int CPhotoManager::GetMissingCount() const
 {
-  const std::u16string_view wanted(path ? path : u"");
-  for (auto it = m_missing.begin(); it != m_missing.end(); ++it) {
-    if (std::u16string_view(it->path.GetBuffer()) != wanted)
-      continue;
-    auto* rec = qelResolveAs<qelMedia_C>(it->key, qelUT_FileD);
-    m_missing.erase(it);
-    return rec;
-  }
-  return nullptr;
+  int count = 0;
+  for (const CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    count += p->IsMissing() ? 1 : 0;
+  return count;
 }
 
 bool CPhotoManager::IsMissingRecord(const qelMedia_C* rec) const
 {
   if (!rec)
     return false;
-  for (const MissingPhoto_S& m : m_missing)
-    if (m.key.id == rec->GetID() && qelResolve(m.key) == rec)
+  for (const CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    if (p->IsMissing() && p->GetFileRecord() == rec)
       return true;
   return false;
 }
 
 bool CPhotoManager::IsFileThere(const CPhoto* photo)
 {
-  return photo && IsRegularFile(photoU8(photo->GetOrgPath().GetBuffer()));
+  // A missing photo's file back since has not been read: it is not its photo yet.
+  return photo && !photo->IsMissing() && IsRegularFile(photoU8(photo->GetOrgPath().GetBuffer()));
 }
 
 int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const
 {
   int count = 0;
-  auto note = [&](const kyWStr_C& name) {
-    if (names.size() < kUnreadableNamesKept)
-      names.push_back(name);
-    ++count;
-  };
-  for (const MissingPhoto_S& m : m_missing)
-    if (qelResolve(m.key))
-      note(photoFileName(m.path.GetBuffer()));
-  for (CPhoto* p = listedToo ? m_pFirstPhoto : nullptr; p; p = p->m_pNext)
-    if (!IsFileThere(p))
-      note(p->GetFileName());
+  for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    if (p->IsMissing() || (listedToo && !IsFileThere(p))) {
+      if (names.size() < kUnreadableNamesKept)
+        names.push_back(p->GetFileName());
+      ++count;
+    }
   return count;
 }
 
@@ -669,12 +677,11 @@ void CPhotoManager::LoadFromProject()
     auto* rec = static_cast<qelMedia_C*>(records.GetNext(pos));
     auto* photo = new CPhoto(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
     if (!photo->IsMetadataRead()) {
-      // Kept for the day the file is back; its placemark stays as it is.
-      // The slot may still name the photo of the last loading, freed since.
-      delete photo;
-      rec->SetData(nullptr);
+      // Listed as missing until the file is back or the user removes it;
+      // its placemark stays as it is.
+      photo->KeepMissing(rec);
       i_KeepLackedPlacemark(rec);
-      m_missing.push_back({rec->GetKey(), kyWStr_C(rec->GetPath() ? rec->GetPath() : u"")});
+      i_InsertPhoto(photo);
       continue;
     }
     i_TakeLoadedPhoto(photo, rec);
@@ -721,7 +728,6 @@ void CPhotoManager::ClearPhotos()
   m_nPhotoCount = 0;
   m_pFirstPhoto = m_pLastPhoto = m_pCurPhoto = nullptr;
   m_mapPath.clear();
-  m_missing.clear();
   m_bUnsorted = false;
 }
 
@@ -754,7 +760,13 @@ void CPhotoManager::SortPhotos()
   std::vector<CPhoto*> photos;
   for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
     photos.push_back(p);
-  std::sort(photos.begin(), photos.end(),
-            [](const CPhoto* a, const CPhoto* b) { return a->GetShotTime() < b->GetShotTime(); });
+  // The missing photos, which have no time, after the others, by name.
+  std::sort(photos.begin(), photos.end(), [](const CPhoto* a, const CPhoto* b) {
+    if (a->IsMissing() != b->IsMissing())
+      return b->IsMissing();
+    if (a->IsMissing())
+      return std::u16string_view(a->GetOrgPath().GetBuffer()) < std::u16string_view(b->GetOrgPath().GetBuffer());
+    return a->GetShotTime() < b->GetShotTime();
+  });
   Relink(photos, m_pFirstPhoto, m_pLastPhoto);
 }

@@ -586,6 +586,54 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), before);
 }
 
+// Photos whose files are missing are listed, and Remove Photo takes them for
+// good: their records leave the saved project, nothing names them any more,
+// and they do not come back with their files.
+TEST_F(PhotoProgram, PhotosWhoseFilesAreMissingCanBeRemoved)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  const std::string unzip = testenv::FindProgram("unzip");
+  if (unzip.empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
+                                "exitProg();\r\r\n")}),
+            0);
+  ASSERT_EQ(PhotoRows(archive_, dir_.file("rows")).size(), 3u);
+  const std::string away = dir_.file("away");
+  fs::create_directories(away);
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(photos_ + "/" + name, away + "/" + name);
+  const std::string out = dir_.file("out");
+  fs::create_directories(out);
+  std::string play;
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    play += "removePhoto( { \"photoName\" : \"" + photos_ + "/" + name + "\" } );\r\r\n";
+  play += "photoGeoTag();\r\r\nexportKMZ( { \"kmzFile\" : \"" + out + "/Left.kmz\" } );\r\r\nexitProg();\r\r\n";
+  // Saved at the exit: the geotag and the export no longer name them.
+  ASSERT_EQ(Run({archive_, Play(play)}), 0);
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Trip?\n");
+  const std::vector<std::string> left = {"big.jpg"};
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
+  EXPECT_TRUE(testenv::FileExists(out + "/Left.kmz"));
+
+  // Their files back: still gone from the project.
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(away + "/" + name, photos_ + "/" + name);
+  ASSERT_EQ(Run({archive_, Play("exportKMZ( { \"kmzFile\" : \"" + out + "/Back.kmz\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_EQ(Shown(), "");
+  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Back.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
+  int copies = 0;
+  std::istringstream list(Slurp(dir_.file("list.out")));
+  for (std::string line; std::getline(list, line);)
+    copies += line.rfind("photo/p", 0) == 0;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
+}
+
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
 {
   if (exiftool_.empty())
