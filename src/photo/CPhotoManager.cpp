@@ -80,6 +80,29 @@ kyWStr_C MakeOwnFolder()
   return W(buf.data());
 }
 
+// The photo names of the folder that the upright copy of a sideways photo
+// beside it could be the ".r" name of (MakeRotatedName), or none.
+std::vector<std::string> RotatedSources(const std::string& name)
+{
+  std::vector<std::string> sources;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot >= 2 && name.compare(dot - 2, 2, ".r") == 0 && dot > 2)
+    sources.push_back(name.substr(0, dot - 2) + name.substr(dot));
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, ".r") == 0)
+    sources.push_back(name.substr(0, name.size() - 2));
+  return sources;
+}
+
+// Whether the name is the unstamped file the stamp keeps beside its photo:
+// "<photo>_original" with "<photo>" in the same folder.
+bool IsStampBackup(const std::string& name, const std::vector<std::string>& files)
+{
+  static const std::string kSuffix = "_original";
+  if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return false;
+  return std::binary_search(files.begin(), files.end(), name.substr(0, name.size() - kSuffix.size()));
+}
+
 template <class Item>
 void Relink(std::vector<Item*>& items, Item*& first, Item*& last)
 {
@@ -347,6 +370,24 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(files.begin(), files.end());
+  // What the program made beside the photos is not a photo of the user's:
+  // the unstamped files the stamp keeps, and the upright copies of sideways
+  // photos. A copy is known as ours only once its photo is in the library
+  // (its working picture is that file), so the names a copy could have come
+  // after the others; a user's file of such a name is added as any.
+  {
+    std::vector<std::string> kept, later;
+    for (const std::string& name : files) {
+      if (IsStampBackup(name, files))
+        continue;
+      bool copy = false;
+      for (const std::string& source : RotatedSources(name))
+        copy = copy || std::binary_search(files.begin(), files.end(), source);
+      (copy ? later : kept).push_back(name);
+    }
+    kept.insert(kept.end(), later.begin(), later.end());
+    files.swap(kept);
+  }
   const size_t n = dirs.size() + files.size();
   std::string base = folder;
   while (base.size() > 1 && base.back() == '/')
@@ -367,6 +408,8 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
         return false;
       continue;
     }
+    if (i_IsOwnCopy(base, name))
+      continue;
     // Only a photo or media file is worth a word, and the caller says it
     // once; other files the user keeps beside the photos pass silently.
     if (!IsUtf8Name(name) || !IsRegularFile(path)) {
@@ -388,6 +431,18 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
       i_NoteUnreadable(name);
   }
   return true;
+}
+
+bool CPhotoManager::i_IsOwnCopy(const std::string& folder, const std::string& name) const
+{
+  const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+  for (const std::string& source : RotatedSources(name)) {
+    const std::string sourcePath = folder == "/" ? "/" + source : folder + "/" + source;
+    const CPhoto* photo = FindPhoto(W(sourcePath).GetBuffer());
+    if (photo && !photo->IsMissing() && photoU8(photo->m_strPath.GetBuffer()) == path)
+      return true;
+  }
+  return false;
 }
 
 void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
@@ -528,6 +583,14 @@ void CPhotoManager::RemovePhoto(CPhoto* photo)
     return;
   qelPOI_C* placemark = photo->GetPlacemark();
   i_Unlink(photo);
+  // The upright copy made beside the photo goes with it; one in our own
+  // folder goes with the folder. A photo of the list at that path is the
+  // user's file, never ours.
+  if (!photo->IsMissing() && photo->m_strPath != photo->GetOrgPath() &&
+      photo->m_strPath == MakeRotatedName(photo->GetOrgPath().GetBuffer()) && !FindPhoto(photo->m_strPath.GetBuffer())) {
+    std::error_code ec;
+    fs::remove(photoU8(photo->m_strPath.GetBuffer()), ec);
+  }
   if (qelMedia_C* rec = photo->GetFileRecord())
     rec->Delete();
   delete photo;

@@ -99,8 +99,8 @@ public:
   CPhoto* AddPhoto(const kyWChar* path);
   // A media item for a file of a known media kind; null otherwise.
   CMedia* AddMedia(const kyWChar* path);
-  // The photo (a missing one too) with its record and its tags; an
-  // automatic placemark it leaves empty goes.
+  // The photo (a missing one too) with its record, its tags and the upright
+  // copy made beside it; an automatic placemark it leaves empty goes.
   void RemovePhoto(CPhoto* photo);
   void RemoveMedia(CMedia* media);
   // Rotates the working picture and writes its thumbnail file again.
@@ -235,6 +235,9 @@ private:
   void i_TakeLoadedPhoto(CPhoto* photo, qelMedia_C* rec);
   // Out of the list and the path map; the photo is not freed.
   void i_Unlink(CPhoto* photo);
+  // Whether the file of the folder is the upright copy made for a photo of
+  // the library beside it.
+  bool i_IsOwnCopy(const std::string& folder, const std::string& name) const;
   bool i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
                     std::vector<std::string>& visited);
   void i_InsertPhoto(CPhoto* photo);

@@ -420,6 +420,83 @@ TEST(PhotoLibrary, AMissingPhotoIsListedLeftOutByTheRunsAndRemoved) {
   EXPECT_EQ(f.lib.GetMissingCount(), 0);
 }
 
+// What the program writes beside the photos is no photo of the user's: the
+// upright copy of a sideways photo and the unstamped file of a stamped one
+// are left out of the folder scan, each time the folder is added; files of
+// the user's that merely look alike are added as any. Remove Photo takes the
+// upright copy with its photo.
+TEST(PhotoLibrary, FolderScanLeavesOutTheFilesTheProgramMadeBesideThePhotos) {
+  Fixture f;
+  enum Kind { kUpright, kSideways, kCopyOf };
+  struct Entry {
+    const char* name;
+    Kind kind;
+    const char* of;  // kCopyOf: the file copied
+    bool added;
+  } entries[] = {
+      {"side.jpg", kSideways, nullptr, true},
+      {"Straße 写真.JPG", kSideways, nullptr, true},
+      {"a.jpg", kUpright, nullptr, true},
+      {"a.jpg_original", kCopyOf, "a.jpg", false},
+      {"B.JPG", kUpright, nullptr, true},
+      {"B.JPG_original", kCopyOf, "B.JPG", false},
+      {"Ünï.jpg", kUpright, nullptr, true},
+      {"Ünï.jpg_original", kCopyOf, "Ünï.jpg", false},
+      // The user's: a ".r" name beside an upright photo, an "_original"
+      // with nothing beside it, and one of another letter case.
+      {"up.jpg", kUpright, nullptr, true},
+      {"up.r.jpg", kCopyOf, "up.jpg", true},
+      {"lone.jpg_original", kCopyOf, "a.jpg", true},
+      {"b.jpg_original", kCopyOf, "a.jpg", true},
+  };
+  int shot = 0;
+  for (const Entry& e : entries) {
+    if (e.kind == kCopyOf) {
+      fs::copy_file(f.photos + "/" + e.of, f.photos + "/" + e.name);
+      continue;
+    }
+    JpegTags tags;
+    tags.shot = ExifDate(T0() + uint64_t(++shot) * kMinute);
+    if (e.kind == kSideways) {
+      // Off the block grid: the upright copy is made beside the photo.
+      tags.width = 50;
+      tags.height = 30;
+      tags.orientation = 6;
+    }
+    f.Photo(e.name, tags);
+  }
+  auto listed = [&] {
+    std::vector<std::string> names;
+    for (CPhoto* p = f.lib.GetFirstPhoto(); p; p = p->m_pNext)
+      names.push_back(A(p->GetFileName()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> want;
+  for (const Entry& e : entries)
+    if (e.added)
+      want.push_back(e.name);
+  std::sort(want.begin(), want.end());
+  const std::string copy = f.photos + "/side.r.jpg";
+  // Added once, added again, and added anew after the project reopened.
+  for (const char* round : {"first", "again", "reopened"}) {
+    SCOPED_TRACE(round);
+    if (std::string(round) == "reopened")
+      f.lib.ClearPhotos();
+    EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), false, nullptr, nullptr));
+    EXPECT_EQ(listed(), want);
+    EXPECT_EQ(f.lib.GetUnreadableCount(), 0);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(f.photos + "/Straße 写真.r.JPG"));
+  }
+
+  f.lib.RemovePhoto(f.lib.FindPhoto(W(f.photos + "/side.jpg").c_str()));
+  EXPECT_FALSE(fs::exists(copy));
+  f.lib.RemovePhoto(f.lib.FindPhoto(W(f.photos + "/up.jpg").c_str()));
+  EXPECT_TRUE(fs::exists(f.photos + "/up.r.jpg"));
+  EXPECT_TRUE(fs::exists(f.photos + "/a.jpg_original"));
+}
+
 TEST(PhotoLibrary, AChangedTimeReordersTheLists) {
   Fixture f;
   CPhoto* a = f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());

@@ -634,6 +634,41 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreMissingCanBeRemoved)
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
 }
 
+// Adding the folder again, in a later run, takes no file the program made
+// beside the photos for one: the upright copy of a sideways photo, the
+// unstamped file the stamp keeps. Remove Photo takes the copy with its photo.
+TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // Sideways and off the block grid: its upright copy is made beside it.
+  const std::string turned = photos_ + "/turned.jpg";
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(50, 30), turned, plat::ImageFormat::Jpeg).ok());
+  ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-Orientation#=6",
+                              "-DateTimeOriginal=" + ExifTime(kT0 + 2 * 60 + 30), turned},
+                             dir_.file("exif.out"), dir_.file("exif.err")),
+            0);
+  fs::copy_file(photos_ + "/big.jpg", photos_ + "/big.jpg_original");
+  testenv::WriteText(answers_, "yes\n");
+  const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Run({archive_, Play(add + "exitProg();\r\r\n")}), 0);
+    EXPECT_EQ(Shown(), run == 0 ? "message\t23\tSave changes to Trip?\n" : "");
+    EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")),
+              (std::vector<std::string>{"big.jpg", "mid.jpg", "small.jpg", "turned.jpg"}));
+    EXPECT_TRUE(fs::exists(photos_ + "/turned.r.jpg"));
+  }
+  ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_FALSE(fs::exists(photos_ + "/turned.r.jpg"));
+  EXPECT_TRUE(fs::exists(turned));
+  EXPECT_TRUE(fs::exists(photos_ + "/big.jpg_original"));
+}
+
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
 {
   if (exiftool_.empty())
