@@ -699,12 +699,18 @@ bool CPhotoManager::IsFileThere(const CPhoto* photo)
 int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const
 {
   int count = 0;
+  auto note = [&](const CPhoto* p) {
+    if (names.size() < kUnreadableNamesKept)
+      names.push_back(p->GetFileName());
+    ++count;
+  };
+  // Those missing since the opening first, then those gone since.
   for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
-    if (p->IsMissing() || (listedToo && !IsFileThere(p))) {
-      if (names.size() < kUnreadableNamesKept)
-        names.push_back(p->GetFileName());
-      ++count;
-    }
+    if (p->IsMissing())
+      note(p);
+  for (CPhoto* p = listedToo ? m_pFirstPhoto : nullptr; p; p = p->m_pNext)
+    if (!p->IsMissing() && !IsFileThere(p))
+      note(p);
   return count;
 }
 
