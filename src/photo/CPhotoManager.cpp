@@ -635,7 +635,8 @@ void CPhotoManager::RemoveMedia(CMedia* media)
 
 bool CPhotoManager::RotatePhoto(CPhoto* photo, int code)
 {
-  if (!photo)
+  // A missing photo has no picture; a file come back under it is not read yet.
+  if (!photo || photo->IsMissing())
     return false;
   const bool ok = photo->RotateFile(code);
   if (ok && photo->GetFileRecord()) {
