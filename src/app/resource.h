@@ -687,6 +687,8 @@
 // The photos a run or an export left out because their files are missing:
 // count and names.
 #define IDS_MISSING_PHOTOS_LEFT_OUT 39183
+// A listed photo whose file is missing: the state the photo panes show.
+#define IDS_PHOTO_FILE_MISSING 39188
 // The user manual that Help would open is not there: its path.
 #define IDS_USER_MANUAL_MISSING 39150
 // View in Google Earth: the desktop has no program for its KML file.

@@ -68,6 +68,25 @@ CPhoto::CPhoto(const kyWChar* path, int32_t photoBias, int32_t displayBias, qelM
   AutoRotate();
 }
 
+void CPhoto::KeepMissing(qelMedia_C* record)
+{
+  m_bMissing = true;
+  m_pFileRec = record;
+  m_strFileName = photoFileName(m_strOrgPath.GetBuffer());
+  // The record's data slot stays empty: no photo shows for its placemark.
+  if (record) {
+    record->SetData(nullptr);
+    m_strComment = record->GetTitle() ? record->GetTitle() : u"";
+  }
+}
+
+qelPOI_C* CPhoto::GetPlacemark() const
+{
+  if (m_bMissing)
+    return m_pFileRec ? m_pFileRec->GetFirstLinkedPOI() : nullptr;
+  return m_pPlacemark;
+}
+
 CPhoto::~CPhoto()
 {
   // A later photo at this address must not find this one's picture.

@@ -31,6 +31,13 @@ public:
   CPhoto& operator=(const CPhoto&) = delete;
 
   bool IsMetadataRead() const { return m_bMetadataRead; }
+  // A photo of the project whose file could not be read when it was
+  // loaded: listed by its record (name, comment, placemark) so that the user
+  // sees it and may remove it; it has no picture, time or camera data, and
+  // nothing reads or writes its file.
+  bool IsMissing() const { return m_bMissing; }
+  // Makes this unread photo the stand-in of its kept record.
+  void KeepMissing(qelMedia_C* record);
   uint64_t GetShotTime() const { return m_ftShot; }
   // Shot time + photo bias.
   uint64_t GetUtcTime() const;
@@ -57,7 +64,9 @@ public:
   kyWStr_C GetFileName() const { return m_strFileName; }
   qelMedia_C* GetFileRecord() const { return m_pFileRec; }
 
-  qelPOI_C* GetPlacemark() const { return m_pPlacemark; }
+  // A missing photo's placemark is its record's, found on each call: a
+  // placemark deleted under it must not leave a pointer behind.
+  qelPOI_C* GetPlacemark() const;
   // Attaches the record to the placemark alone (null: to nothing); a manual
   // placement also marks the placemark "manualbind".
   void SetPlacemark(qelPOI_C* placemark, bool manual);
@@ -97,6 +106,7 @@ private:
   qelMedia_C* m_pFileRec = nullptr;
   kyWStr_C m_strComment;
   bool m_bMetadataRead = false;
+  bool m_bMissing = false;
   std::unique_ptr<plat::Image> m_pThumbnail;
   qelWayPoint_C* m_pBoundPoint = nullptr;
   bool m_bManualPlaced = false;

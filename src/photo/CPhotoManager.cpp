@@ -85,6 +85,29 @@ kyWStr_C MakeOwnFolder()
   return W(buf.data());
 }
 
+// The photo names of the folder that the upright copy of a sideways photo
+// beside it could be the ".r" name of (MakeRotatedName), or none.
+std::vector<std::string> RotatedSources(const std::string& name)
+{
+  std::vector<std::string> sources;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot >= 2 && name.compare(dot - 2, 2, ".r") == 0 && dot > 2)
+    sources.push_back(name.substr(0, dot - 2) + name.substr(dot));
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, ".r") == 0)
+    sources.push_back(name.substr(0, name.size() - 2));
+  return sources;
+}
+
+// Whether the name is the unstamped file the stamp keeps beside its photo:
+// "<photo>_original" with "<photo>" in the same folder.
+bool IsStampBackup(const std::string& name, const std::vector<std::string>& files)
+{
+  static const std::string kSuffix = "_original";
+  if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return false;
+  return std::binary_search(files.begin(), files.end(), name.substr(0, name.size() - kSuffix.size()));
+}
+
 template <class Item>
 void Relink(std::vector<Item*>& items, Item*& first, Item*& last)
 {
@@ -209,7 +232,7 @@ int CPhotoManager::GetPlacemarkPhotos(const qelPOI_C* placemark, kyPtrList_C* li
   if (!placemark || !list)
     return 0;
   for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext)
-    if (p->GetPlacemark() == placemark)
+    if (!p->IsMissing() && p->GetPlacemark() == placemark)
       list->AddTail(p);
   return list->GetCount();
 }
@@ -371,6 +394,24 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(files.begin(), files.end());
+  // What the program made beside the photos is not a photo of the user's:
+  // the unstamped files the stamp keeps, and the upright copies of sideways
+  // photos. A copy is known as ours only once its photo is in the library
+  // (its working picture is that file), so the names a copy could have come
+  // after the others; a user's file of such a name is added as any.
+  {
+    std::vector<std::string> kept, later;
+    for (const std::string& name : files) {
+      if (IsStampBackup(name, files))
+        continue;
+      bool copy = false;
+      for (const std::string& source : RotatedSources(name))
+        copy = copy || std::binary_search(files.begin(), files.end(), source);
+      (copy ? later : kept).push_back(name);
+    }
+    kept.insert(kept.end(), later.begin(), later.end());
+    files.swap(kept);
+  }
   const size_t n = dirs.size() + files.size();
   std::string base = folder;
   while (base.size() > 1 && base.back() == '/')
@@ -391,6 +432,8 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
         return false;
       continue;
     }
+    if (i_IsOwnCopy(base, name))
+      continue;
     // Only a photo or media file is worth a word, and the caller says it
     // once; other files the user keeps beside the photos pass silently.
     if (!IsUtf8Name(name) || !IsRegularFile(path)) {
@@ -418,6 +461,18 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
   return true;
 }
 
+bool CPhotoManager::i_IsOwnCopy(const std::string& folder, const std::string& name) const
+{
+  const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+  for (const std::string& source : RotatedSources(name)) {
+    const std::string sourcePath = folder == "/" ? "/" + source : folder + "/" + source;
+    const CPhoto* photo = FindPhoto(W(sourcePath).GetBuffer());
+    if (photo && !photo->IsMissing() && photoU8(photo->m_strPath.GetBuffer()) == path)
+      return true;
+  }
+  return false;
+}
+
 void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
 {
   m_nUnreadable = 0;
@@ -437,34 +492,43 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
       ++m_nUnknownKind;
       continue;
     }
-    // A FIFO or a device would block or never end.
-    const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
-    const int photos = m_nPhotoCount;
+    // A FIFO or a device would block or never end. A missing photo's file
+    // chosen again is read again.
+    const CPhoto* listed = FindPhoto(wpath.GetBuffer());
+    const bool known = listed && !listed->IsMissing();
     const int media = m_nMediaCount;
     const int unrecorded = m_nUnrecorded;
+    bool added = known;
     if (!known && IsRegularFile(path))
-      AddPhoto(wpath.GetBuffer());
-    if (!known && m_nPhotoCount == photos && m_nMediaCount == media && m_nUnrecorded == unrecorded)
+      added = AddPhoto(wpath.GetBuffer()) != nullptr || m_nMediaCount > media;
+    // One the project could not take is named as such, not as unreadable.
+    if (!added && m_nUnrecorded == unrecorded)
       i_NoteUnreadable(name);
   }
 }
 
 CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
 {
-  if (CPhoto* known = FindPhoto(path))
+  CPhoto* known = FindPhoto(path);
+  if (known && !known->IsMissing())
     return known;
-  // A file back at the path of a record kept without it takes that record
-  // again, with its comment and placemark: no second record of one photo.
-  if (qelMedia_C* kept = i_TakeMissingRecord(path)) {
+  // A file back at the path of a missing photo takes its record again, with
+  // its comment and placemark: no second record of one photo.
+  if (known) {
+    qelMedia_C* kept = known->GetFileRecord();
     auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, kept);
-    if (photo->IsMetadataRead()) {
-      ++g_addedPhotos;
-      i_TakeLoadedPhoto(photo, kept);
-      return photo;
+    if (!photo->IsMetadataRead()) {
+      delete photo;
+      return nullptr;
     }
-    delete photo;
-    m_missing.push_back({kept->GetKey(), kyWStr_C(path)});
-    return nullptr;
+    const bool current = m_pCurPhoto == known;
+    i_Unlink(known);
+    delete known;
+    ++g_addedPhotos;
+    i_TakeLoadedPhoto(photo, kept);
+    if (current)
+      m_pCurPhoto = photo;
+    return photo;
   }
   auto* photo = new CPhoto(path, m_nPhotoBias, m_nDisplayBias, nullptr);
   if (photo->IsMetadataRead() && !photo->GetFileRecord() && photoActiveProj()) {
@@ -541,11 +605,8 @@ void CPhotoManager::i_WriteThumbnail(CPhoto* photo)
 
 // ---- Removing -------------------------------------------------------------------------
 
-void CPhotoManager::RemovePhoto(CPhoto* photo)
+void CPhotoManager::i_Unlink(CPhoto* photo)
 {
-  if (!photo)
-    return;
-  qelPOI_C* placemark = photo->GetPlacemark();
   m_mapPath.erase(photo->GetOrgPath().GetBuffer());
   if (m_pCurPhoto == photo)
     m_pCurPhoto = photo->m_pNext ? photo->m_pNext : photo->m_pPrev;
@@ -557,17 +618,37 @@ void CPhotoManager::RemovePhoto(CPhoto* photo)
     photo->m_pNext->m_pPrev = photo->m_pPrev;
   else
     m_pLastPhoto = photo->m_pPrev;
+  photo->m_pPrev = photo->m_pNext = nullptr;
+  --m_nPhotoCount;
+}
+
+void CPhotoManager::RemovePhoto(CPhoto* photo)
+{
+  if (!photo)
+    return;
+  qelPOI_C* placemark = photo->GetPlacemark();
+  i_Unlink(photo);
+  // The upright copy made beside the photo goes with it; one in our own
+  // folder goes with the folder. A photo of the list at that path is the
+  // user's file, never ours.
+  if (!photo->IsMissing() && photo->m_strPath != photo->GetOrgPath() &&
+      photo->m_strPath == MakeRotatedName(photo->GetOrgPath().GetBuffer()) && !FindPhoto(photo->m_strPath.GetBuffer())) {
+    std::error_code ec;
+    fs::remove(photoU8(photo->m_strPath.GetBuffer()), ec);
+  }
   if (qelMedia_C* rec = photo->GetFileRecord())
     rec->Delete();
   delete photo;
-  --m_nPhotoCount;
 
   if (!placemark)
     return;
   kyPtrList_C files;
   if (placemark->QueryFiles(&files, 0) == 0 && IsAutoBindPlacemark(placemark)) {
-    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), placemark->GetID()};
+    const int32_t id = placemark->GetID();
+    evDBModified_S ev{DBModPOIDeleted, qelObjKey_S(), id};
     placemark->Delete();
+    m_lackedPlacemarks.erase(std::remove(m_lackedPlacemarks.begin(), m_lackedPlacemarks.end(), id),
+                             m_lackedPlacemarks.end());
     m_events.Fire<DBModified>(ev);
   }
 }
@@ -599,7 +680,8 @@ void CPhotoManager::RemoveMedia(CMedia* media)
 
 bool CPhotoManager::RotatePhoto(CPhoto* photo, int code)
 {
-  if (!photo)
+  // A missing photo has no picture; a file come back under it is not read yet.
+  if (!photo || photo->IsMissing())
     return false;
   const bool ok = photo->RotateFile(code);
   if (ok && photo->GetFileRecord()) {
@@ -636,48 +718,45 @@ void CPhotoManager::i_TakeLoadedPhoto(CPhoto* photo, qelMedia_C* rec)
   i_WriteThumbnail(photo);
 }
 
-qelMedia_C* CPhotoManager::i_TakeMissingRecord(const kyWChar* path)
+int CPhotoManager::GetMissingCount() const
 {
-  const std::u16string_view wanted(path ? path : u"");
-  for (auto it = m_missing.begin(); it != m_missing.end(); ++it) {
-    if (std::u16string_view(it->path.GetBuffer()) != wanted)
-      continue;
-    auto* rec = qelResolveAs<qelMedia_C>(it->key, qelUT_FileD);
-    m_missing.erase(it);
-    return rec;
-  }
-  return nullptr;
+  int count = 0;
+  for (const CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    count += p->IsMissing() ? 1 : 0;
+  return count;
 }
 
 bool CPhotoManager::IsMissingRecord(const qelMedia_C* rec) const
 {
   if (!rec)
     return false;
-  for (const MissingPhoto_S& m : m_missing)
-    if (m.key.id == rec->GetID() && qelResolve(m.key) == rec)
+  for (const CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    if (p->IsMissing() && p->GetFileRecord() == rec)
       return true;
   return false;
 }
 
 bool CPhotoManager::IsFileThere(const CPhoto* photo)
 {
-  return photo && IsRegularFile(photoU8(photo->GetOrgPath().GetBuffer()));
+  // A missing photo's file back since has not been read: it is not its photo yet.
+  return photo && !photo->IsMissing() && IsRegularFile(photoU8(photo->GetOrgPath().GetBuffer()));
 }
 
 int CPhotoManager::CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const
 {
   int count = 0;
-  auto note = [&](const kyWStr_C& name) {
+  auto note = [&](const CPhoto* p) {
     if (names.size() < kUnreadableNamesKept)
-      names.push_back(name);
+      names.push_back(p->GetFileName());
     ++count;
   };
-  for (const MissingPhoto_S& m : m_missing)
-    if (qelResolve(m.key))
-      note(photoFileName(m.path.GetBuffer()));
+  // Those missing since the opening first, then those gone since.
+  for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    if (p->IsMissing())
+      note(p);
   for (CPhoto* p = listedToo ? m_pFirstPhoto : nullptr; p; p = p->m_pNext)
-    if (!IsFileThere(p))
-      note(p->GetFileName());
+    if (!p->IsMissing() && !IsFileThere(p))
+      note(p);
   return count;
 }
 
@@ -713,12 +792,11 @@ void CPhotoManager::LoadFromProject()
     auto* rec = static_cast<qelMedia_C*>(records.GetNext(pos));
     auto* photo = new CPhoto(rec->GetPath(), m_nPhotoBias, m_nDisplayBias, rec);
     if (!photo->IsMetadataRead()) {
-      // Kept for the day the file is back; its placemark stays as it is.
-      // The slot may still name the photo of the last loading, freed since.
-      delete photo;
-      rec->SetData(nullptr);
+      // Listed as missing until the file is back or the user removes it;
+      // its placemark stays as it is.
+      photo->KeepMissing(rec);
       i_KeepLackedPlacemark(rec);
-      m_missing.push_back({rec->GetKey(), kyWStr_C(rec->GetPath() ? rec->GetPath() : u"")});
+      i_InsertPhoto(photo);
       continue;
     }
     i_TakeLoadedPhoto(photo, rec);
@@ -765,7 +843,6 @@ void CPhotoManager::ClearPhotos()
   m_nPhotoCount = 0;
   m_pFirstPhoto = m_pLastPhoto = m_pCurPhoto = nullptr;
   m_mapPath.clear();
-  m_missing.clear();
   m_bUnsorted = false;
 }
 
@@ -798,7 +875,13 @@ void CPhotoManager::SortPhotos()
   std::vector<CPhoto*> photos;
   for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
     photos.push_back(p);
-  std::sort(photos.begin(), photos.end(),
-            [](const CPhoto* a, const CPhoto* b) { return a->GetShotTime() < b->GetShotTime(); });
+  // The missing photos, which have no time, after the others, by name.
+  std::sort(photos.begin(), photos.end(), [](const CPhoto* a, const CPhoto* b) {
+    if (a->IsMissing() != b->IsMissing())
+      return b->IsMissing();
+    if (a->IsMissing())
+      return std::u16string_view(a->GetOrgPath().GetBuffer()) < std::u16string_view(b->GetOrgPath().GetBuffer());
+    return a->GetShotTime() < b->GetShotTime();
+  });
   Relink(photos, m_pFirstPhoto, m_pLastPhoto);
 }

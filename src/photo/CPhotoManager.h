@@ -51,7 +51,8 @@ public:
   CMedia* GetCurMedia() const { return m_pCurMedia; }
   void SetCurMedia(CMedia* media) { m_pCurMedia = media; }
 
-  // Appends the photos on the placemark (list order); the list's count.
+  // Appends the photos on the placemark (list order), not the missing ones;
+  // the list's count.
   int GetPlacemarkPhotos(const qelPOI_C* placemark, kyPtrList_C* list);
   // Exactly this path (letter case counts), or null.
   CPhoto* FindPhoto(const kyWChar* path) const;
@@ -105,13 +106,16 @@ public:
   CPhoto* AddPhoto(const kyWChar* path);
   // A media item for a file of a known media kind; null otherwise.
   CMedia* AddMedia(const kyWChar* path);
+  // The photo (a missing one too) with its record, its tags and the upright
+  // copy made beside it; an automatic placemark it leaves empty goes.
   void RemovePhoto(CPhoto* photo);
   void RemoveMedia(CMedia* media);
   // Rotates the working picture and writes its thumbnail file again.
   bool RotatePhoto(CPhoto* photo, int code);
   // Rebuilds both lists from the open project's file records. A photo whose
   // file cannot be read now (an unplugged drive, an unmounted share) keeps
-  // its record, out of the list, until the file is back.
+  // its record and is listed as missing (CPhoto::IsMissing) until its file
+  // is back or the user removes it.
   void LoadFromProject();
   void Clear();
   void ClearPhotos();
@@ -120,16 +124,17 @@ public:
   void SortPhotos();
 
   // ---- Photos whose files are missing -------------------------------------------
-  // The photo records kept without a readable file since the project opened.
-  int GetMissingCount() const { return static_cast<int>(m_missing.size()); }
-  // Whether the record is one of them (its photo is not in the list).
+  // The listed photos kept without a readable file since the project opened.
+  // Walks over the list leave them out (GetPlacemarkPhotos does too).
+  int GetMissingCount() const;
+  // Whether the record is one of theirs.
   bool IsMissingRecord(const qelMedia_C* rec) const;
   // Whether the photo's file is there to be read now: a drive may go away
-  // after the project opened.
+  // after the project opened. Never for a missing photo.
   static bool IsFileThere(const CPhoto* photo);
-  // The photos a run over the files leaves out: the records kept without
-  // their files and, with listedToo, the listed photos whose files went
-  // away since; how many, with the first few names in names.
+  // The photos a run over the files leaves out: the missing ones and, with
+  // listedToo, the photos whose files went away since; how many, with the
+  // first few names in names.
   int CollectMissing(std::vector<kyWStr_C>& names, bool listedToo) const;
   // The file records of the placemark's photos and media that pages may
   // show: every one but the records kept without their files.
@@ -228,11 +233,6 @@ public:
   // Automatic placemarks of photos and media whose files were missing at the
   // project's opening (ids): no run can rebuild them, so runs leave them.
   std::vector<int64_t> m_lackedPlacemarks;
-  struct MissingPhoto_S {
-    qelObjKey_S key;
-    kyWStr_C path;
-  };
-  std::vector<MissingPhoto_S> m_missing;
 
 private:
   void i_OnEvent(int32_t eventId, void* data);
@@ -240,7 +240,11 @@ private:
   // The photo of a loaded record: its comment, its placemark, the list and
   // its thumbnail.
   void i_TakeLoadedPhoto(CPhoto* photo, qelMedia_C* rec);
-  qelMedia_C* i_TakeMissingRecord(const kyWChar* path);
+  // Out of the list and the path map; the photo is not freed.
+  void i_Unlink(CPhoto* photo);
+  // Whether the file of the folder is the upright copy made for a photo of
+  // the library beside it.
+  bool i_IsOwnCopy(const std::string& folder, const std::string& name) const;
   bool i_ScanFolder(const std::string& folder, bool recurse, PhotoProgressFn progress, void* data,
                     std::vector<std::string>& visited);
   void i_InsertPhoto(CPhoto* photo);

@@ -223,8 +223,9 @@ void CPhotoManager::AutoBind()
     poi->Delete();
   }
 
+  // A missing photo keeps the placemark it has: nothing could place it.
   for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
-    if (!p->IsManualPlaced())
+    if (!p->IsManualPlaced() && !p->IsMissing())
       PlacePhoto(p);
   for (CMedia* m = m_pFirstMedia; m; m = m->m_pNext)
     PlaceMedia(m);

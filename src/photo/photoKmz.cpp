@@ -266,7 +266,7 @@ bool CPhotoManager::PreparePhotoCopies(const kyWChar* folder, int edge, kyPtrLis
   int i = 0;
   for (kyPtrNode_S* pos = photos->GetHeadPosition(); pos; ++i) {
     auto* p = static_cast<CPhoto*>(photos->GetNext(pos));
-    if (!p)
+    if (!p || p->IsMissing())
       continue;
     if (progress && count) {
       kyWStr_C text;

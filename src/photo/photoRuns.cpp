@@ -39,6 +39,11 @@ bool ShiftPhotos(const std::vector<CPhoto*>& photos, bool spanOk, int64_t span, 
   // Each photo is synced before it is renamed; the folders once at the end.
   plat::FolderSyncBatch folderSync;
   for (CPhoto* photo : photos) {
+    // It has no time to shift; the command names it at the end.
+    if (photo->IsMissing()) {
+      ++i;
+      continue;
+    }
     uint64_t shifted = 0;
     const bool ok = spanOk && photoAddSpan(photo->GetShotTime(), span, &shifted) && photo->WriteDateTime(span);
     if (!ok && progress) {
@@ -105,7 +110,8 @@ void CPhotoManager::WriteGpsToPhotos(PhotoProgressFn progress, void* data)
         m_unsavedNames.push_back(name);
       ++m_nUnsaved;
     };
-    if (!photo->WriteGps(batch, note))
+    // A missing photo has no file to write; the run names it at its end.
+    if (!photo->IsMissing() && !photo->WriteGps(batch, note))
       note(false);
     if (progress) {
       ++i;

@@ -497,12 +497,14 @@ qelPOI_C* PlaceMarkSnapshot_S::Recreate()
     else
       store->CreateRelation(it->userType, p, end);
   }
-  for (const qelObjKey_S& key : missingPhotos)
-    if (auto* rec = qelResolveAs<qelMedia_C>(key, qelUT_FileD))
+  // The photos' records and tags as the relations above: last deleted
+  // first, each under its own id.
+  for (auto it = missingPhotos.rbegin(); it != missingPhotos.rend(); ++it)
+    if (auto* rec = qelResolveAs<qelMedia_C>(*it, qelUT_FileD))
       rec->AttachTo(p, false);
   CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
-  for (const kyWStr_C& path : photoPaths) {
-    CPhoto* photo = lib.AddPhoto(path.GetBuffer());
+  for (auto it = photoPaths.rbegin(); it != photoPaths.rend(); ++it) {
+    CPhoto* photo = lib.AddPhoto(it->GetBuffer());
     if (!photo)
       continue;
     // A photo added again since has an automatic placemark of its own: the

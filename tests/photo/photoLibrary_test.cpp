@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -238,8 +239,8 @@ TEST(PhotoLibrary, RemovingPhotos) {
 }
 
 // A photo whose file is missing at the opening (an unplugged drive) keeps
-// its record, its comment and its placemark, out of the list; it is back when
-// its file is, at the next opening or when its path is added again.
+// its record, its comment and its placemark, listed as missing; it is back
+// when its file is, at the next opening or when its path is added again.
 TEST(PhotoLibrary, LoadsFromTheProjectAndKeepsPhotosWhoseFilesAreMissing) {
   Fixture f;
   const std::string kept = f.PhotoAt("kept.jpg", 0);
@@ -262,7 +263,7 @@ TEST(PhotoLibrary, LoadsFromTheProjectAndKeepsPhotosWhoseFilesAreMissing) {
   fs::rename(gone, saved);
 
   f.lib.LoadFromProject();
-  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 2);
   EXPECT_EQ(f.lib.GetMediaCount(), 1);
   EXPECT_EQ(Records(f.proj, 5), 2);
   EXPECT_EQ(f.lib.GetMissingCount(), 1);
@@ -338,6 +339,162 @@ TEST(PhotoLibrary, LoadsFromTheProjectAndKeepsPhotosWhoseFilesAreMissing) {
   EXPECT_EQ(f.lib.GetMaxTimeDiff(), 30);
   EXPECT_EQ(f.lib.m_nGroupDistance, 70);
   EXPECT_EQ(f.lib.GetDisplayTimeZoneBias(), -60);
+}
+
+// The missing photo is listed after the others, by name, comment and
+// placemark; the runs over the list leave it (and its file, should it come
+// back meanwhile) alone and name it; Remove Photo takes its record, its tag
+// and its emptied placemark, for good.
+TEST(PhotoLibrary, AMissingPhotoIsListedLeftOutByTheRunsAndRemoved) {
+  Fixture f;
+  const std::string gone = f.PhotoAt("gone.jpg", 3660);
+  f.Track("a", {{0, 10, 50}, {3600000, 12, 50}});
+  CPhoto* kept = f.lib.AddPhoto(W(f.PhotoAt("kept.jpg", 0)).c_str());
+  CPhoto* away = f.lib.AddPhoto(W(gone).c_str());
+  away->SetComment(u"Away");
+  f.lib.AutoBind();
+  ASSERT_TRUE(kept->GetPlacemark() && away->GetPlacemark());
+  ASSERT_NE(kept->GetPlacemark(), away->GetPlacemark());
+  const int32_t placemarkId = away->GetPlacemark()->GetID();
+  const std::string saved = f.photos + "/saved.jpg";
+  fs::rename(gone, saved);
+  f.lib.LoadFromProject();
+
+  CPhoto* missing = f.lib.GetLastPhoto();
+  ASSERT_NE(missing, nullptr);
+  ASSERT_TRUE(missing->IsMissing());
+  EXPECT_FALSE(f.lib.GetFirstPhoto()->IsMissing());
+  EXPECT_EQ(f.lib.GetCurPhoto(), f.lib.GetFirstPhoto());
+  EXPECT_EQ(f.lib.FindPhoto(W(gone).c_str()), missing);
+  EXPECT_EQ(A(missing->GetFileName()), "gone.jpg");
+  EXPECT_EQ(A(missing->GetComment()), "Away");
+  ASSERT_NE(missing->GetPlacemark(), nullptr);
+  EXPECT_EQ(missing->GetPlacemark()->GetID(), placemarkId);
+  EXPECT_TRUE(f.lib.IsMissingRecord(missing->GetFileRecord()));
+  EXPECT_EQ(CPhoto::FromObject(missing->GetPlacemark()), nullptr);
+  kyPtrList_C onIt;
+  EXPECT_EQ(f.lib.GetPlacemarkPhotos(missing->GetPlacemark(), &onIt), 0);
+
+  // Its file back under it, not yet read: no run reads or writes it (the
+  // stamp, as the export, goes by IsFileThere).
+  fs::copy_file(saved, gone);
+  const std::vector<uint8_t> bytes = testenv::ReadBytes(gone);
+  EXPECT_FALSE(CPhotoManager::IsFileThere(missing));
+  missing->SetPosition(1, 2, 3);
+  f.lib.WriteGpsToPhotos(nullptr, nullptr);
+  EXPECT_EQ(f.lib.GetUnsavedCount(), 0);
+  std::vector<std::string> said;
+  auto note = [](int, const kyWChar* text, void* data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(A(text));
+    return true;
+  };
+  EXPECT_TRUE(f.lib.ShiftAllTimes(true, 0, 1, 0, 0, note, &said));
+  for (const std::string& text : said)
+    EXPECT_EQ(text.find("Can not"), std::string::npos) << text;
+  EXPECT_EQ(testenv::ReadBytes(gone), bytes);
+  EXPECT_FALSE(fs::exists(gone + "_original"));
+  std::vector<kyWStr_C> names;
+  EXPECT_EQ(f.lib.CollectMissing(names, false), 1);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(A(names[0]), "gone.jpg");
+  // A matching run keeps its placemark and its link to it.
+  f.lib.AutoBind();
+  ASSERT_NE(missing->GetPlacemark(), nullptr);
+  EXPECT_EQ(missing->GetPlacemark()->GetID(), placemarkId);
+  fs::remove(gone);
+
+  Fired fired;
+  f.lib.RemovePhoto(missing);
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_EQ(f.lib.GetMissingCount(), 0);
+  EXPECT_EQ(f.lib.FindPhoto(W(gone).c_str()), nullptr);
+  EXPECT_EQ(Records(f.proj, 5), 1);
+  EXPECT_EQ(f.proj->GetObject(qelUT_POI, placemarkId), nullptr);
+  ASSERT_EQ(fired.events.size(), 1u);
+  EXPECT_EQ(fired.events[0].kind, DBModPOIDeleted);
+  names.clear();
+  EXPECT_EQ(f.lib.CollectMissing(names, true), 0);
+  ASSERT_EQ(f.Save(), 0);
+  f.lib.LoadFromProject();
+  EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+  EXPECT_EQ(f.lib.GetMissingCount(), 0);
+}
+
+// What the program writes beside the photos is no photo of the user's: the
+// upright copy of a sideways photo and the unstamped file of a stamped one
+// are left out of the folder scan, each time the folder is added; files of
+// the user's that merely look alike are added as any. Remove Photo takes the
+// upright copy with its photo.
+TEST(PhotoLibrary, FolderScanLeavesOutTheFilesTheProgramMadeBesideThePhotos) {
+  Fixture f;
+  enum Kind { kUpright, kSideways, kCopyOf };
+  struct Entry {
+    const char* name;
+    Kind kind;
+    const char* of;  // kCopyOf: the file copied
+    bool added;
+  } entries[] = {
+      {"side.jpg", kSideways, nullptr, true},
+      {"Straße 写真.JPG", kSideways, nullptr, true},
+      {"a.jpg", kUpright, nullptr, true},
+      {"a.jpg_original", kCopyOf, "a.jpg", false},
+      {"B.JPG", kUpright, nullptr, true},
+      {"B.JPG_original", kCopyOf, "B.JPG", false},
+      {"Ünï.jpg", kUpright, nullptr, true},
+      {"Ünï.jpg_original", kCopyOf, "Ünï.jpg", false},
+      // The user's: a ".r" name beside an upright photo, an "_original"
+      // with nothing beside it, and one of another letter case.
+      {"up.jpg", kUpright, nullptr, true},
+      {"up.r.jpg", kCopyOf, "up.jpg", true},
+      {"lone.jpg_original", kCopyOf, "a.jpg", true},
+      {"b.jpg_original", kCopyOf, "a.jpg", true},
+  };
+  int shot = 0;
+  for (const Entry& e : entries) {
+    if (e.kind == kCopyOf) {
+      fs::copy_file(f.photos + "/" + e.of, f.photos + "/" + e.name);
+      continue;
+    }
+    JpegTags tags;
+    tags.shot = ExifDate(T0() + uint64_t(++shot) * kMinute);
+    if (e.kind == kSideways) {
+      // Off the block grid: the upright copy is made beside the photo.
+      tags.width = 50;
+      tags.height = 30;
+      tags.orientation = 6;
+    }
+    f.Photo(e.name, tags);
+  }
+  auto listed = [&] {
+    std::vector<std::string> names;
+    for (CPhoto* p = f.lib.GetFirstPhoto(); p; p = p->m_pNext)
+      names.push_back(A(p->GetFileName()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> want;
+  for (const Entry& e : entries)
+    if (e.added)
+      want.push_back(e.name);
+  std::sort(want.begin(), want.end());
+  const std::string copy = f.photos + "/side.r.jpg";
+  // Added once, added again, and added anew after the project reopened.
+  for (const char* round : {"first", "again", "reopened"}) {
+    SCOPED_TRACE(round);
+    if (std::string(round) == "reopened")
+      f.lib.ClearPhotos();
+    EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), false, nullptr, nullptr));
+    EXPECT_EQ(listed(), want);
+    EXPECT_EQ(f.lib.GetUnreadableCount(), 0);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(f.photos + "/Straße 写真.r.JPG"));
+  }
+
+  f.lib.RemovePhoto(f.lib.FindPhoto(W(f.photos + "/side.jpg").c_str()));
+  EXPECT_FALSE(fs::exists(copy));
+  f.lib.RemovePhoto(f.lib.FindPhoto(W(f.photos + "/up.jpg").c_str()));
+  EXPECT_TRUE(fs::exists(f.photos + "/up.r.jpg"));
+  EXPECT_TRUE(fs::exists(f.photos + "/a.jpg_original"));
 }
 
 TEST(PhotoLibrary, AChangedTimeReordersTheLists) {

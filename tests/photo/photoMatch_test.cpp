@@ -269,9 +269,9 @@ TEST(PhotoMatch, NothingToMatch) {
   }
 }
 
-// A project opened where a photo's file is missing drops the photo but keeps
-// its placemark; later runs (a track read in) must not take it away, since
-// nothing here could place it again.
+// A project opened where a photo's file is missing lists the photo as
+// missing and keeps its placemark; later runs (a track read in) must not take
+// it away, since nothing here could place it again.
 TEST(PhotoMatch, PlacemarksOfPhotosMissingAtOpenOutliveTheRuns) {
   Fixture f;
   f.Track("a", {{0, 10, 50}, {200 * kMin, 10.2, 50}});
@@ -285,7 +285,8 @@ TEST(PhotoMatch, PlacemarksOfPhotosMissingAtOpenOutliveTheRuns) {
 
   ASSERT_EQ(std::remove(gone.c_str()), 0);
   f.lib.LoadFromProject();
-  ASSERT_EQ(f.lib.GetPhotoCount(), 1);
+  ASSERT_EQ(f.lib.GetPhotoCount(), 2);
+  ASSERT_EQ(f.lib.GetMissingCount(), 1);
   f.lib.AutoBind();
   f.lib.AutoBind();
   ASSERT_EQ(f.Save(), PRJ_OK);

@@ -585,6 +585,50 @@ TEST_F(TrackUndoRows, UndoAfterThePhotoWasAddedAgainLeavesOnePlacemarkForIt)
   check("undone");
 }
 
+// A placemark holding two photos removed, then Undo: each photo's file
+// record and its tag come back under their own ids (the rows as saved
+// before), with the photo files present and missing.
+TEST_F(TrackUndoRows, UndoGivesBackThePhotosOfAPlacemarkUnderTheirOwnIds)
+{
+  auto tags = [](const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows)
+      if (r.rfind("FTag|", 0) == 0 || r.rfind("FileD|", 0) == 0)
+        out.push_back(r);
+    return out;
+  };
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "photo files missing" : "photos present");
+    const std::string archive = p.dir.file(missing ? "pair-lacking.obm" : "pair.obm");
+    const std::string photos = p.dir.file(missing ? "pair-gone" : "pair-photos");
+    ASSERT_NO_FATAL_FAILURE(MakeTrip(p.dir.file("trip-for-pair.obm"), photos, false));
+    // p3 joins p2 on its placemark; its own placemark goes.
+    ASSERT_NO_FATAL_FAILURE(Open(p.dir.file("trip-for-pair.obm")));
+    qelPOI_C* pair = Placemark("p2.jpg");
+    qelPOI_C* alone = Placemark("p3.jpg");
+    CPhoto* p3 = lib.FindPhoto(W(photos + "/p3.jpg").c_str());
+    ASSERT_TRUE(pair && alone && p3);
+    p3->SetPlacemark(pair, false);
+    alone->Delete();
+    const std::string joined = p.dir.file("out" + std::to_string(runs) + ".obm");
+    SavedRows();
+    fs::rename(joined, archive);
+    if (missing)
+      fs::remove_all(photos);
+
+    ASSERT_NO_FATAL_FAILURE(Open(archive));
+    const std::vector<std::string> before = SavedRows();
+    ASSERT_FALSE(tags(before).empty());
+    ASSERT_NO_FATAL_FAILURE(Open(archive));
+    Remove({Placemark("p2.jpg")});
+    ASSERT_EQ(Placemark("p2.jpg"), nullptr);
+    Undo();
+    const std::vector<std::string> now = SavedRows();
+    EXPECT_EQ(tags(now), tags(before));
+    EXPECT_TRUE(now == before) << Differences(before, now);
+  }
+}
+
 // Each change that keeps no undo record, made between each undoable action
 // and its Undo. Either the change closed the history (the Undo does nothing:
 // the project is as the action and the change left it) or the action's

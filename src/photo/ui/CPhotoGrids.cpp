@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 #include "CGeoCoord.h"
 #include "CPhoto.h"
 #include "CPhotoManager.h"
@@ -69,6 +71,26 @@ QImage photoQImage(const plat::Image& image)
                 image.HasAlpha() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
 }
 
+QImage photoMissingPicture(const QSize& size)
+{
+  if (size.width() <= 0 || size.height() <= 0)
+    return QImage();
+  QImage card(size, QImage::Format_RGB32);
+  card.fill(QColor::fromRgb(kPhotoMissingCard));
+  QPainter p(&card);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int w = size.width(), h = size.height();
+  const int pen = std::max(1, std::min(w, h) / 12);
+  p.setPen(QPen(QColor::fromRgb(kPhotoMissingCross), pen, Qt::SolidLine, Qt::RoundCap));
+  const QRectF inner = QRectF(0, 0, w, h).adjusted(w / 4.0, h / 4.0, -w / 4.0, -h / 4.0);
+  p.drawLine(inner.topLeft(), inner.bottomRight());
+  p.drawLine(inner.topRight(), inner.bottomLeft());
+  p.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(0.5, 0.5, w - 1.0, h - 1.0));
+  return card;
+}
+
 // ---- CPhotoGridListWnd ------------------------------------------------------------
 
 CPhotoGridListWnd::CPhotoGridListWnd(QWidget* parent) : CFocusAnnouncingGrid(parent), m_model(new QStandardItemModel(this))
@@ -104,7 +126,15 @@ void CPhotoGridListWnd::UpdateContents()
     QList<QStandardItem*> cells;
     auto* name = new QStandardItem(uiQStr(p->GetFileName()));
     name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(p)), kPhotoGridRowData);
-    cells << name << new QStandardItem(DateTimeText(p));
+    if (p->IsMissing()) {
+      // Its state where the time would be; the path it is missing at in the tip.
+      const QString state = uiLoadString(IDS_PHOTO_FILE_MISSING);
+      name->setData(photoMissingPicture(QSize(16, 12)), Qt::DecorationRole);
+      name->setToolTip(state + QStringLiteral("\n") + uiQStr(p->GetOrgPath()));
+      cells << name << new QStandardItem(state);
+    } else {
+      cells << name << new QStandardItem(DateTimeText(p));
+    }
     if (const qelPOI_C* poi = p->GetPlacemark()) {
       const kyGeoPoint_S c = poi->GetCoord();
       cells << new QStandardItem(uiQStr(poi->GetName()))
@@ -202,6 +232,12 @@ void CPhotoPropGridWnd::ShowPhoto(CPhoto* photo)
   Clear();
   if (!photo)
     return;
+  // No camera data without the file.
+  if (photo->IsMissing()) {
+    m_model->item(0, 0)->setText(uiQStr(photo->GetFileName()));
+    m_model->item(1, 0)->setText(uiLoadString(IDS_PHOTO_FILE_MISSING));
+    return;
+  }
   kyWStr_C focal, aperture, iso, bias;
   focal.Format(u"%d mm", static_cast<int>(photo->m_dFocalLength));
   aperture.Format(u"f/%.1f", photo->m_dFNumber);
@@ -259,6 +295,12 @@ void CImgViewer::paintEvent(QPaintEvent*)
   CPhoto* photo = photoUiLib().GetCurPhoto();
   if (!photo)
     return;
+  if (photo->IsMissing()) {
+    const QRect target = PictureRect(size(), QSize(4, 3), nullptr);
+    if (!target.isEmpty())
+      painter.drawImage(target, photoMissingPicture(target.size()));
+    return;
+  }
   const QImage image = photoQImage(photo->GetDisplayImage());
   if (image.isNull())
     return;

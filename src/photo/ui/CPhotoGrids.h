@@ -30,6 +30,12 @@ kyWStr_C photoCoordText(double value, int kind, int unit, bool withDegreeSign);
 kyWStr_C photoExposureText(int32_t exposure);
 // The pixels of a picture as a QImage sharing them (valid while the picture is).
 QImage photoQImage(const plat::Image& image);
+// What the panes show for a photo whose file is missing, drawn without it: a
+// grey card, crossed out, of the size asked for.
+QImage photoMissingPicture(const QSize& size);
+// The colours of that card, for the checks of what a pane drew.
+constexpr QRgb kPhotoMissingCard = 0xffd4d4d4;
+constexpr QRgb kPhotoMissingCross = 0xffa03030;
 
 class CPhotoGridListWnd : public CFocusAnnouncingGrid {
 public:

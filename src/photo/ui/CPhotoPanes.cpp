@@ -159,6 +159,8 @@ QImage CPhotoListWnd::GetThumbnail(CPhoto* photo)
   if (it != m_cache.end())
     return it.value();
   const int hc = height() - 4;
+  if (photo->IsMissing())
+    return photoMissingPicture(QSize(static_cast<int>(hc / 0.75), hc));
   plat::DecodeOptions opt;
   opt.minHeight = hc;
   plat::Image picture;
@@ -395,7 +397,7 @@ void CPhotoMgrDlg::i_ShowDetails(CPhoto* photo)
     m_name->setText(uiQStr(photo->GetFileName()));
     kyWStr_C time;
     time.Format(u"%s %s", photo->GetDateText().GetBuffer(), photo->GetLocalTimeText().GetBuffer());
-    m_time->setText(uiQStr(time));
+    m_time->setText(photo->IsMissing() ? uiLoadString(IDS_PHOTO_FILE_MISSING) : uiQStr(time));
     const QString comment = uiQStr(photo->GetComment());
     // An equal text is left alone so the caret stays where it is.
     if (m_comment->toPlainText() != comment) {
@@ -440,8 +442,9 @@ void CPhotoMgrDlg::i_UpdateButtons()
   CPhoto* photo = photoUiLib().GetCurPhoto();
   m_prev->setEnabled(photo && photo->m_pPrev);
   m_next->setEnabled(photo && photo->m_pNext);
-  m_rotateLeft->setEnabled(photo != nullptr);
-  m_rotateRight->setEnabled(photo != nullptr);
+  // A missing photo has no picture to turn.
+  m_rotateLeft->setEnabled(photo && !photo->IsMissing());
+  m_rotateRight->setEnabled(photo && !photo->IsMissing());
   m_remove->setEnabled(photo != nullptr);
 }
 
@@ -460,7 +463,7 @@ void CPhotoMgrDlg::i_Rotate(int code)
 {
   CWaitCursor wait;
   CPhoto* photo = photoUiLib().GetCurPhoto();
-  if (!photo)
+  if (!photo || photo->IsMissing())
     return;
   photoUiLib().RotatePhoto(photo, code);
   m_strip->DropThumbnail(photo);

@@ -80,7 +80,8 @@ void CPhotoTickList::FillPhotoList(CPhotoManager& photos, bool placedOnly)
   m_rowPhotos.clear();
   if (photos.GetPhotoCount() > 0)
     for (CPhoto* photo = photos.GetFirstPhoto(); photo; photo = photo->m_pNext) {
-      if (placedOnly && !photo->GetPlacemark())
+      // A missing photo has no file to send.
+      if ((placedOnly && !photo->GetPlacemark()) || photo->IsMissing())
         continue;
       QListWidgetItem* row = uiAddPhotoTile(m_listPhotos, photo);
       row->setFlags(row->flags() | Qt::ItemIsUserCheckable);

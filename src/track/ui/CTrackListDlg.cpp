@@ -749,7 +749,8 @@ void CTrackListDlg::OnTimer()
   static const int kSteps[] = {40, 20, 8, 5, 1};
   const int index = m_speed->currentIndex();
   int step = index >= 0 && index < 5 ? kSteps[index] : 10;
-  if (m_slideShow->isChecked() && m_pNextPhoto && !m_bPausing) {
+  // The missing photos, listed last, have no time to stop at.
+  if (m_slideShow->isChecked() && m_pNextPhoto && !m_pNextPhoto->IsMissing() && !m_bPausing) {
     const int64_t target = m_slider->TimeToPos(m_pNextPhoto->GetUtcTime());
     const int pos = m_slider->value();
     if (pos >= target) {

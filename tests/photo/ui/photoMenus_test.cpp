@@ -148,7 +148,8 @@ TEST(PhotoMenus, MenusThatNeedTheFilesNameThePhotosWhoseFilesAreMissing) {
   // b.jpg is away when the project opens, c.jpg goes away afterwards.
   fs::rename(b, f.dir.file("b.jpg"));
   f.lib.LoadFromProject();
-  ASSERT_EQ(f.lib.GetPhotoCount(), 2);
+  ASSERT_EQ(f.lib.GetPhotoCount(), 3);
+  ASSERT_EQ(f.lib.GetMissingCount(), 1);
   fs::rename(c, f.dir.file("c.jpg"));
   static std::vector<std::string> opened;
   SetShellOpenFn([](const kyWChar* target) {

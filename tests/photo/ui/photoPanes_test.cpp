@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "CPhoto.h"
@@ -24,6 +25,7 @@
 #include "CShiftPhotoTimeDlg.h"
 #include "optStore.h"
 #include "photoUiResource.h"
+#include "kyPtrList.h"
 #include "missingTool.h"
 #include "photoUiTestUtil.h"
 #include "qelProj.h"
@@ -371,6 +373,66 @@ TEST(PhotoPanes, HiddenPanesRebuildWhenShown) {
   tabs.setCurrentIndex(2);
   EXPECT_FALSE(list->IsDirty());
   EXPECT_EQ(list->Grid()->Model()->rowCount(), 3);
+}
+
+// A photo whose file was missing at the opening shows as missing: a row
+// with its state and a crossed-out card of its own, drawn without the file,
+// in the viewer and in the strip; it is removed as any.
+TEST(PhotoListPane, AMissingPhotoShowsAsMissingAndIsRemoved) {
+  PaneFixture f;
+  f.AddPhotos(1);
+  const std::string gone = f.PhotoAt("gone.jpg", 600);
+  ASSERT_NE(f.lib.AddPhoto(W(gone).c_str()), nullptr);
+  std::filesystem::remove(gone);
+  f.lib.LoadFromProject();
+  CPhoto* present = f.lib.GetFirstPhoto();
+  CPhoto* missing = f.lib.GetLastPhoto();
+  ASSERT_TRUE(missing && missing->IsMissing());
+
+  CPhotoListDlg pane;
+  pane.resize(600, 500);
+  pane.show();
+  pane.UpdateContents(true);
+  CPhotoGridListWnd* grid = pane.Grid();
+  ASSERT_EQ(grid->Model()->rowCount(), 2);
+  const QStandardItem* name = grid->Model()->item(1, 0);
+  EXPECT_EQ(name->text(), "gone.jpg");
+  EXPECT_EQ(grid->Model()->item(1, 1)->text(), "File missing");
+  EXPECT_TRUE(name->toolTip().contains(QString::fromStdString(gone))) << name->toolTip().toStdString();
+  EXPECT_FALSE(name->data(Qt::DecorationRole).value<QImage>().isNull());
+  EXPECT_TRUE(grid->Model()->item(0, 0)->data(Qt::DecorationRole).isNull());
+
+  auto cardPixels = [](QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        n += img.pixel(x, y) == kPhotoMissingCard;
+    return n;
+  };
+  auto* viewer = Ctl<CImgViewer>(&pane, IDC_PHOTOLIST_VIEWER);
+  ASSERT_NE(viewer, nullptr);
+  pane.ShowPhoto(present, true);
+  EXPECT_EQ(cardPixels(viewer), 0);
+  pane.ShowPhoto(missing, true);
+  EXPECT_GT(cardPixels(viewer), viewer->width() * viewer->height() / 4);
+  EXPECT_EQ(pane.Props()->Model()->item(0, 0)->text(), "gone.jpg");
+  EXPECT_EQ(pane.Props()->Model()->item(1, 0)->text(), "File missing");
+
+  CPhotoMgrDlg mgr;
+  mgr.Strip()->resize(400, 60);
+  EXPECT_FALSE(mgr.Strip()->GetThumbnail(missing).isNull());
+  mgr.ShowPhoto(missing, true);
+  EXPECT_FALSE(Ctl<QPushButton>(&mgr, IDC_PHOTO_ROTATE_LEFT)->isEnabled());
+  EXPECT_TRUE(Ctl<QPushButton>(&mgr, IDC_PHOTO_REMOVE)->isEnabled());
+
+  grid->selectAll();
+  f.ui.QueueButton(IDYES);
+  pane.OnRemove();
+  EXPECT_EQ(f.lib.GetPhotoCount(), 0);
+  kyPtrList_C records;
+  EXPECT_EQ(f.proj->QueryMedia(&records, 5), 0);
+  EXPECT_EQ(grid->Model()->rowCount(), 0);
 }
 
 TEST(PhotoListPane, RemoveOneAsksNothingTwoAsk) {

@@ -704,6 +704,89 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   }
 }
 
+// Photos whose files are missing are listed, and Remove Photo takes them for
+// good: their records leave the saved project, nothing names them any more,
+// and they do not come back with their files.
+TEST_F(PhotoProgram, PhotosWhoseFilesAreMissingCanBeRemoved)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  const std::string unzip = testenv::FindProgram("unzip");
+  if (unzip.empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
+                                "exitProg();\r\r\n")}),
+            0);
+  ASSERT_EQ(PhotoRows(archive_, dir_.file("rows")).size(), 3u);
+  const std::string away = dir_.file("away");
+  fs::create_directories(away);
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(photos_ + "/" + name, away + "/" + name);
+  const std::string out = dir_.file("out");
+  fs::create_directories(out);
+  std::string play;
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    play += "removePhoto( { \"photoName\" : \"" + photos_ + "/" + name + "\" } );\r\r\n";
+  play += "photoGeoTag();\r\r\nexportKMZ( { \"kmzFile\" : \"" + out + "/Left.kmz\" } );\r\r\nexitProg();\r\r\n";
+  // Saved at the exit: the geotag and the export no longer name them.
+  ASSERT_EQ(Run({archive_, Play(play)}), 0);
+  EXPECT_EQ(Shown(), "message\t23\tSave changes to Trip?\n");
+  const std::vector<std::string> left = {"big.jpg"};
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
+  EXPECT_TRUE(testenv::FileExists(out + "/Left.kmz"));
+
+  // Their files back: still gone from the project.
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(away + "/" + name, photos_ + "/" + name);
+  ASSERT_EQ(Run({archive_, Play("exportKMZ( { \"kmzFile\" : \"" + out + "/Back.kmz\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_EQ(Shown(), "");
+  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Back.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
+  int copies = 0;
+  std::istringstream list(Slurp(dir_.file("list.out")));
+  for (std::string line; std::getline(list, line);)
+    copies += line.rfind("photo/p", 0) == 0;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
+}
+
+// Adding the folder again, in a later run, takes no file the program made
+// beside the photos for one: the upright copy of a sideways photo, the
+// unstamped file the stamp keeps. Remove Photo takes the copy with its photo.
+TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // Sideways and off the block grid: its upright copy is made beside it.
+  const std::string turned = photos_ + "/turned.jpg";
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(50, 30), turned, plat::ImageFormat::Jpeg).ok());
+  ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-Orientation#=6",
+                              "-DateTimeOriginal=" + ExifTime(kT0 + 2 * 60 + 30), turned},
+                             dir_.file("exif.out"), dir_.file("exif.err")),
+            0);
+  fs::copy_file(photos_ + "/big.jpg", photos_ + "/big.jpg_original");
+  testenv::WriteText(answers_, "yes\n");
+  const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Run({archive_, Play(add + "exitProg();\r\r\n")}), 0);
+    EXPECT_EQ(Shown(), run == 0 ? "message\t23\tSave changes to Trip?\n" : "");
+    EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")),
+              (std::vector<std::string>{"big.jpg", "mid.jpg", "small.jpg", "turned.jpg"}));
+    EXPECT_TRUE(fs::exists(photos_ + "/turned.r.jpg"));
+  }
+  ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_FALSE(fs::exists(photos_ + "/turned.r.jpg"));
+  EXPECT_TRUE(fs::exists(turned));
+  EXPECT_TRUE(fs::exists(photos_ + "/big.jpg_original"));
+}
+
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
 {
   if (exiftool_.empty())
