@@ -596,11 +596,13 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
       {"reset: defaults", kReset, false, "PMTK182,9", write, write},
       {"reset: settings", kReset, false, "PMTK605", read, read},
       {"configuration: identification", kConfig, false, "PZEV000,ZEV", connect, connect},
-      {"configuration: login", kConfig, true, "PZEV182,10,1", write, write},
+      // A line that has gone refused nothing: the answer could not be read.
+      {"configuration: login", kConfig, true, "PZEV182,10,1", write, read},
       {"configuration: settings", kConfig, false, "PMTK605", read, read},
       {"configuration: criteria", kConfig, false, "PMTK182,1,3", write, write},
-      // The name is written last, its answer taken as it comes.
-      {"configuration: name", kConfig, false, "PZEV002,1", "", ""},
+      // The name is written last: a logger quiet then may not know the
+      // item, and its answer is not waited for; one pulled out lost it.
+      {"configuration: name", kConfig, false, "PZEV002,1", "", write},
       {"AGPS status", kAgpsStatus, false, "PMTK607", read, read},
       {"AGPS clear", kAgpsClear, false, "PMTK127", write, write},
   };
