@@ -378,8 +378,10 @@ int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
         break;
     }
   }
-  // Sent also after a failed first step.
-  SendSentence(FrameSentence(Body("PMTK103")));
+  // Sent also after a failed first step, but not after a Cancel: the user
+  // stopped the command; nor to a line that has gone.
+  if (!Cancelled() && !LineGone())
+    SendSentence(FrameSentence(Body("PMTK103")));
   progress.pos = progress.max;
   progress.Report(DEVPROG_CLEAR_LOG);
   return result;
