@@ -711,6 +711,7 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
         const auto messages = ShownTexts(ScriptedUi_C::PromptMessage);
         if (cancel) {
           EXPECT_TRUE(messages.empty()) << messages.front();
+          EXPECT_EQ(requests, 1);
           EXPECT_EQ(later, c.afterCancel);
           EXPECT_LT(endedAt - askedAt, 1000);
           continue;
