@@ -222,6 +222,9 @@ kyWStr_C CmyPOIDoc::i_ActiveName() const
 
 void CmyPOIDoc::i_FireProjectChange()
 {
+  // A project closed before this is gone from the disk: what of it still
+  // ran would read what has gone.
+  TraceOwnThreads(u"as the project changes");
   m_events.Fire<ProjectChange>();
 }
 

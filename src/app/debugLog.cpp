@@ -7,6 +7,7 @@
 
 #include "kyCmdRegistry.h"
 #include "kySys.h"
+#include "platProcess.h"
 
 DebugLogFile_C::~DebugLogFile_C()
 {
@@ -100,4 +101,21 @@ void CloseDebugLog()
 void TraceToDebugLog(const kyWChar* text)
 {
   WriteDebugLog(text);
+}
+
+void TraceOwnThreads(const kyWChar* when)
+{
+  // Only into this run's log: a run that traced nothing (a second instance
+  // leaving the running one's files alone) starts none for this.
+  if (!g_log || g_closed)
+    return;
+  std::string names;
+  for (const std::string& name : plat::OwnThreadsRunning())
+    names += (names.empty() ? "" : ", ") + name;
+  kyWStr_C line(u">>Threads of ours running ");
+  line.Append(when);
+  line.Append(u": ");
+  line.Append(kyWStr_C(names.empty() ? "none" : names.c_str()).GetBuffer());
+  line.Append(u"\n");
+  WriteDebugLog(line.GetBuffer());
 }

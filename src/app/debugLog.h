@@ -43,3 +43,9 @@ void WriteDebugLog(const kyWChar* text);
 void CloseDebugLog();
 // The project manager's step-trace callback: the text unchanged.
 void TraceToDebugLog(const kyWChar* text);
+// ">>Threads of ours running <when>: " and the names of the threads of ours
+// other than the caller (plat::OwnThreadsRunning), or "none". Written as a
+// project changes and as the program ends, once its threads should have been
+// stopped: one left then would outlive what it reads. Nothing when this run
+// has not started its trace file.
+void TraceOwnThreads(const kyWChar* when);

@@ -63,6 +63,14 @@ void ShowDeviceError(DeviceResult result)
   AppMessageBox(LoadResText(id).GetBuffer(), MB_OK | (result == DEVRES_NO_DATA ? MB_ICONWARNING : MB_ICONERROR));
 }
 
+void ShowLoginError(DeviceResult result)
+{
+  if (result == DEVRES_READ_FAILED)
+    ShowDeviceError(result);
+  else
+    AppMessageBox(LoadResText(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
+}
+
 bool DeviceProgressText(int code, va_list args, bool agps, kyWStr_C& text)
 {
   if (code < DEVPROG_FIRMWARE_HINT || code > DEVPROG_UPLOAD_DEST)

@@ -123,6 +123,8 @@ kyWStr_C CopyName(int32_t recordId)
 // it is told to stop.
 void KmzPreviewThreadProc(PreviewJob_S job, std::shared_ptr<std::atomic<bool>> stop)
 {
+  // Belongs to its project: the trace names it if it outlives the project.
+  plat::NameThisThread("copies");
   for (const auto& [path, id] : job.photos) {
     if (stop->load(std::memory_order_acquire))
       return;

@@ -1,7 +1,9 @@
 // Process runner and the resident exiftool (see platProcess.h).
 #include "platProcess.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +16,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <cstring>
 #include <thread>
 
@@ -143,6 +149,88 @@ pid_t ForkExec(const std::vector<std::string>& argv, const std::string& workDir,
 
 }  // namespace
 
+namespace {
+
+// The threads that reap the programs StartDetached started. Each looks at
+// its child every 50 ms and ends once it has reaped it, or at Stop: a child
+// still running then is reaped by the system after our exit. Never
+// destroyed: a start may come from another object's destructor at exit.
+class DetachedWaits {
+public:
+  static DetachedWaits& Instance()
+  {
+    static DetachedWaits* waits = new DetachedWaits;
+    return *waits;
+  }
+
+  void Add(pid_t pid)
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    JoinEnded();
+    if (stopped_) return;  // at exit: left to the system
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+      threads_.push_back({done, std::thread([this, pid, done] {
+                            NameThisThread("reaper");
+                            Wait(pid);
+                            done->store(true, std::memory_order_release);
+                          })});
+    } catch (...) {
+    }
+  }
+
+  void Stop()
+  {
+    std::vector<Waiter> all;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopped_ = true;
+      all.swap(threads_);
+    }
+    wake_.notify_all();
+    for (Waiter& w : all)
+      if (w.thread.joinable()) w.thread.join();
+  }
+
+private:
+  struct Waiter {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::thread thread;
+  };
+
+  void Wait(pid_t pid)
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid || (r < 0 && errno != EINTR)) return;
+      if (stopped_) return;
+      wake_.wait_for(hold, std::chrono::milliseconds(50));
+    }
+  }
+
+  // Under lock_.
+  void JoinEnded()
+  {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (it->done->load(std::memory_order_acquire)) {
+        it->thread.join();
+        it = threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::vector<Waiter> threads_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
 bool StartDetached(const std::vector<std::string>& argv)
 {
   if (argv.empty() || argv[0].empty()) return false;
@@ -157,13 +245,56 @@ bool StartDetached(const std::vector<std::string>& argv)
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return false;
-  // The handler may take its time; reap it without making the caller wait.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // The handler may take its time: a thread of ours waits for it, not the
+  // caller.
+  DetachedWaits::Instance().Add(pid);
   return true;
+}
+
+void StopDetachedWaits()
+{
+  DetachedWaits::Instance().Stop();
+}
+
+void NameThisThread(const char* what)
+{
+  std::string name = std::string("mirelta-") + (what ? what : "");
+  if (name.size() > 15) name.resize(15);
+  ::pthread_setname_np(::pthread_self(), name.c_str());
+}
+
+std::vector<std::string> OwnThreadsRunning()
+{
+  auto nameOf = [](const std::string& file) {
+    std::string name;
+    if (FILE* f = std::fopen(file.c_str(), "re")) {
+      char buf[64] = {};
+      if (std::fgets(buf, sizeof buf, f)) name = buf;
+      std::fclose(f);
+    }
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  };
+  // The main thread's name is the program's, and so the name of every
+  // thread started without one of its own.
+  const std::string program = nameOf("/proc/self/comm");
+  const std::string self = std::to_string(::gettid());
+  std::vector<std::string> ours;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks || program.empty()) {
+    if (tasks) ::closedir(tasks);
+    return ours;
+  }
+  const std::string leader = std::to_string(::getpid());
+  while (const dirent* e = ::readdir(tasks)) {
+    const std::string tid = e->d_name;
+    if (tid.empty() || tid[0] == '.' || tid == self || tid == leader) continue;
+    const std::string name = nameOf("/proc/self/task/" + tid + "/comm");
+    if (name == program || name.rfind("mirelta-", 0) == 0) ours.push_back(name);
+  }
+  ::closedir(tasks);
+  std::sort(ours.begin(), ours.end());
+  return ours;
 }
 
 bool DesktopOpens(const std::string& file)

@@ -44,11 +44,25 @@ struct ProcessResult {
 // waits for it. False when it could not be started; result says the rest.
 bool RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options, ProcessResult& result);
 
-// Starts argv[0] without waiting for it and reaps it in the background when
-// it ends: for handlers such as the desktop's opener, which may run long
+// Starts argv[0] without waiting for it and reaps it on a thread of ours
+// when it ends: for handlers such as the desktop's opener, which may run long
 // after the call. Its standard input is /dev/null, its output and error are
 // ours. False when it could not be started.
 bool StartDetached(const std::vector<std::string>& argv);
+// Ends the threads that wait for those programs (at the program's end; the
+// system reaps what still runs after our exit); later starts are not waited
+// for.
+void StopDetachedWaits();
+
+// Names the calling thread as the system's tools and the trace show it:
+// "mirelta-" and what (the system keeps the first 15 characters).
+void NameThisThread(const char* what);
+// The names of the process's threads of ours other than the calling one:
+// those named with NameThisThread, and those that took the program's name
+// from the thread that started them (a std::thread names none of its own,
+// while Qt, its web engine, PulseAudio and GLib name theirs). Empty where
+// /proc cannot be read.
+std::vector<std::string> OwnThreadsRunning();
 
 // Whether the desktop names a program that opens the file, asked as its
 // opener asks (xdg-mime: the file's type, then that type's program). True

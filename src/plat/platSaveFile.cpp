@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platFileOps.h"
+#include "platProcess.h"
 
 namespace plat {
 
@@ -319,6 +320,7 @@ private:
   }
   void Run()
   {
+    NameThisThread("closer");
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
       wake_.wait(hold, [this] { return !fds_.empty() || stopped_; });

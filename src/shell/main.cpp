@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "CQuorvelApp.h"
+#include "debugLog.h"
 #include "shellCheck.h"
 #include "shellInstall.h"
 
@@ -27,5 +28,6 @@ int main(int argc, char** argv)
   QApplication::exec();
   // Nothing of ours runs beside the shut-down, nor outlives main.
   StopShellThreads();
+  TraceOwnThreads(u"at exit");
   return app.ExitInstance();
 }

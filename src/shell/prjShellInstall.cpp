@@ -6,6 +6,7 @@
 #include "destUiInstall.h"
 #include "devCfgUi.h"
 #include "photoUiInstall.h"
+#include "platProcess.h"
 #include "platSaveFile.h"
 #include "platSoundOut.h"
 #include "prjShellWiring.h"
@@ -36,6 +37,7 @@ void StopShellThreads()
   CPhotoManager::JoinAllPreviews();
   plat::SoundOut::StopAll();
   GMapPageHost::g_Host().Stop();
+  plat::StopDetachedWaits();
   // Last: the threads above may have saved over large files.
   plat::StopSaveThreads();
 }

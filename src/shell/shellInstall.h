@@ -6,7 +6,7 @@
 void InstallShell();
 
 // Stops and joins every thread the program's commands left at work (the
-// Google Earth copies, the map's page host, sound plays, the late closing of
-// replaced files): main() calls it as the event loop ends, before the windows
+// Google Earth copies, the map's page host, sound plays, the waits for the
+// desktop's opener, the late closing of replaced files): main() calls it as the event loop ends, before the windows
 // and the process's statics they read go.
 void StopShellThreads();

@@ -582,11 +582,14 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
     const char* request;  // where the logger falls quiet or is pulled out
     const char* quiet;    // the message then without a Cancel ("": none)
     const char* gone;
+    // What still goes out after a Cancel there: the log switch turned back
+    // on, so that the logger logs again. Nothing else may.
+    std::vector<std::string> afterCancel = {};
   } cases[] = {
       {"read: identification", kRead, false, "PZEV000,ZEV", connect, connect},
       {"read: password check", kRead, true, "PZEV182,10,6", "", connect},
       {"read: settings", kRead, false, "PMTK605", read, read},
-      {"read: chunk", kRead, false, "PMTK182,7,0,", read, read},
+      {"read: chunk", kRead, false, "PMTK182,7,0,", read, read, {"PZEV182,LOG,1,1"}},
       {"clear: identification", kClear, false, "PZEV000,ZEV", connect, connect},
       {"clear: password check", kClear, true, "PZEV182,10,6", emptied, connect},
       {"clear: erase", kClear, false, "PMTK182,6,1", write, write},
@@ -596,11 +599,13 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
       {"reset: defaults", kReset, false, "PMTK182,9", write, write},
       {"reset: settings", kReset, false, "PMTK605", read, read},
       {"configuration: identification", kConfig, false, "PZEV000,ZEV", connect, connect},
-      {"configuration: login", kConfig, true, "PZEV182,10,1", write, write},
+      // A line that has gone refused nothing: the answer could not be read.
+      {"configuration: login", kConfig, true, "PZEV182,10,1", write, read},
       {"configuration: settings", kConfig, false, "PMTK605", read, read},
       {"configuration: criteria", kConfig, false, "PMTK182,1,3", write, write},
-      // The name is written last, its answer taken as it comes.
-      {"configuration: name", kConfig, false, "PZEV002,1", "", ""},
+      // The name is written last: a logger quiet then may not know the
+      // item, and its answer is not waited for; one pulled out lost it.
+      {"configuration: name", kConfig, false, "PZEV002,1", "", write},
       {"AGPS status", kAgpsStatus, false, "PMTK607", read, read},
       {"AGPS clear", kAgpsClear, false, "PMTK127", write, write},
   };
@@ -629,6 +634,7 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
         const std::string request = std::string("OUT->$") + c.request;
         std::atomic<int> requests{0};
         std::atomic<int64_t> waitEndedAt{-1};
+        std::vector<std::string> later;  // the bodies of every sentence sent after the request
         int64_t askedAt = 0;
         SteppedFromHere stepped;
         devCfgHooks().makeProgress = [&window] { return std::make_unique<WatchedProgress_C>(window); };
@@ -639,6 +645,8 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
               return;
             if (!window.up)
               ++window.sentUnshown;
+            if (requests > 0)
+              later.push_back(line.substr(6, line.find('*') - 6));
             if (line.rfind(request, 0) == 0) {
               if (++requests > 1)
                 return;
@@ -704,8 +712,14 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
         if (cancel) {
           EXPECT_TRUE(messages.empty()) << messages.front();
           EXPECT_EQ(requests, 1);
+          EXPECT_EQ(later, c.afterCancel);
           EXPECT_LT(endedAt - askedAt, 1000);
           continue;
+        }
+        // Nothing can answer a logger pulled out: its wait ends at once, not
+        // after the shortest time-out of any command (1000 ms).
+        if (pulledOut) {
+          EXPECT_LT(endedAt - askedAt, 100) << "waited for a logger that was pulled out";
         }
         const std::string expected = pulledOut ? c.gone : c.quiet;
         if (expected.empty()) {

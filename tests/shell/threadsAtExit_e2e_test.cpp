@@ -1,7 +1,9 @@
 // The whole program ended, or given another project, right after each
 // command that leaves a thread of ours at work: every such thread is stopped
 // and joined before what it reads goes away. Under the sanitizers a thread
-// that outlives the program's statics is a use after free.
+// that outlives the program's statics is a use after free; in every build the
+// program's trace names the threads of ours still running as the event loop
+// has ended, and as a project changes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -96,6 +98,20 @@ protected:
                          desktopFile + "' ;; esac");
   }
 
+  // The names after ">>Threads of ours running <when>: " of each such line
+  // of the run's trace, in order.
+  std::vector<std::string> ThreadsTraced(const std::string& when) const
+  {
+    const std::string trace = e2e::Narrow(testenv::ReadBytes(State("debug.log")));
+    const std::string head = ">>Threads of ours running " + when + ": ";
+    std::vector<std::string> lines;
+    for (size_t at = trace.find(head); at != std::string::npos; at = trace.find(head, at + 1)) {
+      const size_t from = at + head.size();
+      lines.push_back(trace.substr(from, trace.find('\r', from) - from));
+    }
+    return lines;
+  }
+
   std::string photos_, trip_, other_, bin_, opened_;
 };
 
@@ -156,6 +172,12 @@ TEST_F(ThreadsAtExit, EveryThreadOfACommandIsJoinedBeforeExitNewOrOpen)
       const size_t asked = shown.find("Save changes to Trip?");
       EXPECT_TRUE(asked == std::string::npos || shown.find("Save changes to Trip?", asked + 1) == std::string::npos)
           << what << ": " << shown;
+      // Nothing of ours outlives the event loop, whatever the build; and the
+      // copies for the viewer, which belong to their project, do not outlive
+      // it either (the threads that serve the whole program may).
+      EXPECT_EQ(ThreadsTraced("at exit"), std::vector<std::string>{"none"}) << what;
+      for (const std::string& running : ThreadsTraced("as the project changes"))
+        EXPECT_EQ(running.find("mirelta-copies"), std::string::npos) << what << ": " << running;
     }
   }
   // The view and the read did start their threads.

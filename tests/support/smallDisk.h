@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "missingTool.h"
@@ -113,9 +114,22 @@ private:
 
 }  // namespace testenv
 
+namespace testenv {
+
+// Why no small disk could be mounted: most often the tests do not run as root.
+inline std::string SmallDiskMissing(int error)
+{
+  if (::geteuid() != 0)
+    return "this test mounts a small tmpfs, which needs root: run the tests as root (as CI does) to include it";
+  return std::string("a tmpfs cannot be mounted here: ") + std::strerror(error);
+}
+
+}  // namespace testenv
+
 // Mounts the small disk as var on the folder (of bytes, and at most so many
-// inodes when given), or ends the test as a missing tool does.
+// inodes when given), or ends the test as a missing tool does: skipped, with
+// the reason, when not root; failed under MIRELTA_REQUIRE_TOOLS=1.
 #define MIRELTA_NEED_SMALL_DISK(var, folder, ...)                                                      \
   testenv::SmallDisk var(folder, __VA_ARGS__);                                                         \
   if (!var.Mounted())                                                                                  \
-  MIRELTA_MISSING_TOOL("a tmpfs cannot be mounted here (needs root; errno " + std::to_string(var.Error()) + ")")
+  MIRELTA_MISSING_TOOL(testenv::SmallDiskMissing(var.Error()))

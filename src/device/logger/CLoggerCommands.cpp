@@ -175,6 +175,8 @@ bool CredentialsOk(std::initializer_list<const char*> texts)
 
 // The password commands: progress code 109 before and after; 1 without a
 // port or with unusable texts; the reply must have 4 fields and pass `accept`.
+// A line that went while the command was out is 3: nothing was refused, the
+// answer could not be read.
 template <typename Accept>
 int PasswordCommand(CLoggerProtocol& e, const kyAStr_C& body, int state, int timeoutMs,
                     std::initializer_list<const char*> texts, DeviceProgress_S& progress, Accept accept)
@@ -183,7 +185,10 @@ int PasswordCommand(CLoggerProtocol& e, const kyAStr_C& body, int state, int tim
   int result = DEVRES_NO_CONNECTION;
   if (e.IsAttached() && CredentialsOk(texts)) {
     Reply_C r;
-    result = (Ask(e, body, state, timeoutMs, &r) && r.Count() == 4 && accept(r)) ? DEVRES_OK : DEVRES_NO_ANSWER;
+    if (!Ask(e, body, state, timeoutMs, &r))
+      result = e.LineGone() ? DEVRES_READ_FAILED : DEVRES_NO_ANSWER;
+    else
+      result = r.Count() == 4 && accept(r) ? DEVRES_OK : DEVRES_NO_ANSWER;
   }
   progress.pos = progress.max;
   progress.Report(DEVPROG_CONFIGURE);
@@ -373,8 +378,10 @@ int CLoggerProtocol::RestoreDefaults(DeviceProgress_S& progress)
         break;
     }
   }
-  // Sent also after a failed first step.
-  SendSentence(FrameSentence(Body("PMTK103")));
+  // Sent also after a failed first step, but not after a Cancel: the user
+  // stopped the command; nor to a line that has gone.
+  if (!Cancelled() && !LineGone())
+    SendSentence(FrameSentence(Body("PMTK103")));
   progress.pos = progress.max;
   progress.Report(DEVPROG_CLEAR_LOG);
   return result;

@@ -234,7 +234,8 @@ public:
   int EraseLog(DeviceProgress_S& progress);
   // The same for the wrapped family (PZEV182,6,1, a step every 400 ms).
   int EraseLogWrapped(DeviceProgress_S& progress);
-  // PMTK182,9, then the model's own defaults, then PMTK103 (not waited for).
+  // PMTK182,9, then the model's own defaults, then PMTK103 (not waited for;
+  // not sent once cancelled or with the line gone).
   int RestoreDefaults(DeviceProgress_S& progress);
   // Tells the logger to change its serial speed; not answered, 200 ms pause.
   int SetDeviceBaud(int baud);
@@ -250,7 +251,8 @@ public:
   int ClearEpo();
 
   // ---- password protection ----
-  // Progress code 109 at the start and the end.
+  // Progress code 109 at the start and the end. 3 when the line went while
+  // the command was out: a logger pulled out refused nothing.
   int SetProtection(const char* user, const char* password, bool enable, DeviceProgress_S& progress);
   int Login(const char* user, const char* password, DeviceProgress_S& progress);
   int ChangeLogin(const char* oldUser, const char* oldPassword, const char* newUser, const char* newPassword,

@@ -176,8 +176,9 @@ DeviceResult ResetMain(CLoggerProtocol& e, const DeviceModel_S& row, DeviceProgr
   } else {
     erased = e.EraseLog(p);
   }
-  // Cancelled or pulled out mid-erase: nothing more goes to the logger.
-  if (erased == DEVRES_CANCELLED || e.LineGone())
+  // Cancelled or pulled out mid-erase: nothing more goes to the logger. The
+  // erase with the factory settings says a Cancel as an unanswered command.
+  if (erased == DEVRES_CANCELLED || e.Cancelled() || e.LineGone())
     return erased;
   p.SetRange(70, 80);
   DeviceResult r = e.RestoreDefaults(p);

@@ -237,6 +237,14 @@ void WriteDeviceName(CLoggerProtocol& e, DeviceSettings_S& n, const DeviceSettin
   e.SetDeviceName(name.GetBuffer());
 }
 
+// The items whose failure a write ignores (switches, schedules, the name)
+// are ignored for a logger that keeps quiet, which may not know them; a line
+// that has gone lost them, and everything after them: the write failed.
+DeviceResult ItemsLost(const CLoggerProtocol& e, DeviceResult result)
+{
+  return result == DEVRES_OK && e.LineGone() ? DEVRES_NO_ANSWER : result;
+}
+
 // The time, distance and speed criteria of loggers without fast logging; the
 // first failure ends them with 2.
 DeviceResult WriteCriteria(CLoggerProtocol& e, DeviceSettings_S& n, const DeviceSettings_S& c)
@@ -534,7 +542,7 @@ DeviceResult WriteSettingsSeq(CLoggerProtocol& e, DeviceSettings_S& n, DevicePro
   }
   if (row.hasDeviceName && result == DEVRES_OK)
     WriteDeviceName(e, n, c, true);
-  return Finish(progress, DEVPROG_CONFIGURE, result);
+  return Finish(progress, DEVPROG_CONFIGURE, ItemsLost(e, result));
 }
 
 // ---- wrapped family ----------------------------------------------------------
@@ -585,5 +593,5 @@ DeviceResult WriteSettingsWrapped(CLoggerProtocol& e, DeviceSettings_S& n, Devic
     e.SetItem005(n.item005On == 1);
   if (row.hasDeviceName && result == DEVRES_OK)
     WriteDeviceName(e, n, c, false);
-  return Finish(progress, DEVPROG_CONFIGURE, result);
+  return Finish(progress, DEVPROG_CONFIGURE, ItemsLost(e, result));
 }

@@ -81,7 +81,7 @@ void CCheckPasswordDlg::OnOK()
   if (res == DEVRES_CANCELLED)
     return;
   if (res != DEVRES_OK) {
-    AppMessageBox(uiLoadKyString(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
+    ShowLoginError(res);
     return;
   }
   m_strUser = m_strTypedUser;

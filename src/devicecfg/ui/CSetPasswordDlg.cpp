@@ -94,7 +94,7 @@ bool CSetPasswordDlg::CheckAndChange()
   if (res == DEVRES_CANCELLED)
     return false;
   if (res != DEVRES_OK) {
-    AppMessageBox(uiLoadKyString(IDS_DEV_LOGIN_INCORRECT).GetBuffer(), MB_OK);
+    ShowLoginError(res);
     return false;
   }
   return true;

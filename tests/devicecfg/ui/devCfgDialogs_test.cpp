@@ -673,3 +673,41 @@ TEST_F(DevDialogs, LoginCancelledWhileTheLoggerIsQuietKeepsTheDialogWithoutAWord
   ASSERT_TRUE(on.sim.Sync());
   EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1"), 1);
 }
+
+TEST_F(DevDialogs, PasswordDialogsSayTheReadFailedWhenTheLoggerIsPulledOut)
+{
+  // The logger is pulled out as the dialog's command goes out: it refused
+  // nothing, so the values are not called wrong. The dialog stays open for
+  // another try once the logger is back.
+  struct Case {
+    const char* what;
+    const char* request;
+    int dialog;  // 0 login, 1 protection, 2 set password
+  } cases[] = {
+      {"login", "PZEV182,10,1", 0},
+      {"protection", "PZEV182,10,5", 1},
+      {"set password", "PZEV182,10,2", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.ClearShown();
+    devops::SimOnCom on(Protected("ABC", "PW"));
+    CDeviceSession session = on.Session();
+    const std::string request = std::string("OUT->$") + c.request;
+    session.SetTrace([&on, &request](const char* line) {
+      if (std::string(line).rfind(request, 0) == 0)
+        on.sim.Hangup();
+    });
+    if (c.dialog < 2) {
+      Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok", "cancel"});
+      CCheckPasswordDlg dlg(session, c.dialog == 0 ? CheckPwdLogin : CheckPwdSetProtection, true, nullptr);
+      EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    } else {
+      Queue(IDD_SET_PASSWORD,
+            {"ctl_1194=abc", "ctl_1227=pw", "ctl_1196=new", "ctl_1228=pw2", "ctl_1229=pw2", "ok", "cancel"});
+      CSetPasswordDlg dlg(session, nullptr);
+      EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read data from GPS module!"});
+  }
+}
