@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platFilm.h"
 #include "platSoundDecode.h"
 
 namespace plat {
@@ -460,6 +461,7 @@ void SoundOut::StopAll()
   }
   for (auto& [run, thread] : all)
     thread.join();
+  Film::StopAll();
 }
 
 void SoundOut::Check()

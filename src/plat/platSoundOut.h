@@ -91,7 +91,7 @@ public:
   // claims.
   int64_t EndMs() const;
 
-  // Stops every play of the process and waits for its thread: at the
+  // Stops every play of the process (films too) and waits for its thread: at the
   // program's end, before the statics its decoder and connection use go.
   static void StopAll();
   // The place in the medium (ms) that is heard now, and false while none is
