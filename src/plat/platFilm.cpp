@@ -100,7 +100,6 @@ struct Timeline {
   int64_t endUs = 0;  // the furthest end met
   bool mayLeap = false;
   std::map<int, int64_t> lastUs;  // per stream, the last time met (on the timeline)
-  int parts = 1;
 
   // The packet's times onto the timeline; true when it starts a new part.
   bool Place(AVPacket* packet, const AVStream* st)
@@ -116,7 +115,6 @@ struct Timeline {
       if (at < last->second - kBackUs || (mayLeap && at > last->second + kLeapUs)) {
         offsetUs = endUs - rawUs;
         newPart = true;
-        ++parts;
         // The other streams start their part afresh.
         lastUs.clear();
       }
@@ -135,19 +133,17 @@ struct Timeline {
   }
 };
 
-// Where each part of a file starts: the byte, its offset onto the timeline
-// and the stretch of the timeline it covers.
-struct Part {
+// A picture a decoder can start from: its byte, its place on the timeline
+// and its part's offset.
+struct KeyPicture {
   int64_t pos = 0;
-  int64_t endPos = 0;
+  int64_t us = 0;
   int64_t offsetUs = 0;
-  int64_t startUs = 0;
-  int64_t endUs = 0;
 };
 struct Parts {
   int64_t size = 0;
   int64_t mtime = 0;
-  std::vector<Part> parts;
+  std::vector<KeyPicture> keys;
   int64_t endUs = 0;
 };
 
@@ -186,9 +182,10 @@ bool FindParts(const std::string& path, Parts* out)
   return true;
 }
 
-// Reads the file's packets through (not decoded) for its parts; false
-// when it took too long or the file is too big to be read through.
-bool ScanParts(AVFormatContext* format, const std::vector<int>& streams, Parts* out)
+// Reads the file's packets through (not decoded) for its length and the
+// pictures a move may start from; false when it took too long or the file
+// is too big to be read through.
+bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& streams, Parts* out)
 {
   if (avio_size(format->pb) > kScanBytes)
     return false;
@@ -199,25 +196,18 @@ bool ScanParts(AVFormatContext* format, const std::vector<int>& streams, Parts* 
   AVPacket* packet = av_packet_alloc();
   if (!packet)
     return false;
-  out->parts.clear();
   bool done = true;
-  int64_t lastPos = 0;
+  bool any = false;
   while (av_read_frame(format, packet) >= 0) {
     if (std::find(streams.begin(), streams.end(), packet->stream_index) != streams.end()) {
       const AVStream* st = format->streams[packet->stream_index];
-      const bool first = out->parts.empty();
-      if (line.Place(packet, st) || first) {
-        if (!first)
-          out->parts.back().endPos = lastPos;
-        Part part;
-        part.pos = packet->pos >= 0 ? packet->pos : lastPos;
-        part.offsetUs = line.offsetUs;
-        part.startUs = first ? 0 : line.endUs;
-        out->parts.push_back(part);
+      line.Place(packet, st);
+      any = true;
+      if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0) {
+        const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (t != AV_NOPTS_VALUE)
+          out->keys.push_back({packet->pos, av_rescale_q(t, st->time_base, kUs), line.offsetUs});
       }
-      if (packet->pos >= 0)
-        lastPos = packet->pos;
-      out->parts.back().endUs = line.endUs;
     }
     av_packet_unref(packet);
     if (SteadyNowUs() - began > kScanUs) {
@@ -226,13 +216,8 @@ bool ScanParts(AVFormatContext* format, const std::vector<int>& streams, Parts* 
     }
   }
   av_packet_free(&packet);
-  if (!out->parts.empty())
-    out->parts.back().endPos = std::max(lastPos, avio_size(format->pb));
-  // A part's start on the timeline is where the one before it ended.
-  for (size_t i = 1; i < out->parts.size(); ++i)
-    out->parts[i].startUs = out->parts[i - 1].endUs;
   out->endUs = line.endUs;
-  return done && !out->parts.empty();
+  return done && any;
 }
 
 // The streams the film plays: its best pictures and its best sound.
@@ -284,7 +269,49 @@ void ShownSize(int w, int h, AVRational sar, int* sw, int* sh)
   }
 }
 
+// Pixels of pictures shown, kept for the next ones: a few, so that a film
+// of large pictures takes no new memory (nor the time to clear it) for each.
+struct PixelPool {
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> free;
+};
+PixelPool& Pixels()
+{
+  static auto* pool = new PixelPool;
+  return *pool;
+}
+constexpr size_t kPooledPictures = kQueuedPictures + 4;
+
+std::vector<uint8_t> TakePixels(size_t size)
+{
+  std::vector<uint8_t> out;
+  {
+    PixelPool& pool = Pixels();
+    std::lock_guard<std::mutex> lock(pool.lock);
+    for (auto it = pool.free.begin(); it != pool.free.end(); ++it)
+      if (it->size() == size) {
+        out = std::move(*it);
+        pool.free.erase(it);
+        break;
+      }
+  }
+  if (out.size() != size)
+    out.resize(size);
+  return out;
+}
+
 }  // namespace
+
+void RecycleFilmPixels(std::vector<uint8_t>&& pixels)
+{
+  if (pixels.empty())
+    return;
+  PixelPool& pool = Pixels();
+  std::lock_guard<std::mutex> lock(pool.lock);
+  if (pool.free.size() >= kPooledPictures)
+    pool.free.erase(pool.free.begin());
+  pool.free.push_back(std::move(pixels));
+}
 
 bool ProbeFilm(const std::string& path, FilmInfo* info)
 {
@@ -326,7 +353,7 @@ bool ProbeFilm(const std::string& path, FilmInfo* info)
       if (s >= 0)
         streams.push_back(s);
     Parts parts;
-    if (ScanParts(format, streams, &parts) && FileStamp(path, &parts.size, &parts.mtime)) {
+    if (ScanParts(format, video, streams, &parts) && FileStamp(path, &parts.size, &parts.mtime)) {
       us = std::max(us, parts.endUs);
       std::lock_guard<std::mutex> lock(PartsLock());
       AllParts()[path] = parts;
@@ -359,6 +386,7 @@ struct Film::Run {
   bool clockRuns = false;
   int64_t clockUs = 0;
   int64_t clockAt = 0;
+  mutable int64_t clockShown = INT64_MIN;
 
   void Wake()
   {
@@ -381,7 +409,10 @@ struct Film::Run {
     std::lock_guard<std::mutex> lock(mu);
     if (!clockSet)
       return false;
-    *us = clockUs + (clockRuns ? std::min(now - clockAt, kClockReachUs) : 0);
+    // Never back while it runs: a reading a little behind the last one's
+    // run-on holds the clock until it has caught up.
+    *us = std::max(clockUs + (clockRuns ? std::min(now - clockAt, kClockReachUs) : 0), clockShown);
+    clockShown = *us;
     return true;
   }
   size_t Queued() const
@@ -563,20 +594,16 @@ private:
     if (m_targetUs == 0)
       return true;
     Parts parts;
-    if (FindParts(m_run->path, &parts) && parts.parts.size() > 1) {
-      // A joined file is moved in by the byte, into the part that holds
-      // the place, a little before it.
-      const Part* part = &parts.parts.front();
-      for (const Part& p : parts.parts)
-        if (p.startUs <= m_targetUs)
-          part = &p;
-      const int64_t span = std::max<int64_t>(1, part->endUs - part->startUs);
-      const int64_t bytes = part->endPos - part->pos;
-      const int64_t into = std::max<int64_t>(0, m_targetUs - part->startUs - 1000000);
-      const int64_t pos = part->pos + av_rescale(bytes, into, span);
-      if (av_seek_frame(m_format, -1, pos, AVSEEK_FLAG_BYTE) >= 0) {
-        m_line.offsetUs = part->offsetUs;
-        m_line.endUs = part->startUs;
+    if (FindParts(m_run->path, &parts) && !parts.keys.empty()) {
+      // A file read through is moved in by the byte, to the last picture a
+      // decoder can start from at or before the place, in its own part.
+      const KeyPicture* key = &parts.keys.front();
+      for (const KeyPicture& k : parts.keys)
+        if (k.us <= m_targetUs)
+          key = &k;
+      if (av_seek_frame(m_format, -1, key->pos, AVSEEK_FLAG_BYTE) >= 0) {
+        m_line.offsetUs = key->offsetUs;
+        m_line.endUs = key->us;
         m_line.lastUs.clear();
         return true;
       }
@@ -672,7 +699,9 @@ private:
     if (timing->playing)
       frames += static_cast<double>(pa_timeval_age(&timing->timestamp)) * rate / 1e6;
     frames = std::clamp(frames, 0.0, static_cast<double>(m_writtenFrames));
-    m_heardUs = m_run->fromUs + static_cast<int64_t>(frames * 1e6 / rate);
+    // Never back: a reading a little behind the last one's run-on is not
+    // taken.
+    m_heardUs = std::max(m_heardUs, m_run->fromUs + static_cast<int64_t>(frames * 1e6 / rate));
     m_heardRuns = timing->playing != 0;
     return m_heardUs;
   }
@@ -783,14 +812,14 @@ private:
       h = std::max(1, static_cast<int>(h * scale));
     }
     m_sws = sws_getCachedContext(m_sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
-                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
       return false;
     FilmFrame out;
     out.us = us;
     out.width = w;
     out.height = h;
-    out.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    out.pixels = TakePixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
     int stride[4] = {w * 4, 0, 0, 0};
     if (sws_scale(m_sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0)
@@ -1147,6 +1176,8 @@ void Film::Stop()
   m_run->Wake();
   // What it had decoded is not shown any more.
   std::lock_guard<std::mutex> lock(m_run->mu);
+  for (FilmFrame& f : m_run->frames)
+    RecycleFilmPixels(std::move(f.pixels));
   m_run->frames.clear();
   m_run->clockSet = false;
 }
@@ -1164,8 +1195,10 @@ bool Film::TakeFrame(int64_t clockUs, FilmFrame* frame)
   {
     std::lock_guard<std::mutex> lock(m_run->mu);
     while (!m_run->frames.empty() && m_run->frames.front().us <= clockUs) {
-      if (took)
+      if (took) {
         ++m_run->dropped;
+        RecycleFilmPixels(std::move(frame->pixels));
+      }
       *frame = std::move(m_run->frames.front());
       m_run->frames.pop_front();
       took = true;

@@ -55,6 +55,10 @@ struct FilmFrame {
   std::vector<uint8_t> pixels;
 };
 
+// Gives a picture's pixels back once shown, for the next pictures to be
+// made in: a film's pictures are then made without new memory each time.
+void RecycleFilmPixels(std::vector<uint8_t>&& pixels);
+
 class Film {
 public:
   // path: the file in UTF-8. Nothing is read until it plays or shows.

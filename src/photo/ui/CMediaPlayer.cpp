@@ -288,13 +288,19 @@ private:
   QImage m_image;
 };
 
-// A picture the film thread made, handed to QImage without a copy.
+// A picture the film thread made, handed to QImage without a copy; its
+// pixels go back to the film's thread once it is no longer shown.
 QImage FrameImage(plat::FilmFrame&& frame)
 {
   auto* pixels = new std::vector<uint8_t>(std::move(frame.pixels));
   return QImage(
       pixels->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGB32,
-      [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, pixels);
+      [](void* p) {
+        auto* v = static_cast<std::vector<uint8_t>*>(p);
+        plat::RecycleFilmPixels(std::move(*v));
+        delete v;
+      },
+      pixels);
 }
 
 }  // namespace
