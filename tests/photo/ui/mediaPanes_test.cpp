@@ -4,6 +4,7 @@
 // away while it plays.
 #include <QApplication>
 #include <QColor>
+#include <QDockWidget>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -910,6 +911,39 @@ TEST(MediaList, APlayerNeverShownPlaysAndPaintsOnceShown) {
   player.PlayMedia(items[0]);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; }));
   EXPECT_TRUE(uitest::PumpUntil([&] { return paints.count > 0; }));
+}
+
+// The pane in a dock of the main window, as the program holds it, with a
+// video paused on its picture and then playing: the picture is painted by a
+// widget of the window itself, with no native window of its own, so that
+// the dock floated, docked again and moved under it (the dock's own
+// geometry animation) leaves nothing behind to reach a window that is gone.
+TEST(MediaList, AVideoInADockHasNoWindowOfItsOwn) {
+  MediaFixture f;
+  QMainWindow frame;
+  auto* dock = new QDockWidget(QStringLiteral("Media List"), &frame);
+  auto* dlg = new CMediaListDlg();
+  dock->setWidget(dlg);
+  frame.setCentralWidget(new QWidget());
+  frame.addDockWidget(Qt::RightDockWidgetArea, dock);
+  frame.resize(800, 600);
+  frame.show();
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  dlg->ShowMedia(f.Add("clip.avi", MjpegAvi(64, 48, 50, 10)), true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  OrangePaints paints(player->PictureWidget());
+  player->Play();
+  for (const bool floating : {true, false, true, false}) {
+    const int before = paints.count;
+    dock->setFloating(floating);
+    frame.resizeDocks({dock}, {floating ? 300 : 360}, Qt::Horizontal);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return paints.count > before || !player->IsPlaying(); })) << floating;
+    EXPECT_FALSE(player->PictureWidget()->testAttribute(Qt::WA_NativeWindow));
+    for (QWindow* w : QGuiApplication::allWindows())
+      EXPECT_EQ(w->parent(), nullptr) << w->metaObject()->className();
+    if (!player->IsPlaying())
+      player->Play();
+  }
 }
 
 // A click on the position bar moves the medium to where it was clicked.
