@@ -766,6 +766,19 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
       {"channels1000.wav", WavOfChannels(1000), false, damaged},
       {"noise.avi", NoiseAfter(MjpegAvi(64, 48, 25, 5, true), "movi", 65536), false, damaged},
       {"noise.mp3", NoiseAfter({0xFF, 0xFB, 0x90, 0x64}, "", 65536), false, damaged},
+      // Only the start of a header, then noise: an AVI's first 64 bytes, an
+      // ID3 tag's first 4, an MPEG audio frame header.
+      {"head.avi",
+       NoiseAfter(
+           [] {
+             std::vector<unsigned char> head = MjpegAvi(64, 48, 25, 5, true);
+             head.resize(64);
+             return head;
+           }(),
+           "", 65536),
+       false, damaged},
+      {"id3.mp3", NoiseAfter({'I', 'D', '3', 4}, "", 65536), false, damaged},
+      {"frame.mp2", NoiseAfter({0xFF, 0xFD, 0x94, 0x04}, "", 65536), false, damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
