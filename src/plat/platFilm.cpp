@@ -21,6 +21,7 @@ extern "C" {
 #include <atomic>
 #include <climits>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -185,7 +186,8 @@ bool FindParts(const std::string& path, Parts* out)
 // Reads the file's packets through (not decoded) for its length and the
 // pictures a move may start from; false when it took too long or the file
 // is too big to be read through.
-bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& streams, Parts* out)
+bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& streams, const std::atomic<bool>* stop,
+               Parts* out)
 {
   if (avio_size(format->pb) > kScanBytes)
     return false;
@@ -210,7 +212,7 @@ bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& strea
       }
     }
     av_packet_unref(packet);
-    if (SteadyNowUs() - began > kScanUs) {
+    if (SteadyNowUs() - began > kScanUs || (stop && *stop)) {
       done = false;
       break;
     }
@@ -313,7 +315,7 @@ void RecycleFilmPixels(std::vector<uint8_t>&& pixels)
   pool.free.push_back(std::move(pixels));
 }
 
-bool ProbeFilm(const std::string& path, FilmInfo* info)
+bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop)
 {
   *info = FilmInfo();
   AVFormatContext* format = nullptr;
@@ -353,7 +355,7 @@ bool ProbeFilm(const std::string& path, FilmInfo* info)
       if (s >= 0)
         streams.push_back(s);
     Parts parts;
-    if (ScanParts(format, video, streams, &parts) && FileStamp(path, &parts.size, &parts.mtime)) {
+    if (ScanParts(format, video, streams, stop, &parts) && FileStamp(path, &parts.size, &parts.mtime)) {
       us = std::max(us, parts.endUs);
       std::lock_guard<std::mutex> lock(PartsLock());
       AllParts()[path] = parts;
@@ -427,9 +429,14 @@ namespace {
 // Every film's thread, joined once finished (at the next start) or at
 // StopAll. Never destroyed: a film may go with another object's destructor
 // at exit.
+struct FilmThread {
+  std::shared_ptr<std::atomic<bool>> finished;
+  std::function<void()> stop;
+  std::thread thread;
+};
 struct FilmThreads {
   std::mutex lock;
-  std::vector<std::pair<std::shared_ptr<Film::Run>, std::thread>> threads;
+  std::vector<FilmThread> threads;
 };
 FilmThreads& AllFilmThreads()
 {
@@ -1100,28 +1107,41 @@ private:
   int64_t m_steadyAt = 0;
 };
 
-void StartFilm(const std::shared_ptr<Film::Run>& run)
+// Starts a thread of a film or a probe; finished ones are joined here.
+void StartFilmThread(std::function<void()> work, std::function<void()> stop)
 {
-  std::thread thread([run] {
-    {
-      FilmPlay play(run);
-      play.Go();
-      // With sound, the end is where the server has played it all and the
-      // steady clock has reached the last picture's end.
-    }
-    run->finished = true;
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([work = std::move(work), finished] {
+    work();
+    *finished = true;
   });
   FilmThreads& all = AllFilmThreads();
   std::lock_guard<std::mutex> lock(all.lock);
   for (auto it = all.threads.begin(); it != all.threads.end();) {
-    if (it->first->finished) {
-      it->second.join();
+    if (*it->finished) {
+      it->thread.join();
       it = all.threads.erase(it);
     } else {
       ++it;
     }
   }
-  all.threads.emplace_back(run, std::move(thread));
+  all.threads.push_back({finished, std::move(stop), std::move(thread)});
+}
+
+void StartFilm(const std::shared_ptr<Film::Run>& run)
+{
+  StartFilmThread(
+      [run] {
+        {
+          FilmPlay play(run);
+          play.Go();
+        }
+        run->finished = true;
+      },
+      [run] {
+        run->stop = true;
+        run->Wake();
+      });
 }
 
 }  // namespace
@@ -1242,18 +1262,54 @@ int64_t Film::Dropped() const
 
 void Film::StopAll()
 {
-  std::vector<std::pair<std::shared_ptr<Run>, std::thread>> all;
+  std::vector<FilmThread> all;
   {
     FilmThreads& threads = AllFilmThreads();
     std::lock_guard<std::mutex> lock(threads.lock);
     all.swap(threads.threads);
   }
-  for (auto& [run, thread] : all) {
-    run->stop = true;
-    run->Wake();
-  }
-  for (auto& [run, thread] : all)
-    thread.join();
+  for (FilmThread& t : all)
+    t.stop();
+  for (FilmThread& t : all)
+    t.thread.join();
+}
+
+struct FilmProbe::State {
+  std::string path;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  bool ok = false;  // read once done
+  FilmInfo info;
+};
+
+FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
+{
+  m->path = std::move(path);
+  auto state = m;
+  StartFilmThread(
+      [state] {
+        state->ok = ProbeFilm(state->path, &state->info, &state->stop);
+        state->done = true;
+      },
+      [state] { state->stop = true; });
+}
+
+FilmProbe::~FilmProbe()
+{
+  m->stop = true;
+}
+
+bool FilmProbe::Done() const
+{
+  return m->done;
+}
+
+bool FilmProbe::Result(FilmInfo* info) const
+{
+  if (!m->done)
+    return false;
+  *info = m->info;
+  return m->ok;
 }
 
 }  // namespace plat

@@ -16,6 +16,7 @@
 // Show and Stop only tell the film's thread, which ends by itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,27 @@ struct FilmInfo {
 // streams and its length. A file of a kind whose times may start again is
 // read through once (its packets, not decoded) to find its parts. False
 // with info->fault set when it cannot be read or holds nothing playable.
-bool ProbeFilm(const std::string& path, FilmInfo* info);
+// stop: when set, the look through ends there (the length then as the
+// header claims it).
+bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop = nullptr);
+
+// ProbeFilm on a thread of its own, so that a big file read through holds
+// nobody up; dropped, it tells the thread to stop and does not wait.
+class FilmProbe {
+public:
+  explicit FilmProbe(std::string path);
+  ~FilmProbe();
+  FilmProbe(const FilmProbe&) = delete;
+  FilmProbe& operator=(const FilmProbe&) = delete;
+  bool Done() const;
+  // Once done: what ProbeFilm gave.
+  bool Result(FilmInfo* info) const;
+
+  struct State;
+
+private:
+  std::shared_ptr<State> m;
+};
 
 // A picture of the film, 32-bit RGB (0xffRRGGBB, 4 bytes a pixel, rows
 // without padding), and where on the timeline it is shown.

@@ -445,6 +445,9 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   m_soundCheck = new QTimer(this);
   m_soundCheck->setInterval(20);
   connect(m_soundCheck, &QTimer::timeout, this, [this] { i_OnSoundCheck(); });
+  m_probeTick = new QTimer(this);
+  m_probeTick->setInterval(10);
+  connect(m_probeTick, &QTimer::timeout, this, [this] { i_OnProbed(); });
   ResetLocalizedResources();
   i_UpdateControls();
 }
@@ -491,7 +494,9 @@ void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 {
   Detach();
-  // The film's and the sound's threads end by themselves; nothing waits.
+  // The film's, the probe's and the sound's threads end by themselves;
+  // nothing waits.
+  m_probe.reset();
   m_film.reset();
   i_DropSound();
 }
@@ -502,6 +507,8 @@ void CMediaPlayerHtmlCtrl::Detach()
   // Stopping reports a state change; nobody may hear it any more.
   m_pOwner = nullptr;
   m_reporting = false;
+  m_probe.reset();
+  m_probeTick->stop();
   if (IsPlaying())
     m_pos = Position();
   m_state = m_loaded ? State::Paused : State::Stopped;
@@ -713,6 +720,8 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
 
 void CMediaPlayerHtmlCtrl::i_Unload()
 {
+  m_probe.reset();
+  m_probeTick->stop();
   m_soundTick->stop();
   m_frameTick->stop();
   m_soundCheck->stop();
@@ -764,17 +773,32 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
     i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
   m_path = uiQStr(path);
   m_filePath = QFile::encodeName(m_path).toStdString();
+  m_movie = movie;
+  // Looked through on a thread of its own: a big film read through for
+  // its parts holds nobody up.
+  m_probe = std::make_unique<plat::FilmProbe>(m_filePath);
+  m_probeTick->start();
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnProbed()
+{
+  if (!m_probe || !m_probe->Done())
+    return;
+  m_probeTick->stop();
   plat::FilmInfo info;
-  if (!plat::ProbeFilm(m_filePath, &info)) {
+  const bool ok = m_probe->Result(&info);
+  m_probe.reset();
+  if (!ok) {
     i_OnError(QStringLiteral("it could not be opened"));
     return;
   }
   static_cast<plat::FilmInfo&>(*m_info) = info;
   m_loaded = true;
-  m_reporting = !movie;
+  m_reporting = !m_movie;
   // Paused on its start, as the page's script pauses it on its first
   // playing; a movie stands unstarted.
-  m_state = movie ? State::Stopped : State::Paused;
+  m_state = m_movie ? State::Stopped : State::Paused;
   if (info.hasPictures) {
     m_film = std::make_unique<plat::Film>(m_filePath);
     i_ShowFilmAt(0);

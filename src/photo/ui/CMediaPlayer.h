@@ -38,6 +38,7 @@ class QTimer;
 class QToolButton;
 namespace plat {
 class Film;
+class FilmProbe;
 class SoundOut;
 }
 
@@ -128,6 +129,8 @@ private:
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   // Drops the medium loaded: its film or sound, its picture and its place.
   void i_Unload();
+  // The medium looked through: it is loaded and reported, or says why not.
+  void i_OnProbed();
   // The picture widget shows no picture.
   void i_ClearPicture();
   // The film's pictures are made no larger than the widget shows them.
@@ -171,6 +174,10 @@ private:
   struct Info;
   std::unique_ptr<Info> m_info;
   bool m_loaded = false;
+  // Looking the medium through, while it loads.
+  std::unique_ptr<plat::FilmProbe> m_probe;
+  QTimer* m_probeTick = nullptr;
+  bool m_movie = false;
   State m_state = State::Stopped;
   // Where the medium stands while it does not play, and where a play
   // started from.
