@@ -20,6 +20,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -349,7 +350,10 @@ bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>*
   info->hasSound = audio >= 0;
   info->seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
   int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
-  if (TimesMayJump(format) && info->seekable) {
+  // MPEG files are read through for their parts; MP3s too, whose header
+  // (the first file's, in MP3s joined end to end) may claim less than
+  // they hold.
+  if ((TimesMayJump(format) || std::strcmp(format->iformat->name, "mp3") == 0) && info->seekable) {
     std::vector<int> streams;
     for (int s : {video, audio})
       if (s >= 0)

@@ -381,7 +381,13 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
   auto* picture = new FilmPictureWidget(this);
-  picture->onResize = [this] { i_SizePictures(); };
+  picture->onResize = [this] {
+    i_SizePictures();
+    // A paused picture made for a smaller widget is made again at the new
+    // size once the size has settled.
+    if (m_film && !IsPlaying())
+      m_resizeShow->start();
+  };
   m_picture = picture;
   layout->addWidget(m_picture, 1);
   // The controls the page's player shows under its picture: the position
@@ -445,6 +451,13 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
   m_soundCheck = new QTimer(this);
   m_soundCheck->setInterval(20);
   connect(m_soundCheck, &QTimer::timeout, this, [this] { i_OnSoundCheck(); });
+  m_resizeShow = new QTimer(this);
+  m_resizeShow->setSingleShot(true);
+  m_resizeShow->setInterval(150);
+  connect(m_resizeShow, &QTimer::timeout, this, [this] {
+    if (m_film && !IsPlaying() && !m_failed)
+      i_ShowFilmAt(m_pos);
+  });
   m_probeTick = new QTimer(this);
   m_probeTick->setInterval(10);
   connect(m_probeTick, &QTimer::timeout, this, [this] { i_OnProbed(); });

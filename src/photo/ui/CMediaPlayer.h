@@ -177,6 +177,7 @@ private:
   // Looking the medium through, while it loads.
   std::unique_ptr<plat::FilmProbe> m_probe;
   QTimer* m_probeTick = nullptr;
+  QTimer* m_resizeShow = nullptr;
   bool m_movie = false;
   State m_state = State::Stopped;
   // Where the medium stands while it does not play, and where a play
