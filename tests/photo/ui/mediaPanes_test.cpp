@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QThread>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
