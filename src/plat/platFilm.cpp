@@ -380,7 +380,6 @@ struct Film::Run {
   std::atomic<bool> failed{false};
   std::atomic<bool> lost{false};
   std::atomic<bool> ended{false};
-  std::atomic<bool> finished{false};
   std::atomic<int64_t> written{0};
   std::atomic<int64_t> dropped{0};
   std::atomic<int64_t> endUs{-1};
@@ -1136,11 +1135,8 @@ void StartFilm(const std::shared_ptr<Film::Run>& run)
 {
   StartFilmThread(
       [run] {
-        {
-          FilmPlay play(run);
-          play.Go();
-        }
-        run->finished = true;
+        FilmPlay play(run);
+        play.Go();
       },
       [run] {
         run->stop = true;
