@@ -635,14 +635,14 @@ private:
       ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)) && pa_mainloop_iterate(m_loop, 1, nullptr) >= 0;
     if (!ok || m_run->stop)
       return false;
-    m_spec.format = PA_SAMPLE_S16LE;
-    m_spec.rate = static_cast<uint32_t>(m_convert.rate);
-    m_spec.channels = static_cast<uint8_t>(m_convert.channels);
-    m_frameBytes = pa_frame_size(&m_spec);
-    m_stream = pa_stream_new(m_ctx, "Media", &m_spec, nullptr);
+    m_sampleForm.format = PA_SAMPLE_S16LE;
+    m_sampleForm.rate = static_cast<uint32_t>(m_convert.rate);
+    m_sampleForm.channels = static_cast<uint8_t>(m_convert.channels);
+    m_frameBytes = pa_frame_size(&m_sampleForm);
+    m_stream = pa_stream_new(m_ctx, "Media", &m_sampleForm, nullptr);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kFilmSoundBufferUs, &m_spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kFilmSoundBufferUs, &m_sampleForm));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
@@ -1090,7 +1090,7 @@ private:
   pa_context* m_ctx = nullptr;
   pa_stream* m_stream = nullptr;
   pa_operation* m_drain = nullptr;
-  pa_sample_spec m_spec{};
+  pa_sample_spec m_sampleForm{};
   size_t m_frameBytes = 0;
   bool m_soundOn = false;
   bool m_soundStarted = false;
