@@ -1,19 +1,20 @@
 // A film's sound against its pictures, as the media player plays it: a film
-// made here flashes white and clicks at the start of every second; the
+// made here flashes white and clicks in the middle of every second; the
 // player plays it (paused once and moved on once on the way) to the
 // benchmark's own sound server, whose output is recorded. Each click heard
-// is set against the flash shown nearest to it: the offset (ms, positive
+// is set against the flash painted nearest to it: the offset (ms, positive
 // when the sound comes late) over the film's length. Shown is when the
-// decoder hands the picture to the picture widget; heard is when the server
-// plays the sound, as its monitor records it.
+// picture widget paints the white picture (read back from what it painted);
+// heard is when the server plays the sound, as its monitor records it; both
+// on the steady clock. The goal: 99% of the clicks within +40/-60 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
+#include <QTimer>
+#include <QWidget>
 
 #include <pulse/simple.h>
 
@@ -49,8 +50,8 @@ namespace {
 constexpr int kFps = 25;
 constexpr int kRate = 8000;
 
-// Motion-JPEG pictures, black but for the first of each second, and 8 kHz
-// PCM, silent but for a 20 ms click of 1 kHz at the start of each second.
+// Motion-JPEG pictures, black but for the middle one of each second, and
+// 8 kHz PCM, silent but for a 20 ms click of 1 kHz with it.
 bool MakeFilm(const std::string& path, int seconds)
 {
   AVFormatContext* oc = nullptr;
@@ -99,7 +100,7 @@ bool MakeFilm(const std::string& path, int seconds)
     picture->format = vc->pix_fmt;
     picture->pts = i;
     ok = av_frame_get_buffer(picture, 0) >= 0;
-    const bool flash = i % kFps == 0;
+    const bool flash = i % kFps == kFps / 2;
     for (int y = 0; ok && y < picture->height; ++y)
       std::fill_n(picture->data[0] + y * picture->linesize[0], picture->width, flash ? 255 : 0);
     for (int p = 1; ok && p < 3; ++p)
@@ -115,8 +116,8 @@ bool MakeFilm(const std::string& path, int seconds)
     sound->pts = static_cast<int64_t>(i) * perFrame;
     ok = ok && av_frame_get_buffer(sound, 0) >= 0;
     for (int s = 0; ok && s < perFrame; ++s) {
-      const int at = (i % kFps) * perFrame + s;  // sample within its second
-      const double v = at < kRate / 50 ? 16000 * std::sin(2 * M_PI * 1000 * at / kRate) : 0;
+      const int at = (i % kFps - kFps / 2) * perFrame + s;  // samples from the flash
+      const double v = at >= 0 && at < kRate / 50 ? 16000 * std::sin(2 * M_PI * 1000 * at / kRate) : 0;
       reinterpret_cast<int16_t*>(sound->data[0])[s] = static_cast<int16_t>(std::lround(v));
     }
     ok = ok && send(ac, as, sound);
@@ -198,6 +199,37 @@ private:
 
 std::u16string W(const std::string& s) { return kyUtf8ToWcs(s.c_str()); }
 
+// The times at which the widget painted a white picture after a dark one:
+// each paint stamped as it is made, read back from what the widget shows.
+class FlashWatcher : public QObject {
+public:
+  explicit FlashWatcher(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+  std::vector<int64_t> flashes;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (watched == m_widget && event->type() == QEvent::Paint && !m_grabbing) {
+      const int64_t at = NowUs();
+      QTimer::singleShot(0, this, [this, at] {
+        m_grabbing = true;
+        const QImage shot = m_widget->grab().toImage();
+        m_grabbing = false;
+        const bool bright = qGray(shot.pixel(shot.width() / 2, shot.height() / 2)) > 128;
+        if (bright && !m_lit)
+          flashes.push_back(at);
+        m_lit = bright;
+      });
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_widget;
+  bool m_grabbing = false;
+  bool m_lit = false;
+};
+
 struct Document : prjDocument_I {
   bool IsModified() const override { return false; }
   void SetModifiedFlag(bool) override {}
@@ -252,32 +284,26 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
   }
   for (auto _ : state) {
     CMediaPlayerHtmlCtrl::ResetProcessState();
-    // Made before the player, whose decoder's thread hands its pictures
-    // here until the player is gone.
-    std::mutex mu;
-    std::vector<int64_t> flashes;
-    bool lit = false;
     CMediaPlayerHtmlCtrl player(nullptr);
     player.resize(320, 240);
     player.show();
-    QObject::connect(
-        player.Video()->videoSink(), &QVideoSink::videoFrameChanged, &player,
-        [&](const QVideoFrame& frame) {
-          QVideoFrame f(frame);
-          if (!f.isValid() || !f.map(QVideoFrame::ReadOnly))
-            return;
-          const bool bright = f.bits(0)[0] > 128;
-          f.unmap();
-          std::lock_guard<std::mutex> lock(mu);
-          if (bright && !lit)
-            flashes.push_back(NowUs());
-          lit = bright;
-        },
-        Qt::DirectConnection);
+    FlashWatcher watcher(player.PictureWidget());
     ClickListener listener;
     if (!listener.Ok()) {
       state.SkipWithError("the server's output could not be recorded");
       return;
+    }
+    {
+      // A fresh server plays its first stream after a wait and unevenly at
+      // first: it is woken with some silence.
+      pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
+      if (pa_simple* warm =
+              pa_simple_new(nullptr, "avsync", PA_STREAM_PLAYBACK, nullptr, "warm", &format, nullptr, nullptr, nullptr)) {
+        const std::vector<int16_t> silence(kRate);
+        pa_simple_write(warm, silence.data(), silence.size() * 2, nullptr);
+        pa_simple_drain(warm, nullptr);
+        pa_simple_free(warm);
+      }
     }
     CMedia media(W(film).c_str(), 0, 0, nullptr);
     player.PlayMedia(&media);
@@ -300,21 +326,21 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
       return;
     }
     PumpUntil([] { return false; }, 500);
-    std::vector<int64_t> shown;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      shown = flashes;
-    }
+    const std::vector<int64_t> shown = watcher.flashes;
     double worst = 0, worst12 = 0, sum = 0;
-    int pairs = 0;
+    int pairs = 0, within = 0, heard = 0;
     for (const int64_t click : listener.Clicks()) {
       int64_t best = INT64_MAX;
       for (const int64_t flash : shown)
         if (std::llabs(click - flash) < std::llabs(best))
           best = click - flash;
+      ++heard;
       if (std::llabs(best) > 500000)
         continue;
       const double ms = best / 1000.0;
+      // Sound first is seen sooner than sound late.
+      if (ms >= -60 && ms <= 40)
+        ++within;
       // The offset over time, one line a click.
       std::fprintf(stderr, "heard at %7.3f s: %+7.1f ms after its flash\n", (click - start) / 1e6, ms);
       ++pairs;
@@ -327,6 +353,9 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
     state.counters["first12s_max_offset_ms"] = worst12;
     state.counters["mean_offset_ms"] = pairs ? sum / pairs : 0;
     state.counters["clicks_matched"] = pairs;
+    state.counters["clicks_heard"] = heard;
+    // The goal: 99% of the clicks heard within +40/-60 ms of their flash.
+    state.counters["within_40_60_pct"] = heard ? 100.0 * within / heard : 0;
     if (pairs == 0)
       state.SkipWithError("no click was heard with a flash");
   }

@@ -70,6 +70,11 @@ bool SanitizeFrame(AVFrame* frame, int channels)
 
 }  // namespace
 
+bool SanitizeSoundFrame(AVFrame* frame, int channels)
+{
+  return SanitizeFrame(frame, channels);
+}
+
 struct SoundDecoder::Impl {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;

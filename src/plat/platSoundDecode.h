@@ -12,7 +12,14 @@
 #include <memory>
 #include <string>
 
+struct AVFrame;
+
 namespace plat {
+
+// Samples of a decoded frame of sound that are no numbers become silence
+// (the frame made writable first when it must be); false when it could
+// not be.
+bool SanitizeSoundFrame(AVFrame* frame, int channels);
 
 class SoundDecoder {
 public:

@@ -4,82 +4,32 @@
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platFilm.h"
 #include "platSoundDecode.h"
 
 namespace plat {
 
-// One play: the thread owns its connection; the owner may only ask it to end
-// and wake it.
 int64_t SteadyNowUs()
 {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-void MediaClock::Set(int64_t positionUs, int64_t durationUs)
-{
-  const int64_t now = SteadyNowUs();
-  std::lock_guard<std::mutex> lock(m_mu);
-  if (!m_running)
-    return;
-  // Half a second of slack: the first picture after a move may stand a
-  // little before or after the place asked for.
-  if (m_expected >= 0 && std::llabs(positionUs - m_expected) > 500000)
-    return;
-  m_expected = -1;
-  m_set = true;
-  m_position = positionUs;
-  m_reach = 2 * std::max<int64_t>(durationUs, 50000);
-  m_at = now;
-}
-
-void MediaClock::SetRunning(bool running)
-{
-  std::lock_guard<std::mutex> lock(m_mu);
-  m_running = running;
-  if (!running)
-    m_set = false;
-}
-
-void MediaClock::Clear(int64_t positionUs)
-{
-  std::lock_guard<std::mutex> lock(m_mu);
-  m_set = false;
-  m_expected = positionUs;
-}
-
-bool MediaClock::Now(int64_t* positionUs) const
-{
-  const int64_t now = SteadyNowUs();
-  std::lock_guard<std::mutex> lock(m_mu);
-  if (!m_set)
-    return false;
-  *positionUs = m_position + std::min(now - m_at, m_reach);
-  return true;
-}
-
+// One play: the thread owns its connection; the owner may only ask it to end
+// and wake it.
 struct SoundOut::Run {
   std::string path;
   int64_t from = 0;  // ms
-  std::shared_ptr<const MediaClock> clock;
-  // The place heard (us in the medium) when last looked at, and when; -1:
-  // none yet.
-  int64_t heardUs = -1;
-  int64_t heardAt = 0;
-  bool heardRunning = false;
   std::atomic<bool> stop{false};
   std::atomic<bool> lost{false};
   std::atomic<bool> failed{false};
@@ -160,38 +110,6 @@ void SoundCheck(const std::shared_ptr<SoundOut::Run>& run)
   run->checked = true;
 }
 
-// A gap between sound and pictures this big (ms), seen this many times in a
-// row, is closed at once; a smaller one by the pace.
-constexpr int64_t kFarMs = 80;
-constexpr int kFarTimes = 3;
-// The pace is set at most this far from the sound's own rate.
-constexpr double kMaxPace = 0.05;
-
-// Which frame of the medium each frame written to the stream is: it moves
-// on one for one, except where sound was skipped or silence put in.
-struct StreamMap {
-  std::deque<std::pair<int64_t, int64_t>> steps;  // stream frame, offset from then on
-  int64_t offset = 0;
-
-  int64_t Media(int64_t streamFrame) const
-  {
-    int64_t at = offset;
-    for (const auto& step : steps)
-      if (streamFrame >= step.first)
-        at = step.second;
-    return streamFrame + at;
-  }
-  void From(int64_t streamFrame, int64_t newOffset) { steps.emplace_back(streamFrame, newOffset); }
-  // Steps the server has played past are folded in: bounded, however long.
-  void Played(int64_t streamFrame)
-  {
-    while (!steps.empty() && steps.front().first <= streamFrame) {
-      offset = steps.front().second;
-      steps.pop_front();
-    }
-  }
-};
-
 // The playing thread: connect, then write the sound as the server takes it,
 // waiting in the loop (woken by the server, by more sound or by a stop).
 void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
@@ -237,10 +155,7 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    // A film's sound is paced by the server to keep to the pictures.
-    int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
-    if (run->clock)
-      flags |= PA_STREAM_VARIABLE_RATE;
+    const int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
     ok = stream && pa_stream_connect_playback(stream, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
                                               nullptr) >= 0;
     while (ok && !run->stop && pa_stream_get_state(stream) != PA_STREAM_READY) {
@@ -252,93 +167,10 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   int64_t frames = 0;
   pa_operation* drain = nullptr;
   const int rate = decoder.Rate();
-  // A film's sound starts where its pictures stand once the server is there.
-  int64_t startMs = run->from;
-  int64_t clockUs = 0;
-  if (ok && !run->stop && run->clock && run->clock->Now(&clockUs) && clockUs / 1000 > startMs) {
-    startMs = clockUs / 1000;
-    if (!decoder.Seek(startMs)) {
-      run->failed = true;
-      ok = false;
-    }
-  }
-  StreamMap map;
-  map.offset = startMs * rate / 1000;
-  int64_t written = 0;  // frames
-  int64_t settledAt = 0;  // a correction is heard from this stream frame on
-  uint32_t pace = static_cast<uint32_t>(rate);
-  int far = 0;
-  int64_t lookedAt = 0;
-  // Where the server is in the medium, and the pace kept to the clock.
-  auto follow = [&] {
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    if (!timing || timing->read_index_corrupt)
-      return;
-    int64_t heard = timing->read_index / static_cast<int64_t>(frame) -
-                    static_cast<int64_t>(static_cast<double>(timing->sink_usec) * pace / 1e6);
-    if (timing->playing)
-      heard += static_cast<int64_t>(static_cast<double>(pa_timeval_age(&timing->timestamp)) * pace / 1e6);
-    if (heard < 0)
-      return;
-    map.Played(std::min(heard, settledAt));
-    const int64_t heardUs = map.Media(heard) * 1000000 / rate;
-    {
-      std::lock_guard<std::mutex> lock(run->mu);
-      run->heardUs = heardUs;
-      run->heardAt = SteadyNowUs();
-      run->heardRunning = timing->playing != 0;
-    }
-    int64_t clockNow = 0;
-    if (!run->clock || !timing->playing || heard < settledAt || !run->clock->Now(&clockNow))
-      return;
-    const int64_t ahead = (heardUs - clockNow) / 1000;
-    far = std::llabs(ahead) > kFarMs ? far + 1 : 0;
-    if (far >= kFarTimes && !done) {
-      far = 0;
-      if (ahead < 0) {
-        // Behind: the sound skips to where the pictures are.
-        const int64_t to = map.Media(written) * 1000 / rate - ahead;
-        if (!decoder.Seek(to)) {
-          run->failed = true;
-          return;
-        }
-        map.From(written, to * rate / 1000 - written);
-      } else {
-        // Ahead: silence until the pictures are where the sound is, at most
-        // a second of it at a time (the rest the next time round).
-        const int64_t gap = std::min<int64_t>(ahead, 1000) * rate / 1000;
-        const int64_t mediaAt = map.Media(written);
-        pcm.assign(static_cast<size_t>(gap) * static_cast<size_t>(decoder.Channels()), 0);
-        if (pa_stream_write(stream, pcm.data(), static_cast<size_t>(gap) * frame, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-          return;
-        map.From(written, mediaAt - written);
-        written += gap;
-        map.From(written, mediaAt - written);
-      }
-      settledAt = written;
-      return;
-    }
-    // A small gap: played a little faster or slower until it closes.
-    const double factor = std::clamp(1.0 - static_cast<double>(ahead) / 500.0, 1.0 - kMaxPace, 1.0 + kMaxPace);
-    const auto want = static_cast<uint32_t>(std::lround(rate * factor));
-    if (std::abs(static_cast<double>(want) - pace) >= rate * 0.002) {
-      if (pa_operation* op = pa_stream_update_sample_rate(stream, want, nullptr, nullptr)) {
-        pa_operation_unref(op);
-        pace = want;
-      }
-    }
-  };
   while (ok && !run->stop) {
     if (!SoundContextGood(ctx) || !SoundStreamGood(stream)) {
       ok = false;
       break;
-    }
-    const int64_t now = SteadyNowUs();
-    if (now - lookedAt >= 20000) {
-      lookedAt = now;
-      follow();
-      if (run->failed)
-        break;
     }
     // Once the server has played all of it, the play is over.
     if (drain && pa_operation_get_state(drain) != PA_OPERATION_RUNNING)
@@ -363,12 +195,9 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
         ok = pa_stream_write(stream, pcm.data(), n, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
         run->written += static_cast<int64_t>(n);
         frames += got;
-        written += got;
         continue;
       }
-      // A film's sound may have started elsewhere and skipped: its end is
-      // where the last frame written stands in the medium.
-      run->endMs = run->clock ? map.Media(written) * 1000 / rate : run->from + frames * 1000 / rate;
+      run->endMs = run->from + frames * 1000 / rate;
       // The end may be shorter than the server's start-up buffer.
       if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr))
         pa_operation_unref(op);
@@ -386,7 +215,6 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   {
     std::lock_guard<std::mutex> lock(run->mu);
     run->loop = nullptr;
-    run->heardRunning = false;
   }
   // Disconnecting drops what the server still holds; on a server that went
   // away none of this waits for it.
@@ -440,7 +268,6 @@ void SoundOut::Play(int64_t ms)
   auto run = std::make_shared<Run>();
   run->path = m_path;
   run->from = std::max<int64_t>(0, ms);
-  run->clock = m_clock;
   m_run = run;
   StartWriter(run, SoundPlay);
 }
@@ -460,6 +287,7 @@ void SoundOut::StopAll()
   }
   for (auto& [run, thread] : all)
     thread.join();
+  Film::StopAll();
 }
 
 void SoundOut::Check()
@@ -507,22 +335,6 @@ bool SoundOut::Failed() const
 bool SoundOut::Ended() const
 {
   return m_run && m_run->ended;
-}
-
-void SoundOut::Follow(std::shared_ptr<const MediaClock> clock)
-{
-  m_clock = std::move(clock);
-}
-
-bool SoundOut::Heard(int64_t* ms) const
-{
-  if (!m_run || m_run->stop)
-    return false;
-  std::lock_guard<std::mutex> lock(m_run->mu);
-  if (m_run->heardUs < 0 || !m_run->heardRunning)
-    return false;
-  *ms = (m_run->heardUs + (SteadyNowUs() - m_run->heardAt)) / 1000;
-  return true;
 }
 
 }  // namespace plat

@@ -23,32 +23,6 @@
 
 namespace plat {
 
-// A film's clock as its pictures show it: where the medium stood when its
-// last picture was shown, and when (steady clock). Set from any thread.
-class MediaClock {
-public:
-  // Taken only while the film plays. durationUs: how long the picture
-  // stands; the clock is not taken to run on further than two of them past
-  // it, so that pictures that stall hold the sound with them.
-  void Set(int64_t positionUs, int64_t durationUs = 0);
-  void SetRunning(bool running);
-  // Moved to positionUs: unknown until a picture near it is shown (one on
-  // its way from before the move is not taken).
-  void Clear(int64_t positionUs = -1);
-  // Where the film stands now, taken to run on from its last picture;
-  // false while it does not run.
-  bool Now(int64_t* positionUs) const;
-
-private:
-  mutable std::mutex m_mu;
-  bool m_running = false;
-  bool m_set = false;
-  int64_t m_expected = -1;
-  int64_t m_position = 0;
-  int64_t m_reach = 0;
-  int64_t m_at = 0;
-};
-
 // Microseconds of the steady clock.
 int64_t SteadyNowUs();
 
@@ -61,13 +35,6 @@ public:
   SoundOut(const SoundOut&) = delete;
   SoundOut& operator=(const SoundOut&) = delete;
 
-  // The sound of a film keeps to its pictures: a play that follows a clock
-  // starts where the clock stands once the server takes the sound, and then
-  // keeps its heard place on it, played a little faster or slower by the
-  // server while they differ a little, and a bigger gap (the machine stalled
-  // one of them) closed at once by sound skipped or silence. Taken by the
-  // next Play; none: the sound runs on its own.
-  void Follow(std::shared_ptr<const MediaClock> clock);
   // Plays from ms on, in place of a play under way.
   void Play(int64_t ms);
   // Decodes the start of the sound, without playing it, in place of a play
@@ -91,18 +58,14 @@ public:
   // claims.
   int64_t EndMs() const;
 
-  // Stops every play of the process and waits for its thread: at the
+  // Stops every play of the process (films too) and waits for its thread: at the
   // program's end, before the statics its decoder and connection use go.
   static void StopAll();
-  // The place in the medium (ms) that is heard now, and false while none is
-  // (not started yet, or stopped).
-  bool Heard(int64_t* ms) const;
 
   struct Run;
 
 private:
   std::string m_path;
-  std::shared_ptr<const MediaClock> m_clock;
   std::shared_ptr<Run> m_run;
 };
 

@@ -4,11 +4,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaMetaData>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -20,17 +18,13 @@
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
-#include <QVideoWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +38,7 @@
 #include "photoUiResource.h"
 #include "platDirs.h"
 #include "platSaveFile.h"
+#include "platFilm.h"
 #include "platSoundOut.h"
 #include "qelRecords.h"
 #include "resStrings.h"
@@ -51,9 +46,6 @@
 #include "uiUtil.h"
 
 namespace {
-
-// A picture's start time, as Qt's FFmpeg backend stamps it, in microseconds.
-constexpr int64_t kFrameTimeToUs = 1;
 
 // Shared by every player of the process, as the pages' names are.
 kyWStr_C g_lastPlayed;
@@ -252,25 +244,63 @@ std::string PageFolder(int kind)
   return mgr ? kyWcsToUtf8(mgr->GetActivePrjFolder().GetBuffer()) : std::string();
 }
 
-// Sets the player on the file. Qt's FFmpeg backend hands FFmpeg the file's
-// path as Latin-1, so that a path with any other letter names no file: such
-// a file is given opened, under its own URL (which names it in messages).
-void SetPlayerSource(QMediaPlayer* player, const QUrl& url, std::unique_ptr<QFile>& file)
-{
-  std::unique_ptr<QFile> opened;
-  const QString path = url.toLocalFile();
-  if (!path.isEmpty() && url.toEncoded(QUrl::PreferLocalFile) != QFile::encodeName(path)) {
-    opened = std::make_unique<QFile>(path);
-    // One that cannot be opened is left to the player, which says why.
-    if (!opened->open(QIODevice::ReadOnly))
-      opened.reset();
+// The picture widget: the film's current picture scaled to fit, black
+// around it. A plain widget of the program, never a native window of its
+// own, so that it moves with the dock it is in like any other.
+class FilmPictureWidget : public QWidget {
+public:
+  explicit FilmPictureWidget(QWidget* parent) : QWidget(parent)
+  {
+    setObjectName(QStringLiteral("mediaPicture"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   }
-  if (opened)
-    player->setSourceDevice(opened.get(), url);
-  else
-    player->setSource(url);
-  // The file the player read before is let go only once it is off it.
-  file = std::move(opened);
+  // Called when its size changes.
+  std::function<void()> onResize;
+  void SetImage(QImage image)
+  {
+    m_image = std::move(image);
+    update();
+  }
+  bool HasImage() const { return !m_image.isNull(); }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override
+  {
+    QWidget::resizeEvent(event);
+    if (onResize)
+      onResize();
+  }
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (m_image.isNull())
+      return;
+    QSize size = m_image.size();
+    size.scale(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < m_image.width());
+    p.drawImage(target, m_image);
+  }
+
+private:
+  QImage m_image;
+};
+
+// A picture the film thread made, handed to QImage without a copy; its
+// pixels go back to the film's thread once it is no longer shown.
+QImage FrameImage(plat::FilmFrame&& frame)
+{
+  auto* pixels = new std::vector<uint8_t>(std::move(frame.pixels));
+  return QImage(
+      pixels->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGB32,
+      [](void* p) {
+        auto* v = static_cast<std::vector<uint8_t>*>(p);
+        plat::RecycleFilmPixels(std::move(*v));
+        delete v;
+      },
+      pixels);
 }
 
 }  // namespace
@@ -340,20 +370,26 @@ void CMediaPlayerHtmlCtrl::ResetProcessState()
     c = 0;
 }
 
+
+struct CMediaPlayerHtmlCtrl::Info : plat::FilmInfo {};
+
 CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent)
-    : QWidget(parent), m_pOwner(owner), m_clock(std::make_shared<plat::MediaClock>())
+    : QWidget(parent), m_pOwner(owner), m_info(std::make_unique<Info>())
 {
   uiSetCtlId(this, IDC_MEDIA_PLAYER);
-  // Qt's FFmpeg backend decodes the usual video and sound kinds by itself;
-  // the GStreamer one needs plugin packages that are seldom all there. The
-  // backend is chosen when the first video output is made.
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  m_video = new QVideoWidget(this);
-  layout->addWidget(m_video, 1);
+  auto* picture = new FilmPictureWidget(this);
+  picture->onResize = [this] {
+    i_SizePictures();
+    // A paused picture made for a smaller widget is made again at the new
+    // size once the size has settled.
+    if (m_film && !IsPlaying())
+      m_resizeShow->start();
+  };
+  m_picture = picture;
+  layout->addWidget(m_picture, 1);
   // The controls the page's player shows under its picture: the position
   // on a line of its own, the buttons and the time under it, so that they
   // fit the narrow pane.
@@ -384,15 +420,47 @@ CMediaPlayerHtmlCtrl::CMediaPlayerHtmlCtrl(CMediaListDlg* owner, QWidget* parent
     if (!m_settingSlider)
       Seek(value);
   });
-  // Held, the handle keeps the sound silent; let go, it plays from there.
-  connect(m_seek, &QSlider::sliderPressed, this, [this] { i_FollowSound(); });
-  connect(m_seek, &QSlider::sliderReleased, this, [this] { i_FollowSound(m_seek->value()); });
-  m_silentTick = new QTimer(this);
-  m_silentTick->setInterval(100);
-  connect(m_silentTick, &QTimer::timeout, this, [this] { i_OnSilentTick(); });
+  // Held, the handle keeps the medium silent; let go, it plays from there.
+  connect(m_seek, &QSlider::sliderPressed, this, [this] {
+    if (m_film && IsPlaying()) {
+      m_pos = Position();
+      m_filmHeld = true;
+      i_ShowFilmAt(m_pos);
+    }
+    i_FollowSound();
+  });
+  connect(m_seek, &QSlider::sliderReleased, this, [this] {
+    if (m_film && m_filmHeld) {
+      m_filmHeld = false;
+      m_pos = m_seek->value();
+      if (IsPlaying()) {
+        i_SizePictures();
+        m_film->Play(m_pos);
+      }
+    }
+    i_FollowSound(m_seek->value());
+  });
+  // A picture is painted within a few ms of its time.
+  m_frameTick = new QTimer(this);
+  m_frameTick->setTimerType(Qt::PreciseTimer);
+  m_frameTick->setInterval(4);
+  connect(m_frameTick, &QTimer::timeout, this, [this] { i_OnFrameTick(); });
+  m_soundTick = new QTimer(this);
+  m_soundTick->setInterval(100);
+  connect(m_soundTick, &QTimer::timeout, this, [this] { i_OnSoundTick(); });
   m_soundCheck = new QTimer(this);
   m_soundCheck->setInterval(20);
   connect(m_soundCheck, &QTimer::timeout, this, [this] { i_OnSoundCheck(); });
+  m_resizeShow = new QTimer(this);
+  m_resizeShow->setSingleShot(true);
+  m_resizeShow->setInterval(150);
+  connect(m_resizeShow, &QTimer::timeout, this, [this] {
+    if (m_film && !IsPlaying() && !m_failed)
+      i_ShowFilmAt(m_pos);
+  });
+  m_probeTick = new QTimer(this);
+  m_probeTick->setInterval(10);
+  connect(m_probeTick, &QTimer::timeout, this, [this] { i_OnProbed(); });
   ResetLocalizedResources();
   i_UpdateControls();
 }
@@ -435,17 +503,14 @@ void CMediaPlayerHtmlCtrl::ResetLocalizedResources()
   m_stopBtn->setAccessibleName(m_stopBtn->toolTip());
 }
 
+
 CMediaPlayerHtmlCtrl::~CMediaPlayerHtmlCtrl()
 {
   Detach();
-  // The player's threads render into the video widget's sink until the
-  // player lets them go: it goes before its output, which the widget would
-  // otherwise delete in the wrong order.
-  if (m_player) {
-    m_player->setVideoSink(nullptr);
-    delete m_player;
-    m_player = nullptr;
-  }
+  // The film's, the probe's and the sound's threads end by themselves;
+  // nothing waits.
+  m_probe.reset();
+  m_film.reset();
   i_DropSound();
 }
 
@@ -455,141 +520,105 @@ void CMediaPlayerHtmlCtrl::Detach()
   // Stopping reports a state change; nobody may hear it any more.
   m_pOwner = nullptr;
   m_reporting = false;
-  i_SilentHalt();
+  m_probe.reset();
+  m_probeTick->stop();
+  if (IsPlaying())
+    m_pos = Position();
+  m_state = m_loaded ? State::Paused : State::Stopped;
+  m_soundTick->stop();
+  m_frameTick->stop();
+  if (m_film)
+    m_film->Stop();
   if (m_sound)
     m_sound->Stop();
   m_soundPlaying = false;
-  if (m_player) {
-    m_player->disconnect(this);
-    m_player->stop();
-  }
 }
 
-void CMediaPlayerHtmlCtrl::i_EnsurePlayer()
+int64_t CMediaPlayerHtmlCtrl::Duration() const
 {
-  if (m_player)
-    return;
-  m_player = new QMediaPlayer(this);
-  connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-          [this](QMediaPlayer::PlaybackState state) {
-            if (state == QMediaPlayer::PlayingState)
-              m_heldPos = -1;
-            i_OnPlaybackState(static_cast<int>(state));
-            i_UpdateControls();
-          });
-  // The player says "playing" as soon as it is asked to; the page's first
-  // playing state comes once the medium is loaded and runs.
-  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    i_FirstPlay();
-    // A movie is not started: its size and duration are told once loaded.
-    if (m_movieInfo && status == QMediaPlayer::LoadedMedia) {
-      m_movieInfo = false;
-      QTimer::singleShot(0, this, [this, source = m_player->source()] {
-        if (m_kind == PageQuickTime && m_player->source() == source)
-          i_ReportMediaInfo(false);
-      });
-    }
-    // An end reported after the medium was moved away from it is the
-    // decoder's late word on where it stood before.
-    if (status == QMediaPlayer::EndOfMedia && m_heldPos < 0)
-      i_OnEnd();
-    i_UpdateControls();
-  });
-  connect(m_player, &QMediaPlayer::errorOccurred, this,
-          [this](QMediaPlayer::Error error, const QString& detail) { i_OnError(static_cast<int>(error), detail); });
-  connect(m_player, &QMediaPlayer::durationChanged, this, [this] { i_UpdateControls(); });
-  connect(m_player, &QMediaPlayer::positionChanged, this, [this] { i_UpdateControls(); });
-  connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { i_UpdateControls(); });
-  i_AttachSink();
+  return m_loaded ? m_info->durationMs : 0;
 }
 
-QVideoSink* CMediaPlayerHtmlCtrl::PictureSink() const
+bool CMediaPlayerHtmlCtrl::HasPictures() const
 {
-  return m_video ? m_video->videoSink() : nullptr;
-}
-
-void CMediaPlayerHtmlCtrl::i_AttachSink()
-{
-  QVideoSink* sink = PictureSink();
-  if (!m_player || !sink || sink == m_sink)
-    return;
-  if (m_sink)
-    disconnect(m_sink, nullptr, this, nullptr);
-  // A video that ran on the silent clock goes on from there with its pictures.
-  const bool silent = i_Silent();
-  const bool running = m_silentRunning;
-  const int64_t at = Position();
-  m_sink = sink;
-  m_player->setVideoSink(sink);
-  if (silent && !i_Silent()) {
-    i_SilentHalt();
-    m_player->setPosition(at);
-    if (running)
-      m_player->play();
-  }
-  // The decoder's threads hand their pictures to the picture widget through
-  // the event loop: one handed over just before the medium changed reaches
-  // it after the player cleared it, and would stay on under a sound or the
-  // empty page. Heard here right after the widget got it (connected after
-  // the widget's own), it is taken away again at once.
-  // The film's clock is taken where the decoder's thread hands each picture
-  // over, at the time it is shown, not when the event loop gets to it.
-  connect(
-      sink, &QVideoSink::videoFrameChanged, this,
-      [clock = m_clock](const QVideoFrame& frame) {
-        if (frame.isValid() && frame.startTime() >= 0)
-          clock->Set(frame.startTime() * kFrameTimeToUs,
-                     frame.endTime() > frame.startTime() ? (frame.endTime() - frame.startTime()) * kFrameTimeToUs : 0);
-      },
-      Qt::DirectConnection);
-  connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-    if (frame.isValid() && !m_clearingPicture && !i_HasPictures())
-      i_ClearPicture();
-    // A video's size may be known only with its first picture.
-    if (m_infoPending && m_sink && !m_sink->videoSize().isEmpty())
-      i_ReportMediaInfo();
-  });
-}
-
-bool CMediaPlayerHtmlCtrl::i_HasPictures() const
-{
-  return m_player && !m_player->source().isEmpty() && m_player->hasVideo();
+  return m_loaded && m_info->hasPictures;
 }
 
 void CMediaPlayerHtmlCtrl::i_ClearPicture()
 {
-  // The sink passes on only a picture other than the one it holds, and it
-  // holds none already: a black one first, then none, as the player leaves
-  // it when it stops.
-  QVideoSink* sink = m_sink;
-  if (!sink)
-    return;
-  QVideoFrame black(QVideoFrameFormat(QSize(2, 2), QVideoFrameFormat::Format_BGRX8888));
-  if (black.map(QVideoFrame::WriteOnly)) {
-    std::memset(black.bits(0), 0, static_cast<size_t>(black.mappedBytes(0)));
-    black.unmap();
-  }
-  m_clearingPicture = true;
-  sink->setVideoFrame(black);
-  sink->setVideoFrame(QVideoFrame());
-  m_clearingPicture = false;
+  static_cast<FilmPictureWidget*>(m_picture)->SetImage(QImage());
 }
 
-void CMediaPlayerHtmlCtrl::i_LoadSound(const QUrl& url)
+void CMediaPlayerHtmlCtrl::i_SizePictures()
 {
-  i_DropSound();
-  m_soundUrl = url;
+  if (!m_film)
+    return;
+  // As large as the widget shows them (the whole screen while they fill
+  // it), and no larger.
+  QSize size = m_picture->size() * m_picture->devicePixelRatioF();
+  if (IsFullScreen() && m_fullFrame->windowHandle() && m_fullFrame->windowHandle()->screen()) {
+    const QScreen* screen = m_fullFrame->windowHandle()->screen();
+    size = size.expandedTo(screen->size() * screen->devicePixelRatio());
+  }
+  if (size.width() < 16 || size.height() < 16)
+    size = QSize();
+  m_film->SetLargestPicture(size.width(), size.height());
+}
+
+void CMediaPlayerHtmlCtrl::i_ShowFilmAt(int64_t ms)
+{
+  if (!m_film)
+    return;
+  i_SizePictures();
+  m_film->Show(ms);
+  m_showPending = true;
+  m_frameTick->start();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnFrameTick()
+{
+  if (!m_film) {
+    m_frameTick->stop();
+    return;
+  }
+  if (m_film->Failed()) {
+    m_frameTick->stop();
+    i_OnError(QStringLiteral("its pictures or sound could not be decoded"));
+    return;
+  }
+  const bool running = IsPlaying() && !m_filmHeld;
+  int64_t clock = 0;
+  plat::FilmFrame frame;
+  bool took = false;
+  if (!running || m_film->Ended())
+    took = m_film->TakeFrame(INT64_MAX, &frame);
+  else if (m_film->Clock(&clock))
+    took = m_film->TakeFrame(clock, &frame);
+  if (took) {
+    static_cast<FilmPictureWidget*>(m_picture)->SetImage(FrameImage(std::move(frame)));
+    m_showPending = false;
+  }
+  if (running && m_film->Ended()) {
+    // A film whose parts last longer than its header claims ends at its
+    // real end, and one cut short where its pictures and sound end.
+    const int64_t end = m_film->EndMs();
+    if (end > m_info->durationMs)
+      m_info->durationMs = end;
+    i_OnEnd(end >= 0 && end < m_info->durationMs - 500 ? end : m_info->durationMs);
+    return;
+  }
+  if (!running && !m_showPending)
+    m_frameTick->stop();
+  if (running)
+    i_UpdateControls();
 }
 
 void CMediaPlayerHtmlCtrl::i_DecodeSound()
 {
   // The writer decodes the sound itself, from where each play starts and
   // only as fast as it is played, so that a long one takes no more memory
-  // than a short one; a medium without sound stays silent.
-  m_sound = std::make_unique<plat::SoundOut>(QFile::encodeName(m_soundUrl.toLocalFile()).toStdString());
-  // A film's sound keeps to its pictures' clock; a sound is its own clock.
-  if (i_HasPictures() && m_sink)
-    m_sound->Follow(m_clock);
+  // than a short one.
+  m_sound = std::make_unique<plat::SoundOut>(m_filePath);
 }
 
 void CMediaPlayerHtmlCtrl::i_CheckSound()
@@ -614,14 +643,13 @@ void CMediaPlayerHtmlCtrl::i_OnSoundCheck()
 int64_t CMediaPlayerHtmlCtrl::i_SoundEnd() const
 {
   const int64_t end = m_sound ? m_sound->EndMs() : -1;
-  return m_player && end >= 0 && end < m_player->duration() ? end : -1;
+  return end >= 0 && end < Duration() ? end : -1;
 }
 
 void CMediaPlayerHtmlCtrl::i_DropSound()
 {
   // The writer's thread ends by itself; nothing waits for it.
   m_sound.reset();
-  m_soundUrl = QUrl();
   m_soundPlaying = false;
 }
 
@@ -631,62 +659,46 @@ void CMediaPlayerHtmlCtrl::i_OnSoundFailed()
   // medium stops and the user is told, rather than the time running on in
   // silence.
   i_DropSound();
-  i_OnError(QMediaPlayer::ResourceError, QStringLiteral("its sound could not be decoded"));
+  i_OnError(QStringLiteral("its sound could not be decoded"));
 }
 
 void CMediaPlayerHtmlCtrl::i_FollowSound(int64_t restartAt)
 {
-  // The first playing only loads the medium and pauses on its start; a
-  // handle held on the position bar keeps it silent.
+  if (m_film || !m_loaded)
+    return;
   if (m_sound && m_sound->Failed()) {
     i_OnSoundFailed();
     return;
   }
-  const bool play = IsPlaying() && !m_firstTimePlay && !(m_seek && m_seek->isSliderDown());
-  if (play && !m_sound && !m_soundUrl.isEmpty())
+  // A handle held on the position bar keeps it silent.
+  const bool play = IsPlaying() && !(m_seek && m_seek->isSliderDown());
+  if (play && !m_sound)
     i_DecodeSound();
   if (!m_sound) {
     m_soundPlaying = false;
     return;
   }
-  // At its end the clock stops, and the writer, a little behind it, plays
-  // out what it has left; a short sound would otherwise not be heard.
-  const int64_t soundEnd = i_SoundEnd();
-  const bool atEnd = m_player && m_player->duration() > 0 &&
-                     (Position() >= m_player->duration() || (soundEnd >= 0 && Position() >= soundEnd));
-  // Moved, the pictures' place is not known until the next one is shown.
-  if (restartAt >= 0)
-    m_clock->Clear(restartAt * 1000);
-  m_clock->SetRunning(play);
   if (play && (!m_soundPlaying || restartAt >= 0))
     m_sound->Play(restartAt >= 0 ? restartAt : Position());
-  else if (!play && m_soundPlaying && !atEnd)
+  // At its end the clock stops, and the writer, a little behind it, plays
+  // out what it has left; a short sound would otherwise not be heard.
+  else if (!play && m_soundPlaying && !m_atEnd)
     m_sound->Stop();
   m_soundPlaying = play;
 }
 
 int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
 {
+  if (m_film)
+    return m_film->SoundBytesWritten();
   return m_sound ? m_sound->BytesWritten() : 0;
 }
 
 bool CMediaPlayerHtmlCtrl::SoundLost() const
 {
+  if (m_film)
+    return m_film->SoundLost();
   return m_sound && m_sound->Lost();
-}
-
-bool CMediaPlayerHtmlCtrl::SoundHeard(int64_t* ms) const
-{
-  return m_sound && m_soundPlaying && m_sound->Heard(ms);
-}
-
-bool CMediaPlayerHtmlCtrl::PictureShown(int64_t* ms) const
-{
-  int64_t us = 0;
-  if (!m_clock->Now(&us))
-    return false;
-  *ms = us / 1000;
-  return true;
 }
 
 void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
@@ -718,6 +730,28 @@ void CMediaPlayerHtmlCtrl::i_ShowPage(PageKind kind, const kyWStr_C& text)
   m_kind = kind;
 }
 
+
+void CMediaPlayerHtmlCtrl::i_Unload()
+{
+  m_probe.reset();
+  m_probeTick->stop();
+  m_soundTick->stop();
+  m_frameTick->stop();
+  m_soundCheck->stop();
+  m_film.reset();
+  i_DropSound();
+  i_ClearPicture();
+  *m_info = Info();
+  m_loaded = false;
+  m_state = State::Stopped;
+  m_pos = 0;
+  m_atEnd = false;
+  m_filmHeld = false;
+  m_showPending = false;
+  m_path.clear();
+  m_filePath.clear();
+}
+
 void CMediaPlayerHtmlCtrl::ShowInitPage()
 {
   i_LeaveFullScreen();
@@ -725,17 +759,9 @@ void CMediaPlayerHtmlCtrl::ShowInitPage()
   // The empty page holds no item: whatever comes next is loaded, the last
   // one too (an item removed and added again).
   g_lastPlayed = kyWStr_C();
-  i_SilentHalt();
-  i_DropSound();
-  m_silentPos = 0;
-  m_silentEnd = -1;
-  m_heldPos = -1;
-  if (m_player) {
-    m_reporting = false;
-    m_player->stop();
-    m_player->setSource(QUrl());
-    m_sourceFile.reset();
-  }
+  m_reporting = false;
+  m_failed = false;
+  i_Unload();
   i_UpdateControls();
 }
 
@@ -748,209 +774,212 @@ void CMediaPlayerHtmlCtrl::PlayMedia(CMedia* media)
     return;
   g_lastPlayed = path;
   i_LeaveFullScreen();
-  i_EnsurePlayer();
   m_reporting = false;
-  m_infoPending = false;
   m_failed = false;
-  i_SilentHalt();
-  m_silentPos = 0;
-  m_silentEnd = -1;
-  m_heldPos = -1;
-  m_player->stop();
-  const QUrl url = QUrl::fromLocalFile(uiQStr(path));
-  i_LoadSound(url);
-  if (media->IsMovie()) {
-    // The movie page does not start by itself; its size and duration are
-    // shown once the movie is loaded.
+  i_Unload();
+  const bool movie = media->IsMovie();
+  // The movie page does not start by itself; its size and duration are
+  // shown once the movie is loaded.
+  if (movie)
     i_ShowPage(PageQuickTime, mediaQuickTimePageText(path.GetBuffer()));
-    m_movieInfo = true;
-    SetPlayerSource(m_player, url, m_sourceFile);
-    i_CheckSound();
-    i_UpdateControls();
-    return;
-  }
-  i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
-  m_movieInfo = false;
-  m_firstTimePlay = true;
-  m_reporting = true;
-  SetPlayerSource(m_player, url, m_sourceFile);
-  i_CheckSound();
-  // A medium found undecodable while it loads is not started.
-  if (!m_failed)
-    m_player->play();
+  else
+    i_ShowPage(PagePlayer, mediaPlayerPageText(path.GetBuffer()));
+  m_path = uiQStr(path);
+  m_filePath = QFile::encodeName(m_path).toStdString();
+  m_movie = movie;
+  // Looked through on a thread of its own: a big film read through for
+  // its parts holds nobody up.
+  m_probe = std::make_unique<plat::FilmProbe>(m_filePath);
+  m_probeTick->start();
   i_UpdateControls();
 }
 
-bool CMediaPlayerHtmlCtrl::i_Silent() const
+void CMediaPlayerHtmlCtrl::i_OnProbed()
 {
-  if (!m_player || (m_player->hasVideo() && m_sink) || m_player->duration() <= 0)
-    return false;
-  const auto status = m_player->mediaStatus();
-  return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
-         status != QMediaPlayer::InvalidMedia;
-}
-
-void CMediaPlayerHtmlCtrl::i_SilentHalt()
-{
-  if (m_silentRunning)
-    m_silentPos = Position();
-  m_silentRunning = false;
-  if (m_silentTick)
-    m_silentTick->stop();
+  if (!m_probe || !m_probe->Done())
+    return;
+  m_probeTick->stop();
+  plat::FilmInfo info;
+  const bool ok = m_probe->Result(&info);
+  m_probe.reset();
+  if (!ok) {
+    i_OnError(QStringLiteral("it could not be opened"));
+    return;
+  }
+  static_cast<plat::FilmInfo&>(*m_info) = info;
+  m_loaded = true;
+  m_reporting = !m_movie;
+  // Paused on its start, as the page's script pauses it on its first
+  // playing; a movie stands unstarted.
+  m_state = m_movie ? State::Stopped : State::Paused;
+  if (info.hasPictures) {
+    m_film = std::make_unique<plat::Film>(m_filePath);
+    i_ShowFilmAt(0);
+  } else {
+    i_CheckSound();
+  }
+  // Reported from the event loop, as the page's script would send it,
+  // never inside the call that loaded it.
+  QTimer::singleShot(0, this, [this, source = m_path] {
+    if (m_path != source || !m_loaded || m_failed)
+      return;
+    if (m_reporting)
+      i_Report(u"cmd#ntPauseEvent#");
+    i_ReportMediaInfo();
+  });
+  i_UpdateControls();
 }
 
 int64_t CMediaPlayerHtmlCtrl::Position() const
 {
-  if (m_silentRunning)
-    return std::min<int64_t>(m_silentPos + m_silentRun.elapsed(), m_player->duration());
-  if (i_Silent())
-    return m_silentPos;
-  if (!m_player)
+  if (!m_loaded)
     return 0;
-  // Moved while it does not play, it stands where it was moved to: the
-  // decoder's reports of the pictures it had on their way (its end too)
-  // come late on a loaded machine and would be taken for its place.
-  if (m_heldPos >= 0 && m_player->playbackState() != QMediaPlayer::PlayingState)
-    return m_heldPos;
-  // At its end a medium stands at its whole duration, where the decoder
-  // last reports the start of its last picture.
-  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia && m_player->duration() > 0)
-    return m_player->duration();
-  return m_player->position();
+  if (!IsPlaying() || m_filmHeld)
+    return m_pos;
+  const int64_t duration = m_info->durationMs;
+  int64_t at = m_pos;
+  if (m_film) {
+    int64_t us = 0;
+    if (m_film->Clock(&us))
+      at = us / 1000;
+  } else {
+    at = m_pos + m_soundRun.elapsed();
+  }
+  return duration > 0 ? std::min(at, duration) : at;
 }
 
 bool CMediaPlayerHtmlCtrl::IsPlaying() const
 {
-  if (m_silentRunning)
-    return true;
-  return m_player && !i_Silent() && m_player->playbackState() == QMediaPlayer::PlayingState;
+  return m_state == State::Playing;
+}
+
+void CMediaPlayerHtmlCtrl::i_Report(const kyWChar* text)
+{
+  if (m_reporting)
+    OnStatusCmd(text);
 }
 
 void CMediaPlayerHtmlCtrl::Play()
 {
-  if (!m_player || m_player->source().isEmpty() || m_failed || IsPlaying())
+  if (!m_loaded || m_failed || IsPlaying())
     return;
-  if (i_Silent()) {
-    if (m_silentPos >= m_player->duration() || m_silentPos == m_silentEnd)
-      m_silentPos = 0;
-    m_silentEnd = -1;
-    m_silentRun.start();
-    m_silentRunning = true;
-    m_silentTick->start();
-    if (m_reporting)
-      OnStatusCmd(u"cmd#ntPlayEvent#");
-    i_UpdateControls();
-    return;
+  if (m_atEnd)
+    m_pos = 0;
+  m_atEnd = false;
+  m_state = State::Playing;
+  if (m_film) {
+    m_filmHeld = false;
+    i_SizePictures();
+    m_film->Play(m_pos);
+    m_frameTick->start();
+  } else {
+    m_soundRun.start();
+    m_soundTick->start();
   }
-  if (m_heldPos >= 0)
-    m_player->setPosition(m_heldPos);
-  else if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
-    m_player->setPosition(0);
-  m_heldPos = -1;
-  m_player->play();
+  i_Report(u"cmd#ntPlayEvent#");
+  i_UpdateControls();
 }
 
 void CMediaPlayerHtmlCtrl::Pause()
 {
-  if (!m_player)
+  if (!IsPlaying())
     return;
-  if (m_silentRunning) {
-    i_SilentHalt();
-    m_player->setPosition(m_silentPos);
-    if (m_reporting)
-      OnStatusCmd(u"cmd#ntPauseEvent#");
-    i_UpdateControls();
-    return;
-  }
-  if (m_player->playbackState() == QMediaPlayer::PlayingState)
-    m_player->pause();
+  m_pos = Position();
+  m_state = State::Paused;
+  m_soundTick->stop();
+  // The picture standing where it paused stays.
+  if (m_film)
+    i_ShowFilmAt(m_pos);
+  i_Report(u"cmd#ntPauseEvent#");
+  i_UpdateControls();
 }
 
 void CMediaPlayerHtmlCtrl::Stop()
 {
-  if (!m_player)
+  if (!m_loaded)
     return;
-  const bool silent = m_silentRunning || i_Silent();
-  i_SilentHalt();
-  m_silentPos = 0;
-  m_silentEnd = -1;
-  if (m_player->playbackState() != QMediaPlayer::StoppedState)
-    m_player->stop();
-  else if (silent && m_reporting)
-    OnStatusCmd(u"cmd#ntStopEvent#");
-  m_heldPos = 0;
-  m_player->setPosition(0);
+  const bool was = m_state != State::Stopped;
+  m_state = State::Stopped;
+  m_pos = 0;
+  m_atEnd = false;
+  m_filmHeld = false;
+  m_soundTick->stop();
+  if (m_film)
+    i_ShowFilmAt(0);
+  if (was)
+    i_Report(u"cmd#ntStopEvent#");
   i_UpdateControls();
 }
 
 void CMediaPlayerHtmlCtrl::Seek(int64_t ms)
 {
-  if (!m_player || m_player->source().isEmpty())
+  if (!m_loaded || m_failed)
     return;
-  ms = std::max<int64_t>(0, m_player->duration() > 0 ? std::min<int64_t>(ms, m_player->duration()) : ms);
-  m_silentEnd = -1;
-  if (m_silentRunning) {
-    m_silentPos = ms;
-    m_silentRun.start();
+  const int64_t duration = m_info->durationMs;
+  ms = std::max<int64_t>(0, duration > 0 ? std::min(ms, duration) : ms);
+  m_atEnd = false;
+  m_pos = ms;
+  const bool held = m_seek && m_seek->isSliderDown();
+  if (m_film) {
+    if (IsPlaying() && !held) {
+      i_SizePictures();
+      m_film->Play(ms);
+      m_frameTick->start();
+    } else {
+      m_filmHeld = IsPlaying();
+      i_ShowFilmAt(ms);
+    }
   } else {
-    m_silentPos = ms;
-  }
-  m_heldPos = m_player->playbackState() == QMediaPlayer::PlayingState ? -1 : ms;
-  m_player->setPosition(ms);
-  if (m_seek && m_seek->isSliderDown()) {
-    // A drag is silent; the sound starts again where it is let go, rather
-    // than once for every step of the handle.
-    if (m_sound && m_soundPlaying)
-      m_sound->Stop();
-    m_soundPlaying = false;
-  } else {
-    i_FollowSound(ms);
+    m_soundRun.start();
+    if (held) {
+      // A drag is silent; the sound starts again where it is let go,
+      // rather than once for every step of the handle.
+      if (m_sound && m_soundPlaying)
+        m_sound->Stop();
+      m_soundPlaying = false;
+    } else {
+      i_FollowSound(ms);
+    }
   }
   i_UpdateControls();
 }
 
-void CMediaPlayerHtmlCtrl::i_OnSilentTick()
+void CMediaPlayerHtmlCtrl::i_OnSoundTick()
 {
-  if (!m_silentRunning)
+  if (!IsPlaying() || m_film)
     return;
   // A cut file ends where its sound ends, before the length its header
   // claims.
   const int64_t soundEnd = i_SoundEnd();
-  if (Position() >= m_player->duration() || (soundEnd >= 0 && Position() >= soundEnd)) {
-    i_SilentHalt();
-    m_silentPos = soundEnd >= 0 ? soundEnd : m_player->duration();
-    m_silentEnd = m_silentPos;
-    if (m_player->playbackState() != QMediaPlayer::StoppedState)
-      m_player->stop();
-    else if (m_reporting)
-      OnStatusCmd(u"cmd#ntStopEvent#");
-    i_OnEnd();
+  if (Position() >= Duration() || (soundEnd >= 0 && Position() >= soundEnd)) {
+    i_OnEnd(soundEnd >= 0 ? soundEnd : Duration());
+    return;
   }
   i_UpdateControls();
 }
 
-void CMediaPlayerHtmlCtrl::i_OnEnd()
+void CMediaPlayerHtmlCtrl::i_OnEnd(int64_t endMs)
 {
+  m_pos = endMs;
+  m_state = State::Stopped;
+  m_atEnd = true;
+  m_soundTick->stop();
   ++m_ends;
+  i_Report(u"cmd#ntStopEvent#");
   i_LeaveFullScreen();
+  i_UpdateControls();
 }
 
 void CMediaPlayerHtmlCtrl::i_UpdateControls()
 {
-  const bool loaded = m_player && !m_player->source().isEmpty() && !m_failed &&
-                      m_player->mediaStatus() != QMediaPlayer::InvalidMedia &&
-                      m_player->mediaStatus() != QMediaPlayer::NoMedia &&
-                      m_player->mediaStatus() != QMediaPlayer::LoadingMedia;
+  const bool loaded = m_loaded && !m_failed;
   const bool playing = loaded && IsPlaying();
-  const int64_t duration = loaded ? std::max<int64_t>(0, m_player->duration()) : 0;
+  const int64_t duration = loaded ? std::max<int64_t>(0, m_info->durationMs) : 0;
   const int64_t position = loaded ? std::clamp<int64_t>(Position(), 0, duration > 0 ? duration : INT32_MAX) : 0;
-  // A sink the widget did not have when the player was made is taken now.
-  i_AttachSink();
   m_playBtn->setEnabled(loaded && !playing);
   m_pauseBtn->setEnabled(playing);
-  m_stopBtn->setEnabled(loaded && (playing || position > 0 ||
-                                   m_player->playbackState() == QMediaPlayer::PausedState));
-  m_seek->setEnabled(loaded && duration > 0 && m_player->isSeekable());
+  m_stopBtn->setEnabled(loaded && (playing || position > 0 || m_state == State::Paused));
+  m_seek->setEnabled(loaded && duration > 0 && m_info->seekable);
   m_settingSlider = true;
   m_seek->setRange(0, static_cast<int>(std::min<int64_t>(duration, INT32_MAX)));
   // The keys step a second, and a tenth of the medium a page.
@@ -969,95 +998,46 @@ void CMediaPlayerHtmlCtrl::i_UpdateControls()
   i_FollowSound();
 }
 
-void CMediaPlayerHtmlCtrl::i_OnPlaybackState(int state)
+void CMediaPlayerHtmlCtrl::i_ReportMediaInfo()
 {
-  if (!m_reporting)
-    return;
-  switch (state) {
-    case QMediaPlayer::StoppedState:
-      OnStatusCmd(u"cmd#ntStopEvent#");
-      break;
-    case QMediaPlayer::PausedState:
-      OnStatusCmd(u"cmd#ntPauseEvent#");
-      break;
-    case QMediaPlayer::PlayingState:
-      if (m_firstTimePlay)
-        i_FirstPlay();
-      else
-        OnStatusCmd(u"cmd#ntPlayEvent#");
-      break;
-    default:
-      break;
-  }
-}
-
-void CMediaPlayerHtmlCtrl::i_FirstPlay()
-{
-  if (!m_reporting || !m_firstTimePlay || m_player->playbackState() != QMediaPlayer::PlayingState)
-    return;
-  const auto status = m_player->mediaStatus();
-  if (status != QMediaPlayer::BufferedMedia && status != QMediaPlayer::BufferingMedia)
-    return;
-  // Paused at once on the first picture, then the size and duration; the
-  // report comes from the event loop, as the page's script would send it,
-  // never inside the call that started the playing.
-  m_firstTimePlay = false;
-  m_player->pause();
-  // Paused before its first picture was drawn, a video would stay black:
-  // moved to its start while paused, it shows that picture.
-  m_player->setPosition(0);
-  QTimer::singleShot(0, this, [this] {
-    if (m_reporting)
-      i_ReportMediaInfo();
-  });
-}
-
-void CMediaPlayerHtmlCtrl::i_ReportMediaInfo(bool waitForPicture)
-{
-  QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-  const QList<QMediaMetaData> tracks = m_player->videoTracks();
-  const int track = m_player->activeVideoTrack();
-  if (size.isEmpty() && track >= 0 && track < tracks.size())
-    size = tracks[track].value(QMediaMetaData::Resolution).toSize();
-  if (size.isEmpty() && m_sink)
-    size = m_sink->videoSize();
-  // Without a sink no picture comes to tell it.
-  m_infoPending = waitForPicture && m_player->hasVideo() && size.isEmpty() && m_sink;
-  if (m_infoPending)
-    return;
   kyWStr_C mediaSize;
-  if (m_player->hasVideo() && size.width() > 0 && size.height() > 0)
-    mediaSize.Format(u"%d x %d", size.width(), size.height());
-  const kyWStr_C duration = m_player->duration() > 0 ? mediaDurationText(m_player->duration()) : kyWStr_C();
+  if (m_info->hasPictures && m_info->width > 0 && m_info->height > 0)
+    mediaSize.Format(u"%d x %d", m_info->width, m_info->height);
+  const kyWStr_C duration = m_info->durationMs > 0 ? mediaDurationText(m_info->durationMs) : kyWStr_C();
   kyWStr_C text;
   text.Format(u"cmd#updateMediaInfo#%s#%s", mediaSize.GetBuffer(), duration.GetBuffer());
   OnStatusCmd(text.GetBuffer());
   ++m_infoReports;
 }
 
-void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
+void CMediaPlayerHtmlCtrl::i_OnError(const QString& detail)
 {
-  if (error == QMediaPlayer::NoError || m_failed || !m_player)
+  if (m_failed)
     return;
   // A medium that does not decode would stay "playing" at its start without
   // a word: it stops, and the user is told why, once.
   m_failed = true;
-  const kyWStr_C path(kyUtf8ToWcs(m_player->source().toLocalFile().toUtf8().constData()).c_str());
+  const QString file = m_path;
+  const kyWStr_C path(kyUtf8ToWcs(file.toUtf8().constData()).c_str());
   kyWStr_C log;
   log.Format(u"Media player: %s: %s\n", path.GetBuffer(), kyUtf8ToWcs(detail.toUtf8().constData()).c_str());
   WriteDebugLog(log.GetBuffer());
   m_reporting = false;
-  m_firstTimePlay = false;
-  m_infoPending = false;
   i_LeaveFullScreen();
-  i_SilentHalt();
-  m_player->stop();
+  m_soundTick->stop();
+  m_frameTick->stop();
+  if (m_film)
+    m_film->Stop();
+  if (m_sound)
+    m_sound->Stop();
+  m_soundPlaying = false;
+  m_state = State::Stopped;
+  i_ClearPicture();
   i_UpdateControls();
-  // The decoder says a file it cannot open is not there: a file that can be
-  // read is damaged or of a kind it does not know.
-  const QFileInfo file(m_player->source().toLocalFile());
-  const unsigned reason = file.isFile() && file.isReadable() ? IDS_MEDIA_UNDECODABLE : IDS_MEDIA_UNREADABLE;
-  // Told from the event loop, never inside the player's own signal.
+  // A file that can be read is damaged or of a kind that cannot be decoded.
+  const QFileInfo info(file);
+  const unsigned reason = info.isFile() && info.isReadable() ? IDS_MEDIA_UNDECODABLE : IDS_MEDIA_UNREADABLE;
+  // Told from the event loop, never inside the call that found it.
   QTimer::singleShot(0, this, [path, reason] {
     kyWStr_C format, why, text;
     LoadResString(IDS_MEDIA_CANNOT_PLAY, format);
@@ -1070,15 +1050,14 @@ void CMediaPlayerHtmlCtrl::i_OnError(int error, const QString& detail)
 bool CMediaPlayerHtmlCtrl::CanFullScreen() const
 {
   // A sound's full screen would be a black screen over the whole program.
-  if (m_kind != PagePlayer || !m_player || !m_player->hasVideo())
+  if (m_kind != PagePlayer || !HasPictures() || m_failed)
     return false;
-  const auto state = m_player->playbackState();
-  return state == QMediaPlayer::PlayingState || state == QMediaPlayer::PausedState;
+  return m_state == State::Playing || m_state == State::Paused;
 }
 
 bool CMediaPlayerHtmlCtrl::IsFullScreen() const
 {
-  return m_fullFrame && m_video->parentWidget() == m_fullFrame;
+  return m_fullFrame && m_picture->parentWidget() == m_fullFrame;
 }
 
 void CMediaPlayerHtmlCtrl::FullScreen()
@@ -1103,9 +1082,9 @@ void CMediaPlayerHtmlCtrl::FullScreen()
     frameLayout->setContentsMargins(0, 0, 0, 0);
   }
   m_fullFrame->setWindowTitle(window()->windowTitle());
-  layout()->removeWidget(m_video);
-  m_fullFrame->layout()->addWidget(m_video);
-  m_video->show();
+  layout()->removeWidget(m_picture);
+  m_fullFrame->layout()->addWidget(m_picture);
+  m_picture->show();
   m_fullActivated = false;
   // Escape and a double click reach the picture's own window first.
   qApp->installEventFilter(this);
@@ -1123,9 +1102,9 @@ void CMediaPlayerHtmlCtrl::i_LeaveFullScreen()
     return;
   qApp->removeEventFilter(this);
   const bool hadKeys = m_fullFrame->isActiveWindow();
-  m_fullFrame->layout()->removeWidget(m_video);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_video, 1);
-  m_video->show();
+  m_fullFrame->layout()->removeWidget(m_picture);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_picture, 1);
+  m_picture->show();
   m_fullFrame->hide();
   // The keys go back to the program's window, also when the pane went with
   // its page (another page picked): without a window manager nobody else
@@ -1232,3 +1211,4 @@ bool CMediaPlayerHtmlCtrl::OnStatusCmd(const kyWChar* text)
   kyWStr_C::FreeSplit(parts);
   return handled;
 }
+

@@ -2,26 +2,26 @@
 // file (UTF-16LE with a byte-order mark) as the program always has: the
 // empty player page, the media player page whose script reports back through
 // status texts ("cmd#<message>#<argument>"), or the movie page. The pages
-// are kept for whoever opens them; the playing itself is done here by Qt
-// Multimedia, which stands in for the page script: it loads the item, pauses
-// on the first playing and reports the video size and duration through the
-// same status texts, then the play, pause and stop events. Movies wait
-// unstarted, as their page does, and report only their size and duration
-// once loaded. A medium the player cannot decode stops, and a message box
-// says why. Under the picture stand the player's own controls (play, pause,
-// stop, a position slider and the time), as the page's player shows them.
-// The player's sound goes to the sound server through the program's own
-// writer (plat::SoundOut), never through Qt's sound device: a sound runs on
-// a clock of its own and a video on its pictures, and the writer follows
-// them, decoding the sound from the file. A server that goes away or was never
-// there then only leaves them silent; Qt's own output to a server that went
-// away stopped the playing for good and hung whoever stopped the player.
+// are kept for whoever opens them; the playing itself is done here, standing
+// in for the page script: it loads the item, pauses on its start and reports
+// the video size and duration through the same status texts, then the play,
+// pause and stop events. Movies wait unstarted, as their page does, and
+// report only their size and duration once loaded. A medium the player
+// cannot decode stops, and a message box says why. Under the picture stand
+// the player's own controls (play, pause, stop, a position slider and the
+// time), as the page's player shows them.
+//
+// A film is played by plat::Film, which reads it once and decodes its sound
+// and pictures together: its sound's clock (what the sound server has
+// played) is the film's clock, and the picture widget here, a plain widget
+// of the program, paints each picture once that clock reaches it. A sound
+// is played by plat::SoundOut and runs on a steady clock of its own. A
+// server that goes away or was never there only leaves them silent.
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
+#include <QImage>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <cstdint>
@@ -31,17 +31,14 @@
 
 class CMedia;
 class CMediaListDlg;
-class QFile;
 class QIcon;
 class QLabel;
-class QMediaPlayer;
 class QSlider;
 class QTimer;
 class QToolButton;
-class QVideoSink;
-class QVideoWidget;
 namespace plat {
-class MediaClock;
+class Film;
+class FilmProbe;
 class SoundOut;
 }
 
@@ -87,16 +84,27 @@ public:
   bool IsPlaying() const;
   // How many times a medium has played to its end.
   int EndsReached() const { return m_ends; }
+  // Whether the medium loaded plays, stands paused, or stands stopped (or
+  // none is loaded).
+  enum class State { Stopped, Paused, Playing };
+  State PlayState() const { return m_state; }
+  // The medium's length (ms): the longer of what its header claims and
+  // what was met while playing it; 0 while none is loaded.
+  int64_t Duration() const;
+  // Whether the medium loaded has pictures to show (a sound and the empty
+  // page have none).
+  bool HasPictures() const;
 
   // The URL of the last page shown ("file://" + its path).
   const kyWStr_C& GetUrl() const { return m_strUrl; }
   // Whether the page shown has a full-screen function and a medium with a
   // picture plays or is paused in it (a sound has none to show).
   bool CanFullScreen() const;
-  QMediaPlayer* Player() const { return m_player; }
   // How many media information messages the player has sent so far.
   int InfoReports() const { return m_infoReports; }
-  QVideoWidget* Video() const { return m_video; }
+  // The widget the pictures are painted in (object name "mediaPicture"):
+  // what it paints is what the user sees.
+  QWidget* PictureWidget() const { return m_picture; }
   QToolButton* PlayButton() const { return m_playBtn; }
   QToolButton* PauseButton() const { return m_pauseBtn; }
   QToolButton* StopButton() const { return m_stopBtn; }
@@ -106,18 +114,11 @@ public:
   // server was not there or went away.
   int64_t SoundBytesWritten() const;
   bool SoundLost() const;
-  // Of a film that plays: the place (ms) of its sound that is heard now, and
-  // of its pictures that is shown now; false while there is none.
-  bool SoundHeard(int64_t* ms) const;
-  bool PictureShown(int64_t* ms) const;
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();
 
 protected:
-  // The sink the picture widget shows; none while the widget has none, and
-  // then the medium plays without a picture until it has one.
-  virtual QVideoSink* PictureSink() const;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -126,20 +127,22 @@ protected:
 private:
   enum PageKind { PageInit = 0, PagePlayer = 1, PageQuickTime = 2 };
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
-  void i_EnsurePlayer();
-  // The player's pictures go to the picture widget's sink once it has one.
-  void i_AttachSink();
-  // Whether the medium loaded has pictures to show (a sound and the empty
-  // page have none).
-  bool i_HasPictures() const;
+  // Drops the medium loaded: its film or sound, its picture and its place.
+  void i_Unload();
+  // The medium looked through: it is loaded and reported, or says why not.
+  void i_OnProbed();
   // The picture widget shows no picture.
   void i_ClearPicture();
+  // The film's pictures are made no larger than the widget shows them.
+  void i_SizePictures();
+  // The film's picture at ms, paused there.
+  void i_ShowFilmAt(int64_t ms);
+  // Paints the film's picture whose time has come, and looks for its end.
+  void i_OnFrameTick();
   // The medium's sound, decoded by the writer; dropped with the medium.
-  void i_LoadSound(const QUrl& url);
   void i_DecodeSound();
-  // The start of the medium's sound is decoded as it loads: one that is
-  // there and does not decode stops the medium, as the player's own
-  // failures do.
+  // The start of a sound is decoded as it loads: one that is there and does
+  // not decode stops the medium, as the player's own failures do.
   void i_CheckSound();
   void i_OnSoundCheck();
   // Where the sound played ended (ms), when it ended before the length the
@@ -147,22 +150,16 @@ private:
   int64_t i_SoundEnd() const;
   void i_DropSound();
   void i_OnSoundFailed();
-  // The writer plays while the medium plays, from where it stands, or
-  // from restartAt (ms) after a move.
+  // The writer plays while a sound plays, from where it stands, or from
+  // restartAt (ms) after a move.
   void i_FollowSound(int64_t restartAt = -1);
-  void i_OnPlaybackState(int state);
-  void i_FirstPlay();
-  // waitForPicture: a video whose size is not known yet reports with its
-  // first picture.
-  void i_ReportMediaInfo(bool waitForPicture = true);
-  // The player failed on the medium: it stops and says why.
-  void i_OnError(int error, const QString& detail);
-  // A sound, or a video with no sink for its pictures, has nothing to pace
-  // the player: its position runs on the silent clock.
-  bool i_Silent() const;
-  void i_SilentHalt();
-  void i_OnSilentTick();
-  void i_OnEnd();
+  void i_ReportMediaInfo();
+  // The medium cannot be played: it stops and says why.
+  void i_OnError(const QString& detail);
+  void i_OnSoundTick();
+  // The medium reached its end, standing at endMs.
+  void i_OnEnd(int64_t endMs);
+  void i_Report(const kyWChar* text);
   void i_UpdateControls();
   void i_PaintSigns();
   // The picture goes back under the pane's controls.
@@ -170,17 +167,32 @@ private:
 
   CMediaListDlg* m_pOwner;
   kyWStr_C m_strUrl;
-  QMediaPlayer* m_player = nullptr;
-  // The medium opened for the player when its path does not reach FFmpeg.
-  std::unique_ptr<QFile> m_sourceFile;
-  QUrl m_soundUrl;
+  // The medium loaded: its file (as the file system names it), what it
+  // holds, and whether it was found playable.
+  QString m_path;
+  std::string m_filePath;
+  struct Info;
+  std::unique_ptr<Info> m_info;
+  bool m_loaded = false;
+  // Looking the medium through, while it loads.
+  std::unique_ptr<plat::FilmProbe> m_probe;
+  QTimer* m_probeTick = nullptr;
+  QTimer* m_resizeShow = nullptr;
+  bool m_movie = false;
+  State m_state = State::Stopped;
+  // Where the medium stands while it does not play, and where a play
+  // started from.
+  int64_t m_pos = 0;
+  // It stopped at its end: the next Play starts from its start.
+  bool m_atEnd = false;
+  std::unique_ptr<plat::Film> m_film;
+  // A film held at the handle of the position bar while it is dragged.
+  bool m_filmHeld = false;
+  // A picture asked for (a paused film moved) and not painted yet.
+  bool m_showPending = false;
   std::unique_ptr<plat::SoundOut> m_sound;
-  // A film's clock as its pictures reach the sink; its sound keeps to it.
-  std::shared_ptr<plat::MediaClock> m_clock;
   bool m_soundPlaying = false;
-  QVideoWidget* m_video = nullptr;
-  // The sink the player renders into and whose pictures are watched here.
-  QPointer<QVideoSink> m_sink;
+  QWidget* m_picture = nullptr;
   QToolButton* m_playBtn = nullptr;
   QToolButton* m_pauseBtn = nullptr;
   QToolButton* m_stopBtn = nullptr;
@@ -188,23 +200,15 @@ private:
   QLabel* m_time = nullptr;
   QWidget* m_fullFrame = nullptr;
   bool m_fullActivated = false;
-  QTimer* m_silentTick = nullptr;
+  // A film's pictures are looked at this often; a sound's clock less often.
+  QTimer* m_frameTick = nullptr;
+  QTimer* m_soundTick = nullptr;
   QTimer* m_soundCheck = nullptr;
-  QElapsedTimer m_silentRun;
-  int64_t m_silentPos = 0;
-  // Where the silent clock last stopped at the sound's end; -1: it did not.
-  int64_t m_silentEnd = -1;
-  // Where the medium was moved to while it did not play; -1: none.
-  int64_t m_heldPos = -1;
-  bool m_silentRunning = false;
+  QElapsedTimer m_soundRun;
   bool m_settingSlider = false;
   int m_ends = 0;
   PageKind m_kind = PageInit;
-  bool m_firstTimePlay = false;
   bool m_reporting = false;
-  bool m_infoPending = false;
-  bool m_movieInfo = false;
   bool m_failed = false;
-  bool m_clearingPicture = false;
   int m_infoReports = 0;
 };

@@ -4,20 +4,18 @@
 // away while it plays.
 #include <QApplication>
 #include <QColor>
+#include <QDockWidget>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 #include <QThread>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -35,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,21 +61,9 @@
 #include "uiUtil.h"
 #include "xDisplay.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEDIA_PANES_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(MEDIA_PANES_LSAN)
-#define MEDIA_PANES_LSAN 1
-#endif
-#ifdef MEDIA_PANES_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace fs = std::filesystem;
 
-// What the FFmpeg libraries under Qt Multimedia keep to the end is not ours.
+// What the FFmpeg libraries keep to the end is not ours.
 extern "C" const char* __lsan_default_suppressions()
 {
   return "leak:libavutil.so\nleak:libavformat.so\nleak:libavcodec.so\n";
@@ -746,7 +733,7 @@ TEST(MediaList, PlayingFillsSizeAndDuration) {
     EXPECT_EQ(props->item(2, 0)->text().toStdString(), c.size);
     EXPECT_EQ(props->item(3, 0)->text().toStdString(), c.duration);
     EXPECT_EQ(player->CanFullScreen(), !c.movie && *c.size);
-    EXPECT_EQ(player->Player()->playbackState(), c.movie ? QMediaPlayer::StoppedState : QMediaPlayer::PausedState);
+    EXPECT_EQ(player->PlayState(), c.movie ? CMediaPlayerHtmlCtrl::State::Stopped : CMediaPlayerHtmlCtrl::State::Paused);
     EXPECT_EQ(player->TimeLabel()->text().toStdString(), std::string("00:00 / ") + c.duration);
   }
 }
@@ -776,6 +763,19 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
       {"channels1000.wav", WavOfChannels(1000), false, damaged},
       {"noise.avi", NoiseAfter(MjpegAvi(64, 48, 25, 5, true), "movi", 65536), false, damaged},
       {"noise.mp3", NoiseAfter({0xFF, 0xFB, 0x90, 0x64}, "", 65536), false, damaged},
+      // Only the start of a header, then noise: an AVI's first 64 bytes, an
+      // ID3 tag's first 4, an MPEG audio frame header.
+      {"head.avi",
+       NoiseAfter(
+           [] {
+             std::vector<unsigned char> head = MjpegAvi(64, 48, 25, 5, true);
+             head.resize(64);
+             return head;
+           }(),
+           "", 65536),
+       false, damaged},
+      {"id3.mp3", NoiseAfter({'I', 'D', '3', 4}, "", 65536), false, damaged},
+      {"frame.mp2", NoiseAfter({0xFF, 0xFD, 0x94, 0x04}, "", 65536), false, damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -795,7 +795,7 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
     EXPECT_FALSE(player->PauseButton()->isEnabled());
     player->Play();
     EXPECT_FALSE(player->IsPlaying());
-    EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(player->PlayState(), CMediaPlayerHtmlCtrl::State::Stopped);
     EXPECT_EQ(f.ui.GetShown().size(), 1u);
   }
   CMedia* good = f.Add("clip.avi", MjpegAvi(32, 24, 5, 5));
@@ -812,13 +812,6 @@ struct ShownPane {
   QMainWindow frame;
   CMediaListDlg* dlg = new CMediaListDlg();
   QTabWidget* tabs = nullptr;
-#ifdef MEDIA_PANES_LSAN
-  // Shown without OpenGL, Qt Multimedia's video window paints through a
-  // backing store of its own that it never frees: what is made while the
-  // pane is on the screen is not looked at for leaks (the runs that never
-  // show it are).
-  __lsan::ScopedDisabler shownVideoWindow;
-#endif
   explicit ShownPane(bool inTabs = false)
   {
     if (inTabs) {
@@ -834,22 +827,8 @@ struct ShownPane {
     frame.resize(400, 640);
     frame.show();
   }
-  // What the player's video window draws, as the screen shows it; drawn
-  // first from the picture it holds now, rather than when it next gets to.
-  QImage Picture() const
-  {
-    for (QWindow* w : QGuiApplication::allWindows()) {
-      if (qstrcmp(w->metaObject()->className(), "QVideoWindow") != 0)
-        continue;
-      for (QWindow* up = w; up; up = up->parent())
-        if (up == frame.windowHandle()) {
-          QEvent draw(QEvent::UpdateRequest);
-          QCoreApplication::sendEvent(w, &draw);
-          return w->screen()->grabWindow(w->winId()).toImage();
-        }
-    }
-    return QImage();
-  }
+  // What the player's picture widget paints, as the user sees it.
+  QImage Picture() const { return dlg->Player()->PictureWidget()->grab().toImage(); }
 };
 
 // Paused on its start, a video shows its first picture, not a black one.
@@ -871,7 +850,7 @@ TEST(MediaList, PausedVideoShowsItsFirstPicture) {
     const int reports = player->InfoReports();
     pane.dlg->ShowMedia(item, true);
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
-    EXPECT_EQ(player->Player()->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_EQ(player->PlayState(), CMediaPlayerHtmlCtrl::State::Paused);
     // The clip's orange, as its pictures decode.
     QRgb middle = 0;
     EXPECT_TRUE(uitest::PumpUntil([&] {
@@ -886,37 +865,44 @@ TEST(MediaList, PausedVideoShowsItsFirstPicture) {
   }
 }
 
-// A player whose picture widget has no sink until the test gives it one,
-// as a widget whose window is not made yet.
-class SinklessPlayer : public CMediaPlayerHtmlCtrl {
+// Paints of a widget whose picture holds the clip's orange in its middle.
+class OrangePaints : public QObject {
 public:
-  SinklessPlayer() : CMediaPlayerHtmlCtrl(nullptr) {}
-  bool sinkThere = false;
+  explicit OrangePaints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+  int count = 0;
 
 protected:
-  QVideoSink* PictureSink() const override { return sinkThere ? CMediaPlayerHtmlCtrl::PictureSink() : nullptr; }
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (watched == m_widget && event->type() == QEvent::Paint && !m_grabbing) {
+      // What it paints, after it painted it.
+      QTimer::singleShot(0, this, [this] {
+        m_grabbing = true;
+        const QImage shot = m_widget->grab().toImage();
+        m_grabbing = false;
+        const QRgb c = shot.pixel(shot.width() / 2, shot.height() / 2);
+        if (std::abs(qRed(c) - 200) < 40 && std::abs(qGreen(c) - 80) < 40 && std::abs(qBlue(c) - 40) < 40)
+          ++count;
+      });
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_widget;
+  bool m_grabbing = false;
 };
 
-// While the picture widget has no sink, videos and sounds load, report,
-// play, move and end without a picture; once it has one, the next medium
-// shows its pictures in it.
-TEST(MediaList, APictureWidgetWithoutASinkYetPlaysAndShowsOnceItHasOne) {
+// A player that was never shown loads, reports, plays, moves and ends
+// videos and sounds without painting; shown, the next medium's pictures
+// are painted.
+TEST(MediaList, APlayerNeverShownPlaysAndPaintsOnceShown) {
   MediaFixture f;
-#ifdef MEDIA_PANES_LSAN
-  // Shown, the video window's own backing store is never freed (see ShownPane).
-  __lsan::ScopedDisabler shownVideoWindow;
-#endif
-  SinklessPlayer player;
+  CMediaPlayerHtmlCtrl player(nullptr);
   player.resize(320, 240);
-  player.show();
   CMedia* items[] = {f.Add("clip.avi", MjpegAvi(64, 48, 25, 25, true)), f.Add("tone.wav", Wav(1)),
                      f.Add("clip.mpg", FlatMpeg1(64, 48, 25, 112, 93, 184))};
-  int shown = 0;
-  QObject::connect(player.Video()->videoSink(), &QVideoSink::videoFrameChanged, &player,
-                   [&](const QVideoFrame& frame) {
-                     if (frame.isValid())
-                       ++shown;
-                   });
+  OrangePaints paints(player.PictureWidget());
   for (CMedia* item : items) {
     const std::string what = A(item->GetFileName());
     ASSERT_NE(item, nullptr);
@@ -925,16 +911,49 @@ TEST(MediaList, APictureWidgetWithoutASinkYetPlaysAndShowsOnceItHasOne) {
     ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; })) << what;
     const int ends = player.EndsReached();
     player.Play();
-    player.Seek(player.Player()->duration() / 2);
+    player.Seek(player.Duration() / 2);
     player.Pause();
     player.Play();
     ASSERT_TRUE(uitest::PumpUntil([&] { return player.EndsReached() > ends; })) << what;
   }
-  player.sinkThere = true;
+  player.show();
   const int reports = player.InfoReports();
   player.PlayMedia(items[0]);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player.InfoReports() > reports; }));
-  EXPECT_TRUE(uitest::PumpUntil([&] { return shown > 0; }));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return paints.count > 0; }));
+}
+
+// The pane in a dock of the main window, as the program holds it, with a
+// video paused on its picture and then playing: the picture is painted by a
+// widget of the window itself, with no native window of its own, so that
+// the dock floated, docked again and moved under it (the dock's own
+// geometry animation) leaves nothing behind to reach a window that is gone.
+TEST(MediaList, AVideoInADockHasNoWindowOfItsOwn) {
+  MediaFixture f;
+  QMainWindow frame;
+  auto* dock = new QDockWidget(QStringLiteral("Media List"), &frame);
+  auto* dlg = new CMediaListDlg();
+  dock->setWidget(dlg);
+  frame.setCentralWidget(new QWidget());
+  frame.addDockWidget(Qt::RightDockWidgetArea, dock);
+  frame.resize(800, 600);
+  frame.show();
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  dlg->ShowMedia(f.Add("clip.avi", MjpegAvi(64, 48, 50, 10)), true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  OrangePaints paints(player->PictureWidget());
+  player->Play();
+  for (const bool floating : {true, false, true, false}) {
+    const int before = paints.count;
+    dock->setFloating(floating);
+    frame.resizeDocks({dock}, {floating ? 300 : 360}, Qt::Horizontal);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return paints.count > before || !player->IsPlaying(); })) << floating;
+    EXPECT_FALSE(player->PictureWidget()->testAttribute(Qt::WA_NativeWindow));
+    for (QWindow* w : QGuiApplication::allWindows())
+      EXPECT_EQ(w->parent(), nullptr) << w->metaObject()->className();
+    if (!player->IsPlaying())
+      player->Play();
+  }
 }
 
 // A click on the position bar moves the medium to where it was clicked.
@@ -947,7 +966,7 @@ TEST(MediaList, ClickOnThePositionBarMovesThere) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
   QSlider* bar = player->SeekSlider();
   ASSERT_TRUE(bar->isEnabled());
-  const int64_t duration = player->Player()->duration();
+  const int64_t duration = player->Duration();
   for (const double at : {0.75, 0.25, 0.5}) {
     const QPoint point(static_cast<int>(bar->width() * at), bar->height() / 2);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -1009,7 +1028,7 @@ void FullScreenOnTheDisplay(bool managed)
       return false;
     const QRect play(player->PlayButton()->mapToGlobal(QPoint(0, 0)), player->PlayButton()->size());
     const QRect bar(player->SeekSlider()->mapToGlobal(QPoint(0, 0)), player->SeekSlider()->size());
-    return ShowsDrawing(shot, play) && ShowsDrawing(shot, bar) && (!picture || IsClipOrange(at(player->Video())));
+    return ShowsDrawing(shot, play) && ShowsDrawing(shot, bar) && (!picture || IsClipOrange(at(player->PictureWidget())));
   };
   // The picture over the whole screen, the pane's controls under it.
   auto onTheScreen = [&] {
@@ -1098,7 +1117,7 @@ void FullScreenOnTheDisplay(bool managed)
     EXPECT_TRUE(uitest::PumpUntil([&] { return QGuiApplication::focusWindow() == pane.frame.windowHandle(); }));
     if (!c.picture) {
       // No picture of the video stays on the empty page.
-      EXPECT_FALSE(IsClipOrange(at(player->Video())));
+      EXPECT_FALSE(IsClipOrange(at(player->PictureWidget())));
       load("again.avi");
     }
     // Usable: the pane's Play button, clicked, plays the video.
@@ -1198,13 +1217,6 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
   CMediaListDlg& dlg = *dlgPtr;
   frame.setCentralWidget(dlgPtr);
   frame.resize(400, 640);
-#ifdef MEDIA_PANES_LSAN
-  // Shown without OpenGL, Qt Multimedia's video window paints through a
-  // backing store of its own that it never frees: what is made while the
-  // pane is on the screen is not looked at for leaks (the runs that never
-  // show it are).
-  __lsan::ScopedDisabler shownVideoWindow;
-#endif
   frame.show();
   CMedia* sound = f.Add("tone.wav", Wav(2));
   CMediaPlayerHtmlCtrl* player = dlg.Player();
@@ -1235,8 +1247,8 @@ TEST(MediaList, PlayerShowsItsControlsAtThePanesSize) {
     rects.push_back(r);
   }
   // Below the picture, which keeps most of the player's room.
-  EXPECT_GE(rects[3].top(), player->Video()->mapTo(&frame, QPoint(0, player->Video()->height())).y());
-  EXPECT_GT(player->Video()->height(), pane.height() / 2);
+  EXPECT_GE(rects[3].top(), player->PictureWidget()->mapTo(&frame, QPoint(0, player->PictureWidget()->height())).y());
+  EXPECT_GT(player->PictureWidget()->height(), pane.height() / 2);
   auto* time = static_cast<QLabel*>(controls[4]);
   EXPECT_EQ(time->text(), "00:00 / 00:02");
   EXPECT_GE(time->width(), time->sizeHint().width());
@@ -1289,7 +1301,7 @@ TEST(MediaList, ControlsPlaySoundAndVideoToTheirEnd) {
     const int reports = player->InfoReports();
     dlg.ShowMedia(item, true);
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << what;
-    const int64_t duration = player->Player()->duration();
+    const int64_t duration = player->Duration();
     ASSERT_GT(duration, 0) << what;
 
     // Play, pause at once, resume: it runs on to its end.
@@ -1303,11 +1315,8 @@ TEST(MediaList, ControlsPlaySoundAndVideoToTheirEnd) {
     EXPECT_TRUE(player->PlayButton()->isEnabled()) << what;
     player->PlayButton()->click();
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; })) << what;
-    // At its end the time reads the whole duration, also after the
-    // decoder's last report of a video, the start of its last picture.
-    if (player->Player()->hasVideo()) {
-      ASSERT_TRUE(uitest::PumpUntil([&] { return player->Player()->position() < duration; })) << what;
-    }
+    // At its end the time reads the whole duration, a video's too, whose
+    // last picture starts before it.
     const std::string whole = A(mediaDurationText(duration));
     EXPECT_EQ(player->TimeLabel()->text().toStdString(), whole + " / " + whole) << what;
     EXPECT_EQ(player->SeekSlider()->value(), player->SeekSlider()->maximum()) << what;
@@ -1353,11 +1362,10 @@ TEST(MediaList, PlaySwitchStopAndCloseOverAndOver) {
     const int reports = player->InfoReports();
     dlg.ShowMedia(video, true);
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; })) << round;
-    QMediaPlayer* media = player->Player();
-    EXPECT_EQ(media->playbackState(), QMediaPlayer::PausedState);
-    media->play();
-    ASSERT_TRUE(uitest::PumpUntil([&] { return media->mediaStatus() == QMediaPlayer::EndOfMedia; }))
-        << round << " " << media->mediaStatus();
+    EXPECT_EQ(player->PlayState(), CMediaPlayerHtmlCtrl::State::Paused);
+    const int ends = player->EndsReached();
+    player->Play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends; })) << round;
     dlg.ShowMedia(sounds[round % 2], true);
     dlg.ShowMedia(nullptr, true);
     CMediaPlayerHtmlCtrl::ResetProcessState();
@@ -1547,17 +1555,219 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
   EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());
 }
 
-// A film's sound keeps to its pictures: the place of the sound heard and of
-// the picture shown, looked at side by side once both have run on for a
-// while after each start, stay within 100 ms of each other when it starts,
-// after a pause and after moves forward and back.
+// A film of 64 x 48 motion-JPEG pictures, 25 a second, and 8 kHz PCM: black
+// and silent but for a white picture and a 20 ms click of 1 kHz in the
+// middle of every second, together.
+bool MakeFlashFilm(const std::string& path, int seconds)
+{
+  constexpr int kFps = 25, kRate = 8000;
+  AVFormatContext* oc = nullptr;
+  if (avformat_alloc_output_context2(&oc, nullptr, "avi", path.c_str()) < 0)
+    return false;
+  const AVCodec* venc = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+  const AVCodec* aenc = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+  AVStream* vs = avformat_new_stream(oc, nullptr);
+  AVStream* as = avformat_new_stream(oc, nullptr);
+  AVCodecContext* vc = avcodec_alloc_context3(venc);
+  AVCodecContext* ac = avcodec_alloc_context3(aenc);
+  bool ok = venc && aenc && vs && as && vc && ac;
+  if (ok) {
+    vc->width = 64;
+    vc->height = 48;
+    vc->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    vc->time_base = AVRational{1, kFps};
+    ac->sample_rate = kRate;
+    av_channel_layout_default(&ac->ch_layout, 1);
+    ac->sample_fmt = AV_SAMPLE_FMT_S16;
+    ac->time_base = AVRational{1, kRate};
+    ok = avcodec_open2(vc, venc, nullptr) >= 0 && avcodec_open2(ac, aenc, nullptr) >= 0 &&
+         avcodec_parameters_from_context(vs->codecpar, vc) >= 0 &&
+         avcodec_parameters_from_context(as->codecpar, ac) >= 0;
+    vs->time_base = vc->time_base;
+    as->time_base = ac->time_base;
+  }
+  ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
+  AVPacket* pkt = av_packet_alloc();
+  auto send = [&](AVCodecContext* cx, AVStream* st, AVFrame* frame) {
+    if (avcodec_send_frame(cx, frame) < 0)
+      return false;
+    while (avcodec_receive_packet(cx, pkt) == 0) {
+      av_packet_rescale_ts(pkt, cx->time_base, st->time_base);
+      pkt->stream_index = st->index;
+      if (av_interleaved_write_frame(oc, pkt) < 0)
+        return false;
+    }
+    return true;
+  };
+  const int perFrame = kRate / kFps;
+  for (int i = 0; ok && i < seconds * kFps; ++i) {
+    const bool flash = i % kFps == kFps / 2;
+    AVFrame* picture = av_frame_alloc();
+    picture->width = vc->width;
+    picture->height = vc->height;
+    picture->format = vc->pix_fmt;
+    picture->pts = i;
+    ok = av_frame_get_buffer(picture, 0) >= 0;
+    for (int y = 0; ok && y < picture->height; ++y)
+      std::fill_n(picture->data[0] + y * picture->linesize[0], picture->width, flash ? 255 : 0);
+    for (int p = 1; ok && p < 3; ++p)
+      for (int y = 0; y < picture->height / 2; ++y)
+        std::fill_n(picture->data[p] + y * picture->linesize[p], picture->width / 2, 128);
+    ok = ok && send(vc, vs, picture);
+    av_frame_free(&picture);
+    AVFrame* sound = av_frame_alloc();
+    sound->nb_samples = perFrame;
+    sound->format = AV_SAMPLE_FMT_S16;
+    sound->sample_rate = kRate;
+    av_channel_layout_copy(&sound->ch_layout, &ac->ch_layout);
+    sound->pts = static_cast<int64_t>(i) * perFrame;
+    ok = ok && av_frame_get_buffer(sound, 0) >= 0;
+    for (int n = 0; ok && n < perFrame; ++n) {
+      const int at = (i % kFps - kFps / 2) * perFrame + n;  // samples from the flash
+      const double v = at >= 0 && at < kRate / 50 ? 16000 * std::sin(2 * M_PI * 1000 * at / kRate) : 0;
+      reinterpret_cast<int16_t*>(sound->data[0])[n] = static_cast<int16_t>(std::lround(v));
+    }
+    ok = ok && send(ac, as, sound);
+    av_frame_free(&sound);
+  }
+  ok = ok && send(vc, vs, nullptr) && send(ac, as, nullptr) && av_write_trailer(oc) >= 0;
+  av_packet_free(&pkt);
+  avcodec_free_context(&vc);
+  avcodec_free_context(&ac);
+  if (oc && oc->pb)
+    avio_closep(&oc->pb);
+  avformat_free_context(oc);
+  return ok;
+}
+
+// The steady clock in microseconds, as the recorder and the painter stamp.
+int64_t SteadyUs()
+{
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The test server's output, recorded from its monitor in 10 ms pieces: the
+// times (steady clock, us) at which a click after silence is heard.
+class ClickListener {
+public:
+  ClickListener()
+  {
+    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = kRate / 100 * 2;
+    m_pa = pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "monitor", &format, nullptr, &attr, nullptr);
+    if (m_pa)
+      m_thread = std::thread([this] {
+        std::vector<int16_t> chunk(kRate / 100);
+        int64_t quiet = kRate;  // samples since the last loud one
+        while (!m_stop && pa_simple_read(m_pa, chunk.data(), chunk.size() * 2, nullptr) >= 0) {
+          const int64_t now = SteadyUs();
+          const auto latency = static_cast<int64_t>(pa_simple_get_latency(m_pa, nullptr));
+          for (size_t i = 0; i < chunk.size(); ++i) {
+            if (std::abs(chunk[i]) < 4000) {
+              ++quiet;
+              continue;
+            }
+            if (quiet > kRate / 5) {
+              const int64_t back = static_cast<int64_t>(chunk.size() - i) * 1000000 / kRate;
+              std::lock_guard<std::mutex> lock(m_mu);
+              m_clicks.push_back(now - latency - back);
+            }
+            quiet = 0;
+          }
+        }
+      });
+  }
+  ~ClickListener()
+  {
+    m_stop = true;
+    if (m_thread.joinable())
+      m_thread.join();
+    if (m_pa)
+      pa_simple_free(m_pa);
+  }
+  bool Ok() const { return m_pa != nullptr; }
+  std::vector<int64_t> Clicks()
+  {
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_clicks;
+  }
+
+private:
+  static constexpr int kRate = 44100;
+  pa_simple* m_pa = nullptr;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mu;
+  std::vector<int64_t> m_clicks;
+};
+
+// The times (steady clock, us) at which the widget painted a white picture
+// after a dark one: each paint is stamped as it is made and read back
+// from what the widget then shows.
+class FlashWatcher : public QObject {
+public:
+  explicit FlashWatcher(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+  std::vector<int64_t> flashes;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (watched == m_widget && event->type() == QEvent::Paint && !m_grabbing) {
+      const int64_t at = SteadyUs();
+      QTimer::singleShot(0, this, [this, at] {
+        m_grabbing = true;
+        const QImage shot = m_widget->grab().toImage();
+        m_grabbing = false;
+        const bool bright = qGray(shot.pixel(shot.width() / 2, shot.height() / 2)) > 128;
+        if (bright && !m_lit)
+          flashes.push_back(at);
+        m_lit = bright;
+      });
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_widget;
+  bool m_grabbing = false;
+  bool m_lit = false;
+};
+
+// A film's sound keeps to its pictures where the user meets them: each
+// click the sound server plays (recorded from its monitor) is heard within
+// a few frames of the white picture the picture widget paints with it, on
+// one steady clock, from its start, after a pause and after moves on and
+// back. The bounds hold at the load CI runs under; the tighter figure is
+// the benchmark's.
 TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   MediaFixture f;
   SoundServer server;
   ASSERT_TRUE(server.Start());
+  ClickListener listener;
+  ASSERT_TRUE(listener.Ok());
+  {
+    // A fresh test server plays its first stream after a second's wait
+    // and its first moments unevenly: it is woken with some silence first.
+    pa_sample_spec format{PA_SAMPLE_S16LE, 8000, 1};
+    pa_simple* warm = pa_simple_new(nullptr, "test", PA_STREAM_PLAYBACK, nullptr, "warm", &format, nullptr, nullptr,
+                                    nullptr);
+    ASSERT_NE(warm, nullptr);
+    const std::vector<int16_t> silence(8000);
+    EXPECT_GE(pa_simple_write(warm, silence.data(), silence.size() * 2, nullptr), 0);
+    EXPECT_GE(pa_simple_drain(warm, nullptr), 0);
+    pa_simple_free(warm);
+  }
   ShownPane pane;
   CMediaPlayerHtmlCtrl* player = pane.dlg->Player();
-  pane.dlg->ShowMedia(f.Add("film.avi", MjpegAvi(32, 24, 50 * 40, 50, true)), true);
+  QWidget* picture = pane.dlg->findChild<QWidget*>(QStringLiteral("mediaPicture"));
+  ASSERT_EQ(picture, player->PictureWidget());
+  FlashWatcher watcher(picture);
+  ASSERT_TRUE(MakeFlashFilm(f.photos + "/film.avi", 40));
+  pane.dlg->ShowMedia(f.lib.AddMedia(W(f.photos + "/film.avi").c_str()), true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
   const struct {
     const char* when;
@@ -1574,16 +1784,37 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
+    const size_t heardBefore = listener.Clicks().size();
     c.act();
     const int64_t from = player->Position();
-    int64_t heard = 0, shown = 0;
-    ASSERT_TRUE(uitest::PumpUntil([&] {
-      return player->SoundHeard(&heard) && player->PictureShown(&shown) && heard > from + 3000 &&
-             shown > from + 3000;
-    })) << from;
-    ASSERT_TRUE(player->SoundHeard(&heard) && player->PictureShown(&shown));
-    EXPECT_LT(std::abs(heard - shown), 100) << "heard " << heard << ", shown " << shown;
+    // Four clicks heard (four seconds of the film) from this place on.
+    ASSERT_TRUE(uitest::PumpUntil([&] { return listener.Clicks().size() >= heardBefore + 4; }))
+        << "from " << from << ", now " << player->Position();
+    // The flash painted with the last of them.
+    uitest::PumpUntil([&] { return !watcher.flashes.empty() && watcher.flashes.back() > listener.Clicks().back() - 500000; });
+    ASSERT_TRUE(player->IsPlaying());
   }
+  player->Stop();
+  const std::vector<int64_t> clicks = listener.Clicks();
+  std::vector<int64_t> offsets;  // ms, positive when the sound comes late
+  for (const int64_t click : clicks) {
+    int64_t best = INT64_MAX;
+    for (const int64_t flash : watcher.flashes)
+      if (std::llabs(click - flash) < std::llabs(best))
+        best = click - flash;
+    offsets.push_back(best == INT64_MAX ? best : best / 1000);
+  }
+  ASSERT_GE(offsets.size(), 16u);
+  std::string all;
+  for (const int64_t o : offsets)
+    all += std::to_string(o) + " ";
+  // Every click has its flash, the common offset is well inside what is
+  // seen, and no more than one stands apart (a loaded machine's hiccup).
+  std::vector<int64_t> sorted = offsets;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_LT(std::llabs(sorted[sorted.size() / 2]), 60) << all;
+  const auto apart = std::count_if(offsets.begin(), offsets.end(), [](int64_t o) { return o < -120 || o > 150; });
+  EXPECT_LE(apart, 1) << all;
 }
 
 // The sound server goes away while a sound plays through it: the sound goes
@@ -1931,11 +2162,10 @@ TEST(MediaList, ASoundWhoseFileGoesAwayStopsAndSaysWhy) {
 }
 
 // A sound picked while a video starts to play shows no picture of that
-// video, whenever it is picked. The decoder's thread hands each picture to
-// the pane through the event loop, so one handed over just before the pick
-// arrives after it. Each row picks the sound at another moment of the
-// video's start; with the sound playing, the pane then shows what it shows
-// for any sound.
+// video, whenever it is picked: at once, with the video's first picture
+// painted, and while it plays (the film's thread has pictures decoded and
+// waiting by then). With the sound playing, the pane then shows what it
+// shows for any sound.
 TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
   MediaFixture f;
   SoundServer server;
@@ -1945,22 +2175,7 @@ TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
   CMedia* video = f.Add("clip.avi", MjpegAvi(64, 48, 50, 10));
   CMedia* sound = f.Add("tone.wav", Wav(30));
   ASSERT_TRUE(video && sound);
-  // The pictures as the decoder's thread hands them over, and as the pane
-  // gets them.
-  std::atomic<int> handed{0};
-  int arrived = 0;
-  QVideoSink* sink = player->Video()->videoSink();
-  QObject::connect(
-      sink, &QVideoSink::videoFrameChanged, pane.dlg,
-      [&](const QVideoFrame& frame) {
-        if (frame.isValid() && QThread::currentThread() != qApp->thread())
-          ++handed;
-      },
-      Qt::DirectConnection);
-  QObject::connect(sink, &QVideoSink::videoFrameChanged, pane.dlg, [&](const QVideoFrame& frame) {
-    if (frame.isValid())
-      ++arrived;
-  });
+  OrangePaints paints(player->PictureWidget());
   auto middle = [&] {
     const QImage shot = pane.Picture();
     return shot.isNull() ? QRgb(0) : shot.pixel(shot.width() / 2, shot.height() / 2);
@@ -1980,33 +2195,22 @@ TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
 
   const struct {
     const char* when;
-    std::function<void()> wait;
-  } cases[] = {
-      {"at once", [] {}},
-      // Picked before the pane got the picture the decoder just handed over.
-      {"with its first picture",
-       [&] {
-         const int before = handed;
-         ASSERT_TRUE(testenv::WaitUntil([&] { return handed > before; }));
-       }},
-      {"while it plays",
-       [&] {
-         const int before = arrived;
-         ASSERT_TRUE(uitest::PumpUntil([&] { return arrived >= before + 2; }));
-         const int now = handed;
-         ASSERT_TRUE(testenv::WaitUntil([&] { return handed > now; }));
-       }},
-  };
+    int paintsAfterPlay;
+  } cases[] = {{"at once", 0}, {"with its first picture", 1}, {"while it plays", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
     const int reports = player->InfoReports();
     pane.dlg->ShowMedia(video, true);
     ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports; }));
     ASSERT_TRUE(uitest::PumpUntil([&] { return IsClipOrange(middle()); }));
+    const int before = paints.count;
     player->PlayButton()->click();
-    c.wait();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return paints.count >= before + c.paintsAfterPlay; }));
     playSound();
     ASSERT_FALSE(HasFatalFailure());
+    // Looked at again after the event loop has had its turn.
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::processEvents();
     EXPECT_EQ(QColor(middle()).name().toStdString(), QColor(soundLooks).name().toStdString());
   }
 }
