@@ -11,9 +11,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QToolButton>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -34,18 +31,6 @@
 #include "testWait.h"
 #include "toolRunner.h"
 #include "uiTestApp.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEDIA_FILMS_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(MEDIA_FILMS_LSAN)
-#define MEDIA_FILMS_LSAN 1
-#endif
-#ifdef MEDIA_FILMS_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -70,9 +55,7 @@ bool PumpAMinute(const std::function<bool()>& done)
 // What the player's picture widget shows now.
 QImage ShownPicture(CMediaPlayerHtmlCtrl* player)
 {
-  if (auto* picture = player->findChild<QWidget*>("mediaPicture"))
-    return picture->grab().toImage();
-  return player->Video()->videoSink()->videoFrame().toImage();
+  return player->PictureWidget()->grab().toImage();
 }
 
 // One part of a film: its tone, its pictures' colour and its sound's form.
@@ -321,10 +304,6 @@ private:
   // The server outlives the player that plays to it.
   SoundServer m_server;
   std::optional<SoundRecorder> m_recorder;
-#ifdef MEDIA_FILMS_LSAN
-  // Qt Multimedia's video window keeps a backing store it never frees.
-  __lsan::ScopedDisabler m_shownVideoWindow;
-#endif
   QMainWindow m_frame;
   CMediaListDlg* m_dlg = new CMediaListDlg();
 };
@@ -455,4 +434,3 @@ TEST(MediaFilms, FilesThatOnlyBeginAsMediaStopAndSayWhy) {
 
 }  // namespace
 
-#undef MEDIA_FILMS_LSAN

@@ -2216,5 +2216,3 @@ TEST(MediaList, ASoundPickedWhileAVideoStartsShowsNoPictureOfIt) {
 }
 
 }  // namespace
-
-#undef MEDIA_PANES_LSAN
