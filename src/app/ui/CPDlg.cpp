@@ -1,9 +1,11 @@
 #include "CPDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "kyCmdRegistry.h"
 #include "prjServices.h"
@@ -41,6 +44,21 @@ std::atomic<CPDlgRunner::Clock> g_progressClock{&CPDlgSteadyMs};
 int64_t CPDlgNowMs()
 {
   return g_progressClock.load()();
+}
+
+// The runners' dialogs alive, and how many boxes are up: user-interface
+// thread only.
+std::vector<CPDlg*>& RunnerDialogs()
+{
+  static std::vector<CPDlg*> list;
+  return list;
+}
+
+int g_boxesUp = 0;
+
+bool OnGuiThread()
+{
+  return qApp && QThread::currentThread() == qApp->thread();
 }
 
 }  // namespace
@@ -83,6 +101,11 @@ CPDlg::CPDlg(QWidget* parent)
   resize(423, 145);
 
   connect(m_button, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+CPDlg::~CPDlg()
+{
+  std::erase(RunnerDialogs(), this);
 }
 
 void CPDlg::OnInitDialog()
@@ -162,7 +185,8 @@ namespace {
 // milliseconds still to wait, 0 when there is nothing to wait for.
 int64_t ShowIfDue(CPDlg* dlg, bool now = false)
 {
-  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0)
+  // With a box up the dialog waits: the end of the box shows it.
+  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0 || g_boxesUp > 0)
     return 0;
   if (!now) {
     const int64_t left = dlg->m_startedMs + g_showDelayMs.load() - CPDlgNowMs();
@@ -217,6 +241,8 @@ int CPDlgRunner::GetShowDelay()
 CPDlgRunner::CPDlgRunner() : m_dlg(new CPDlg(nullptr))
 {
   m_dlg->setWindowModality(Qt::ApplicationModal);
+  if (OnGuiThread())
+    RunnerDialogs().push_back(m_dlg);
 }
 
 CPDlgRunner::~CPDlgRunner()
@@ -352,6 +378,79 @@ void CPDlgRunner::Close()
     if (dlg->isVisible())
       dlg->done(QDialog::Accepted);
   });
+}
+
+// ---- CPDlgAside ----------------------------------------------------------------
+
+namespace {
+
+QWidget* VisibleMainWindow()
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+      return w;
+  return nullptr;
+}
+
+// A window a box may sit on and the keyboard go back to: on the screen, and
+// no progress dialog.
+bool Usable(const QWidget* w)
+{
+  return w && w->isVisible() && !dynamic_cast<const CPDlg*>(w);
+}
+
+// Brings back what the boxes put aside, and shows those whose delay passed
+// meanwhile; whether one is on the screen again.
+bool BringBack()
+{
+  bool shown = false;
+  const std::vector<CPDlg*> dialogs = RunnerDialogs();
+  for (CPDlg* dlg : dialogs) {
+    if (dlg->m_steppedAside) {
+      dlg->m_steppedAside = false;
+      // Not shown anew: a Cancel pressed before the box stays pressed.
+      if (dlg->m_showRequest.load()) {
+        dlg->show();
+        dlg->raise();
+        dlg->activateWindow();
+      }
+    } else if (const int64_t left = ShowIfDue(dlg)) {
+      ShowAfter(dlg, left);
+    }
+    shown = shown || dlg->isVisible();
+  }
+  return shown;
+}
+
+}  // namespace
+
+CPDlgAside::CPDlgAside()
+{
+  if (!OnGuiThread())
+    return;
+  m_counted = true;
+  if (g_boxesUp++ == 0)
+    for (CPDlg* dlg : RunnerDialogs())
+      if (dlg->isVisible()) {
+        dlg->m_steppedAside = true;
+        dlg->hide();
+      }
+  QWidget* before = QApplication::activeModalWidget();
+  if (!Usable(before))
+    before = QApplication::activeWindow();
+  if (!Usable(before))
+    before = VisibleMainWindow();
+  m_before = before;
+}
+
+CPDlgAside::~CPDlgAside()
+{
+  if (!m_counted)
+    return;
+  const bool progressBack = --g_boxesUp == 0 && BringBack();
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (!progressBack && Usable(m_before) && (!modal || modal == m_before))
+    m_before->activateWindow();
 }
 
 // ---- CPDlgHolder ---------------------------------------------------------------
