@@ -311,7 +311,7 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
   QString title;
   bool waitForUser = true;
   prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
-                                bool* denied) {
+                                bool* denied, kyWStr_C*) {
     if (waitForUser) {
       EXPECT_TRUE(uitest::PumpUntil([&] { return !title.isEmpty(); }));
     }
@@ -362,7 +362,7 @@ TEST(PhotoCommands, KmzExportToAnUnwritableTargetSaysSo) {
   ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt("a.jpg", 30)).c_str()), nullptr);
   f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
   prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
-                                bool* denied) {
+                                bool* denied, kyWStr_C*) {
     const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
     *denied = !ok && f.lib.KmzDenied();
     return ok;
