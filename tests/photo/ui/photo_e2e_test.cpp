@@ -32,6 +32,7 @@
 #include "smallDisk.h"
 #include "testWait.h"
 #include "toolRunner.h"
+#include "xDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -584,6 +585,120 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
     copies += line.rfind("photo/p", 0) == 0;
   EXPECT_EQ(copies, 3);
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), before);
+}
+
+// What a command has to say while its progress window runs, on a real display
+// with a window manager and without one, nothing answering but the keys: each
+// box comes up on top with the keyboard and keeps it while the user reads it,
+// Return closes it, and after the last one the main window has the keyboard
+// again (its Help menu's keys open the About box). One run carries the rows in
+// turn: each box holds up the script until it is closed.
+TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBack)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
+  MIRELTA_NEED_TOOL(openbox, "openbox");
+  MIRELTA_NEED_TOOL(xdotool, "xdotool");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  testenv::WriteText(answers_, "yes\n");
+  ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
+                                "exitProg();\r\r\n")}),
+            0);
+  // Two of the photos away (an unplugged drive), a damaged one to add, a
+  // desktop that opens KML files, and a folder that is not there.
+  const std::string away = dir_.file("away"), damaged = dir_.file("damaged"), out = dir_.file("out");
+  for (const std::string& folder : {away, damaged, out})
+    fs::create_directories(folder);
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(photos_ + "/" + name, away + "/" + name);
+  testenv::WriteText(damaged + "/broken.jpg", "no picture");
+  const std::string bin = dir_.file("bin");
+  fs::create_directories(bin);
+  testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+  testenv::WriteText(bin + "/xdg-mime", "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.google-earth.kml+xml ;; "
+                                        "default) echo google-earth.desktop ;; esac\n");
+  for (const char* tool : {"/xdg-open", "/xdg-mime"})
+    fs::permissions(bin + tool, fs::perms::owner_all);
+  testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
+
+  const struct {
+    const char* name;
+    std::string play;
+  } rows[] = {
+      {"KMZ export", "exportKMZ( { \"kmzFile\" : \"" + out + "/Away.kmz\" } );"},
+      {"Google Earth", "viewInGoogleEarth();"},
+      {"geotag", "photoGeoTag();"},
+      {"time shift", "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );"},
+      {"Add Photos", "addPhotoFromFolder( { \"folderName\" : \"" + damaged + "\" } );"},
+      {"project export",
+       "exportProject( { \"exportFileName\" : \"" + out + "/none/Saved.obm\" , \"projectName\" : \"Trip\" } );"},
+  };
+  std::string script;
+  for (const auto& r : rows)
+    script += r.play + "\r\r\n";
+  const std::string play = Play(script);
+
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "openbox" : "no window manager");
+    testenv::XDisplay display(xvfb, managed ? openbox : std::string());
+    ASSERT_FALSE(display.Name().empty()) << display.Error();
+    auto xdo = [&](std::vector<std::string> args, std::string* answer = nullptr) {
+      args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display.Name(), xdotool});
+      const bool ok = testenv::RunTool(args, dir_.file("xdo.out"), dir_.file("xdo.err")) == 0;
+      if (answer) {
+        *answer = Slurp(dir_.file("xdo.out"));
+        while (!answer->empty() && answer->back() == '\n')
+          answer->pop_back();
+      }
+      return ok;
+    };
+    // The window that has the keyboard, and its title.
+    auto focused = [&](std::string& id, std::string& title) {
+      return xdo({"getwindowfocus"}, &id) && xdo({"getwindowname", id}, &title);
+    };
+    display_ = display.Name();
+    const pid_t pid = Start({archive_, play});
+    ASSERT_GT(pid, 0);
+    std::string box, title;
+    bool ok = true;
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      std::string last = box;
+      // A new box, titled with the program's name alone (the main window's
+      // title has the project's name too).
+      ok = testenv::WaitUntil([&] { return focused(box, title) && title == "Mirelta" && box != last; });
+      if (!ok) {
+        ADD_FAILURE() << "no box has the keyboard; the window that has it: " << title;
+        break;
+      }
+      // The user reads it for longer than a progress window's delay of a
+      // second: a window that would come up over it has done so by then.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::string now;
+      ok = focused(now, title) && now == box;
+      if (!ok) {
+        ADD_FAILURE() << "the box lost the keyboard to \"" << title << "\"";
+        break;
+      }
+      ASSERT_TRUE(xdo({"key", "Return"}));
+      // Closed: the window is gone.
+      ok = testenv::WaitUntil([&] { return !xdo({"getwindowname", box}); });
+      if (!ok) {
+        ADD_FAILURE() << "Return left the box open";
+        break;
+      }
+    }
+    if (ok) {
+      std::string main;
+      EXPECT_TRUE(testenv::WaitUntil([&] {
+        return focused(main, title) && title.size() > 10 && title.substr(title.size() - 10) == " - Mirelta";
+      })) << title;
+      EXPECT_TRUE(xdo({"key", "--delay", "200", "alt+h", "a"}));
+      EXPECT_TRUE(testenv::WaitUntil([&] { return focused(box, title) && title == "About"; })) << title;
+    }
+    Stop(pid);
+  }
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
