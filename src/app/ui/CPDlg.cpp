@@ -54,11 +54,50 @@ std::vector<CPDlg*>& RunnerDialogs()
   return list;
 }
 
-int g_boxesUp = 0;
-
 bool OnGuiThread()
 {
   return qApp && QThread::currentThread() == qApp->thread();
+}
+
+QWidget* VisibleMainWindow()
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+      return w;
+  return nullptr;
+}
+
+// A window a box may sit on and the keyboard go back to: on the screen, and
+// no progress dialog.
+bool Usable(const QWidget* w)
+{
+  return w && w->isVisible() && !dynamic_cast<const CPDlg*>(w);
+}
+
+// The modal dialog or window that is active, else the main window.
+QWidget* ActiveOrMain()
+{
+  QWidget* w = QApplication::activeModalWidget();
+  if (!Usable(w))
+    w = QApplication::activeWindow();
+  return Usable(w) ? w : VisibleMainWindow();
+}
+
+// Gives the keyboard back to the window, unless another modal one is up.
+void GiveKeyboardTo(QWidget* w)
+{
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (Usable(w) && (!modal || modal == w))
+    w->activateWindow();
+}
+
+// Takes the dialog off the screen; the keyboard goes back where it was.
+void TakeDown(CPDlg* dlg)
+{
+  if (!dlg->isVisible())
+    return;
+  dlg->hide();
+  GiveKeyboardTo(dlg->m_returnTo);
 }
 
 }  // namespace
@@ -185,8 +224,8 @@ namespace {
 // milliseconds still to wait, 0 when there is nothing to wait for.
 int64_t ShowIfDue(CPDlg* dlg, bool now = false)
 {
-  // With a box up the dialog waits: the end of the box shows it.
-  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0 || g_boxesUp > 0)
+  // Under a box the dialog waits: the end of the box shows it.
+  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0 || dlg->m_heldAside > 0)
     return 0;
   if (!now) {
     const int64_t left = dlg->m_startedMs + g_showDelayMs.load() - CPDlgNowMs();
@@ -195,6 +234,7 @@ int64_t ShowIfDue(CPDlg* dlg, bool now = false)
   }
   dlg->ClearCancelled();
   dlg->OnInitDialog();
+  dlg->m_returnTo = ActiveOrMain();
   dlg->show();
   dlg->raise();
   dlg->activateWindow();
@@ -249,12 +289,12 @@ CPDlgRunner::~CPDlgRunner()
 {
   m_dlg->m_showRequest.store(false);
   if (i_OnGuiThread()) {
-    m_dlg->hide();
+    TakeDown(m_dlg);
     delete m_dlg;
   } else {
     // The dialog belongs to the user-interface thread; let it go there.
     CPDlg* dlg = m_dlg;
-    QMetaObject::invokeMethod(dlg, [dlg] { dlg->hide(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dlg, [dlg] { TakeDown(dlg); }, Qt::QueuedConnection);
     dlg->deleteLater();
   }
 }
@@ -367,7 +407,7 @@ void CPDlgRunner::Hide()
 {
   m_dlg->m_showRequest.store(false);
   CPDlg* dlg = m_dlg;
-  i_Post([dlg] { dlg->hide(); });
+  i_Post([dlg] { TakeDown(dlg); });
 }
 
 void CPDlgRunner::Close()
@@ -375,8 +415,10 @@ void CPDlgRunner::Close()
   m_dlg->m_showRequest.store(false);
   CPDlg* dlg = m_dlg;
   i_Post([dlg] {
-    if (dlg->isVisible())
+    if (dlg->isVisible()) {
       dlg->done(QDialog::Accepted);
+      GiveKeyboardTo(dlg->m_returnTo);
+    }
   });
 }
 
@@ -384,42 +426,25 @@ void CPDlgRunner::Close()
 
 namespace {
 
-QWidget* VisibleMainWindow()
-{
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-      return w;
-  return nullptr;
-}
 
-// A window a box may sit on and the keyboard go back to: on the screen, and
-// no progress dialog.
-bool Usable(const QWidget* w)
+// Lets go of a dialog a box held; once no box holds it, it is back on the
+// screen if it was there or its delay has passed meanwhile. Whether it is.
+bool LetGo(CPDlg* dlg)
 {
-  return w && w->isVisible() && !dynamic_cast<const CPDlg*>(w);
-}
-
-// Brings back what the boxes put aside, and shows those whose delay passed
-// meanwhile; whether one is on the screen again.
-bool BringBack()
-{
-  bool shown = false;
-  const std::vector<CPDlg*> dialogs = RunnerDialogs();
-  for (CPDlg* dlg : dialogs) {
-    if (dlg->m_steppedAside) {
-      dlg->m_steppedAside = false;
-      // Not shown anew: a Cancel pressed before the box stays pressed.
-      if (dlg->m_showRequest.load()) {
-        dlg->show();
-        dlg->raise();
-        dlg->activateWindow();
-      }
-    } else if (const int64_t left = ShowIfDue(dlg)) {
-      ShowAfter(dlg, left);
+  if (--dlg->m_heldAside > 0)
+    return false;
+  if (dlg->m_steppedAside) {
+    dlg->m_steppedAside = false;
+    // Not shown anew: a Cancel pressed before the box stays pressed.
+    if (dlg->m_showRequest.load()) {
+      dlg->show();
+      dlg->raise();
+      dlg->activateWindow();
     }
-    shown = shown || dlg->isVisible();
+  } else if (const int64_t left = ShowIfDue(dlg)) {
+    ShowAfter(dlg, left);
   }
-  return shown;
+  return dlg->isVisible();
 }
 
 }  // namespace
@@ -428,29 +453,26 @@ CPDlgAside::CPDlgAside()
 {
   if (!OnGuiThread())
     return;
-  m_counted = true;
-  if (g_boxesUp++ == 0)
-    for (CPDlg* dlg : RunnerDialogs())
-      if (dlg->isVisible()) {
-        dlg->m_steppedAside = true;
-        dlg->hide();
-      }
-  QWidget* before = QApplication::activeModalWidget();
-  if (!Usable(before))
-    before = QApplication::activeWindow();
-  if (!Usable(before))
-    before = VisibleMainWindow();
-  m_before = before;
+  // Only the dialogs there now: a progress that the box's own work starts
+  // later (a dialog's command) belongs on top of it.
+  for (CPDlg* dlg : RunnerDialogs()) {
+    m_held.emplace_back(dlg);
+    if (dlg->m_heldAside++ == 0 && dlg->isVisible()) {
+      dlg->m_steppedAside = true;
+      dlg->hide();
+    }
+  }
+  m_before = ActiveOrMain();
 }
 
 CPDlgAside::~CPDlgAside()
 {
-  if (!m_counted)
-    return;
-  const bool progressBack = --g_boxesUp == 0 && BringBack();
-  const QWidget* modal = QApplication::activeModalWidget();
-  if (!progressBack && Usable(m_before) && (!modal || modal == m_before))
-    m_before->activateWindow();
+  bool progressBack = false;
+  for (const QPointer<CPDlg>& dlg : m_held)
+    if (dlg)
+      progressBack = LetGo(dlg) || progressBack;
+  if (!progressBack)
+    GiveKeyboardTo(m_before);
 }
 
 // ---- CPDlgHolder ---------------------------------------------------------------

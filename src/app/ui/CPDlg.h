@@ -11,11 +11,13 @@
 // and shows the cancel caption; the operation decides when to stop.
 //
 // While a message box or a dialog of the user-interface interface is up
-// (CPDlgAside), the runners' dialogs step aside: one on the screen is hidden,
-// one still within its delay does not appear, and both come back when the
-// last box closes (if their runner still wants them). The box is thus the
-// top modal window and takes the keyboard, and a question asked in the
-// middle of the work gets its answer at once.
+// (CPDlgAside), the runners' dialogs that were there when it came step aside:
+// one on the screen is hidden, one still within its delay does not appear,
+// and both come back when the last such box closes (if their runner still
+// wants them). The box is thus the top modal window and takes the keyboard,
+// and a question asked in the middle of the work gets its answer at once.
+// A runner's dialog taken down gives the keyboard back to the window that
+// had it.
 //
 // CPDlgHolder owns the same dialog but never shows it: the progress target of
 // callbacks that need one where no dialog is wanted.
@@ -28,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "kyWStr.h"
 
@@ -67,7 +70,13 @@ public:
   std::atomic<bool> m_showRequest{false};
   std::atomic<bool> m_hideCancel{false};
   int64_t m_startedMs = -1;  // on the runner's clock; user-interface thread only
-  bool m_steppedAside = false;  // hidden for a box; user-interface thread only
+  // Boxes holding it aside, and whether it was on the screen when they came;
+  // user-interface thread only.
+  int m_heldAside = 0;
+  bool m_steppedAside = false;
+  // The window the keyboard goes back to once the dialog is taken down:
+  // without a window manager nobody else gives it back.
+  QPointer<QWidget> m_returnTo;
 
 protected:
   // Escape and the close box act as the Cancel button.
@@ -142,12 +151,11 @@ private:
   int64_t m_lastPumpMs = -1;
 };
 
-// Puts the runners' dialogs aside for its lifetime (see above); on its end,
-// with no other box up, the dialogs come back, or else the window that was
-// active before it (the main window when that was a progress dialog) is
-// activated again: without a window manager nobody else gives it the
-// keyboard back. Nested scopes act as one. User-interface thread only;
-// elsewhere it does nothing.
+// Puts the runners' dialogs there now aside for its lifetime (see above); on
+// its end, with no other box holding them, they come back, or else the window
+// that was active before it (the main window when that was a progress
+// dialog) is activated again: without a window manager nobody else gives it
+// the keyboard back. User-interface thread only; elsewhere it does nothing.
 class CPDlgAside {
 public:
   CPDlgAside();
@@ -160,8 +168,8 @@ public:
   QWidget* Parent() const { return m_before.data(); }
 
 private:
-  bool m_counted = false;
   QPointer<QWidget> m_before;
+  std::vector<QPointer<CPDlg>> m_held;
 };
 
 class CPDlgHolder {
