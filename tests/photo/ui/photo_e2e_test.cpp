@@ -590,9 +590,9 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
 // What a command has to say while its progress window runs, on a real display
 // with a window manager and without one, nothing answering but the keys: each
 // box comes up on top with the keyboard and keeps it while the user reads it,
-// Return closes it, and after the last one the main window has the keyboard
-// again (its Help menu's keys open the About box). One run carries the rows in
-// turn: each box holds up the script until it is closed.
+// Return closes it, and the main window then has the keyboard again: its
+// menus' keys start the next commands, and at the end open the About box. One
+// run carries the rows in turn: each box holds up the script until it closes.
 TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBack)
 {
   if (exiftool_.empty())
@@ -605,14 +605,16 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
   ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
                                 "exitProg();\r\r\n")}),
             0);
-  // Two of the photos away (an unplugged drive), a damaged one to add, a
-  // desktop that opens KML files, and a folder that is not there.
+  // Two of the photos away (an unplugged drive), a damaged photo to add and a
+  // damaged archive to convert, a desktop that opens KML files, and a folder
+  // that is not there.
   const std::string away = dir_.file("away"), damaged = dir_.file("damaged"), out = dir_.file("out");
   for (const std::string& folder : {away, damaged, out})
     fs::create_directories(folder);
   for (const char* name : {"small.jpg", "mid.jpg"})
     fs::rename(photos_ + "/" + name, away + "/" + name);
   testenv::WriteText(damaged + "/broken.jpg", "no picture");
+  testenv::WriteText(damaged + "/Broken.obm", "no archive");
   const std::string bin = dir_.file("bin");
   fs::create_directories(bin);
   testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
@@ -622,21 +624,47 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
     fs::permissions(bin + tool, fs::perms::owner_all);
   testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
 
+  // A row is a command from the script, or from the menus by their keys
+  // (each key a step of xdotool's); then the titles of the boxes it shows,
+  // in turn. The main window's title has the project's name too.
+  const std::string app = "Mirelta";
   const struct {
     const char* name;
     std::string play;
+    std::vector<std::vector<std::string>> keys;
+    std::vector<std::string> boxes;
+    // Without a window manager the Convert dialog, opened from the menu,
+    // does not get the keyboard from X (the boxes do).
+    bool needsManager = false;
   } rows[] = {
-      {"KMZ export", "exportKMZ( { \"kmzFile\" : \"" + out + "/Away.kmz\" } );"},
-      {"Google Earth", "viewInGoogleEarth();"},
-      {"geotag", "photoGeoTag();"},
-      {"time shift", "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );"},
-      {"Add Photos", "addPhotoFromFolder( { \"folderName\" : \"" + damaged + "\" } );"},
+      {"KMZ export", "exportKMZ( { \"kmzFile\" : \"" + out + "/Away.kmz\" } );", {}, {app}},
+      {"Google Earth", "viewInGoogleEarth();", {}, {app}},
+      {"geotag", "photoGeoTag();", {}, {app}},
+      {"time shift", "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );", {}, {app}},
+      {"Add Photos", "addPhotoFromFolder( { \"folderName\" : \"" + damaged + "\" } );", {}, {app}},
       {"project export",
-       "exportProject( { \"exportFileName\" : \"" + out + "/none/Saved.obm\" , \"projectName\" : \"Trip\" } );"},
+       "exportProject( { \"exportFileName\" : \"" + out + "/none/Saved.obm\" , \"projectName\" : \"Trip\" } );",
+       {},
+       {app}},
+      {"Save As", "saveProjectAs( { \"projectName\" : \"a/b\" } );", {}, {app}},
+      // The logger's prompt, then no logger found.
+      {"logger read", "gpsReadLog();", {}, {"Connecting to GPS module...", app}},
+      // Photo > Stamp Photo (the menu's last entry): its question, then the
+      // photos left out.
+      {"Stamp", "", {{"alt+p"}, {"Up"}, {"Return"}}, {app, app}},
+      // File > Convert obm Files (fourth from the end) of a folder whose one
+      // archive is damaged: the open project's changes asked for, then the
+      // archive that could not be opened, under the conversion's progress.
+      {"Convert",
+       "",
+       {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"type", damaged}, {"Tab"}, {"Tab"}, {"type", out},
+        {"Return"}},
+       {app, app},
+       true},
   };
   std::string script;
   for (const auto& r : rows)
-    script += r.play + "\r\r\n";
+    script += r.play.empty() ? "" : r.play + "\r\r\n";
   const std::string play = Play(script);
 
   for (const bool managed : {true, false}) {
@@ -654,48 +682,63 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       return ok;
     };
     // The window that has the keyboard, and its title.
-    auto focused = [&](std::string& id, std::string& title) {
-      return xdo({"getwindowfocus"}, &id) && xdo({"getwindowname", id}, &title);
+    std::string id, title;
+    auto focused = [&] { return xdo({"getwindowfocus"}, &id) && xdo({"getwindowname", id}, &title); };
+    auto mainHasIt = [&] {
+      return focused() && title.size() > app.size() + 3 && title.substr(title.size() - app.size() - 3) == " - " + app;
     };
     display_ = display.Name();
     const pid_t pid = Start({archive_, play});
     ASSERT_GT(pid, 0);
-    std::string box, title;
+    std::string box;
     bool ok = true;
     for (const auto& r : rows) {
       SCOPED_TRACE(r.name);
-      std::string last = box;
-      // A new box, titled with the program's name alone (the main window's
-      // title has the project's name too).
-      ok = testenv::WaitUntil([&] { return focused(box, title) && title == "Mirelta" && box != last; });
-      if (!ok) {
-        ADD_FAILURE() << "no box has the keyboard; the window that has it: " << title;
-        break;
+      if (r.needsManager && !managed)
+        continue;
+      if (!r.keys.empty()) {
+        ok = testenv::WaitUntil(mainHasIt);
+        if (!ok) {
+          ADD_FAILURE() << "the main window has not the keyboard; the window that has it: " << title;
+          break;
+        }
+        for (std::vector<std::string> step : r.keys) {
+          if (step.size() == 1)
+            step.insert(step.begin(), "key");
+          ASSERT_TRUE(xdo(step));
+        }
       }
-      // The user reads it for longer than a progress window's delay of a
-      // second: a window that would come up over it has done so by then.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      std::string now;
-      ok = focused(now, title) && now == box;
-      if (!ok) {
-        ADD_FAILURE() << "the box lost the keyboard to \"" << title << "\"";
-        break;
+      for (const std::string& want : r.boxes) {
+        const std::string last = box;
+        ok = testenv::WaitUntil([&] { return focused() && title == want && id != last; });
+        if (!ok) {
+          ADD_FAILURE() << "no box \"" << want << "\" has the keyboard; the window that has it: " << title;
+          break;
+        }
+        box = id;
+        // The user reads it for longer than a progress window's delay of a
+        // second: a window that would come up over it has done so by then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ok = focused() && id == box;
+        if (!ok) {
+          ADD_FAILURE() << "the box \"" << want << "\" lost the keyboard to \"" << title << "\"";
+          break;
+        }
+        ASSERT_TRUE(xdo({"key", "Return"}));
+        // Closed: the window is gone.
+        ok = testenv::WaitUntil([&] { return !xdo({"getwindowname", box}); });
+        if (!ok) {
+          ADD_FAILURE() << "Return left the box \"" << want << "\" open";
+          break;
+        }
       }
-      ASSERT_TRUE(xdo({"key", "Return"}));
-      // Closed: the window is gone.
-      ok = testenv::WaitUntil([&] { return !xdo({"getwindowname", box}); });
-      if (!ok) {
-        ADD_FAILURE() << "Return left the box open";
+      if (!ok)
         break;
-      }
     }
     if (ok) {
-      std::string main;
-      EXPECT_TRUE(testenv::WaitUntil([&] {
-        return focused(main, title) && title.size() > 10 && title.substr(title.size() - 10) == " - Mirelta";
-      })) << title;
-      EXPECT_TRUE(xdo({"key", "--delay", "200", "alt+h", "a"}));
-      EXPECT_TRUE(testenv::WaitUntil([&] { return focused(box, title) && title == "About"; })) << title;
+      EXPECT_TRUE(testenv::WaitUntil(mainHasIt)) << title;
+      EXPECT_TRUE(xdo({"key", "alt+h"}) && xdo({"key", "Up"}) && xdo({"key", "Return"}));
+      EXPECT_TRUE(testenv::WaitUntil([&] { return focused() && title == "About"; })) << title;
     }
     Stop(pid);
   }
