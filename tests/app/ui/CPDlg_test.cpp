@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -295,6 +296,34 @@ TEST_F(ProgressDlg, AMessageBoxPutsTheProgressAsideUntilItCloses)
     EXPECT_TRUE(waiting.GetDialog()->isVisible());
     EXPECT_FALSE(waiting.IsCancelled());
   }
+}
+
+// A dialog's own command (Convert in its dialog) shows its progress over the
+// dialog: only the progress windows there before the dialog came step aside.
+TEST_F(ProgressDlg, ADialogsOwnCommandShowsItsProgressOverIt)
+{
+  QtAppUi_C ui;
+  const bool hadUi = static_cast<bool>(appUiHooks().ui);
+  AppUi_V* before = hadUi ? appUiHooks().ui.Get() : nullptr;
+  SetAppUi(&ui);
+  CPDlgRunner outer;
+  StartShown(outer);
+  QDialog dialog;
+  bool ownShown = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_FALSE(outer.GetDialog()->isVisible());
+    {
+      CPDlgRunner own;
+      own.StartNow();
+      ownShown = own.GetDialog()->isVisible() && QApplication::activeModalWidget() == own.GetDialog();
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    dialog.accept();
+  });
+  EXPECT_EQ(uiExecDialog(dialog), QDialog::Accepted);
+  EXPECT_TRUE(ownShown);
+  EXPECT_TRUE(outer.GetDialog()->isVisible());
+  SetAppUi(before);
 }
 
 TEST(ProgressHolder, IsNeverCancelledAndSetsItsControlsDirectly)
