@@ -46,8 +46,7 @@ int64_t CPDlgNowMs()
   return g_progressClock.load()();
 }
 
-// The runners' dialogs alive, and how many boxes are up: user-interface
-// thread only.
+// The runners' dialogs alive: user-interface thread only.
 std::vector<CPDlg*>& RunnerDialogs()
 {
   static std::vector<CPDlg*> list;
@@ -425,7 +424,6 @@ void CPDlgRunner::Close()
 // ---- CPDlgAside ----------------------------------------------------------------
 
 namespace {
-
 
 // Lets go of a dialog a box held; once no box holds it, it is back on the
 // screen if it was there or its delay has passed meanwhile. Whether it is.
