@@ -601,10 +601,13 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
   MIRELTA_NEED_TOOL(openbox, "openbox");
   MIRELTA_NEED_TOOL(xdotool, "xdotool");
   ASSERT_NO_FATAL_FAILURE(MakePhotos());
-  testenv::WriteText(answers_, "yes\n");
-  ASSERT_EQ(Run({archive_, Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n"
-                                "exitProg();\r\r\n")}),
+  // The logger's prompt answered "Don't show again" first: its count-down
+  // would press its button while a slow machine reads it.
+  testenv::WriteText(answers_, "ok+check\nok\nyes\n");
+  ASSERT_EQ(Run({archive_, Play("gpsReadLog();\r\r\naddPhotoFromFolder( { \"folderName\" : \"" + photos_ +
+                                "\" } );\r\r\nexitProg();\r\r\n")}),
             0);
+  ASSERT_EQ(Shown().rfind("xmessage", 0), 0u) << Shown();
   // Two of the photos away (an unplugged drive), a damaged photo to add and a
   // damaged archive to convert, a desktop that opens KML files, and a folder
   // that is not there.
@@ -647,8 +650,8 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
        {},
        {app}},
       {"Save As", "saveProjectAs( { \"projectName\" : \"a/b\" } );", {}, {app}},
-      // The logger's prompt, then no logger found.
-      {"logger read", "gpsReadLog();", {}, {"Connecting to GPS module...", app}},
+      // No logger found.
+      {"logger read", "gpsReadLog();", {}, {app}},
       // Photo > Stamp Photo (the menu's last entry): its question, then the
       // photos left out.
       {"Stamp", "", {{"alt+p"}, {"Up"}, {"Return"}}, {app, app}},
