@@ -628,8 +628,9 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
   testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
 
   // A row is a command from the script, or from the menus by their keys
-  // (each key a step of xdotool's); then the titles of the boxes it shows,
-  // in turn. The main window's title has the project's name too.
+  // (each key a step of xdotool's; "wait" for the window of that title to
+  // have the keyboard before typing into it); then the titles of the boxes it
+  // shows, in turn. The main window's title has the project's name too.
   const std::string app = "Mirelta";
   const struct {
     const char* name;
@@ -660,8 +661,8 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       // archive that could not be opened, under the conversion's progress.
       {"Convert",
        "",
-       {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"type", damaged}, {"Tab"}, {"Tab"}, {"type", out},
-        {"Return"}},
+       {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"wait", "Convert obm files"}, {"type", damaged},
+        {"Tab"}, {"Tab"}, {"type", out}, {"Return"}},
        {app, app},
        true},
   };
@@ -693,6 +694,16 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
     display_ = display.Name();
     const pid_t pid = Start({archive_, play});
     ASSERT_GT(pid, 0);
+    // Ended with the display, however the run ends.
+    struct Reap {
+      pid_t pid;
+      ~Reap()
+      {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+      }
+    } reap{pid};
     std::string box;
     bool ok = true;
     for (const auto& r : rows) {
@@ -706,6 +717,10 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
           break;
         }
         for (std::vector<std::string> step : r.keys) {
+          if (step[0] == "wait") {
+            ASSERT_TRUE(testenv::WaitUntil([&] { return focused() && title == step[1]; })) << title;
+            continue;
+          }
           if (step.size() == 1)
             step.insert(step.begin(), "key");
           ASSERT_TRUE(xdo(step));
@@ -743,7 +758,6 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       EXPECT_TRUE(xdo({"key", "alt+h"}) && xdo({"key", "Up"}) && xdo({"key", "Return"}));
       EXPECT_TRUE(testenv::WaitUntil([&] { return focused() && title == "About"; })) << title;
     }
-    Stop(pid);
   }
 }
 
