@@ -137,7 +137,10 @@ bool KmzProgress(int pos, const kyWChar* text, void* data)
     return true;
   if (dlg->IsCancelled())
     return false;
-  dlg->SetText(2, text ? text : u"");
+  // The export's last step says it is done, in English: the window speaks
+  // the user's language.
+  const kyWStr_C done = pos >= 100 ? LoadResText(IDS_KMZ_DONE) : kyWStr_C();
+  dlg->SetText(2, pos >= 100 ? done.GetBuffer() : text ? text : u"");
   dlg->SetPos(pos);
   return true;
 }
@@ -283,7 +286,8 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
   }
   const uint32_t noRoomBefore = plat::NoRoomFailures();
   bool denied = false;
-  const bool ok = prjCmdHooks().exportKMZ(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get(), &denied);
+  kyWStr_C note;
+  const bool ok = prjCmdHooks().exportKMZ(file, optGetMaxKMZPhotoSize(), KmzProgress, dlg.get(), &denied, &note);
   const bool lackedRoom = plat::NoRoomFailures() != noRoomBefore;
   // The user's Cancel needs no message; any other failure left no file
   // behind, and the user must learn that and why, as from the other exports.
@@ -296,6 +300,8 @@ CmdResult_S prjCmdObj_C::ExportKMZ(const kyWChar* file)
       AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONERROR);
     }
   }
+  if (ok && !note.IsEmpty())
+    AppMessageBox(note.GetBuffer(), MB_OK | MB_ICONWARNING);
   return cmdResult(ok);
 }
 

@@ -23,12 +23,15 @@ class kyPtrList_C;
 // viewInGoogleEarth, exportKMZ: the photo manager: view the photos in Google
 // Earth, and write a KMZ file with progress reports (a false answer of the
 // callback asks it to stop); a failed write says in denied whether the file
-// or its folder may not be written.
+// or its folder may not be written, a written one gives in note what the
+// user must still learn (the photos left out), shown once the progress has
+// closed.
 #define PRJ_CMD_HOOKS_ENTRIES(X)                                                                \
   X(shutdown, int())                                                                            \
   X(requestExit, void())                                                                        \
   X(viewInGoogleEarth, bool(int maxPhotoSize))                                                  \
-  X(exportKMZ, bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data, bool* denied))
+  X(exportKMZ, bool(const kyWChar* file, int maxPhotoSize, KmzProgress_T progress, void* data, bool* denied, \
+                    kyWStr_C* note))
 struct PrjCmdHooks_S {
   typedef bool (*KmzProgress_T)(int pos, const kyWChar* text, void* data);
   KY_HOOKS("PrjCmdHooks_S", PRJ_CMD_HOOKS_ENTRIES)

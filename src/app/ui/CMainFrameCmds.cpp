@@ -9,6 +9,7 @@
 #include "CMainFrame.h"
 #include "CPrjMgrDlg.h"
 #include "optStore.h"
+#include "uiAppUi.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 
@@ -77,7 +78,7 @@ void CMainFrame::i_RegisterCommands()
   t.On(ID_CONVERT_OBM,
        [this] {
          CConvertObmFileDlg dlg(this);
-         dlg.exec();
+         uiExecDialog(dlg);
        },
        [](CCmdUI& ui) { ui.Enable(CConvertObmFileDlg::IsAvailable()); });
 

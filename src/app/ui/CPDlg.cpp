@@ -1,9 +1,11 @@
 #include "CPDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "kyCmdRegistry.h"
 #include "prjServices.h"
@@ -41,6 +44,59 @@ std::atomic<CPDlgRunner::Clock> g_progressClock{&CPDlgSteadyMs};
 int64_t CPDlgNowMs()
 {
   return g_progressClock.load()();
+}
+
+// The runners' dialogs alive: user-interface thread only.
+std::vector<CPDlg*>& RunnerDialogs()
+{
+  static std::vector<CPDlg*> list;
+  return list;
+}
+
+bool OnGuiThread()
+{
+  return qApp && QThread::currentThread() == qApp->thread();
+}
+
+QWidget* VisibleMainWindow()
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+      return w;
+  return nullptr;
+}
+
+// A window a box may sit on and the keyboard go back to: on the screen, and
+// no progress dialog.
+bool Usable(const QWidget* w)
+{
+  return w && w->isVisible() && !dynamic_cast<const CPDlg*>(w);
+}
+
+// The modal dialog or window that is active, else the main window.
+QWidget* ActiveOrMain()
+{
+  QWidget* w = QApplication::activeModalWidget();
+  if (!Usable(w))
+    w = QApplication::activeWindow();
+  return Usable(w) ? w : VisibleMainWindow();
+}
+
+// Gives the keyboard back to the window, unless another modal one is up.
+void GiveKeyboardTo(QWidget* w)
+{
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (Usable(w) && (!modal || modal == w))
+    w->activateWindow();
+}
+
+// Takes the dialog off the screen; the keyboard goes back where it was.
+void TakeDown(CPDlg* dlg)
+{
+  if (!dlg->isVisible())
+    return;
+  dlg->hide();
+  GiveKeyboardTo(dlg->m_returnTo);
 }
 
 }  // namespace
@@ -83,6 +139,11 @@ CPDlg::CPDlg(QWidget* parent)
   resize(423, 145);
 
   connect(m_button, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+CPDlg::~CPDlg()
+{
+  std::erase(RunnerDialogs(), this);
 }
 
 void CPDlg::OnInitDialog()
@@ -162,7 +223,8 @@ namespace {
 // milliseconds still to wait, 0 when there is nothing to wait for.
 int64_t ShowIfDue(CPDlg* dlg, bool now = false)
 {
-  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0)
+  // Under a box the dialog waits: the end of the box shows it.
+  if (!dlg->m_showRequest.load() || dlg->isVisible() || dlg->m_startedMs < 0 || dlg->m_heldAside > 0)
     return 0;
   if (!now) {
     const int64_t left = dlg->m_startedMs + g_showDelayMs.load() - CPDlgNowMs();
@@ -171,6 +233,7 @@ int64_t ShowIfDue(CPDlg* dlg, bool now = false)
   }
   dlg->ClearCancelled();
   dlg->OnInitDialog();
+  dlg->m_returnTo = ActiveOrMain();
   dlg->show();
   dlg->raise();
   dlg->activateWindow();
@@ -217,18 +280,20 @@ int CPDlgRunner::GetShowDelay()
 CPDlgRunner::CPDlgRunner() : m_dlg(new CPDlg(nullptr))
 {
   m_dlg->setWindowModality(Qt::ApplicationModal);
+  if (OnGuiThread())
+    RunnerDialogs().push_back(m_dlg);
 }
 
 CPDlgRunner::~CPDlgRunner()
 {
   m_dlg->m_showRequest.store(false);
   if (i_OnGuiThread()) {
-    m_dlg->hide();
+    TakeDown(m_dlg);
     delete m_dlg;
   } else {
     // The dialog belongs to the user-interface thread; let it go there.
     CPDlg* dlg = m_dlg;
-    QMetaObject::invokeMethod(dlg, [dlg] { dlg->hide(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dlg, [dlg] { TakeDown(dlg); }, Qt::QueuedConnection);
     dlg->deleteLater();
   }
 }
@@ -341,7 +406,7 @@ void CPDlgRunner::Hide()
 {
   m_dlg->m_showRequest.store(false);
   CPDlg* dlg = m_dlg;
-  i_Post([dlg] { dlg->hide(); });
+  i_Post([dlg] { TakeDown(dlg); });
 }
 
 void CPDlgRunner::Close()
@@ -349,9 +414,63 @@ void CPDlgRunner::Close()
   m_dlg->m_showRequest.store(false);
   CPDlg* dlg = m_dlg;
   i_Post([dlg] {
-    if (dlg->isVisible())
+    if (dlg->isVisible()) {
       dlg->done(QDialog::Accepted);
+      GiveKeyboardTo(dlg->m_returnTo);
+    }
   });
+}
+
+// ---- CPDlgAside ----------------------------------------------------------------
+
+namespace {
+
+// Lets go of a dialog a box held; once no box holds it, it is back on the
+// screen if it was there or its delay has passed meanwhile. Whether it is.
+bool LetGo(CPDlg* dlg)
+{
+  if (--dlg->m_heldAside > 0)
+    return false;
+  if (dlg->m_steppedAside) {
+    dlg->m_steppedAside = false;
+    // Not shown anew: a Cancel pressed before the box stays pressed.
+    if (dlg->m_showRequest.load()) {
+      dlg->show();
+      dlg->raise();
+      dlg->activateWindow();
+    }
+  } else if (const int64_t left = ShowIfDue(dlg)) {
+    ShowAfter(dlg, left);
+  }
+  return dlg->isVisible();
+}
+
+}  // namespace
+
+CPDlgAside::CPDlgAside()
+{
+  if (!OnGuiThread())
+    return;
+  // Only the dialogs there now: a progress that the box's own work starts
+  // later (a dialog's command) belongs on top of it.
+  for (CPDlg* dlg : RunnerDialogs()) {
+    m_held.emplace_back(dlg);
+    if (dlg->m_heldAside++ == 0 && dlg->isVisible()) {
+      dlg->m_steppedAside = true;
+      dlg->hide();
+    }
+  }
+  m_before = ActiveOrMain();
+}
+
+CPDlgAside::~CPDlgAside()
+{
+  bool progressBack = false;
+  for (const QPointer<CPDlg>& dlg : m_held)
+    if (dlg)
+      progressBack = LetGo(dlg) || progressBack;
+  if (!progressBack)
+    GiveKeyboardTo(m_before);
 }
 
 // ---- CPDlgHolder ---------------------------------------------------------------

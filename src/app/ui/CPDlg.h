@@ -10,16 +10,27 @@
 // Pressing Cancel (or Escape, or the close box) only sets the cancelled flag
 // and shows the cancel caption; the operation decides when to stop.
 //
+// While a message box or a dialog of the user-interface interface is up
+// (CPDlgAside), the runners' dialogs that were there when it came step aside:
+// one on the screen is hidden, one still within its delay does not appear,
+// and both come back when the last such box closes (if their runner still
+// wants them). The box is thus the top modal window and takes the keyboard,
+// and a question asked in the middle of the work gets its answer at once.
+// A runner's dialog taken down gives the keyboard back to the window that
+// had it.
+//
 // CPDlgHolder owns the same dialog but never shows it: the progress target of
 // callbacks that need one where no dialog is wanted.
 #pragma once
 
 #include <QDialog>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "kyWStr.h"
 
@@ -31,6 +42,7 @@ class QPushButton;
 class CPDlg : public QDialog {
 public:
   explicit CPDlg(QWidget* parent = nullptr);
+  ~CPDlg() override;
 
   // Shows the stored texts: the caption is the title (empty when the title
   // equals text 1), the button the cancel caption, the lines their texts.
@@ -58,6 +70,13 @@ public:
   std::atomic<bool> m_showRequest{false};
   std::atomic<bool> m_hideCancel{false};
   int64_t m_startedMs = -1;  // on the runner's clock; user-interface thread only
+  // Boxes holding it aside, and whether it was on the screen when they came;
+  // user-interface thread only.
+  int m_heldAside = 0;
+  bool m_steppedAside = false;
+  // The window the keyboard goes back to once the dialog is taken down:
+  // without a window manager nobody else gives it back.
+  QPointer<QWidget> m_returnTo;
 
 protected:
   // Escape and the close box act as the Cancel button.
@@ -130,6 +149,27 @@ private:
   CPDlg* m_dlg;
   std::atomic<int> m_range{100};
   int64_t m_lastPumpMs = -1;
+};
+
+// Puts the runners' dialogs there now aside for its lifetime (see above); on
+// its end, with no other box holding them, they come back, or else the window
+// that was active before it (the main window when that was a progress
+// dialog) is activated again: without a window manager nobody else gives it
+// the keyboard back. User-interface thread only; elsewhere it does nothing.
+class CPDlgAside {
+public:
+  CPDlgAside();
+  ~CPDlgAside();
+  CPDlgAside(const CPDlgAside&) = delete;
+  CPDlgAside& operator=(const CPDlgAside&) = delete;
+
+  // The window the box belongs on: the modal dialog or window that was
+  // active, else the main window; nullptr when none is on the screen.
+  QWidget* Parent() const { return m_before.data(); }
+
+private:
+  QPointer<QWidget> m_before;
+  std::vector<QPointer<CPDlg>> m_held;
 };
 
 class CPDlgHolder {

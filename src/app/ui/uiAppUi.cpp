@@ -20,19 +20,13 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "CPDlg.h"
 #include "platFileOps.h"
 #include "uiResource.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
 namespace {
-
-QWidget* DialogParent()
-{
-  if (QWidget* modal = QApplication::activeModalWidget())
-    return modal;
-  return QApplication::activeWindow();
-}
 
 QString OtherCase(const QString& pattern)
 {
@@ -102,6 +96,7 @@ int uiDialogId(const QDialog* dialog)
 
 int uiExecDialog(QDialog& dialog)
 {
+  const CPDlgAside aside;
   if (auto* answerer = dynamic_cast<uiDialogAnswerer_V*>(GetAppUi()))
     return answerer->RunDialog(dialog);
   return dialog.exec();
@@ -190,7 +185,8 @@ bool uiApplyDialogStep(QDialog& dialog, const QString& rawStep)
 int QtAppUi_C::ShowXMessageBox(const kyWChar* text, const kyWChar* caption, unsigned style,
                                const XMsgParams_S& params)
 {
-  QMessageBox box(DialogParent());
+  const CPDlgAside aside;
+  QMessageBox box(aside.Parent());
   box.setObjectName(QStringLiteral("xMessageBox"));
   box.setWindowTitle(uiQStr(caption));
   box.setText(uiQStr(text));
@@ -261,7 +257,8 @@ void InstallAppUi()
 
 int QtAppUi_C::MessageBox(const kyWChar* text, const kyWChar* caption, unsigned type)
 {
-  QMessageBox box(DialogParent());
+  const CPDlgAside aside;
+  QMessageBox box(aside.Parent());
   box.setObjectName(QStringLiteral("messageBox"));
   box.setWindowTitle(uiQStr(caption));
   box.setText(uiQStr(text));
@@ -335,7 +332,8 @@ QStringList uiFileFilters(const kyWChar* filter)
 bool QtAppUi_C::ChooseFiles(FileDialog_S& d, std::vector<kyWStr_C>& chosen)
 {
   chosen.clear();
-  QFileDialog dlg(DialogParent(), uiQStr(d.title), uiQStr(d.initialDir));
+  const CPDlgAside aside;
+  QFileDialog dlg(aside.Parent(), uiQStr(d.title), uiQStr(d.initialDir));
   dlg.setObjectName(QStringLiteral("fileDialog"));
   const QStringList filters = uiFileFilters(d.filter.GetBuffer());
   dlg.setNameFilters(filters);
@@ -369,7 +367,8 @@ bool QtAppUi_C::ChooseFiles(FileDialog_S& d, std::vector<kyWStr_C>& chosen)
 bool QtAppUi_C::ChooseFolder(const kyWChar* title, const kyWChar*, const kyWChar* initial,
                              kyWStr_C& chosen)
 {
-  QFileDialog dlg(DialogParent(), uiQStr(title), uiQStr(initial));
+  const CPDlgAside aside;
+  QFileDialog dlg(aside.Parent(), uiQStr(title), uiQStr(initial));
   dlg.setObjectName(QStringLiteral("folderDialog"));
   dlg.setFileMode(QFileDialog::Directory);
   dlg.setOption(QFileDialog::ShowDirsOnly);

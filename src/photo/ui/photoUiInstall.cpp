@@ -227,11 +227,11 @@ void InstallPhotoUi()
     return ok;
   };
   prj.exportKMZ = [](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
-                     bool* denied) {
+                     bool* denied, kyWStr_C* note) {
     const bool ok = photoUiLib().ExportKMZ(file, edge, progress, data, false);
     *denied = !ok && photoUiLib().KmzDenied();
     if (ok)
-      photoReportMissing(photoUiLib(), true);
+      *note = photoMissingText(photoUiLib(), true);
     return ok;
   };
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -16,6 +18,7 @@
 
 #include "CPDlg.h"
 #include "testWait.h"
+#include "uiAppUi.h"
 #include "uiTestApp.h"
 
 namespace {
@@ -239,6 +242,88 @@ TEST_F(ProgressDlg, CloseTakesTheDialogDownAndLaterUpdatesOnlyStore)
   uitest::Pump(CPDlgRunner::GetShowDelay() + 20);
   EXPECT_FALSE(runner.GetDialog()->isVisible());
   EXPECT_EQ(runner.GetDialog()->GetText(2), "late");
+}
+
+// A message box asked for while the work's progress runs (a question whose
+// answer the work needs at once, or a report) is the top modal window: the
+// dialog on the screen steps aside and one whose delay runs out under the box
+// stays away, so Return answers the box; when it closes both are back, a
+// Cancel pressed before still pressed.
+TEST_F(ProgressDlg, AMessageBoxPutsTheProgressAsideUntilItCloses)
+{
+  CPDlgRunner::SetShowDelay(1000);
+  static std::atomic<int64_t> s_nowMs{0};
+  CPDlgRunner::SetClock([] { return s_nowMs.load(); });
+  struct RestoreClock {
+    ~RestoreClock() { CPDlgRunner::SetClock(nullptr); }
+  } restoreClock;
+  QtAppUi_C ui;
+  const struct {
+    unsigned type;
+    int answer;  // what Return gives: the default button
+  } cases[] = {{MB_OK | MB_ICONWARNING, IDOK}, {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    s_nowMs = 0;
+    CPDlgRunner shown, waiting;
+    shown.StartNow();
+    ASSERT_TRUE(shown.GetDialog()->isVisible());
+    shown.GetDialog()->Button()->click();
+    waiting.Start();
+    bool sawBox = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      user.stop();
+      sawBox = true;
+      EXPECT_FALSE(shown.GetDialog()->isVisible());
+      // The waiting one's second passes, and its work reports progress.
+      s_nowMs = 5000;
+      waiting.SetPos(50);
+      EXPECT_FALSE(waiting.GetDialog()->isVisible());
+      EXPECT_EQ(QApplication::activeModalWidget(), box);
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(box, &press);
+    });
+    user.start();
+    EXPECT_EQ(ui.MessageBox(u"Some photos are missing.", u"Mirelta", c.type), c.answer);
+    ASSERT_TRUE(sawBox);
+    EXPECT_TRUE(shown.GetDialog()->isVisible());
+    EXPECT_TRUE(shown.IsCancelled());
+    EXPECT_TRUE(waiting.GetDialog()->isVisible());
+    EXPECT_FALSE(waiting.IsCancelled());
+  }
+}
+
+// A dialog's own command (Convert in its dialog) shows its progress over the
+// dialog: only the progress windows there before the dialog came step aside.
+TEST_F(ProgressDlg, ADialogsOwnCommandShowsItsProgressOverIt)
+{
+  QtAppUi_C ui;
+  const bool hadUi = static_cast<bool>(appUiHooks().ui);
+  AppUi_V* before = hadUi ? appUiHooks().ui.Get() : nullptr;
+  SetAppUi(&ui);
+  CPDlgRunner outer;
+  StartShown(outer);
+  QDialog dialog;
+  bool ownShown = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_FALSE(outer.GetDialog()->isVisible());
+    {
+      CPDlgRunner own;
+      own.StartNow();
+      ownShown = own.GetDialog()->isVisible() && QApplication::activeModalWidget() == own.GetDialog();
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    dialog.accept();
+  });
+  EXPECT_EQ(uiExecDialog(dialog), QDialog::Accepted);
+  EXPECT_TRUE(ownShown);
+  EXPECT_TRUE(outer.GetDialog()->isVisible());
+  SetAppUi(before);
 }
 
 TEST(ProgressHolder, IsNeverCancelledAndSetsItsControlsDirectly)

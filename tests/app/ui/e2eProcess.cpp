@@ -109,11 +109,17 @@ pid_t ProgramTest::Start(std::vector<std::string> args)
     std::erase_if(env, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
     env.push_back(name + "=" + value);
   };
-  set("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json"), screenSize_.first, screenSize_.second));
+  if (display_.empty()) {
+    set("QT_QPA_PLATFORM", testenv::OffscreenScreen(dir_.file("screen.json"), screenSize_.first, screenSize_.second));
+    set("MIRELTA_ANSWERS", answers_);
+  } else {
+    set("QT_QPA_PLATFORM", "xcb");
+    set("DISPLAY", display_);
+    std::erase_if(env, [](const std::string& v) { return v.rfind("MIRELTA_ANSWERS=", 0) == 0; });
+  }
   set("QT_LOGGING_RULES", "qt.webenginecontext=false");
   set("MIRELTA_STATE_DIR", state_);
   set("MIRELTA_CONFIG_DIR", config_);
-  set("MIRELTA_ANSWERS", answers_);
   set("XDG_DOCUMENTS_DIR", documents_);
   // Under the leak checker: what the browser engine keeps to the end is not ours.
   set("LSAN_OPTIONS", "suppressions=" MIRELTA_LSAN_SUPPRESSIONS);

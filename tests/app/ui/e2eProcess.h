@@ -65,6 +65,9 @@ protected:
   std::vector<std::string> launcher_;
   // The width and height of the screen the program runs on: a desktop's.
   std::pair<int, int> screenSize_{1920, 1080};
+  // An X display (":N") to run on instead, with the windows' real message
+  // boxes in place of the answers file.
+  std::string display_;
 
 private:
   int i_Spawn(std::vector<std::string> args);

@@ -352,7 +352,7 @@ TEST(PhotoCommands, KmzExportShowsProgressAndCancelStopsIt) {
   QString title;
   bool waitForUser = true;
   prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
-                                bool* denied) {
+                                bool* denied, kyWStr_C*) {
     if (waitForUser) {
       EXPECT_TRUE(uitest::PumpUntil([&] { return !title.isEmpty(); }));
     }
@@ -403,7 +403,7 @@ TEST(PhotoCommands, KmzExportToAnUnwritableTargetSaysSo) {
   ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt("a.jpg", 30)).c_str()), nullptr);
   f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
   prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
-                                bool* denied) {
+                                bool* denied, kyWStr_C*) {
     const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
     *denied = !ok && f.lib.KmzDenied();
     return ok;
@@ -491,6 +491,75 @@ TEST(PhotoCommands, AddOnAFullProjectDiskAddsNothingAndSaysWhy) {
     f.lib.Clear();
     f.mgr.CloseActiveProject();
   }
+}
+
+// A progress window that notes its last line and whether it is still there.
+class NotedProgress : public prjProgressDlg_I {
+public:
+  NotedProgress(bool& open, std::u16string& line2) : m_open(open), m_line2(line2) { m_open = true; }
+  ~NotedProgress() override { m_open = false; }
+  void SetTitle(const kyWChar*) override {}
+  void SetCancelText(const kyWChar*) override {}
+  void SetText(int line, const kyWChar* text) override
+  {
+    if (line == 2)
+      m_line2 = text;
+  }
+  void SetPosRange(int, int) override {}
+  void SetPos(int) override {}
+  bool IsCancelled() const override { return false; }
+  void Start() override {}
+
+private:
+  bool& m_open;
+  std::u16string& m_line2;
+};
+
+// Notes whether the progress window was still there when a box came.
+class BoxAfterProgressUi : public ScriptedUi_C {
+public:
+  explicit BoxAfterProgressUi(const bool& open) : m_open(open) {}
+  int MessageBox(const kyWChar* text, const kyWChar* caption, unsigned type) override
+  {
+    underProgress = underProgress || m_open;
+    return ScriptedUi_C::MessageBox(text, caption, type);
+  }
+  bool underProgress = false;
+
+private:
+  const bool& m_open;
+};
+
+// The KMZ export's last progress line is in the interface language, and what
+// the export has to say once written (the photos it left out) comes after
+// its progress window has gone, never under it.
+TEST(PhotoCommands, KmzExportEndsInTheInterfaceLanguageAndSpeaksAfterItsProgress) {
+  phototest::UiFixture f;
+  SetResLanguage(0x0407);
+  const EnglishAtEnd_C english;
+  ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt("a.jpg", 30)).c_str()), nullptr);
+  f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
+  bool open = false;
+  std::u16string line2;
+  prjServices().newProgressDlg = [&]() -> prjProgressDlg_I* { return new NotedProgress(open, line2); };
+  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
+                                bool* denied, kyWStr_C* note) {
+    const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
+    *denied = !ok && f.lib.KmzDenied();
+    *note = u"left out: b.jpg";
+    return ok;
+  };
+  BoxAfterProgressUi ui(open);
+  SetAppUi(&ui);
+  EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(f.dir.file("out.kmz")).c_str()).status, CmdDone);
+  SetAppUi(&f.ui);
+  EXPECT_EQ(phototest::A(line2.c_str()), "Fertig");
+  ASSERT_EQ(ui.GetShown().size(), 1u);
+  EXPECT_EQ(phototest::A(ui.GetShown()[0].text.GetBuffer()), "left out: b.jpg");
+  EXPECT_EQ(ui.GetShown()[0].type, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+  EXPECT_FALSE(ui.underProgress);
+  prjCmdHooks() = PrjCmdHooks_S();
+  prjServices().newProgressDlg = nullptr;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "smallDisk.h"
 #include "testWait.h"
 #include "toolRunner.h"
+#include "xDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -785,6 +786,180 @@ TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
   EXPECT_FALSE(fs::exists(photos_ + "/turned.r.jpg"));
   EXPECT_TRUE(fs::exists(turned));
   EXPECT_TRUE(fs::exists(photos_ + "/big.jpg_original"));
+}
+
+// What a command has to say while its progress window runs, on a real display
+// with a window manager and without one, nothing answering but the keys: each
+// box comes up on top with the keyboard and keeps it while the user reads it,
+// Return closes it, and the main window then has the keyboard again: its
+// menus' keys start the next commands, and at the end open the About box. One
+// run carries the rows in turn: each box holds up the script until it closes.
+TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBack)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
+  MIRELTA_NEED_TOOL(openbox, "openbox");
+  MIRELTA_NEED_TOOL(xdotool, "xdotool");
+  ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // The logger's prompt answered "Don't show again" first: its count-down
+  // would press its button while a slow machine reads it.
+  testenv::WriteText(answers_, "ok+check\nok\nyes\n");
+  ASSERT_EQ(Run({archive_, Play("gpsReadLog();\r\r\naddPhotoFromFolder( { \"folderName\" : \"" + photos_ +
+                                "\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  ASSERT_EQ(Shown().rfind("xmessage", 0), 0u) << Shown();
+  // Two of the photos away (an unplugged drive), a damaged photo to add and a
+  // damaged archive to convert, a desktop that opens KML files, and a folder
+  // that is not there.
+  const std::string away = dir_.file("away"), damaged = dir_.file("damaged"), out = dir_.file("out");
+  for (const std::string& folder : {away, damaged, out})
+    fs::create_directories(folder);
+  for (const char* name : {"small.jpg", "mid.jpg"})
+    fs::rename(photos_ + "/" + name, away + "/" + name);
+  testenv::WriteText(damaged + "/broken.jpg", "no picture");
+  testenv::WriteText(damaged + "/Broken.obm", "no archive");
+  const std::string bin = dir_.file("bin");
+  fs::create_directories(bin);
+  testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+  testenv::WriteText(bin + "/xdg-mime", "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.google-earth.kml+xml ;; "
+                                        "default) echo google-earth.desktop ;; esac\n");
+  for (const char* tool : {"/xdg-open", "/xdg-mime"})
+    fs::permissions(bin + tool, fs::perms::owner_all);
+  testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
+
+  // A row is a command from the script, or from the menus by their keys
+  // (each key a step of xdotool's; "wait" for the window of that title to
+  // have the keyboard before typing into it); then the titles of the boxes it
+  // shows, in turn. The main window's title has the project's name too.
+  const std::string app = "Mirelta";
+  const struct {
+    const char* name;
+    std::string play;
+    std::vector<std::vector<std::string>> keys;
+    std::vector<std::string> boxes;
+    // Without a window manager the Convert dialog, opened from the menu,
+    // does not get the keyboard from X (the boxes do).
+    bool needsManager = false;
+  } rows[] = {
+      {"KMZ export", "exportKMZ( { \"kmzFile\" : \"" + out + "/Away.kmz\" } );", {}, {app}},
+      {"Google Earth", "viewInGoogleEarth();", {}, {app}},
+      {"geotag", "photoGeoTag();", {}, {app}},
+      {"time shift", "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );", {}, {app}},
+      {"Add Photos", "addPhotoFromFolder( { \"folderName\" : \"" + damaged + "\" } );", {}, {app}},
+      {"project export",
+       "exportProject( { \"exportFileName\" : \"" + out + "/none/Saved.obm\" , \"projectName\" : \"Trip\" } );",
+       {},
+       {app}},
+      {"Save As", "saveProjectAs( { \"projectName\" : \"a/b\" } );", {}, {app}},
+      // No logger found.
+      {"logger read", "gpsReadLog();", {}, {app}},
+      // Photo > Stamp Photo (the menu's last entry): its question, then the
+      // photos left out.
+      {"Stamp", "", {{"alt+p"}, {"Up"}, {"Return"}}, {app, app}},
+      // File > Convert obm Files (fourth from the end) of a folder whose one
+      // archive is damaged: the open project's changes asked for, then the
+      // archive that could not be opened, under the conversion's progress.
+      {"Convert",
+       "",
+       {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"wait", "Convert obm files"}, {"type", damaged},
+        {"Tab"}, {"Tab"}, {"type", out}, {"Return"}},
+       {app, app},
+       true},
+  };
+  std::string script;
+  for (const auto& r : rows)
+    script += r.play.empty() ? "" : r.play + "\r\r\n";
+  const std::string play = Play(script);
+
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "openbox" : "no window manager");
+    testenv::XDisplay display(xvfb, managed ? openbox : std::string());
+    ASSERT_FALSE(display.Name().empty()) << display.Error();
+    auto xdo = [&](std::vector<std::string> args, std::string* answer = nullptr) {
+      args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display.Name(), xdotool});
+      const bool ok = testenv::RunTool(args, dir_.file("xdo.out"), dir_.file("xdo.err")) == 0;
+      if (answer) {
+        *answer = Slurp(dir_.file("xdo.out"));
+        while (!answer->empty() && answer->back() == '\n')
+          answer->pop_back();
+      }
+      return ok;
+    };
+    // The window that has the keyboard, and its title.
+    std::string id, title;
+    auto focused = [&] { return xdo({"getwindowfocus"}, &id) && xdo({"getwindowname", id}, &title); };
+    auto mainHasIt = [&] {
+      return focused() && title.size() > app.size() + 3 && title.substr(title.size() - app.size() - 3) == " - " + app;
+    };
+    display_ = display.Name();
+    const pid_t pid = Start({archive_, play});
+    ASSERT_GT(pid, 0);
+    // Ended with the display, however the run ends.
+    struct Reap {
+      pid_t pid;
+      ~Reap()
+      {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+      }
+    } reap{pid};
+    std::string box;
+    bool ok = true;
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      if (r.needsManager && !managed)
+        continue;
+      if (!r.keys.empty()) {
+        ok = testenv::WaitUntil(mainHasIt);
+        if (!ok) {
+          ADD_FAILURE() << "the main window has not the keyboard; the window that has it: " << title;
+          break;
+        }
+        for (std::vector<std::string> step : r.keys) {
+          if (step[0] == "wait") {
+            ASSERT_TRUE(testenv::WaitUntil([&] { return focused() && title == step[1]; })) << title;
+            continue;
+          }
+          if (step.size() == 1)
+            step.insert(step.begin(), "key");
+          ASSERT_TRUE(xdo(step));
+        }
+      }
+      for (const std::string& want : r.boxes) {
+        const std::string last = box;
+        ok = testenv::WaitUntil([&] { return focused() && title == want && id != last; });
+        if (!ok) {
+          ADD_FAILURE() << "no box \"" << want << "\" has the keyboard; the window that has it: " << title;
+          break;
+        }
+        box = id;
+        // The user reads it for longer than a progress window's delay of a
+        // second: a window that would come up over it has done so by then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ok = focused() && id == box;
+        if (!ok) {
+          ADD_FAILURE() << "the box \"" << want << "\" lost the keyboard to \"" << title << "\"";
+          break;
+        }
+        ASSERT_TRUE(xdo({"key", "Return"}));
+        // Closed: the window is gone.
+        ok = testenv::WaitUntil([&] { return !xdo({"getwindowname", box}); });
+        if (!ok) {
+          ADD_FAILURE() << "Return left the box \"" << want << "\" open";
+          break;
+        }
+      }
+      if (!ok)
+        break;
+    }
+    if (ok) {
+      EXPECT_TRUE(testenv::WaitUntil(mainHasIt)) << title;
+      EXPECT_TRUE(xdo({"key", "alt+h"}) && xdo({"key", "Up"}) && xdo({"key", "Return"}));
+      EXPECT_TRUE(testenv::WaitUntil([&] { return focused() && title == "About"; })) << title;
+    }
+  }
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
