@@ -3,7 +3,13 @@
 // by the project manager, a drop synthesized as the window system sends it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -12,12 +18,15 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../testArchive.h"
 #include "CMainFrame.h"
+#include "CMedia.h"
+#include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
 #include "CmyPOIDoc.h"
@@ -25,6 +34,8 @@
 #include "appUi.h"
 #include "hookStandIns.h"
 #include "mapViewStandIn.h"
+#include "photoFixtures.h"
+#include "platSaveFile.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "prjServices.h"
@@ -32,6 +43,8 @@
 #include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resource.h"
+#include "uiResource.h"
 #include "testEnv.h"
 #include "uiShellHooks.h"
 #include "uiTestApp.h"
@@ -309,6 +322,101 @@ TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
   // A new project starts the library empty.
   ASSERT_TRUE(uiShellHooks().newProject(u"Another"));
   EXPECT_EQ(lib.GetMediaCount(), 0);
+}
+
+// The menu commands that open a project with no play command of their own
+// (Convert, Import Project and its Open, a drop) leave the photo and media
+// library as opening the archive afresh gives it: the photo commands, the
+// slide show among them, work on that library alone.
+TEST_F(MainFrameDrop, EveryOpeningLoadsThePhotoLibraryOfTheProjectOpened)
+{
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  auto library = [&lib] {
+    std::vector<std::string> names;
+    for (CPhoto* p = lib.GetFirstPhoto(); p; p = p->m_pNext)
+      names.push_back(uiQStr(p->GetFileName()).toStdString());
+    for (CMedia* m = lib.GetFirstMedia(); m; m = m->m_pNext)
+      names.push_back(uiQStr(m->GetFileName()).toStdString());
+    return names;
+  };
+  // A photo and a sound in the library of "Photos", packed alone in a folder.
+  const std::string folder = dir_.file("in"), archive = folder + "/Photos.obm", out = dir_.file("out");
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(out);
+  const std::string jpg = dir_.file("a.jpg"), clip = dir_.file("clip.avi");
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(64, 48), jpg, plat::ImageFormat::Jpeg).ok());
+  testenv::WriteText(clip, "x");
+  ASSERT_TRUE(uiShellHooks().newProject(u"Photos"));
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  proj->CreateFile(u"a.jpg", W(jpg).GetBuffer(), 5, nullptr, nullptr);
+  proj->CreateFile(u"clip.avi", W(clip).GetBuffer(), 7, nullptr, nullptr);
+  ASSERT_EQ(CProjectMgr::g_PrjMgr().SaveProject(), 0);
+  ASSERT_EQ(CProjectMgr::g_PrjMgr().ExportProjectArchive(u"Photos", W(archive).GetBuffer()), 0);
+  ASSERT_TRUE(uiShellHooks().openProject(W(archive).GetBuffer()));
+  const std::vector<std::string> fresh = library();
+  ASSERT_EQ(fresh, (std::vector<std::string>{"a.jpg", "clip.avi"}));
+
+  // Runs the frame's command; answer acts on its modal dialog once it shows.
+  auto run = [this](unsigned command, std::function<void(QDialog*)> answer) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        answer(dlg);
+      }
+    });
+    poll.start(5);
+    EXPECT_TRUE(frame_->GetActions()->Route(command));
+    uitest::Pump(20);
+  };
+  auto click = [](QDialog* dlg, int id) {
+    auto* b = dlg->findChild<QPushButton*>(uiCtlName(id));
+    ASSERT_NE(b, nullptr);
+    b->click();
+  };
+  // The project manager after an import, with the project named picked.
+  auto openInManager = [click](const char* project) {
+    return [click, project](QDialog* dlg) {
+      auto* list = dlg->findChild<QListWidget*>(uiCtlName(IDC_PRJMGR_LIST));
+      ASSERT_NE(list, nullptr);
+      const QList<QListWidgetItem*> items = list->findItems(QString::fromLatin1(project), Qt::MatchExactly);
+      ASSERT_EQ(items.size(), 1);
+      list->setCurrentItem(items[0]);
+      click(dlg, IDC_PRJMGR_OPEN);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"drop", [&] { EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(archive))})); }},
+      // The folder's archives to CSV files: the last one stays open.
+      {"convert",
+       [&] {
+         run(ID_CONVERT_OBM, [&](QDialog* dlg) {
+           dlg->findChild<QLineEdit*>(uiCtlName(IDC_CONVERT_SOURCE))->setText(QString::fromStdString(folder));
+           dlg->findChild<QLineEdit*>(uiCtlName(IDC_CONVERT_TARGET))->setText(QString::fromStdString(out));
+           click(dlg, IDC_BUTTON_OK);
+         });
+       }},
+      // The archive imported, then opened by its name in the workspace (as
+      // the project manager opens any project there: the program keeps no
+      // recent-file list).
+      {"import, then open",
+       [&] {
+         ui_.QueuePaths({W(archive)});
+         run(ID_IMPORT_PROJECT, openInManager("Photos"));
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(uiShellHooks().newProject(u"Elsewhere"));
+    ASSERT_TRUE(library().empty());
+    c.change();
+    EXPECT_EQ(Active(), "Photos");
+    EXPECT_EQ(library(), fresh);
+  }
 }
 
 }  // namespace
