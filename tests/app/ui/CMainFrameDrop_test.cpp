@@ -3,7 +3,13 @@
 // by the project manager, a drop synthesized as the window system sends it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -12,19 +18,25 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../testArchive.h"
 #include "CMainFrame.h"
+#include "CMedia.h"
+#include "CPhoto.h"
 #include "CPhotoManager.h"
 #include "CProjectMgr.h"
+#include "CTrackListDlg.h"
 #include "CmyPOIDoc.h"
 #include "appServices.h"
 #include "appUi.h"
 #include "hookStandIns.h"
 #include "mapViewStandIn.h"
+#include "photoFixtures.h"
+#include "kyFileTime.h"
 #include "kyPtrList.h"
 #include "prjCmdObj.h"
 #include "prjServices.h"
@@ -32,6 +44,8 @@
 #include "prjZip.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resource.h"
+#include "uiResource.h"
 #include "testEnv.h"
 #include "uiShellHooks.h"
 #include "uiTestApp.h"
@@ -309,6 +323,146 @@ TEST_F(MainFrameDrop, PhotoLibraryIsWiredIn)
   // A new project starts the library empty.
   ASSERT_TRUE(uiShellHooks().newProject(u"Another"));
   EXPECT_EQ(lib.GetMediaCount(), 0);
+}
+
+// The menu commands that open a project with no play command of their own
+// (Convert, Import Project and its Open, a drop), and Save As to a file,
+// leave the photo and media library as opening the archive afresh gives it,
+// and the track pane's slide show stops at the project's photo.
+TEST_F(MainFrameDrop, EveryOpeningLoadsThePhotoLibraryOfTheProjectOpened)
+{
+  CPhotoManager& lib = CPhotoManager::g_PhotoMgr();
+  auto library = [&lib] {
+    std::vector<std::string> names;
+    for (CPhoto* p = lib.GetFirstPhoto(); p; p = p->m_pNext)
+      names.push_back(uiQStr(p->GetFileName()).toStdString());
+    for (CMedia* m = lib.GetFirstMedia(); m; m = m->m_pNext)
+      names.push_back(uiQStr(m->GetFileName()).toStdString());
+    return names;
+  };
+  // The photo the slide show of the project's track stops at first.
+  auto slideShow = [] {
+    std::string shown;
+    kyPtrList_C lines;
+    qelProj_C* open = CProjectMgr::g_PrjMgr().GetActiveProj();
+    if (!open || open->QueryLines(&lines, nullptr, true) == 0)
+      return std::string("(no track)");
+    CTrackListDlg pane;
+    pane.OnInitDialog();
+    pane.UpdateContents(true);
+    pane.SelectTrack(static_cast<qelLine_C*>(lines.GetHead()));
+    pane.GetSlideShowBox()->setChecked(true);
+    const int32_t id = CEventTrigger::g_EventTrigger().Subscribe(
+        [](int32_t, int32_t event, void* data, void* user) {
+          if (event == PhotoSelect)
+            if (const CPhoto* p = EventData<PhotoSelect>(data)->photo)
+              *static_cast<std::string*>(user) = uiQStr(p->GetFileName()).toStdString();
+        },
+        &shown);
+    pane.OnPlay();
+    for (int tick = 0; tick < 10 && shown.empty(); ++tick)
+      pane.OnTimer();
+    pane.OnPlay();
+    CEventTrigger::g_EventTrigger().Unsubscribe(id);
+    return shown;
+  };
+  // A photo and a sound in the library of "Photos", packed alone in a folder.
+  const std::string folder = dir_.file("in"), archive = folder + "/Photos.obm", out = dir_.file("out");
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(out);
+  const std::string jpg = dir_.file("a.jpg"), clip = dir_.file("clip.avi");
+  // Shot before the track: the slide show stops at it first.
+  testenv::WriteBytes(jpg, phototest::Jpeg(64, 48, phototest::CameraBlock("2000:01:01 00:00:00")));
+  testenv::WriteText(clip, "x");
+  ASSERT_TRUE(uiShellHooks().newProject(u"Photos"));
+  qelProj_C* proj = CProjectMgr::g_PrjMgr().GetActiveProj();
+  ASSERT_NE(proj, nullptr);
+  proj->CreateFile(u"a.jpg", W(jpg).GetBuffer(), 5, nullptr, nullptr);
+  proj->CreateFile(u"clip.avi", W(clip).GetBuffer(), 7, nullptr, nullptr);
+  qelLine_C* track = proj->CreateLine(u"Walk", CProjectMgr::g_PrjMgr().GetRouteType(), nullptr, nullptr);
+  qelWayPoint_C* after = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    kyFileTime_S time;
+    time.Set(1236236709 + i * 60, 0);
+    after = qelLine_C::AddLoggedPoint(proj, track, kyIntPoint_S(i, 0), kyGeoPoint_S(8.5 + i * 0.001, 47.25, 400),
+                                      nullptr, time.high, time.low, 5.0, after, 0, 0, 0, 0, 0, 0, 0, 1);
+  }
+  ASSERT_EQ(CProjectMgr::g_PrjMgr().SaveProject(), 0);
+  ASSERT_EQ(CProjectMgr::g_PrjMgr().ExportProjectArchive(u"Photos", W(archive).GetBuffer()), 0);
+  ASSERT_TRUE(uiShellHooks().openProject(W(archive).GetBuffer()));
+  const std::vector<std::string> fresh = library();
+  ASSERT_EQ(fresh, (std::vector<std::string>{"a.jpg", "clip.avi"}));
+  ASSERT_EQ(slideShow(), "a.jpg");
+
+  // Runs the frame's command; answer acts on its modal dialog once it shows.
+  auto run = [this](unsigned command, std::function<void(QDialog*)> answer) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        answer(dlg);
+      }
+    });
+    poll.start(5);
+    EXPECT_TRUE(frame_->GetActions()->Route(command));
+    uitest::Pump(20);
+  };
+  auto click = [](QDialog* dlg, int id) {
+    auto* b = dlg->findChild<QPushButton*>(uiCtlName(id));
+    ASSERT_NE(b, nullptr);
+    b->click();
+  };
+  // The project manager after an import, with the project named picked.
+  auto openInManager = [click](const char* project) {
+    return [click, project](QDialog* dlg) {
+      auto* list = dlg->findChild<QListWidget*>(uiCtlName(IDC_PRJMGR_LIST));
+      ASSERT_NE(list, nullptr);
+      const QList<QListWidgetItem*> items = list->findItems(QString::fromLatin1(project), Qt::MatchExactly);
+      ASSERT_EQ(items.size(), 1);
+      list->setCurrentItem(items[0]);
+      click(dlg, IDC_PRJMGR_OPEN);
+    };
+  };
+  const struct {
+    const char* what;
+    const char* project;  // open afterwards
+    std::function<void()> change;
+  } changes[] = {
+      // Opened afresh, then saved as another file: the project it reopens
+      // as.
+      {"save as to a file", "B",
+       [&] {
+         ASSERT_TRUE(uiShellHooks().openProject(W(archive).GetBuffer()));
+         EXPECT_EQ(g_PrjCmdObj()->ExportProject(u"Photos", W(out + "/B.obm").GetBuffer()).status, CmdDone);
+       }},
+      {"drop", "Photos", [&] { EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(archive))})); }},
+      // The folder's archives to CSV files: the last one stays open.
+      {"convert", "Photos",
+       [&] {
+         run(ID_CONVERT_OBM, [&](QDialog* dlg) {
+           dlg->findChild<QLineEdit*>(uiCtlName(IDC_CONVERT_SOURCE))->setText(QString::fromStdString(folder));
+           dlg->findChild<QLineEdit*>(uiCtlName(IDC_CONVERT_TARGET))->setText(QString::fromStdString(out));
+           click(dlg, IDC_BUTTON_OK);
+         });
+       }},
+      // The archive imported, then opened by its name in the workspace (as
+      // the project manager opens any project there: the program keeps no
+      // recent-file list).
+      {"import, then open", "Photos",
+       [&] {
+         ui_.QueuePaths({W(archive)});
+         run(ID_IMPORT_PROJECT, openInManager("Photos"));
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(uiShellHooks().newProject(u"Elsewhere"));
+    ASSERT_TRUE(library().empty());
+    c.change();
+    EXPECT_EQ(Active(), c.project);
+    EXPECT_EQ(library(), fresh);
+    EXPECT_EQ(slideShow(), "a.jpg");
+  }
 }
 
 }  // namespace

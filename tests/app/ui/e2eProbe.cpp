@@ -25,6 +25,9 @@
 // is drawn ("text"), where each radio and check indicator is ("indicator"),
 // and which control is cut off by the dialog or by a parent, or is given
 // less room than it needs ("cut").
+// With MIRELTA_PROBE_RUN (action names, comma-separated) it first runs those
+// menu commands in turn, as the user picks them from their menus, each to its
+// end; their prompts are answered by the run's script.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -42,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
@@ -522,8 +526,31 @@ void OpenedDialogShots(const QString& folder, const QString& open)
   qApp->removeEventFilter(&catcher);
 }
 
+// The menus that hold the command are opened first (that enables it, or
+// not, as the user would find it); it then runs from the event loop, and the
+// quit queued behind it ends the wait once it has returned.
+void RunCommands()
+{
+  for (const QString& name : qEnvironmentVariable("MIRELTA_PROBE_RUN").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    QAction* command = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* a = w->findChild<QAction*>(name))
+        command = a;
+    if (!command)
+      continue;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->actions().contains(command))
+        emit menu->aboutToShow();
+    QEventLoop ran;
+    command->trigger();
+    QMetaObject::invokeMethod(&ran, &QEventLoop::quit, Qt::QueuedConnection);
+    ran.exec();
+  }
+}
+
 void Probe()
 {
+  RunCommands();
   QFile file(qEnvironmentVariable("MIRELTA_PROBE_OUT"));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return;

@@ -22,11 +22,14 @@
 #include "CProjectMgr.h"
 #include "LogImport.h"
 #include "LogPoint.h"
+#include "e2eProbeEnv.h"
 #include "e2eProcess.h"
 #include "kyUnicode.h"
 #include "missingTool.h"
+#include "optStore.h"
 #include "photoFixtures.h"
 #include "platImage.h"
+#include "platRegistry.h"
 #include "platSaveFile.h"
 #include "qelProj.h"
 #include "smallDisk.h"
@@ -593,9 +596,9 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
 
 // Whatever makes the project another file (Save As to a file, Save As in
 // the workspace, New and Open) leaves the photo and media library as opening
-// that file afresh gives it: the photo commands after it match, shift, tag
-// and pack the project's photos and sounds as they do on the archive just
-// opened.
+// that file afresh gives it: the photo commands after it match, shift,
+// re-match in another time zone, tag, pack, show in Google Earth and stamp
+// the project's photos and sounds as they do on the archive just opened.
 TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
 {
   if (exiftool_.empty())
@@ -603,6 +606,21 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
     MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
   ASSERT_NO_FATAL_FAILURE(MakePhotos());
+  // Photo times are read as UTC until the run's time-zone change.
+  optSetPresetPhotoTimeZone(u"UTC");
+  optSetPhotoDaylightSaving(false);
+  plat::CloseRegistryStores();
+  // The desktop's opener, standing in for Google Earth: it keeps the KML.
+  const std::string bin = dir_.file("bin"), earth = dir_.file("earth.kml");
+  fs::create_directories(bin);
+  testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\ncp \"$1\" '" + earth + "'\n");
+  testenv::WriteText(bin + "/xdg-mime",
+                     "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.google-earth.kml+xml ;; "
+                     "default) echo google-earth.desktop ;; esac\n");
+  for (const char* tool : {"/xdg-open", "/xdg-mime"})
+    fs::permissions(bin + tool, fs::perms::owner_all);
+  const std::string path = bin + ":" + std::getenv("PATH");
+  testenv::ScopedEnv withOpener("PATH", path.c_str());
   // A sound recorded at the fourth point, which the matching places too.
   const std::string clip = photos_ + "/clip.wav";
   testenv::WriteText(clip, "RIFF");
@@ -630,6 +648,10 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   std::vector<e2e::Bytes> before;
   for (const std::string& f : files)
     before.push_back(testenv::ReadBytes(f));
+  // Stamp Photo is a menu command only: run from its menu at the run's end,
+  // after the last Save As to a file.
+  const e2e::ProbeEnv probing(dir_.file("probe.txt"), false);
+  testenv::ScopedEnv stamp("MIRELTA_PROBE_RUN", "cmd_33035");
 
   const std::string out = dir_.file("out");
   fs::create_directories(out);
@@ -648,23 +670,36 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   };
   struct Library {
     std::vector<std::string> photos, placemarks, tags, exif;
-    int copies = 0;
+    std::vector<e2e::Bytes> stamped;
+    int copies = 0, earth = 0;
     std::string shown;
   };
   std::vector<Library> got;
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    for (size_t i = 0; i < files.size(); ++i)
+    for (size_t i = 0; i < files.size(); ++i) {
       ASSERT_TRUE(testenv::WriteBytes(files[i], before[i]));
+      fs::remove(files[i] + "_original");
+    }
     fs::remove_all(documents_);
+    fs::remove(earth);
     std::remove((answers_ + ".shown").c_str());
-    testenv::WriteText(answers_, "no\nno\nno\nno\n");
+    optSetPresetPhotoTimeZone(u"UTC");
+    plat::CloseRegistryStores();
+    // The stamp's question; nothing else asks.
+    testenv::WriteText(answers_, "yes\n");
     const std::string kmz = out + "/" + c.project + ".kmz", saved = out + "/Saved.obm";
     fs::remove(saved);
     const std::string play =
         c.play + "addPhotoFromFiles( { \"fileNameList\" :  [ \"" + late + "\" ]  } );\r\r\n" +
-        "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:0:1:0\" } );\r\r\n" +
-        "photoGeoTag();\r\r\nexportKMZ( { \"kmzFile\" : \"" + kmz + "\" } );\r\r\n" +
+        // An hour and a minute later, then read an hour ahead of UTC: a
+        // minute later in all.
+        "shiftPhotoTime( { \"shiftPhotoRule\" : \"allPhotos\" , \"timePeriod\" : \"+:0:1:1:0\" } );\r\r\n" +
+        "toolOptions( { \"unit\" : \"metric\" , \"latlng\" : \"dms\" , \"separateTrackInterval\" : \"60\" , "
+        "\"photoTimeZone\" : \"W. Europe Standard Time\" , \"maxPhotoDiffTime\" : \"120\" , "
+        "\"groupPhotoDistance\" : \"50\" , \"flickrAccount\" : \"\" , \"kmzMaxPhotoEdgeSize\" : \"240\" , "
+        "\"chinaGoogleMap\" : \"false\" , \"preloadDestFile\" : \"false\" , \"displayLanguage\" : \"0\" } );\r\r\n" +
+        "photoGeoTag();\r\r\nexportKMZ( { \"kmzFile\" : \"" + kmz + "\" } );\r\r\nviewInGoogleEarth();\r\r\n" +
         "exportProject( { \"exportFileName\" : \"" + saved + "\" , \"projectName\" : \"" + c.project +
         "\" } );\r\r\nexitProg();\r\r\n";
     ASSERT_EQ(Run({archive_, Play(play)}), 0);
@@ -676,8 +711,14 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
     lib.tags = ArchiveRows(saved, rows,
                            "SELECT p.fName || ' <- ' || f.fName FROM FTag t JOIN POI p ON p.fID = t.fStartID "
                            "JOIN FileD f ON f.fID = t.fEndID WHERE t.fZero = 0 ORDER BY 1;");
-    for (const std::string& f : files)
+    for (const std::string& f : files) {
       lib.exif.push_back(Exif(f, "${GPSLatitude;$_=sprintf('%.6f',$_)} $DateTimeOriginal"));
+      // The stamp keeps the photo it drew on beside it.
+      lib.stamped.push_back(testenv::FileExists(f + "_original") ? testenv::ReadBytes(f) : e2e::Bytes());
+    }
+    const std::string kml = Slurp(earth);
+    for (size_t at = kml.find("photo/p"); at != std::string::npos; at = kml.find("photo/p", at + 1))
+      ++lib.earth;
     testenv::RunTool({testenv::FindProgram("unzip"), "-Z1", kmz}, dir_.file("list.out"), dir_.file("list.err"));
     std::istringstream list(Slurp(dir_.file("list.out")));
     for (std::string line; std::getline(list, line);)
@@ -686,14 +727,19 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   }
   // The run on the archive as opened: every photo bound, tagged and packed.
   const Library& fresh = got[0];
-  EXPECT_EQ(fresh.shown, "");
+  EXPECT_EQ(fresh.shown,
+            "message\t24\tStamp photo function will print date and gps information onto photo image , do you "
+            "want to proceed?\n");
   EXPECT_EQ(fresh.photos, (std::vector<std::string>{"big.jpg", "clip.wav", "late.jpg", "mid.jpg", "small.jpg"}));
   EXPECT_EQ(fresh.tags.size(), 5u);
   EXPECT_EQ(fresh.copies, 4);
+  EXPECT_EQ(fresh.earth, 4);
   char tagged[64];
   // A minute later it is bound to the point after.
-  std::snprintf(tagged, sizeof tagged, "%.6f %s", Lat(3), ExifTime(kT0 + 2 * 60 + 90).c_str());
+  std::snprintf(tagged, sizeof tagged, "%.6f %s", Lat(3), ExifTime(kT0 + 3600 + 2 * 60 + 90).c_str());
   EXPECT_EQ(fresh.exif[0], tagged);
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_FALSE(fresh.stamped[i].empty()) << files[i];
   for (size_t i = 1; i < got.size(); ++i) {
     SCOPED_TRACE(changes[i].what);
     EXPECT_EQ(got[i].shown, fresh.shown);
@@ -702,6 +748,8 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
     EXPECT_EQ(got[i].tags, fresh.tags);
     EXPECT_EQ(got[i].exif, fresh.exif);
     EXPECT_EQ(got[i].copies, fresh.copies);
+    EXPECT_EQ(got[i].earth, fresh.earth);
+    EXPECT_TRUE(got[i].stamped == fresh.stamped) << "the stamped photos differ";
   }
 }
 
@@ -975,8 +1023,9 @@ TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
                                             ".tmp' '" + opened + "'\n");
   fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
   // A desktop with a program for the KML.
-  testenv::WriteText(bin + "/xdg-mime", "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.google-earth.kml+xml ;; "
-                                        "default) echo google-earth.desktop ;; esac\n");
+  testenv::WriteText(bin + "/xdg-mime",
+                     "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.google-earth.kml+xml ;; "
+                     "default) echo google-earth.desktop ;; esac\n");
   fs::permissions(bin + "/xdg-mime", fs::perms::owner_all);
 
   const std::string play = Play("addPhotoFromFolder( { \"folderName\" : \"" + photos_ +
