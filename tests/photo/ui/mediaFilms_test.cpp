@@ -297,6 +297,10 @@ public:
     const double heard = m_recorder->Heard().seconds;
     EXPECT_NEAR(heard, length, film.form == Form::Cut ? 0.06 + length * 0.01 : length * 0.01)
         << "heard (from the recording's start, for how long, at what pitch): " << m_recorder->RunsText();
+    // Each part follows the one before: a join leaves no silence.
+    if (film.form == Form::Joined) {
+      EXPECT_LT(m_recorder->LongestBreak(), kPartSeconds / 2) << m_recorder->RunsText();
+    }
     const std::vector<SoundRecorder::Sound> tones = m_recorder->Tones();
     std::string told;
     for (const SoundRecorder::Sound& t : tones)
