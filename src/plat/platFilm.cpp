@@ -96,42 +96,63 @@ int64_t StartUs(const AVFormatContext* format)
 
 // The film's timeline: each packet's time moved by the offset of its part,
 // which changes where a stream's time goes back (or leaps) so that the next
-// part follows on from the furthest end met.
+// part follows on from the furthest end met. Each stream keeps its own
+// part: at a join one stream's last packets of the old part may come after
+// the other's first of the new one, and are placed with the old part.
 struct Timeline {
-  int64_t offsetUs = 0;
-  int64_t endUs = 0;  // the furthest end met
+  int64_t offsetUs = 0;  // the offset of the latest part
+  int64_t endUs = 0;     // the furthest end met
   bool mayLeap = false;
-  std::map<int, int64_t> lastUs;  // per stream, the last time met (on the timeline)
+  struct Stream {
+    int64_t lastUs = 0;  // the last time met (on the timeline)
+    int64_t offsetUs = 0;
+    int part = 0;
+  };
+  int part = 0;
+  std::map<int, Stream> streams;
 
-  // The packet's times onto the timeline; true when it starts a new part.
-  bool Place(AVPacket* packet, const AVStream* st)
+  // After a move: every stream starts afresh in the part of `offset`.
+  void Restart(int64_t offset, int64_t end)
+  {
+    offsetUs = offset;
+    endUs = end;
+    streams.clear();
+  }
+
+  // The packet's times onto the timeline; the offset of its part.
+  int64_t Place(AVPacket* packet, const AVStream* st)
   {
     int64_t raw = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-    if (raw == AV_NOPTS_VALUE)
-      return false;
-    const int64_t rawUs = av_rescale_q(raw, st->time_base, kUs);
-    bool newPart = false;
-    auto last = lastUs.find(packet->stream_index);
-    if (last != lastUs.end()) {
-      const int64_t at = rawUs + offsetUs;
-      if (at < last->second - kBackUs || (mayLeap && at > last->second + kLeapUs)) {
-        offsetUs = endUs - rawUs;
-        newPart = true;
-        // The other streams start their part afresh.
-        lastUs.clear();
-      }
+    if (raw == AV_NOPTS_VALUE) {
+      auto known = streams.find(packet->stream_index);
+      return known != streams.end() ? known->second.offsetUs : offsetUs;
     }
-    const int64_t shift = av_rescale_q(offsetUs, kUs, st->time_base);
+    const int64_t rawUs = av_rescale_q(raw, st->time_base, kUs);
+    auto found = streams.find(packet->stream_index);
+    if (found == streams.end())
+      found = streams.emplace(packet->stream_index, Stream{rawUs + offsetUs, offsetUs, part}).first;
+    Stream& own = found->second;
+    const int64_t placed = rawUs + own.offsetUs;
+    if (placed < own.lastUs - kBackUs || (mayLeap && placed > own.lastUs + kLeapUs)) {
+      // A part another stream has begun is joined; else this one begins it.
+      if (own.part == part) {
+        offsetUs = endUs - rawUs;
+        ++part;
+      }
+      own.offsetUs = offsetUs;
+      own.part = part;
+    }
+    const int64_t shift = av_rescale_q(own.offsetUs, kUs, st->time_base);
     if (packet->pts != AV_NOPTS_VALUE)
       packet->pts += shift;
     if (packet->dts != AV_NOPTS_VALUE)
       packet->dts += shift;
-    const int64_t at = rawUs + offsetUs;
-    lastUs[packet->stream_index] = at;
+    const int64_t at = rawUs + own.offsetUs;
+    own.lastUs = at;
     const int64_t length = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kUs) : 0;
     const int64_t pts = packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, st->time_base, kUs) : at;
     endUs = std::max(endUs, std::max(at, pts) + length);
-    return newPart;
+    return own.offsetUs;
   }
 };
 
@@ -204,12 +225,12 @@ bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& strea
   while (av_read_frame(format, packet) >= 0) {
     if (std::find(streams.begin(), streams.end(), packet->stream_index) != streams.end()) {
       const AVStream* st = format->streams[packet->stream_index];
-      line.Place(packet, st);
+      const int64_t offset = line.Place(packet, st);
       any = true;
       if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0) {
         const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (t != AV_NOPTS_VALUE)
-          out->keys.push_back({packet->pos, av_rescale_q(t, st->time_base, kUs), line.offsetUs});
+          out->keys.push_back({packet->pos, av_rescale_q(t, st->time_base, kUs), offset});
       }
     }
     av_packet_unref(packet);
@@ -612,9 +633,7 @@ private:
         if (k.us <= m_targetUs)
           key = &k;
       if (av_seek_frame(m_format, -1, key->pos, AVSEEK_FLAG_BYTE) >= 0) {
-        m_line.offsetUs = key->offsetUs;
-        m_line.endUs = key->us;
-        m_line.lastUs.clear();
+        m_line.Restart(key->offsetUs, key->us);
         return true;
       }
     }

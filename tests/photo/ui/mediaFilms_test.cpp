@@ -176,25 +176,25 @@ bool MakeFilm(const std::string& ffmpeg, const std::string& path, const Film& fi
   return testenv::WriteBytes(path, joined);
 }
 
-// How much sound a film's packets hold, from the first one's start to the
-// last one's end, as FFmpeg reads them (a cut film holds less than it was
-// made with).
-double HeldSound(const std::string& path)
+// How much sound (or pictures) a film's packets hold, from the first one's
+// start to the last one's end, as FFmpeg reads them (a cut film holds less
+// than it was made with; an MPEG file's pictures run ahead of its sound).
+double HeldSound(const std::string& path, AVMediaType type = AVMEDIA_TYPE_AUDIO)
 {
   AVFormatContext* ic = nullptr;
   if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
     return 0;
-  const int sound = avformat_find_stream_info(ic, nullptr) >= 0
-                        ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
-                        : -1;
+  const int sound = avformat_find_stream_info(ic, nullptr) >= 0 ? av_find_best_stream(ic, type, -1, -1, nullptr, 0)
+                                                                : -1;
   double first = -1, end = 0;
   AVPacket* pkt = av_packet_alloc();
   while (sound >= 0 && av_read_frame(ic, pkt) >= 0) {
-    if (pkt->stream_index == sound && pkt->pts != AV_NOPTS_VALUE) {
+    const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (pkt->stream_index == sound && t != AV_NOPTS_VALUE) {
       const double unit = av_q2d(ic->streams[sound]->time_base);
       if (first < 0)
-        first = double(pkt->pts) * unit;
-      end = std::max(end, double(pkt->pts + pkt->duration) * unit);
+        first = double(t) * unit;
+      end = std::max(end, double(t + pkt->duration) * unit);
     }
     av_packet_unref(pkt);
   }
@@ -222,7 +222,24 @@ public:
     m_frame.resize(400, 640);
     m_frame.show();
   }
-  bool Start() { return m_server.Start() && m_recorder.emplace().Ok(); }
+  bool Start()
+  {
+    if (!m_server.Start() || !m_recorder.emplace().Ok())
+      return false;
+    // A fresh test server's monitor loses the first moments of the first
+    // sound it plays to a recorder: it is woken with some silence first,
+    // recorded, so that the table's first row is heard whole.
+    pa_sample_spec format{PA_SAMPLE_S16LE, 8000, 1};
+    pa_simple* warm = pa_simple_new(nullptr, "test", PA_STREAM_PLAYBACK, nullptr, "warm", &format, nullptr, nullptr,
+                                    nullptr);
+    if (!warm)
+      return false;
+    const std::vector<int16_t> silence(8000);
+    const bool woken = pa_simple_write(warm, silence.data(), silence.size() * 2, nullptr) >= 0 &&
+                       pa_simple_drain(warm, nullptr) >= 0;
+    pa_simple_free(warm);
+    return woken;
+  }
   FilmFixture f;
 
   void Play(const std::string& ffmpeg, const Film& film)
@@ -239,7 +256,10 @@ public:
       length = HeldSound(path);
       ASSERT_GT(length, kPartSeconds * 1.2);
       ASSERT_LT(length, kPartSeconds * 1.8);
-      heardParts = seenParts = 2;
+      heardParts = 2;
+      // The parts whose pictures it still holds, the last one begun.
+      seenParts = std::min(film.parts.size(),
+                           static_cast<size_t>(std::ceil(HeldSound(path, AVMEDIA_TYPE_VIDEO) / kPartSeconds - 0.05)));
     } else if (film.form == Form::Stop) {
       seenParts = film.parts.size() - 1;
     }
@@ -277,6 +297,10 @@ public:
     const double heard = m_recorder->Heard().seconds;
     EXPECT_NEAR(heard, length, film.form == Form::Cut ? 0.06 + length * 0.01 : length * 0.01)
         << "heard (from the recording's start, for how long, at what pitch): " << m_recorder->RunsText();
+    // Each part follows the one before: a join leaves no silence.
+    if (film.form == Form::Joined) {
+      EXPECT_LT(m_recorder->LongestBreak(), kPartSeconds / 2) << m_recorder->RunsText();
+    }
     const std::vector<SoundRecorder::Sound> tones = m_recorder->Tones();
     std::string told;
     for (const SoundRecorder::Sound& t : tones)

@@ -276,6 +276,18 @@ public:
     }
     return out;
   }
+  // The longest break between two sounds heard (s), 0 when there was none.
+  double LongestBreak()
+  {
+    std::lock_guard<std::mutex> lock(m_mu);
+    ptrdiff_t longest = 0, end = -1;
+    for (const auto& [start, length] : i_Runs()) {
+      if (end >= 0)
+        longest = std::max(longest, start - end);
+      end = start + length;
+    }
+    return double(longest) / kRate;
+  }
   // How long the server has played nothing since it last played sound (or
   // since the recording began): its own clock, which runs on whatever the
   // player does.
