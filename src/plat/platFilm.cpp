@@ -845,7 +845,10 @@ private:
     if (!m_sws)
       return false;
     FilmFrame out;
-    out.us = us;
+    // The queue stays in the order of the timeline, which TakeFrame takes
+    // it in: a picture whose time (damaged) stands before the one queued
+    // before it is shown right after that one.
+    out.us = std::max(us, m_queuedUs);
     out.width = w;
     out.height = h;
     out.pixels = TakePixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -857,6 +860,7 @@ private:
       std::lock_guard<std::mutex> lock(m_run->mu);
       m_run->frames.push_back(std::move(out));
     }
+    m_queuedUs = std::max(us, m_queuedUs);
     m_pictures++;
     return true;
   }
@@ -1100,6 +1104,7 @@ private:
   int m_badReads = 0;
   int64_t m_targetUs = 0;
   int64_t m_pictures = 0;
+  int64_t m_queuedUs = INT64_MIN;
   int64_t m_lastPictureUs = -1;
   int64_t m_pictureEndUs = 0;
   int64_t m_runEndUs = 0;
