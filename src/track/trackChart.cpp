@@ -403,7 +403,10 @@ int64_t SliderSpan_S::TimeToPos(uint64_t t) const
 {
   if (!hasTrack || t < start || duration <= 0)
     return 0;
-  return static_cast<int64_t>(t - start) * 1000 / duration;
+  // A time far past the track (a photo of another year) stays far past its
+  // end rather than overflowing into some place on it.
+  const __int128 pos = static_cast<__int128>(t - start) * 1000 / duration;
+  return pos > INT64_MAX ? INT64_MAX : static_cast<int64_t>(pos);
 }
 
 qelObjKey_S trackPointAtTime(qelLine_C* line, uint64_t t)

@@ -238,6 +238,9 @@ TEST_F(TrackFixture, SliderMapsTimeToPositions)
   EXPECT_EQ(s.TimeToPos(kT0 + 61 * 60 * kSecond), 1016);
   EXPECT_EQ(s.TimeToPos(kT0 - kSecond), 0);
   EXPECT_EQ(s.TimeToPos(kT0 + 30 * 60 * kSecond), 500);
+  // A photo of another century stays past the end, with no overflow.
+  EXPECT_GT(s.TimeToPos(~uint64_t(0)), 1000);
+  EXPECT_GT(s.TimeToPos(kT0 + 400ull * 365 * 24 * 3600 * kSecond), 1000);
 
   const qelObjKey_S at10 = trackPointAtTime(line, kT0 + 5 * 60 * kSecond);
   ASSERT_FALSE(at10.IsNull());
