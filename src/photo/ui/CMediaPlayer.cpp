@@ -278,7 +278,13 @@ protected:
     if (m_image.isNull())
       return;
     QSize size = m_image.size();
-    size.scale(this->size(), Qt::KeepAspectRatio);
+    // A picture made to fit, a pixel or two short of an edge (the film
+    // keeps its width even), is drawn as it is: scaling it at each paint
+    // would cost more than the pixel.
+    const bool fits = size.width() <= width() && size.height() <= height() &&
+                      (width() - size.width() <= 2 || height() - size.height() <= 2);
+    if (!fits)
+      size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < m_image.width());
     p.drawImage(target, m_image);
