@@ -9,7 +9,8 @@
 // so that the process's figures are the player's.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,18 +29,25 @@ struct Document : prjDocument_I {
   void SetModifiedFlag(bool) override {}
 };
 
-// The event loop until done() or ms have passed; false then.
+// The event loop until done() or ms have passed; false then. The loop
+// sleeps between events, as the program's does: a loop that only polls
+// would spend the processor time measured here.
 template <typename F>
 bool PumpUntil(F done, int ms)
 {
   QElapsedTimer timer;
   timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(20);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done() || timer.elapsed() > ms)
+      loop.quit();
+  });
+  check.start();
+  if (!done())
+    loop.exec();
+  return done();
 }
 
 int Usage()

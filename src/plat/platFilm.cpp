@@ -840,6 +840,10 @@ private:
       w = std::max(1, static_cast<int>(w * scale));
       h = std::max(1, static_cast<int>(h * scale));
     }
+    // An odd width sends swscale down its plain C path, several times
+    // slower than its vector one; a column less is not seen.
+    if (w > 1)
+      w &= ~1;
     m_sws = sws_getCachedContext(m_sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
                                  AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)

@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QPainterPath>
+#include <QRegion>
 #include <QPixmap>
 #include <QSlider>
 #include <QStyle>
@@ -274,12 +275,22 @@ protected:
   void paintEvent(QPaintEvent*) override
   {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+      p.fillRect(rect(), Qt::black);
       return;
+    }
     QSize size = m_image.size();
-    size.scale(this->size(), Qt::KeepAspectRatio);
+    // A picture made to fit, a pixel or two short of an edge (the film
+    // keeps its width even), is drawn as it is: scaling it at each paint
+    // would cost more than the pixel.
+    const bool fits = size.width() <= width() && size.height() <= height() &&
+                      (width() - size.width() <= 2 || height() - size.height() <= 2);
+    if (!fits)
+      size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    // Black around the picture only: the picture covers the rest.
+    for (const QRect& r : QRegion(rect()).subtracted(QRegion(target)))
+      p.fillRect(r, Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < m_image.width());
     p.drawImage(target, m_image);
   }
@@ -609,8 +620,13 @@ void CMediaPlayerHtmlCtrl::i_OnFrameTick()
   }
   if (!running && !m_showPending)
     m_frameTick->stop();
-  if (running)
+  // The bar and the time follow each picture shown (a film without any,
+  // every tenth tick): repainting them at every tick would cost more than
+  // the picture.
+  if (running && (took || ++m_ticksUnshown >= 10)) {
+    m_ticksUnshown = 0;
     i_UpdateControls();
+  }
 }
 
 void CMediaPlayerHtmlCtrl::i_DecodeSound()

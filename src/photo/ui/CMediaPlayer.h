@@ -190,6 +190,8 @@ private:
   bool m_filmHeld = false;
   // A picture asked for (a paused film moved) and not painted yet.
   bool m_showPending = false;
+  // Frame ticks since the controls were last brought up to date.
+  int m_ticksUnshown = 0;
   std::unique_ptr<plat::SoundOut> m_sound;
   bool m_soundPlaying = false;
   QWidget* m_picture = nullptr;
