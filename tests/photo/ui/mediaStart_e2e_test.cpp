@@ -6,6 +6,7 @@
 // presses Play and closes the window once the film's own clock has run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
