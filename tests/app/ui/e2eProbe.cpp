@@ -17,6 +17,13 @@
 // its right-hand tabs on the screen), and in "panes.txt"
 // where each picture of a pane shows the right-hand tabs: "<picture>\t<x> <y>
 // <width> <height>".
+// With MIRELTA_PROBE_FRONT (a page's object name) it brings that page of the
+// frame's tabs to the front as soon as start-up is done (the frame shown,
+// the project open), as a click on its tab would. With MIRELTA_PROBE_PLAY_MS as well, once the media player of that
+// page has its medium it clicks the player's Play and, once the medium's
+// clock has run that long, closes the frame as the user would: the run ends
+// there. It writes "front", "loaded <length ms>" and "played <position ms>"
+// lines first as each happens.
 // With MIRELTA_PROBE_OPEN ("<command action>=<dialog name>") it instead runs
 // that menu command and, once the dialog shows, grabs it at the size it
 // opens with, each tab in turn and again after a click on each of the
@@ -51,6 +58,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -548,6 +556,76 @@ void RunCommands()
   }
 }
 
+// ---- A page in front from the start, its medium played --------------------------
+
+// What the start-up steps saw, written first.
+QStringList g_started;
+bool g_playing = false;
+
+void PlayThenClose(QMainWindow* frame)
+{
+  const qint64 wanted = qEnvironmentVariableIntValue("MIRELTA_PROBE_PLAY_MS");
+  auto* poll = new QTimer(frame);
+  auto* bound = new QTimer(frame);
+  // The player's controls (ctl_1294 Play, ctl_1297 the position in ms).
+  QObject::connect(poll, &QTimer::timeout, frame, [frame, poll, bound, wanted] {
+    auto* play = frame->findChild<QAbstractButton*>(QStringLiteral("ctl_1294"));
+    auto* position = frame->findChild<QSlider*>(QStringLiteral("ctl_1297"));
+    if (!play || !position)
+      return;
+    if (!g_playing) {
+      // Loaded: its length known and Play offered.
+      if (position->maximum() <= 0 || !play->isEnabled())
+        return;
+      g_started.append(QStringLiteral("loaded\t%1").arg(position->maximum()));
+      g_playing = true;
+      play->click();
+      return;
+    }
+    if (position->value() < wanted)
+      return;
+    g_started.append(QStringLiteral("played\t%1").arg(position->value()));
+    poll->stop();
+    bound->stop();
+    frame->close();
+  });
+  // Only a medium that never loads or plays ends the run here, inside the
+  // run's own bound.
+  bound->setSingleShot(true);
+  QObject::connect(bound, &QTimer::timeout, frame, [frame, poll] {
+    poll->stop();
+    frame->close();
+  });
+  poll->start(10);
+  bound->start(200000 * MIRELTA_TEST_TIME_SCALE);
+}
+
+class FrontPage : public QObject {
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    auto* frame = qobject_cast<QMainWindow*>(o);
+    if (e->type() != QEvent::Show || !frame)
+      return false;
+    qApp->removeEventFilter(this);
+    deleteLater();
+    // Once start-up has returned to the event loop: opening the project
+    // puts the first page in front.
+    QTimer::singleShot(0, frame, [frame] {
+      const QString name = qEnvironmentVariable("MIRELTA_PROBE_FRONT");
+      for (auto* tabs : frame->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+          if (tabs->widget(i)->objectName() == name) {
+            tabs->setCurrentIndex(i);
+            g_started.append(QStringLiteral("front\t") + name);
+          }
+      if (!qEnvironmentVariableIsEmpty("MIRELTA_PROBE_PLAY_MS"))
+        PlayThenClose(frame);
+    });
+    return false;
+  }
+};
+
 void Probe()
 {
   RunCommands();
@@ -555,6 +633,8 @@ void Probe()
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return;
   QTextStream out(&file);
+  for (const QString& line : g_started)
+    out << line << '\n';
   for (const QString& pick : qEnvironmentVariable("MIRELTA_PROBE_PICK").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const qsizetype eq = pick.indexOf(QLatin1Char('='));
     if (eq > 0)
@@ -588,6 +668,8 @@ void Install()
   if (qEnvironmentVariableIsEmpty("MIRELTA_PROBE_OUT"))
     return;
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, Probe);
+  if (!qEnvironmentVariableIsEmpty("MIRELTA_PROBE_FRONT"))
+    qApp->installEventFilter(new FrontPage);
 }
 
 }  // namespace
