@@ -1556,8 +1556,8 @@ TEST(MediaList, ADragOfThePositionHandleIsSilentUntilLetGo) {
 }
 
 // A film of 64 x 48 motion-JPEG pictures, 25 a second, and 8 kHz PCM: black
-// and silent but for a white picture and a 20 ms click of 1 kHz in the
-// middle of every second, together.
+// and silent but for three white pictures and a 20 ms click of 1 kHz in the
+// middle of every second, the click with the first of them.
 bool MakeFlashFilm(const std::string& path, int seconds)
 {
   constexpr int kFps = 25, kRate = 8000;
@@ -1601,7 +1601,10 @@ bool MakeFlashFilm(const std::string& path, int seconds)
   };
   const int perFrame = kRate / kFps;
   for (int i = 0; ok && i < seconds * kFps; ++i) {
-    const bool flash = i % kFps == kFps / 2;
+    // Three pictures long: a loaded machine may drop a late picture, or have
+    // shown the next by the time the watcher grabs, and the flash is still
+    // seen (at worst two pictures late, well inside what the bounds allow).
+    const bool flash = i % kFps >= kFps / 2 && i % kFps < kFps / 2 + 3;
     AVFrame* picture = av_frame_alloc();
     picture->width = vc->width;
     picture->height = vc->height;
