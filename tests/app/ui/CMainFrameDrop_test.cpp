@@ -387,6 +387,10 @@ TEST_F(MainFrameDrop, EveryOpeningLoadsThePhotoLibraryOfTheProjectOpened)
     after = qelLine_C::AddLoggedPoint(proj, track, kyIntPoint_S(i, 0), kyGeoPoint_S(8.5 + i * 0.001, 47.25, 400),
                                       nullptr, time.high, time.low, 5.0, after, 0, 0, 0, 0, 0, 0, 0, 1);
   }
+  // Its start time, as a logged track has it: the slide show runs along it.
+  kyFileTime_S begun;
+  begun.Set(1236236709, 0);
+  track->SetTime(begun.high, begun.low);
   ASSERT_EQ(CProjectMgr::g_PrjMgr().SaveProject(), 0);
   ASSERT_EQ(CProjectMgr::g_PrjMgr().ExportProjectArchive(u"Photos", W(archive).GetBuffer()), 0);
   ASSERT_TRUE(uiShellHooks().openProject(W(archive).GetBuffer()));
