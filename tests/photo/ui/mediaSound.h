@@ -50,7 +50,12 @@ public:
     testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.path().c_str());
     testenv::ScopedEnv home("HOME", m_dir.path().c_str());
     const std::string log = m_dir.file("server" + std::to_string(m_starts++) + ".log");
-    m_pid = testenv::StartTool({program, "--daemonize=no", "-n", "--load=module-null-sink",
+    // A sink that does not rewind: when a player starved by a busy machine
+    // writes again, a rewinding sink takes back the silence it played
+    // ahead, but its monitor has already handed that silence to the
+    // recorder, and the sound played in its place is dropped from the
+    // recording. Without rewinds the recording holds what was played.
+    m_pid = testenv::StartTool({program, "--daemonize=no", "-n", "--load=module-null-sink norewinds=1",
                                 "--load=module-native-protocol-unix socket=" + m_socket, "--exit-idle-time=-1",
                                 "--use-pid-file=no", "--system=no", "--log-target=stderr"},
                                log, log);
