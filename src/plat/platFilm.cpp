@@ -670,6 +670,11 @@ private:
                                                 nullptr, nullptr) >= 0;
     pa_stream_set_started_callback(
         m_stream, [](pa_stream*, void* self) { static_cast<FilmPlay*>(self)->m_serverStarted = true; }, this);
+    // A stream that ran dry (this thread starved on a busy machine) stands
+    // until the server has filled it again and says it started: the film's
+    // clock holds with it, so that the pictures wait for the sound.
+    pa_stream_set_underflow_callback(
+        m_stream, [](pa_stream*, void* self) { static_cast<FilmPlay*>(self)->m_serverStarted = false; }, this);
     while (ok && !m_run->stop && pa_stream_get_state(m_stream) != PA_STREAM_READY)
       ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)) && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) &&
            pa_mainloop_iterate(m_loop, 1, nullptr) >= 0;
@@ -727,7 +732,12 @@ private:
                     static_cast<double>(timing->sink_usec) * rate / 1e6;
     if (timing->playing)
       frames += static_cast<double>(pa_timeval_age(&timing->timestamp)) * rate / 1e6;
-    frames = std::clamp(frames, 0.0, static_cast<double>(m_writtenFrames));
+    // An old report runs on no further than the sound the server held when
+    // it made it: what was written after a stream ran dry is still to come.
+    double held = static_cast<double>(m_writtenFrames);
+    if (!timing->write_index_corrupt)
+      held = std::min(held, static_cast<double>(timing->write_index / static_cast<int64_t>(m_frameBytes)));
+    frames = std::clamp(frames, 0.0, held);
     // Never back: a reading a little behind the last one's run-on is not
     // taken.
     m_heardUs = std::max(m_heardUs, m_run->fromUs + static_cast<int64_t>(frames * 1e6 / rate));
