@@ -649,8 +649,8 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
   for (const std::string& f : files)
     before.push_back(testenv::ReadBytes(f));
   // Stamp Photo is a menu command only: run from its menu at the run's end,
-  // after the last Save As to a file.
-  const e2e::ProbeEnv probing(dir_.file("probe.txt"), false);
+  // after the last Save As to a file (the probe is preloaded into the
+  // program's runs alone: the tools that read the results go without it).
   testenv::ScopedEnv stamp("MIRELTA_PROBE_RUN", "cmd_33035");
 
   const std::string out = dir_.file("out");
@@ -702,7 +702,10 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
         "photoGeoTag();\r\r\nexportKMZ( { \"kmzFile\" : \"" + kmz + "\" } );\r\r\nviewInGoogleEarth();\r\r\n" +
         "exportProject( { \"exportFileName\" : \"" + saved + "\" , \"projectName\" : \"" + c.project +
         "\" } );\r\r\nexitProg();\r\r\n";
-    ASSERT_EQ(Run({archive_, Play(play)}), 0);
+    {
+      const e2e::ProbeEnv probing(dir_.file("probe.txt"), false);
+      ASSERT_EQ(Run({archive_, Play(play)}), 0);
+    }
     Library lib;
     lib.shown = Shown();
     const std::string rows = dir_.file("rows");
