@@ -483,6 +483,19 @@ TEST_F(PhotoProgram, UsersHiddenFilesBesidePhotosAndExportsSurviveEveryWrite)
   EXPECT_FALSE(fs::exists(fs::path(killed).parent_path()));
 }
 
+// How many photo copies a KMZ packs ("photo/p…" entries), read with unzip;
+// -1 when it cannot be listed.
+int KmzPhotoCopies(const std::string& kmz, const std::string& scratch)
+{
+  if (testenv::RunTool({testenv::FindProgram("unzip"), "-Z1", kmz}, scratch + ".out", scratch + ".err") != 0)
+    return -1;
+  int copies = 0;
+  std::istringstream list(Slurp(scratch + ".out"));
+  for (std::string line; std::getline(list, line);)
+    copies += line.rfind("photo/p", 0) == 0;
+  return copies;
+}
+
 // The rows of a query on the archive's database, read back by the sqlite3
 // program.
 std::vector<std::string> ArchiveRows(const std::string& archive, const std::string& scratch, const std::string& sql)
@@ -564,12 +577,7 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
   EXPECT_NE(Exif(photos_ + "/big.jpg", "${GPSLatitude}"), "");
   EXPECT_EQ(Exif(photos_ + "/big.jpg", "$DateTimeOriginal"), ExifTime(kT0 + 60 + 90));
   EXPECT_EQ(Exif(away + "/mid.jpg", "$DateTimeOriginal"), ExifTime(kT0 + 4 * 60 + 30));
-  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Away.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
-  int copies = 0;
-  std::istringstream list(Slurp(dir_.file("list.out")));
-  for (std::string line; std::getline(list, line);)
-    copies += line.rfind("photo/p", 0) == 0;
-  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(KmzPhotoCopies(out + "/Away.kmz", dir_.file("list")), 1);
   ASSERT_EQ(testenv::RunTool({unzip, "-p", out + "/Away.kmz", "track.kml"}, dir_.file("kml.out"),
                              dir_.file("kml.err")),
             0);
@@ -585,12 +593,7 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreAwayStayInTheProjectAndComeBack)
   ASSERT_EQ(Run({archive_, Play("exportKMZ( { \"kmzFile\" : \"" + out + "/Back.kmz\" } );\r\r\nexitProg();\r\r\n")}),
             0);
   EXPECT_EQ(Shown(), "");
-  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Back.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
-  copies = 0;
-  std::istringstream back(Slurp(dir_.file("list.out")));
-  for (std::string line; std::getline(back, line);)
-    copies += line.rfind("photo/p", 0) == 0;
-  EXPECT_EQ(copies, 3);
+  EXPECT_EQ(KmzPhotoCopies(out + "/Back.kmz", dir_.file("list")), 3);
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), before);
 }
 
@@ -722,10 +725,7 @@ TEST_F(PhotoProgram, ChangingTheProjectsFileKeepsItsPhotos)
     const std::string kml = Slurp(earth);
     for (size_t at = kml.find("photo/p"); at != std::string::npos; at = kml.find("photo/p", at + 1))
       ++lib.earth;
-    testenv::RunTool({testenv::FindProgram("unzip"), "-Z1", kmz}, dir_.file("list.out"), dir_.file("list.err"));
-    std::istringstream list(Slurp(dir_.file("list.out")));
-    for (std::string line; std::getline(list, line);)
-      lib.copies += line.rfind("photo/p", 0) == 0;
+    lib.copies = KmzPhotoCopies(kmz, dir_.file("list"));
     got.push_back(lib);
   }
   // The run on the archive as opened: every photo bound, tagged and packed.
@@ -795,12 +795,7 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreMissingCanBeRemoved)
   ASSERT_EQ(Run({archive_, Play("exportKMZ( { \"kmzFile\" : \"" + out + "/Back.kmz\" } );\r\r\nexitProg();\r\r\n")}),
             0);
   EXPECT_EQ(Shown(), "");
-  ASSERT_EQ(testenv::RunTool({unzip, "-Z1", out + "/Back.kmz"}, dir_.file("list.out"), dir_.file("list.err")), 0);
-  int copies = 0;
-  std::istringstream list(Slurp(dir_.file("list.out")));
-  for (std::string line; std::getline(list, line);)
-    copies += line.rfind("photo/p", 0) == 0;
-  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(KmzPhotoCopies(out + "/Back.kmz", dir_.file("list")), 1);
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
 }
 
