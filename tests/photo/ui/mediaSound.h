@@ -408,15 +408,16 @@ public:
 private:
   static constexpr int kLoud = 1000;
 
-  // Runs of loud samples, broken by 10 ms of quiet: their starts and lengths.
-  std::vector<std::pair<ptrdiff_t, ptrdiff_t>> i_Runs() const
+  // Runs of loud samples, broken by `quiet` samples of quiet (10 ms unless
+  // told): their starts and lengths.
+  std::vector<std::pair<ptrdiff_t, ptrdiff_t>> i_Runs(ptrdiff_t quiet = kRate / 100) const
   {
     std::vector<std::pair<ptrdiff_t, ptrdiff_t>> runs;
     ptrdiff_t runStart = -1, lastLoud = -1;
     const ptrdiff_t count = static_cast<ptrdiff_t>(m_samples.size());
     for (ptrdiff_t i = 0; i <= count; ++i) {
       const bool loud = i < count && std::abs(m_samples[static_cast<size_t>(i)]) > kLoud;
-      if (runStart >= 0 && (i == count || (!loud && i - lastLoud > kRate / 100))) {
+      if (runStart >= 0 && (i == count || (!loud && i - lastLoud > quiet))) {
         runs.push_back({runStart, lastLoud - runStart});
         runStart = -1;
       }
@@ -429,11 +430,15 @@ private:
     return runs;
   }
   // The runs one after the other, and where each but the first begins.
+  // Here a run ends at 2 ms of quiet: a server that ran dry for a moment
+  // (on a loaded machine) leaves a break shorter than the runs' 10 ms, and
+  // such a break, counted in, lowers the pitch measured across it. No tone
+  // measured here stays that long within the quiet about its zero.
   std::vector<int16_t> i_Unbroken(std::vector<size_t>* joins)
   {
     std::lock_guard<std::mutex> lock(m_mu);
     std::vector<int16_t> sound;
-    for (const auto& [start, length] : i_Runs()) {
+    for (const auto& [start, length] : i_Runs(kRate / 500)) {
       if (!sound.empty())
         joins->push_back(sound.size());
       sound.insert(sound.end(), m_samples.begin() + start, m_samples.begin() + start + length);
