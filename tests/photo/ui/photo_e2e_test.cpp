@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -938,19 +939,37 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
     auto mainHasIt = [&] {
       return focused() && title.size() > app.size() + 3 && title.substr(title.size() - app.size() - 3) == " - " + app;
     };
+    // The display takes a client before the program is started on it.
+    ASSERT_TRUE(xdo({"getdisplaygeometry"})) << Slurp(dir_.file("xdo.err"));
     display_ = display.Name();
     const pid_t pid = Start({archive_, play});
     ASSERT_GT(pid, 0);
     // Ended with the display, however the run ends.
     struct Reap {
       pid_t pid;
+      int status = 0;
+      bool reaped = false;
+      // Whether the program has ended by itself (then a wait for a window
+      // of its ends at once).
+      bool Ended()
+      {
+        reaped = reaped || waitpid(pid, &status, WNOHANG) == pid;
+        return reaped;
+      }
       ~Reap()
       {
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        if (!Ended()) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+        }
       }
     } reap{pid};
+    auto waitFor = [&](const std::function<bool()>& pred) {
+      return testenv::WaitUntil([&] { return pred() || reap.Ended(); }) && !reap.Ended();
+    };
+    auto why = [&] {
+      return reap.Ended() ? " (the program ended, status " + std::to_string(reap.status) + ")" : std::string();
+    };
     std::string box;
     bool ok = true;
     for (const auto& r : rows) {
@@ -958,14 +977,14 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       if (r.needsManager && !managed)
         continue;
       if (!r.keys.empty()) {
-        ok = testenv::WaitUntil(mainHasIt);
+        ok = waitFor(mainHasIt);
         if (!ok) {
-          ADD_FAILURE() << "the main window has not the keyboard; the window that has it: " << title;
+          ADD_FAILURE() << "the main window has not the keyboard; the window that has it: " << title << why();
           break;
         }
         for (std::vector<std::string> step : r.keys) {
           if (step[0] == "wait") {
-            ASSERT_TRUE(testenv::WaitUntil([&] { return focused() && title == step[1]; })) << title;
+            ASSERT_TRUE(waitFor([&] { return focused() && title == step[1]; })) << title << why();
             continue;
           }
           if (step.size() == 1)
@@ -975,9 +994,9 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       }
       for (const std::string& want : r.boxes) {
         const std::string last = box;
-        ok = testenv::WaitUntil([&] { return focused() && title == want && id != last; });
+        ok = waitFor([&] { return focused() && title == want && id != last; });
         if (!ok) {
-          ADD_FAILURE() << "no box \"" << want << "\" has the keyboard; the window that has it: " << title;
+          ADD_FAILURE() << "no box \"" << want << "\" has the keyboard; the window that has it: " << title << why();
           break;
         }
         box = id;
@@ -991,9 +1010,9 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
         }
         ASSERT_TRUE(xdo({"key", "Return"}));
         // Closed: the window is gone.
-        ok = testenv::WaitUntil([&] { return !xdo({"getwindowname", box}); });
+        ok = waitFor([&] { return !xdo({"getwindowname", box}); });
         if (!ok) {
-          ADD_FAILURE() << "Return left the box \"" << want << "\" open";
+          ADD_FAILURE() << "Return left the box \"" << want << "\" open" << why();
           break;
         }
       }
@@ -1001,9 +1020,9 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
         break;
     }
     if (ok) {
-      EXPECT_TRUE(testenv::WaitUntil(mainHasIt)) << title;
+      EXPECT_TRUE(waitFor(mainHasIt)) << title << why();
       EXPECT_TRUE(xdo({"key", "alt+h"}) && xdo({"key", "Up"}) && xdo({"key", "Return"}));
-      EXPECT_TRUE(testenv::WaitUntil([&] { return focused() && title == "About"; })) << title;
+      EXPECT_TRUE(waitFor([&] { return focused() && title == "About"; })) << title << why();
     }
   }
 }
