@@ -468,65 +468,6 @@ FilmThreads& AllFilmThreads()
   return *threads;
 }
 
-// The sound of a film into 16-bit interleaved PCM at one rate and up to two
-// channels, each frame from its own form.
-struct SoundConvert {
-  SwrContext* swr = nullptr;
-  int swrRate = 0;
-  int swrFormat = -1;
-  AVChannelLayout swrLayout{};
-  int rate = 0;
-  int channels = 0;
-
-  ~SoundConvert()
-  {
-    swr_free(&swr);
-    av_channel_layout_uninit(&swrLayout);
-  }
-  bool Convert(AVFrame* f, std::vector<int16_t>* out)
-  {
-    const int frameChannels = f->ch_layout.nb_channels;
-    if (f->sample_rate <= 0 || frameChannels <= 0 || frameChannels > 64 || f->format < 0 || f->nb_samples <= 0)
-      return true;
-    if (!SanitizeSoundFrame(f, frameChannels))
-      return false;
-    AVChannelLayout in{};
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-      av_channel_layout_default(&in, frameChannels);
-    else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
-      return false;
-    if (!swr || swrRate != f->sample_rate || swrFormat != f->format || av_channel_layout_compare(&swrLayout, &in)) {
-      swr_free(&swr);
-      av_channel_layout_uninit(&swrLayout);
-      AVChannelLayout o{};
-      av_channel_layout_default(&o, channels);
-      const int made = swr_alloc_set_opts2(&swr, &o, AV_SAMPLE_FMT_S16, rate, &in,
-                                           static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-      av_channel_layout_uninit(&o);
-      if (made < 0 || swr_init(swr) < 0) {
-        av_channel_layout_uninit(&in);
-        swr_free(&swr);
-        return false;
-      }
-      swrLayout = in;
-      swrRate = f->sample_rate;
-      swrFormat = f->format;
-    } else {
-      av_channel_layout_uninit(&in);
-    }
-    const int room = swr_get_out_samples(swr, f->nb_samples);
-    if (room < 0)
-      return false;
-    out->resize(static_cast<size_t>(room) * static_cast<size_t>(channels));
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out->data());
-    const int got = swr_convert(swr, &dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-    if (got < 0)
-      return false;
-    out->resize(static_cast<size_t>(got) * static_cast<size_t>(channels));
-    return true;
-  }
-};
-
 // One play or show, on its own thread.
 class FilmPlay {
 public:
@@ -606,8 +547,7 @@ private:
       if (m_audio && m_audio->sample_rate > 0 && m_audio->ch_layout.nb_channels > 0 &&
           m_audio->ch_layout.nb_channels <= 64) {
         m_audioStream = audio;
-        m_convert.rate = m_audio->sample_rate;
-        m_convert.channels = std::min(m_audio->ch_layout.nb_channels, 2);
+        m_convert.SetOutput(m_audio->sample_rate, std::min(m_audio->ch_layout.nb_channels, 2));
       } else {
         avcodec_free_context(&m_audio);
       }
@@ -655,8 +595,8 @@ private:
     if (!ok || m_run->stop)
       return false;
     m_sampleForm.format = PA_SAMPLE_S16LE;
-    m_sampleForm.rate = static_cast<uint32_t>(m_convert.rate);
-    m_sampleForm.channels = static_cast<uint8_t>(m_convert.channels);
+    m_sampleForm.rate = static_cast<uint32_t>(m_convert.Rate());
+    m_sampleForm.channels = static_cast<uint8_t>(m_convert.Channels());
     m_frameBytes = pa_frame_size(&m_sampleForm);
     m_stream = pa_stream_new(m_ctx, "Media", &m_sampleForm, nullptr);
     pa_buffer_attr attr;
@@ -727,7 +667,7 @@ private:
     const pa_timing_info* timing = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
     if (!timing || timing->read_index_corrupt || !m_serverStarted)
       return m_heardUs;
-    const double rate = m_convert.rate;
+    const double rate = m_convert.Rate();
     double frames = static_cast<double>(timing->read_index / static_cast<int64_t>(m_frameBytes)) -
                     static_cast<double>(timing->sink_usec) * rate / 1e6;
     if (timing->playing)
@@ -774,7 +714,7 @@ private:
       const size_t frames = room / m_frameBytes;
       if (frames == 0)
         return true;
-      const size_t ch = static_cast<size_t>(m_convert.channels);
+      const size_t ch = static_cast<size_t>(m_convert.Channels());
       if (m_silence > 0) {
         const size_t n = std::min<size_t>(frames, static_cast<size_t>(std::min<int64_t>(m_silence, 8192)));
         m_zeros.assign(n * ch, 0);
@@ -806,10 +746,11 @@ private:
   // overlap cut.
   bool TakeSound()
   {
-    const int rate = m_convert.rate;
+    const int rate = m_convert.Rate();
+    m_converted.clear();
     if (!m_convert.Convert(m_frame, &m_converted))
       return false;
-    const size_t ch = static_cast<size_t>(m_convert.channels);
+    const size_t ch = static_cast<size_t>(m_convert.Channels());
     int64_t count = static_cast<int64_t>(m_converted.size() / ch);
     if (count == 0)
       return true;
@@ -931,10 +872,13 @@ private:
       if (r == AVERROR(EAGAIN))
         return true;
       if (r == AVERROR_EOF) {
-        if (video)
+        if (video) {
           m_videoDone = true;
-        else
+        } else {
+          // The resampler's last samples are the sound's end.
           m_audioDone = true;
+          m_convert.Drain(&m_pcm);
+        }
         return true;
       }
       if (r < 0) {
@@ -1075,7 +1019,7 @@ private:
       } else if (needSound && full) {
         // The sound stands far from the pictures in the file: the server is
         // given silence rather than stalling the film.
-        m_silence += m_convert.rate / 50;
+        m_silence += m_convert.Rate() / 50;
         worked = true;
       }
       // At the end the decoders give what they still hold.
@@ -1132,7 +1076,7 @@ private:
   size_t m_frameBytes = 0;
   bool m_soundOn = false;
   bool m_soundStarted = false;
-  SoundConvert m_convert;
+  SoundConverter m_convert;
   std::vector<int16_t> m_converted;
   std::vector<int16_t> m_pcm;
   size_t m_pcmAt = 0;

@@ -70,20 +70,108 @@ bool SanitizeFrame(AVFrame* frame, int channels)
 
 }  // namespace
 
-bool SanitizeSoundFrame(AVFrame* frame, int channels)
+struct SoundConverter::Resampler {
+  SwrContext* swr = nullptr;
+  // The form it was made for: a file may change it mid-way (a damaged
+  // frame header, a recording switched from stereo to mono).
+  int rate = 0;
+  int format = -1;
+  AVChannelLayout layout{};
+
+  ~Resampler()
+  {
+    swr_free(&swr);
+    av_channel_layout_uninit(&layout);
+  }
+};
+
+SoundConverter::SoundConverter() : m_swr(std::make_unique<Resampler>()) {}
+
+SoundConverter::~SoundConverter() = default;
+
+void SoundConverter::SetOutput(int rate, int channels)
 {
-  return SanitizeFrame(frame, channels);
+  Reset();
+  m_rate = rate;
+  m_channels = channels;
+}
+
+void SoundConverter::Reset()
+{
+  swr_free(&m_swr->swr);
+}
+
+void SoundConverter::Drain(std::vector<int16_t>* out)
+{
+  const int rest = m_swr->swr ? swr_get_out_samples(m_swr->swr, 0) : 0;
+  if (rest <= 0)
+    return;
+  const size_t at = out->size();
+  const size_t ch = static_cast<size_t>(m_channels);
+  out->resize(at + static_cast<size_t>(rest) * ch);
+  uint8_t* dst = reinterpret_cast<uint8_t*>(out->data() + at);
+  const int got = swr_convert(m_swr->swr, &dst, rest, nullptr, 0);
+  out->resize(at + static_cast<size_t>(std::max(got, 0)) * ch);
+}
+
+bool SoundConverter::Convert(AVFrame* f, std::vector<int16_t>* out, size_t* ownAt)
+{
+  if (ownAt)
+    *ownAt = out->size();
+  const int frameChannels = f->ch_layout.nb_channels;
+  // A frame of no form, or of more channels than the resampler takes (a
+  // damaged header), holds nothing to hear.
+  if (f->sample_rate <= 0 || frameChannels <= 0 || frameChannels > kMostChannels || f->format < 0 ||
+      f->nb_samples <= 0 || m_rate <= 0 || m_channels <= 0)
+    return true;
+  if (!SanitizeFrame(f, frameChannels))
+    return false;
+  AVChannelLayout in{};
+  if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&in, frameChannels);
+  else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+    return false;
+  Resampler& r = *m_swr;
+  if (r.swr && r.rate == f->sample_rate && r.format == f->format && av_channel_layout_compare(&r.layout, &in) == 0) {
+    av_channel_layout_uninit(&in);
+  } else {
+    Drain(out);
+    swr_free(&r.swr);
+    av_channel_layout_uninit(&r.layout);
+    AVChannelLayout o{};
+    av_channel_layout_default(&o, m_channels);
+    const int made = swr_alloc_set_opts2(&r.swr, &o, AV_SAMPLE_FMT_S16, m_rate, &in,
+                                         static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&o);
+    if (made < 0 || swr_init(r.swr) < 0) {
+      av_channel_layout_uninit(&in);
+      swr_free(&r.swr);
+      return false;
+    }
+    r.layout = in;
+    r.rate = f->sample_rate;
+    r.format = f->format;
+  }
+  if (ownAt)
+    *ownAt = out->size();
+  const int room = swr_get_out_samples(r.swr, f->nb_samples);
+  if (room < 0)
+    return false;
+  const size_t kept = out->size();
+  const size_t ch = static_cast<size_t>(m_channels);
+  out->resize(kept + static_cast<size_t>(room) * ch);
+  uint8_t* dst = reinterpret_cast<uint8_t*>(out->data() + kept);
+  const int got = swr_convert(r.swr, &dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+  if (got < 0)
+    return false;
+  out->resize(kept + static_cast<size_t>(got) * ch);
+  return true;
 }
 
 struct SoundDecoder::Impl {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
-  SwrContext* swr = nullptr;
-  // The form the resampler was made for: a file may change it mid-way
-  // (a damaged frame header, a recording switched from stereo to mono).
-  int swrRate = 0;
-  int swrFormat = -1;
-  AVChannelLayout swrLayout{};
+  SoundConverter convert;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int stream = -1;
@@ -105,65 +193,8 @@ struct SoundDecoder::Impl {
   {
     av_frame_free(&frame);
     av_packet_free(&packet);
-    swr_free(&swr);
-    av_channel_layout_uninit(&swrLayout);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
-  }
-
-  // The frame's own layout; one of unknown order gets the usual one for
-  // its count of channels.
-  static bool FrameLayout(const AVFrame* f, AVChannelLayout* layout)
-  {
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-      return av_channel_layout_default(layout, f->ch_layout.nb_channels), true;
-    return av_channel_layout_copy(layout, &f->ch_layout) >= 0;
-  }
-
-  // What the resampler still holds, into pending.
-  void Drain()
-  {
-    const int rest = swr ? swr_get_out_samples(swr, 0) : 0;
-    if (rest <= 0)
-      return;
-    const size_t at = pending.size();
-    pending.resize(at + static_cast<size_t>(rest) * static_cast<size_t>(channels));
-    uint8_t* out = reinterpret_cast<uint8_t*>(pending.data() + at);
-    const int got = swr_convert(swr, &out, rest, nullptr, 0);
-    pending.resize(at + static_cast<size_t>(std::max(got, 0)) * static_cast<size_t>(channels));
-  }
-
-  // The resampler for the frame's form, into 16 bits at the sound's rate
-  // and channels; made again when the form changed. What the old one still
-  // held is kept in pending first.
-  bool Resampler(const AVFrame* f)
-  {
-    AVChannelLayout in{};
-    if (!FrameLayout(f, &in))
-      return false;
-    const bool same = swr && swrRate == f->sample_rate && swrFormat == f->format &&
-                      av_channel_layout_compare(&swrLayout, &in) == 0;
-    if (same) {
-      av_channel_layout_uninit(&in);
-      return true;
-    }
-    Drain();
-    swr_free(&swr);
-    av_channel_layout_uninit(&swrLayout);
-    AVChannelLayout out{};
-    av_channel_layout_default(&out, channels);
-    const int made = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, rate, &in,
-                                         static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&out);
-    if (made < 0 || swr_init(swr) < 0) {
-      av_channel_layout_uninit(&in);
-      swr_free(&swr);
-      return false;
-    }
-    swrLayout = in;
-    swrRate = f->sample_rate;
-    swrFormat = f->format;
-    return true;
   }
 
   // The decoded frame into pending, less what stands before `from`.
@@ -187,22 +218,11 @@ struct SoundDecoder::Impl {
     next = at + av_rescale(frame->nb_samples, rate, frame->sample_rate);
     if (next <= from)
       return true;
-    if (!SanitizeFrame(frame, frameChannels))
-      return false;
     pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(pendingAt));
     pendingAt = 0;
-    if (!Resampler(frame))
+    size_t kept = 0;
+    if (!convert.Convert(frame, &pending, &kept))
       return false;
-    const size_t kept = pending.size();
-    const int room = swr_get_out_samples(swr, frame->nb_samples);
-    if (room < 0)
-      return false;
-    pending.resize(kept + static_cast<size_t>(room) * static_cast<size_t>(channels));
-    uint8_t* out = reinterpret_cast<uint8_t*>(pending.data() + kept);
-    const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-    if (got < 0)
-      return false;
-    pending.resize(kept + static_cast<size_t>(got) * static_cast<size_t>(channels));
     // What the previous form left is heard before this frame; what stands
     // before `from` of this one is not.
     if (at < from)
@@ -232,7 +252,7 @@ struct SoundDecoder::Impl {
         ended = true;
         pending.clear();
         pendingAt = 0;
-        Drain();
+        convert.Drain(&pending);
         return !pending.empty();
       }
       if (r != AVERROR(EAGAIN)) {
@@ -318,6 +338,7 @@ bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
   }
   m->rate = m->codec->sample_rate;
   m->channels = std::min(m->codec->ch_layout.nb_channels, 2);
+  m->convert.SetOutput(m->rate, m->channels);
   m->start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
   m->packet = av_packet_alloc();
   m->frame = av_frame_alloc();
@@ -349,7 +370,7 @@ bool SoundDecoder::Seek(int64_t ms)
   m->pending.clear();
   m->pendingAt = 0;
   // What the resampler held stands before the new place.
-  swr_free(&m->swr);
+  m->convert.Reset();
   if (m->from == m->next && !m->flushed)
     return true;
   // Onto the packet at or before the place, then decoded up to it; a file

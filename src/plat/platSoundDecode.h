@@ -11,15 +11,43 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFrame;
 
 namespace plat {
 
-// Samples of a decoded frame of sound that are no numbers become silence
-// (the frame made writable first when it must be); false when it could
-// not be.
-bool SanitizeSoundFrame(AVFrame* frame, int channels);
+// Frames of sound of any form into 16-bit interleaved PCM at one rate and
+// one or two channels, each frame from its own form: the resampler is made
+// again when the form changes, and what the old one still held comes out
+// first. Samples that are no numbers become silence.
+class SoundConverter {
+public:
+  SoundConverter();
+  ~SoundConverter();
+  SoundConverter(const SoundConverter&) = delete;
+  SoundConverter& operator=(const SoundConverter&) = delete;
+
+  // The form converted to; set before the first frame.
+  void SetOutput(int rate, int channels);
+  int Rate() const { return m_rate; }
+  int Channels() const { return m_channels; }
+  // Appends the frame's sound to out, after what the resampler held of an
+  // earlier form; ownAt (when given) is where the frame's own samples
+  // begin in out. A frame of no form adds nothing. False when the frame
+  // cannot be converted.
+  bool Convert(AVFrame* frame, std::vector<int16_t>* out, size_t* ownAt = nullptr);
+  // Appends what the resampler still holds (the sound's end).
+  void Drain(std::vector<int16_t>* out);
+  // Drops what it holds (a move in the sound).
+  void Reset();
+
+private:
+  struct Resampler;
+  std::unique_ptr<Resampler> m_swr;
+  int m_rate = 0;
+  int m_channels = 0;
+};
 
 class SoundDecoder {
 public:
