@@ -629,8 +629,10 @@ TEST(MediaPages, NoProjectOpenKeepsThePagesOutOfTheRoot) {
   };
   // Left by an earlier run (as root the write succeeds).
   std::error_code ec;
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
     fs::remove("/mediaPlayerInit" + std::to_string(i) + ".htm", ec);
+    fs::remove("/MediaPlayerTemp" + std::to_string(i) + ".htm", ec);
+  }
   f.mgr.CloseActiveProject();
   ASSERT_EQ(A(f.mgr.GetActivePrjFolder()), "");
 
