@@ -236,13 +236,17 @@ kyWStr_C MediaPath(CMedia* media)
 }
 
 // The folder of a page kind; the movie page goes to the state folder, where
-// the program keeps the files it writes "in its own folder".
+// the program keeps the files it writes "in its own folder". The others go to
+// the open project's folder, and to the state folder too while no project is
+// open: the pane then still has its empty page, and an empty folder would put
+// it in the root folder.
 std::string PageFolder(int kind)
 {
   if (kind == 2)
     return plat::StateDir();
   CProjectMgr* mgr = photoPrjMgr();
-  return mgr ? kyWcsToUtf8(mgr->GetActivePrjFolder().GetBuffer()) : std::string();
+  const std::string folder = mgr ? kyWcsToUtf8(mgr->GetActivePrjFolder().GetBuffer()) : std::string();
+  return folder.empty() ? plat::StateDir() : folder;
 }
 
 // The picture widget: the film's current picture scaled to fit, black

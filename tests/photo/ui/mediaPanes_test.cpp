@@ -615,6 +615,61 @@ TEST(MediaPages, CountersCycleAndTheSameItemIsNotReloaded) {
   EXPECT_TRUE(fs::exists(f.PrjFile("MediaPlayerTemp3.htm")));
 }
 
+// With no project open the pane opens quietly on its empty page, kept in the
+// program's state folder and never in the root folder; once a project is
+// open its pages go to the project's folder and an item plays.
+TEST(MediaPages, NoProjectOpenKeepsThePagesOutOfTheRoot) {
+  MediaFixture f;
+  auto atRoot = [] {
+    std::error_code ec;
+    for (int i = 0; i < 5; ++i)
+      if (fs::exists("/mediaPlayerInit" + std::to_string(i) + ".htm", ec) ||
+          fs::exists("/MediaPlayerTemp" + std::to_string(i) + ".htm", ec))
+        return true;
+    return false;
+  };
+  // Left by an earlier run (as root the write succeeds).
+  std::error_code ec;
+  for (int i = 0; i < 5; ++i) {
+    fs::remove("/mediaPlayerInit" + std::to_string(i) + ".htm", ec);
+    fs::remove("/MediaPlayerTemp" + std::to_string(i) + ".htm", ec);
+  }
+  f.mgr.CloseActiveProject();
+  ASSERT_EQ(A(f.mgr.GetActivePrjFolder()), "");
+
+  QTabWidget tabs;
+  tabs.addTab(new QWidget(), "other");
+  auto* dlg = new CMediaListDlg();
+  tabs.addTab(dlg, "media");
+  dlg->SetTabContainer(&tabs);
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  // The user opens the Media List.
+  tabs.setCurrentIndex(1);
+  const std::string statePage = plat::StateDir() + "/mediaPlayerInit0.htm";
+  EXPECT_EQ(A(player->GetUrl()), "file://" + statePage);
+  EXPECT_TRUE(fs::exists(statePage));
+  EXPECT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+  EXPECT_FALSE(atRoot());
+
+  kyWStr_C name(u"q");
+  int code = -1;
+  ASSERT_NE(f.mgr.CreateNewProject(name, code, true), nullptr);
+  ASSERT_NE(A(f.mgr.GetActivePrjFolder()), "");
+  const int reports = player->InfoReports();
+  ASSERT_NE(f.Add("tone.wav", Wav(1)), nullptr);
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports || !f.ui.GetShown().empty(); }));
+  EXPECT_EQ(A(player->GetUrl()), "file://" + f.PrjFile("MediaPlayerTemp0.htm"));
+  EXPECT_TRUE(player->PlayButton()->isEnabled());
+  f.lib.RemoveMedia(f.lib.GetFirstMedia());
+  CEventTrigger::g_EventTrigger().Fire<ProjectChange>(0);
+  EXPECT_EQ(A(player->GetUrl()), "file://" + f.PrjFile("mediaPlayerInit1.htm"));
+  EXPECT_TRUE(fs::exists(f.PrjFile("mediaPlayerInit1.htm")));
+  EXPECT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+  EXPECT_FALSE(atRoot());
+}
+
 TEST(MediaPages, StatusBridge) {
   MediaFixture f;
   CMediaListDlg dlg;
