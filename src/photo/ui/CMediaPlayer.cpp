@@ -895,6 +895,10 @@ void CMediaPlayerHtmlCtrl::Play()
   } else {
     m_soundRun.start();
     m_soundTick->start();
+    // The sound starts where the play does: the clock has run on by the
+    // time the controls follow it, on a busy machine by tens of ms, and a
+    // sound started from the clock's reading then would lose its start.
+    i_FollowSound(m_pos);
   }
   i_Report(u"cmd#ntPlayEvent#");
   i_UpdateControls();
