@@ -5,6 +5,7 @@
 // result straight into the temporary file beside the photo.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ struct FileStamp {
   ino_t ino = 0;
   off_t size = 0;
   int64_t changed = 0;
+  int64_t modified = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -88,12 +90,31 @@ bool StampOf(const std::string& path, FileStamp& s)
 {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  s = {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+  s = {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
   return true;
 }
 
-// The upright copies this run wrote beside their photos: only these are
-// written over there. Any thread that loads photos may turn one.
+// A later run knows its copy by a mark on the file holding the copy's
+// modification time and size: any write since changes the time. Where the
+// file system keeps no marks, only this run's record and the bytes tell.
+constexpr const char* kCopyMark = "user.mirelta.upright";
+
+std::string MarkOf(const FileStamp& s)
+{
+  return std::to_string(s.modified) + " " + std::to_string(s.size);
+}
+
+bool Marked(const std::string& path, const FileStamp& s)
+{
+  char buf[64];
+  const ssize_t n = ::lgetxattr(path.c_str(), kCopyMark, buf, sizeof buf);
+  return n > 0 && std::string(buf, size_t(n)) == MarkOf(s);
+}
+
+// The upright copies this run wrote beside their photos: only these and the
+// marked ones of earlier runs are written over there. Any thread that loads
+// photos may turn one.
 struct OwnCopies {
   std::mutex lock;
   std::map<std::string, FileStamp> files;
@@ -109,6 +130,7 @@ bool IsOwnCopy(const std::string& path)
 {
   FileStamp now;
   if (!StampOf(path, now)) return false;
+  if (Marked(path, now)) return true;
   OwnCopies& own = Own();
   std::lock_guard<std::mutex> hold(own.lock);
   const auto it = own.files.find(path);
@@ -119,6 +141,11 @@ void NoteOwnCopy(const std::string& path)
 {
   FileStamp now;
   const bool ok = StampOf(path, now);
+  if (ok) {
+    const std::string mark = MarkOf(now);
+    ::lsetxattr(path.c_str(), kCopyMark, mark.data(), mark.size(), 0);
+    StampOf(path, now);  // the mark changed the change time
+  }
   OwnCopies& own = Own();
   std::lock_guard<std::mutex> hold(own.lock);
   if (ok) own.files[path] = now;
