@@ -820,14 +820,17 @@ TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
   fs::copy_file(photos_ + "/big.jpg", photos_ + "/big.jpg_original");
   testenv::WriteText(answers_, "yes\n");
   const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  // The first run also geotags: the photo's tags are no longer the copy's,
+  // and the copy is known as the program's all the same.
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_EQ(Run({archive_, Play(add + "exitProg();\r\r\n")}), 0);
+    ASSERT_EQ(Run({archive_, Play(add + (run == 0 ? "photoGeoTag();\r\r\n" : "") + "exitProg();\r\r\n")}), 0);
     EXPECT_EQ(Shown(), run == 0 ? "message\t23\tSave changes to Trip?\n" : "");
     EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")),
               (std::vector<std::string>{"big.jpg", "mid.jpg", "small.jpg", "turned.jpg"}));
     EXPECT_TRUE(fs::exists(photos_ + "/turned.r.jpg"));
   }
+  EXPECT_NE(Exif(photos_ + "/turned.r.jpg", "${GPSLatitude}"), "");
   ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
             0);
   EXPECT_FALSE(fs::exists(photos_ + "/turned.r.jpg"));
