@@ -475,6 +475,9 @@ bool CPhotoMeta::RotateRecode(int code)
     rotated = MakeRotatedName(reserved.GetBuffer());
   }
   const std::string r = photometa::Utf8(rotated.GetBuffer());
+  // Marked at each step, so that a run stopped halfway leaves a file the
+  // next run knows as its own.
+  if (claimed) NoteOwnCopy(b);
   const bool saved = photometa::SaveScratchCopy(r, bytes.data(), bytes.size());
   if (!reserved.IsEmpty()) photometa::RemoveFile(photometa::Utf8(reserved.GetBuffer()));
   if (!saved) {
@@ -482,6 +485,7 @@ bool CPhotoMeta::RotateRecode(int code)
     m_strPath = m_strOrgPath;
     return false;
   }
+  if (ours) NoteOwnCopy(b);
   m_strPath = rotated;
   const bool tagged = photometa::CopyTagsInto(photometa::Utf8(m_strOrgPath.GetBuffer()), r);
   if (ours) {
