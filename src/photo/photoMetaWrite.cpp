@@ -3,11 +3,16 @@
 // block is rewritten in process. Either way only the metadata changes and the
 // photo is replaced by a rename, never left half written: exiftool writes its
 // result straight into the temporary file beside the photo.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "kyFormat.h"
 #include "photoMeta.h"
@@ -68,6 +73,100 @@ bool MarkUpright(const std::string& path)
   if (plat::ReadExifFile(path, b) != plat::ExifStatus::Ok) return false;
   SetOrientationOne(b);
   return plat::WriteExifFile(path, b, path) == plat::ExifStatus::Ok;
+}
+
+// What a file was when this run wrote it: one replaced or changed since (a
+// new inode or change time) is no longer ours. A link is never ours.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t changed = 0;
+  int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const std::string& path, FileStamp& s)
+{
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  s = {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+// A later run knows its copy by a mark on the file holding the copy's
+// modification time and size: any write since changes the time. Where the
+// file system keeps no marks, only this run's record and the bytes tell.
+constexpr const char* kCopyMark = "user.mirelta.upright";
+
+std::string MarkOf(const FileStamp& s)
+{
+  return std::to_string(s.modified) + " " + std::to_string(s.size);
+}
+
+bool Marked(const std::string& path, const FileStamp& s)
+{
+  char buf[64];
+  const ssize_t n = ::lgetxattr(path.c_str(), kCopyMark, buf, sizeof buf);
+  return n > 0 && std::string(buf, size_t(n)) == MarkOf(s);
+}
+
+// The upright copies this run wrote beside their photos: only these and the
+// marked ones of earlier runs are written over there. Any thread that loads
+// photos may turn one.
+struct OwnCopies {
+  std::mutex lock;
+  std::map<std::string, FileStamp> files;
+};
+
+OwnCopies& Own()
+{
+  static OwnCopies own;
+  return own;
+}
+
+bool IsOwnCopy(const std::string& path)
+{
+  FileStamp now;
+  if (!StampOf(path, now)) return false;
+  if (Marked(path, now)) return true;
+  OwnCopies& own = Own();
+  std::lock_guard<std::mutex> hold(own.lock);
+  const auto it = own.files.find(path);
+  return it != own.files.end() && it->second == now;
+}
+
+void NoteOwnCopy(const std::string& path)
+{
+  FileStamp now;
+  const bool ok = StampOf(path, now);
+  if (ok) {
+    const std::string mark = MarkOf(now);
+    ::lsetxattr(path.c_str(), kCopyMark, mark.data(), mark.size(), 0);
+    StampOf(path, now);  // the mark changed the change time
+  }
+  OwnCopies& own = Own();
+  std::lock_guard<std::mutex> hold(own.lock);
+  if (ok) own.files[path] = now;
+  else own.files.erase(path);
+}
+
+// Takes the name when nothing of any kind has it yet.
+bool ClaimFreeName(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+  FileStamp sa, sb;
+  if (!StampOf(a, sa) || !StampOf(b, sb) || sa.size != sb.size) return false;
+  std::vector<uint8_t> x, y;
+  return photometa::ReadFileBytes(a, x) && photometa::ReadFileBytes(b, y) && x == y;
 }
 
 plat::JpegTransform TransformFor(int code)
@@ -352,18 +451,53 @@ bool CPhotoMeta::RotateRecode(int code)
                       plat::LoadImageFile(src, img).ok();
   if (copied) photometa::RemoveFile(src);
   if (!loaded) return false;
-  const kyWStr_C rotated = MakeRotatedName(m_strOrgPath.GetBuffer());
-  const std::string r = photometa::Utf8(rotated.GetBuffer());
   // A working copy, made again from its photo when lost: no sync.
   std::vector<uint8_t> bytes;
   if (!photometa::TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
-      !plat::EncodeImage(turned, info.format, bytes, plat::EncodeOptions()).ok() ||
-      !photometa::SaveScratchCopy(r, bytes.data(), bytes.size())) {
+      !plat::EncodeImage(turned, info.format, bytes, plat::EncodeOptions()).ok()) {
     m_strPath = m_strOrgPath;
     return false;
   }
+  // The copy goes beside the photo, where the folder scan and the removal
+  // know it, unless a file of the user's has that name: that one is left as
+  // it is and the copy goes to the temporary folder, as a lossless turn's.
+  const kyWStr_C beside = MakeRotatedName(m_strOrgPath.GetBuffer());
+  const std::string b = photometa::Utf8(beside.GetBuffer());
+  const bool own = IsOwnCopy(b);
+  const bool claimed = !own && ClaimFreeName(b);
+  const bool ours = own || claimed;
+  kyWStr_C rotated = beside, reserved;
+  if (!ours) {
+    if (!photoReserveTempName(&reserved)) {
+      m_strPath = m_strOrgPath;
+      return false;
+    }
+    rotated = MakeRotatedName(reserved.GetBuffer());
+  }
+  const std::string r = photometa::Utf8(rotated.GetBuffer());
+  // Marked at each step, so that a run stopped halfway leaves a file the
+  // next run knows as its own.
+  if (claimed) NoteOwnCopy(b);
+  const bool saved = photometa::SaveScratchCopy(r, bytes.data(), bytes.size());
+  if (!reserved.IsEmpty()) photometa::RemoveFile(photometa::Utf8(reserved.GetBuffer()));
+  if (!saved) {
+    if (claimed) photometa::RemoveFile(r);
+    m_strPath = m_strOrgPath;
+    return false;
+  }
+  if (ours) NoteOwnCopy(b);
   m_strPath = rotated;
-  return photometa::CopyTagsInto(photometa::Utf8(m_strOrgPath.GetBuffer()), r);
+  const bool tagged = photometa::CopyTagsInto(photometa::Utf8(m_strOrgPath.GetBuffer()), r);
+  if (ours) {
+    NoteOwnCopy(b);
+  } else if (SameBytes(r, b)) {
+    // Byte for byte what would be written there: an earlier run's copy,
+    // nothing of the user's is in it.
+    photometa::RemoveFile(r);
+    m_strPath = beside;
+    NoteOwnCopy(b);
+  }
+  return tagged;
 }
 
 void CPhotoMeta::AutoRotate()

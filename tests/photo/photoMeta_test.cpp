@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "missingTool.h"
@@ -472,6 +474,117 @@ TEST_F(PhotoMeta, SidewaysPicturesGetAnUprightWorkingCopy)
   TestPhoto photo;
   photo.m_strOrgPath = photo.m_strPath = W(p).c_str();
   EXPECT_FALSE(photo.RotateFile(kPhotoRotateCW));
+}
+
+// The recode path's copy beside the photo never takes the place of a file of
+// the user's of that name, nor writes through a link there; its own copy, of
+// this run or byte for byte an earlier run's, it keeps using.
+TEST_F(PhotoMeta, UprightCopyBesideThePhotoLeavesTheUsersFileOfItsName)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  enum There { kNothing, kUsers, kLink, kThisRun, kEarlierRun, kEarlierTagged, kRewritten };
+  struct Case {
+    const char* name;
+    const char* file;
+    bool tiff;
+    There there;
+    bool besidePhoto;
+  } cases[] = {{"nothing there", "plain.tif", true, kNothing, true},
+               {"the user's file", "edited.jpg", false, kUsers, false},
+               {"the user's file, TIFF", "edited.tif", true, kUsers, false},
+               {"a link to the user's file", "linked.jpg", false, kLink, false},
+               {"this run's copy, turned again", "again.jpg", false, kThisRun, true},
+               {"an earlier run's copy", "earlier.tif", true, kEarlierRun, true},
+               {"an earlier run's copy, its photo tagged since", "tagged.jpg", false, kEarlierTagged, true},
+               {"an earlier run's copy the user wrote over", "rewritten.jpg", false, kRewritten, false},
+               {"names outside ASCII", "Fähre 渡し.jpg", false, kUsers, false}};
+  const std::vector<uint8_t> users = Jpeg(40, 40, CameraBlock("2001:01:01 10:00:00"));
+  // Without marks on files only the bytes tell an earlier run's copy.
+  const std::string probe = Photo("probe", {});
+  const bool marks = ::lsetxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.there == kEarlierTagged && !marks) continue;
+    std::vector<uint8_t> before = Jpeg(50, 30, CameraBlock("2012:07:14 09:05:33", 6));
+    if (c.tiff) {
+      std::vector<uint8_t> plain;
+      ASSERT_TRUE(plat::EncodeImage(Picture(50, 30), plat::ImageFormat::Tiff, plain).ok());
+      ExifBlock b;
+      ASSERT_EQ(plat::ReadExif(plain.data(), plain.size(), b), plat::ExifStatus::Ok);
+      SetText(b, ExifIfd::Ifd0, 271, "Mirelta");
+      SetShort(b, ExifIfd::Ifd0, 274, 6);
+      before.clear();
+      ASSERT_EQ(plat::WriteExif(plain.data(), plain.size(), b, before), plat::ExifStatus::Ok);
+    }
+    const std::string p = Photo(c.file, before);
+    const std::string beside = kyWcsToUtf8(MakeRotatedName(W(p).c_str()).GetBuffer());
+    const std::string target = dir_.file(std::string("elsewhere ") + c.file);
+    if (c.there == kUsers) Put(beside, users);
+    if (c.there == kLink) {
+      Put(target, users);
+      std::filesystem::create_symlink(target, beside);
+    }
+    TestPhoto photo;
+    photo.m_strOrgPath = W(p).c_str();
+    ASSERT_TRUE(photo.ReadMetadata(W(p).c_str()));
+    if (c.there == kEarlierRun || c.there == kEarlierTagged || c.there == kRewritten) {
+      // Made by another photo object, then changed as the next run finds it:
+      // copied back in place (a new file of the same bytes, no mark); or
+      // renamed away and back (a new change time, the mark kept), and the
+      // photo tagged since; or written over in place by the user.
+      TestPhoto first;
+      first.m_strOrgPath = first.m_strPath = W(p).c_str();
+      first.m_nOrientation = 6;
+      first.AutoRotate();
+      if (c.there == kEarlierRun) std::filesystem::copy_file(beside, beside + ".keep");
+      else std::filesystem::rename(beside, beside + ".keep");
+      std::filesystem::rename(beside + ".keep", beside);
+      if (c.there == kEarlierTagged) {
+        ASSERT_EQ(ToolOutput({exiftool, "-q", "-overwrite_original", "-Artist=Ana", p}, dir_.path()), "");
+      }
+      if (c.there == kRewritten) {
+        std::ofstream(beside, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(users.data()), std::streamsize(users.size()));
+      }
+    }
+    const std::vector<uint8_t> found = std::filesystem::exists(beside) ? Bytes(beside) : std::vector<uint8_t>();
+    photo.AutoRotate();
+    if (c.there == kThisRun) {
+      // A turn the lossless path refuses starts again from the photo.
+      ASSERT_EQ(kyWcsToUtf8(photo.m_strPath.GetBuffer()), beside);
+      EXPECT_TRUE(photo.RotateFile(kPhotoRotateCCW));
+    }
+    const std::string w = kyWcsToUtf8(photo.m_strPath.GetBuffer());
+    if (c.besidePhoto) {
+      EXPECT_EQ(w, beside);
+    } else {
+      EXPECT_EQ(w.rfind(tmp_ + "/", 0), 0u) << w;
+    }
+    if (c.there != kEarlierTagged) {
+      EXPECT_EQ(Bytes(p), before);
+    }
+    if (c.there == kUsers || c.there == kRewritten) {
+      EXPECT_EQ(Bytes(beside), users);
+    }
+    if (c.there == kLink) {
+      EXPECT_TRUE(std::filesystem::is_symlink(beside));
+      EXPECT_EQ(Bytes(target), users);
+    }
+    if (c.there == kEarlierRun || c.there == kEarlierTagged || c.there == kThisRun) {
+      // Found again as it was, or rewritten by the second turn or for the
+      // photo's new tags.
+      EXPECT_EQ(Bytes(beside) == found, c.there == kEarlierRun);
+    }
+    if (c.there == kEarlierTagged) {
+      EXPECT_EQ(ExifToolTag(exiftool, w, "Artist", dir_.path()), "Ana");
+    }
+    plat::Image img;
+    ASSERT_TRUE(plat::LoadImageFile(w, img).ok());
+    EXPECT_EQ(img.Width(), 30);
+    EXPECT_EQ(img.Height(), 50);
+    EXPECT_EQ(ExifToolTag(exiftool, w, "Orientation", dir_.path()), "1");
+    EXPECT_EQ(ExifToolTag(exiftool, w, "Make", dir_.path()), "Mirelta");
+  }
 }
 
 TEST_F(PhotoMeta, StampKeepsTheUnstampedPhotoOnce)

@@ -820,19 +820,57 @@ TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
   fs::copy_file(photos_ + "/big.jpg", photos_ + "/big.jpg_original");
   testenv::WriteText(answers_, "yes\n");
   const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  // The first run also geotags: the photo's tags are no longer the copy's,
+  // and the copy is known as the program's all the same.
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_EQ(Run({archive_, Play(add + "exitProg();\r\r\n")}), 0);
+    ASSERT_EQ(Run({archive_, Play(add + (run == 0 ? "photoGeoTag();\r\r\n" : "") + "exitProg();\r\r\n")}), 0);
     EXPECT_EQ(Shown(), run == 0 ? "message\t23\tSave changes to Trip?\n" : "");
     EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")),
               (std::vector<std::string>{"big.jpg", "mid.jpg", "small.jpg", "turned.jpg"}));
     EXPECT_TRUE(fs::exists(photos_ + "/turned.r.jpg"));
   }
+  EXPECT_NE(Exif(photos_ + "/turned.r.jpg", "${GPSLatitude}"), "");
   ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
             0);
   EXPECT_FALSE(fs::exists(photos_ + "/turned.r.jpg"));
   EXPECT_TRUE(fs::exists(turned));
   EXPECT_TRUE(fs::exists(photos_ + "/big.jpg_original"));
+}
+
+// A file of the user's under the name the upright copy of a sideways photo
+// beside it would have (an edited copy, say) is the user's photo: adding the
+// folder, opening the project again and removing the sideways photo leave it
+// as it was, and it is listed as a photo of its own.
+TEST_F(PhotoProgram, UsersFileUnderTheUprightCopysNameIsKeptAndListed)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
+  // Sideways and off the block grid: its copy would be made beside it.
+  const std::string turned = photos_ + "/turned.jpg", edited = photos_ + "/turned.r.jpg";
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(50, 30), turned, plat::ImageFormat::Jpeg).ok());
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(40, 40), edited, plat::ImageFormat::Jpeg).ok());
+  for (const std::string& p : {turned, edited})
+    ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-DateTimeOriginal=" + ExifTime(kT0 + 90),
+                                p == turned ? "-Orientation#=6" : "-Orientation#=1", p},
+                               dir_.file("exif.out"), dir_.file("exif.err")),
+              0);
+  const std::vector<unsigned char> users = testenv::ReadBytes(edited);
+  testenv::WriteText(answers_, "yes\n");
+  const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
+  // Added, then added again after the project opened with both in it.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Run({archive_, Play(add + "exitProg();\r\r\n")}), 0);
+    EXPECT_EQ(testenv::ReadBytes(edited), users);
+    EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), (std::vector<std::string>{"turned.jpg", "turned.r.jpg"}));
+  }
+  ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
+            0);
+  EXPECT_EQ(testenv::ReadBytes(edited), users);
+  EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), std::vector<std::string>{"turned.r.jpg"});
 }
 
 // What a command has to say while its progress window runs, on a real display
