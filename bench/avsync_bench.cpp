@@ -29,7 +29,9 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,7 @@ extern "C" {
 #include "benchDir.h"
 #include "benchSize.h"
 #include "benchSoundServer.h"
+#include "benchTone.h"
 #include "filmSync.h"
 #include "kyUnicode.h"
 #include "platSoundOut.h"
@@ -189,6 +192,77 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
 }
 BENCHMARK(BM_FilmSoundAgainstPictures)
     ->Arg(BenchSize(300, 4))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// A field of /proc/self/status ("VmRSS:", "Threads:"), -1 when missing.
+int64_t StatusField(const char* name)
+{
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(name);
+  while (std::getline(in, line))
+    if (line.compare(0, n, name) == 0)
+      return std::atoll(line.c_str() + n);
+  return -1;
+}
+
+// Arg: switches. The player switched over and over between a film and a
+// sound, each played a moment: the process's resident memory and threads
+// after the first ten switches (the libraries loaded, the pools filled) and
+// after all of them, once the last play has stopped.
+void BM_FilmSwitchMemory(benchmark::State& state)
+{
+  static BenchSoundServer server;
+  if (server.pid <= 0 && !server.Start()) {
+    state.SkipWithError("no sound server (pulseaudio) could be started");
+    return;
+  }
+  const int switches = static_cast<int>(state.range(0));
+  const std::string film = BenchDir() + "/flash60.avi", sound = BenchDir() + "/switch.wav";
+  if ((!std::filesystem::exists(film) && !filmsync::MakeFlashFilm(film, 60, 1)) ||
+      (!std::filesystem::exists(sound) &&
+       !WriteToneWav(sound, 60))) {
+    state.SkipWithError("the media could not be made");
+    return;
+  }
+  for (auto _ : state) {
+    CMediaPlayerHtmlCtrl::ResetProcessState();
+    CMediaPlayerHtmlCtrl player(nullptr);
+    player.resize(320, 240);
+    player.show();
+    CMedia media[2] = {CMedia(W(film).c_str(), 0, 0, nullptr), CMedia(W(sound).c_str(), 0, 0, nullptr)};
+    double rss10 = 0;
+    int64_t threads10 = 0;
+    for (int i = 0; i < switches; ++i) {
+      const int reports = player.InfoReports();
+      player.PlayMedia(&media[i % 2]);
+      if (!PumpUntil([&] { return player.InfoReports() > reports; }, 60000)) {
+        state.SkipWithError("a medium did not load");
+        return;
+      }
+      player.Play();
+      if (!PumpUntil([&] { return player.Position() >= 300; }, 60000)) {
+        state.SkipWithError("a medium did not play");
+        return;
+      }
+      if (i + 1 == std::min(10, switches)) {
+        player.Stop();
+        PumpUntil([] { return false; }, 500);
+        rss10 = static_cast<double>(StatusField("VmRSS:")) / 1024.0;
+        threads10 = StatusField("Threads:");
+      }
+    }
+    player.Stop();
+    PumpUntil([] { return false; }, 500);
+    state.counters["rss_after10_MB"] = rss10;
+    state.counters["rss_after_all_MB"] = static_cast<double>(StatusField("VmRSS:")) / 1024.0;
+    state.counters["threads_after10"] = static_cast<double>(threads10);
+    state.counters["threads_after_all"] = static_cast<double>(StatusField("Threads:"));
+  }
+}
+BENCHMARK(BM_FilmSwitchMemory)
+    ->Arg(BenchSize(100, 12))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
