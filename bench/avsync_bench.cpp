@@ -81,16 +81,25 @@ bool PumpUntil(F done, int ms)
   return true;
 }
 
+// The benchmarks' own sound server, started once for the process; false
+// (the benchmark skipped) when it could not be.
+bool StartServer(benchmark::State& state)
+{
+  static BenchSoundServer server;
+  if (server.pid <= 0 && !server.Start()) {
+    state.SkipWithError("no sound server (pulseaudio) could be started");
+    return false;
+  }
+  return true;
+}
+
 // Arg: the film's length in seconds. Counters: the largest offset over the
 // whole film and over its first 12 s, the mean, and how many clicks were
 // matched to a flash.
 void BM_FilmSoundAgainstPictures(benchmark::State& state)
 {
-  static BenchSoundServer server;
-  if (server.pid <= 0 && !server.Start()) {
-    state.SkipWithError("no sound server (pulseaudio) could be started");
+  if (!StartServer(state))
     return;
-  }
   const int seconds = static_cast<int>(state.range(0));
   const std::string film = BenchDir() + "/flash" + std::to_string(seconds) + ".avi";
   if (!std::filesystem::exists(film) && !filmsync::MakeFlashFilm(film, seconds, 1)) {
@@ -213,16 +222,12 @@ int64_t StatusField(const char* name)
 // after all of them, once the last play has stopped.
 void BM_FilmSwitchMemory(benchmark::State& state)
 {
-  static BenchSoundServer server;
-  if (server.pid <= 0 && !server.Start()) {
-    state.SkipWithError("no sound server (pulseaudio) could be started");
+  if (!StartServer(state))
     return;
-  }
   const int switches = static_cast<int>(state.range(0));
   const std::string film = BenchDir() + "/flash60.avi", sound = BenchDir() + "/switch.wav";
   if ((!std::filesystem::exists(film) && !filmsync::MakeFlashFilm(film, 60, 1)) ||
-      (!std::filesystem::exists(sound) &&
-       !WriteToneWav(sound, 60))) {
+      (!std::filesystem::exists(sound) && !WriteToneWav(sound, 60))) {
     state.SkipWithError("the media could not be made");
     return;
   }
