@@ -401,7 +401,12 @@ bool CPhotoMeta::WriteDateGdiplus(int64_t span)
 
 bool CPhotoMeta::RotateFile(int code)
 {
+  // A refused lossless turn sets the working path back to the photo; the
+  // recode turns the picture shown, so that turns add up as the lossless
+  // ones do.
+  const kyWStr_C shown = m_strPath;
   if (RotateLossless(code)) return true;
+  m_strPath = shown;
   return RotateRecode(code);
 }
 

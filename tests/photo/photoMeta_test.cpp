@@ -476,6 +476,45 @@ TEST_F(PhotoMeta, SidewaysPicturesGetAnUprightWorkingCopy)
   EXPECT_FALSE(photo.RotateFile(kPhotoRotateCW));
 }
 
+// Turns add up, whether the picture can be turned without loss or is
+// recoded (off the block grid, a TIFF): two turns right stand it on its head,
+// and a turn left after them leaves it one turn right.
+TEST_F(PhotoMeta, TurnsOfAPhotoAddUp)
+{
+  PHOTO_NEED_TOOL(exiftool, "exiftool");
+  struct Case {
+    const char* name;
+    plat::ImageFormat format;
+    int w, h;
+  } cases[] = {{"lossless.jpg", plat::ImageFormat::Jpeg, 64, 48},
+               {"off the grid.jpg", plat::ImageFormat::Jpeg, 50, 30},
+               {"picture.tif", plat::ImageFormat::Tiff, 50, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::EncodeImage(Picture(c.w, c.h), c.format, bytes).ok());
+    const std::string p = Photo(c.name, bytes);
+    TestPhoto photo;
+    photo.m_strOrgPath = photo.m_strPath = W(p).c_str();
+    // Where the bright corner of the top left stands after each turn.
+    auto corner = [&](bool right, bool bottom, int w, int h) {
+      plat::Image img;
+      const std::string shown = kyWcsToUtf8(photo.m_strPath.GetBuffer());
+      ASSERT_TRUE(plat::LoadImageFile(shown, img).ok()) << shown;
+      ASSERT_EQ(img.Width(), w);
+      ASSERT_EQ(img.Height(), h);
+      EXPECT_GT(img.Pixel(right ? w - 2 : 1, bottom ? h - 2 : 1)[2], 200) << shown;
+    };
+    ASSERT_TRUE(photo.RotateFile(kPhotoRotateCW));
+    corner(true, false, c.h, c.w);
+    ASSERT_TRUE(photo.RotateFile(kPhotoRotateCW));
+    corner(true, true, c.w, c.h);
+    ASSERT_TRUE(photo.RotateFile(kPhotoRotateCCW));
+    corner(true, false, c.h, c.w);
+    EXPECT_EQ(Bytes(p), bytes);
+  }
+}
+
 // The recode path's copy beside the photo never takes the place of a file of
 // the user's of that name, nor writes through a link there; its own copy, of
 // this run or byte for byte an earlier run's, it keeps using.
@@ -550,9 +589,10 @@ TEST_F(PhotoMeta, UprightCopyBesideThePhotoLeavesTheUsersFileOfItsName)
     const std::vector<uint8_t> found = std::filesystem::exists(beside) ? Bytes(beside) : std::vector<uint8_t>();
     photo.AutoRotate();
     if (c.there == kThisRun) {
-      // A turn the lossless path refuses starts again from the photo.
+      // Turned back and on again: the copy beside is written over twice.
       ASSERT_EQ(kyWcsToUtf8(photo.m_strPath.GetBuffer()), beside);
       EXPECT_TRUE(photo.RotateFile(kPhotoRotateCCW));
+      EXPECT_TRUE(photo.RotateFile(kPhotoRotateCW));
     }
     const std::string w = kyWcsToUtf8(photo.m_strPath.GetBuffer());
     if (c.besidePhoto) {
