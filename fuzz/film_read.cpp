@@ -10,7 +10,6 @@
 // and stands at or after where the play started and before its end; the
 // pictures of a play and the readings of its clock never run back; the
 // pictures queued stay few. The work is bounded whatever the file claims.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,16 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 17))
     return 0;
-  const int fd = memfd_create("film", 0);
+  const int fd = fuzzcheck::MemoryFile("film", data, size);
   if (fd < 0)
     return 0;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
   // The probe keeps what it found by the file's name: each input gets a
   // name of its own, so none meets another's.
   static unsigned turn = 0;

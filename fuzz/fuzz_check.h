@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace fuzzcheck {
 
 inline void CheckAt(bool ok, const char* file, int line)
@@ -38,6 +41,23 @@ inline std::u16string Utf16UpToNul(const uint8_t* data, size_t size)
     text.push_back(c);
   }
   return text;
+}
+
+// The input as a file in memory, for readers that take a path
+// ("/proc/self/fd/<fd>"): its descriptor, or -1.
+inline int MemoryFile(const char* name, const uint8_t* data, size_t size)
+{
+  const int fd = memfd_create(name, 0);
+  if (fd < 0)
+    return -1;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0)
+      break;
+    done += static_cast<size_t>(n);
+  }
+  return fd;
 }
 
 }  // namespace fuzzcheck

@@ -5,7 +5,6 @@
 // channels, a failed one says why; a read never gives more frames than
 // asked for; moves to the start and past the end are read after; the work
 // is bounded, whatever length the file's header claims.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,16 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 18))
     return 0;
-  const int fd = memfd_create("sound", 0);
+  const int fd = fuzzcheck::MemoryFile("sound", data, size);
   if (fd < 0)
     return 0;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   plat::SoundDecoder d;
   plat::SoundDecoder::OpenFault fault = plat::SoundDecoder::OpenFault::None;
