@@ -96,6 +96,16 @@ DeviceSettings_S Snapshot(int modelId)
   return s;
 }
 
+// Opens the dialog made from these arguments, as its command does.
+template <typename Dialog, typename... Args>
+std::function<void()> Opens(Args... args)
+{
+  return [=] {
+    Dialog dlg(args...);
+    dlg.DoModal();
+  };
+}
+
 }  // namespace
 
 TEST_F(DevKeys, ReturnPressesTheDefaultButtonAndTheKeyboardStartsOnTheFirstSetting)
@@ -143,48 +153,17 @@ TEST_F(DevKeys, ReturnPressesTheDefaultButtonAndTheKeyboardStartsOnTheFirstSetti
          devRunSetPassword(user, password);
        },
        "ctl_1194", "ctl_1"},
-      {"AGPS", IDD_AGPS, LoggerSimSettings(),
-       [] {
-         CAGPSDlg dlg(nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1", "ctl_1"},
-      {"log source", IDD_READ_FROM, LoggerSimSettings(),
-       [] {
-         CDialogReadFrom dlg(nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1337", "ctl_1"},
+      {"AGPS", IDD_AGPS, LoggerSimSettings(), Opens<CAGPSDlg>(nullptr), "ctl_1", "ctl_1"},
+      {"log source", IDD_READ_FROM, LoggerSimSettings(), Opens<CDialogReadFrom>(nullptr), "ctl_1337", "ctl_1"},
       {"log files to read", IDD_READ_LOG_FILES, LoggerSimSettings(),
-       [] {
-         CDlgReadLogFromFile dlg("sbn", "", false, nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1372", "ctl_1"},
+       Opens<CDlgReadLogFromFile>("sbn", "", false, nullptr), "ctl_1372", "ctl_1"},
       {"log files to clear", IDD_READ_LOG_FILES, LoggerSimSettings(),
-       [] {
-         CDlgReadLogFromFile dlg("sbn", "", true, nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1372", "ctl_1"},
-      {"tracker", IDD_KQ_TRACKER, LoggerSimSettings(),
-       [] {
-         CConfigDeviceKQTrackerDlg dlg(nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1226", "ctl_1"},
+       Opens<CDlgReadLogFromFile>("sbn", "", true, nullptr), "ctl_1372", "ctl_1"},
+      {"tracker", IDD_KQ_TRACKER, LoggerSimSettings(), Opens<CConfigDeviceKQTrackerDlg>(nullptr), "ctl_1226", "ctl_1"},
       {"tracker password", IDD_KQ_PASSWORD, LoggerSimSettings(),
-       [] {
-         CConfigDeviceKQ_CheckPassword dlg(QStringLiteral("secret"), nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1227", "ctl_1"},
+       Opens<CConfigDeviceKQ_CheckPassword>(QStringLiteral("secret"), nullptr), "ctl_1227", "ctl_1"},
       {"plain connection", IDD_SIMPLE_CONFIG, LoggerSimSettings(),
-       [] {
-         CSimpleGPSConfigDlg dlg(nullptr);
-         dlg.DoModal();
-       },
-       "ctl_1177", "ctl_1"},
+       Opens<CSimpleGPSConfigDlg>(nullptr), "ctl_1177", "ctl_1"},
       {"Kestora", IDD_KESTORA_CONFIG, LoggerSimSettings(),
        [] {
          testenv::KestoraSim sim;
