@@ -14,9 +14,10 @@ unsigned DeviceErrorStringId(DeviceResult result);
 // Shows the result's message (error icon, warning for 13); nothing for 0, 12,
 // 18 and codes without a message.
 void ShowDeviceError(DeviceResult result);
-// The login and password dialogs' failure: a refusal, or a logger that keeps
-// quiet or is not found, reads as wrong values; one pulled out while the
-// command was out (3) refused nothing, and says the read failed.
+// The login and password dialogs' failure: a refusal, or a logger that is
+// not found, reads as wrong values; one that gave no answer (3: quiet, or
+// pulled out while the command was out) refused nothing, and says the read
+// failed.
 void ShowLoginError(DeviceResult result);
 
 // The progress text of a code with its extra arguments; false for a code

@@ -599,8 +599,8 @@ void DeviceWaitTest::RunWaits(WaitedCommand only)
       {"reset: defaults", kReset, false, "PMTK182,9", write, write},
       {"reset: settings", kReset, false, "PMTK605", read, read},
       {"configuration: identification", kConfig, false, "PZEV000,ZEV", connect, connect},
-      // A line that has gone refused nothing: the answer could not be read.
-      {"configuration: login", kConfig, true, "PZEV182,10,1", write, read},
+      // A logger quiet or gone refused nothing: the answer could not be read.
+      {"configuration: login", kConfig, true, "PZEV182,10,1", read, read},
       {"configuration: settings", kConfig, false, "PMTK605", read, read},
       {"configuration: criteria", kConfig, false, "PMTK182,1,3", write, write},
       // The name is written last: a logger quiet then may not know the

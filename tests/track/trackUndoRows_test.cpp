@@ -523,6 +523,23 @@ TEST_F(TrackUndoRows, EveryCommandAndPairUndoesAndRedoesToTheSavedRows)
         now = SavedRows();
         EXPECT_TRUE(now == before) << "undo" << Differences(before, now);
       }
+      // An edit after the action, then Undo: the rows the action took come
+      // back under their own ids beside the rows the edit made, which took
+      // ids of their own rather than those the action freed.
+      for (size_t i = 0; i < std::size(kEdits); ++i) {
+        SCOPED_TRACE(std::string("then ") + kEdits[i].name + ", undone");
+        ASSERT_NO_FATAL_FAILURE(Open(archive));
+        a.run(*this);
+        const std::vector<std::string> acted = RowsNow();
+        kEdits[i].run(*this);
+        // An edit of what the action removed finds nothing to edit.
+        const bool edits = RowsNow() != acted;
+        ASSERT_TRUE(CanUndo());
+        Undo();
+        now = SavedRows();
+        const std::vector<std::string>& want = edits ? edited[i] : before;
+        EXPECT_TRUE(now == want) << "undo" << Differences(want, now);
+      }
       // An edit between the undo and the redo: the next undo gives it back
       // with what the action took.
       for (size_t i = 0; i < std::size(kEdits); ++i) {

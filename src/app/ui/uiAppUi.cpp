@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -73,6 +75,22 @@ bool ClickButton(QDialog& dialog, const QString& name)
   return true;
 }
 
+// Return as the user presses it: once the window has the keyboard (a
+// window manager may take a moment to give it), to the control that has it.
+void PressReturn(QDialog& dialog)
+{
+  const QDeadlineTimer bound(5000);
+  while (!dialog.isActiveWindow() && !bound.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QWidget* target = QApplication::focusWidget();
+  if (!target || target->window() != &dialog)
+    target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+}
+
 }  // namespace
 
 void uiSetDialogId(QDialog* dialog, int id)
@@ -114,6 +132,10 @@ bool uiApplyDialogStep(QDialog& dialog, const QString& rawStep)
   if (word == QLatin1String("cancel")) {
     if (!ClickButton(dialog, uiCtlName(IDC_BUTTON_CANCEL)))
       dialog.reject();
+    return true;
+  }
+  if (word == QLatin1String("return")) {
+    PressReturn(dialog);
     return true;
   }
   const qsizetype eq = step.indexOf(QLatin1Char('='));

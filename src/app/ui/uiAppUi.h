@@ -34,8 +34,9 @@ int uiExecDialog(QDialog& dialog);
 // Applies one scripted step to a dialog: "name=value" sets the control of
 // that object name (edit text, check state "0"/"1", combo index, slider or
 // spin value), a bare name clicks that button, "ok" and "cancel" press
-// ctl_1 / ctl_2 (or accept / reject without them). False when the control is
-// missing or the value does not fit it.
+// ctl_1 / ctl_2 (or accept / reject without them), "return" presses Return
+// on the control that has the keyboard. False when the control is missing or
+// the value does not fit it.
 bool uiApplyDialogStep(QDialog& dialog, const QString& step);
 
 class QtAppUi_C : public AppUi_V {

@@ -175,8 +175,8 @@ bool CredentialsOk(std::initializer_list<const char*> texts)
 
 // The password commands: progress code 109 before and after; 1 without a
 // port or with unusable texts; the reply must have 4 fields and pass `accept`.
-// A line that went while the command was out is 3: nothing was refused, the
-// answer could not be read.
+// No reply at all is 3, whether the logger kept quiet or its line went:
+// nothing was refused, the answer could not be read.
 template <typename Accept>
 int PasswordCommand(CLoggerProtocol& e, const kyAStr_C& body, int state, int timeoutMs,
                     std::initializer_list<const char*> texts, DeviceProgress_S& progress, Accept accept)
@@ -186,7 +186,7 @@ int PasswordCommand(CLoggerProtocol& e, const kyAStr_C& body, int state, int tim
   if (e.IsAttached() && CredentialsOk(texts)) {
     Reply_C r;
     if (!Ask(e, body, state, timeoutMs, &r))
-      result = e.LineGone() ? DEVRES_READ_FAILED : DEVRES_NO_ANSWER;
+      result = DEVRES_READ_FAILED;
     else
       result = r.Count() == 4 && accept(r) ? DEVRES_OK : DEVRES_NO_ANSWER;
   }

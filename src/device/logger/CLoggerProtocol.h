@@ -251,8 +251,8 @@ public:
   int ClearEpo();
 
   // ---- password protection ----
-  // Progress code 109 at the start and the end. 3 when the line went while
-  // the command was out: a logger pulled out refused nothing.
+  // Progress code 109 at the start and the end. 3 when no answer came (the
+  // logger kept quiet or its line went): it refused nothing.
   int SetProtection(const char* user, const char* password, bool enable, DeviceProgress_S& progress);
   int Login(const char* user, const char* password, DeviceProgress_S& progress);
   int ChangeLogin(const char* oldUser, const char* oldPassword, const char* newUser, const char* newPassword,

@@ -11,6 +11,7 @@
 #include "appUi.h"
 #include "devCfgHooks.h"
 #include "devMessages.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
@@ -97,6 +98,7 @@ int CAGPSDlg::DoModal()
 {
   if (!OnInitDialog())
     return QDialog::Rejected;
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

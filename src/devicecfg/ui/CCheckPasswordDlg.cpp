@@ -11,6 +11,7 @@
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
 #include "devMessages.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
@@ -52,6 +53,7 @@ CCheckPasswordDlg::CCheckPasswordDlg(const CDeviceSession& session, int mode, bo
 
 int CCheckPasswordDlg::DoModal()
 {
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

@@ -21,6 +21,7 @@
 #include "optStore.h"
 #include "platDirs.h"
 #include "platRemovable.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
@@ -389,6 +390,7 @@ int CConfigDeviceKQTrackerDlg::DoModal()
 {
   if (!OnInitDialog())
     return QDialog::Rejected;
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

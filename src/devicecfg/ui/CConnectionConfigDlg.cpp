@@ -83,6 +83,7 @@ CConnectionConfigDlg::CConnectionConfigDlg(bool kestora, QWidget* parent) : QDia
 int CConnectionConfigDlg::DoModal()
 {
   OnInitDialog();
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

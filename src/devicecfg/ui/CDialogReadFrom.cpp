@@ -6,6 +6,7 @@
 
 #include "appUi.h"
 #include "gpsCmdObj.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resStrings.h"
 #include "resource.h"
@@ -38,6 +39,7 @@ CDialogReadFrom::CDialogReadFrom(QWidget* parent) : QDialog(parent)
 int CDialogReadFrom::DoModal()
 {
   OnInitDialog();
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

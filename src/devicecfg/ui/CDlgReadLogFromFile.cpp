@@ -11,6 +11,7 @@
 #include "devMessages.h"
 #include "kyUnicode.h"
 #include "platRemovable.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
@@ -113,6 +114,7 @@ CDlgReadLogFromFile::CDlgReadLogFromFile(const char* extension, const char* fold
 int CDlgReadLogFromFile::DoModal()
 {
   OnInitDialog();
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

@@ -180,6 +180,7 @@ void CGPSConfigDlg::i_Enable(std::initializer_list<int> ids, bool on)
 int CGPSConfigDlg::DoModal()
 {
   OnInitDialog();
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

@@ -139,6 +139,7 @@ CPerModelConfigDlg::~CPerModelConfigDlg() = default;
 int CPerModelConfigDlg::DoModal()
 {
   OnInitDialog();
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

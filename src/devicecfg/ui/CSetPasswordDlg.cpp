@@ -11,6 +11,7 @@
 #include "devCfgHooks.h"
 #include "devCfgLogic.h"
 #include "devMessages.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
@@ -62,6 +63,7 @@ CSetPasswordDlg::CSetPasswordDlg(const CDeviceSession& session, QWidget* parent)
 
 int CSetPasswordDlg::DoModal()
 {
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

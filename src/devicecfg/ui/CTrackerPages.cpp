@@ -16,6 +16,7 @@
 #include "appUi.h"
 #include "optStore.h"
 #include "platDirs.h"
+#include "devCfgUi.h"
 #include "devCfgUiResource.h"
 #include "resource.h"
 #include "uiAppUi.h"
@@ -609,6 +610,7 @@ CConfigDeviceKQ_CheckPassword::CConfigDeviceKQ_CheckPassword(const QString& expe
 
 int CConfigDeviceKQ_CheckPassword::DoModal()
 {
+  devKeysToDefault(*this);
   return uiExecDialog(*this);
 }
 

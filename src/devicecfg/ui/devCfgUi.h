@@ -15,6 +15,13 @@
 
 class qelLine_C;
 
+class QDialog;
+
+// Before a device dialog opens: Return presses its default button (the
+// button named by `defaultId`) wherever the keyboard is, and the keyboard
+// starts on the first setting shown (the default button without one).
+void devKeysToDefault(QDialog& dialog, int defaultId = 1);
+
 // The configuration windows' memory line ("??" in place of an unknown figure).
 QString devMemoryUsedText(int percent, bool unknown);
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../../app/appTestUtil.h"
 #include "../../device/deviceOpsTestUtil.h"
@@ -35,6 +36,7 @@
 #include "loopbackServers.h"
 #include "missingTool.h"
 #include "devCfgUi.h"
+#include "devClock.h"
 #include "devOptions.h"
 #include "gpsCmdObj.h"
 #include "optStore.h"
@@ -674,11 +676,13 @@ TEST_F(DevDialogs, LoginCancelledWhileTheLoggerIsQuietKeepsTheDialogWithoutAWord
   EXPECT_EQ(on.sim.CountReceived("PZEV182,10,1"), 1);
 }
 
-TEST_F(DevDialogs, PasswordDialogsSayTheReadFailedWhenTheLoggerIsPulledOut)
+TEST_F(DevDialogs, PasswordDialogsSayTheReadFailedWhenTheLoggerIsQuietOrPulledOut)
 {
-  // The logger is pulled out as the dialog's command goes out: it refused
-  // nothing, so the values are not called wrong. The dialog stays open for
-  // another try once the logger is back.
+  // The logger keeps quiet from the dialog's command on, or is pulled out as
+  // it goes out: it refused nothing, so the values are not called wrong. The
+  // dialog stays open for another try once the logger answers again. Device
+  // time is stepped from the command on, so the quiet logger's time-outs pass
+  // at once.
   struct Case {
     const char* what;
     const char* request;
@@ -688,26 +692,35 @@ TEST_F(DevDialogs, PasswordDialogsSayTheReadFailedWhenTheLoggerIsPulledOut)
       {"protection", "PZEV182,10,5", 1},
       {"set password", "PZEV182,10,2", 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ui.ClearShown();
-    devops::SimOnCom on(Protected("ABC", "PW"));
-    CDeviceSession session = on.Session();
-    const std::string request = std::string("OUT->$") + c.request;
-    session.SetTrace([&on, &request](const char* line) {
-      if (std::string(line).rfind(request, 0) == 0)
-        on.sim.Hangup();
-    });
-    if (c.dialog < 2) {
-      Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok", "cancel"});
-      CCheckPasswordDlg dlg(session, c.dialog == 0 ? CheckPwdLogin : CheckPwdSetProtection, true, nullptr);
-      EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
-    } else {
-      Queue(IDD_SET_PASSWORD,
-            {"ctl_1194=abc", "ctl_1227=pw", "ctl_1196=new", "ctl_1228=pw2", "ctl_1229=pw2", "ok", "cancel"});
-      CSetPasswordDlg dlg(session, nullptr);
-      EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+  for (const Case& c : cases)
+    for (bool pulledOut : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (pulledOut ? ", pulled out" : ", quiet"));
+      ui.ClearShown();
+      devops::SimOnCom on(Protected("ABC", "PW"));
+      if (!pulledOut)
+        on.sim.IgnoreCommands(c.request);
+      CDeviceSession session = on.Session();
+      const std::string request = std::string("OUT->$") + c.request;
+      std::optional<devScopedSteppedClock_C> steppedFromHere;
+      session.SetTrace([&](const char* line) {
+        if (std::string(line).rfind(request, 0) != 0)
+          return;
+        if (pulledOut)
+          on.sim.Hangup();
+        else if (!steppedFromHere)
+          steppedFromHere.emplace();
+      });
+      if (c.dialog < 2) {
+        Queue(IDD_CHECK_PASSWORD, {"ctl_1194=abc", "ctl_1227=pw", "ok", "cancel"});
+        CCheckPasswordDlg dlg(session, c.dialog == 0 ? CheckPwdLogin : CheckPwdSetProtection, true, nullptr);
+        EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+      } else {
+        Queue(IDD_SET_PASSWORD,
+              {"ctl_1194=abc", "ctl_1227=pw", "ctl_1196=new", "ctl_1228=pw2", "ctl_1229=pw2", "ok", "cancel"});
+        CSetPasswordDlg dlg(session, nullptr);
+        EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+      }
+      steppedFromHere.reset();
+      EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read data from GPS module!"});
     }
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read data from GPS module!"});
-  }
 }

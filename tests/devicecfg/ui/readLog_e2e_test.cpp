@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "../../app/ui/e2eProbeEnv.h"
 #include "../../app/ui/e2eProcess.h"
 #include "../../project/prjTestUtil.h"
 #include "prjZip.h"
@@ -326,4 +327,30 @@ TEST_F(ReadLogE2E, ClearDeviceLogCancelledMidEraseEndsAtOnceWithoutAWord)
   ASSERT_EQ(erases.size(), 2u);
   EXPECT_LT(erases[1].atMs - erases[0].atMs, 80000);
   EXPECT_NE(Record().find("gpsClearLog();\r\r\ngpsClearLog();"), std::string::npos) << Record();
+}
+
+TEST_F(ReadLogE2E, ReturnInConfigGpsAppliesOkAndKeepsTheLog)
+{
+  // File > Config GPS with the generic logger, as the user picks it from the
+  // menu; Return in its window where the keyboard starts, then Return again
+  // on whatever asks next (an unanswered box takes its default button, as
+  // Return would).
+  const LogMemoryBuilder runs = TwoRuns();
+  sim_.LoadMemory(runs);
+  const uint32_t used = sim_.MemoryUsed();
+  ASSERT_GT(used, 0u);
+  const e2e::ProbeEnv probing(dir_.file("probe.txt"), false);
+  testenv::ScopedEnv run("MIRELTA_PROBE_RUN", "cmd_32997");
+  testenv::WriteText(answers_, "dialog 297: return; return\n");
+  ASSERT_EQ(Play(""), 0);
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("dialog\t297\t"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("step\treturn\tok"), std::string::npos) << shown;
+  // OK wrote the settings (the name last) and closed the window.
+  EXPECT_NE(shown.find("end\t297\t1"), std::string::npos) << shown;
+  EXPECT_EQ(sim_.CountReceived("PZEV002,1,"), 1);
+  // Nothing was erased or reset: the logger still holds its log.
+  EXPECT_EQ(shown.find("Reset device"), std::string::npos) << shown;
+  EXPECT_EQ(sim_.CountReceived("PMTK182,6"), 0);
+  EXPECT_EQ(sim_.MemoryUsed(), used);
 }
