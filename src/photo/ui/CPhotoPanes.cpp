@@ -74,7 +74,8 @@ protected:
 // o'clock, turning anticlockwise to an arrowhead at three o'clock that points
 // up into the gap; the clockwise one is its mirror image. Light on a dark
 // outline, as the other buttons' pictures, so it reads on light and dark
-// buttons alike.
+// buttons alike. Disabled, it is faded: the style's own grey version of a
+// light picture on a dark outline looks as the enabled one does.
 QIcon PhotoRotateIcon(bool clockwise)
 {
   QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -95,7 +96,19 @@ QIcon PhotoRotateIcon(bool clockwise)
       p.drawPolygon(head);
     }
   }
-  return QIcon(QPixmap::fromImage(clockwise ? picture.mirrored(true, false) : picture));
+  if (clockwise)
+    picture = picture.mirrored(true, false);
+  QImage faded(picture.size(), picture.format());
+  faded.fill(Qt::transparent);
+  {
+    QPainter p(&faded);
+    p.setOpacity(0.35);
+    p.drawImage(0, 0, picture);
+  }
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
+  icon.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
+  return icon;
 }
 
 void SetDocumentModified()
