@@ -41,6 +41,7 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "uiCtl.h"
+#include "uiIcon.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
@@ -74,8 +75,7 @@ protected:
 // o'clock, turning anticlockwise to an arrowhead at three o'clock that points
 // up into the gap; the clockwise one is its mirror image. Light on a dark
 // outline, as the other buttons' pictures, so it reads on light and dark
-// buttons alike. Disabled, it is faded: the style's own grey version of a
-// light picture on a dark outline looks as the enabled one does.
+// buttons alike; faded when disabled.
 QIcon PhotoRotateIcon(bool clockwise)
 {
   QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -96,19 +96,7 @@ QIcon PhotoRotateIcon(bool clockwise)
       p.drawPolygon(head);
     }
   }
-  if (clockwise)
-    picture = picture.mirrored(true, false);
-  QImage faded(picture.size(), picture.format());
-  faded.fill(Qt::transparent);
-  {
-    QPainter p(&faded);
-    p.setOpacity(0.35);
-    p.drawImage(0, 0, picture);
-  }
-  QIcon icon;
-  icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
-  icon.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
-  return icon;
+  return uiFadedWhenDisabled(clockwise ? picture.mirrored(true, false) : picture);
 }
 
 void SetDocumentModified()

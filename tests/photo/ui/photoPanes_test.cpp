@@ -429,26 +429,15 @@ TEST(PhotoListPane, AMissingPhotoShowsAsMissingAndIsRemoved) {
   // The rotate buttons look disabled when they are: their pictures, drawn
   // as the user sees them, stand out from the button far less.
   const int rotate[2] = {IDC_PHOTO_ROTATE_LEFT, IDC_PHOTO_ROTATE_RIGHT};
-  auto ink = [](QPushButton* button) {
-    const QImage img = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QRect picture(QPoint(), button->iconSize());
-    picture.moveCenter(img.rect().center());
-    const int back = qGray(img.pixel(picture.left() - 4, picture.center().y()));
-    int most = 0;
-    for (int y = picture.top(); y <= picture.bottom(); ++y)
-      for (int x = picture.left(); x <= picture.right(); ++x)
-        most = std::max(most, std::abs(qGray(img.pixel(x, y)) - back));
-    return most;
-  };
   int enabled[2];
   mgr.ShowPhoto(present, true);
   for (int i = 0; i < 2; ++i)
-    enabled[i] = ink(Ctl<QPushButton>(&mgr, rotate[i]));
+    enabled[i] = PictureContrast(Ctl<QPushButton>(&mgr, rotate[i]));
   mgr.ShowPhoto(missing, true);
   for (int i = 0; i < 2; ++i) {
     auto* button = Ctl<QPushButton>(&mgr, rotate[i]);
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_LT(ink(button), enabled[i] * 0.6) << rotate[i];
+    EXPECT_LT(PictureContrast(button), enabled[i] * 0.6) << rotate[i];
   }
   EXPECT_TRUE(Ctl<QPushButton>(&mgr, IDC_PHOTO_REMOVE)->isEnabled());
 
