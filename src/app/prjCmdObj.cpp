@@ -137,10 +137,7 @@ bool KmzProgress(int pos, const kyWChar* text, void* data)
     return true;
   if (dlg->IsCancelled())
     return false;
-  // The export's last step says it is done, in English: the window speaks
-  // the user's language.
-  const kyWStr_C done = pos >= 100 ? LoadResText(IDS_KMZ_DONE) : kyWStr_C();
-  dlg->SetText(2, pos >= 100 ? done.GetBuffer() : text ? text : u"");
+  dlg->SetText(2, text ? text : u"");
   dlg->SetPos(pos);
   return true;
 }

@@ -51,6 +51,13 @@
 #define IDS_TRACK_EDITOR 114
 #define IDS_GENERATING_KMZ 116
 #define IDS_KMZ_DONE 39372
+// The KMZ export's progress lines.
+#define IDS_KMZ_PREPARING_KML 39375
+#define IDS_KMZ_PACKING_ICONS 39376
+#define IDS_KMZ_PACKING 39377
+#define IDS_KMZ_CLEANING 39378
+// A page of the web view that could not be written (the path for its "%s").
+#define IDS_ERR_WRITE_HTML 39379
 #define IDS_DESCRIPTION 135
 #define IDS_ERR_EXPORT_TRACKS 256
 #define IDS_SAVE_CHANGES 327

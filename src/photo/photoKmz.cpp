@@ -28,6 +28,8 @@
 #include "platProcess.h"
 #include "prjZip.h"
 #include "qelExportDrivers.h"
+#include "resStrings.h"
+#include "resource.h"
 #include "qelRecords.h"
 
 namespace fs = std::filesystem;
@@ -106,10 +108,11 @@ struct PreviewJob_S {
   std::vector<std::pair<kyWStr_C, int32_t>> photos;  // working path, record id
 };
 
-void Report(PhotoProgressFn progress, void* data, int percent, const kyWChar* text)
+// The progress lines speak the interface language.
+void Report(PhotoProgressFn progress, void* data, int percent, unsigned textId)
 {
   if (progress)
-    progress(percent, text, data);
+    progress(percent, LoadResText(textId).GetBuffer(), data);
 }
 
 kyWStr_C CopyName(int32_t recordId)
@@ -172,7 +175,7 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   std::error_code ec;
   fs::create_directory(photoU8(photoDir.GetBuffer()), ec);
 
-  Report(progress, data, 5, u"Preparing kml file");
+  Report(progress, data, 5, IDS_KMZ_PREPARING_KML);
   // The KML writer shows the comments as the records' titles. Only the
   // photos whose files are there get a copy, and a picture in the balloons.
   kyPtrList_C shown;
@@ -186,7 +189,7 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
       }
     }
 
-  Report(progress, data, 10, u"Packing icons");
+  Report(progress, data, 10, IDS_KMZ_PACKING_ICONS);
   fsCopyTree(SystemPoolIconMgr::g_IconMgr().GetFolder(), iconDir.GetBuffer(), true);
   // An empty pool still gives the folder entry.
   fs::create_directories(photoU8(iconDir.GetBuffer()), ec);
@@ -221,12 +224,15 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
   const int count = GetPhotoCount();
   int i = 0;
   for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext) {
-    if (qelMedia_C* rec = p->GetFileRecord(); rec && there.count(p))
-      p->SaveResizedCopy(Join(photoDir, CopyName(rec->GetID()).GetBuffer()).GetBuffer(), edge);
     ++i;
+    qelMedia_C* rec = p->GetFileRecord();
+    // A photo left out is named once the export is done, not as packed.
+    if (!rec || !there.count(p))
+      continue;
+    p->SaveResizedCopy(Join(photoDir, CopyName(rec->GetID()).GetBuffer()).GetBuffer(), edge);
     if (progress) {
-      kyWStr_C text;
-      text.Format(u"Packing %s", p->GetFileName().GetBuffer());
+      kyWStr_C text = LoadResText(IDS_KMZ_PACKING);
+      FillName(text, p->GetFileName().GetBuffer());
       if (!progress(10 + static_cast<int>(static_cast<int64_t>(i) * 85 / count), text.GetBuffer(), data)) {
         RemoveTree(temp);
         return false;
@@ -249,9 +255,9 @@ bool CPhotoManager::ExportKMZ(const kyWChar* kmzPath, int edge, PhotoProgressFn 
     RemoveTree(temp);
     return false;
   }
-  Report(progress, data, 98, u"Cleaning temp files");
+  Report(progress, data, 98, IDS_KMZ_CLEANING);
   RemoveTree(temp);
-  Report(progress, data, 100, u"Done");
+  Report(progress, data, 100, IDS_KMZ_DONE);
   return true;
 }
 

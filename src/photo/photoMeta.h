@@ -65,6 +65,7 @@ public:
 
   // Draws the date/time and/or the position into the photo file; the file as
   // it was is kept as path + "_original" (an existing one is kept as it is).
+  // The working picture is then made again from the stamped file.
   bool StampGps(bool withTime, bool withPosition);
 
   // A copy of the working picture whose longest edge is at most longestEdge
@@ -74,6 +75,12 @@ public:
   bool SaveThumbnailFile(const kyWChar* destination);
 
 protected:
+  // After the photo file was written turned by `fileTurns` quarter turns
+  // clockwise: the working picture is the file turned by what is left of
+  // the working turns, and an upright copy beside the photo that is no
+  // longer needed goes.
+  void i_FollowTurnedFile(int fileTurns);
+
   // Hooks of the photo record.
   virtual void ReleaseDisplayImage() {}
   virtual void DiscardThumbnail() {}
@@ -87,6 +94,7 @@ protected:
 public:
   kyWStr_C m_strPath;     // working path W
   kyWStr_C m_strOrgPath;  // the photo file P
+  int32_t m_nTurns = 0;   // quarter turns clockwise from P's picture to W's
   uint64_t m_ftShot = 0;  // FILETIME units, camera's local time
   double m_dLat = 0;
   double m_dLon = 0;

@@ -433,6 +433,7 @@ bool CPhotoMeta::ReadMetadata(const kyWChar* path)
 bool CPhotoMeta::ReadExifGdiplus(const kyWChar* path)
 {
   m_strPath = path;
+  m_nTurns = 0;
   ReleaseDisplayImage();
   plat::ExifBlock b;
   if (plat::ReadExifFile(photometa::Utf8(path), b) != plat::ExifStatus::Ok || b.width <= 0 || b.height <= 0)
@@ -485,6 +486,7 @@ bool CPhotoMeta::ReadExifGdiplus(const kyWChar* path)
 bool CPhotoMeta::ReadExifTool(const kyWChar* path)
 {
   m_strPath = path;
+  m_nTurns = 0;
   ReleaseDisplayImage();
   plat::ImageInfo info;
   if (!plat::ProbeImageFile(photometa::Utf8(path), info).ok() || info.width <= 0 || info.height <= 0) return false;

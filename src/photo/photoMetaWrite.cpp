@@ -169,6 +169,12 @@ bool SameBytes(const std::string& a, const std::string& b)
   return photometa::ReadFileBytes(a, x) && photometa::ReadFileBytes(b, y) && x == y;
 }
 
+// The quarter turns clockwise a rotation code makes.
+int QuarterTurns(int code)
+{
+  return code == kPhotoRotateCCW ? 3 : 1;
+}
+
 plat::JpegTransform TransformFor(int code)
 {
   return code == kPhotoRotateCCW ? plat::JpegTransform::Rotate270 : plat::JpegTransform::Rotate90;
@@ -405,8 +411,10 @@ bool CPhotoMeta::RotateFile(int code)
   // recode turns the picture shown, so that turns add up as the lossless
   // ones do.
   const kyWStr_C shown = m_strPath;
+  const int32_t turns = m_nTurns;
   if (RotateLossless(code)) return true;
   m_strPath = shown;
+  m_nTurns = turns;
   return RotateRecode(code);
 }
 
@@ -435,9 +443,11 @@ bool CPhotoMeta::RotateLossless(int code)
   photometa::RemoveFile(t);
   if (!ok) {
     m_strPath = m_strOrgPath;
+    m_nTurns = 0;
     return false;
   }
   m_strPath = rotated;
+  m_nTurns = (m_nTurns + QuarterTurns(code)) % 4;
   return true;
 }
 
@@ -461,6 +471,7 @@ bool CPhotoMeta::RotateRecode(int code)
   if (!photometa::TurnQuarter(img, code != kPhotoRotateCCW, turned) ||
       !plat::EncodeImage(turned, info.format, bytes, plat::EncodeOptions()).ok()) {
     m_strPath = m_strOrgPath;
+    m_nTurns = 0;
     return false;
   }
   // The copy goes beside the photo, where the folder scan and the removal
@@ -475,6 +486,7 @@ bool CPhotoMeta::RotateRecode(int code)
   if (!ours) {
     if (!photoReserveTempName(&reserved)) {
       m_strPath = m_strOrgPath;
+      m_nTurns = 0;
       return false;
     }
     rotated = MakeRotatedName(reserved.GetBuffer());
@@ -488,10 +500,12 @@ bool CPhotoMeta::RotateRecode(int code)
   if (!saved) {
     if (claimed) photometa::RemoveFile(r);
     m_strPath = m_strOrgPath;
+    m_nTurns = 0;
     return false;
   }
   if (ours) NoteOwnCopy(b);
   m_strPath = rotated;
+  m_nTurns = (m_nTurns + QuarterTurns(code)) % 4;
   const bool tagged = photometa::CopyTagsInto(photometa::Utf8(m_strOrgPath.GetBuffer()), r);
   if (ours) {
     NoteOwnCopy(b);
@@ -503,6 +517,31 @@ bool CPhotoMeta::RotateRecode(int code)
     NoteOwnCopy(b);
   }
   return tagged;
+}
+
+void CPhotoMeta::i_FollowTurnedFile(int fileTurns)
+{
+  const int left = ((m_nTurns - fileTurns) % 4 + 4) % 4;
+  // The copy beside the photo shows the file as it was: it goes, and is
+  // made again from the file when a turn is still wanted, so that the folder
+  // holds no copy its photo does not use.
+  const kyWStr_C beside = MakeRotatedName(m_strOrgPath.GetBuffer());
+  const std::string b = photometa::Utf8(beside.GetBuffer());
+  const bool stale = m_strPath == beside && IsOwnCopy(b);
+  ReleaseDisplayImage();
+  DiscardThumbnail();
+  m_strPath = m_strOrgPath;
+  m_nTurns = 0;
+  if (stale) {
+    photometa::RemoveFile(b);
+    NoteOwnCopy(b);
+  }
+  if (left == 3) {
+    RotateFile(kPhotoRotateCCW);
+    return;
+  }
+  for (int i = 0; i < left && RotateFile(kPhotoRotateCW); i++) {
+  }
 }
 
 void CPhotoMeta::AutoRotate()

@@ -129,6 +129,9 @@ bool CPhotoMeta::StampGps(bool withTime, bool withPosition)
     return false;
   }
   // The file is upright now; turning it by the old value would put it sideways.
-  if (m_nOrientation == 6 || m_nOrientation == 8) m_nOrientation = 1;
+  const int quarters = m_nOrientation == 6 ? 1 : m_nOrientation == 8 ? 3 : 0;
+  if (quarters) m_nOrientation = 1;
+  // The working picture showed the file as it was.
+  i_FollowTurnedFile(quarters);
   return true;
 }

@@ -383,8 +383,8 @@ bool GMapViewCore::PublishMapPage(const kyWStr_C& page, const kyWStr_C& path)
   buf.Append(page.GetBuffer(), page.GetLength());
   // The page holds the page host's address with its secret: ours alone.
   if (!buf.SaveToFile(path.GetBuffer(), 2, true)) {
-    kyWStr_C msg(u"Failed to write out the html file: ");
-    msg.AppendStr(path);
+    kyWStr_C msg = LoadResText(IDS_ERR_WRITE_HTML);
+    FillName(msg, path.GetBuffer());
     if (m_host)
       m_host->ShowMessage(msg);
     return false;

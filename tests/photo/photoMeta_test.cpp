@@ -512,6 +512,18 @@ TEST_F(PhotoMeta, TurnsOfAPhotoAddUp)
     ASSERT_TRUE(photo.RotateFile(kPhotoRotateCCW));
     corner(true, false, c.h, c.w);
     EXPECT_EQ(Bytes(p), bytes);
+    // A stamp writes the photo as it stands: the working picture is the
+    // stamped one, still turned by the user's turns.
+    ASSERT_TRUE(photo.StampGps(true, false));
+    plat::Image stamped, turned, shown;
+    ASSERT_TRUE(plat::LoadImageFile(p, stamped).ok());
+    ASSERT_TRUE(photometaTestTurn(stamped, turned));
+    ASSERT_TRUE(plat::LoadImageFile(kyWcsToUtf8(photo.m_strPath.GetBuffer()), shown).ok());
+    double off = 0;
+    for (int y = 0; y < c.w; y++)
+      for (int x = 0; x < c.h; x++)
+        for (int k = 0; k < 3; k++) off += std::abs(int(shown.Pixel(x, y)[k]) - int(turned.Pixel(x, y)[k]));
+    EXPECT_LT(off / (c.w * c.h * 3), 4);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "platFileOps.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "resStrings.h"
 #include "scriptedHttp.h"
 #include "testEnv.h"
 #include "testWait.h"
@@ -161,6 +162,37 @@ TEST(GMapView, AScratchFolderThatCannotBeMadeStopsTheUploadAndTouchesNothing)
   EXPECT_TRUE(host.urls.empty());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_TRUE(Has(host.messages[0], "Fail to create directory - " + tmp.file("1"))) << host.messages[0];
+}
+
+// A map page that cannot be written (a full disk) is said in the interface
+// language, with the page's path.
+TEST(GMapView, APageThatCannotBeWrittenIsSaidInTheInterfaceLanguage)
+{
+  testenv::TempDir tmp;
+  testenv::ScopedEnv env("TMPDIR", tmp.path().c_str());
+  Project p;
+  const struct {
+    kyLangId lang;
+    const char* said;
+  } langs[] = {{kLangEnglishUS, "Failed to write out the html file: "},
+               {0x0407, "Die HTML-Datei konnte nicht geschrieben werden: "},
+               {0x0804, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x86\x99\xe5\x85\xa5 HTML \xe6\x96\x87\xe4\xbb\xb6\xef\xbc\x9a"}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.lang);
+    SetResLanguage(l.lang);
+    Host host;
+    GMapViewCore view(&host);
+    gmapPageFileCounter() = 0;
+    plat::FailingFileOps failing;
+    failing.FailOn(plat::FailingFileOps::kRename, "GMapV3TmpFile0.htm", 0, ENOSPC);
+    {
+      plat::ScopedFiles scoped(failing);
+      view.WriteMapPage(nullptr, false);
+    }
+    EXPECT_TRUE(host.urls.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{l.said + p.Folder() + "/GMapV3TmpFile0.htm"});
+  }
+  SetResLanguage(kLangEnglishUS);
 }
 
 TEST(GMapView, PublishesThroughTheBuiltInHost)

@@ -37,6 +37,7 @@
 #include "platDirs.h"
 #include "resStrings.h"
 #include "uiCtl.h"
+#include "uiIcon.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
@@ -338,7 +339,7 @@ void CMainFrame::i_LoadButtonPictures()
   for (unsigned id : MainToolbarButtons()) {
     const QString file = folder + QString::number(id) + QStringLiteral(".png");
     if (id != 0 && QFile::exists(file))
-      m_actions->Action(id)->setIcon(QIcon(file));
+      m_actions->Action(id)->setIcon(uiFadedWhenDisabled(QImage(file)));
   }
 }
 

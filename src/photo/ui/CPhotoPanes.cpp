@@ -41,6 +41,7 @@
 #include "qelRecords.h"
 #include "resStrings.h"
 #include "uiCtl.h"
+#include "uiIcon.h"
 #include "uiStrings.h"
 #include "uiUtil.h"
 
@@ -74,7 +75,7 @@ protected:
 // o'clock, turning anticlockwise to an arrowhead at three o'clock that points
 // up into the gap; the clockwise one is its mirror image. Light on a dark
 // outline, as the other buttons' pictures, so it reads on light and dark
-// buttons alike.
+// buttons alike; faded when disabled.
 QIcon PhotoRotateIcon(bool clockwise)
 {
   QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -95,7 +96,7 @@ QIcon PhotoRotateIcon(bool clockwise)
       p.drawPolygon(head);
     }
   }
-  return QIcon(QPixmap::fromImage(clockwise ? picture.mirrored(true, false) : picture));
+  return uiFadedWhenDisabled(clockwise ? picture.mirrored(true, false) : picture);
 }
 
 void SetDocumentModified()

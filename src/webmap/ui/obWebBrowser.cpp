@@ -4,6 +4,8 @@
 
 #include "appUi.h"
 #include "kyTextBuf.h"
+#include "resStrings.h"
+#include "resource.h"
 #include "uiUtil.h"
 #include "webmapUiResource.h"
 
@@ -36,8 +38,8 @@ bool obWebBrowser::LoadHtml(const kyWStr_C& html, const kyWChar* path)
   kyTextBuf_C buf;
   buf.Append(html.GetBuffer(), html.GetLength());
   if (!buf.SaveToFile(path, 2)) {
-    kyWStr_C msg(u"Failed to write out the html file: ");
-    msg.Append(path);
+    kyWStr_C msg = LoadResText(IDS_ERR_WRITE_HTML);
+    FillName(msg, path);
     AppMessageBox(msg.GetBuffer(), MB_OK);
     return false;
   }

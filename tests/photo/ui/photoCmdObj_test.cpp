@@ -493,17 +493,17 @@ TEST(PhotoCommands, AddOnAFullProjectDiskAddsNothingAndSaysWhy) {
   }
 }
 
-// A progress window that notes its last line and whether it is still there.
+// A progress window that notes its lines and whether it is still there.
 class NotedProgress : public prjProgressDlg_I {
 public:
-  NotedProgress(bool& open, std::u16string& line2) : m_open(open), m_line2(line2) { m_open = true; }
+  NotedProgress(bool& open, std::vector<std::string>& line2) : m_open(open), m_line2(line2) { m_open = true; }
   ~NotedProgress() override { m_open = false; }
   void SetTitle(const kyWChar*) override {}
   void SetCancelText(const kyWChar*) override {}
   void SetText(int line, const kyWChar* text) override
   {
-    if (line == 2)
-      m_line2 = text;
+    if (line == 2 && (m_line2.empty() || m_line2.back() != phototest::A(text)))
+      m_line2.push_back(phototest::A(text));
   }
   void SetPosRange(int, int) override {}
   void SetPos(int) override {}
@@ -512,7 +512,7 @@ public:
 
 private:
   bool& m_open;
-  std::u16string& m_line2;
+  std::vector<std::string>& m_line2;
 };
 
 // Notes whether the progress window was still there when a box came.
@@ -530,36 +530,53 @@ private:
   const bool& m_open;
 };
 
-// The KMZ export's last progress line is in the interface language, and what
-// the export has to say once written (the photos it left out) comes after
-// its progress window has gone, never under it.
+// The KMZ export's progress lines are in the interface language and name
+// only the photos it packs; what the export has to say once written (the
+// photos it left out) comes after its progress window has gone, never under
+// it.
 TEST(PhotoCommands, KmzExportEndsInTheInterfaceLanguageAndSpeaksAfterItsProgress) {
   phototest::UiFixture f;
-  SetResLanguage(0x0407);
   const EnglishAtEnd_C english;
   ASSERT_NE(f.lib.AddPhoto(phototest::W(f.PhotoAt("a.jpg", 30)).c_str()), nullptr);
+  // Its file gone: left out, and named only afterwards.
+  const std::string gone = f.PhotoAt("b.jpg", 40);
+  ASSERT_NE(f.lib.AddPhoto(phototest::W(gone).c_str()), nullptr);
+  std::filesystem::remove(gone);
   f.Track("t", {{0, 151.2, -33.8}, {60000, 151.3, -33.9}});
-  bool open = false;
-  std::u16string line2;
-  prjServices().newProgressDlg = [&]() -> prjProgressDlg_I* { return new NotedProgress(open, line2); };
-  prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
-                                bool* denied, kyWStr_C* note) {
-    const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
-    *denied = !ok && f.lib.KmzDenied();
-    *note = u"left out: b.jpg";
-    return ok;
+  const struct {
+    kyLangId lang;
+    std::vector<std::string> lines;
+  } langs[] = {
+      {kLangEnglishUS, {"Preparing kml file", "Packing icons", "Packing a.jpg", "Cleaning temp files", "Done"}},
+      {0x0407,
+       {"KML-Datei wird vorbereitet", "Symbole werden gepackt", "a.jpg wird gepackt",
+        "Tempor\xc3\xa4re Dateien werden entfernt", "Fertig"}},
   };
-  BoxAfterProgressUi ui(open);
-  SetAppUi(&ui);
-  EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(f.dir.file("out.kmz")).c_str()).status, CmdDone);
-  SetAppUi(&f.ui);
-  EXPECT_EQ(phototest::A(line2.c_str()), "Fertig");
-  ASSERT_EQ(ui.GetShown().size(), 1u);
-  EXPECT_EQ(phototest::A(ui.GetShown()[0].text.GetBuffer()), "left out: b.jpg");
-  EXPECT_EQ(ui.GetShown()[0].type, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
-  EXPECT_FALSE(ui.underProgress);
-  prjCmdHooks() = PrjCmdHooks_S();
-  prjServices().newProgressDlg = nullptr;
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.lang);
+    SetResLanguage(l.lang);
+    bool open = false;
+    std::vector<std::string> lines;
+    prjServices().newProgressDlg = [&]() -> prjProgressDlg_I* { return new NotedProgress(open, lines); };
+    prjCmdHooks().exportKMZ = [&](const kyWChar* file, int edge, PrjCmdHooks_S::KmzProgress_T progress, void* data,
+                                  bool* denied, kyWStr_C* note) {
+      const bool ok = f.lib.ExportKMZ(file, edge, progress, data, false);
+      *denied = !ok && f.lib.KmzDenied();
+      *note = u"left out: b.jpg";
+      return ok;
+    };
+    BoxAfterProgressUi ui(open);
+    SetAppUi(&ui);
+    EXPECT_EQ(g_PrjCmdObj()->ExportKMZ(phototest::W(f.dir.file("out.kmz")).c_str()).status, CmdDone);
+    SetAppUi(&f.ui);
+    EXPECT_EQ(lines, l.lines);
+    ASSERT_EQ(ui.GetShown().size(), 1u);
+    EXPECT_EQ(phototest::A(ui.GetShown()[0].text.GetBuffer()), "left out: b.jpg");
+    EXPECT_EQ(ui.GetShown()[0].type, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_FALSE(ui.underProgress);
+    prjCmdHooks() = PrjCmdHooks_S();
+    prjServices().newProgressDlg = nullptr;
+  }
 }
 
 }  // namespace

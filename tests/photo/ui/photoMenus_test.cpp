@@ -1,6 +1,8 @@
 // The photo menus and toolbar twins in the main frame: the rules that enable
 // them, the dialogs they ask through, and the panes the frame gets.
 #include <QAction>
+#include <QAbstractButton>
+#include <QToolBar>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "photoUiTestUtil.h"
 #include "resStrings.h"
 #include "shellHelpers.h"
+#include "skinScope.h"
 #include "uiTestApp.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +217,33 @@ TEST(PhotoMenus, MediaAndKmzFileDialogsNameTheirFiltersInTheInterfaceLanguage) {
     EXPECT_EQ(A(f.ui.GetShown()[0].caption), std::string(c.kmz) + " (*.kmz)|*.kmz||") << c.lang;
   }
   SetResLanguage(kLangEnglishUS);
+}
+
+// A photo button of the toolbar looks disabled when it is: its picture, as
+// the user sees it in the program's skin, stands out from the button far
+// less than when enabled.
+TEST(PhotoMenus, ToolbarButtonsLookDisabledWhenTheyAre) {
+  const SkinScope_C skin;
+  ASSERT_TRUE(skin.Loaded());
+  FrameFixture f;
+  const unsigned ids[] = {ID_TB_SHIFT_PHOTO_TIME, ID_TB_WRITE_GPS_INFO};
+  auto button = [&](unsigned id) -> QAbstractButton* {
+    for (QToolBar* bar : f.frame->findChildren<QToolBar*>())
+      if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(f.frame->GetActions()->Action(id))))
+        return b;
+    return nullptr;
+  };
+  int disabled[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(button(ids[i]), nullptr) << ids[i];
+    EXPECT_FALSE(f.Enabled(ids[i])) << ids[i];
+    disabled[i] = PictureContrast(button(ids[i]));
+  }
+  f.lib.AddPhoto(W(f.PhotoAt("a.jpg", 0)).c_str());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(f.Enabled(ids[i])) << ids[i];
+    EXPECT_LT(disabled[i], PictureContrast(button(ids[i])) * 0.6) << ids[i];
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "photoUiTestUtil.h"
 #include "qelProj.h"
 #include "qelRecords.h"
+#include "skinScope.h"
 #include "uiTestApp.h"
 #include "uiUtil.h"
 
@@ -419,11 +420,25 @@ TEST(PhotoListPane, AMissingPhotoShowsAsMissingAndIsRemoved) {
   EXPECT_EQ(pane.Props()->Model()->item(0, 0)->text(), "gone.jpg");
   EXPECT_EQ(pane.Props()->Model()->item(1, 0)->text(), "File missing");
 
+  // In the program's skin, which gives both states of a button one look.
+  const SkinScope_C skin;
+  ASSERT_TRUE(skin.Loaded());
   CPhotoMgrDlg mgr;
   mgr.Strip()->resize(400, 60);
   EXPECT_FALSE(mgr.Strip()->GetThumbnail(missing).isNull());
+  // The rotate buttons look disabled when they are: their pictures, drawn
+  // as the user sees them, stand out from the button far less.
+  const int rotate[2] = {IDC_PHOTO_ROTATE_LEFT, IDC_PHOTO_ROTATE_RIGHT};
+  int enabled[2];
+  mgr.ShowPhoto(present, true);
+  for (int i = 0; i < 2; ++i)
+    enabled[i] = PictureContrast(Ctl<QPushButton>(&mgr, rotate[i]));
   mgr.ShowPhoto(missing, true);
-  EXPECT_FALSE(Ctl<QPushButton>(&mgr, IDC_PHOTO_ROTATE_LEFT)->isEnabled());
+  for (int i = 0; i < 2; ++i) {
+    auto* button = Ctl<QPushButton>(&mgr, rotate[i]);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_LT(PictureContrast(button), enabled[i] * 0.6) << rotate[i];
+  }
   EXPECT_TRUE(Ctl<QPushButton>(&mgr, IDC_PHOTO_REMOVE)->isEnabled());
 
   grid->selectAll();

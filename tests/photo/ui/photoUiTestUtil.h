@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +27,30 @@
 #include "prjServices.h"
 
 namespace phototest {
+
+// How far a button's picture stands out from the button, as the user sees it:
+// the largest grey-level difference in the picture's room from the button's
+// face just beside it. A disabled button's picture stands out far less.
+inline int PictureContrast(QAbstractButton* button)
+{
+  // Over the window's colour: a tool button has no face of its own.
+  const QPixmap drawn = button->grab();
+  QImage img(drawn.size(), QImage::Format_RGB32);
+  img.fill(button->palette().color(QPalette::Window));
+  {
+    QPainter p(&img);
+    p.drawPixmap(0, 0, drawn);
+  }
+  QRect picture(QPoint(), button->iconSize());
+  picture.moveCenter(img.rect().center());
+  picture &= img.rect();
+  const int face = qGray(img.pixel(std::max(picture.left() - 3, 0), picture.center().y()));
+  int most = 0;
+  for (int y = picture.top(); y <= picture.bottom(); ++y)
+    for (int x = picture.left(); x <= picture.right(); ++x)
+      most = std::max(most, std::abs(qGray(img.pixel(x, y)) - face));
+  return most;
+}
 
 struct Fired {
   int32_t sender;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -800,42 +801,118 @@ TEST_F(PhotoProgram, PhotosWhoseFilesAreMissingCanBeRemoved)
   EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), left);
 }
 
+// The mean difference of two pictures of one size over a rectangle, all
+// channels; -1 when the sizes differ.
+double MeanDifference(const plat::Image& a, const plat::Image& b, int x0, int y0, int x1, int y1)
+{
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Channels() < 3 || b.Channels() < 3)
+    return -1;
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      for (int c = 0; c < 3; ++c, ++n)
+        sum += std::abs(int(a.Pixel(x, y)[c]) - int(b.Pixel(x, y)[c]));
+  return n ? sum / n : -1;
+}
+
 // Adding the folder again, in a later run, takes no file the program made
 // beside the photos for one: the upright copy of a sideways photo, the
 // unstamped file the stamp keeps. Remove Photo takes the copy with its photo.
+// A stamp writes the sideways photo upright: the KMZ made after it packs the
+// stamped picture, and the copy made before stays the program's (or goes).
+// Each way of turning: a JPEG on the block grid turned losslessly (its copy
+// in the program's own folder), one off the grid and a TIFF recoded (their
+// copies beside them).
 TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
 {
   if (exiftool_.empty())
     MIRELTA_MISSING_TOOL("exiftool is not installed");
   if (testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
     MIRELTA_MISSING_TOOL("unzip or sqlite3 is not installed");
-  ASSERT_NO_FATAL_FAILURE(MakePhotos());
-  // Sideways and off the block grid: its upright copy is made beside it.
-  const std::string turned = photos_ + "/turned.jpg";
-  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(50, 30), turned, plat::ImageFormat::Jpeg).ok());
-  ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-Orientation#=6",
-                              "-DateTimeOriginal=" + ExifTime(kT0 + 2 * 60 + 30), turned},
-                             dir_.file("exif.out"), dir_.file("exif.err")),
-            0);
-  fs::copy_file(photos_ + "/big.jpg", photos_ + "/big.jpg_original");
-  testenv::WriteText(answers_, "yes\n");
+  struct Sideways {
+    const char* what;
+    const char* name;
+    const char* copy;  // beside it, or none
+    int width, height;
+    plat::ImageFormat format;
+  };
+  const Sideways kinds[] = {
+      {"on the block grid", "turned.jpg", nullptr, 208, 128, plat::ImageFormat::Jpeg},
+      {"off the block grid", "turned.jpg", "turned.r.jpg", 210, 130, plat::ImageFormat::Jpeg},
+      {"tiff", "turned.tif", "turned.r.tif", 210, 130, plat::ImageFormat::Tiff},
+  };
+  const std::string pristine = dir_.file("Pristine.obm"), out = dir_.file("out");
+  fs::copy_file(archive_, pristine);
+  fs::create_directories(out);
   const std::string add = "addPhotoFromFolder( { \"folderName\" : \"" + photos_ + "\" } );\r\r\n";
-  // The first run also geotags: the photo's tags are no longer the copy's,
-  // and the copy is known as the program's all the same.
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    ASSERT_EQ(Run({archive_, Play(add + (run == 0 ? "photoGeoTag();\r\r\n" : "") + "exitProg();\r\r\n")}), 0);
-    EXPECT_EQ(Shown(), run == 0 ? "message\t23\tSave changes to Trip?\n" : "");
-    EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")),
-              (std::vector<std::string>{"big.jpg", "mid.jpg", "small.jpg", "turned.jpg"}));
-    EXPECT_TRUE(fs::exists(photos_ + "/turned.r.jpg"));
+  for (const Sideways& k : kinds) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(photos_);
+    fs::create_directories(photos_);
+    fs::copy_file(pristine, archive_, fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(MakePhotos());
+    const std::string turned = photos_ + "/" + k.name, copy = k.copy ? photos_ + "/" + k.copy : "";
+    ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(k.width, k.height), turned, k.format).ok());
+    ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-Orientation#=6",
+                                "-DateTimeOriginal=" + ExifTime(kT0 + 2 * 60 + 30), turned},
+                               dir_.file("exif.out"), dir_.file("exif.err")),
+              0);
+    fs::copy_file(photos_ + "/big.jpg", photos_ + "/big.jpg_original");
+    const std::vector<std::string> listed = {"big.jpg", "mid.jpg", "small.jpg", k.name};
+    // The first run also geotags: the photo's tags are no longer the copy's,
+    // and the copy is known as the program's all the same. The third ends
+    // with Stamp Photo and Export as KMZ from their menus, and the fourth
+    // opens what it left.
+    const std::string kmz = out + "/Stamped.kmz";
+    fs::remove(kmz);
+    for (int run = 0; run < 4; ++run) {
+      SCOPED_TRACE(run);
+      testenv::WriteText(answers_, run == 2 ? "yes\nfiles: " + kmz + "\n" : "yes\n");
+      std::unique_ptr<e2e::ProbeEnv> probing;
+      std::unique_ptr<testenv::ScopedEnv> commands;
+      if (run == 2) {
+        probing = std::make_unique<e2e::ProbeEnv>(dir_.file("probe.txt"), false);
+        commands = std::make_unique<testenv::ScopedEnv>("MIRELTA_PROBE_RUN", "cmd_33035,cmd_32971");
+      }
+      ASSERT_EQ(Run({archive_, Play(add + (run == 0 ? "photoGeoTag();\r\r\n" : "") + "exitProg();\r\r\n")}), 0);
+      EXPECT_EQ(Shown().find("Can not"), std::string::npos) << Shown();
+      EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), listed);
+      if (run < 2 && k.copy) {
+        EXPECT_TRUE(fs::exists(copy));
+      }
+      if (run == 1 && k.copy) {
+        EXPECT_NE(Exif(copy, "${GPSLatitude}"), "");
+      }
+    }
+    // The KMZ packs the stamped picture: the only upright one of its photos.
+    ASSERT_TRUE(testenv::FileExists(turned + "_original"));
+    plat::Image stamped, packed;
+    ASSERT_TRUE(plat::LoadImageFile(turned, stamped).ok());
+    const std::string unzipped = dir_.file("unzipped");
+    fs::remove_all(unzipped);
+    ASSERT_EQ(testenv::RunTool({testenv::FindProgram("unzip"), "-q", kmz, "-d", unzipped}, dir_.file("unzip.out"),
+                               dir_.file("unzip.err")),
+              0);
+    for (const auto& e : fs::directory_iterator(unzipped + "/photo")) {
+      plat::Image img;
+      if (plat::LoadImageFile(e.path().string(), img).ok() && img.Height() > img.Width())
+        packed = std::move(img);
+    }
+    ASSERT_EQ(stamped.Width(), k.height);
+    // The stamp stands at the bottom right, 20 pixels in.
+    const int w = stamped.Width(), h = stamped.Height();
+    const double off = MeanDifference(packed, stamped, 0, h - 36, w - 20, h - 20);
+    EXPECT_TRUE(off >= 0 && off < 12) << "the packed picture differs by " << off;
+    ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
+              0);
+    EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), (std::vector<std::string>{"big.jpg", "mid.jpg", "small.jpg"}));
+    if (k.copy) {
+      EXPECT_FALSE(fs::exists(copy));
+    }
+    EXPECT_TRUE(fs::exists(turned));
+    EXPECT_TRUE(fs::exists(photos_ + "/big.jpg_original"));
   }
-  EXPECT_NE(Exif(photos_ + "/turned.r.jpg", "${GPSLatitude}"), "");
-  ASSERT_EQ(Run({archive_, Play("removePhoto( { \"photoName\" : \"" + turned + "\" } );\r\r\nexitProg();\r\r\n")}),
-            0);
-  EXPECT_FALSE(fs::exists(photos_ + "/turned.r.jpg"));
-  EXPECT_TRUE(fs::exists(turned));
-  EXPECT_TRUE(fs::exists(photos_ + "/big.jpg_original"));
 }
 
 // A file of the user's under the name the upright copy of a sideways photo

@@ -10,6 +10,7 @@
 
 #include "kyUnicode.h"
 #include "obWebBrowser.h"
+#include "resStrings.h"
 #include "scriptedUiScope.h"
 #include "webSchemes.h"
 #include "webmapTestUtil.h"
@@ -155,7 +156,14 @@ TEST(WebBrowser, LoadHtmlAndTheErrorPage)
   EXPECT_TRUE(ui->GetShown().empty());
   EXPECT_FALSE(r.LoadHtml(kyWStr_C(u"x"), u"/nonexistent-dir/x.htm"));
   ASSERT_EQ(ui->GetShown().size(), 1u);
-  EXPECT_NE(A(ui->GetShown()[0].text.GetBuffer()).find("/nonexistent-dir/x.htm"), std::string::npos);
+  EXPECT_EQ(A(ui->GetShown()[0].text.GetBuffer()), "Failed to write out the html file: /nonexistent-dir/x.htm");
+  // In the interface language.
+  SetResLanguage(0x0407);
+  EXPECT_FALSE(r.LoadHtml(kyWStr_C(u"x"), u"/nonexistent-dir/x.htm"));
+  SetResLanguage(kLangEnglishUS);
+  ASSERT_EQ(ui->GetShown().size(), 2u);
+  EXPECT_EQ(A(ui->GetShown()[1].text.GetBuffer()),
+            "Die HTML-Datei konnte nicht geschrieben werden: /nonexistent-dir/x.htm");
 }
 
 TEST(WebBrowser, MediaSchemeServesOnlyTheProjectsFiles)
