@@ -509,6 +509,12 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
 
 CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
 {
+  // A sound or film is never a photo: its length and times are its own
+  // reader's, and the photo readers would only go through its bytes.
+  if (CMedia::IsMediaExtension(photoFileExt(path).GetBuffer())) {
+    AddMedia(path);
+    return nullptr;
+  }
   CPhoto* known = FindPhoto(path);
   if (known && !known->IsMissing())
     return known;
