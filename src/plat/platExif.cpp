@@ -744,14 +744,16 @@ static bool WriteAll(int fd, const uint8_t* p, size_t n)
   return true;
 }
 
-// Copies from offset on to the end of in onto the end of out, in the kernel
-// where it can.
-static bool CopyRest(int in, off_t offset, int out)
+// Copies from offset on to end (or the end of in) onto the end of out, in
+// the kernel where it can.
+static bool CopyRest(int in, off_t offset, int out, off_t end = -1)
 {
   bool kernel = true;
   for (;;) {
+    const size_t want = end < 0 ? size_t(1) << 30 : std::min<size_t>(size_t(1) << 30, size_t(end - offset));
+    if (want == 0) return true;
     if (kernel) {
-      const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, size_t(1) << 30, 0);
+      const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, want, 0);
       if (n > 0) continue;
       if (n == 0) return true;
       if (errno == EINTR) continue;
@@ -759,13 +761,28 @@ static bool CopyRest(int in, off_t offset, int out)
       kernel = false;
     }
     uint8_t buf[1 << 16];
-    const ssize_t n = ::pread(in, buf, sizeof buf, offset);
+    const ssize_t n = ::pread(in, buf, std::min(sizeof buf, want), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     if (!WriteAll(out, buf, size_t(n))) return false;
     offset += n;
   }
+}
+
+// Copies the size bytes of in to the empty out, its holes kept as holes:
+// a file the system keeps sparse stays so, and its zeros are never read.
+static bool CopyKeepingHoles(int in, size_t size, int out)
+{
+  for (off_t at = 0;;) {
+    const off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole to the end
+    if (data < 0) return at == 0 && CopyRest(in, 0, out);  // no holes known here
+    const off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || ::lseek(out, data, SEEK_SET) < 0 || !CopyRest(in, data, out, hole)) return false;
+    at = hole;
+  }
+  return ::ftruncate(out, off_t(size)) == 0 && ::lseek(out, off_t(size), SEEK_SET) == off_t(size);
 }
 
 // A TIFF with the block's directories after its bytes and its header
@@ -795,7 +812,7 @@ static ExifStatus AppendTiffDirs(int in, bool be, const ExifBlock& block, const 
   PutU32(head, 0, uint32_t(even + d0), be);
   FileSaver saver;
   if (!saver.Begin(outPath)) return ExifStatus::WriteFailed;
-  bool ok = CopyRest(in, 0, saver.Fd()) && WriteAll(saver.Fd(), tail.data() + (size - even), tail.size() - (size - even));
+  bool ok = CopyKeepingHoles(in, size, saver.Fd()) && WriteAll(saver.Fd(), tail.data() + (size - even), tail.size() - (size - even));
   while (ok) {
     const ssize_t w = ::pwrite(saver.Fd(), head.data(), head.size(), 4);
     if (w < 0 && errno == EINTR) continue;
