@@ -1234,6 +1234,7 @@ TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
     const char* name;
     uint64_t bytes;
     std::vector<std::string> make;  // ffmpeg's inputs and codecs; none for a photo
+    bool dated = true;              // a photo with its shot time, which our own reader reads
   };
   const Row rows[] = {
       {"tone.wav", 1 * kGB, sine},
@@ -1245,6 +1246,8 @@ TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
       {"camcorder.mov", 4 * kGB + kGB / 2, {"-f", "lavfi", "-i", "sine=d=1", "-f", "lavfi", "-i",
                                             "testsrc=d=1:s=64x48:r=10", "-c:v", "mpeg4"}},
       {"scan.tif", 4 * kGB + kGB / 2, {}},
+      // Without a shot time exiftool reads it.
+      {"untagged.tif", 1 * kGB, {}, false},
       // Under the 2 GB a picture file was read whole up to.
       {"shot.jpg", kGB + kGB / 2, {}},
   };
@@ -1276,10 +1279,12 @@ TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
       const plat::ImageFormat format =
           fs::path(path).extension() == ".tif" ? plat::ImageFormat::Tiff : plat::ImageFormat::Jpeg;
       ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(400, 300), path, format).ok());
-      ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-DateTimeOriginal=" + ExifTime(kT0 + 150),
-                                  path},
-                                 dir_.file("exif.out"), dir_.file("exif.err")),
-                0);
+      if (row.dated) {
+        ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original",
+                                    "-DateTimeOriginal=" + ExifTime(kT0 + 150), path},
+                                   dir_.file("exif.out"), dir_.file("exif.err")),
+                  0);
+      }
     }
     ASSERT_NO_FATAL_FAILURE(Grow(path, row.bytes));
     const Watched w = RunWatched(add(path), boundKb);
