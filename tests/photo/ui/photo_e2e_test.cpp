@@ -1165,7 +1165,10 @@ protected:
     const std::string io = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/io";
     int st = 0;
     struct rusage usage {};
-    const bool ended = testenv::WaitUntil([&] {
+    // Looked at every 10 ms: a read into memory grows it by tens of MB at most meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::kWaitMs);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
       const long rss = ProcField(status, "VmRSS:");
       const long read = ProcField(io, "rchar: ");
       if (read >= 0)
@@ -1174,8 +1177,10 @@ protected:
         w.stopped = true;
         kill(pid, SIGKILL);
       }
-      return wait4(pid, &st, WNOHANG, &usage) == pid;
-    });
+      ended = wait4(pid, &st, WNOHANG, &usage) == pid;
+      if (!ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!ended) {
       kill(pid, SIGKILL);
       wait4(pid, &st, 0, &usage);
