@@ -385,6 +385,27 @@ bool ReadJpegStream(int fd, std::vector<uint8_t>& out, size_t maxBytes)
 
 }  // namespace
 
+bool ReadJpegFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+{
+  out.clear();
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  uint8_t head[3] = {};
+  ssize_t n;
+  do n = ::pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  bool ok = n == ssize_t(sizeof head) && DetectImageFormat(head, sizeof head) == ImageFormat::Jpeg;
+  if (!ok && n >= 0) errno = EINVAL;
+  ok = ok && ReadJpegStream(fd, out, maxBytes);
+  const int err = errno;
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    errno = err;
+  }
+  return ok;
+}
+
 ImageResult LoadImageFile(const std::string& path, Image& out, const DecodeOptions& options)
 {
   out.Clear();

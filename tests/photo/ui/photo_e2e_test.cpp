@@ -1240,6 +1240,7 @@ TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
     uint64_t bytes;
     std::vector<std::string> make;  // ffmpeg's inputs and codecs; none for a photo
     bool dated = true;              // a photo with its shot time, which our own reader reads
+    bool sideways = false;          // a photo that stands on its side: turned as it is added
   };
   const Row rows[] = {
       {"tone.wav", 1 * kGB, sine},
@@ -1255,6 +1256,7 @@ TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
       {"untagged.tif", 1 * kGB, {}, false},
       // Under the 2 GB a picture file was read whole up to.
       {"shot.jpg", kGB + kGB / 2, {}},
+      {"sideways.jpg", kGB + kGB / 2, {}, true, true},
   };
   testenv::WriteText(answers_, "yes\n");
   // What adding a small photo takes.
@@ -1280,15 +1282,19 @@ TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
       ASSERT_EQ(testenv::RunTool(args, dir_.file("ffmpeg.out"), dir_.file("ffmpeg.err")), 0)
           << Slurp(dir_.file("ffmpeg.err"));
     } else {
-      // Big enough that its tags stand past the first 64 KB.
+      // Big enough that its tags stand past the first 64 KB; a JPEG's size
+      // on its blocks, so that it is turned without loss.
       const plat::ImageFormat format =
           fs::path(path).extension() == ".tif" ? plat::ImageFormat::Tiff : plat::ImageFormat::Jpeg;
-      ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(400, 300), path, format).ok());
-      if (row.dated) {
-        ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original",
-                                    "-DateTimeOriginal=" + ExifTime(kT0 + 150), path},
-                                   dir_.file("exif.out"), dir_.file("exif.err")),
-                  0);
+      ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(400, 304), path, format).ok());
+      std::vector<std::string> tags = {exiftool_, "-q", "-overwrite_original"};
+      if (row.dated)
+        tags.push_back("-DateTimeOriginal=" + ExifTime(kT0 + 150));
+      if (row.sideways)
+        tags.push_back("-Orientation#=6");
+      tags.push_back(path);
+      if (tags.size() > 4) {
+        ASSERT_EQ(testenv::RunTool(tags, dir_.file("exif.out"), dir_.file("exif.err")), 0);
       }
     }
     ASSERT_NO_FATAL_FAILURE(Grow(path, row.bytes));
