@@ -207,9 +207,9 @@ bool ReadTiffBlock(Reader r, ExifBlock& out, bool thumbs, bool* failed = nullptr
   if (h[0] == 'I' && h[1] == 'I') r.be = false;
   else if (h[0] == 'M' && h[1] == 'M') r.be = true;
   else return false;
-  // Entries may share one large value; a file's values are bounded
+  // Entries may share one large value; a long file's values are bounded
   // whatever its length, none is near this.
-  const size_t budget = r.p ? r.n * 2 + (1u << 20) : size_t(64) << 20;
+  const size_t budget = std::min(r.n * 2 + (1u << 20), r.p ? SIZE_MAX : size_t(64) << 20);
   Walk w{std::move(r), &out, {}, budget, thumbs};
   if (w.r.U16(2) != 42) return false;
   out.bigEndian = w.r.be;
