@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -29,10 +30,32 @@ std::vector<Key> Keys(const plat::ExifBlock& b)
 
 }  // namespace
 
+// The file reader, which reads a TIFF's directories where they stand and
+// no more than a head of anything else, reads what the bytes held in memory
+// give.
+void CheckFileReader(const uint8_t* data, size_t size, plat::ExifStatus status, const plat::ExifBlock& block)
+{
+  const int fd = fuzzcheck::MemoryFile("exif", data, size);
+  if (fd < 0) return;
+  plat::ExifBlock file;
+  const plat::ExifStatus s = plat::ReadExifFile("/proc/self/fd/" + std::to_string(fd), file);
+  close(fd);
+  // Past its first 64 KB a file that is neither JPEG nor TIFF is not read.
+  const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+  const bool tiff = size >= 4 && (data[0] == 'I' || data[0] == 'M');
+  if (size > (64u << 10) && !jpeg && !tiff) return;
+  Check(s == status);
+  Check(Keys(file) == Keys(block));
+  Check(file.thumbnail == block.thumbnail && file.whole == block.whole);
+  Check(file.width == block.width && file.height == block.height && file.container == block.container);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   plat::ExifBlock block;
-  if (plat::ReadExif(data, size, block) != plat::ExifStatus::Ok) {
+  const plat::ExifStatus status = plat::ReadExif(data, size, block);
+  CheckFileReader(data, size, status, block);
+  if (status != plat::ExifStatus::Ok) {
     Check(block.items.empty());
     return 0;
   }

@@ -243,6 +243,15 @@ CPhoto* CPhotoManager::FindPhoto(const kyWChar* path) const
   return it == m_mapPath.end() ? nullptr : it->second;
 }
 
+CMedia* CPhotoManager::FindMedia(const kyWChar* path) const
+{
+  const std::u16string_view wanted(path ? path : u"");
+  for (CMedia* m = m_pFirstMedia; m; m = m->m_pNext)
+    if (std::u16string_view(m->GetPath().GetBuffer()) == wanted)
+      return m;
+  return nullptr;
+}
+
 int CPhotoManager::GetCameraNames(std::vector<kyWStr_C>& names)
 {
   for (CPhoto* p = GetFirstPhoto(); p; p = p->m_pNext) {
@@ -449,7 +458,7 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
     // Added, or already in the list; otherwise unreadable, damaged or no
     // photo at all, which the user is told as well.
     const kyWStr_C wpath = W(path);
-    const bool known = FindPhoto(wpath.GetBuffer()) != nullptr;
+    const bool known = FindPhoto(wpath.GetBuffer()) != nullptr || FindMedia(wpath.GetBuffer()) != nullptr;
     const int photos = m_nPhotoCount;
     const int media = m_nMediaCount;
     const int unrecorded = m_nUnrecorded;
@@ -495,12 +504,11 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
     // A FIFO or a device would block or never end. A missing photo's file
     // chosen again is read again.
     const CPhoto* listed = FindPhoto(wpath.GetBuffer());
-    const bool known = listed && !listed->IsMissing();
-    const int media = m_nMediaCount;
+    const bool known = (listed && !listed->IsMissing()) || FindMedia(wpath.GetBuffer());
     const int unrecorded = m_nUnrecorded;
     bool added = known;
     if (!known && IsRegularFile(path))
-      added = AddPhoto(wpath.GetBuffer()) != nullptr || m_nMediaCount > media;
+      added = AddPhoto(wpath.GetBuffer()) != nullptr || FindMedia(wpath.GetBuffer());
     // One the project could not take is named as such, not as unreadable.
     if (!added && m_nUnrecorded == unrecorded)
       i_NoteUnreadable(name);
@@ -509,6 +517,12 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
 
 CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
 {
+  // A sound or film is never a photo: its length and times are its own
+  // reader's, and the photo readers would only go through its bytes.
+  if (CMedia::IsMediaExtension(photoFileExt(path).GetBuffer())) {
+    AddMedia(path);
+    return nullptr;
+  }
   CPhoto* known = FindPhoto(path);
   if (known && !known->IsMissing())
     return known;
@@ -551,6 +565,9 @@ CPhoto* CPhotoManager::AddPhoto(const kyWChar* path)
 
 CMedia* CPhotoManager::AddMedia(const kyWChar* path)
 {
+  // A file added again is the item it already is: one record per file.
+  if (CMedia* known = FindMedia(path))
+    return known;
   auto* media = new CMedia(path, m_nPhotoBias, m_nDisplayBias, nullptr);
   if (!media->IsMediaFile()) {
     delete media;

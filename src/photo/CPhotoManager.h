@@ -56,6 +56,8 @@ public:
   int GetPlacemarkPhotos(const qelPOI_C* placemark, kyPtrList_C* list);
   // Exactly this path (letter case counts), or null.
   CPhoto* FindPhoto(const kyWChar* path) const;
+  // The media item of exactly this path, as FindPhoto matches, or null.
+  CMedia* FindMedia(const kyWChar* path) const;
   // Appends each distinct non-empty camera model not yet in names; the count.
   int GetCameraNames(std::vector<kyWStr_C>& names);
   int GetCameraPhotos(kyPtrList_C* list, const kyWChar* model);
@@ -104,7 +106,8 @@ public:
   // The photo of the path (the one already there for a known path); null
   // when the file became a media item or was dropped.
   CPhoto* AddPhoto(const kyWChar* path);
-  // A media item for a file of a known media kind; null otherwise.
+  // A media item for a file of a known media kind (the one already there
+  // for a known path); null otherwise.
   CMedia* AddMedia(const kyWChar* path);
   // The photo (a missing one too) with its record, its tags and the upright
   // copy made beside it; an automatic placemark it leaves empty goes.

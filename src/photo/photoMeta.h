@@ -11,8 +11,9 @@
 // the resident exiftool second; metadata is written by exiftool first and in
 // process second. Either writer puts its result in a temporary file beside
 // the photo (exiftool with -o), which is synced and renamed over the photo,
-// so the photo is never half written; exiftool's reading and the tag copy of
-// a turned working copy use a copy in the library's temporary folder.
+// so the photo is never half written; exiftool reads a photo where it
+// stands, and the tag copy of a turned working copy uses a copy in the
+// library's temporary folder.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 
 #include "kyFormat.h"
@@ -490,23 +491,15 @@ bool CPhotoMeta::ReadExifTool(const kyWChar* path)
   ReleaseDisplayImage();
   plat::ImageInfo info;
   if (!plat::ProbeImageFile(photometa::Utf8(path), info).ok() || info.width <= 0 || info.height <= 0) return false;
-  kyWStr_C temp, folder;
-  if (!exiftoolCopyToTemp(path, &temp, &folder)) return false;
-  const std::string t = photometa::Utf8(temp.GetBuffer());
-  const std::string listing = photometa::ExifListingName(t);
-  // exiftool never overwrites an output file: a listing left from another
-  // copy of this name would be read as this photo's.
-  photometa::RemoveFile(listing);
-  const bool ran = exiftoolRun({"-n", t, "-w", "exif"}, folder.GetBuffer());
-  photometa::RemoveFile(t);
-  if (!ran) {
-    photometa::RemoveFile(listing);
+  // exiftool reads the photo where it stands: its tags are found by seeking,
+  // and a copy would read and write the whole file (a scan of gigabytes).
+  std::string listing;
+  if (!plat::ExifTool::Instance().Run({"-n", plat::ExifTool::FileArg(photometa::Utf8(path))}, &listing) ||
+      listing.empty())
     return false;
-  }
   ExifInfo_S info2;
-  const bool parsed = info2.ParseExifText(temp.GetBuffer());
-  photometa::RemoveFile(listing);
-  if (!parsed) return false;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) info2.ParseLine(line);
   m_ftShot = info2.shotTime;
   if (info2.hasGps) {
     m_dLat = info2.lat;

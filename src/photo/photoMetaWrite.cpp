@@ -422,14 +422,16 @@ bool CPhotoMeta::RotateLossless(int code)
 {
   ReleaseDisplayImage();
   DiscardThumbnail();
-  // The picture is read where it stands (nothing here writes it); the
-  // unique temporary name only names the turned copy.
+  // The picture is read where it stands (nothing here writes it), and only
+  // a JPEG, up to its end; the unique temporary name only names the turned
+  // copy.
   std::vector<uint8_t> in, out;
   kyWStr_C temp;
-  if (!photometa::ReadFileBytes(photometa::Utf8(m_strPath.GetBuffer()), in) || !photoReserveTempName(&temp))
+  if (!plat::ReadJpegFile(photometa::Utf8(m_strPath.GetBuffer()), in, size_t(1) << 31) ||
+      !photoReserveTempName(&temp))
     return false;
   const std::string t = photometa::Utf8(temp.GetBuffer());
-  bool ok = plat::DetectImageFormat(in.data(), in.size()) == plat::ImageFormat::Jpeg;
+  bool ok = true;
   // A size off the block grid is refused here and takes the recode path.
   ok = ok && plat::TransformJpeg(in.data(), in.size(), TransformFor(code), out, false).ok();
   plat::ExifBlock b;

@@ -5,6 +5,7 @@
 #include "platExif.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,18 +53,49 @@ void CopyUnits(const uint8_t* src, size_t size, uint16_t type, bool swap, uint8_
     for (int k = 0; k < unit; k++) dst[i + k] = src[i + unit - 1 - k];
 }
 
+// The bytes a block is read from: held in memory, or (p null) a file read
+// through fd a window at a time, so that a TIFF's tags are read where they
+// stand without holding the file.
 struct Reader {
+  Reader(const uint8_t* bytes, size_t size, bool bigEndian, int file = -1) : p(bytes), n(size), be(bigEndian), fd(file) {}
   const uint8_t* p;
   size_t n;
   bool be;
+  int fd;
+  mutable std::vector<uint8_t> window;
+  mutable size_t windowAt = 0;
+  mutable bool failed = false;  // the file could not be read
+
+  // The len bytes at `at` (inside n); valid until the next call.
+  const uint8_t* At(size_t at, size_t len) const
+  {
+    if (p) return p + at;
+    if (at >= windowAt && len <= window.size() && at - windowAt <= window.size() - len)
+      return window.data() + (at - windowAt);
+    window.assign(std::min(std::max(len, size_t(64) << 10), n - at), 0);
+    windowAt = at;
+    for (size_t got = 0; got < len;) {
+      const ssize_t r = ::pread(fd, window.data() + got, window.size() - got, off_t(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        // Gone or shrunk under us: what is left reads as zeros.
+        failed = true;
+        break;
+      }
+      got += size_t(r);
+    }
+    return window.data();
+  }
   uint16_t U16(size_t at) const
   {
-    return be ? uint16_t(p[at] << 8 | p[at + 1]) : uint16_t(p[at + 1] << 8 | p[at]);
+    const uint8_t* q = At(at, 2);
+    return be ? uint16_t(q[0] << 8 | q[1]) : uint16_t(q[1] << 8 | q[0]);
   }
   uint32_t U32(size_t at) const
   {
-    return be ? (uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3])
-              : (uint32_t(p[at + 3]) << 24 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 1]) << 8 | p[at]);
+    const uint8_t* q = At(at, 4);
+    return be ? (uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3])
+              : (uint32_t(q[3]) << 24 | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]);
   }
 };
 
@@ -147,12 +179,13 @@ uint32_t ReadDir(Walk& w, uint32_t off, ExifIfd ifd)
     item.type = type;
     item.count = n;
     item.bytes.resize(size_t(size));
-    if (size) CopyUnits(r.p + at, size_t(size), type, r.be, item.bytes.data());
+    if (size) CopyUnits(r.At(at, size_t(size)), size_t(size), type, r.be, item.bytes.data());
     w.budget -= size_t(size);
     w.out->items.push_back(std::move(item));
   }
   if (hasThumbOff && thumbLen > 0 && thumbOff <= r.n && thumbLen <= r.n - thumbOff && thumbLen <= w.budget) {
-    w.out->thumbnail.assign(r.p + thumbOff, r.p + thumbOff + thumbLen);
+    const uint8_t* thumb = r.At(thumbOff, thumbLen);
+    w.out->thumbnail.assign(thumb, thumb + thumbLen);
     w.budget -= thumbLen;
   } else if (hasThumbOff && thumbLen > 0) {
     w.damaged = true;
@@ -165,21 +198,31 @@ uint32_t ReadDir(Walk& w, uint32_t off, ExifIfd ifd)
   return next;
 }
 
-// Reads a TIFF structure (header at p). False when the header is not one.
-bool ReadTiffBlock(const uint8_t* p, size_t n, ExifBlock& out, bool thumbs)
+// Reads a TIFF structure from the reader's bytes (its order is set here).
+// False when the header is not one.
+bool ReadTiffBlock(Reader r, ExifBlock& out, bool thumbs, bool* failed = nullptr)
 {
-  if (n < 8) return false;
-  bool be;
-  if (p[0] == 'I' && p[1] == 'I') be = false;
-  else if (p[0] == 'M' && p[1] == 'M') be = true;
+  if (r.n < 8) return false;
+  const uint8_t* h = r.At(0, 2);
+  if (h[0] == 'I' && h[1] == 'I') r.be = false;
+  else if (h[0] == 'M' && h[1] == 'M') r.be = true;
   else return false;
-  Walk w{Reader{p, n, be}, &out, {}, n * 2 + (1u << 20), thumbs};
+  // Entries may share one large value; a long file's values are bounded
+  // whatever its length, none is near this.
+  const size_t budget = std::min(r.n * 2 + (1u << 20), r.p ? SIZE_MAX : size_t(64) << 20);
+  Walk w{std::move(r), &out, {}, budget, thumbs};
   if (w.r.U16(2) != 42) return false;
-  out.bigEndian = be;
+  out.bigEndian = w.r.be;
   const uint32_t next = ReadDir(w, w.r.U32(4), ExifIfd::Ifd0);
   if (thumbs && next) ReadDir(w, next, ExifIfd::Ifd1);
   out.whole = !w.damaged;
+  if (failed) *failed = w.r.failed;
   return true;
+}
+
+bool ReadTiffBlock(const uint8_t* p, size_t n, ExifBlock& out, bool thumbs)
+{
+  return ReadTiffBlock(Reader{p, n, false}, out, thumbs);
 }
 
 bool IsSof(uint8_t m)
@@ -295,7 +338,8 @@ std::vector<Entry> EntriesOf(const ExifBlock& b, ExifIfd ifd)
 }
 
 // Appends IFD0 and the directories below it to out, offsets relative to
-// base; returns IFD0's offset. thumbs: write IFD1 and the thumbnail (JPEG);
+// base (which wraps for a tail whose bytes follow a file's: index + the
+// file's length); returns IFD0's index in out. thumbs: write IFD1 and the thumbnail (JPEG);
 // otherwise IFD0's next field gets next.
 size_t EmitTree(const ExifBlock& b, std::vector<uint8_t>& out, size_t base, bool be, bool thumbs, uint32_t next)
 {
@@ -469,6 +513,8 @@ bool ExifBlock::Remove(ExifIfd ifd, uint16_t id)
   return false;
 }
 
+static ExifStatus TiffPicture(ExifBlock& out);
+
 ExifStatus ReadExif(const uint8_t* data, size_t size, ExifBlock& out)
 {
   out = ExifBlock();
@@ -483,6 +529,12 @@ ExifStatus ReadExif(const uint8_t* data, size_t size, ExifBlock& out)
     out = ExifBlock();
     return ExifStatus::NotPicture;
   }
+  return TiffPicture(out);
+}
+
+// The picture's size from a TIFF block just read.
+static ExifStatus TiffPicture(ExifBlock& out)
+{
   out.container = ExifContainer::Tiff;
   const ExifItem* w = out.FindIn(ExifIfd::Ifd0, kTagImageWidth);
   const ExifItem* h = out.FindIn(ExifIfd::Ifd0, kTagImageLength);
@@ -497,11 +549,15 @@ ExifStatus ReadExif(const uint8_t* data, size_t size, ExifBlock& out)
   return ExifStatus::Ok;
 }
 
-// Reads fd from its start until the walk of a JPEG reaches the frame header
-// inside what is held, else (no JPEG, or none found) to the end; *all tells
-// whether the end was reached.
+// Reads fd from its start: 64 KB, and of a JPEG on until the walk reaches
+// its frame header inside what is held. Only a JPEG's metadata stands at its
+// start; a TIFF's tags are read where they stand (ReadTiffFile), and of any
+// other file nothing more is worth reading. *all tells whether the end was
+// reached.
 static bool ReadHead(int fd, std::vector<uint8_t>& buf, bool* all)
 {
+  // More metadata than any camera or editor writes before the frame.
+  constexpr size_t kMaxHead = size_t(64) << 20;
   buf.clear();
   *all = false;
   size_t want = 64 * 1024;
@@ -519,18 +575,51 @@ static bool ReadHead(int fd, std::vector<uint8_t>& buf, bool* all)
       have += size_t(r);
     }
     buf.resize(have);
-    if (*all) return true;
-    if (buf.size() >= 2 && buf[0] == 0xFF && buf[1] == 0xD8) {
-      // Enough once the walk reaches the frame header inside what we hold.
-      bool sof = false;
-      WalkJpeg(buf.data(), buf.size(), [&](uint8_t m, size_t, size_t, size_t) {
-        if (IsSof(m)) sof = true;
-        return !sof;
-      });
-      if (sof) return true;
-    }
-    want = buf.size() * 2;
+    if (*all || buf.size() < 2 || buf[0] != 0xFF || buf[1] != 0xD8 || buf.size() >= kMaxHead) return true;
+    // Enough once the walk reaches the frame header inside what we hold,
+    // or stops (a damaged segment, the scan) well before its end: a
+    // segment is at most 64 KB, so more bytes would not take it further.
+    bool sof = false;
+    const size_t stop = WalkJpeg(buf.data(), buf.size(), [&](uint8_t m, size_t, size_t, size_t) {
+      if (IsSof(m)) sof = true;
+      return !sof;
+    });
+    if (sof || stop + 65540 <= buf.size()) return true;
+    want = std::min(buf.size() * 2, kMaxHead);
   }
+}
+
+static bool IsTiffHead(const std::vector<uint8_t>& b)
+{
+  return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
+                           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42));
+}
+
+// The size of the open file, or 0.
+static size_t FileSize(int fd)
+{
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+}
+
+// Reads the metadata of the open file from its start; head holds what
+// ReadHead read.
+static ExifStatus ReadOpenFile(int fd, ExifBlock& out, std::vector<uint8_t>& head, bool* all)
+{
+  out = ExifBlock();
+  if (!ReadHead(fd, head, all)) return ExifStatus::OpenFailed;
+  if (*all || !IsTiffHead(head)) return ReadExif(head.data(), head.size(), out);
+  // A TIFF longer than its head: its directories are read where they stand.
+  bool failed = false;
+  if (!ReadTiffBlock(Reader{nullptr, FileSize(fd), false, fd}, out, false, &failed)) {
+    out = ExifBlock();
+    return ExifStatus::NotPicture;
+  }
+  if (failed) {
+    out = ExifBlock();
+    return ExifStatus::OpenFailed;
+  }
+  return TiffPicture(out);
 }
 
 ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
@@ -538,12 +627,11 @@ ExifStatus ReadExifFile(const std::string& path, ExifBlock& out)
   out = ExifBlock();
   const int fd = OpenRegularFile(path);
   if (fd < 0) return ExifStatus::OpenFailed;
-  std::vector<uint8_t> buf;
+  std::vector<uint8_t> head;
   bool all;
-  const bool read = ReadHead(fd, buf, &all);
+  const ExifStatus status = ReadOpenFile(fd, out, head, &all);
   ::close(fd);
-  if (!read) return ExifStatus::OpenFailed;
-  return ReadExif(buf.data(), buf.size(), out);
+  return status;
 }
 
 // A directory holds at most 65535 entries (two of them may be pointers).
@@ -656,14 +744,16 @@ static bool WriteAll(int fd, const uint8_t* p, size_t n)
   return true;
 }
 
-// Copies from offset on to the end of in onto the end of out, in the kernel
-// where it can.
-static bool CopyRest(int in, off_t offset, int out)
+// Copies from offset on to end (or the end of in) onto the end of out, in
+// the kernel where it can.
+static bool CopyRest(int in, off_t offset, int out, off_t end = -1)
 {
   bool kernel = true;
   for (;;) {
+    const size_t want = end < 0 ? size_t(1) << 30 : std::min<size_t>(size_t(1) << 30, size_t(end - offset));
+    if (want == 0) return true;
     if (kernel) {
-      const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, size_t(1) << 30, 0);
+      const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, want, 0);
       if (n > 0) continue;
       if (n == 0) return true;
       if (errno == EINTR) continue;
@@ -671,13 +761,71 @@ static bool CopyRest(int in, off_t offset, int out)
       kernel = false;
     }
     uint8_t buf[1 << 16];
-    const ssize_t n = ::pread(in, buf, sizeof buf, offset);
+    const ssize_t n = ::pread(in, buf, std::min(sizeof buf, want), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     if (!WriteAll(out, buf, size_t(n))) return false;
     offset += n;
   }
+}
+
+// Copies the size bytes of in to the empty out, its holes kept as holes:
+// a file the system keeps sparse stays so, and its zeros are never read.
+static bool CopyKeepingHoles(int in, size_t size, int out)
+{
+  for (off_t at = 0;;) {
+    const off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole to the end
+    if (data < 0) return at == 0 && CopyRest(in, 0, out);  // no holes known here
+    const off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || ::lseek(out, data, SEEK_SET) < 0 || !CopyRest(in, data, out, hole)) return false;
+    at = hole;
+  }
+  return ::ftruncate(out, off_t(size)) == 0 && ::lseek(out, off_t(size), SEEK_SET) == off_t(size);
+}
+
+// A TIFF with the block's directories after its bytes and its header
+// pointed at them, written from file to file: the old directories and the
+// pixel data stay where they were, and the file is never held.
+static ExifStatus AppendTiffDirs(int in, bool be, const ExifBlock& block, const std::string& outPath)
+{
+  if (!DirsFit(block)) return ExifStatus::TooLarge;
+  const size_t size = FileSize(in);
+  if (size < 8) return ExifStatus::NotPicture;
+  const Reader r{nullptr, size, be, in};
+  const uint32_t ifd0 = r.U32(4);
+  uint32_t next = 0;
+  if (ifd0 >= 8 && ifd0 <= size && size - ifd0 >= 2) {
+    const size_t nextAt = ifd0 + 2 + size_t(r.U16(ifd0)) * 12;
+    if (nextAt + 4 <= size) next = r.U32(nextAt);
+  }
+  if (r.failed) return ExifStatus::OpenFailed;
+  // Byte i of tail stands at even + i in the new file, so that the words
+  // the directories are aligned to in tail are words of the file; the
+  // first byte of an odd file's tail is its last byte, not written.
+  const size_t even = size & ~size_t(1);
+  std::vector<uint8_t> tail(size - even);
+  const size_t d0 = EmitTree(block, tail, size_t(0) - even, be, false, next);
+  if (even + tail.size() > 0xFFFFFFFFu) return ExifStatus::TooLarge;
+  std::vector<uint8_t> head(4);
+  PutU32(head, 0, uint32_t(even + d0), be);
+  FileSaver saver;
+  if (!saver.Begin(outPath)) return ExifStatus::WriteFailed;
+  bool ok = CopyKeepingHoles(in, size, saver.Fd()) && WriteAll(saver.Fd(), tail.data() + (size - even), tail.size() - (size - even));
+  while (ok) {
+    const ssize_t w = ::pwrite(saver.Fd(), head.data(), head.size(), 4);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w == ssize_t(head.size());
+    break;
+  }
+  if (!ok) {
+    const int err = errno;
+    saver.Abort();
+    SetLastError(uint32_t(err));
+    return ExifStatus::WriteFailed;
+  }
+  return saver.Commit() ? ExifStatus::Ok : ExifStatus::WriteFailed;
 }
 
 ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const std::string& outPath)
@@ -695,17 +843,10 @@ ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const 
   if (in.fd < 0) return ExifStatus::OpenFailed;
   std::vector<uint8_t> head;
   bool all;
-  if (!ReadHead(in.fd, head, &all)) return ExifStatus::OpenFailed;
   ExifBlock src;
-  const ExifStatus rs = ReadExif(head.data(), head.size(), src);
+  const ExifStatus rs = ReadOpenFile(in.fd, src, head, &all);
   if (rs != ExifStatus::Ok) return rs;
-  if (src.container != ExifContainer::Jpeg) {
-    // No JPEG: read to its end.
-    std::vector<uint8_t> out;
-    const ExifStatus s = WriteExif(head.data(), head.size(), block, out);
-    if (s != ExifStatus::Ok) return s;
-    return SaveFileBytes(outPath, out.data(), out.size()) ? ExifStatus::Ok : ExifStatus::WriteFailed;
-  }
+  if (src.container != ExifContainer::Jpeg) return AppendTiffDirs(in.fd, src.bigEndian, block, outPath);
   ExifBlock b = block;
   if (!src.items.empty() || !src.thumbnail.empty()) b.bigEndian = src.bigEndian;
   std::vector<uint8_t> seg;

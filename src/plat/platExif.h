@@ -103,8 +103,9 @@ enum class ExifStatus : uint8_t {
 // gives no size; a picture without (or with a damaged) EXIF block is Ok with
 // no items.
 ExifStatus ReadExif(const uint8_t* data, size_t size, ExifBlock& out);
-// Reads a file (UTF-8 path). For a JPEG only the segments before the picture
-// data are read.
+// Reads a file (UTF-8 path). Of a JPEG only the segments before the picture
+// data are read, of a TIFF its header and the directories and values where
+// they stand; of any other file no more than its first 64 KB.
 ExifStatus ReadExifFile(const std::string& path, ExifBlock& out);
 
 // The file's bytes with the block in place of its metadata (JPEG or TIFF, as
@@ -120,6 +121,8 @@ ExifStatus InsertExifSegment(const uint8_t* jpeg, size_t size, const std::vector
                              std::vector<uint8_t>& out);
 // Reads path, writes the block into its bytes and saves the result over
 // outPath (a temporary file beside it renamed over it, see platSaveFile.h).
+// The file is copied from file to file, never held: only a JPEG's head or a
+// TIFF's new directories pass through memory.
 ExifStatus WriteExifFile(const std::string& path, const ExifBlock& block, const std::string& outPath);
 
 // Offset of the first SOF marker of a JPEG (the start of what metadata writes

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -317,15 +318,119 @@ ImageResult ProbeImageFile(const std::string& path, ImageInfo& out)
   return ProbeSmall(head, n, out);
 }
 
+namespace {
+
+// Reads a JPEG from its start up to its end marker: what follows it (a
+// camera's trailer, padding) is no part of the picture. The end of the
+// file ends it too, and the decoder then says what it makes of it.
+bool ReadJpegStream(int fd, std::vector<uint8_t>& out, size_t maxBytes)
+{
+  out.clear();
+  size_t at = 2;       // the next marker, or the scan's next byte
+  bool scan = false;   // inside entropy-coded data
+  for (bool end = false; !end;) {
+    if (out.size() >= maxBytes) {
+      errno = EFBIG;
+      return false;
+    }
+    const size_t have = out.size();
+    const size_t chunk = std::min<size_t>(size_t(1) << 20, maxBytes - have);
+    try {
+      out.resize(have + chunk);
+    } catch (...) {
+      errno = ENOMEM;
+      return false;
+    }
+    ssize_t n;
+    do n = ::read(fd, out.data() + have, chunk);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    out.resize(have + size_t(n));
+    if (n == 0) return true;
+    while (!end) {
+      if (scan) {
+        // A marker in the scan is FF and anything but a stuffed 00 or a restart.
+        while (at + 1 < out.size() && !(out[at] == 0xFF && out[at + 1] != 0 && out[at + 1] != 0xFF &&
+                                         (out[at + 1] < 0xD0 || out[at + 1] > 0xD7)))
+          at++;
+        if (at + 1 >= out.size()) break;
+        scan = false;
+        continue;
+      }
+      while (at + 1 < out.size() && out[at] == 0xFF && out[at + 1] == 0xFF) at++;  // fill bytes
+      if (at + 1 >= out.size()) break;
+      if (out[at] != 0xFF) {
+        end = true;  // damaged: the decoder judges what came before
+        break;
+      }
+      const uint8_t m = out[at + 1];
+      if (m == 0xD9) {
+        at += 2;
+        end = true;
+        break;
+      }
+      if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+        at += 2;
+        continue;
+      }
+      if (at + 4 > out.size()) break;
+      const size_t len = size_t(out[at + 2]) << 8 | out[at + 3];
+      at += 2 + len;
+      scan = m == 0xDA;
+    }
+    if (end) out.resize(std::min(at, out.size()));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadJpegFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+{
+  out.clear();
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  uint8_t head[3] = {};
+  ssize_t n;
+  do n = ::pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  bool ok = n == ssize_t(sizeof head) && DetectImageFormat(head, sizeof head) == ImageFormat::Jpeg;
+  if (!ok && n >= 0) errno = EINVAL;
+  ok = ok && ReadJpegStream(fd, out, maxBytes);
+  const int err = errno;
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    errno = err;
+  }
+  return ok;
+}
+
 ImageResult LoadImageFile(const std::string& path, Image& out, const DecodeOptions& options)
 {
   out.Clear();
-  std::vector<uint8_t> bytes;
   // A compressed picture within the pixel limits never needs more than this.
-  if (!ReadWholeFile(path, bytes, size_t(1) << 31))
-    return ImageResult::Fail(errno == ENOMEM ? ImageStatus::NoMemory : ImageStatus::OpenFailed,
-                             std::strerror(errno));
-  return DecodeImage(bytes.data(), bytes.size(), out, options);
+  constexpr size_t kMaxBytes = size_t(1) << 31;
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return ImageResult::Fail(ImageStatus::OpenFailed, std::strerror(errno));
+  uint8_t head[32] = {};
+  ssize_t n;
+  do n = ::pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  const ImageFormat format = DetectImageFormat(head, n > 0 ? size_t(n) : 0);
+  ImageResult r;
+  std::vector<uint8_t> bytes;
+  struct stat st;
+  if (format == ImageFormat::Tiff && ::fstat(fd, &st) == 0) {
+    // Its strips are read where they stand.
+    r = codec::DecodeTiffFile(fd, size_t(st.st_size), out, options);
+  } else if (format == ImageFormat::Jpeg ? !ReadJpegStream(fd, bytes, kMaxBytes) : !ReadWholeFile(path, bytes, kMaxBytes)) {
+    r = ImageResult::Fail(errno == ENOMEM ? ImageStatus::NoMemory : ImageStatus::OpenFailed, std::strerror(errno));
+  } else {
+    r = DecodeImage(bytes.data(), bytes.size(), out, options);
+  }
+  ::close(fd);
+  return r;
 }
 
 ImageResult EncodeImage(const Image& image, ImageFormat format, std::vector<uint8_t>& out,

@@ -154,6 +154,10 @@ ImageResult SaveImageFile(const Image& image, const std::string& path, ImageForm
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size, bool durable = true);
 // The whole file; false when it cannot be read or is larger than maxBytes.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+// A JPEG's bytes from its start up to its end marker (or the file's end):
+// what follows is no part of the picture and is not read. False, with
+// errno EINVAL, for a file that is no JPEG.
+bool ReadJpegFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
 
 // The part [left, right) x [top, bottom) of the picture, cut to the picture's
 // edges; BadArgument when nothing of it lies inside.

@@ -22,6 +22,8 @@ ImageResult EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& ou
 ImageResult DecodePng(const uint8_t* data, size_t size, Image& out, const DecodeOptions& options);
 ImageResult EncodePng(const Image& image, std::vector<uint8_t>& out);
 ImageResult DecodeTiff(const uint8_t* data, size_t size, Image& out, const DecodeOptions& options);
+// The same from an open file of size bytes, read where libtiff seeks.
+ImageResult DecodeTiffFile(int fd, size_t size, Image& out, const DecodeOptions& options);
 ImageResult EncodeTiff(const Image& image, std::vector<uint8_t>& out);
 ImageResult DecodeGif(const uint8_t* data, size_t size, Image& out, const DecodeOptions& options);
 // codestream: a bare JPEG-2000 codestream rather than a JP2 file.

@@ -2,6 +2,9 @@
 // (libtiff's global ones would print to the terminal), and no single
 // allocation of the library may exceed a bound, so a hostile header cannot
 // make it take gigabytes for a strip.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <algorithm>
@@ -19,6 +22,7 @@ constexpr tmsize_t kMaxSingleAlloc = tmsize_t(256) << 20;
 
 struct TiffMem {
   const uint8_t* data = nullptr;  // reading
+  int fd = -1;                    // reading a file where libtiff seeks, not held
   std::vector<uint8_t>* out = nullptr;  // writing
   size_t size = 0;
   size_t pos = 0;
@@ -29,8 +33,19 @@ struct TiffMem {
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n)
 {
   TiffMem* m = static_cast<TiffMem*>(h);
-  if (!m->data || n < 0 || m->pos >= m->size) return 0;
+  if ((!m->data && m->fd < 0) || n < 0 || m->pos >= m->size) return 0;
   size_t take = size_t(n) < m->size - m->pos ? size_t(n) : m->size - m->pos;
+  if (m->fd >= 0) {
+    size_t got = 0;
+    while (got < take) {
+      const ssize_t r = ::pread(m->fd, static_cast<uint8_t*>(buf) + got, take - got, off_t(m->pos + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += size_t(r);
+    }
+    m->pos += got;
+    return tmsize_t(got);
+  }
   std::memcpy(buf, m->data + m->pos, take);
   m->pos += take;
   return tmsize_t(take);
@@ -139,11 +154,10 @@ ImageResult ReadStrips(TIFF* tif, uint32_t width, uint32_t height, uint16_t spp,
 
 }  // namespace
 
-ImageResult DecodeTiff(const uint8_t* data, size_t size, Image& out, const DecodeOptions& options)
+namespace {
+
+ImageResult DecodeTiffFrom(TiffMem& mem, Image& out, const DecodeOptions& options)
 {
-  TiffMem mem;
-  mem.data = data;
-  mem.size = size;
   TIFF* tif = OpenMem(mem, "rm");
   if (!tif) return Failed(ImageStatus::Corrupt, mem);
   uint32_t width = 0, height = 0;
@@ -209,6 +223,24 @@ ImageResult DecodeTiff(const uint8_t* data, size_t size, Image& out, const Decod
   }
   if (!alpha) out.DropAlpha();
   return ImageResult();
+}
+
+}  // namespace
+
+ImageResult DecodeTiff(const uint8_t* data, size_t size, Image& out, const DecodeOptions& options)
+{
+  TiffMem mem;
+  mem.data = data;
+  mem.size = size;
+  return DecodeTiffFrom(mem, out, options);
+}
+
+ImageResult DecodeTiffFile(int fd, size_t size, Image& out, const DecodeOptions& options)
+{
+  TiffMem mem;
+  mem.fd = fd;
+  mem.size = size;
+  return DecodeTiffFrom(mem, out, options);
 }
 
 ImageResult EncodeTiff(const Image& image, std::vector<uint8_t>& out)

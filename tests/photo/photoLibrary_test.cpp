@@ -54,6 +54,45 @@ TEST(PhotoLibrary, AddsEachPathOnce) {
   EXPECT_EQ(f.lib.FindPhoto(u"/nowhere.jpg"), nullptr);
 }
 
+// A sound or film added again, by name or with its folder, is the item it
+// already is, as a photo is: one item, one record in the saved project, and
+// no word of a file it could not take.
+TEST(PhotoLibrary, AddsEachMediaFileOnce) {
+  struct Way {
+    const char* name;
+    bool folderFirst, folderThen;
+  };
+  const Way ways[] = {
+      {"the file twice", false, false},
+      {"the folder twice", true, true},
+      {"the file, then its folder", false, true},
+      {"the folder, then the file", true, false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Fixture f;
+    const std::string tone = f.photos + "/tone.wav";
+    testenv::WriteText(tone, "RIFF");
+    f.PhotoAt("shot.jpg", 0);
+    auto add = [&](bool folder) {
+      if (folder)
+        EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), true, nullptr, nullptr));
+      else
+        f.lib.AddPhotoFiles({kyWStr_C(W(tone).c_str()), kyWStr_C(W(f.photos + "/shot.jpg").c_str())});
+      EXPECT_EQ(f.lib.GetUnreadableCount(), 0);
+    };
+    add(way.folderFirst);
+    CMedia* first = f.lib.FindMedia(W(tone).c_str());
+    ASSERT_NE(first, nullptr);
+    add(way.folderThen);
+    EXPECT_EQ(f.lib.FindMedia(W(tone).c_str()), first);
+    EXPECT_EQ(f.lib.GetMediaCount(), 1);
+    EXPECT_EQ(f.lib.GetPhotoCount(), 1);
+    ASSERT_EQ(f.Save(), 0);
+    EXPECT_EQ(QueryRows(f.Db(), "SELECT fName FROM FileD WHERE fZero = 0 ORDER BY fName;"), "shot.jpg|tone.wav");
+  }
+}
+
 TEST(PhotoLibrary, FolderScan) {
   Fixture f;
   fs::create_directories(f.photos + "/sub");

@@ -2,12 +2,16 @@
 // blocks, and files written by us read back by exiftool and exiv2.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "missingTool.h"
 #include "photoFixtures.h"
@@ -355,6 +359,11 @@ TEST(PlatExif, FileWriterGivesTheBytesOfTheWriterInMemory)
     {"long header", longHead},
     {"small picture", Jpeg(64, 48, CameraBlock("2001:01:01 00:00:00"))},
     {"TIFF", tiff},
+    {"TIFF of an odd length", [&] {
+       std::vector<uint8_t> odd = tiff;
+       odd.push_back(0);
+       return odd;
+     }()},
   };
   ExifBlock block = CameraBlock("2012:07:14 09:05:33");
   const uint8_t ver[4] = {2, 2, 0, 0};
@@ -373,6 +382,73 @@ TEST(PlatExif, FileWriterGivesTheBytesOfTheWriterInMemory)
     EXPECT_TRUE(testenv::ReadBytes(src) == std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
   }
   EXPECT_EQ(plat::WriteExifFile(dir.file("none"), block, dir.file("out")), ExifStatus::OpenFailed);
+}
+
+// The peak memory of a child that runs f, in KB over what it had at its
+// start; -1 when it did not end well.
+long ChildPeakKb(const std::function<bool()>& f)
+{
+  const long start = [] {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0L;
+  }();
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(f() ? 0 : 1);
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss - start;
+}
+
+// A TIFF far longer than its tags (a scan; here a real picture and then a
+// hole): its tags are read where they stand, its picture where libtiff
+// seeks, and new tags are written after a copy from file to file that keeps
+// its holes, none of it holding the file.
+TEST(PlatExif, ALongTiffIsNeverHeld)
+{
+  testenv::TempDir dir;
+  const std::string src = dir.file("scan.tif"), out = dir.file("tagged.tif");
+  std::vector<uint8_t> tiff;
+  // Its directory stands past the first 64 KB.
+  ASSERT_TRUE(plat::EncodeImage(Picture(400, 300), plat::ImageFormat::Tiff, tiff).ok());
+  ASSERT_TRUE(testenv::WriteBytes(src, std::vector<unsigned char>(tiff.begin(), tiff.end())));
+  constexpr off_t kLength = off_t(768) << 20;
+  ASSERT_EQ(::truncate(src.c_str(), kLength), 0);
+  constexpr long kBoundKb = 128 * 1024;
+  EXPECT_LE(ChildPeakKb([&] {
+              ExifBlock b;
+              return plat::ReadExifFile(src, b) == ExifStatus::Ok && b.width == 400;
+            }),
+            kBoundKb);
+  EXPECT_LE(ChildPeakKb([&] {
+              plat::Image img;
+              return plat::LoadImageFile(src, img).ok() && img.Width() == 400;
+            }),
+            kBoundKb);
+  EXPECT_LE(ChildPeakKb([&] {
+              ExifBlock b;
+              if (plat::ReadExifFile(src, b) != ExifStatus::Ok) return false;
+              SetText(b, ExifIfd::Exif, 36867, "2012:07:14 09:05:33");
+              return plat::WriteExifFile(src, b, out) == ExifStatus::Ok;
+            }),
+            kBoundKb);
+  ExifBlock back;
+  ASSERT_EQ(plat::ReadExifFile(out, back), ExifStatus::Ok);
+  ASSERT_NE(back.Find(36867, plat::kExifAscii), nullptr);
+  EXPECT_EQ(back.Find(36867, plat::kExifAscii)->Text(), "2012:07:14 09:05:33");
+  EXPECT_EQ(back.width, 400);
+  struct stat st;
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, kLength);
+  EXPECT_LT(st.st_blocks * 512, off_t(64) << 20) << "the hole was written out";
+  plat::Image a, b;
+  ASSERT_TRUE(plat::DecodeImage(tiff.data(), tiff.size(), a).ok());
+  ASSERT_TRUE(plat::LoadImageFile(out, b).ok());
+  ASSERT_EQ(b.Width(), a.Width());
+  for (int y = 0; y < a.Height(); y++) EXPECT_EQ(std::memcmp(a.Row(y), b.Row(y), size_t(a.Width()) * 3), 0);
 }
 
 TEST(PlatExif, ReadersTakeRegularFilesOnly)

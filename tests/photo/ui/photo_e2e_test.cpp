@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1205,6 +1206,187 @@ TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
   waitpid(pid, &status, 0);
   ASSERT_TRUE(seen) << "opened: " << kml << ", copies: " << copies;
   EXPECT_EQ(fs::path(kml).filename(), "track.kml");
+}
+
+
+// A run of the program watched from outside: its peak memory (the kernel's
+// count at its end) and what its main thread, the window's, read. A run
+// that goes past stopAtKb is ended there, so a whole film read into memory
+// cannot take the machine's.
+struct Watched {
+  int code = -1;
+  long maxRssKb = 0;
+  long mainReadKb = 0;
+  bool stopped = false;
+};
+
+long ProcField(const std::string& file, const std::string& label)
+{
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(label, 0) == 0)
+      return std::atol(line.c_str() + label.size());
+  return -1;
+}
+
+class BigFileProgram : public PhotoProgram {
+protected:
+  Watched RunWatched(const std::string& play, long stopAtKb)
+  {
+    Watched w;
+    plat::CloseRegistryStores();
+    const pid_t pid = Start({archive_, Play(play)});
+    if (pid < 0)
+      return w;
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    const std::string io = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/io";
+    int st = 0;
+    struct rusage usage {};
+    // Looked at every 10 ms: a read into memory grows it by tens of MB at most meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::kWaitMs);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      const long rss = ProcField(status, "VmRSS:");
+      const long read = ProcField(io, "rchar: ");
+      if (read >= 0)
+        w.mainReadKb = std::max(w.mainReadKb, read / 1024);
+      if (rss > stopAtKb && !w.stopped) {
+        w.stopped = true;
+        kill(pid, SIGKILL);
+      }
+      ended = wait4(pid, &st, WNOHANG, &usage) == pid;
+      if (!ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      wait4(pid, &st, 0, &usage);
+    }
+    plat::CloseRegistryStores();
+    w.maxRssKb = usage.ru_maxrss;
+    w.code = ended && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return w;
+  }
+
+  // A real file of the kind, then zeros to `bytes` as a hole: a camcorder's
+  // film or a scan of that length, without taking the disk. A WAV's sizes
+  // are made to cover it, as a recording of that length has them.
+  void Grow(const std::string& path, uint64_t bytes)
+  {
+    ASSERT_TRUE(fs::exists(path)) << path;
+    ASSERT_EQ(::truncate(path.c_str(), off_t(bytes)), 0) << path;
+    if (fs::path(path).extension() != ".wav")
+      return;
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(4096, '\0');
+    f.read(head.data(), std::streamsize(head.size()));
+    const size_t data = head.find("data");
+    ASSERT_NE(data, std::string::npos);
+    auto put32 = [&](size_t at, uint64_t v) {
+      const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+      f.seekp(std::streamoff(at));
+      f.write(le, 4);
+    };
+    put32(4, bytes - 8);
+    put32(data + 4, bytes - data - 8);
+  }
+
+  std::vector<std::string> FileRows()
+  {
+    return ArchiveRows(archive_, dir_.file("rows"), "SELECT fName FROM FileD WHERE fZero = 0 ORDER BY 1;");
+  }
+};
+
+// Adding a big film, sound or photo reads of it only what its kind needs: a
+// photo's tags where they stand and its picture up to its end, nothing of a
+// film or sound but what its player reads. The program's memory stays near
+// what adding a small file takes, the window's thread reads no more than a
+// head of it, and the file is in the saved project.
+TEST_F(BigFileProgram, AddingABigFileReadsOnlyWhatItsKindNeeds)
+{
+  if (exiftool_.empty())
+    MIRELTA_MISSING_TOOL("exiftool is not installed");
+  const std::string ffmpeg = testenv::FindProgram("ffmpeg");
+  if (ffmpeg.empty() || testenv::FindProgram("unzip").empty() || testenv::FindProgram("sqlite3").empty())
+    MIRELTA_MISSING_TOOL("ffmpeg, unzip or sqlite3 is not installed");
+  constexpr uint64_t kGB = uint64_t(1) << 30;
+  const std::vector<std::string> sine = {"-f", "lavfi", "-i", "sine=d=1"};
+  const std::vector<std::string> both = {"-f", "lavfi", "-i", "sine=d=1", "-f", "lavfi", "-i", "testsrc=d=1:s=64x48:r=10"};
+  struct Row {
+    const char* name;
+    uint64_t bytes;
+    std::vector<std::string> make;  // ffmpeg's inputs and codecs; none for a photo
+    bool dated = true;              // a photo with its shot time, which our own reader reads
+    bool sideways = false;          // a photo that stands on its side: turned as it is added
+  };
+  const Row rows[] = {
+      {"tone.wav", 1 * kGB, sine},
+      {"clip.avi", 2 * kGB, both},
+      {"clip.mpg", 1 * kGB, {"-f", "lavfi", "-i", "sine=d=1", "-f", "lavfi", "-i", "testsrc=d=1:s=64x48:r=25"}},
+      {"clip.wmv", 1 * kGB, {"-f", "lavfi", "-i", "sine=d=1", "-f", "lavfi", "-i", "testsrc=d=1:s=64x48:r=10",
+                             "-c:v", "wmv2", "-c:a", "wmav2"}},
+      // Past 32-bit offsets.
+      {"camcorder.mov", 4 * kGB + kGB / 2, {"-f", "lavfi", "-i", "sine=d=1", "-f", "lavfi", "-i",
+                                            "testsrc=d=1:s=64x48:r=10", "-c:v", "mpeg4"}},
+      {"scan.tif", 4 * kGB + kGB / 2, {}},
+      // Without a shot time exiftool reads it.
+      {"untagged.tif", 1 * kGB, {}, false},
+      // Under the 2 GB a picture file was read whole up to.
+      {"shot.jpg", kGB + kGB / 2, {}},
+      {"sideways.jpg", kGB + kGB / 2, {}, true, true},
+  };
+  testenv::WriteText(answers_, "yes\n");
+  // What adding a small photo takes.
+  const std::string small = photos_ + "/small.jpg";
+  ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(320, 240), small, plat::ImageFormat::Jpeg).ok());
+  ASSERT_EQ(testenv::RunTool({exiftool_, "-q", "-overwrite_original", "-DateTimeOriginal=" + ExifTime(kT0 + 90), small},
+                             dir_.file("exif.out"), dir_.file("exif.err")),
+            0);
+  auto add = [](const std::string& path) {
+    return "addPhotoFromFiles( { \"fileNameList\" : [ \"" + path + "\" ] } );\r\r\nexitProg();\r\r\n";
+  };
+  const Watched base = RunWatched(add(small), 64L << 20);
+  ASSERT_EQ(base.code, 0);
+  const long boundKb = base.maxRssKb + 300 * 1024;
+  const long readBoundKb = base.mainReadKb + 256 * 1024;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = photos_ + "/" + row.name;
+    if (!row.make.empty()) {
+      std::vector<std::string> args = {ffmpeg, "-y", "-v", "error"};
+      args.insert(args.end(), row.make.begin(), row.make.end());
+      args.push_back(path);
+      ASSERT_EQ(testenv::RunTool(args, dir_.file("ffmpeg.out"), dir_.file("ffmpeg.err")), 0)
+          << Slurp(dir_.file("ffmpeg.err"));
+    } else {
+      // Big enough that its tags stand past the first 64 KB; a JPEG's size
+      // on its blocks, so that it is turned without loss.
+      const plat::ImageFormat format =
+          fs::path(path).extension() == ".tif" ? plat::ImageFormat::Tiff : plat::ImageFormat::Jpeg;
+      ASSERT_TRUE(plat::SaveImageFile(phototest::Picture(400, 304), path, format).ok());
+      std::vector<std::string> tags = {exiftool_, "-q", "-overwrite_original"};
+      if (row.dated)
+        tags.push_back("-DateTimeOriginal=" + ExifTime(kT0 + 150));
+      if (row.sideways)
+        tags.push_back("-Orientation#=6");
+      tags.push_back(path);
+      if (tags.size() > 4) {
+        ASSERT_EQ(testenv::RunTool(tags, dir_.file("exif.out"), dir_.file("exif.err")), 0);
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(Grow(path, row.bytes));
+    const Watched w = RunWatched(add(path), boundKb);
+    EXPECT_FALSE(w.stopped) << "stopped at " << boundKb / 1024 << " MB";
+    EXPECT_LE(w.maxRssKb, boundKb) << "peak " << w.maxRssKb / 1024 << " MB, small file " << base.maxRssKb / 1024
+                                   << " MB";
+    EXPECT_LE(w.mainReadKb, readBoundKb) << "the window's thread read " << w.mainReadKb / 1024 << " MB";
+    EXPECT_EQ(w.code, 0) << Shown();
+    if (w.code == 0) {
+      const std::vector<std::string> files = FileRows();
+      EXPECT_NE(std::find(files.begin(), files.end(), row.name), files.end()) << ::testing::PrintToString(files);
+    }
+    fs::remove(path);
+  }
 }
 
 }  // namespace
