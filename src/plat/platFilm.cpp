@@ -15,7 +15,9 @@ extern "C" {
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +63,8 @@ constexpr int kFilmBadInARow = 64;
 // largest file looked through.
 constexpr int64_t kScanUs = 3000000;
 constexpr int64_t kScanBytes = int64_t(4) << 30;
+// Ours: the name is no regular file.
+constexpr int kNotAFile = FFERRTAG('N', 'R', 'E', 'G');
 
 void Quiet()
 {
@@ -68,12 +72,41 @@ void Quiet()
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-// As a file, whatever the name holds: a colon would name a protocol.
-int OpenInput(const std::string& path, AVFormatContext** format)
+int Interrupted(void* stop)
+{
+  return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+// The file opened for the demuxer. It is opened without waiting and looked
+// at first: a FIFO or a device (a file that stopped answering, or never
+// will) holds no media, and its open or its reads would wait for ever. The
+// demuxer then reads the very file looked at, as a file whatever its name
+// holds (a colon would name a protocol), and its reads give up once stop is
+// set.
+int OpenInput(const std::string& path, AVFormatContext** format, const std::atomic<bool>* stop)
 {
   Quiet();
-  const std::string url = "file:" + path;
-  return avformat_open_input(format, url.c_str(), nullptr, nullptr);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return AVERROR(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotAFile;
+  }
+  *format = avformat_alloc_context();
+  if (!*format) {
+    ::close(fd);
+    return AVERROR(ENOMEM);
+  }
+  if (stop) {
+    (*format)->interrupt_callback.callback = Interrupted;
+    (*format)->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
+  }
+  const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
+  const int opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
+  ::close(fd);
+  return opened;
 }
 
 bool IsPictureStream(const AVStream* st)
@@ -241,7 +274,8 @@ bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& strea
   }
   av_packet_free(&packet);
   out->endUs = line.endUs;
-  return done && any;
+  // A read that gave up on the stop ended the loop too.
+  return done && !(stop && *stop) && any;
 }
 
 // The streams the film plays: its best pictures and its best sound.
@@ -341,9 +375,11 @@ bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>*
 {
   *info = FilmInfo();
   AVFormatContext* format = nullptr;
-  const int opened = OpenInput(path, &format);
+  const int opened = OpenInput(path, &format, stop);
   if (opened < 0) {
-    info->fault = opened == AVERROR_INVALIDDATA ? FilmInfo::Fault::Undecodable : FilmInfo::Fault::Unreadable;
+    info->fault = opened == kNotAFile             ? FilmInfo::Fault::NotAFile
+                  : opened == AVERROR_INVALIDDATA ? FilmInfo::Fault::Undecodable
+                                                  : FilmInfo::Fault::Unreadable;
     return false;
   }
   struct Close {
@@ -531,7 +567,7 @@ public:
 private:
   bool Open()
   {
-    if (OpenInput(m_run->path, &m_format) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+    if (OpenInput(m_run->path, &m_format, &m_run->stop) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
       return false;
     int video = -1, audio = -1;
     PickStreams(m_format, &video, &audio);

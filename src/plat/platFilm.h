@@ -13,7 +13,9 @@
 // part together: the film lasts as long as its parts together.
 //
 // Nothing waits for the server or the file on the caller's thread: Play,
-// Show and Stop only tell the film's thread, which ends by itself.
+// Show and Stop only tell the film's thread, which ends by itself. A file
+// that is not a regular file (a FIFO, a device) is refused unread, and the
+// reads of a file give up once their play or probe is stopped.
 #pragma once
 
 #include <atomic>
@@ -25,7 +27,7 @@
 namespace plat {
 
 struct FilmInfo {
-  enum class Fault { None, Unreadable, Undecodable };
+  enum class Fault { None, Unreadable, Undecodable, NotAFile };
   Fault fault = Fault::None;
   // Length in ms: the longer of the header's claim and the parts met; 0
   // when unknown.
@@ -45,8 +47,8 @@ struct FilmInfo {
 // streams and its length. A file of a kind whose times may start again is
 // read through once (its packets, not decoded) to find its parts. False
 // with info->fault set when it cannot be read or holds nothing playable.
-// stop: when set, the look through ends there (the length then as the
-// header claims it).
+// stop: when set, the file's reads give up and the look through ends there
+// (the length then as the header claims it).
 bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop = nullptr);
 
 // ProbeFilm on a thread of its own, so that a big file read through holds

@@ -1058,9 +1058,12 @@ void CMediaPlayerHtmlCtrl::i_OnError(const QString& detail)
   m_state = State::Stopped;
   i_ClearPicture();
   i_UpdateControls();
-  // A file that can be read is damaged or of a kind that cannot be decoded.
+  // A file that can be read is damaged or of a kind that cannot be decoded;
+  // a FIFO or a device is no media at all.
   const QFileInfo info(file);
-  const unsigned reason = info.isFile() && info.isReadable() ? IDS_MEDIA_UNDECODABLE : IDS_MEDIA_UNREADABLE;
+  const unsigned reason = info.isFile() && info.isReadable() ? IDS_MEDIA_UNDECODABLE
+                          : info.exists() && !info.isFile()  ? IDS_MEDIA_NOT_A_FILE
+                                                             : IDS_MEDIA_UNREADABLE;
   // Told from the event loop, never inside the call that found it.
   QTimer::singleShot(0, this, [path, reason] {
     kyWStr_C format, why, text;
