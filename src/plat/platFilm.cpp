@@ -59,12 +59,10 @@ constexpr int64_t kSoundSlackUs = 40000;
 constexpr int64_t kClockReachUs = 200000;
 // Packets in a row that a decoder refuses before the film counts as failed.
 constexpr int kFilmBadInARow = 64;
-// The longest a look through a file for its parts may take (us), and the
-// largest file looked through.
-constexpr int64_t kScanUs = 3000000;
-constexpr int64_t kScanBytes = int64_t(4) << 30;
 // Ours: the name is no regular file.
 constexpr int kNotAFile = FFERRTAG('N', 'R', 'E', 'G');
+
+std::atomic<FilmScanPaceFn> g_scanPace{nullptr};
 
 void Quiet()
 {
@@ -239,21 +237,17 @@ bool FindParts(const std::string& path, Parts* out)
 }
 
 // Reads the file's packets through (not decoded) for its length and the
-// pictures a move may start from; false when it took too long or the file
-// is too big to be read through.
+// pictures a move may start from, to its end however long that takes: the
+// result is the same on a busy machine. False when stopped.
 bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& streams, const std::atomic<bool>* stop,
                Parts* out)
 {
-  if (avio_size(format->pb) > kScanBytes)
-    return false;
-  const int64_t began = SteadyNowUs();
   Timeline line;
   line.mayLeap = true;
   line.offsetUs = -StartUs(format);
   AVPacket* packet = av_packet_alloc();
   if (!packet)
     return false;
-  bool done = true;
   bool any = false;
   while (av_read_frame(format, packet) >= 0) {
     if (std::find(streams.begin(), streams.end(), packet->stream_index) != streams.end()) {
@@ -267,15 +261,15 @@ bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& strea
       }
     }
     av_packet_unref(packet);
-    if (SteadyNowUs() - began > kScanUs || (stop && *stop)) {
-      done = false;
+    if (const FilmScanPaceFn pace = g_scanPace.load())
+      pace();
+    if (stop && *stop)
       break;
-    }
   }
   av_packet_free(&packet);
   out->endUs = line.endUs;
   // A read that gave up on the stop ended the loop too.
-  return done && !(stop && *stop) && any;
+  return !(stop && *stop) && any;
 }
 
 // The streams the film plays: its best pictures and its best sound.
@@ -371,10 +365,23 @@ void RecycleFilmPixels(std::vector<uint8_t>&& pixels)
   pool.free.push_back(std::move(pixels));
 }
 
-bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop)
+namespace {
+
+// A file looked through: open, with its streams found, for a read-through
+// when its kind needs one.
+struct Probed {
+  AVFormatContext* format = nullptr;
+  int video = -1;
+  int audio = -1;
+  bool readThrough = false;
+  ~Probed() { avformat_close_input(&format); }
+};
+
+// What the file's head says: ProbeFilm but for the read-through.
+bool ProbeHead(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop, Probed* probed)
 {
   *info = FilmInfo();
-  AVFormatContext* format = nullptr;
+  AVFormatContext*& format = probed->format;
   const int opened = OpenInput(path, &format, stop);
   if (opened < 0) {
     info->fault = opened == kNotAFile             ? FilmInfo::Fault::NotAFile
@@ -382,14 +389,11 @@ bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>*
                                                   : FilmInfo::Fault::Unreadable;
     return false;
   }
-  struct Close {
-    AVFormatContext** f;
-    ~Close() { avformat_close_input(f); }
-  } close{&format};
   info->fault = FilmInfo::Fault::Undecodable;
   if (avformat_find_stream_info(format, nullptr) < 0)
     return false;
-  int video = -1, audio = -1;
+  int& video = probed->video;
+  int& audio = probed->audio;
   PickStreams(format, &video, &audio);
   if (video < 0 && audio < 0)
     return false;
@@ -406,24 +410,45 @@ bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>*
   }
   info->hasSound = audio >= 0;
   info->seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
-  int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
+  const int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
+  info->durationMs = us / 1000;
   // MPEG files are read through for their parts; MP3s too, whose header
   // (the first file's, in MP3s joined end to end) may claim less than
   // they hold.
-  if ((TimesMayJump(format) || std::strcmp(format->iformat->name, "mp3") == 0) && info->seekable) {
-    std::vector<int> streams;
-    for (int s : {video, audio})
-      if (s >= 0)
-        streams.push_back(s);
-    Parts parts;
-    if (ScanParts(format, video, streams, stop, &parts) && FileStamp(path, &parts.size, &parts.mtime)) {
-      us = std::max(us, parts.endUs);
-      std::lock_guard<std::mutex> lock(PartsLock());
-      AllParts()[path] = parts;
-    }
-  }
-  info->durationMs = us / 1000;
+  probed->readThrough =
+      (TimesMayJump(format) || std::strcmp(format->iformat->name, "mp3") == 0) && info->seekable;
   info->fault = FilmInfo::Fault::None;
+  return true;
+}
+
+// Reads a looked-through file through for its parts, kept for moves in it
+// by the byte: the length (ms) they give, the longer of theirs and the
+// header's (headerMs, all there is once stopped).
+int64_t ReadForParts(const std::string& path, Probed* probed, int64_t headerMs, const std::atomic<bool>* stop)
+{
+  std::vector<int> streams;
+  for (int s : {probed->video, probed->audio})
+    if (s >= 0)
+      streams.push_back(s);
+  Parts parts;
+  if (!ScanParts(probed->format, probed->video, streams, stop, &parts) ||
+      !FileStamp(path, &parts.size, &parts.mtime))
+    return headerMs;
+  const int64_t ms = std::max(headerMs, parts.endUs / 1000);
+  std::lock_guard<std::mutex> lock(PartsLock());
+  AllParts()[path] = std::move(parts);
+  return ms;
+}
+
+}  // namespace
+
+bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop)
+{
+  Probed probed;
+  if (!ProbeHead(path, info, stop, &probed))
+    return false;
+  if (probed.readThrough)
+    info->durationMs = ReadForParts(path, &probed, info->durationMs, stop);
   return true;
 }
 
@@ -1298,6 +1323,8 @@ struct FilmProbe::State {
   std::atomic<bool> done{false};
   bool ok = false;  // read once done
   FilmInfo info;
+  std::atomic<bool> readThrough{false};
+  std::atomic<int64_t> durationMs{0};
 };
 
 FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
@@ -1306,8 +1333,14 @@ FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
   auto state = m;
   StartFilmThread(
       [state] {
-        state->ok = ProbeFilm(state->path, &state->info, &state->stop);
+        Probed probed;
+        state->ok = ProbeHead(state->path, &state->info, &state->stop, &probed);
+        int64_t ms = state->info.durationMs;
         state->done = true;
+        if (state->ok && probed.readThrough)
+          ms = ReadForParts(state->path, &probed, ms, &state->stop);
+        state->durationMs = ms;
+        state->readThrough = true;
       },
       [state] { state->stop = true; });
 }
@@ -1328,6 +1361,19 @@ bool FilmProbe::Result(FilmInfo* info) const
     return false;
   *info = m->info;
   return m->ok;
+}
+
+bool FilmProbe::ReadThrough(int64_t* durationMs) const
+{
+  if (!m->readThrough)
+    return false;
+  *durationMs = m->durationMs;
+  return true;
+}
+
+FilmScanPaceFn SetFilmScanPace(FilmScanPaceFn fn)
+{
+  return g_scanPace.exchange(fn);
 }
 
 }  // namespace plat

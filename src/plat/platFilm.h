@@ -45,14 +45,17 @@ struct FilmInfo {
 
 // Opens the file (its name in UTF-8) and looks through it: its kind, its
 // streams and its length. A file of a kind whose times may start again is
-// read through once (its packets, not decoded) to find its parts. False
-// with info->fault set when it cannot be read or holds nothing playable.
-// stop: when set, the file's reads give up and the look through ends there
-// (the length then as the header claims it).
+// read through once (its packets, not decoded) to find its parts, to its
+// end however long that takes (of any size). False with info->fault set
+// when it cannot be read or holds nothing playable. stop: when set, the
+// file's reads give up and the look through ends there (the length then as
+// the header claims it).
 bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop = nullptr);
 
 // ProbeFilm on a thread of its own, so that a big file read through holds
-// nobody up; dropped, it tells the thread to stop and does not wait.
+// nobody up: what the file's head says comes first, and the length its
+// parts give once it has been read through; dropped, it tells the thread to
+// stop and does not wait.
 class FilmProbe {
 public:
   explicit FilmProbe(std::string path);
@@ -60,8 +63,12 @@ public:
   FilmProbe(const FilmProbe&) = delete;
   FilmProbe& operator=(const FilmProbe&) = delete;
   bool Done() const;
-  // Once done: what ProbeFilm gave.
+  // Once done: what the head gave (the length as the header claims it).
   bool Result(FilmInfo* info) const;
+  // True once the file has been read through for its parts (at once for a
+  // kind that is not, or a file that failed), with the length (ms) then
+  // known: the longer of the header's claim and the parts met.
+  bool ReadThrough(int64_t* durationMs) const;
 
   struct State;
 
@@ -133,5 +140,11 @@ private:
   int m_largestH = 0;
   std::shared_ptr<Run> m_run;
 };
+
+// Called after each packet a read-through for parts takes; a test puts one
+// in place that holds the thread as a busy machine would (nullptr: none).
+// Returns the one it replaces.
+using FilmScanPaceFn = void (*)();
+FilmScanPaceFn SetFilmScanPace(FilmScanPaceFn fn);
 
 }  // namespace plat

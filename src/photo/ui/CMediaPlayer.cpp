@@ -818,11 +818,31 @@ void CMediaPlayerHtmlCtrl::i_OnProbed()
 {
   if (!m_probe || !m_probe->Done())
     return;
+  const bool loading = !m_loaded;
+  if (loading)
+    i_OnLoaded();
+  // A file read through for its parts lasts as long as they do, however
+  // long reading it took: the length and the bar follow once it is known.
+  int64_t ms = 0;
+  if (!m_probe || !m_probe->ReadThrough(&ms))
+    return;
   m_probeTick->stop();
-  plat::FilmInfo info;
-  const bool ok = m_probe->Result(&info);
   m_probe.reset();
-  if (!ok) {
+  if (!m_loaded || m_failed || ms <= m_info->durationMs)
+    return;
+  m_info->durationMs = ms;
+  // Known as it loads, the length goes with the report on its way.
+  if (!loading)
+    i_ReportMediaInfo();
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnLoaded()
+{
+  plat::FilmInfo info;
+  if (!m_probe->Result(&info)) {
+    m_probeTick->stop();
+    m_probe.reset();
     i_OnError(QStringLiteral("it could not be opened"));
     return;
   }

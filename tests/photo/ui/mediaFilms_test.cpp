@@ -5,20 +5,27 @@
 // pictures that stall. Every part has a tone and a colour of its own, so
 // that what is heard (its length, each tone's pitch and level, their order)
 // and the colours the picture widget shows, in order, tell the film's parts
-// apart. Then files that only begin as media, which must stop with a box.
+// apart. Then a joined film's length however long reading it through
+// takes, and files that only begin as media, which must stop with a box.
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
+#include <QSlider>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CMedia.h"
@@ -27,6 +34,7 @@
 #include "mediaSound.h"
 #include "missingTool.h"
 #include "photoUiTestUtil.h"
+#include "platFilm.h"
 #include "testEnv.h"
 #include "testWait.h"
 #include "toolRunner.h"
@@ -340,6 +348,88 @@ void PlayFilms(const std::vector<Film>& films)
   // A row that fails leaves the player to the next one.
   for (const Film& film : films)
     bench.Play(ffmpeg, film);
+}
+
+// A read-through's pace on a busy machine: a little held at each packet.
+void BusyPace()
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// A film of many parts joined end to end lasts as long as its parts
+// together, the same on a busy machine as on a quiet one: read through
+// slowly (as a loaded machine reads it), and with its last part beyond
+// 4 GB (the bytes between are padding that the MPEG reader skips: sparse on
+// the disk). The length and the bar follow once the film has been read
+// through, and a move into its last part plays on to its end.
+TEST(MediaFilms, AJoinedFilmLastsAsLongAsItsPartsHoweverLongReadingIt) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string part = f.photos + "/part.vob";
+  ASSERT_TRUE(MakeParts(ffmpeg, part, kVob, Form::Plain, {kThree[0]}));
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(part);
+  // Loaded, and its length known (read through, for a kind that is).
+  auto length = [&](const std::string& path, int64_t atLeast) {
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    EXPECT_NE(item, nullptr);
+    if (!item)
+      return int64_t(-1);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    EXPECT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports; }));
+    PumpAMinute([&] { return player->Duration() >= atLeast; });
+    return player->Duration();
+  };
+  const int64_t one = length(part, 1);
+  ASSERT_GT(one, 1000);
+
+  const struct {
+    const char* name;
+    int parts;
+    bool slow;       // its read-through held a little at each packet
+    bool past4GiB;   // its last part beyond 4 GB
+  } cases[] = {
+      {"thirty.vob", 30, true, false},
+      {"beyond-4-GB.vob", 2, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.photos + "/" + c.name;
+    std::vector<unsigned char> joined;
+    for (int n = 0; n < (c.past4GiB ? 1 : c.parts); ++n)
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+    ASSERT_TRUE(testenv::WriteBytes(path, joined));
+    if (c.past4GiB) {
+      // Padding packets (each its 6-byte header and 65535 bytes left
+      // unwritten), then the part again.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      const unsigned char padding[6] = {0, 0, 1, 0xBE, 0xFF, 0xFF};
+      off_t at = static_cast<off_t>(joined.size());
+      for (; at < (off_t(4) << 30) + (1 << 20); at += 6 + 0xFFFF)
+        ASSERT_EQ(::pwrite(fd, padding, sizeof padding, at), 6);
+      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+      ::close(fd);
+    }
+    const plat::FilmScanPaceFn was = plat::SetFilmScanPace(c.slow ? BusyPace : nullptr);
+    const int64_t whole = one * c.parts;
+    const int64_t got = length(path, whole - c.parts);
+    plat::SetFilmScanPace(was);
+    // A ms at most for each part, whose own length counts whole ms.
+    EXPECT_NEAR(got, whole, c.parts) << "one part lasts " << one << " ms";
+    EXPECT_EQ(player->SeekSlider()->maximum(), got);
+    // Into the middle of its last part: it plays on to its end.
+    const int ends = player->EndsReached();
+    player->Seek(got - one / 2);
+    player->Play();
+    EXPECT_TRUE(PumpAMinute([&] { return player->EndsReached() > ends || !f.ui.GetShown().empty(); }));
+    EXPECT_TRUE(f.ui.GetShown().empty());
+    EXPECT_EQ(player->Position(), got);
+    dlg.ShowMedia(nullptr, true);
+    fs::remove(path);
+  }
 }
 
 // Each container the list takes, its parts in one stream.
