@@ -21,7 +21,9 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -59,6 +61,9 @@ constexpr int64_t kSoundSlackUs = 40000;
 constexpr int64_t kClockReachUs = 200000;
 // Packets in a row that a decoder refuses before the film counts as failed.
 constexpr int kFilmBadInARow = 64;
+// How long the program's end waits for the films' threads (us), which give
+// up their reads once stopped.
+constexpr int64_t kStopAllUs = 5000000;
 // Ours: the name is no regular file.
 constexpr int kNotAFile = FFERRTAG('N', 'R', 'E', 'G');
 
@@ -521,6 +526,7 @@ struct FilmThread {
 };
 struct FilmThreads {
   std::mutex lock;
+  std::condition_variable ended;  // a thread has finished
   std::vector<FilmThread> threads;
 };
 FilmThreads& AllFilmThreads()
@@ -1159,7 +1165,12 @@ void StartFilmThread(std::function<void()> work, std::function<void()> stop)
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([work = std::move(work), finished] {
     work();
-    *finished = true;
+    FilmThreads& all = AllFilmThreads();
+    {
+      std::lock_guard<std::mutex> lock(all.lock);
+      *finished = true;
+    }
+    all.ended.notify_all();
   });
   FilmThreads& all = AllFilmThreads();
   std::lock_guard<std::mutex> lock(all.lock);
@@ -1305,16 +1316,28 @@ int64_t Film::Dropped() const
 
 void Film::StopAll()
 {
+  FilmThreads& threads = AllFilmThreads();
   std::vector<FilmThread> all;
   {
-    FilmThreads& threads = AllFilmThreads();
     std::lock_guard<std::mutex> lock(threads.lock);
     all.swap(threads.threads);
   }
   for (FilmThread& t : all)
     t.stop();
-  for (FilmThread& t : all)
-    t.thread.join();
+  {
+    std::unique_lock<std::mutex> lock(threads.lock);
+    threads.ended.wait_for(lock, std::chrono::microseconds(kStopAllUs), [&all] {
+      return std::all_of(all.begin(), all.end(), [](const FilmThread& t) { return t.finished->load(); });
+    });
+  }
+  // A thread still held by the system is left behind: it holds what it
+  // uses, and the process's end takes it.
+  for (FilmThread& t : all) {
+    if (*t.finished)
+      t.thread.join();
+    else
+      t.thread.detach();
+  }
 }
 
 struct FilmProbe::State {

@@ -129,7 +129,9 @@ public:
   int64_t Dropped() const;
 
   // Stops every film of the process and waits for its thread: at the
-  // program's end, before the statics its libraries use go.
+  // program's end, before the statics its libraries use go. The wait is
+  // bounded: a thread the system still holds in a read (a mount that no
+  // longer answers) is left behind rather than holding the program's end.
   static void StopAll();
 
   struct Run;

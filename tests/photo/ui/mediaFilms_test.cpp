@@ -18,11 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -430,6 +432,36 @@ TEST(MediaFilms, AJoinedFilmLastsAsLongAsItsPartsHoweverLongReadingIt) {
     dlg.ShowMedia(nullptr, true);
     fs::remove(path);
   }
+}
+
+// A film's thread that the system holds (a read on a mount that no longer
+// answers; here the read-through held at a packet, whatever the stop says)
+// does not hold the program's end: StopAll leaves it behind, and it ends
+// by itself once let go.
+std::atomic<bool> g_paceHeld{false};
+std::atomic<bool> g_paceLetGo{false};
+TEST(MediaFilms, TheEndWaitsForNoFilmThreadWithoutBound) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  const std::string path = f.photos + "/held.mpg";
+  ASSERT_TRUE(MakeParts(ffmpeg, path, kMpg, Form::Plain, kThree));
+  const plat::FilmScanPaceFn was = plat::SetFilmScanPace([] {
+    g_paceHeld = true;
+    while (!g_paceLetGo)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  {
+    plat::FilmProbe probe(path);
+    ASSERT_TRUE(testenv::WaitUntil([] { return g_paceHeld.load(); }));
+    std::future<void> stopped = std::async(std::launch::async, [] { plat::Film::StopAll(); });
+    const bool returned = stopped.wait_for(std::chrono::milliseconds(testenv::kWaitMs)) == std::future_status::ready;
+    g_paceLetGo = true;
+    stopped.wait();
+    EXPECT_TRUE(returned) << "StopAll waited for a thread held in a read";
+    int64_t ms = 0;
+    EXPECT_TRUE(testenv::WaitUntil([&] { return probe.ReadThrough(&ms); }));
+  }
+  plat::SetFilmScanPace(was);
 }
 
 // Each container the list takes, its parts in one stream.
