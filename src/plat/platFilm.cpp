@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
@@ -21,8 +22,10 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -110,6 +113,50 @@ int OpenInput(const std::string& path, AVFormatContext** format, const std::atom
   const int opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
   ::close(fd);
   return opened;
+}
+
+// How far the stream's pictures are turned clockwise to be shown, as its
+// display matrix says (without one, its "rotate" tag): 0, 90, 180 or 270;
+// a turn between quarters is not made.
+int StreamTurn(const AVStream* st)
+{
+  double clockwise = 0;
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix && size >= 9 * sizeof(int32_t)) {
+    int32_t m[9];
+    std::memcpy(m, matrix, sizeof m);
+    clockwise = -av_display_rotation_get(m);
+  } else if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
+    int degrees = 0;
+    const char* end = tag->value + std::strlen(tag->value);
+    if (std::from_chars(tag->value, end, degrees).ptr == end)
+      clockwise = degrees;
+  }
+  if (!std::isfinite(clockwise))
+    return 0;
+  const double quarters = std::round(clockwise / 90);
+  if (std::fabs(clockwise - quarters * 90) > 1)
+    return 0;
+  return static_cast<int>(std::fmod(std::fmod(quarters, 4) + 4, 4)) * 90;
+}
+
+// The picture of w x h pixels (4 bytes each) turned clockwise by `turn`
+// (90, 180 or 270) into `to`: h x w, or w x h for a half turn.
+void TurnPixels(const uint8_t* from, int w, int h, int turn, uint8_t* to)
+{
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      size_t at = 0;
+      if (turn == 90)
+        at = static_cast<size_t>(x) * h + (h - 1 - y);
+      else if (turn == 180)
+        at = static_cast<size_t>(h - 1 - y) * w + (w - 1 - x);
+      else
+        at = static_cast<size_t>(w - 1 - x) * h + y;
+      std::memcpy(to + at * 4, from + (static_cast<size_t>(y) * w + x) * 4, 4);
+    }
+  }
 }
 
 bool IsPictureStream(const AVStream* st)
@@ -412,6 +459,9 @@ bool ProbeHead(const std::string& path, FilmInfo* info, const std::atomic<bool>*
     info->height = par->height;
     ShownSize(par->width, par->height, av_guess_sample_aspect_ratio(format, format->streams[video], nullptr),
               &info->shownWidth, &info->shownHeight);
+    info->turn = StreamTurn(format->streams[video]);
+    if (info->turn == 90 || info->turn == 270)
+      std::swap(info->shownWidth, info->shownHeight);
   }
   info->hasSound = audio >= 0;
   info->seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
@@ -605,6 +655,7 @@ private:
     if (video < 0)
       return false;
     m_videoStream = video;
+    m_turn = StreamTurn(m_format->streams[video]);
     m_video = OpenDecoder(m_format->streams[video], true);
     if (!m_video)
       return false;
@@ -844,7 +895,7 @@ private:
     return true;
   }
 
-  // Converts the decoded picture into the queue.
+  // Converts the decoded picture into the queue, turned as the file says.
   bool QueuePicture(AVFrame* f, int64_t us)
   {
     if (f->width <= 0 || f->height <= 0)
@@ -852,7 +903,10 @@ private:
     int sw = 0, sh = 0;
     ShownSize(f->width, f->height, f->sample_aspect_ratio, &sw, &sh);
     int w = sw, h = sh;
-    const int largestW = m_run->largestW, largestH = m_run->largestH;
+    // Turned a quarter, the picture's height is shown across.
+    const bool across = m_turn == 90 || m_turn == 270;
+    const int largestW = across ? m_run->largestH : m_run->largestW;
+    const int largestH = across ? m_run->largestW : m_run->largestH;
     if (largestW > 0 && largestH > 0 && (w > largestW || h > largestH)) {
       const double scale = std::min(double(largestW) / w, double(largestH) / h);
       w = std::max(1, static_cast<int>(w * scale));
@@ -871,13 +925,18 @@ private:
     // it in: a picture whose time (damaged) stands before the one queued
     // before it is shown right after that one.
     out.us = std::max(us, m_queuedUs);
-    out.width = w;
-    out.height = h;
-    out.pixels = TakePixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
+    out.width = across ? h : w;
+    out.height = across ? w : h;
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    out.pixels = TakePixels(bytes);
+    if (m_turn != 0)
+      m_stored.resize(bytes);
+    uint8_t* dst[4] = {m_turn != 0 ? m_stored.data() : out.pixels.data(), nullptr, nullptr, nullptr};
     int stride[4] = {w * 4, 0, 0, 0};
     if (sws_scale(m_sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0)
       return false;
+    if (m_turn != 0)
+      TurnPixels(m_stored.data(), w, h, m_turn, out.pixels.data());
     {
       std::lock_guard<std::mutex> lock(m_run->mu);
       m_run->frames.push_back(std::move(out));
@@ -1117,6 +1176,10 @@ private:
   AVFrame* m_frame = nullptr;
   AVFrame* m_held = av_frame_alloc();
   SwsContext* m_sws = nullptr;
+  // How far the pictures are turned to be shown, and a picture as stored
+  // before its turn.
+  int m_turn = 0;
+  std::vector<uint8_t> m_stored;
   Timeline m_line;
   std::deque<AVPacket*> m_videoPackets;
   std::deque<AVPacket*> m_audioPackets;

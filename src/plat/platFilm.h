@@ -16,6 +16,9 @@
 // Show and Stop only tell the film's thread, which ends by itself. A file
 // that is not a regular file (a FIFO, a device) is refused unread, and the
 // reads of a file give up once their play or probe is stopped.
+//
+// What the file says of its display is shown as it says: its pixels' shape
+// and its turn (a phone's film shot upright, stored on its side).
 #pragma once
 
 #include <atomic>
@@ -33,11 +36,14 @@ struct FilmInfo {
   // when unknown.
   int64_t durationMs = 0;
   // The pictures' size as stored (0 without pictures) and as shown (their
-  // pixels' shape applied).
+  // pixels' shape and their turn applied).
   int width = 0;
   int height = 0;
   int shownWidth = 0;
   int shownHeight = 0;
+  // How far the pictures are turned clockwise to be shown: 0, 90, 180 or
+  // 270 degrees.
+  int turn = 0;
   bool hasPictures = false;
   bool hasSound = false;
   bool seekable = false;

@@ -5,8 +5,10 @@
 // pictures that stall. Every part has a tone and a colour of its own, so
 // that what is heard (its length, each tone's pitch and level, their order)
 // and the colours the picture widget shows, in order, tell the film's parts
-// apart. Then a joined film's length however long reading it through
-// takes, and files that only begin as media, which must stop with a box.
+// apart. Then what the file says beyond its pictures and sound: a joined
+// film's length however long reading it through takes, and the turn its
+// pictures are shown with; and files that only begin as media, which must
+// stop with a box.
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -26,6 +28,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,6 +435,86 @@ TEST(MediaFilms, AJoinedFilmLastsAsLongAsItsPartsHoweverLongReadingIt) {
     dlg.ShowMedia(nullptr, true);
     fs::remove(path);
   }
+}
+
+// The side of a picture that is red (the picture inside the black the
+// widget draws around it): "top", "right", "bottom" or "left"; empty when
+// no side or several are.
+std::string RedSide(const QImage& shown)
+{
+  auto lit = [](QColor c) { return std::max({c.red(), c.green(), c.blue()}) > 60; };
+  QRect box;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (lit(shown.pixelColor(x, y)))
+        box |= QRect(x, y, 1, 1);
+  if (box.width() < 16 || box.height() < 16)
+    return {};
+  const QRect in = box.adjusted(4, 4, -4, -4);
+  const struct {
+    const char* side;
+    QPoint at;
+  } sides[] = {{"top", {in.center().x(), in.top()}},
+               {"right", {in.right(), in.center().y()}},
+               {"bottom", {in.center().x(), in.bottom()}},
+               {"left", {in.left(), in.center().y()}}};
+  std::string red;
+  for (const auto& s : sides) {
+    const QColor c = shown.pixelColor(s.at);
+    if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+      red += red.empty() ? s.side : "+";
+  }
+  return red.find('+') == std::string::npos ? red : std::string();
+}
+
+// A phone's film shot upright is stored on its side with the turn it is
+// shown with: each quarter turn an MP4 can say (its display matrix, written
+// by ffmpeg from a "rotate" tag) is shown the way ffmpeg's own player shows
+// it, its red top edge where the file puts it, upright or across.
+TEST(MediaFilms, ATurnedFilmIsShownAsItsFileSays) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  QMainWindow frame;
+  auto* dlg = new CMediaListDlg();
+  frame.setCentralWidget(dlg);
+  frame.resize(400, 640);
+  frame.show();
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  const std::string stored = f.photos + "/stored.mp4";
+  ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-f", "lavfi", "-i",
+                              "color=c=0x2040D0:s=160x120:r=25:d=1,drawbox=x=0:y=0:w=160:h=30:color=0xD02020:t=fill",
+                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", stored},
+                             stored + ".log", stored + ".log"),
+            0);
+  std::set<std::string> sides;
+  for (const int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE("rotate=" + std::to_string(rotate));
+    const std::string path = f.photos + "/turned" + std::to_string(rotate) + ".mp4";
+    ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-i", stored, "-c", "copy", "-metadata:s:v",
+                                "rotate=" + std::to_string(rotate), path},
+                               path + ".log", path + ".log"),
+              0);
+    // Its first picture as ffmpeg shows it.
+    ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-i", path, "-frames:v", "1", "-c:v", "ppm",
+                                path + ".ppm"},
+                               path + ".log", path + ".log"),
+              0);
+    const QImage truth(QString::fromStdString(path + ".ppm"));
+    ASSERT_FALSE(truth.isNull());
+    const std::string side = RedSide(truth);
+    ASSERT_FALSE(side.empty());
+    sides.insert(side);
+
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg->ShowMedia(item, true);
+    ASSERT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports && !RedSide(ShownPicture(player)).empty(); }));
+    EXPECT_EQ(RedSide(ShownPicture(player)), side);
+    EXPECT_TRUE(f.ui.GetShown().empty());
+  }
+  // Each turn puts the top edge on a side of its own.
+  EXPECT_EQ(sides.size(), 4u);
 }
 
 // A film's thread that the system holds (a read on a mount that no longer
