@@ -40,6 +40,7 @@
 #include "missingTool.h"
 #include "photoUiTestUtil.h"
 #include "platFilm.h"
+#include "platProcess.h"
 #include "testEnv.h"
 #include "testWait.h"
 #include "toolRunner.h"
@@ -545,6 +546,25 @@ TEST(MediaFilms, TheEndWaitsForNoFilmThreadWithoutBound) {
     EXPECT_TRUE(testenv::WaitUntil([&] { return probe.ReadThrough(&ms); }));
   }
   plat::SetFilmScanPace(was);
+}
+
+// A read inside the file's reader gives up once its look-through is
+// stopped: dropped while the MPEG reader searches 4 GB of nothing after a
+// film's first 2 KB (sparse on the disk) for its streams, the probe's
+// thread ends at once, not after reading on to the file's end.
+TEST(MediaFilms, AFilmsReadsGiveUpOnceStopped) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  const std::string path = f.photos + "/nothing-after.mpg";
+  ASSERT_TRUE(MakeParts(ffmpeg, path, kMpg, Form::Plain, kThree));
+  fs::resize_file(path, 2048);
+  fs::resize_file(path, uintmax_t(4) << 30);
+  const size_t threads = plat::OwnThreadsRunning().size();
+  {
+    plat::FilmProbe probe(path);
+  }
+  plat::Film::StopAll();
+  EXPECT_EQ(plat::OwnThreadsRunning().size(), threads) << "the probe's thread read on after its stop";
 }
 
 // Each container the list takes, its parts in one stream.
