@@ -464,10 +464,8 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
     if (!IsUtf8Name(name) || !IsRegularFile(path)) {
       // A name the wide path cannot carry would name another file; a FIFO
       // or a device (or a link to one) would block or never end.
-      if (IsPhotoOrMediaName(name) && IsUtf8Name(name))
+      if (IsPhotoOrMediaName(name))
         i_NoteNotAdded(path, name);
-      else if (IsPhotoOrMediaName(name))
-        i_NoteUnreadable(name);
       continue;
     }
     // Playlists and MIDI pass as the other files do: nothing plays them.

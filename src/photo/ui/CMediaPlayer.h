@@ -129,8 +129,8 @@ private:
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   // Drops the medium loaded: its film or sound, its picture and its place.
   void i_Unload();
-  // The medium looked through: it is loaded and reported, or says why not;
-  // read through for its parts, its length follows.
+  // The medium looked through: it is loaded and reported, or says why not
+  // (i_OnLoaded); read through for its parts, its length follows.
   void i_OnProbed();
   void i_OnLoaded();
   // The picture widget shows no picture.
