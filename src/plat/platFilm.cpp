@@ -86,9 +86,9 @@ int Interrupted(void* stop)
 // The file opened for the demuxer. It is opened without waiting and looked
 // at first: a FIFO or a device (a file that stopped answering, or never
 // will) holds no media, and its open or its reads would wait for ever. The
-// demuxer then reads the very file looked at, as a file whatever its name
-// holds (a colon would name a protocol), and its reads give up once stop is
-// set.
+// demuxer then reads the very file looked at, under the file's own name (a
+// kind may be known by its name's end), and its reads give up once stop is
+// set. CloseInput closes both.
 int OpenInput(const std::string& path, AVFormatContext** format, const std::atomic<bool>* stop)
 {
   Quiet();
@@ -100,19 +100,37 @@ int OpenInput(const std::string& path, AVFormatContext** format, const std::atom
     ::close(fd);
     return kNotAFile;
   }
+  AVIOInterruptCB interrupt{};
+  if (stop) {
+    interrupt.callback = Interrupted;
+    interrupt.opaque = const_cast<std::atomic<bool>*>(stop);
+  }
+  AVIOContext* file = nullptr;
+  const std::string same = "file:/proc/self/fd/" + std::to_string(fd);
+  int opened = avio_open2(&file, same.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
+  ::close(fd);
+  if (opened < 0)
+    return opened;
   *format = avformat_alloc_context();
   if (!*format) {
-    ::close(fd);
+    avio_closep(&file);
     return AVERROR(ENOMEM);
   }
-  if (stop) {
-    (*format)->interrupt_callback.callback = Interrupted;
-    (*format)->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
-  }
-  const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
-  const int opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
-  ::close(fd);
+  (*format)->interrupt_callback = interrupt;
+  (*format)->pb = file;
+  // As a file, whatever the name holds: a colon would name a protocol.
+  const std::string url = "file:" + path;
+  opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
+  if (opened < 0)
+    avio_closep(&file);
   return opened;
+}
+
+void CloseInput(AVFormatContext** format)
+{
+  AVIOContext* file = *format ? (*format)->pb : nullptr;
+  avformat_close_input(format);
+  avio_closep(&file);
 }
 
 // How far the stream's pictures are turned clockwise to be shown, as its
@@ -426,7 +444,7 @@ struct Probed {
   int video = -1;
   int audio = -1;
   bool readThrough = false;
-  ~Probed() { avformat_close_input(&format); }
+  ~Probed() { CloseInput(&format); }
 };
 
 // What the file's head says: ProbeFilm but for the read-through.
@@ -600,7 +618,7 @@ public:
     sws_freeContext(m_sws);
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
-    avformat_close_input(&m_format);
+    CloseInput(&m_format);
     if (m_loop) {
       {
         std::lock_guard<std::mutex> lock(m_run->mu);
