@@ -714,6 +714,11 @@
 // The photo and media files an add could not record in the project (its
 // disk full, most often): count and names.
 #define IDS_UNRECORDED_PHOTOS 39244
+// The media player's reason: the medium's name is a FIFO, a device or a
+// socket.
+#define IDS_MEDIA_NOT_A_FILE 39250
+// The names an add met that are FIFOs, devices or sockets: count and names.
+#define IDS_NOT_REGULAR_FILES 39251
 
 // ---- Commands -----------------------------------------------------------------
 

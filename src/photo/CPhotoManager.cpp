@@ -43,6 +43,13 @@ bool IsRegularFile(const std::string& path)
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// There, and neither a regular file nor a folder: a FIFO, a device, a socket.
+bool IsSpecialFile(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 kyWStr_C W(const std::string& s)
 {
   return kyWStr_C(kyUtf8ToWcs(s.c_str()).c_str());
@@ -327,6 +334,7 @@ bool CPhotoManager::AddPhotosFromFolder(const kyWChar* folder, bool recurse, Pho
   m_unreadableFolders.clear();
   m_nUnknownKind = 0;
   m_unknownKindNames.clear();
+  i_ClearNotAFile();
   i_ClearUnrecorded();
   std::vector<std::string> visited;
   const bool done = i_ScanFolder(photoU8(folder), recurse, progress, data, visited);
@@ -343,6 +351,23 @@ void CPhotoManager::i_NoteUnreadable(const std::string& name)
   if (m_unreadableNames.size() < kUnreadableNamesKept)
     m_unreadableNames.push_back(W(name));
   ++m_nUnreadable;
+}
+
+void CPhotoManager::i_ClearNotAFile()
+{
+  m_nNotAFile = 0;
+  m_notAFileNames.clear();
+}
+
+void CPhotoManager::i_NoteNotAdded(const std::string& path, const std::string& name)
+{
+  if (!IsSpecialFile(path)) {
+    i_NoteUnreadable(name);
+    return;
+  }
+  if (m_notAFileNames.size() < kUnreadableNamesKept)
+    m_notAFileNames.push_back(W(name));
+  ++m_nNotAFile;
 }
 
 void CPhotoManager::i_NoteUnrecorded(const kyWChar* path)
@@ -449,7 +474,7 @@ bool CPhotoManager::i_ScanFolder(const std::string& folder, bool recurse, PhotoP
       // A name the wide path cannot carry would name another file; a FIFO
       // or a device (or a link to one) would block or never end.
       if (IsPhotoOrMediaName(name))
-        i_NoteUnreadable(name);
+        i_NoteNotAdded(path, name);
       continue;
     }
     // Playlists and MIDI pass as the other files do: nothing plays them.
@@ -488,6 +513,7 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
   m_unreadableNames.clear();
   m_nUnknownKind = 0;
   m_unknownKindNames.clear();
+  i_ClearNotAFile();
   i_ClearUnrecorded();
   for (const kyWStr_C& wpath : paths) {
     const std::string path = photoU8(wpath.GetBuffer());
@@ -511,7 +537,7 @@ void CPhotoManager::AddPhotoFiles(const std::vector<kyWStr_C>& paths)
       added = AddPhoto(wpath.GetBuffer()) != nullptr || FindMedia(wpath.GetBuffer());
     // One the project could not take is named as such, not as unreadable.
     if (!added && m_nUnrecorded == unrecorded)
-      i_NoteUnreadable(name);
+      i_NoteNotAdded(path, name);
   }
 }
 

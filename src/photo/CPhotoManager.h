@@ -79,9 +79,9 @@ public:
   // then files; false when the progress callback stopped it.
   bool AddPhotosFromFolder(const kyWChar* folder, bool recurse, PhotoProgressFn progress, void* data);
   // The photo and media files (by their extension) that the last folder scan
-  // did not add, whatever the reason (no regular file, unreadable, damaged,
-  // no photo inside): how many, and the first few names, for one message at
-  // the end. Other entries it could not add are not the user's photos.
+  // did not add, whatever the reason (unreadable, damaged, no photo
+  // inside): how many, and the first few names, for one message at the end.
+  // Other entries it could not add are not the user's photos.
   int GetUnreadableCount() const { return m_nUnreadable; }
   const std::vector<kyWStr_C>& GetUnreadableNames() const { return m_unreadableNames; }
   // The folders of the last scan (the chosen one or a sub-folder) that could
@@ -96,6 +96,12 @@ public:
   void AddPhotoFiles(const std::vector<kyWStr_C>& paths);
   int GetUnknownKindCount() const { return m_nUnknownKind; }
   const std::vector<kyWStr_C>& GetUnknownKindNames() const { return m_unknownKindNames; }
+  // The photo and media names of the last add (chosen, or met in a folder)
+  // that are no regular file but a FIFO, a device or a socket, which holds
+  // no photo or media (a read of it would block, or never end): how many,
+  // and the first few names.
+  int GetNotAFileCount() const { return m_nNotAFile; }
+  const std::vector<kyWStr_C>& GetNotAFileNames() const { return m_notAFileNames; }
   // The photo and media files of the last add whose record the open project
   // could not take (its disk full, most often): they are not added at all,
   // for one without its record would be gone at the save. How many, the
@@ -263,6 +269,13 @@ private:
   std::vector<kyWStr_C> m_unreadableFolders;
   int m_nUnknownKind = 0;
   std::vector<kyWStr_C> m_unknownKindNames;
+  // What the add noted, left behind by the last one.
+  void i_ClearNotAFile();
+  // A name that is there and no regular file is noted as such; other names
+  // not added as unreadable.
+  void i_NoteNotAdded(const std::string& path, const std::string& name);
+  int m_nNotAFile = 0;
+  std::vector<kyWStr_C> m_notAFileNames;
   void i_NoteUnrecorded(const kyWChar* path);
   void i_ClearUnrecorded();
   int m_nUnrecorded = 0;

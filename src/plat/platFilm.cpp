@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
@@ -15,11 +16,17 @@ extern "C" {
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <climits>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -57,10 +64,13 @@ constexpr int64_t kSoundSlackUs = 40000;
 constexpr int64_t kClockReachUs = 200000;
 // Packets in a row that a decoder refuses before the film counts as failed.
 constexpr int kFilmBadInARow = 64;
-// The longest a look through a file for its parts may take (us), and the
-// largest file looked through.
-constexpr int64_t kScanUs = 3000000;
-constexpr int64_t kScanBytes = int64_t(4) << 30;
+// How long the program's end waits for the films' threads (us), which give
+// up their reads once stopped.
+constexpr int64_t kStopAllUs = 5000000;
+// Ours: the name is no regular file.
+constexpr int kNotAFile = FFERRTAG('N', 'R', 'E', 'G');
+
+std::atomic<FilmScanPaceFn> g_scanPace{nullptr};
 
 void Quiet()
 {
@@ -68,12 +78,103 @@ void Quiet()
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-// As a file, whatever the name holds: a colon would name a protocol.
-int OpenInput(const std::string& path, AVFormatContext** format)
+int Interrupted(void* stop)
+{
+  return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+// The file opened for the demuxer. It is opened without waiting and looked
+// at first: a FIFO or a device (a file that stopped answering, or never
+// will) holds no media, and its open or its reads would wait for ever. The
+// demuxer then reads the very file looked at, under the file's own name (a
+// kind may be known by its name's end), and its reads give up once stop is
+// set. CloseInput closes both.
+int OpenInput(const std::string& path, AVFormatContext** format, const std::atomic<bool>* stop)
 {
   Quiet();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return AVERROR(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotAFile;
+  }
+  AVIOInterruptCB interrupt{};
+  if (stop) {
+    interrupt.callback = Interrupted;
+    interrupt.opaque = const_cast<std::atomic<bool>*>(stop);
+  }
+  AVIOContext* file = nullptr;
+  const std::string same = "file:/proc/self/fd/" + std::to_string(fd);
+  int opened = avio_open2(&file, same.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
+  ::close(fd);
+  if (opened < 0)
+    return opened;
+  *format = avformat_alloc_context();
+  if (!*format) {
+    avio_closep(&file);
+    return AVERROR(ENOMEM);
+  }
+  (*format)->interrupt_callback = interrupt;
+  (*format)->pb = file;
+  // As a file, whatever the name holds: a colon would name a protocol.
   const std::string url = "file:" + path;
-  return avformat_open_input(format, url.c_str(), nullptr, nullptr);
+  opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
+  if (opened < 0)
+    avio_closep(&file);
+  return opened;
+}
+
+void CloseInput(AVFormatContext** format)
+{
+  AVIOContext* file = *format ? (*format)->pb : nullptr;
+  avformat_close_input(format);
+  avio_closep(&file);
+}
+
+// How far the stream's pictures are turned clockwise to be shown, as its
+// display matrix says (without one, its "rotate" tag): 0, 90, 180 or 270;
+// a turn between quarters is not made.
+int StreamTurn(const AVStream* st)
+{
+  double clockwise = 0;
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix && size >= 9 * sizeof(int32_t)) {
+    int32_t m[9];
+    std::memcpy(m, matrix, sizeof m);
+    clockwise = -av_display_rotation_get(m);
+  } else if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
+    int degrees = 0;
+    const char* end = tag->value + std::strlen(tag->value);
+    if (std::from_chars(tag->value, end, degrees).ptr == end)
+      clockwise = degrees;
+  }
+  if (!std::isfinite(clockwise))
+    return 0;
+  const double quarters = std::round(clockwise / 90);
+  if (std::fabs(clockwise - quarters * 90) > 1)
+    return 0;
+  return static_cast<int>(std::fmod(std::fmod(quarters, 4) + 4, 4)) * 90;
+}
+
+// The picture of w x h pixels (4 bytes each) turned clockwise by `turn`
+// (90, 180 or 270) into `to`: h x w, or w x h for a half turn.
+void TurnPixels(const uint8_t* from, int w, int h, int turn, uint8_t* to)
+{
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      size_t at = 0;
+      if (turn == 90)
+        at = static_cast<size_t>(x) * h + (h - 1 - y);
+      else if (turn == 180)
+        at = static_cast<size_t>(h - 1 - y) * w + (w - 1 - x);
+      else
+        at = static_cast<size_t>(w - 1 - x) * h + y;
+      std::memcpy(to + at * 4, from + (static_cast<size_t>(y) * w + x) * 4, 4);
+    }
+  }
 }
 
 bool IsPictureStream(const AVStream* st)
@@ -206,21 +307,17 @@ bool FindParts(const std::string& path, Parts* out)
 }
 
 // Reads the file's packets through (not decoded) for its length and the
-// pictures a move may start from; false when it took too long or the file
-// is too big to be read through.
+// pictures a move may start from, to its end however long that takes: the
+// result is the same on a busy machine. False when stopped.
 bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& streams, const std::atomic<bool>* stop,
                Parts* out)
 {
-  if (avio_size(format->pb) > kScanBytes)
-    return false;
-  const int64_t began = SteadyNowUs();
   Timeline line;
   line.mayLeap = true;
   line.offsetUs = -StartUs(format);
   AVPacket* packet = av_packet_alloc();
   if (!packet)
     return false;
-  bool done = true;
   bool any = false;
   while (av_read_frame(format, packet) >= 0) {
     if (std::find(streams.begin(), streams.end(), packet->stream_index) != streams.end()) {
@@ -234,14 +331,15 @@ bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& strea
       }
     }
     av_packet_unref(packet);
-    if (SteadyNowUs() - began > kScanUs || (stop && *stop)) {
-      done = false;
+    if (const FilmScanPaceFn pace = g_scanPace.load())
+      pace();
+    if (stop && *stop)
       break;
-    }
   }
   av_packet_free(&packet);
   out->endUs = line.endUs;
-  return done && any;
+  // A read that gave up on the stop ended the loop too.
+  return !(stop && *stop) && any;
 }
 
 // The streams the film plays: its best pictures and its best sound.
@@ -337,23 +435,35 @@ void RecycleFilmPixels(std::vector<uint8_t>&& pixels)
   pool.free.push_back(std::move(pixels));
 }
 
-bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop)
+namespace {
+
+// A file looked through: open, with its streams found, for a read-through
+// when its kind needs one.
+struct Probed {
+  AVFormatContext* format = nullptr;
+  int video = -1;
+  int audio = -1;
+  bool readThrough = false;
+  ~Probed() { CloseInput(&format); }
+};
+
+// What the file's head says: ProbeFilm but for the read-through.
+bool ProbeHead(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop, Probed* probed)
 {
   *info = FilmInfo();
-  AVFormatContext* format = nullptr;
-  const int opened = OpenInput(path, &format);
+  AVFormatContext*& format = probed->format;
+  const int opened = OpenInput(path, &format, stop);
   if (opened < 0) {
-    info->fault = opened == AVERROR_INVALIDDATA ? FilmInfo::Fault::Undecodable : FilmInfo::Fault::Unreadable;
+    info->fault = opened == kNotAFile             ? FilmInfo::Fault::NotAFile
+                  : opened == AVERROR_INVALIDDATA ? FilmInfo::Fault::Undecodable
+                                                  : FilmInfo::Fault::Unreadable;
     return false;
   }
-  struct Close {
-    AVFormatContext** f;
-    ~Close() { avformat_close_input(f); }
-  } close{&format};
   info->fault = FilmInfo::Fault::Undecodable;
   if (avformat_find_stream_info(format, nullptr) < 0)
     return false;
-  int video = -1, audio = -1;
+  int& video = probed->video;
+  int& audio = probed->audio;
   PickStreams(format, &video, &audio);
   if (video < 0 && audio < 0)
     return false;
@@ -367,27 +477,51 @@ bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>*
     info->height = par->height;
     ShownSize(par->width, par->height, av_guess_sample_aspect_ratio(format, format->streams[video], nullptr),
               &info->shownWidth, &info->shownHeight);
+    info->turn = StreamTurn(format->streams[video]);
+    if (info->turn == 90 || info->turn == 270)
+      std::swap(info->shownWidth, info->shownHeight);
   }
   info->hasSound = audio >= 0;
   info->seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
-  int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
+  const int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
+  info->durationMs = us / 1000;
   // MPEG files are read through for their parts; MP3s too, whose header
   // (the first file's, in MP3s joined end to end) may claim less than
   // they hold.
-  if ((TimesMayJump(format) || std::strcmp(format->iformat->name, "mp3") == 0) && info->seekable) {
-    std::vector<int> streams;
-    for (int s : {video, audio})
-      if (s >= 0)
-        streams.push_back(s);
-    Parts parts;
-    if (ScanParts(format, video, streams, stop, &parts) && FileStamp(path, &parts.size, &parts.mtime)) {
-      us = std::max(us, parts.endUs);
-      std::lock_guard<std::mutex> lock(PartsLock());
-      AllParts()[path] = parts;
-    }
-  }
-  info->durationMs = us / 1000;
+  probed->readThrough =
+      (TimesMayJump(format) || std::strcmp(format->iformat->name, "mp3") == 0) && info->seekable;
   info->fault = FilmInfo::Fault::None;
+  return true;
+}
+
+// Reads a looked-through file through for its parts, kept for moves in it
+// by the byte: the length (ms) they give, the longer of theirs and the
+// header's (headerMs, all there is once stopped).
+int64_t ReadForParts(const std::string& path, Probed* probed, int64_t headerMs, const std::atomic<bool>* stop)
+{
+  std::vector<int> streams;
+  for (int s : {probed->video, probed->audio})
+    if (s >= 0)
+      streams.push_back(s);
+  Parts parts;
+  if (!ScanParts(probed->format, probed->video, streams, stop, &parts) ||
+      !FileStamp(path, &parts.size, &parts.mtime))
+    return headerMs;
+  const int64_t ms = std::max(headerMs, parts.endUs / 1000);
+  std::lock_guard<std::mutex> lock(PartsLock());
+  AllParts()[path] = std::move(parts);
+  return ms;
+}
+
+}  // namespace
+
+bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop)
+{
+  Probed probed;
+  if (!ProbeHead(path, info, stop, &probed))
+    return false;
+  if (probed.readThrough)
+    info->durationMs = ReadForParts(path, &probed, info->durationMs, stop);
   return true;
 }
 
@@ -460,6 +594,7 @@ struct FilmThread {
 };
 struct FilmThreads {
   std::mutex lock;
+  std::condition_variable ended;  // a thread has finished
   std::vector<FilmThread> threads;
 };
 FilmThreads& AllFilmThreads()
@@ -483,7 +618,7 @@ public:
     sws_freeContext(m_sws);
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
-    avformat_close_input(&m_format);
+    CloseInput(&m_format);
     if (m_loop) {
       {
         std::lock_guard<std::mutex> lock(m_run->mu);
@@ -531,13 +666,14 @@ public:
 private:
   bool Open()
   {
-    if (OpenInput(m_run->path, &m_format) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+    if (OpenInput(m_run->path, &m_format, &m_run->stop) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
       return false;
     int video = -1, audio = -1;
     PickStreams(m_format, &video, &audio);
     if (video < 0)
       return false;
     m_videoStream = video;
+    m_turn = StreamTurn(m_format->streams[video]);
     m_video = OpenDecoder(m_format->streams[video], true);
     if (!m_video)
       return false;
@@ -777,7 +913,7 @@ private:
     return true;
   }
 
-  // Converts the decoded picture into the queue.
+  // Converts the decoded picture into the queue, turned as the file says.
   bool QueuePicture(AVFrame* f, int64_t us)
   {
     if (f->width <= 0 || f->height <= 0)
@@ -785,7 +921,10 @@ private:
     int sw = 0, sh = 0;
     ShownSize(f->width, f->height, f->sample_aspect_ratio, &sw, &sh);
     int w = sw, h = sh;
-    const int largestW = m_run->largestW, largestH = m_run->largestH;
+    // Turned a quarter, the picture's height is shown across.
+    const bool across = m_turn == 90 || m_turn == 270;
+    const int largestW = across ? m_run->largestH : m_run->largestW;
+    const int largestH = across ? m_run->largestW : m_run->largestH;
     if (largestW > 0 && largestH > 0 && (w > largestW || h > largestH)) {
       const double scale = std::min(double(largestW) / w, double(largestH) / h);
       w = std::max(1, static_cast<int>(w * scale));
@@ -804,13 +943,18 @@ private:
     // it in: a picture whose time (damaged) stands before the one queued
     // before it is shown right after that one.
     out.us = std::max(us, m_queuedUs);
-    out.width = w;
-    out.height = h;
-    out.pixels = TakePixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
+    out.width = across ? h : w;
+    out.height = across ? w : h;
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    out.pixels = TakePixels(bytes);
+    if (m_turn != 0)
+      m_stored.resize(bytes);
+    uint8_t* dst[4] = {m_turn != 0 ? m_stored.data() : out.pixels.data(), nullptr, nullptr, nullptr};
     int stride[4] = {w * 4, 0, 0, 0};
     if (sws_scale(m_sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0)
       return false;
+    if (m_turn != 0)
+      TurnPixels(m_stored.data(), w, h, m_turn, out.pixels.data());
     {
       std::lock_guard<std::mutex> lock(m_run->mu);
       m_run->frames.push_back(std::move(out));
@@ -1050,6 +1194,10 @@ private:
   AVFrame* m_frame = nullptr;
   AVFrame* m_held = av_frame_alloc();
   SwsContext* m_sws = nullptr;
+  // How far the pictures are turned to be shown, and a picture as stored
+  // before its turn.
+  int m_turn = 0;
+  std::vector<uint8_t> m_stored;
   Timeline m_line;
   std::deque<AVPacket*> m_videoPackets;
   std::deque<AVPacket*> m_audioPackets;
@@ -1098,7 +1246,12 @@ void StartFilmThread(std::function<void()> work, std::function<void()> stop)
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([work = std::move(work), finished] {
     work();
-    *finished = true;
+    FilmThreads& all = AllFilmThreads();
+    {
+      std::lock_guard<std::mutex> lock(all.lock);
+      *finished = true;
+    }
+    all.ended.notify_all();
   });
   FilmThreads& all = AllFilmThreads();
   std::lock_guard<std::mutex> lock(all.lock);
@@ -1244,16 +1397,28 @@ int64_t Film::Dropped() const
 
 void Film::StopAll()
 {
+  FilmThreads& threads = AllFilmThreads();
   std::vector<FilmThread> all;
   {
-    FilmThreads& threads = AllFilmThreads();
     std::lock_guard<std::mutex> lock(threads.lock);
     all.swap(threads.threads);
   }
   for (FilmThread& t : all)
     t.stop();
-  for (FilmThread& t : all)
-    t.thread.join();
+  {
+    std::unique_lock<std::mutex> lock(threads.lock);
+    threads.ended.wait_for(lock, std::chrono::microseconds(kStopAllUs), [&all] {
+      return std::all_of(all.begin(), all.end(), [](const FilmThread& t) { return t.finished->load(); });
+    });
+  }
+  // A thread still held by the system is left behind: it holds what it
+  // uses, and the process's end takes it.
+  for (FilmThread& t : all) {
+    if (*t.finished)
+      t.thread.join();
+    else
+      t.thread.detach();
+  }
 }
 
 struct FilmProbe::State {
@@ -1262,6 +1427,8 @@ struct FilmProbe::State {
   std::atomic<bool> done{false};
   bool ok = false;  // read once done
   FilmInfo info;
+  std::atomic<bool> readThrough{false};
+  std::atomic<int64_t> durationMs{0};
 };
 
 FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
@@ -1270,8 +1437,14 @@ FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
   auto state = m;
   StartFilmThread(
       [state] {
-        state->ok = ProbeFilm(state->path, &state->info, &state->stop);
+        Probed probed;
+        state->ok = ProbeHead(state->path, &state->info, &state->stop, &probed);
+        int64_t ms = state->info.durationMs;
         state->done = true;
+        if (state->ok && probed.readThrough)
+          ms = ReadForParts(state->path, &probed, ms, &state->stop);
+        state->durationMs = ms;
+        state->readThrough = true;
       },
       [state] { state->stop = true; });
 }
@@ -1292,6 +1465,19 @@ bool FilmProbe::Result(FilmInfo* info) const
     return false;
   *info = m->info;
   return m->ok;
+}
+
+bool FilmProbe::ReadThrough(int64_t* durationMs) const
+{
+  if (!m->readThrough)
+    return false;
+  *durationMs = m->durationMs;
+  return true;
+}
+
+FilmScanPaceFn SetFilmScanPace(FilmScanPaceFn fn)
+{
+  return g_scanPace.exchange(fn);
 }
 
 }  // namespace plat

@@ -13,7 +13,12 @@
 // part together: the film lasts as long as its parts together.
 //
 // Nothing waits for the server or the file on the caller's thread: Play,
-// Show and Stop only tell the film's thread, which ends by itself.
+// Show and Stop only tell the film's thread, which ends by itself. A file
+// that is not a regular file (a FIFO, a device) is refused unread, and the
+// reads of a file give up once their play or probe is stopped.
+//
+// What the file says of its display is shown as it says: its pixels' shape
+// and its turn (a phone's film shot upright, stored on its side).
 #pragma once
 
 #include <atomic>
@@ -25,17 +30,20 @@
 namespace plat {
 
 struct FilmInfo {
-  enum class Fault { None, Unreadable, Undecodable };
+  enum class Fault { None, Unreadable, Undecodable, NotAFile };
   Fault fault = Fault::None;
   // Length in ms: the longer of the header's claim and the parts met; 0
   // when unknown.
   int64_t durationMs = 0;
   // The pictures' size as stored (0 without pictures) and as shown (their
-  // pixels' shape applied).
+  // pixels' shape and their turn applied).
   int width = 0;
   int height = 0;
   int shownWidth = 0;
   int shownHeight = 0;
+  // How far the pictures are turned clockwise to be shown: 0, 90, 180 or
+  // 270 degrees.
+  int turn = 0;
   bool hasPictures = false;
   bool hasSound = false;
   bool seekable = false;
@@ -43,14 +51,17 @@ struct FilmInfo {
 
 // Opens the file (its name in UTF-8) and looks through it: its kind, its
 // streams and its length. A file of a kind whose times may start again is
-// read through once (its packets, not decoded) to find its parts. False
-// with info->fault set when it cannot be read or holds nothing playable.
-// stop: when set, the look through ends there (the length then as the
-// header claims it).
+// read through once (its packets, not decoded) to find its parts, to its
+// end however long that takes (of any size). False with info->fault set
+// when it cannot be read or holds nothing playable. stop: when set, the
+// file's reads give up and the look through ends there (the length then as
+// the header claims it).
 bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>* stop = nullptr);
 
 // ProbeFilm on a thread of its own, so that a big file read through holds
-// nobody up; dropped, it tells the thread to stop and does not wait.
+// nobody up: what the file's head says comes first, and the length its
+// parts give once it has been read through; dropped, it tells the thread to
+// stop and does not wait.
 class FilmProbe {
 public:
   explicit FilmProbe(std::string path);
@@ -58,8 +69,12 @@ public:
   FilmProbe(const FilmProbe&) = delete;
   FilmProbe& operator=(const FilmProbe&) = delete;
   bool Done() const;
-  // Once done: what ProbeFilm gave.
+  // Once done: what the head gave (the length as the header claims it).
   bool Result(FilmInfo* info) const;
+  // True once the file has been read through for its parts (at once for a
+  // kind that is not, or a file that failed), with the length (ms) then
+  // known: the longer of the header's claim and the parts met.
+  bool ReadThrough(int64_t* durationMs) const;
 
   struct State;
 
@@ -120,7 +135,9 @@ public:
   int64_t Dropped() const;
 
   // Stops every film of the process and waits for its thread: at the
-  // program's end, before the statics its libraries use go.
+  // program's end, before the statics its libraries use go. The wait is
+  // bounded: a thread the system still holds in a read (a mount that no
+  // longer answers) is left behind rather than holding the program's end.
   static void StopAll();
 
   struct Run;
@@ -131,5 +148,11 @@ private:
   int m_largestH = 0;
   std::shared_ptr<Run> m_run;
 };
+
+// Called after each packet a read-through for parts takes; a test puts one
+// in place that holds the thread as a busy machine would (nullptr: none).
+// Returns the one it replaces.
+using FilmScanPaceFn = void (*)();
+FilmScanPaceFn SetFilmScanPace(FilmScanPaceFn fn);
 
 }  // namespace plat

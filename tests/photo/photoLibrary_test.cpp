@@ -156,25 +156,30 @@ TEST(PhotoLibrary, FolderScanSkipsHiddenEntriesAndReportsFilesItCannotTake) {
   EXPECT_TRUE(f.lib.AddPhotosFromFolder(W(f.photos).c_str(), true, nullptr, nullptr));
   EXPECT_EQ(f.lib.GetPhotoCount(), 1);
   EXPECT_EQ(f.lib.GetMediaCount(), 0);
-  EXPECT_EQ(f.lib.GetUnreadableCount(), 3);
-  std::vector<std::string> names;
+  // The FIFO and the device are named as no regular files.
+  EXPECT_EQ(f.lib.GetUnreadableCount(), 1);
+  EXPECT_EQ(f.lib.GetNotAFileCount(), 2);
+  std::vector<std::string> names, special;
   for (const kyWStr_C& n : f.lib.GetUnreadableNames())
     names.push_back(A(n));
-  EXPECT_EQ(names, (std::vector<std::string>{"caf\xef\xbf\xbd.jpg", "pipe.jpg", "zero.jpg"}));
+  for (const kyWStr_C& n : f.lib.GetNotAFileNames())
+    special.push_back(A(n));
+  EXPECT_EQ(names, (std::vector<std::string>{"caf\xef\xbf\xbd.jpg"}));
+  EXPECT_EQ(special, (std::vector<std::string>{"pipe.jpg", "zero.jpg"}));
 
   // Only the first names are kept; the next scan starts afresh.
   Fixture g;
   for (int i = 0; i < 8; ++i)
     ASSERT_EQ(::mkfifo((g.photos + "/m" + std::to_string(i) + ".MP4").c_str(), 0600), 0);
   EXPECT_TRUE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, nullptr, nullptr));
-  EXPECT_EQ(g.lib.GetUnreadableCount(), 8);
-  ASSERT_EQ(g.lib.GetUnreadableNames().size(), CPhotoManager::kUnreadableNamesKept);
-  EXPECT_EQ(A(g.lib.GetUnreadableNames()[0]), "m0.MP4");
+  EXPECT_EQ(g.lib.GetNotAFileCount(), 8);
+  ASSERT_EQ(g.lib.GetNotAFileNames().size(), CPhotoManager::kUnreadableNamesKept);
+  EXPECT_EQ(A(g.lib.GetNotAFileNames()[0]), "m0.MP4");
   fs::remove_all(g.photos);
   fs::create_directories(g.photos);
   EXPECT_TRUE(g.lib.AddPhotosFromFolder(W(g.photos).c_str(), true, nullptr, nullptr));
-  EXPECT_EQ(g.lib.GetUnreadableCount(), 0);
-  EXPECT_TRUE(g.lib.GetUnreadableNames().empty());
+  EXPECT_EQ(g.lib.GetNotAFileCount(), 0);
+  EXPECT_TRUE(g.lib.GetNotAFileNames().empty());
 }
 
 // Every photo or media file the scan saw but did not add is counted, for

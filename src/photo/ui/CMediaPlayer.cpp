@@ -818,11 +818,31 @@ void CMediaPlayerHtmlCtrl::i_OnProbed()
 {
   if (!m_probe || !m_probe->Done())
     return;
+  const bool loading = !m_loaded;
+  if (loading)
+    i_OnLoaded();
+  // A file read through for its parts lasts as long as they do, however
+  // long reading it took: the length and the bar follow once it is known.
+  int64_t ms = 0;
+  if (!m_probe || !m_probe->ReadThrough(&ms))
+    return;
   m_probeTick->stop();
-  plat::FilmInfo info;
-  const bool ok = m_probe->Result(&info);
   m_probe.reset();
-  if (!ok) {
+  if (!m_loaded || m_failed || ms <= m_info->durationMs)
+    return;
+  m_info->durationMs = ms;
+  // Known as it loads, the length goes with the report on its way.
+  if (!loading)
+    i_ReportMediaInfo();
+  i_UpdateControls();
+}
+
+void CMediaPlayerHtmlCtrl::i_OnLoaded()
+{
+  plat::FilmInfo info;
+  if (!m_probe->Result(&info)) {
+    m_probeTick->stop();
+    m_probe.reset();
     i_OnError(QStringLiteral("it could not be opened"));
     return;
   }
@@ -1058,9 +1078,12 @@ void CMediaPlayerHtmlCtrl::i_OnError(const QString& detail)
   m_state = State::Stopped;
   i_ClearPicture();
   i_UpdateControls();
-  // A file that can be read is damaged or of a kind that cannot be decoded.
+  // A file that can be read is damaged or of a kind that cannot be decoded;
+  // a FIFO or a device is no media at all.
   const QFileInfo info(file);
-  const unsigned reason = info.isFile() && info.isReadable() ? IDS_MEDIA_UNDECODABLE : IDS_MEDIA_UNREADABLE;
+  const unsigned reason = info.isFile() && info.isReadable() ? IDS_MEDIA_UNDECODABLE
+                          : info.exists() && !info.isFile()  ? IDS_MEDIA_NOT_A_FILE
+                                                             : IDS_MEDIA_UNREADABLE;
   // Told from the event loop, never inside the call that found it.
   QTimer::singleShot(0, this, [path, reason] {
     kyWStr_C format, why, text;

@@ -129,8 +129,10 @@ private:
   void i_ShowPage(PageKind kind, const kyWStr_C& text);
   // Drops the medium loaded: its film or sound, its picture and its place.
   void i_Unload();
-  // The medium looked through: it is loaded and reported, or says why not.
+  // The medium looked through: it is loaded and reported, or says why not
+  // (i_OnLoaded); read through for its parts, its length follows.
   void i_OnProbed();
+  void i_OnLoaded();
   // The picture widget shows no picture.
   void i_ClearPicture();
   // The film's pictures are made no larger than the widget shows them.

@@ -86,7 +86,8 @@ namespace {
 // One message for what a folder scan or the chosen files did not add: the
 // files the project could not take (and why), the photo and media files it
 // could not read with their count and first names, the files of no kind the
-// program takes, then the folders it could not read.
+// program takes, the FIFOs and devices under photo and media names, then the
+// folders it could not read.
 void ReportUnreadable(const CPhotoManager& lib)
 {
   kyWStr_C text;
@@ -108,6 +109,11 @@ void ReportUnreadable(const CPhotoManager& lib)
       text.Append(u"\n");
     const kyWStr_C kinds = LoadCountAndNames(IDS_UNKNOWN_MEDIA_KINDS, lib.GetUnknownKindCount(), lib.GetUnknownKindNames());
     text.Append(kinds.GetBuffer());
+  }
+  if (lib.GetNotAFileCount() > 0) {
+    if (!text.IsEmpty())
+      text.Append(u"\n");
+    text.AppendStr(LoadCountAndNames(IDS_NOT_REGULAR_FILES, lib.GetNotAFileCount(), lib.GetNotAFileNames()));
   }
   if (lib.GetUnreadableFolderCount() > 0) {
     if (!text.IsEmpty())

@@ -23,7 +23,10 @@
 // page has its medium it clicks the player's Play and, once the medium's
 // clock has run that long, closes the frame as the user would: the run ends
 // there. It writes "front", "loaded <length ms>" and "played <position ms>"
-// lines first as each happens.
+// lines first as each happens. With MIRELTA_PROBE_PLAY_EXIT instead, once the
+// player has its medium or has said why not (a message shown), or the user
+// has waited half a minute, it clicks Play and then chooses File > Exit,
+// writing "settled <loaded|told|waited>".
 // With MIRELTA_PROBE_OPEN ("<command action>=<dialog name>") it instead runs
 // that menu command and, once the dialog shows, grabs it at the size it
 // opens with, each tab in turn and again after a click on each of the
@@ -43,9 +46,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -600,6 +605,33 @@ void PlayThenClose(QMainWindow* frame)
   bound->start(200000 * MIRELTA_TEST_TIME_SCALE);
 }
 
+void PlayThenExit(QMainWindow* frame)
+{
+  const QString shown = qEnvironmentVariable("MIRELTA_ANSWERS") + QStringLiteral(".shown");
+  auto* poll = new QTimer(frame);
+  auto* waited = new QElapsedTimer;
+  waited->start();
+  QObject::connect(poll, &QTimer::timeout, frame, [frame, poll, waited, shown] {
+    auto* play = frame->findChild<QAbstractButton*>(QStringLiteral("ctl_1294"));
+    if (!play)
+      return;
+    const bool loaded = play->isEnabled();
+    const bool told = QFileInfo(shown).size() > 0;
+    if (!loaded && !told && waited->elapsed() < 30000 * MIRELTA_TEST_TIME_SCALE)
+      return;
+    poll->stop();
+    delete waited;
+    g_started.append(QStringLiteral("settled\t") +
+                     (loaded ? QStringLiteral("loaded") : told ? QStringLiteral("told") : QStringLiteral("waited")));
+    play->click();
+    if (auto* exit = frame->findChild<QAction*>(QStringLiteral("cmd_57665")))
+      exit->trigger();
+    else
+      frame->close();
+  });
+  poll->start(10);
+}
+
 class FrontPage : public QObject {
 protected:
   bool eventFilter(QObject* o, QEvent* e) override
@@ -621,6 +653,8 @@ protected:
           }
       if (!qEnvironmentVariableIsEmpty("MIRELTA_PROBE_PLAY_MS"))
         PlayThenClose(frame);
+      else if (!qEnvironmentVariableIsEmpty("MIRELTA_PROBE_PLAY_EXIT"))
+        PlayThenExit(frame);
     });
     return false;
   }

@@ -5,20 +5,32 @@
 // pictures that stall. Every part has a tone and a colour of its own, so
 // that what is heard (its length, each tone's pitch and level, their order)
 // and the colours the picture widget shows, in order, tell the film's parts
-// apart. Then files that only begin as media, which must stop with a box.
+// apart. Then what the file says beyond its pictures and sound: a joined
+// film's length however long reading it through takes, and the turn its
+// pictures are shown with; and files that only begin as media, which must
+// stop with a box.
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
+#include <QSlider>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CMedia.h"
@@ -27,6 +39,8 @@
 #include "mediaSound.h"
 #include "missingTool.h"
 #include "photoUiTestUtil.h"
+#include "platFilm.h"
+#include "platProcess.h"
 #include "testEnv.h"
 #include "testWait.h"
 #include "toolRunner.h"
@@ -340,6 +354,217 @@ void PlayFilms(const std::vector<Film>& films)
   // A row that fails leaves the player to the next one.
   for (const Film& film : films)
     bench.Play(ffmpeg, film);
+}
+
+// A read-through's pace on a busy machine: a little held at each packet.
+void BusyPace()
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// A film of many parts joined end to end lasts as long as its parts
+// together, the same on a busy machine as on a quiet one: read through
+// slowly (as a loaded machine reads it), and with its last part beyond
+// 4 GB (the bytes between are padding that the MPEG reader skips: sparse on
+// the disk). The length and the bar follow once the film has been read
+// through, and a move into its last part plays on to its end.
+TEST(MediaFilms, AJoinedFilmLastsAsLongAsItsPartsHoweverLongReadingIt) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string part = f.photos + "/part.vob";
+  ASSERT_TRUE(MakeParts(ffmpeg, part, kVob, Form::Plain, {kThree[0]}));
+  const std::vector<unsigned char> bytes = testenv::ReadBytes(part);
+  // Loaded, and its length known (read through, for a kind that is).
+  auto length = [&](const std::string& path, int64_t atLeast) {
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    EXPECT_NE(item, nullptr);
+    if (!item)
+      return int64_t(-1);
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    EXPECT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports; }));
+    PumpAMinute([&] { return player->Duration() >= atLeast; });
+    return player->Duration();
+  };
+  const int64_t one = length(part, 1);
+  ASSERT_GT(one, 1000);
+
+  const struct {
+    const char* name;
+    int parts;
+    bool slow;       // its read-through held a little at each packet
+    bool past4GiB;   // its last part beyond 4 GB
+  } cases[] = {
+      {"thirty.vob", 30, true, false},
+      {"beyond-4-GB.vob", 2, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.photos + "/" + c.name;
+    std::vector<unsigned char> joined;
+    for (int n = 0; n < (c.past4GiB ? 1 : c.parts); ++n)
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+    ASSERT_TRUE(testenv::WriteBytes(path, joined));
+    if (c.past4GiB) {
+      // Padding packets (each its 6-byte header and 65535 bytes left
+      // unwritten), then the part again.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      const unsigned char padding[6] = {0, 0, 1, 0xBE, 0xFF, 0xFF};
+      off_t at = static_cast<off_t>(joined.size());
+      for (; at < (off_t(4) << 30) + (1 << 20); at += 6 + 0xFFFF)
+        ASSERT_EQ(::pwrite(fd, padding, sizeof padding, at), 6);
+      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+      ::close(fd);
+    }
+    const plat::FilmScanPaceFn was = plat::SetFilmScanPace(c.slow ? BusyPace : nullptr);
+    const int64_t whole = one * c.parts;
+    const int64_t got = length(path, whole - c.parts);
+    plat::SetFilmScanPace(was);
+    // A ms at most for each part, whose own length counts whole ms.
+    EXPECT_NEAR(got, whole, c.parts) << "one part lasts " << one << " ms";
+    EXPECT_EQ(player->SeekSlider()->maximum(), got);
+    // Into the middle of its last part: it plays on to its end.
+    const int ends = player->EndsReached();
+    player->Seek(got - one / 2);
+    player->Play();
+    EXPECT_TRUE(PumpAMinute([&] { return player->EndsReached() > ends || !f.ui.GetShown().empty(); }));
+    EXPECT_TRUE(f.ui.GetShown().empty());
+    EXPECT_EQ(player->Position(), got);
+    dlg.ShowMedia(nullptr, true);
+    fs::remove(path);
+  }
+}
+
+// The side of a picture that is red (the picture inside the black the
+// widget draws around it): "top", "right", "bottom" or "left"; empty when
+// no side or several are.
+std::string RedSide(const QImage& shown)
+{
+  auto lit = [](QColor c) { return std::max({c.red(), c.green(), c.blue()}) > 60; };
+  QRect box;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (lit(shown.pixelColor(x, y)))
+        box |= QRect(x, y, 1, 1);
+  if (box.width() < 16 || box.height() < 16)
+    return {};
+  const QRect in = box.adjusted(4, 4, -4, -4);
+  const struct {
+    const char* side;
+    QPoint at;
+  } sides[] = {{"top", {in.center().x(), in.top()}},
+               {"right", {in.right(), in.center().y()}},
+               {"bottom", {in.center().x(), in.bottom()}},
+               {"left", {in.left(), in.center().y()}}};
+  std::string red;
+  for (const auto& s : sides) {
+    const QColor c = shown.pixelColor(s.at);
+    if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+      red += red.empty() ? s.side : "+";
+  }
+  return red.find('+') == std::string::npos ? red : std::string();
+}
+
+// A phone's film shot upright is stored on its side with the turn it is
+// shown with: each quarter turn an MP4 can say (its display matrix, written
+// by ffmpeg from a "rotate" tag) is shown the way ffmpeg's own player shows
+// it, its red top edge where the file puts it, upright or across.
+TEST(MediaFilms, ATurnedFilmIsShownAsItsFileSays) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  QMainWindow frame;
+  auto* dlg = new CMediaListDlg();
+  frame.setCentralWidget(dlg);
+  frame.resize(400, 640);
+  frame.show();
+  CMediaPlayerHtmlCtrl* player = dlg->Player();
+  const std::string stored = f.photos + "/stored.mp4";
+  ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-f", "lavfi", "-i",
+                              "color=c=0x2040D0:s=160x120:r=25:d=1,drawbox=x=0:y=0:w=160:h=30:color=0xD02020:t=fill",
+                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", stored},
+                             stored + ".log", stored + ".log"),
+            0);
+  std::set<std::string> sides;
+  for (const int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE("rotate=" + std::to_string(rotate));
+    const std::string path = f.photos + "/turned" + std::to_string(rotate) + ".mp4";
+    ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-i", stored, "-c", "copy", "-metadata:s:v",
+                                "rotate=" + std::to_string(rotate), path},
+                               path + ".log", path + ".log"),
+              0);
+    // Its first picture as ffmpeg shows it.
+    ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-i", path, "-frames:v", "1", "-c:v", "ppm",
+                                path + ".ppm"},
+                               path + ".log", path + ".log"),
+              0);
+    const QImage truth(QString::fromStdString(path + ".ppm"));
+    ASSERT_FALSE(truth.isNull());
+    const std::string side = RedSide(truth);
+    ASSERT_FALSE(side.empty());
+    sides.insert(side);
+
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    ASSERT_NE(item, nullptr);
+    const int reports = player->InfoReports();
+    dlg->ShowMedia(item, true);
+    ASSERT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports && !RedSide(ShownPicture(player)).empty(); }));
+    EXPECT_EQ(RedSide(ShownPicture(player)), side);
+    EXPECT_TRUE(f.ui.GetShown().empty());
+  }
+  // Each turn puts the top edge on a side of its own.
+  EXPECT_EQ(sides.size(), 4u);
+}
+
+// A film's thread that the system holds (a read on a mount that no longer
+// answers; here the read-through held at a packet, whatever the stop says)
+// does not hold the program's end: StopAll leaves it behind, and it ends
+// by itself once let go.
+std::atomic<bool> g_paceHeld{false};
+std::atomic<bool> g_paceLetGo{false};
+TEST(MediaFilms, TheEndWaitsForNoFilmThreadWithoutBound) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  const std::string path = f.photos + "/held.mpg";
+  ASSERT_TRUE(MakeParts(ffmpeg, path, kMpg, Form::Plain, kThree));
+  const plat::FilmScanPaceFn was = plat::SetFilmScanPace([] {
+    g_paceHeld = true;
+    while (!g_paceLetGo)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  {
+    plat::FilmProbe probe(path);
+    ASSERT_TRUE(testenv::WaitUntil([] { return g_paceHeld.load(); }));
+    std::future<void> stopped = std::async(std::launch::async, [] { plat::Film::StopAll(); });
+    const bool returned = stopped.wait_for(std::chrono::milliseconds(testenv::kWaitMs)) == std::future_status::ready;
+    g_paceLetGo = true;
+    stopped.wait();
+    EXPECT_TRUE(returned) << "StopAll waited for a thread held in a read";
+    int64_t ms = 0;
+    EXPECT_TRUE(testenv::WaitUntil([&] { return probe.ReadThrough(&ms); }));
+  }
+  plat::SetFilmScanPace(was);
+}
+
+// A read inside the file's reader gives up once its look-through is
+// stopped: dropped while the MPEG reader searches 4 GB of nothing after a
+// film's first 2 KB (sparse on the disk) for its streams, the probe's
+// thread ends at once, not after reading on to the file's end.
+TEST(MediaFilms, AFilmsReadsGiveUpOnceStopped) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  const std::string path = f.photos + "/nothing-after.mpg";
+  ASSERT_TRUE(MakeParts(ffmpeg, path, kMpg, Form::Plain, kThree));
+  fs::resize_file(path, 2048);
+  fs::resize_file(path, uintmax_t(4) << 30);
+  const size_t threads = plat::OwnThreadsRunning().size();
+  {
+    plat::FilmProbe probe(path);
+  }
+  plat::Film::StopAll();
+  EXPECT_EQ(plat::OwnThreadsRunning().size(), threads) << "the probe's thread read on after its stop";
 }
 
 // Each container the list takes, its parts in one stream.

@@ -312,9 +312,10 @@ TEST_F(PhotoProgram, UnreadableEntriesOfAFolderGiveOneMessage)
   for (size_t at = shown.find("message\t10\t"); at != std::string::npos; at = shown.find("message\t10\t", at + 1))
     ++errors;
   EXPECT_EQ(errors, 1u) << shown.substr(0, 2000);
-  EXPECT_NE(shown.find("message\t10\tFailed to read 1003 photo/media file(s), which were not added: bad.jpg, "
-                       "clip.WAV, locked.jpg, p0000.jpg, p0001.jpg, ...\\nFailed to read 1 folder(s), whose photos "
-                       "were not added: " + photos_ + "/2023\n"),
+  EXPECT_NE(shown.find("message\t10\tFailed to read 2 photo/media file(s), which were not added: bad.jpg, "
+                       "locked.jpg\\n1001 item(s) are not regular files (a pipe, a device or a socket), hold no photo "
+                       "or media, and were not added: clip.WAV, p0000.jpg, p0001.jpg, p0002.jpg, p0003.jpg, "
+                       "...\\nFailed to read 1 folder(s), whose photos were not added: " + photos_ + "/2023\n"),
             std::string::npos)
       << shown.substr(0, 2000);
   for (const Shot& s : kShots)
