@@ -369,6 +369,11 @@ bool ProbeFilm(const std::string& path, FilmInfo* info, const std::atomic<bool>*
               &info->shownWidth, &info->shownHeight);
   }
   info->hasSound = audio >= 0;
+  if (audio >= 0) {
+    AVCodecContext* sound = OpenSoundDecoder(format->streams[audio]);
+    info->soundUndecodable = !sound;
+    avcodec_free_context(&sound);
+  }
   info->seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
   int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
   // MPEG files are read through for their parts; MP3s too, whose header
@@ -542,14 +547,12 @@ private:
     if (!m_video)
       return false;
     if (audio >= 0 && !m_run->showOnly) {
-      m_audio = OpenDecoder(m_format->streams[audio], false);
-      // A sound that cannot be decoded at all leaves the film silent.
-      if (m_audio && m_audio->sample_rate > 0 && m_audio->ch_layout.nb_channels > 0 &&
-          m_audio->ch_layout.nb_channels <= 64) {
+      // A sound that cannot be decoded at all leaves the film silent (the
+      // probe has said so).
+      m_audio = OpenSoundDecoder(m_format->streams[audio]);
+      if (m_audio) {
         m_audioStream = audio;
         m_convert.SetOutput(m_audio->sample_rate, std::min(m_audio->ch_layout.nb_channels, 2));
-      } else {
-        avcodec_free_context(&m_audio);
       }
     }
     m_line.mayLeap = TimesMayJump(m_format);
@@ -861,6 +864,7 @@ private:
   // Hands a packet to its decoder and takes what it decodes.
   bool Decode(AVCodecContext* cx, AVPacket* packet, bool video, bool showing)
   {
+    m_reach.Sent(packet);
     int r = avcodec_send_packet(cx, packet);
     int& bad = video ? m_badVideo : m_badAudio;
     if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
@@ -887,6 +891,7 @@ private:
         continue;
       }
       bad = 0;
+      m_reach.Decoded();
       const bool ok = video ? TakePicture(showing) : TakeSound();
       av_frame_unref(m_frame);
       if (!ok)
@@ -995,6 +1000,10 @@ private:
       const bool allDecoded = m_eof && m_videoDone && (m_audioDone || !m_soundOn) && m_videoPackets.empty() &&
                               m_audioPackets.empty();
       if (allDecoded) {
+        if (m_reach.TailUndecoded(m_format)) {
+          m_run->failed = true;
+          return;
+        }
         const int64_t end = std::max(m_runEndUs, m_pictureEndUs);
         m_run->endUs = end;
         if (!m_soundOn && m_clockNowUs >= end && m_run->Queued() == 0) {
@@ -1060,6 +1069,7 @@ private:
   int m_badVideo = 0;
   int m_badAudio = 0;
   int m_badReads = 0;
+  DecodedReach m_reach;
   int64_t m_targetUs = 0;
   int64_t m_pictures = 0;
   int64_t m_queuedUs = INT64_MIN;

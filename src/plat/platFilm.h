@@ -38,6 +38,9 @@ struct FilmInfo {
   int shownHeight = 0;
   bool hasPictures = false;
   bool hasSound = false;
+  // A sound is there that nothing here can play (no decoder, or an
+  // impossible form): a film's pictures play without it.
+  bool soundUndecodable = false;
   bool seekable = false;
 };
 
