@@ -835,6 +835,17 @@ void CMediaPlayerHtmlCtrl::i_OnProbed()
   if (info.hasPictures) {
     m_film = std::make_unique<plat::Film>(m_filePath);
     i_ShowFilmAt(0);
+    // Its pictures play; the user is told once, as it loads, that its
+    // sound will not be heard.
+    if (info.soundUndecodable) {
+      const kyWStr_C path(kyUtf8ToWcs(m_path.toUtf8().constData()).c_str());
+      QTimer::singleShot(0, this, [path] {
+        kyWStr_C format, text;
+        LoadResString(IDS_MEDIA_SOUND_CANNOT_PLAY, format);
+        text.Format(format.GetBuffer(), path.GetBuffer());
+        AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
+      });
+    }
   } else {
     i_CheckSound();
   }
