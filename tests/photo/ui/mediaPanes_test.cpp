@@ -862,6 +862,56 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
   EXPECT_EQ(f.ui.GetShown().size(), 1u);
 }
 
+// The AVI with sound whose sound's format tag and channels are given.
+std::vector<unsigned char> AviOfSound(uint16_t tag, uint16_t channels)
+{
+  std::vector<unsigned char> file = MjpegAvi(64, 48, 25, 5, true);
+  const unsigned char pcm[] = {'s', 't', 'r', 'f', 18, 0, 0, 0, 1, 0, 1, 0};
+  auto at = std::search(file.begin(), file.end(), std::begin(pcm), std::end(pcm));
+  if (at != file.end()) {
+    at += 8;
+    at[0] = static_cast<unsigned char>(tag);
+    at[1] = static_cast<unsigned char>(tag >> 8);
+    at[2] = static_cast<unsigned char>(channels);
+    at[3] = static_cast<unsigned char>(channels >> 8);
+  }
+  return file;
+}
+
+// A film whose sound cannot be played shows its pictures to its end, and
+// the user is told once, as it loads, that its sound cannot be played.
+TEST(MediaList, AFilmWhoseSoundCannotBePlayedShowsItsPicturesAndSaysSoOnce) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"channels1000.avi", AviOfSound(1, 1000)},
+      // A format tag nothing here decodes.
+      {"unknown-sound.avi", AviOfSound(0x7A21, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports && !f.ui.GetShown().empty(); }));
+    EXPECT_EQ(A(f.ui.GetShown().front().text), "The sound of the media file " + f.photos + "/" + c.name +
+                                                   " cannot be played; its pictures are shown without it.");
+    EXPECT_TRUE(player->HasPictures());
+    ASSERT_TRUE(player->PlayButton()->isEnabled());
+    const int ends = player->EndsReached();
+    player->Play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends || f.ui.GetShown().size() > 1; }));
+    EXPECT_EQ(player->Position(), 5000);
+    EXPECT_EQ(f.ui.GetShown().size(), 1u);
+  }
+}
+
 // The pane shown in a main window, as the program's right pane is; with
 // tabs, as the "Media List" page of a tab container with another page.
 struct ShownPane {
