@@ -1696,6 +1696,9 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   ASSERT_TRUE(filmsync::MakeFlashFilm(f.photos + "/film.avi", 40, 3));
   pane.dlg->ShowMedia(f.lib.AddMedia(W(f.photos + "/film.avi").c_str()), true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
+  // The clicks heard while paused: the end of what the server held, with
+  // no flash (the picture stands).
+  size_t pausedFrom = 0, pausedTo = 0;
   const struct {
     const char* when;
     std::function<void()> act;
@@ -1704,6 +1707,21 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
       {"after a pause",
        [&] {
          player->Pause();
+         const int64_t at = player->Position();
+         const size_t heard = listener.Clicks().size();
+         pausedFrom = heard;
+         // Paused for a second and a half, a click of the film's time
+         // included: the place stands, and no more is heard than the
+         // server held when it paused (its fifth of a second).
+         testenv::WaitUntil(
+             [] {
+               QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+               return false;
+             },
+             1500);
+         EXPECT_EQ(player->Position(), at);
+         EXPECT_LE(listener.Clicks().size(), heard + 1);
+         pausedTo = listener.Clicks().size();
          player->Play();
        }},
       {"moved on", [&] { player->Seek(25000); }},
@@ -1724,7 +1742,10 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   player->Stop();
   const std::vector<int64_t> clicks = listener.Clicks();
   std::vector<int64_t> offsets;  // ms, positive when the sound comes late
-  for (const int64_t click : clicks) {
+  for (size_t n = 0; n < clicks.size(); ++n) {
+    if (n >= pausedFrom && n < pausedTo)
+      continue;
+    const int64_t click = clicks[n];
     int64_t best = INT64_MAX;
     for (const int64_t flash : watcher.flashes)
       if (std::llabs(click - flash) < std::llabs(best))
@@ -1735,12 +1756,13 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   std::string all;
   for (const int64_t o : offsets)
     all += std::to_string(o) + " ";
-  // Every click has its flash, the common offset is well inside what is
-  // seen, and no more than one stands apart (a loaded machine's hiccup).
+  // Every click has its flash, the common offset stands within 25 ms (the
+  // benchmark's), and every click but one (a loaded machine's hiccup) is
+  // within what is not seen: 40 ms early, 60 ms late.
   std::vector<int64_t> sorted = offsets;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_LT(std::llabs(sorted[sorted.size() / 2]), 60) << all;
-  const auto apart = std::count_if(offsets.begin(), offsets.end(), [](int64_t o) { return o < -120 || o > 150; });
+  EXPECT_LE(std::llabs(sorted[sorted.size() / 2]), 25) << all;
+  const auto apart = std::count_if(offsets.begin(), offsets.end(), [](int64_t o) { return o < -40 || o > 60; });
   EXPECT_LE(apart, 1) << all;
 }
 
