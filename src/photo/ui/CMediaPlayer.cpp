@@ -18,12 +18,14 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -51,6 +53,15 @@ namespace {
 // Shared by every player of the process, as the pages' names are.
 kyWStr_C g_lastPlayed;
 int32_t g_counters[3] = {0, 0, 0};
+
+// A busy machine's window thread, held (ms) as a sound's play starts: set
+// by the tests (MIRELTA_TEST_PLAY_HOLD_MS), never by a user.
+void HoldPlayForTest()
+{
+  const char* ms = std::getenv("MIRELTA_TEST_PLAY_HOLD_MS");
+  if (ms && *ms)
+    QThread::msleep(static_cast<unsigned long>(std::strtoul(ms, nullptr, 10)));
+}
 
 const char* const kHead[] = {
     "<html>",
@@ -906,6 +917,7 @@ void CMediaPlayerHtmlCtrl::Play()
   } else {
     m_soundRun.start();
     m_soundTick->start();
+    HoldPlayForTest();
     // The sound starts where the play does: the clock has run on by the
     // time the controls follow it, on a busy machine by tens of ms, and a
     // sound started from the clock's reading then would lose its start.
