@@ -2065,8 +2065,15 @@ TEST(MediaList, AShortSoundIsHeardWhole) {
   ASSERT_TRUE(server.Start());
   CMediaListDlg dlg;
   CMediaPlayerHtmlCtrl* player = dlg.Player();
-  for (const double seconds : {0.3, 0.05}) {
-    SCOPED_TRACE(seconds);
+  // The last: the window's thread held a third of a second as the play
+  // starts (a busy machine): the sound still starts at its start.
+  const struct {
+    double seconds;
+    const char* hold;
+  } cases[] = {{0.3, ""}, {0.05, ""}, {0.6, "300"}};
+  for (const auto& [seconds, hold] : cases) {
+    SCOPED_TRACE(std::to_string(seconds) + " s, held " + hold);
+    testenv::ScopedEnv held("MIRELTA_TEST_PLAY_HOLD_MS", hold);
     const std::string name = "short" + std::to_string(static_cast<int>(seconds * 1000)) + ".wav";
     ASSERT_TRUE(MakeTone(f.photos + "/" + name, "wav", "pcm_s16le", 8000, 1, seconds, 550, 0.125));
     CMedia* item = f.lib.AddMedia(W(f.photos + "/" + name).c_str());
