@@ -19,6 +19,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -471,6 +472,12 @@ FilmThreads& AllFilmThreads()
 {
   static auto* threads = new FilmThreads;
   return *threads;
+}
+
+std::atomic<int>& StallMs()
+{
+  static std::atomic<int> ms{0};
+  return ms;
 }
 
 // One play or show, on its own thread.
@@ -976,6 +983,8 @@ private:
   void PlayLoop()
   {
     while (!m_run->stop) {
+      if (const int stall = StallMs().exchange(0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
       if (m_soundOn && (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)) ||
                         !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) || !WriteSound())) {
         LoseSound();
@@ -1264,6 +1273,11 @@ void Film::StopAll()
     t.stop();
   for (FilmThread& t : all)
     t.thread.join();
+}
+
+void Film::StallForTest(int ms)
+{
+  StallMs() = ms;
 }
 
 struct FilmProbe::State {

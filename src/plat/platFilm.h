@@ -125,6 +125,9 @@ public:
   // Stops every film of the process and waits for its thread: at the
   // program's end, before the statics its libraries use go.
   static void StopAll();
+  // Tests: the next film playing holds its thread this long (ms), once, as
+  // a machine too busy to run it would: its sound runs dry.
+  static void StallForTest(int ms);
 
   struct Run;
 
