@@ -52,6 +52,7 @@
 #include "mediaSound.h"
 #include "photoUiResource.h"
 #include "photoUiTestUtil.h"
+#include "platFilm.h"
 #include "platDirs.h"
 #include "missingTool.h"
 #include "platImage.h"
@@ -1696,9 +1697,6 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   ASSERT_TRUE(filmsync::MakeFlashFilm(f.photos + "/film.avi", 40, 3));
   pane.dlg->ShowMedia(f.lib.AddMedia(W(f.photos + "/film.avi").c_str()), true);
   ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > 0; }));
-  // The clicks heard while paused: the end of what the server held, with
-  // no flash (the picture stands).
-  size_t pausedFrom = 0, pausedTo = 0;
   const struct {
     const char* when;
     std::function<void()> act;
@@ -1706,13 +1704,19 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
       {"started", [&] { player->Play(); }},
       {"after a pause",
        [&] {
+         // Paused a third of a second after a click, so that the play
+         // goes on before the next one (the clock stands a little behind
+         // what was heard: paused right after a click, it would be heard
+         // again).
+         ASSERT_TRUE(uitest::PumpUntil([&] {
+           const int64_t at = player->Position() % 1000;
+           return at >= 800 && at < 950;
+         }));
          player->Pause();
          const int64_t at = player->Position();
          const size_t heard = listener.Clicks().size();
-         pausedFrom = heard;
-         // Paused for a second and a half, a click of the film's time
-         // included: the place stands, and no more is heard than the
-         // server held when it paused (its fifth of a second).
+         // For a second and a half, a click of the film's time included:
+         // the place stands, and nothing more is heard.
          testenv::WaitUntil(
              [] {
                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -1720,12 +1724,19 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
              },
              1500);
          EXPECT_EQ(player->Position(), at);
-         EXPECT_LE(listener.Clicks().size(), heard + 1);
-         pausedTo = listener.Clicks().size();
+         EXPECT_EQ(listener.Clicks().size(), heard);
          player->Play();
        }},
       {"moved on", [&] { player->Seek(25000); }},
       {"moved back", [&] { player->Seek(4000); }},
+      // Its thread starved as a click is heard, until past the next flash:
+      // the sound runs dry, and that flash waits for its click to be played.
+      {"starved",
+       [&] {
+         const size_t heard = listener.Clicks().size();
+         ASSERT_TRUE(uitest::PumpUntil([&] { return listener.Clicks().size() > heard; }));
+         plat::Film::StallForTest(1200);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
@@ -1742,10 +1753,7 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   player->Stop();
   const std::vector<int64_t> clicks = listener.Clicks();
   std::vector<int64_t> offsets;  // ms, positive when the sound comes late
-  for (size_t n = 0; n < clicks.size(); ++n) {
-    if (n >= pausedFrom && n < pausedTo)
-      continue;
-    const int64_t click = clicks[n];
+  for (const int64_t click : clicks) {
     int64_t best = INT64_MAX;
     for (const int64_t flash : watcher.flashes)
       if (std::llabs(click - flash) < std::llabs(best))
