@@ -725,6 +725,11 @@ int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
   return m_sound ? m_sound->BytesWritten() : 0;
 }
 
+int64_t CMediaPlayerHtmlCtrl::PicturesDropped() const
+{
+  return m_film ? m_film->Dropped() : 0;
+}
+
 bool CMediaPlayerHtmlCtrl::SoundLost() const
 {
   if (m_film)
