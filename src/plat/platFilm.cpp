@@ -262,26 +262,6 @@ void PickStreams(AVFormatContext* format, int* video, int* audio)
     *audio = -1;
 }
 
-AVCodecContext* OpenDecoder(const AVStream* st, bool threads)
-{
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  AVCodecContext* cx = codec ? avcodec_alloc_context3(codec) : nullptr;
-  if (!cx)
-    return nullptr;
-  if (avcodec_parameters_to_context(cx, st->codecpar) < 0) {
-    avcodec_free_context(&cx);
-    return nullptr;
-  }
-  cx->pkt_timebase = st->time_base;
-  if (threads) {
-    cx->thread_count = 0;
-    cx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  }
-  if (avcodec_open2(cx, codec, nullptr) < 0)
-    avcodec_free_context(&cx);
-  return cx;
-}
-
 // The shown size of pictures of w x h whose pixels have the shape sar.
 void ShownSize(int w, int h, AVRational sar, int* sw, int* sh)
 {
@@ -550,7 +530,7 @@ private:
     if (video < 0)
       return false;
     m_videoStream = video;
-    m_video = OpenDecoder(m_format->streams[video], true);
+    m_video = OpenStreamDecoder(m_format->streams[video], true);
     if (!m_video)
       return false;
     if (audio >= 0 && !m_run->showOnly) {

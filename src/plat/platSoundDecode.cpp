@@ -74,10 +74,10 @@ constexpr int64_t kUndecodedTailBytes = 64 << 10;
 
 }  // namespace
 
-AVCodecContext* OpenSoundDecoder(const AVStream* st)
+AVCodecContext* OpenStreamDecoder(const AVStream* st, bool threads)
 {
-  const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
-  AVCodecContext* cx = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  AVCodecContext* cx = codec ? avcodec_alloc_context3(codec) : nullptr;
   if (!cx)
     return nullptr;
   if (avcodec_parameters_to_context(cx, st->codecpar) < 0) {
@@ -85,9 +85,20 @@ AVCodecContext* OpenSoundDecoder(const AVStream* st)
     return nullptr;
   }
   cx->pkt_timebase = st->time_base;
+  if (threads) {
+    cx->thread_count = 0;
+    cx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  }
+  if (avcodec_open2(cx, codec, nullptr) < 0)
+    avcodec_free_context(&cx);
+  return cx;
+}
+
+AVCodecContext* OpenSoundDecoder(const AVStream* st)
+{
+  AVCodecContext* cx = OpenStreamDecoder(st, false);
   // More channels than the resampler takes could never be heard.
-  if (avcodec_open2(cx, decoder, nullptr) < 0 || cx->sample_rate <= 0 || cx->ch_layout.nb_channels <= 0 ||
-      cx->ch_layout.nb_channels > kMostChannels)
+  if (cx && (cx->sample_rate <= 0 || cx->ch_layout.nb_channels <= 0 || cx->ch_layout.nb_channels > kMostChannels))
     avcodec_free_context(&cx);
   return cx;
 }

@@ -21,6 +21,10 @@ struct AVStream;
 
 namespace plat {
 
+// A decoder for the stream, opened; null when nothing here decodes it.
+// threads: it may decode on the machine's cores.
+AVCodecContext* OpenStreamDecoder(const AVStream* st, bool threads);
+
 // A decoder for the sound stream, opened, when it can be heard: one whose
 // codec is unknown or whose form is impossible (no rate, no channels, more
 // channels than any device has) gives null.
