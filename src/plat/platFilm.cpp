@@ -907,6 +907,8 @@ private:
       }
       const int s = m_packet->stream_index;
       if (s != m_videoStream && (s != m_audioStream || !m_soundOn)) {
+        if (s == m_audioStream)
+          m_reach.Passed(m_packet);
         av_packet_unref(m_packet);
         continue;
       }

@@ -116,6 +116,12 @@ void DecodedReach::Decoded()
   m_end = std::max(m_end, m_sentEnd);
 }
 
+void DecodedReach::Passed(const AVPacket* packet)
+{
+  if (packet->pos >= 0)
+    m_end = std::max(m_end, packet->pos + std::max(packet->size, 0));
+}
+
 bool DecodedReach::TailUndecoded(AVFormatContext* format) const
 {
   // Decoded, but from packets of no known place: nothing to tell.

@@ -41,6 +41,9 @@ public:
   // (those it holds back are a few).
   void Sent(const AVPacket* packet);
   void Decoded();
+  // A packet of a stream the file holds that is not decoded now (a film's
+  // sound with no server to play it to): it reaches as far as it stands.
+  void Passed(const AVPacket* packet);
   // At the end of the file: whether what follows the last packet decoded
   // is too much to be a trailer (an index, tags).
   bool TailUndecoded(AVFormatContext* format) const;

@@ -394,6 +394,30 @@ TEST(MediaFilms, CutAndStalledFilmsPlayWhatTheyHold) {
   });
 }
 
+// A film whose pictures end long before its sound, played with no sound
+// server (its sound read and not decoded): it plays to its end without a
+// box, its sound's bytes being no noise.
+TEST(MediaFilms, PicturesThatEndEarlyPlayToTheEndWithoutASoundServer) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string path = f.photos + "/short-pictures.avi";
+  ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=0.5", "-f",
+                              "lavfi", "-i", "sine=f=440:r=48000:d=4", "-c:v", "mjpeg", "-c:a", "pcm_s16le", path},
+                             path + ".log", path + ".log"),
+            0);
+  CMedia* item = f.lib.AddMedia(W(path).c_str());
+  ASSERT_NE(item, nullptr);
+  f.ui.ClearShown();
+  const int reports = player->InfoReports(), ends = player->EndsReached();
+  dlg.ShowMedia(item, true);
+  ASSERT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports || !f.ui.GetShown().empty(); }));
+  player->Play();
+  ASSERT_TRUE(PumpAMinute([&] { return player->EndsReached() > ends || !f.ui.GetShown().empty(); }));
+  EXPECT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+}
+
 // The first bytes of a medium, then bytes of no meaning (the same on every
 // run).
 std::vector<unsigned char> NoiseAfter(std::vector<unsigned char> head, size_t size)
