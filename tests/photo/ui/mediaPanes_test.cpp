@@ -1713,10 +1713,10 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
            return at >= 800 && at < 950;
          }));
          player->Pause();
-         const int64_t at = player->Position();
-         const size_t heard = listener.Clicks().size();
+         const int64_t at = player->Position(), pausedAt = plat::SteadyNowUs();
          // For a second and a half, a click of the film's time included:
-         // the place stands, and nothing more is heard.
+         // the place stands, and no click is heard once the server has
+         // played what it held (a fifth of a second).
          testenv::WaitUntil(
              [] {
                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -1724,7 +1724,9 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
              },
              1500);
          EXPECT_EQ(player->Position(), at);
-         EXPECT_EQ(listener.Clicks().size(), heard);
+         const int64_t resumedAt = plat::SteadyNowUs();
+         for (const int64_t click : listener.Clicks())
+           EXPECT_FALSE(click > pausedAt + 250000 && click < resumedAt) << (click - pausedAt) / 1000 << " ms";
          player->Play();
        }},
       {"moved on", [&] { player->Seek(25000); }},
