@@ -6,7 +6,8 @@
 // when the sound comes late) over the film's length. Shown is when the
 // picture widget paints the white picture (read back from what it painted);
 // heard is when the server plays the sound, as its monitor records it; both
-// on the steady clock. The goal: 99% of the clicks within +40/-60 ms.
+// on the steady clock. The goal: 99% of the clicks within -40/+60 ms (the
+// sound at most 40 ms early and 60 ms late).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -177,8 +178,9 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
       if (std::llabs(best) > 500000)
         continue;
       const double ms = best / 1000.0;
-      // Sound first is seen sooner than sound late.
-      if (ms >= -60 && ms <= 40)
+      // A sound late is noticed later than one early: up to 60 ms late,
+      // 40 ms early.
+      if (ms >= -40 && ms <= 60)
         ++within;
       // The offset over time, one line a click.
       std::fprintf(stderr, "heard at %7.3f s: %+7.1f ms after its flash\n", (click - start) / 1e6, ms);
@@ -193,8 +195,8 @@ void BM_FilmSoundAgainstPictures(benchmark::State& state)
     state.counters["mean_offset_ms"] = pairs ? sum / pairs : 0;
     state.counters["clicks_matched"] = pairs;
     state.counters["clicks_heard"] = heard;
-    // The goal: 99% of the clicks heard within +40/-60 ms of their flash.
-    state.counters["within_40_60_pct"] = heard ? 100.0 * within / heard : 0;
+    // The goal: 99% of the clicks heard within -40/+60 ms of their flash.
+    state.counters["within_m40_p60_pct"] = heard ? 100.0 * within / heard : 0;
     if (pairs == 0)
       state.SkipWithError("no click was heard with a flash");
   }

@@ -5,10 +5,14 @@
 // plays FILM through the Media List's player in a window of WIDTH x HEIGHT
 // (960 x 540) on whatever platform Qt is given (offscreen in the script), to
 // whatever sound server PULSE_SERVER names, from its start to its end, and
-// exits 0; 1 when it would not load or play to its end. It prints nothing,
-// so that the process's figures are the player's.
+// exits 0; 1 when it would not load or play to its end, saying why (the
+// player's box) on standard error. While it plays it prints nothing, so that
+// the process's figures are the player's; at its end it prints the pictures
+// the picture widget painted and those the player dropped as late
+// ("filmcli: painted=N dropped=M").
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -20,6 +24,7 @@
 #include "CMedia.h"
 #include "CMediaPlayer.h"
 #include "CProjectMgr.h"
+#include "appUi.h"
 #include "kyUnicode.h"
 
 namespace {
@@ -49,6 +54,17 @@ bool PumpUntil(F done, int ms)
     loop.exec();
   return done();
 }
+
+// Counts what the picture widget paints.
+struct PaintCounter : QObject {
+  int64_t painted = 0;
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() == QEvent::Paint)
+      ++painted;
+    return false;
+  }
+};
 
 int Usage()
 {
@@ -83,21 +99,36 @@ int main(int argc, char** argv)
   kyWStr_C name(u"Film");
   int code = -1;
   int rc = 1;
+  // The player's boxes (a film that does not load or play) are answered
+  // here and told on standard error.
+  ScriptedUi_C ui;
+  SetAppUi(&ui);
   if (mgr.CreateNewProject(name, code, true)) {
     CMediaPlayerHtmlCtrl player(nullptr);
+    PaintCounter paints;
+    player.PictureWidget()->installEventFilter(&paints);
     player.resize(width, height);
     player.show();
     CMedia media(kyUtf8ToWcs(film.c_str()).c_str(), 0, 0, nullptr);
     player.PlayMedia(&media);
     const int generous = 600000;
-    if (PumpUntil([&] { return player.InfoReports() > 0; }, generous)) {
+    const auto told = [&] { return !ui.GetShown().empty(); };
+    if (PumpUntil([&] { return player.InfoReports() > 0 || told(); }, generous) && !told()) {
       player.Play();
-      if (PumpUntil([&] { return player.EndsReached() > 0; }, generous))
+      if (PumpUntil([&] { return player.EndsReached() > 0 || told(); }, generous) && !told())
         rc = 0;
     }
+    for (const ScriptedUi_C::Shown_S& box : ui.GetShown())
+      std::fprintf(stderr, "filmcli: %s\n", kyWcsToUtf8(box.text.GetBuffer()).c_str());
     if (rc)
       std::fprintf(stderr, "filmcli: %s did not play to its end\n", film.c_str());
+    else
+      std::fprintf(stderr, "filmcli: painted=%lld dropped=%lld\n", static_cast<long long>(paints.painted),
+                   static_cast<long long>(player.PicturesDropped()));
+  } else {
+    std::fprintf(stderr, "filmcli: no project could be made in %s\n", dir.c_str());
   }
+  SetAppUi(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return rc;

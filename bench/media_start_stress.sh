@@ -1,6 +1,8 @@
 #!/bin/bash
 # The program started again and again under load on a project that holds a
-# film, its Media List in front as soon as the window is up: the player
+# film, as a user starts it: on a screen (Xvfb, with openbox as its window
+# manager) and with a sound server (pulseaudio with a null sink), both the
+# script's own. Its Media List in front as soon as the window is up: the player
 # loads the film at once and plays it past 5 s of its own clock while the
 # dock settles, then the window is closed as the user closes it (the test
 # probe, preloaded, does the clicks). Busy loops beside the runs hold the
@@ -30,21 +32,53 @@ fi
 PROG=$(realpath "$BUILD/src/mirelta")
 PROBE=$(realpath "$BUILD/tests/app/ui/libmirelta_e2eprobe.so" 2>/dev/null || true)
 FFMPEG=$(command -v ffmpeg || true)
+XVFB=$(command -v Xvfb || true)
+WM=$(command -v openbox || true)
+PULSE=$(command -v pulseaudio || true)
 [ -x "$PROG" ] && [ -f "$PROBE" ] || { echo "build the mirelta and mirelta_e2eprobe targets first" >&2; exit 1; }
-[ -n "$FFMPEG" ] || { echo "ffmpeg is needed" >&2; exit 1; }
+[ -n "$FFMPEG" ] && [ -n "$XVFB" ] && [ -n "$WM" ] && [ -n "$PULSE" ] ||
+  { echo "ffmpeg, Xvfb, openbox and pulseaudio are needed" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mirelta-media-start-XXXXXX")
 BUSY=()
+SERVERS=()
 stop_busy() { for p in "${BUSY[@]}"; do kill "$p" 2>/dev/null || true; done; BUSY=(); }
-trap 'stop_busy; rm -rf "$WORK"' EXIT
+stop_servers() { for p in "${SERVERS[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true; done; SERVERS=(); }
+trap 'stop_busy; stop_servers; rm -rf "$WORK"' EXIT
 cd "$WORK"
+
+# The screen: Xvfb picks a free display and writes its number; the window
+# manager is up once it runs its start-up command.
+mkdir -m 700 x pulse
+"$XVFB" -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>x/display >x/xvfb.log 2>&1 &
+SERVERS+=($!)
+for _ in $(seq 100); do
+  [ -s x/display ] && break
+  sleep 0.1
+done
+[ -s x/display ] || { echo "Xvfb gave no display" >&2; cat x/xvfb.log >&2; exit 1; }
+DISPLAY=:$(head -1 x/display)
+HOME=$WORK/x XDG_CONFIG_HOME=$WORK/x XDG_CACHE_HOME=$WORK/x DISPLAY=$DISPLAY \
+  "$WM" --sm-disable --startup "touch $WORK/x/wm-ready" >x/wm.log 2>&1 &
+SERVERS+=($!)
+# The sound server, in a home and runtime folder of its own.
+XDG_RUNTIME_DIR=$WORK/pulse HOME=$WORK/pulse "$PULSE" --daemonize=no -n --load=module-null-sink \
+  "--load=module-native-protocol-unix socket=$WORK/pulse/native" --exit-idle-time=-1 --use-pid-file=no \
+  --system=no >pulse/log 2>&1 &
+SERVERS+=($!)
+for _ in $(seq 100); do
+  [ -e x/wm-ready ] && [ -S pulse/native ] && break
+  sleep 0.1
+done
+[ -e x/wm-ready ] || { echo "the window manager did not start" >&2; cat x/wm.log >&2; exit 1; }
+[ -S pulse/native ] || { echo "the sound server did not start" >&2; cat pulse/log >&2; exit 1; }
 
 # env for a run in folder $1 (settings, state, answers, documents).
 run_env() {
   mkdir -p "$1/config" "$1/state"
   : >"$1/answers.txt"
-  echo env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" MIRELTA_CONFIG_DIR="$1/config" MIRELTA_STATE_DIR="$1/state" \
-    MIRELTA_ANSWERS="$1/answers.txt" XDG_DOCUMENTS_DIR="$1/Documents" PULSE_SERVER="unix:$WORK/no-sound-server"
+  echo env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" MIRELTA_CONFIG_DIR="$1/config" MIRELTA_STATE_DIR="$1/state" \
+    MIRELTA_ANSWERS="$1/answers.txt" XDG_DOCUMENTS_DIR="$1/Documents" PULSE_SERVER="unix:$WORK/pulse/native"
 }
 
 # The film (6 s of MJPEG pictures and PCM sound) and the project holding it,

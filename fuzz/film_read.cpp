@@ -1,8 +1,10 @@
 // Fuzzes the film reader of the media player: the input is a media file of
 // any kind FFmpeg's probes take, handed over by a file name as the player
 // does. It is probed, and when it holds pictures it is shown at its start
-// and played, with no sound server there (the film runs on the steady
-// clock), its pictures taken as soon as they are queued.
+// and played, its pictures taken as soon as they are queued. Its sound is
+// decoded and played to a sound server of the target's own whose sink plays
+// to nothing (pulseaudio with a null sink), as a user's sound is; without
+// pulseaudio the film runs silent on the steady clock.
 //
 // Checked beyond "no crash": a probe that fails says why, one that opens
 // gives the pictures' sizes; a show ends with a picture or a failure; each
@@ -10,13 +12,20 @@
 // and stands at or after where the play started and before its end; the
 // pictures of a play and the readings of its clock never run back; the
 // pictures queued stay few. The work is bounded whatever the file claims.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -112,12 +121,80 @@ void PlayAndTake(plat::Film& film, int64_t fromMs, int largestW, int largestH)
   film.Stop();
 }
 
+// The sound server, ended with the target.
+pid_t g_server = -1;
+std::string g_serverDir;
+
+void EndServer()
+{
+  if (g_server > 0) {
+    kill(g_server, SIGTERM);
+    waitpid(g_server, nullptr, 0);
+  }
+  if (!g_serverDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_serverDir, ec);
+  }
+}
+
+// Starts pulseaudio with a null sink in a folder of its own and names it to
+// the films; false when it is not there or does not take a connection.
+bool StartServer()
+{
+  char dir[] = "/tmp/mirelta-fuzz-soundXXXXXX";
+  if (!mkdtemp(dir))
+    return false;
+  g_serverDir = dir;
+  const std::string socketPath = g_serverDir + "/native";
+  const std::string socketArg = "--load=module-native-protocol-unix socket=" + socketPath;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    setenv("HOME", dir, 1);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execlp("pulseaudio", "pulseaudio", "--daemonize=no", "-n", "--load=module-null-sink", socketArg.c_str(),
+           "--exit-idle-time=-1", "--use-pid-file=no", "--system=no", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0)
+    return false;
+  g_server = pid;
+  std::atexit(EndServer);
+  // Up once its socket takes a connection; a server that is not there has
+  // ended by then.
+  for (int i = 0; i < 200; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+      close(fd);
+    if (up) {
+      setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+      return true;
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      g_server = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  // No sound server: the one named is a socket that is not there.
-  setenv("PULSE_SERVER", "unix:/nonexistent/mirelta-fuzz/native", 1);
+  // Without a server of its own, none: the one named is a socket that is
+  // not there.
+  if (!StartServer())
+    setenv("PULSE_SERVER", "unix:/nonexistent/mirelta-fuzz/native", 1);
   return 0;
 }
 

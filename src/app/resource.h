@@ -714,6 +714,9 @@
 // The photo and media files an add could not record in the project (its
 // disk full, most often): count and names.
 #define IDS_UNRECORDED_PHOTOS 39244
+// A film whose sound cannot be played shows its pictures without it: its
+// path.
+#define IDS_MEDIA_SOUND_CANNOT_PLAY 39245
 // The media player's reason: the medium's name is a FIFO, a device or a
 // socket.
 #define IDS_MEDIA_NOT_A_FILE 39250

@@ -359,26 +359,6 @@ void PickStreams(AVFormatContext* format, int* video, int* audio)
     *audio = -1;
 }
 
-AVCodecContext* OpenDecoder(const AVStream* st, bool threads)
-{
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  AVCodecContext* cx = codec ? avcodec_alloc_context3(codec) : nullptr;
-  if (!cx)
-    return nullptr;
-  if (avcodec_parameters_to_context(cx, st->codecpar) < 0) {
-    avcodec_free_context(&cx);
-    return nullptr;
-  }
-  cx->pkt_timebase = st->time_base;
-  if (threads) {
-    cx->thread_count = 0;
-    cx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  }
-  if (avcodec_open2(cx, codec, nullptr) < 0)
-    avcodec_free_context(&cx);
-  return cx;
-}
-
 // The shown size of pictures of w x h whose pixels have the shape sar.
 void ShownSize(int w, int h, AVRational sar, int* sw, int* sh)
 {
@@ -482,6 +462,11 @@ bool ProbeHead(const std::string& path, FilmInfo* info, const std::atomic<bool>*
       std::swap(info->shownWidth, info->shownHeight);
   }
   info->hasSound = audio >= 0;
+  if (audio >= 0) {
+    AVCodecContext* sound = OpenSoundDecoder(format->streams[audio]);
+    info->soundUndecodable = !sound;
+    avcodec_free_context(&sound);
+  }
   info->seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
   const int64_t us = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : 0;
   info->durationMs = us / 1000;
@@ -603,6 +588,12 @@ FilmThreads& AllFilmThreads()
   return *threads;
 }
 
+std::atomic<int>& StallMs()
+{
+  static std::atomic<int> ms{0};
+  return ms;
+}
+
 // One play or show, on its own thread.
 class FilmPlay {
 public:
@@ -674,18 +665,16 @@ private:
       return false;
     m_videoStream = video;
     m_turn = StreamTurn(m_format->streams[video]);
-    m_video = OpenDecoder(m_format->streams[video], true);
+    m_video = OpenStreamDecoder(m_format->streams[video], true);
     if (!m_video)
       return false;
     if (audio >= 0 && !m_run->showOnly) {
-      m_audio = OpenDecoder(m_format->streams[audio], false);
-      // A sound that cannot be decoded at all leaves the film silent.
-      if (m_audio && m_audio->sample_rate > 0 && m_audio->ch_layout.nb_channels > 0 &&
-          m_audio->ch_layout.nb_channels <= 64) {
+      // A sound that cannot be decoded at all leaves the film silent (the
+      // probe has said so).
+      m_audio = OpenSoundDecoder(m_format->streams[audio]);
+      if (m_audio) {
         m_audioStream = audio;
         m_convert.SetOutput(m_audio->sample_rate, std::min(m_audio->ch_layout.nb_channels, 2));
-      } else {
-        avcodec_free_context(&m_audio);
       }
     }
     m_line.mayLeap = TimesMayJump(m_format);
@@ -1005,6 +994,7 @@ private:
   // Hands a packet to its decoder and takes what it decodes.
   bool Decode(AVCodecContext* cx, AVPacket* packet, bool video, bool showing)
   {
+    m_reach.Sent(packet);
     int r = avcodec_send_packet(cx, packet);
     int& bad = video ? m_badVideo : m_badAudio;
     if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
@@ -1031,6 +1021,7 @@ private:
         continue;
       }
       bad = 0;
+      m_reach.Decoded();
       const bool ok = video ? TakePicture(showing) : TakeSound();
       av_frame_unref(m_frame);
       if (!ok)
@@ -1059,6 +1050,8 @@ private:
       }
       const int s = m_packet->stream_index;
       if (s != m_videoStream && (s != m_audioStream || !m_soundOn)) {
+        if (s == m_audioStream)
+          m_reach.Passed(m_packet);
         av_packet_unref(m_packet);
         continue;
       }
@@ -1115,6 +1108,8 @@ private:
   void PlayLoop()
   {
     while (!m_run->stop) {
+      if (const int stall = StallMs().exchange(0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
       if (m_soundOn && (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)) ||
                         !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) || !WriteSound())) {
         LoseSound();
@@ -1139,6 +1134,10 @@ private:
       const bool allDecoded = m_eof && m_videoDone && (m_audioDone || !m_soundOn) && m_videoPackets.empty() &&
                               m_audioPackets.empty();
       if (allDecoded) {
+        if (m_reach.TailUndecoded(m_format)) {
+          m_run->failed = true;
+          return;
+        }
         const int64_t end = std::max(m_runEndUs, m_pictureEndUs);
         m_run->endUs = end;
         if (!m_soundOn && m_clockNowUs >= end && m_run->Queued() == 0) {
@@ -1208,6 +1207,7 @@ private:
   int m_badVideo = 0;
   int m_badAudio = 0;
   int m_badReads = 0;
+  DecodedReach m_reach;
   int64_t m_targetUs = 0;
   int64_t m_pictures = 0;
   int64_t m_queuedUs = INT64_MIN;
@@ -1419,6 +1419,11 @@ void Film::StopAll()
     else
       t.thread.detach();
   }
+}
+
+void Film::StallForTest(int ms)
+{
+  StallMs() = ms;
 }
 
 struct FilmProbe::State {

@@ -46,6 +46,9 @@ struct FilmInfo {
   int turn = 0;
   bool hasPictures = false;
   bool hasSound = false;
+  // A sound is there that nothing here can play (no decoder, or an
+  // impossible form): a film's pictures play without it.
+  bool soundUndecodable = false;
   bool seekable = false;
 };
 
@@ -139,6 +142,9 @@ public:
   // bounded: a thread the system still holds in a read (a mount that no
   // longer answers) is left behind rather than holding the program's end.
   static void StopAll();
+  // Tests: the next film playing holds its thread this long (ms), once, as
+  // a machine too busy to run it would: its sound runs dry.
+  static void StallForTest(int ms);
 
   struct Run;
 

@@ -68,7 +68,71 @@ bool SanitizeFrame(AVFrame* frame, int channels)
   return true;
 }
 
+// Bytes after the last packet decoded that a file's trailer never reaches:
+// more than half the file, and more than a tag or a short index holds.
+constexpr int64_t kUndecodedTailBytes = 64 << 10;
+
 }  // namespace
+
+AVCodecContext* OpenStreamDecoder(const AVStream* st, bool threads)
+{
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  AVCodecContext* cx = codec ? avcodec_alloc_context3(codec) : nullptr;
+  if (!cx)
+    return nullptr;
+  if (avcodec_parameters_to_context(cx, st->codecpar) < 0) {
+    avcodec_free_context(&cx);
+    return nullptr;
+  }
+  cx->pkt_timebase = st->time_base;
+  if (threads) {
+    cx->thread_count = 0;
+    cx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  }
+  if (avcodec_open2(cx, codec, nullptr) < 0)
+    avcodec_free_context(&cx);
+  return cx;
+}
+
+AVCodecContext* OpenSoundDecoder(const AVStream* st)
+{
+  AVCodecContext* cx = OpenStreamDecoder(st, false);
+  // More channels than the resampler takes could never be heard.
+  if (cx && (cx->sample_rate <= 0 || cx->ch_layout.nb_channels <= 0 || cx->ch_layout.nb_channels > kMostChannels))
+    avcodec_free_context(&cx);
+  return cx;
+}
+
+void DecodedReach::Sent(const AVPacket* packet)
+{
+  // The end of the file's data sent (a flush sends none).
+  if (packet)
+    m_sentEnd = packet->pos >= 0 ? packet->pos + std::max(packet->size, 0) : -1;
+}
+
+void DecodedReach::Decoded()
+{
+  m_any = true;
+  m_end = std::max(m_end, m_sentEnd);
+}
+
+void DecodedReach::Passed(const AVPacket* packet)
+{
+  if (packet->pos >= 0)
+    m_end = std::max(m_end, packet->pos + std::max(packet->size, 0));
+}
+
+bool DecodedReach::TailUndecoded(AVFormatContext* format) const
+{
+  // Decoded, but from packets of no known place: nothing to tell.
+  if (m_any && m_end < 0)
+    return false;
+  const int64_t size = format->pb ? avio_size(format->pb) : -1;
+  if (size <= 0)
+    return false;
+  const int64_t tail = size - std::max<int64_t>(m_end, 0);
+  return tail > kUndecodedTailBytes && tail > size / 2;
+}
 
 struct SoundConverter::Resampler {
   SwrContext* swr = nullptr;
@@ -188,6 +252,7 @@ struct SoundDecoder::Impl {
   bool flushed = false;
   bool ended = false;
   bool failed = false;
+  DecodedReach reach;
 
   ~Impl()
   {
@@ -239,6 +304,7 @@ struct SoundDecoder::Impl {
         return false;
       int r = avcodec_receive_frame(codec, frame);
       if (r == 0) {
+        reach.Decoded();
         const bool ok = Convert();
         av_frame_unref(frame);
         if (!ok) {
@@ -248,6 +314,10 @@ struct SoundDecoder::Impl {
         continue;
       }
       if (r == AVERROR_EOF) {
+        if (reach.TailUndecoded(format)) {
+          failed = true;
+          return false;
+        }
         // The resampler's last samples are the sound's end.
         ended = true;
         pending.clear();
@@ -277,6 +347,7 @@ struct SoundDecoder::Impl {
         return false;
       }
       if (packet->stream_index == stream) {
+        reach.Sent(packet);
         r = avcodec_send_packet(codec, packet);
         if (r < 0 && r != AVERROR(EAGAIN) && ++bad > kBadPacketsInARow) {
           av_packet_unref(packet);
@@ -324,15 +395,8 @@ bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
   if (fault)
     *fault = OpenFault::Undecodable;
   AVStream* st = m->format->streams[m->stream];
-  m->codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-  if (!m->codec || avcodec_parameters_to_context(m->codec, st->codecpar) < 0) {
-    m.reset();
-    return false;
-  }
-  m->codec->pkt_timebase = st->time_base;
-  // More channels than the resampler takes could never be heard.
-  if (avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->sample_rate <= 0 ||
-      m->codec->ch_layout.nb_channels <= 0 || m->codec->ch_layout.nb_channels > kMostChannels) {
+  m->codec = OpenSoundDecoder(st);
+  if (!m->codec) {
     m.reset();
     return false;
   }

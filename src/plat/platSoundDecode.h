@@ -13,9 +13,46 @@
 #include <string>
 #include <vector>
 
+struct AVCodecContext;
+struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
+struct AVStream;
 
 namespace plat {
+
+// A decoder for the stream, opened; null when nothing here decodes it.
+// threads: it may decode on the machine's cores.
+AVCodecContext* OpenStreamDecoder(const AVStream* st, bool threads);
+
+// A decoder for the sound stream, opened, when it can be heard: one whose
+// codec is unknown or whose form is impossible (no rate, no channels, more
+// channels than any device has) gives null.
+AVCodecContext* OpenSoundDecoder(const AVStream* st);
+
+// How far into the file the packets reach that a decoder made something
+// of. A file whose bytes after them are most of it (a real head, then
+// noise the demuxer skipped or the decoder refused) is damaged, though it
+// ended without an error.
+class DecodedReach {
+public:
+  // A packet handed to the decoder (null: its flush), and a frame it gave:
+  // a decoder's frame stands for its packets up to the last one sent
+  // (those it holds back are a few).
+  void Sent(const AVPacket* packet);
+  void Decoded();
+  // A packet of a stream the file holds that is not decoded now (a film's
+  // sound with no server to play it to): it reaches as far as it stands.
+  void Passed(const AVPacket* packet);
+  // At the end of the file: whether what follows the last packet decoded
+  // is too much to be a trailer (an index, tags).
+  bool TailUndecoded(AVFormatContext* format) const;
+
+private:
+  int64_t m_sentEnd = -1;
+  int64_t m_end = -1;
+  bool m_any = false;
+};
 
 // Frames of sound of any form into 16-bit interleaved PCM at one rate and
 // one or two channels, each frame from its own form: the resampler is made

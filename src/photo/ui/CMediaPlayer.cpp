@@ -18,12 +18,14 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -51,6 +53,15 @@ namespace {
 // Shared by every player of the process, as the pages' names are.
 kyWStr_C g_lastPlayed;
 int32_t g_counters[3] = {0, 0, 0};
+
+// A busy machine's window thread, held (ms) as a sound's play starts: set
+// by the tests (MIRELTA_TEST_PLAY_HOLD_MS), never by a user.
+void HoldPlayForTest()
+{
+  const char* ms = std::getenv("MIRELTA_TEST_PLAY_HOLD_MS");
+  if (ms && *ms)
+    QThread::msleep(static_cast<unsigned long>(std::strtoul(ms, nullptr, 10)));
+}
 
 const char* const kHead[] = {
     "<html>",
@@ -714,6 +725,11 @@ int64_t CMediaPlayerHtmlCtrl::SoundBytesWritten() const
   return m_sound ? m_sound->BytesWritten() : 0;
 }
 
+int64_t CMediaPlayerHtmlCtrl::PicturesDropped() const
+{
+  return m_film ? m_film->Dropped() : 0;
+}
+
 bool CMediaPlayerHtmlCtrl::SoundLost() const
 {
   if (m_film)
@@ -855,6 +871,17 @@ void CMediaPlayerHtmlCtrl::i_OnLoaded()
   if (info.hasPictures) {
     m_film = std::make_unique<plat::Film>(m_filePath);
     i_ShowFilmAt(0);
+    // Its pictures play; the user is told once, as it loads, that its
+    // sound will not be heard.
+    if (info.soundUndecodable) {
+      const kyWStr_C path(kyUtf8ToWcs(m_path.toUtf8().constData()).c_str());
+      QTimer::singleShot(0, this, [path] {
+        kyWStr_C format, text;
+        LoadResString(IDS_MEDIA_SOUND_CANNOT_PLAY, format);
+        text.Format(format.GetBuffer(), path.GetBuffer());
+        AppMessageBox(text.GetBuffer(), MB_OK | MB_ICONWARNING);
+      });
+    }
   } else {
     i_CheckSound();
   }
@@ -915,6 +942,7 @@ void CMediaPlayerHtmlCtrl::Play()
   } else {
     m_soundRun.start();
     m_soundTick->start();
+    HoldPlayForTest();
     // The sound starts where the play does: the clock has run on by the
     // time the controls follow it, on a busy machine by tens of ms, and a
     // sound started from the clock's reading then would lose its start.

@@ -114,6 +114,8 @@ public:
   // server was not there or went away.
   int64_t SoundBytesWritten() const;
   bool SoundLost() const;
+  // Of the film's last play: pictures dropped as late.
+  int64_t PicturesDropped() const;
 
   // The process-wide state: the last played path and the page counters.
   static void ResetProcessState();

@@ -101,6 +101,7 @@ int ColourOf(const QImage& picture, const std::vector<Part>& parts)
 struct Kind {
   const char* format;
   std::vector<std::string> codecs;
+  bool pictures = true;
 };
 const Kind kAvi{"avi", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}};
 const Kind kMp4{"mp4", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
@@ -109,7 +110,10 @@ const Kind kMov{"mov", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "
 const Kind kMpg{"mpeg", {"-c:v", "mpeg1video", "-q:v", "3", "-c:a", "mp2"}};
 const Kind kVob{"vob", {"-c:v", "mpeg2video", "-q:v", "3", "-c:a", "ac3"}};
 const Kind kTs{"mpegts", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}};
-const Kind kMp3{"mp3", {"-c:a", "libmp3lame"}};
+const Kind kMp3{"mp3", {"-c:a", "libmp3lame"}, false};
+const Kind kMp2{"mp2", {"-c:a", "mp2"}, false};
+const Kind kWmv{"asf", {"-c:v", "wmv2", "-q:v", "3", "-c:a", "wmav2"}};
+const Kind kWma{"asf", {"-c:a", "wmav2"}, false};
 
 enum class Form {
   Plain,   // the parts one after the other in one stream
@@ -133,7 +137,7 @@ const std::vector<Part> kThree = {{400, kRed}, {560, kGreen}, {800, kBlue}};
 bool MakeParts(const std::string& ffmpeg, const std::string& path, const Kind& kind, Form form,
                const std::vector<Part>& parts)
 {
-  const bool pictures = &kind != &kMp3;
+  const bool pictures = kind.pictures;
   std::string graph, video, sound;
   char step[320];
   const size_t shown = form == Form::Stop ? parts.size() - 1 : parts.size();
@@ -261,7 +265,7 @@ public:
     SCOPED_TRACE(film.name);
     const std::string path = f.photos + "/" + film.name;
     ASSERT_TRUE(MakeFilm(ffmpeg, path, film)) << path;
-    const bool pictures = film.kind != &kMp3;
+    const bool pictures = film.kind->pictures;
     // What the film holds: its parts' tones (a cut film's first ones), and
     // the colours of the parts that have pictures.
     size_t heardParts = film.parts.size(), seenParts = pictures ? film.parts.size() : 0;
@@ -615,6 +619,30 @@ TEST(MediaFilms, CutAndStalledFilmsPlayWhatTheyHold) {
   });
 }
 
+// A film whose pictures end long before its sound, played with no sound
+// server (its sound read and not decoded): it plays to its end without a
+// box, its sound's bytes being no noise.
+TEST(MediaFilms, PicturesThatEndEarlyPlayToTheEndWithoutASoundServer) {
+  MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const std::string path = f.photos + "/short-pictures.avi";
+  ASSERT_EQ(testenv::RunTool({ffmpeg, "-y", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=0.5", "-f",
+                              "lavfi", "-i", "sine=f=440:r=48000:d=4", "-c:v", "mjpeg", "-c:a", "pcm_s16le", path},
+                             path + ".log", path + ".log"),
+            0);
+  CMedia* item = f.lib.AddMedia(W(path).c_str());
+  ASSERT_NE(item, nullptr);
+  f.ui.ClearShown();
+  const int reports = player->InfoReports(), ends = player->EndsReached();
+  dlg.ShowMedia(item, true);
+  ASSERT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports || !f.ui.GetShown().empty(); }));
+  player->Play();
+  ASSERT_TRUE(PumpAMinute([&] { return player->EndsReached() > ends || !f.ui.GetShown().empty(); }));
+  EXPECT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+}
+
 // The first bytes of a medium, then bytes of no meaning (the same on every
 // run).
 std::vector<unsigned char> NoiseAfter(std::vector<unsigned char> head, size_t size)
@@ -629,30 +657,55 @@ std::vector<unsigned char> NoiseAfter(std::vector<unsigned char> head, size_t si
   return head;
 }
 
-// Files that begin as a medium and go on as noise stop at once with the
-// box that says which file and why; Play stays off.
+// Files that begin as a medium and go on as noise stop with the one box
+// that says which file and why; Play stays off. Each kind the chooser
+// offers, its real first 64 bytes (inside its header), 2 KB (its header
+// and little more) and 64 KB (its first moments too). The kinds of plain
+// samples (WAV, AU, AIFF) are not among them: their noise is sound. A
+// sound server is there, as for a user who hears them.
 TEST(MediaFilms, FilesThatOnlyBeginAsMediaStopAndSayWhy) {
   MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
   FilmFixture f;
   CMediaListDlg dlg;
   CMediaPlayerHtmlCtrl* player = dlg.Player();
-  const std::string avi = f.photos + "/real.avi", mp2 = f.photos + "/real.mp2";
-  ASSERT_TRUE(MakeParts(ffmpeg, avi, kAvi, Form::Plain, kThree));
-  ASSERT_TRUE(MakeTone(mp2, "mp2", "mp2", 48000, 2, 1, 550, 0.125));
-  auto head = [](const std::string& path, size_t size) {
-    std::vector<unsigned char> bytes = testenv::ReadBytes(path);
-    bytes.resize(size);
-    return bytes;
-  };
   const struct {
     const char* name;
-    std::vector<unsigned char> bytes;
-  } cases[] = {
-      {"noise.avi", NoiseAfter(head(avi, 64), 1 << 16)},
-      {"noise-id3.mp3", NoiseAfter({'I', 'D', '3', 4}, 1 << 16)},
-      {"noise-frame.mp2", NoiseAfter(head(mp2, 4), 1 << 16)},
+    const Kind* kind;
+  } kinds[] = {
+      {"avi", &kAvi}, {"mp4", &kMp4}, {"mov", &kMov}, {"mpg", &kMpg}, {"vob", &kVob},
+      // A transport stream under the name of the kind the list takes.
+      {"ts.mpg", &kTs}, {"wmv", &kWmv}, {"wma", &kWma}, {"mp3", &kMp3}, {"mp2", &kMp2},
   };
-  for (const auto& c : cases) {
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<Case> cases;
+  // Long enough that a sound's first 64 KB are its start only.
+  std::vector<Part> nine;
+  for (int n = 0; n < 3; ++n)
+    nine.insert(nine.end(), kThree.begin(), kThree.end());
+  for (const auto& k : kinds) {
+    const std::string real = f.photos + "/real." + k.name;
+    ASSERT_TRUE(MakeParts(ffmpeg, real, *k.kind, Form::Plain, nine)) << real;
+    const std::vector<unsigned char> bytes = testenv::ReadBytes(real);
+    fs::remove(real);
+    for (size_t size : {size_t(64), size_t(2048), size_t(65536)}) {
+      ASSERT_GT(bytes.size(), size * 2) << real;
+      const std::vector<unsigned char> head(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
+      cases.push_back({"noise" + std::to_string(size) + "." + k.name, NoiseAfter(head, size + (1 << 17))});
+    }
+  }
+  // An ID3 tag's first bytes; an MPEG sound frame's header alone.
+  cases.push_back({"noise-id3.mp3", NoiseAfter({'I', 'D', '3', 4}, 1 << 16)});
+  const std::string mp2 = f.photos + "/frame.mp2";
+  ASSERT_TRUE(MakeTone(mp2, "mp2", "mp2", 48000, 2, 1, 550, 0.125));
+  std::vector<unsigned char> frame = testenv::ReadBytes(mp2);
+  frame.resize(4);
+  cases.push_back({"noise-frame.mp2", NoiseAfter(frame, 1 << 16)});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = f.photos + "/" + c.name;
     ASSERT_TRUE(testenv::WriteBytes(path, c.bytes));
@@ -680,6 +733,5 @@ TEST(MediaFilms, FilesThatOnlyBeginAsMediaStopAndSayWhy) {
     EXPECT_EQ(f.ui.GetShown().size(), 1u);
   }
 }
-
 }  // namespace
 

@@ -52,6 +52,7 @@
 #include "mediaSound.h"
 #include "photoUiResource.h"
 #include "photoUiTestUtil.h"
+#include "platFilm.h"
 #include "platDirs.h"
 #include "missingTool.h"
 #include "platImage.h"
@@ -862,6 +863,56 @@ TEST(MediaList, UndecodableMediaStopsAndSaysWhy) {
   EXPECT_EQ(f.ui.GetShown().size(), 1u);
 }
 
+// The AVI with sound whose sound's format tag and channels are given.
+std::vector<unsigned char> AviOfSound(uint16_t tag, uint16_t channels)
+{
+  std::vector<unsigned char> file = MjpegAvi(64, 48, 25, 5, true);
+  const unsigned char pcm[] = {'s', 't', 'r', 'f', 18, 0, 0, 0, 1, 0, 1, 0};
+  auto at = std::search(file.begin(), file.end(), std::begin(pcm), std::end(pcm));
+  if (at != file.end()) {
+    at += 8;
+    at[0] = static_cast<unsigned char>(tag);
+    at[1] = static_cast<unsigned char>(tag >> 8);
+    at[2] = static_cast<unsigned char>(channels);
+    at[3] = static_cast<unsigned char>(channels >> 8);
+  }
+  return file;
+}
+
+// A film whose sound cannot be played shows its pictures to its end, and
+// the user is told once, as it loads, that its sound cannot be played.
+TEST(MediaList, AFilmWhoseSoundCannotBePlayedShowsItsPicturesAndSaysSoOnce) {
+  MediaFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"channels1000.avi", AviOfSound(1, 1000)},
+      // A format tag nothing here decodes.
+      {"unknown-sound.avi", AviOfSound(0x7A21, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMedia* item = f.Add(c.name, c.bytes);
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->InfoReports() > reports && !f.ui.GetShown().empty(); }));
+    EXPECT_EQ(A(f.ui.GetShown().front().text), "The sound of the media file " + f.photos + "/" + c.name +
+                                                   " cannot be played; its pictures are shown without it.");
+    EXPECT_TRUE(player->HasPictures());
+    ASSERT_TRUE(player->PlayButton()->isEnabled());
+    const int ends = player->EndsReached();
+    player->Play();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return player->EndsReached() > ends || f.ui.GetShown().size() > 1; }));
+    EXPECT_EQ(player->Position(), 5000);
+    EXPECT_EQ(f.ui.GetShown().size(), 1u);
+  }
+}
+
 // The pane shown in a main window, as the program's right pane is; with
 // tabs, as the "Media List" page of a tab container with another page.
 struct ShownPane {
@@ -1653,11 +1704,41 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
       {"started", [&] { player->Play(); }},
       {"after a pause",
        [&] {
+         // Paused a third of a second after a click, so that the play
+         // goes on before the next one (the clock stands a little behind
+         // what was heard: paused right after a click, it would be heard
+         // again).
+         ASSERT_TRUE(uitest::PumpUntil([&] {
+           const int64_t at = player->Position() % 1000;
+           return at >= 800 && at < 950;
+         }));
          player->Pause();
+         const int64_t at = player->Position(), pausedAt = plat::SteadyNowUs();
+         // For a second and a half, a click of the film's time included:
+         // the place stands, and no click is heard once the server has
+         // played what it held (a fifth of a second).
+         testenv::WaitUntil(
+             [] {
+               QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+               return false;
+             },
+             1500);
+         EXPECT_EQ(player->Position(), at);
+         const int64_t resumedAt = plat::SteadyNowUs();
+         for (const int64_t click : listener.Clicks())
+           EXPECT_FALSE(click > pausedAt + 250000 && click < resumedAt) << (click - pausedAt) / 1000 << " ms";
          player->Play();
        }},
       {"moved on", [&] { player->Seek(25000); }},
       {"moved back", [&] { player->Seek(4000); }},
+      // Its thread starved as a click is heard, until past the next flash:
+      // the sound runs dry, and that flash waits for its click to be played.
+      {"starved",
+       [&] {
+         const size_t heard = listener.Clicks().size();
+         ASSERT_TRUE(uitest::PumpUntil([&] { return listener.Clicks().size() > heard; }));
+         plat::Film::StallForTest(1200);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
@@ -1685,12 +1766,13 @@ TEST(MediaList, AFilmsSoundKeepsToItsPictures) {
   std::string all;
   for (const int64_t o : offsets)
     all += std::to_string(o) + " ";
-  // Every click has its flash, the common offset is well inside what is
-  // seen, and no more than one stands apart (a loaded machine's hiccup).
+  // Every click has its flash, the common offset stands within 25 ms (the
+  // benchmark's), and every click but one (a loaded machine's hiccup) is
+  // within what is not seen: 40 ms early, 60 ms late.
   std::vector<int64_t> sorted = offsets;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_LT(std::llabs(sorted[sorted.size() / 2]), 60) << all;
-  const auto apart = std::count_if(offsets.begin(), offsets.end(), [](int64_t o) { return o < -120 || o > 150; });
+  EXPECT_LE(std::llabs(sorted[sorted.size() / 2]), 25) << all;
+  const auto apart = std::count_if(offsets.begin(), offsets.end(), [](int64_t o) { return o < -40 || o > 60; });
   EXPECT_LE(apart, 1) << all;
 }
 
@@ -1993,8 +2075,15 @@ TEST(MediaList, AShortSoundIsHeardWhole) {
   ASSERT_TRUE(server.Start());
   CMediaListDlg dlg;
   CMediaPlayerHtmlCtrl* player = dlg.Player();
-  for (const double seconds : {0.3, 0.05}) {
-    SCOPED_TRACE(seconds);
+  // The last: the window's thread held a third of a second as the play
+  // starts (a busy machine): the sound still starts at its start.
+  const struct {
+    double seconds;
+    const char* hold;
+  } cases[] = {{0.3, ""}, {0.05, ""}, {0.6, "300"}};
+  for (const auto& [seconds, hold] : cases) {
+    SCOPED_TRACE(std::to_string(seconds) + " s, held " + hold);
+    testenv::ScopedEnv held("MIRELTA_TEST_PLAY_HOLD_MS", hold);
     const std::string name = "short" + std::to_string(static_cast<int>(seconds * 1000)) + ".wav";
     ASSERT_TRUE(MakeTone(f.photos + "/" + name, "wav", "pcm_s16le", 8000, 1, seconds, 550, 0.125));
     CMedia* item = f.lib.AddMedia(W(f.photos + "/" + name).c_str());
