@@ -198,7 +198,7 @@ TEST(LoggerCatalogue, PasswordCommands)
       {"accepted", login("anna", "s3cret"), "PZEV182,10,1,anna,s3cret", {"PZEV182,10,1,1"}, 0, "", 1},
       {"refused: answered once, result 2", login("anna", "wrong"), "PZEV182,10,1,anna,wrong", {"PZEV182,10,1,0"}, 2, "", 1},
       {"three fields", login("anna", "x"), "PZEV182,10,1,anna,x", {"PZEV182,10,1"}, 2, "", 1},
-      {"unanswered", login("anna", "x"), "PZEV182,10,1,anna,x", {}, 2, "", 3},
+      {"unanswered: a read failure, result 3", login("anna", "x"), "PZEV182,10,1,anna,x", {}, 3, "", 3},
       {"enable confirmed", protect(true), "PZEV182,10,5,u,p,1", {"PZEV182,10,5,1"}, 0, "", 1},
       {"enable not confirmed", protect(true), "PZEV182,10,5,u,p,1", {"PZEV182,10,5,0"}, 2, "", 1},
       {"disable confirmed", protect(false), "PZEV182,10,5,u,p,0", {"PZEV182,10,5,0"}, 0, "", 1},
