@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -92,9 +93,9 @@ struct KeyRow {
   std::string play;
   std::vector<std::vector<std::string>> keys;
   std::vector<std::string> boxes;
-  // Without a window manager a dialog opened from the menu that asks first
-  // (Convert) does not get the keyboard from X (the boxes do).
-  bool needsManager = false;
+  // Whether the row's progress window is on the screen before its last box
+  // comes (it has no caption).
+  bool progressShown = false;
 };
 
 class PhotoProgram : public e2e::ProgramTest {
@@ -171,11 +172,20 @@ protected:
     return "-play:" + play;
   }
 
-  // The photos added to the archive's project, and the logger's prompt
-  // answered "Don't show again" (its count-down would press its button while
-  // a slow machine reads it), as the runs on a real display start.
-  void AddPhotosQuietLogger()
+  // For the runs on a real display: the programs they need (the test ends
+  // as MIRELTA_MISSING_TOOL says when one is missing), the photos added to
+  // the archive's project, and the logger's prompt answered "Don't show
+  // again" (its count-down would press its button while a slow machine reads
+  // it).
+  void PrepareDisplayRuns()
   {
+    if (exiftool_.empty())
+      MIRELTA_MISSING_TOOL("exiftool is not installed");
+    for (const auto& [path, name] : {std::pair{&xvfb_, "Xvfb"}, {&openbox_, "openbox"}, {&xdotool_, "xdotool"}}) {
+      *path = testenv::FindProgram(name);
+      if (path->empty())
+        MIRELTA_MISSING_TOOL(std::string(name) + " is not installed");
+    }
     ASSERT_NO_FATAL_FAILURE(MakePhotos());
     testenv::WriteText(answers_, "ok+check\nok\nyes\n");
     ASSERT_EQ(Run({archive_, Play("gpsReadLog();\r\r\naddPhotoFromFolder( { \"folderName\" : \"" + photos_ +
@@ -191,9 +201,9 @@ protected:
   // Before and after a row of keys and at the end the main window has the
   // keyboard: its menus' keys start the next command, and at the end open
   // the About box. A box holds up the script until it closes.
-  void ByKeysOnDisplays(const std::vector<KeyRow>& rows, const std::string& xvfb, const std::string& openbox,
-                        const std::string& xdotool)
+  void ByKeysOnDisplays(const std::vector<KeyRow>& rows)
   {
+    const std::string &xvfb = xvfb_, &openbox = openbox_, &xdotool = xdotool_;
     const std::string app = "Mirelta";
     std::string script;
     for (const auto& r : rows)
@@ -267,8 +277,6 @@ protected:
       bool ok = true;
       for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        if (r.needsManager && !managed)
-          continue;
         if (!r.keys.empty() && !(ok = keysBack("before")))
           break;
         for (std::vector<std::string> step : r.keys) {
@@ -287,7 +295,8 @@ protected:
         }
         if (!ok)
           break;
-        for (const std::string& want : r.boxes) {
+        for (size_t b = 0; b < r.boxes.size(); ++b) {
+          const std::string& want = r.boxes[b];
           const std::string last = box;
           ok = waitFor([&] { return focused() && title == want && id != last; });
           if (!ok) {
@@ -295,6 +304,16 @@ protected:
             break;
           }
           box = id;
+          // A window once on the screen is known to X from then on. A
+          // progress whose title repeats its first line has no caption, and
+          // X names it after the program, as it does the program's unseen
+          // leader window.
+          if (r.progressShown && b + 1 == r.boxes.size()) {
+            std::string named;
+            xdo({"search", "--pid", std::to_string(pid), "--name", "^mirelta$"}, &named);
+            EXPECT_GE(std::count(named.begin(), named.end(), '\n') + !named.empty(), 2)
+                << "no progress was on the screen before the box";
+          }
           // The user reads it for longer than a progress window's delay of a
           // second: a window that would come up over it has done so by then.
           std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -303,6 +322,13 @@ protected:
             ADD_FAILURE() << "the box \"" << want << "\" lost the keyboard to \"" << title << "\"";
             break;
           }
+          // A progress window steps aside for the box: on the screen are the
+          // box, the main window and the dialog the row's keys opened.
+          std::string windows;
+          xdo({"search", "--onlyvisible", "--pid", std::to_string(pid)}, &windows);
+          const bool dialog = std::any_of(r.keys.begin(), r.keys.end(), [](const auto& k) { return k[0] == "wait"; });
+          EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n') + !windows.empty(), 2 + dialog)
+              << "on the screen with the box \"" << want << "\": " << windows;
           ASSERT_TRUE(xdo({"key", "Return"}));
           // Closed: the window is gone.
           ok = waitFor([&] { return !xdo({"getwindowname", box}); });
@@ -323,6 +349,7 @@ protected:
   }
 
   std::string exiftool_, photos_, archive_;
+  std::string xvfb_, openbox_, xdotool_;
   int32_t trackId_ = 0;
 };
 
@@ -1045,12 +1072,9 @@ TEST_F(PhotoProgram, UsersFileUnderTheUprightCopysNameIsKeptAndListed)
 // Return closes it, and the main window then has the keyboard again.
 TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBack)
 {
-  if (exiftool_.empty())
-    MIRELTA_MISSING_TOOL("exiftool is not installed");
-  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
-  MIRELTA_NEED_TOOL(openbox, "openbox");
-  MIRELTA_NEED_TOOL(xdotool, "xdotool");
-  ASSERT_NO_FATAL_FAILURE(AddPhotosQuietLogger());
+  PrepareDisplayRuns();
+  if (IsSkipped() || HasFailure())
+    return;
   // Two of the photos away (an unplugged drive), a damaged photo to add and a
   // damaged archive to convert, a desktop that opens KML files, and a folder
   // that is not there.
@@ -1061,6 +1085,15 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
     fs::rename(photos_ + "/" + name, away + "/" + name);
   testenv::WriteText(damaged + "/broken.jpg", "no picture");
   testenv::WriteText(damaged + "/Broken.obm", "no archive");
+  // Archives that the conversion takes its time over before the damaged one,
+  // so that its box comes while its progress is on the screen, and one after
+  // it that stays open.
+  const std::string late = dir_.file("late");
+  fs::create_directories(late);
+  for (int i = 0; i < 60; ++i)
+    fs::copy_file(archive_, late + "/A" + std::to_string(100 + i) + ".obm");
+  fs::copy_file(damaged + "/Broken.obm", late + "/B.obm");
+  fs::copy_file(archive_, late + "/C.obm");
   const std::string bin = dir_.file("bin");
   fs::create_directories(bin);
   testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
@@ -1087,17 +1120,25 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       // Photo > Stamp Photo (the menu's last entry): its question, then the
       // photos left out.
       {"Stamp", "", {{"alt+p"}, {"Up"}, {"Return"}}, {app, app}},
-      // File > Convert obm Files (fourth from the end) of a folder whose one
-      // archive is damaged: the open project's changes asked for, then the
-      // archive that could not be opened, under the conversion's progress.
+      // File > Convert obm Files (fourth from the end) of a folder whose
+      // damaged archive comes after sixty good ones: the open project's
+      // changes asked for, then the archive that could not be opened, while
+      // the conversion's progress is on the screen (it steps aside).
+      {"Convert under its progress",
+       "",
+       {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"wait", "Convert obm files"}, {"type", late},
+        {"Tab"}, {"Tab"}, {"type", out}, {"Return"}},
+       {app, app},
+       true},
+      // Again, of a folder whose one archive is damaged: its box comes before
+      // the progress's delay is over.
       {"Convert",
        "",
        {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"wait", "Convert obm files"}, {"type", damaged},
         {"Tab"}, {"Tab"}, {"type", out}, {"Return"}},
-       {app, app},
-       true},
+       {app}},
   };
-  ByKeysOnDisplays(rows, xvfb, openbox, xdotool);
+  ByKeysOnDisplays(rows);
 }
 
 // Every dialog, however it is closed, gives the keyboard back to the main
@@ -1107,12 +1148,9 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
 // progress taken down before its box.
 TEST_F(PhotoProgram, EveryDialogGivesTheKeyboardBackHoweverClosed)
 {
-  if (exiftool_.empty())
-    MIRELTA_MISSING_TOOL("exiftool is not installed");
-  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
-  MIRELTA_NEED_TOOL(openbox, "openbox");
-  MIRELTA_NEED_TOOL(xdotool, "xdotool");
-  ASSERT_NO_FATAL_FAILURE(AddPhotosQuietLogger());
+  PrepareDisplayRuns();
+  if (IsSkipped() || HasFailure())
+    return;
 
   const std::string app = "Mirelta";
   // Tools > Options; Photo/Media > Shift Photo/Media Time; Upload > Flickr
@@ -1148,7 +1186,7 @@ TEST_F(PhotoProgram, EveryDialogGivesTheKeyboardBackHoweverClosed)
   rows.push_back({"Options by OK", "", {{"alt+o"}, {"Return"}, {"wait", "Options"}, {"Return"}}, {}});
   // File > Read Device Log with no logger: its box after its progress.
   rows.push_back({"logger read from the menu", "", {{"alt+f"}, {"Return"}}, {app}});
-  ByKeysOnDisplays(rows, xvfb, openbox, xdotool);
+  ByKeysOnDisplays(rows);
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
