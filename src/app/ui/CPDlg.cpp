@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include "kyCmdRegistry.h"
 #include "prjServices.h"
 #include "uiCtl.h"
+#include "uiKeyboardBack.h"
 #include "uiResource.h"
 #include "uiUtil.h"
 
@@ -58,45 +58,12 @@ bool OnGuiThread()
   return qApp && QThread::currentThread() == qApp->thread();
 }
 
-QWidget* VisibleMainWindow()
-{
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-      return w;
-  return nullptr;
-}
-
-// A window a box may sit on and the keyboard go back to: on the screen, and
-// no progress dialog.
-bool Usable(const QWidget* w)
-{
-  return w && w->isVisible() && !dynamic_cast<const CPDlg*>(w);
-}
-
-// The modal dialog or window that is active, else the main window.
-QWidget* ActiveOrMain()
-{
-  QWidget* w = QApplication::activeModalWidget();
-  if (!Usable(w))
-    w = QApplication::activeWindow();
-  return Usable(w) ? w : VisibleMainWindow();
-}
-
-// Gives the keyboard back to the window, unless another modal one is up.
-void GiveKeyboardTo(QWidget* w)
-{
-  const QWidget* modal = QApplication::activeModalWidget();
-  if (Usable(w) && (!modal || modal == w))
-    w->activateWindow();
-}
-
-// Takes the dialog off the screen; the keyboard goes back where it was.
+// Takes the dialog off the screen; the keyboard goes back where it was
+// (uiKeyboardBack).
 void TakeDown(CPDlg* dlg)
 {
-  if (!dlg->isVisible())
-    return;
-  dlg->hide();
-  GiveKeyboardTo(dlg->m_returnTo);
+  if (dlg->isVisible())
+    dlg->hide();
 }
 
 }  // namespace
@@ -233,7 +200,6 @@ int64_t ShowIfDue(CPDlg* dlg, bool now = false)
   }
   dlg->ClearCancelled();
   dlg->OnInitDialog();
-  dlg->m_returnTo = ActiveOrMain();
   dlg->show();
   dlg->raise();
   dlg->activateWindow();
@@ -414,10 +380,8 @@ void CPDlgRunner::Close()
   m_dlg->m_showRequest.store(false);
   CPDlg* dlg = m_dlg;
   i_Post([dlg] {
-    if (dlg->isVisible()) {
+    if (dlg->isVisible())
       dlg->done(QDialog::Accepted);
-      GiveKeyboardTo(dlg->m_returnTo);
-    }
   });
 }
 
@@ -426,11 +390,11 @@ void CPDlgRunner::Close()
 namespace {
 
 // Lets go of a dialog a box held; once no box holds it, it is back on the
-// screen if it was there or its delay has passed meanwhile. Whether it is.
-bool LetGo(CPDlg* dlg)
+// screen if it was there or its delay has passed meanwhile.
+void LetGo(CPDlg* dlg)
 {
   if (--dlg->m_heldAside > 0)
-    return false;
+    return;
   if (dlg->m_steppedAside) {
     dlg->m_steppedAside = false;
     // Not shown anew: a Cancel pressed before the box stays pressed.
@@ -442,7 +406,6 @@ bool LetGo(CPDlg* dlg)
   } else if (const int64_t left = ShowIfDue(dlg)) {
     ShowAfter(dlg, left);
   }
-  return dlg->isVisible();
 }
 
 }  // namespace
@@ -460,17 +423,14 @@ CPDlgAside::CPDlgAside()
       dlg->hide();
     }
   }
-  m_before = ActiveOrMain();
+  m_before = uiActiveOrMain();
 }
 
 CPDlgAside::~CPDlgAside()
 {
-  bool progressBack = false;
   for (const QPointer<CPDlg>& dlg : m_held)
     if (dlg)
-      progressBack = LetGo(dlg) || progressBack;
-  if (!progressBack)
-    GiveKeyboardTo(m_before);
+      LetGo(dlg);
 }
 
 // ---- CPDlgHolder ---------------------------------------------------------------

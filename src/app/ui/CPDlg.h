@@ -16,8 +16,8 @@
 // and both come back when the last such box closes (if their runner still
 // wants them). The box is thus the top modal window and takes the keyboard,
 // and a question asked in the middle of the work gets its answer at once.
-// A runner's dialog taken down gives the keyboard back to the window that
-// had it.
+// A runner's dialog taken down, like every dialog, gives the keyboard back
+// to the window that had it (uiKeyboardBack.h).
 //
 // CPDlgHolder owns the same dialog but never shows it: the progress target of
 // callbacks that need one where no dialog is wanted.
@@ -74,9 +74,6 @@ public:
   // user-interface thread only.
   int m_heldAside = 0;
   bool m_steppedAside = false;
-  // The window the keyboard goes back to once the dialog is taken down:
-  // without a window manager nobody else gives it back.
-  QPointer<QWidget> m_returnTo;
 
 protected:
   // Escape and the close box act as the Cancel button.
@@ -152,10 +149,9 @@ private:
 };
 
 // Puts the runners' dialogs there now aside for its lifetime (see above); on
-// its end, with no other box holding them, they come back, or else the window
-// that was active before it (the main window when that was a progress
-// dialog) is activated again: without a window manager nobody else gives it
-// the keyboard back. User-interface thread only; elsewhere it does nothing.
+// its end, with no other box holding them, they come back (else the box's
+// going gives the keyboard back, uiKeyboardBack.h). User-interface thread
+// only; elsewhere it does nothing.
 class CPDlgAside {
 public:
   CPDlgAside();

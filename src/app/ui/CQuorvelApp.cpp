@@ -27,6 +27,7 @@
 #include "timeZoneList.h"
 #include "toolCmdObj.h"
 #include "uiAppUi.h"
+#include "uiKeyboardBack.h"
 #include "uiResource.h"
 #include "uiShellHooks.h"
 #include "uiStrings.h"
@@ -359,6 +360,7 @@ bool CQuorvelApp::InitInstance()
 bool CQuorvelApp::i_InitInstance()
 {
   i_InstallUi();
+  uiInstallKeyboardBack();
   uiInstallQtTranslation();
 
   ProcessRegressCmdArgs();

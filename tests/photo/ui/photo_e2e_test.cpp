@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,21 @@ std::string ExifTime(int64_t unixSeconds)
   strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
   return buf;
 }
+
+// A row of a run driven by the keys on a real display: a command from the
+// script, or from the menus by their keys (each key a step of xdotool's;
+// "wait" for the window of that title to have the keyboard before typing
+// into it); then the titles of the boxes it shows, in turn. The main
+// window's title has the project's name too.
+struct KeyRow {
+  const char* name;
+  std::string play;
+  std::vector<std::vector<std::string>> keys;
+  std::vector<std::string> boxes;
+  // Whether the row's progress window is on the screen before its last box
+  // comes (it has no caption).
+  bool progressShown = false;
+};
 
 class PhotoProgram : public e2e::ProgramTest {
 protected:
@@ -158,7 +174,184 @@ protected:
     return "-play:" + play;
   }
 
+  // For the runs on a real display: the programs they need (the test ends
+  // as MIRELTA_MISSING_TOOL says when one is missing), the photos added to
+  // the archive's project, and the logger's prompt answered "Don't show
+  // again" (its count-down would press its button while a slow machine reads
+  // it).
+  void PrepareDisplayRuns()
+  {
+    if (exiftool_.empty())
+      MIRELTA_MISSING_TOOL("exiftool is not installed");
+    for (const auto& [path, name] : {std::pair{&xvfb_, "Xvfb"}, {&openbox_, "openbox"}, {&xdotool_, "xdotool"}}) {
+      *path = testenv::FindProgram(name);
+      if (path->empty())
+        MIRELTA_MISSING_TOOL(std::string(name) + " is not installed");
+    }
+    ASSERT_NO_FATAL_FAILURE(MakePhotos());
+    testenv::WriteText(answers_, "ok+check\nok\nyes\n");
+    ASSERT_EQ(Run({archive_, Play("gpsReadLog();\r\r\naddPhotoFromFolder( { \"folderName\" : \"" + photos_ +
+                                  "\" } );\r\r\nexitProg();\r\r\n")}),
+              0);
+    ASSERT_EQ(Shown().rfind("xmessage", 0), 0u) << Shown();
+  }
+
+  // Runs the program on a real display with a window manager and without
+  // one, nothing answering but the keys, through the rows in turn: each row's
+  // command from the script or from its keys, then each of its boxes on top
+  // with the keyboard, kept while the user reads it and closed by Return.
+  // Before and after a row of keys and at the end the main window has the
+  // keyboard: its menus' keys start the next command, and at the end open
+  // the About box. A box holds up the script until it closes.
+  void ByKeysOnDisplays(const std::vector<KeyRow>& rows)
+  {
+    const std::string &xvfb = xvfb_, &openbox = openbox_, &xdotool = xdotool_;
+    const std::string app = "Mirelta";
+    std::string script;
+    for (const auto& r : rows)
+      script += r.play.empty() ? "" : r.play + "\r\r\n";
+    const std::string play = Play(script);
+
+    for (const bool managed : {true, false}) {
+      SCOPED_TRACE(managed ? "openbox" : "no window manager");
+      testenv::XDisplay display(xvfb, managed ? openbox : std::string());
+      ASSERT_FALSE(display.Name().empty()) << display.Error();
+      auto xdo = [&](std::vector<std::string> args, std::string* answer = nullptr) {
+        args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display.Name(), xdotool});
+        const bool ok = testenv::RunTool(args, dir_.file("xdo.out"), dir_.file("xdo.err")) == 0;
+        if (answer) {
+          *answer = Slurp(dir_.file("xdo.out"));
+          while (!answer->empty() && answer->back() == '\n')
+            answer->pop_back();
+        }
+        return ok;
+      };
+      // The window that has the keyboard, and its title.
+      std::string id, title;
+      auto focused = [&] { return xdo({"getwindowfocus"}, &id) && xdo({"getwindowname", id}, &title); };
+      auto mainHasIt = [&] {
+        return focused() && title.size() > app.size() + 3 && title.substr(title.size() - app.size() - 3) == " - " + app;
+      };
+      // The display takes a client before the program is started on it.
+      ASSERT_TRUE(xdo({"getdisplaygeometry"})) << Slurp(dir_.file("xdo.err"));
+      display_ = display.Name();
+      const pid_t pid = Start({archive_, play});
+      ASSERT_GT(pid, 0);
+      // Ended with the display, however the run ends.
+      struct Reap {
+        pid_t pid;
+        int status = 0;
+        bool reaped = false;
+        // Whether the program has ended by itself (then a wait for a window
+        // of its ends at once).
+        bool Ended()
+        {
+          reaped = reaped || waitpid(pid, &status, WNOHANG) == pid;
+          return reaped;
+        }
+        ~Reap()
+        {
+          if (!Ended()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+          }
+        }
+      } reap{pid};
+      auto waitFor = [&](const std::function<bool()>& pred) {
+        return testenv::WaitUntil([&] { return pred() || reap.Ended(); }) && !reap.Ended();
+      };
+      auto why = [&] {
+        return reap.Ended() ? " (the program ended, status " + std::to_string(reap.status) + ")" : std::string();
+      };
+      // Whether the main window has the keyboard (else it is given it, as a
+      // click would, so that the next rows are tried); false when that
+      // failed too.
+      auto keysBack = [&](const char* when) {
+        if (waitFor(mainHasIt))
+          return true;
+        ADD_FAILURE() << "the main window has not the keyboard " << when << " the row; the window that has it: "
+                      << title << why();
+        std::string main;
+        return !reap.Ended() && xdo({"search", "--name", " - " + app + "$"}, &main) &&
+               xdo({"windowfocus", main.substr(0, main.find('\n'))}) && waitFor(mainHasIt);
+      };
+      std::string box;
+      bool ok = true;
+      for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.keys.empty() && !(ok = keysBack("before")))
+          break;
+        for (std::vector<std::string> step : r.keys) {
+          if (step[0] == "wait") {
+            ok = waitFor([&] { return focused() && title == step[1]; });
+            if (!ok) {
+              ADD_FAILURE() << "no \"" << step[1] << "\" has the keyboard; the window that has it: " << title
+                            << why();
+              break;
+            }
+            continue;
+          }
+          if (step.size() == 1)
+            step.insert(step.begin(), "key");
+          ASSERT_TRUE(xdo(step));
+        }
+        if (!ok)
+          break;
+        for (size_t b = 0; b < r.boxes.size(); ++b) {
+          const std::string& want = r.boxes[b];
+          const std::string last = box;
+          ok = waitFor([&] { return focused() && title == want && id != last; });
+          if (!ok) {
+            ADD_FAILURE() << "no box \"" << want << "\" has the keyboard; the window that has it: " << title << why();
+            break;
+          }
+          box = id;
+          // A window once on the screen is known to X from then on. A
+          // progress whose title repeats its first line has no caption, and
+          // X names it after the program, as it does the program's unseen
+          // leader window.
+          if (r.progressShown && b + 1 == r.boxes.size()) {
+            std::string named;
+            xdo({"search", "--pid", std::to_string(pid), "--name", "^mirelta$"}, &named);
+            EXPECT_GE(std::count(named.begin(), named.end(), '\n') + !named.empty(), 2)
+                << "no progress was on the screen before the box";
+          }
+          // The user reads it for longer than a progress window's delay of a
+          // second: a window that would come up over it has done so by then.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          ok = focused() && id == box;
+          if (!ok) {
+            ADD_FAILURE() << "the box \"" << want << "\" lost the keyboard to \"" << title << "\"";
+            break;
+          }
+          // A progress window steps aside for the box: on the screen are the
+          // box, the main window and the dialog the row's keys opened.
+          std::string windows;
+          xdo({"search", "--onlyvisible", "--pid", std::to_string(pid)}, &windows);
+          const bool dialog = std::any_of(r.keys.begin(), r.keys.end(), [](const auto& k) { return k[0] == "wait"; });
+          EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n') + !windows.empty(), 2 + dialog)
+              << "on the screen with the box \"" << want << "\": " << windows;
+          ASSERT_TRUE(xdo({"key", "Return"}));
+          // Closed: the window is gone.
+          ok = waitFor([&] { return !xdo({"getwindowname", box}); });
+          if (!ok) {
+            ADD_FAILURE() << "Return left the box \"" << want << "\" open" << why();
+            break;
+          }
+        }
+        if (!ok || (!r.keys.empty() && !(ok = keysBack("after"))))
+          break;
+      }
+      if (ok) {
+        EXPECT_TRUE(waitFor(mainHasIt)) << title << why();
+        EXPECT_TRUE(xdo({"key", "alt+h"}) && xdo({"key", "Up"}) && xdo({"key", "Return"}));
+        EXPECT_TRUE(waitFor([&] { return focused() && title == "About"; })) << title << why();
+      }
+    }
+  }
+
   std::string exiftool_, photos_, archive_;
+  std::string xvfb_, openbox_, xdotool_;
   int32_t trackId_ = 0;
 };
 
@@ -955,24 +1148,12 @@ TEST_F(PhotoProgram, UsersFileUnderTheUprightCopysNameIsKeptAndListed)
 // What a command has to say while its progress window runs, on a real display
 // with a window manager and without one, nothing answering but the keys: each
 // box comes up on top with the keyboard and keeps it while the user reads it,
-// Return closes it, and the main window then has the keyboard again: its
-// menus' keys start the next commands, and at the end open the About box. One
-// run carries the rows in turn: each box holds up the script until it closes.
+// Return closes it, and the main window then has the keyboard again.
 TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBack)
 {
-  if (exiftool_.empty())
-    MIRELTA_MISSING_TOOL("exiftool is not installed");
-  MIRELTA_NEED_TOOL(xvfb, "Xvfb");
-  MIRELTA_NEED_TOOL(openbox, "openbox");
-  MIRELTA_NEED_TOOL(xdotool, "xdotool");
-  ASSERT_NO_FATAL_FAILURE(MakePhotos());
-  // The logger's prompt answered "Don't show again" first: its count-down
-  // would press its button while a slow machine reads it.
-  testenv::WriteText(answers_, "ok+check\nok\nyes\n");
-  ASSERT_EQ(Run({archive_, Play("gpsReadLog();\r\r\naddPhotoFromFolder( { \"folderName\" : \"" + photos_ +
-                                "\" } );\r\r\nexitProg();\r\r\n")}),
-            0);
-  ASSERT_EQ(Shown().rfind("xmessage", 0), 0u) << Shown();
+  PrepareDisplayRuns();
+  if (IsSkipped() || HasFailure())
+    return;
   // Two of the photos away (an unplugged drive), a damaged photo to add and a
   // damaged archive to convert, a desktop that opens KML files, and a folder
   // that is not there.
@@ -983,6 +1164,15 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
     fs::rename(photos_ + "/" + name, away + "/" + name);
   testenv::WriteText(damaged + "/broken.jpg", "no picture");
   testenv::WriteText(damaged + "/Broken.obm", "no archive");
+  // Archives that the conversion takes its time over before the damaged one,
+  // so that its box comes while its progress is on the screen, and one after
+  // it that stays open.
+  const std::string late = dir_.file("late");
+  fs::create_directories(late);
+  for (int i = 0; i < 60; ++i)
+    fs::copy_file(archive_, late + "/A" + std::to_string(100 + i) + ".obm");
+  fs::copy_file(damaged + "/Broken.obm", late + "/B.obm");
+  fs::copy_file(archive_, late + "/C.obm");
   const std::string bin = dir_.file("bin");
   fs::create_directories(bin);
   testenv::WriteText(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
@@ -992,20 +1182,8 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
     fs::permissions(bin + tool, fs::perms::owner_all);
   testenv::ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
 
-  // A row is a command from the script, or from the menus by their keys
-  // (each key a step of xdotool's; "wait" for the window of that title to
-  // have the keyboard before typing into it); then the titles of the boxes it
-  // shows, in turn. The main window's title has the project's name too.
   const std::string app = "Mirelta";
-  const struct {
-    const char* name;
-    std::string play;
-    std::vector<std::vector<std::string>> keys;
-    std::vector<std::string> boxes;
-    // Without a window manager the Convert dialog, opened from the menu,
-    // does not get the keyboard from X (the boxes do).
-    bool needsManager = false;
-  } rows[] = {
+  const std::vector<KeyRow> rows = {
       {"KMZ export", "exportKMZ( { \"kmzFile\" : \"" + out + "/Away.kmz\" } );", {}, {app}},
       {"Google Earth", "viewInGoogleEarth();", {}, {app}},
       {"geotag", "photoGeoTag();", {}, {app}},
@@ -1021,127 +1199,73 @@ TEST_F(PhotoProgram, EveryMessageUnderAProgressTakesReturnAndGivesTheKeyboardBac
       // Photo > Stamp Photo (the menu's last entry): its question, then the
       // photos left out.
       {"Stamp", "", {{"alt+p"}, {"Up"}, {"Return"}}, {app, app}},
-      // File > Convert obm Files (fourth from the end) of a folder whose one
-      // archive is damaged: the open project's changes asked for, then the
-      // archive that could not be opened, under the conversion's progress.
+      // File > Convert obm Files (fourth from the end) of a folder whose
+      // damaged archive comes after sixty good ones: the open project's
+      // changes asked for, then the archive that could not be opened, while
+      // the conversion's progress is on the screen (it steps aside).
+      {"Convert under its progress",
+       "",
+       {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"wait", "Convert obm files"}, {"type", late},
+        {"Tab"}, {"Tab"}, {"type", out}, {"Return"}},
+       {app, app},
+       true},
+      // Again, of a folder whose one archive is damaged: its box comes before
+      // the progress's delay is over.
       {"Convert",
        "",
        {{"alt+f"}, {"Up"}, {"Up"}, {"Up"}, {"Up"}, {"Return"}, {"wait", "Convert obm files"}, {"type", damaged},
         {"Tab"}, {"Tab"}, {"type", out}, {"Return"}},
-       {app, app},
-       true},
+       {app}},
   };
-  std::string script;
-  for (const auto& r : rows)
-    script += r.play.empty() ? "" : r.play + "\r\r\n";
-  const std::string play = Play(script);
+  ByKeysOnDisplays(rows);
+}
 
-  for (const bool managed : {true, false}) {
-    SCOPED_TRACE(managed ? "openbox" : "no window manager");
-    testenv::XDisplay display(xvfb, managed ? openbox : std::string());
-    ASSERT_FALSE(display.Name().empty()) << display.Error();
-    auto xdo = [&](std::vector<std::string> args, std::string* answer = nullptr) {
-      args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display.Name(), xdotool});
-      const bool ok = testenv::RunTool(args, dir_.file("xdo.out"), dir_.file("xdo.err")) == 0;
-      if (answer) {
-        *answer = Slurp(dir_.file("xdo.out"));
-        while (!answer->empty() && answer->back() == '\n')
-          answer->pop_back();
-      }
-      return ok;
-    };
-    // The window that has the keyboard, and its title.
-    std::string id, title;
-    auto focused = [&] { return xdo({"getwindowfocus"}, &id) && xdo({"getwindowname", id}, &title); };
-    auto mainHasIt = [&] {
-      return focused() && title.size() > app.size() + 3 && title.substr(title.size() - app.size() - 3) == " - " + app;
-    };
-    // The display takes a client before the program is started on it.
-    ASSERT_TRUE(xdo({"getdisplaygeometry"})) << Slurp(dir_.file("xdo.err"));
-    display_ = display.Name();
-    const pid_t pid = Start({archive_, play});
-    ASSERT_GT(pid, 0);
-    // Ended with the display, however the run ends.
-    struct Reap {
-      pid_t pid;
-      int status = 0;
-      bool reaped = false;
-      // Whether the program has ended by itself (then a wait for a window
-      // of its ends at once).
-      bool Ended()
-      {
-        reaped = reaped || waitpid(pid, &status, WNOHANG) == pid;
-        return reaped;
-      }
-      ~Reap()
-      {
-        if (!Ended()) {
-          kill(pid, SIGKILL);
-          waitpid(pid, &status, 0);
-        }
-      }
-    } reap{pid};
-    auto waitFor = [&](const std::function<bool()>& pred) {
-      return testenv::WaitUntil([&] { return pred() || reap.Ended(); }) && !reap.Ended();
-    };
-    auto why = [&] {
-      return reap.Ended() ? " (the program ended, status " + std::to_string(reap.status) + ")" : std::string();
-    };
-    std::string box;
-    bool ok = true;
-    for (const auto& r : rows) {
-      SCOPED_TRACE(r.name);
-      if (r.needsManager && !managed)
-        continue;
-      if (!r.keys.empty()) {
-        ok = waitFor(mainHasIt);
-        if (!ok) {
-          ADD_FAILURE() << "the main window has not the keyboard; the window that has it: " << title << why();
-          break;
-        }
-        for (std::vector<std::string> step : r.keys) {
-          if (step[0] == "wait") {
-            ASSERT_TRUE(waitFor([&] { return focused() && title == step[1]; })) << title << why();
-            continue;
-          }
-          if (step.size() == 1)
-            step.insert(step.begin(), "key");
-          ASSERT_TRUE(xdo(step));
-        }
-      }
-      for (const std::string& want : r.boxes) {
-        const std::string last = box;
-        ok = waitFor([&] { return focused() && title == want && id != last; });
-        if (!ok) {
-          ADD_FAILURE() << "no box \"" << want << "\" has the keyboard; the window that has it: " << title << why();
-          break;
-        }
-        box = id;
-        // The user reads it for longer than a progress window's delay of a
-        // second: a window that would come up over it has done so by then.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        ok = focused() && id == box;
-        if (!ok) {
-          ADD_FAILURE() << "the box \"" << want << "\" lost the keyboard to \"" << title << "\"";
-          break;
-        }
-        ASSERT_TRUE(xdo({"key", "Return"}));
-        // Closed: the window is gone.
-        ok = waitFor([&] { return !xdo({"getwindowname", box}); });
-        if (!ok) {
-          ADD_FAILURE() << "Return left the box \"" << want << "\" open" << why();
-          break;
-        }
-      }
-      if (!ok)
-        break;
+// Every dialog, however it is closed, gives the keyboard back to the main
+// window, with a window manager and without one: the dialogs the menus open
+// directly, closed by Escape, by their Cancel button (the last in their tab
+// order) and, where it changes nothing, by OK; and a device command's
+// progress taken down before its box.
+TEST_F(PhotoProgram, EveryDialogGivesTheKeyboardBackHoweverClosed)
+{
+  PrepareDisplayRuns();
+  if (IsSkipped() || HasFailure())
+    return;
+
+  const std::string app = "Mirelta";
+  // Tools > Options; Photo/Media > Shift Photo/Media Time; Upload > Flickr
+  // and Locr, asking to sign in as no account is kept.
+  struct Dialog {
+    const char* name;
+    std::vector<std::vector<std::string>> open;
+    const char* title;
+  };
+  const Dialog dialogs[] = {
+      {"Options", {{"alt+o"}, {"Return"}}, "Options"},
+      {"Shift Photo Time", {{"alt+p"}, {"s"}}, "Shifting photo/media time..."},
+      {"Flickr sign-in", {{"alt+u"}, {"u"}}, "Flickr Authorization"},
+      {"Locr sign-in", {{"alt+u"}, {"l"}}, "Please input Locr account name and password"},
+  };
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> keys;
+  } closings[] = {{"Escape", {{"Escape"}}}, {"Cancel", {{"shift+Tab"}, {"space"}}}};
+  // First a device command from the script: the keys start once the
+  // program has started up and has the keyboard.
+  std::vector<KeyRow> rows = {{"logger read from the script", "gpsReadLog();", {}, {app}}};
+  std::vector<std::string> names;
+  names.reserve(std::size(dialogs) * std::size(closings) + 1);
+  for (const Dialog& d : dialogs)
+    for (const auto& c : closings) {
+      names.push_back(std::string(d.name) + " by " + c.name);
+      std::vector<std::vector<std::string>> keys = d.open;
+      keys.push_back({"wait", d.title});
+      keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+      rows.push_back({names.back().c_str(), "", keys, {}});
     }
-    if (ok) {
-      EXPECT_TRUE(waitFor(mainHasIt)) << title << why();
-      EXPECT_TRUE(xdo({"key", "alt+h"}) && xdo({"key", "Up"}) && xdo({"key", "Return"}));
-      EXPECT_TRUE(waitFor([&] { return focused() && title == "About"; })) << title << why();
-    }
-  }
+  rows.push_back({"Options by OK", "", {{"alt+o"}, {"Return"}, {"wait", "Options"}, {"Return"}}, {}});
+  // File > Read Device Log with no logger: its box after its progress.
+  rows.push_back({"logger read from the menu", "", {{"alt+f"}, {"Return"}}, {app}});
+  ByKeysOnDisplays(rows);
 }
 
 TEST_F(PhotoProgram, GoogleEarthGetsTheKmlAndTheCopiesFollow)
