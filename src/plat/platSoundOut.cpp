@@ -233,9 +233,17 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
 // on a server that stopped answering must not hold the caller; it holds
 // what it uses, and is joined once finished (at the next start) or at
 // StopAll.
+std::atomic<int>& WriterStallMs()
+{
+  static std::atomic<int> ms{0};
+  return ms;
+}
+
 void StartWriter(const std::shared_ptr<SoundOut::Run>& run, void (*work)(const std::shared_ptr<SoundOut::Run>&))
 {
   std::thread thread([run, work] {
+    if (const int stall = WriterStallMs().load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(stall));
     work(run);
     run->finished = true;
   });
@@ -335,6 +343,16 @@ bool SoundOut::Failed() const
 bool SoundOut::Ended() const
 {
   return m_run && m_run->ended;
+}
+
+bool SoundOut::Settled() const
+{
+  return m_run && (m_run->ended || m_run->finished);
+}
+
+void SoundOut::StallForTest(int ms)
+{
+  WriterStallMs() = ms;
 }
 
 }  // namespace plat

@@ -53,6 +53,10 @@ public:
   bool Lost() const;
   bool Failed() const;
   bool Ended() const;
+  // Whether the last Play has said all it will of its file: all of its
+  // sound given to the server, or its thread over (failed, lost, stopped,
+  // no sound). Before then a file damaged past its start is not known to be.
+  bool Settled() const;
   // Where the sound ended, in ms from its start, once all of it was given
   // to the server; -1 before. A cut file ends before the length its header
   // claims.
@@ -61,6 +65,9 @@ public:
   // Stops every play of the process (films too) and waits for its thread: at the
   // program's end, before the statics its decoder and connection use go.
   static void StopAll();
+  // Tests: every play's and check's thread holds this long (ms) before it
+  // reads, as on a machine too busy to run it; 0 again for none.
+  static void StallForTest(int ms);
 
   struct Run;
 

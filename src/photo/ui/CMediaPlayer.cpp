@@ -1024,8 +1024,18 @@ void CMediaPlayerHtmlCtrl::i_OnSoundTick()
   // claims.
   const int64_t soundEnd = i_SoundEnd();
   if (Position() >= Duration() || (soundEnd >= 0 && Position() >= soundEnd)) {
-    i_OnEnd(soundEnd >= 0 ? soundEnd : Duration());
-    return;
+    if (m_sound && m_sound->Failed()) {
+      i_OnSoundFailed();
+      return;
+    }
+    // The clock only says the end is due; whether the file held a sound
+    // to its end or noise after its start, its decoder says when it gets
+    // there, which on a busy machine is after the clock: the play waits
+    // at its end for that, as a film waits for its sound.
+    if (!m_sound || !m_soundPlaying || m_sound->Settled()) {
+      i_OnEnd(soundEnd >= 0 ? soundEnd : Duration());
+      return;
+    }
   }
   i_UpdateControls();
 }

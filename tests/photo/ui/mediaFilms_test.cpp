@@ -41,6 +41,7 @@
 #include "photoUiTestUtil.h"
 #include "platFilm.h"
 #include "platProcess.h"
+#include "platSoundOut.h"
 #include "testEnv.h"
 #include "testWait.h"
 #include "toolRunner.h"
@@ -662,11 +663,18 @@ std::vector<unsigned char> NoiseAfter(std::vector<unsigned char> head, size_t si
 // offers, its real first 64 bytes (inside its header), 2 KB (its header
 // and little more) and 64 KB (its first moments too). The kinds of plain
 // samples (WAV, AU, AIFF) are not among them: their noise is sound. A
-// sound server is there, as for a user who hears them.
+// sound server is there, as for a user who hears them. The sounds' decoders
+// start late, as on a busy machine: a sound that claims less than a tick
+// (a few noise packets taken for one) is due to end long before its decoder
+// reaches the noise, and must still end in the box.
 TEST(MediaFilms, FilesThatOnlyBeginAsMediaStopAndSayWhy) {
   MIRELTA_NEED_TOOL(ffmpeg, "ffmpeg");
   SoundServer server;
   ASSERT_TRUE(server.Start());
+  struct Busy {
+    Busy() { plat::SoundOut::StallForTest(300); }
+    ~Busy() { plat::SoundOut::StallForTest(0); }
+  } busy;
   FilmFixture f;
   CMediaListDlg dlg;
   CMediaPlayerHtmlCtrl* player = dlg.Player();
