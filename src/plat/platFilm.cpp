@@ -78,18 +78,13 @@ void Quiet()
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-int Interrupted(void* stop)
-{
-  return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
-}
-
 // The file opened for the demuxer. It is opened without waiting and looked
 // at first: a FIFO or a device (a file that stopped answering, or never
 // will) holds no media, and its open or its reads would wait for ever. The
 // demuxer then reads the very file looked at, under the file's own name (a
-// kind may be known by its name's end), and its reads give up once stop is
-// set. CloseInput closes both.
-int OpenInput(const std::string& path, AVFormatContext** format, const std::atomic<bool>* stop)
+// kind may be known by its name's end), and its reads give up as the guard
+// says. CloseInput closes both.
+int OpenInput(const std::string& path, AVFormatContext** format, ReadGuard* guard)
 {
   Quiet();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -100,11 +95,7 @@ int OpenInput(const std::string& path, AVFormatContext** format, const std::atom
     ::close(fd);
     return kNotAFile;
   }
-  AVIOInterruptCB interrupt{};
-  if (stop) {
-    interrupt.callback = Interrupted;
-    interrupt.opaque = const_cast<std::atomic<bool>*>(stop);
-  }
+  AVIOInterruptCB interrupt{ReadGuard::Interrupt, guard};
   AVIOContext* file = nullptr;
   const std::string same = "file:/proc/self/fd/" + std::to_string(fd);
   int opened = avio_open2(&file, same.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
@@ -310,7 +301,7 @@ bool FindParts(const std::string& path, Parts* out)
 // pictures a move may start from, to its end however long that takes: the
 // result is the same on a busy machine. False when stopped.
 bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& streams, const std::atomic<bool>* stop,
-               Parts* out)
+               ReadGuard* guard, Parts* out)
 {
   Timeline line;
   line.mayLeap = true;
@@ -320,6 +311,7 @@ bool ScanParts(AVFormatContext* format, int video, const std::vector<int>& strea
     return false;
   bool any = false;
   while (av_read_frame(format, packet) >= 0) {
+    guard->Met();
     if (std::find(streams.begin(), streams.end(), packet->stream_index) != streams.end()) {
       const AVStream* st = format->streams[packet->stream_index];
       const int64_t offset = line.Place(packet, st);
@@ -424,6 +416,7 @@ struct Probed {
   int video = -1;
   int audio = -1;
   bool readThrough = false;
+  ReadGuard guard;
   ~Probed() { CloseInput(&format); }
 };
 
@@ -432,7 +425,10 @@ bool ProbeHead(const std::string& path, FilmInfo* info, const std::atomic<bool>*
 {
   *info = FilmInfo();
   AVFormatContext*& format = probed->format;
-  const int opened = OpenInput(path, &format, stop);
+  probed->guard.SetStop(stop);
+  const int opened = OpenInput(path, &format, &probed->guard);
+  if (opened >= 0)
+    probed->guard.Watch(format);
   if (opened < 0) {
     info->fault = opened == kNotAFile             ? FilmInfo::Fault::NotAFile
                   : opened == AVERROR_INVALIDDATA ? FilmInfo::Fault::Undecodable
@@ -489,10 +485,12 @@ int64_t ReadForParts(const std::string& path, Probed* probed, int64_t headerMs, 
     if (s >= 0)
       streams.push_back(s);
   Parts parts;
-  if (!ScanParts(probed->format, probed->video, streams, stop, &parts) ||
+  if (!ScanParts(probed->format, probed->video, streams, stop, &probed->guard, &parts) ||
       !FileStamp(path, &parts.size, &parts.mtime))
     return headerMs;
-  const int64_t ms = std::max(headerMs, parts.endUs / 1000);
+  // A sound whose frames end in a long run of none ends with its frames:
+  // its header's guess from its bit rate counts the run too.
+  const int64_t ms = probed->guard.RunEnded() ? parts.endUs / 1000 : std::max(headerMs, parts.endUs / 1000);
   std::lock_guard<std::mutex> lock(PartsLock());
   AllParts()[path] = std::move(parts);
   return ms;
@@ -657,7 +655,8 @@ public:
 private:
   bool Open()
   {
-    if (OpenInput(m_run->path, &m_format, &m_run->stop) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+    m_guard.SetStop(&m_run->stop);
+    if (OpenInput(m_run->path, &m_format, &m_guard) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
       return false;
     int video = -1, audio = -1;
     PickStreams(m_format, &video, &audio);
@@ -1185,6 +1184,7 @@ private:
 
   std::shared_ptr<Film::Run> m_run;
   AVFormatContext* m_format = nullptr;
+  ReadGuard m_guard;
   AVCodecContext* m_video = nullptr;
   AVCodecContext* m_audio = nullptr;
   int m_videoStream = -1;

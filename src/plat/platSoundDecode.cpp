@@ -238,6 +238,7 @@ struct SoundDecoder::Impl {
   SoundConverter convert;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  ReadGuard guard;
   int stream = -1;
   int rate = 0;
   int channels = 0;
@@ -337,7 +338,7 @@ struct SoundDecoder::Impl {
         return false;
       }
       r = av_read_frame(format, packet);
-      if (r == AVERROR_EOF) {
+      if (r == AVERROR_EOF || (r < 0 && guard.RunEnded())) {
         avcodec_send_packet(codec, nullptr);
         flushed = true;
         continue;
@@ -346,6 +347,7 @@ struct SoundDecoder::Impl {
         failed = true;
         return false;
       }
+      guard.Met();
       if (packet->stream_index == stream) {
         reach.Sent(packet);
         r = avcodec_send_packet(codec, packet);
@@ -376,6 +378,9 @@ bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   // As a file, whatever the name holds: a colon would name a protocol.
   const std::string url = "file:" + path;
+  m->format = avformat_alloc_context();
+  if (m->format)
+    m->format->interrupt_callback = AVIOInterruptCB{ReadGuard::Interrupt, &m->guard};
   const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);
   if (opened < 0) {
     // Bytes of no kind FFmpeg knows are damaged, not unreadable.
@@ -384,6 +389,7 @@ bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
     m.reset();
     return false;
   }
+  m->guard.Watch(m->format);
   const AVCodec* decoder = nullptr;
   if (avformat_find_stream_info(m->format, nullptr) < 0 ||
       (m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) < 0) {
@@ -448,6 +454,7 @@ bool SoundDecoder::Seek(int64_t ms)
     return false;
   }
   avcodec_flush_buffers(m->codec);
+  m->guard.Moved();
   m->next = 0;
   m->flushed = false;
   m->ended = false;
@@ -473,6 +480,48 @@ int64_t SoundDecoder::Read(int16_t* out, int64_t frames)
   if (done == 0 && m->failed)
     return -1;
   return done;
+}
+
+namespace {
+
+// Bytes an MPEG sound's reader may read without a frame: a frame is a few
+// KB, and a tag between the files of a joined one (its pictures) a few MB.
+constexpr int64_t kNoFrameBytes = 16 << 20;
+
+}  // namespace
+
+int ReadGuard::Interrupt(void* guard)
+{
+  const auto* g = static_cast<const ReadGuard*>(guard);
+  return (g->m_stop && g->m_stop->load()) || g->RunEnded() ? 1 : 0;
+}
+
+void ReadGuard::Watch(AVFormatContext* format)
+{
+  m_format = format->pb && std::strcmp(format->iformat->name, "mp3") == 0 ? format : nullptr;
+  Moved();
+}
+
+void ReadGuard::Met()
+{
+  if (m_format && !m_ended)
+    m_from = m_format->pb->pos;
+}
+
+void ReadGuard::Moved()
+{
+  m_ended = false;
+  if (m_format)
+    m_from = m_format->pb->pos;
+}
+
+bool ReadGuard::RunEnded() const
+{
+  // Ended, the file's reader reads no more until a move: the packets it
+  // still hands out are the ones it had read.
+  if (!m_ended && m_format && m_format->pb->pos - m_from > kNoFrameBytes)
+    m_ended = true;
+  return m_ended;
 }
 
 }  // namespace plat

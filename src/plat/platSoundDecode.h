@@ -8,6 +8,7 @@
 // silence, never full scale.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,6 +114,39 @@ public:
 
 private:
   std::unique_ptr<Impl> m;
+};
+
+}  // namespace plat
+
+struct AVFormatContext;
+
+namespace plat {
+
+// What a file's reads by FFmpeg give up on, through its interrupt callback
+// (Interrupt, with the guard as its opaque): the stop, once set, and for a
+// sound read in frames (MPEG sound) a long run of bytes without a frame.
+// FFmpeg's parser gathers all the bytes up to the next frame into one
+// packet, so that a long tail of no frames (zeros, as a damaged copy or a
+// sparse file has) would be held whole, twice; the run past its bound is
+// the file's end, as a damaged file's end is.
+class ReadGuard {
+public:
+  void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
+  static int Interrupt(void* guard);
+  // The file opened: its run is watched from here when it is read in
+  // frames.
+  void Watch(AVFormatContext* format);
+  // A packet read, or a move in the file: the run starts again.
+  void Met();
+  void Moved();
+  // Whether the reads gave up on a run of no frame: the file ended there.
+  bool RunEnded() const;
+
+private:
+  const std::atomic<bool>* m_stop = nullptr;
+  AVFormatContext* m_format = nullptr;
+  int64_t m_from = 0;
+  mutable bool m_ended = false;
 };
 
 }  // namespace plat

@@ -384,25 +384,6 @@ TEST(PlatExif, FileWriterGivesTheBytesOfTheWriterInMemory)
   EXPECT_EQ(plat::WriteExifFile(dir.file("none"), block, dir.file("out")), ExifStatus::OpenFailed);
 }
 
-// The peak memory of a child that runs f, in KB over what it had at its
-// start; -1 when it did not end well.
-long ChildPeakKb(const std::function<bool()>& f)
-{
-  const long start = [] {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0L;
-  }();
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(f() ? 0 : 1);
-  int status = 0;
-  struct rusage usage {};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return usage.ru_maxrss - start;
-}
-
 // A TIFF far longer than its tags (a scan; here a real picture and then a
 // hole): its tags are read where they stand, its picture where libtiff
 // seeks, and new tags are written after a copy from file to file that keeps
@@ -418,17 +399,17 @@ TEST(PlatExif, ALongTiffIsNeverHeld)
   constexpr off_t kLength = off_t(768) << 20;
   ASSERT_EQ(::truncate(src.c_str(), kLength), 0);
   constexpr long kBoundKb = 128 * 1024;
-  EXPECT_LE(ChildPeakKb([&] {
+  EXPECT_LE(testenv::ChildPeakKb([&] {
               ExifBlock b;
               return plat::ReadExifFile(src, b) == ExifStatus::Ok && b.width == 400;
             }),
             kBoundKb);
-  EXPECT_LE(ChildPeakKb([&] {
+  EXPECT_LE(testenv::ChildPeakKb([&] {
               plat::Image img;
               return plat::LoadImageFile(src, img).ok() && img.Width() == 400;
             }),
             kBoundKb);
-  EXPECT_LE(ChildPeakKb([&] {
+  EXPECT_LE(testenv::ChildPeakKb([&] {
               ExifBlock b;
               if (plat::ReadExifFile(src, b) != ExifStatus::Ok) return false;
               SetText(b, ExifIfd::Exif, 36867, "2012:07:14 09:05:33");

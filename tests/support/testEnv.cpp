@@ -1,5 +1,6 @@
 #include "testEnv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <locale>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -119,6 +123,24 @@ bool FileExists(const std::string& path)
 std::string Fixture(const std::string& relative)
 {
   return std::string(MIRELTA_TEST_DATA_DIR) + "/" + relative;
+}
+
+long ChildPeakKb(const std::function<bool()>& f)
+{
+  const long start = [] {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0L;
+  }();
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(f() ? 0 : 1);
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  // A child that took less than its parent had added nothing.
+  return std::max(0L, usage.ru_maxrss - start);
 }
 
 }  // namespace testenv

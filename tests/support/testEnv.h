@@ -2,6 +2,7 @@
 // known environment.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,5 +77,10 @@ std::string OffscreenScreen(const std::string& path, int width = 1920, int heigh
 
 // Path of a checked-in fixture under tests/data.
 std::string Fixture(const std::string& relative);
+
+// The peak memory of a child process that runs f, in KB over what this
+// process had when it forked it; -1 when f failed or the child did not end
+// well.
+long ChildPeakKb(const std::function<bool()>& f);
 
 }  // namespace testenv

@@ -839,12 +839,14 @@ void CMediaPlayerHtmlCtrl::i_OnProbed()
     i_OnLoaded();
   // A file read through for its parts lasts as long as they do, however
   // long reading it took: the length and the bar follow once it is known.
+  // A sound whose frames end early in its file is shorter than its header
+  // guessed.
   int64_t ms = 0;
   if (!m_probe || !m_probe->ReadThrough(&ms))
     return;
   m_probeTick->stop();
   m_probe.reset();
-  if (!m_loaded || m_failed || ms <= m_info->durationMs)
+  if (!m_loaded || m_failed || ms == m_info->durationMs)
     return;
   m_info->durationMs = ms;
   // Known as it loads, the length goes with the report on its way.

@@ -41,6 +41,7 @@
 #include "photoUiTestUtil.h"
 #include "platFilm.h"
 #include "platProcess.h"
+#include "platSoundDecode.h"
 #include "platSoundOut.h"
 #include "testEnv.h"
 #include "testWait.h"
@@ -570,6 +571,66 @@ TEST(MediaFilms, AFilmsReadsGiveUpOnceStopped) {
   }
   plat::Film::StopAll();
   EXPECT_EQ(plat::OwnThreadsRunning().size(), threads) << "the probe's thread read on after its stop";
+}
+
+// A sound whose frames are followed by a long run of none (the zeros of a
+// damaged copy; sparse here) lasts as long as its frames, plays them and
+// stops, and is never held in memory: its look-through and its decoding,
+// each in a child process, stay far below the run's size.
+TEST(MediaFilms, ASoundsLongTailOfNoFramesIsNeverHeld) {
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  constexpr long kBoundKb = 256 * 1024;
+  constexpr int64_t kHeadMs = 1000;
+  const struct {
+    const char* name;
+    const char* format;
+    const char* codec;
+  } cases[] = {
+      {"tail.mp3", "mp3", "libmp3lame"},
+      {"tail.mp2", "mp2", "mp2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.photos + "/" + c.name;
+    ASSERT_TRUE(MakeTone(path, c.format, c.codec, 44100, 1, kHeadMs / 1000.0, 440, 0.125));
+    fs::resize_file(path, uintmax_t(1) << 30);
+    const long probeKb = testenv::ChildPeakKb([&] {
+      plat::FilmInfo info;
+      return plat::ProbeFilm(path, &info, nullptr) && std::abs(info.durationMs - kHeadMs) < 100;
+    });
+    EXPECT_GE(probeKb, 0) << "the look-through failed or gave another length";
+    EXPECT_LE(probeKb, kBoundKb);
+    // Decoded to its end: the head's sound, then the end (or the damage
+    // the tail is) said.
+    const long decodeKb = testenv::ChildPeakKb([&] {
+      plat::SoundDecoder sound;
+      if (!sound.Open(path))
+        return false;
+      std::vector<int16_t> pcm(4096 * 2);
+      int64_t frames = 0, n = 0;
+      while ((n = sound.Read(pcm.data(), 4096)) > 0)
+        frames += n;
+      return std::abs(frames * 1000 / sound.Rate() - kHeadMs) < 100;
+    });
+    EXPECT_GE(decodeKb, 0) << "the decoding failed or gave another length";
+    EXPECT_LE(decodeKb, kBoundKb);
+
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports(), ends = player->EndsReached();
+    dlg.ShowMedia(item, true);
+    ASSERT_TRUE(PumpAMinute([&] { return player->InfoReports() > reports; }));
+    // The length follows once the sound is read through.
+    EXPECT_TRUE(PumpAMinute([&] { return std::abs(player->Duration() - kHeadMs) < 100; }))
+        << "length " << player->Duration() << " ms";
+    player->Play();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(PumpAMinute([&] { return !f.ui.GetShown().empty() || player->EndsReached() > ends; }))
+        << "neither stopped nor ended; at " << player->Position() << " ms";
+  }
 }
 
 // Each container the list takes, its parts in one stream.
