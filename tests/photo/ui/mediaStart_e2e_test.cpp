@@ -116,6 +116,9 @@ TEST_F(FilmAtStart, EveryStartPlaysTheFilmAndEndsCleanly)
 // database by the sqlite3 program.
 std::vector<std::string> LibraryRows(const std::string& archive, const std::string& scratch)
 {
+  // The probe goes into the program's runs alone: unzip and sqlite3 cannot
+  // load the sanitizers' build of it.
+  const testenv::ScopedEnv noProbe("LD_PRELOAD", "");
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   EXPECT_EQ(testenv::RunTool({testenv::FindProgram("unzip"), "-q", archive, "obuser.poi", "-d", scratch},

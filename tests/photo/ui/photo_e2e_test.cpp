@@ -1064,13 +1064,17 @@ TEST_F(PhotoProgram, AddingAFolderAgainTakesNotTheProgramsOwnFiles)
     for (int run = 0; run < 4; ++run) {
       SCOPED_TRACE(run);
       testenv::WriteText(answers_, run == 2 ? "yes\nfiles: " + kmz + "\n" : "yes\n");
-      std::unique_ptr<e2e::ProbeEnv> probing;
-      std::unique_ptr<testenv::ScopedEnv> commands;
-      if (run == 2) {
-        probing = std::make_unique<e2e::ProbeEnv>(dir_.file("probe.txt"), false);
-        commands = std::make_unique<testenv::ScopedEnv>("MIRELTA_PROBE_RUN", "cmd_33035,cmd_32971");
+      {
+        // The probe goes into the program's run alone: unzip and sqlite3
+        // below cannot load the sanitizers' build of it.
+        std::unique_ptr<e2e::ProbeEnv> probing;
+        std::unique_ptr<testenv::ScopedEnv> commands;
+        if (run == 2) {
+          probing = std::make_unique<e2e::ProbeEnv>(dir_.file("probe.txt"), false);
+          commands = std::make_unique<testenv::ScopedEnv>("MIRELTA_PROBE_RUN", "cmd_33035,cmd_32971");
+        }
+        ASSERT_EQ(Run({archive_, Play(add + (run == 0 ? "photoGeoTag();\r\r\n" : "") + "exitProg();\r\r\n")}), 0);
       }
-      ASSERT_EQ(Run({archive_, Play(add + (run == 0 ? "photoGeoTag();\r\r\n" : "") + "exitProg();\r\r\n")}), 0);
       EXPECT_EQ(Shown().find("Can not"), std::string::npos) << Shown();
       EXPECT_EQ(PhotoRows(archive_, dir_.file("rows")), listed);
       if (run < 2 && k.copy) {
