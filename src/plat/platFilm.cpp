@@ -64,7 +64,7 @@ constexpr int64_t kSoundSlackUs = 40000;
 constexpr int64_t kClockReachUs = 200000;
 // Packets in a row that a decoder refuses before the film counts as failed.
 constexpr int kFilmBadInARow = 64;
-// How long the program's end waits for the films' threads (us), which give
+// How long the program's end waits for the media threads (us), which give
 // up their reads once stopped.
 constexpr int64_t kStopAllUs = 5000000;
 // Ours: the name is no regular file.
@@ -567,9 +567,9 @@ struct Film::Run {
 
 namespace {
 
-// Every film's thread, joined once finished (at the next start) or at
-// StopAll. Never destroyed: a film may go with another object's destructor
-// at exit.
+// Every media thread, joined once finished (at the next start) or at
+// StopAll. Never destroyed: a film or a sound may go with another object's
+// destructor at exit.
 struct FilmThread {
   std::shared_ptr<std::atomic<bool>> finished;
   std::function<void()> stop;
@@ -1240,8 +1240,9 @@ private:
   int64_t m_steadyAt = 0;
 };
 
-// Starts a thread of a film or a probe; finished ones are joined here.
-void StartFilmThread(std::function<void()> work, std::function<void()> stop)
+}  // namespace
+
+void StartMediaThread(std::function<void()> work, std::function<void()> stop)
 {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([work = std::move(work), finished] {
@@ -1266,9 +1267,11 @@ void StartFilmThread(std::function<void()> work, std::function<void()> stop)
   all.threads.push_back({finished, std::move(stop), std::move(thread)});
 }
 
+namespace {
+
 void StartFilm(const std::shared_ptr<Film::Run>& run)
 {
-  StartFilmThread(
+  StartMediaThread(
       [run] {
         FilmPlay play(run);
         play.Go();
@@ -1440,7 +1443,7 @@ FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
 {
   m->path = std::move(path);
   auto state = m;
-  StartFilmThread(
+  StartMediaThread(
       [state] {
         Probed probed;
         state->ok = ProbeHead(state->path, &state->info, &state->stop, &probed);

@@ -633,6 +633,30 @@ TEST(MediaFilms, ASoundsLongTailOfNoFramesIsNeverHeld) {
   }
 }
 
+// A sound's thread that the system holds (a read on a mount that no longer
+// answers; here held before its first read, whatever the stop says) does
+// not hold the program's end: StopAll leaves it behind, and it ends by
+// itself once let go.
+TEST(MediaFilms, TheEndWaitsForNoSoundThreadWithoutBound) {
+  FilmFixture f;
+  const std::string path = f.photos + "/held.wav";
+  ASSERT_TRUE(MakeTone(path, "wav", "pcm_s16le", 44100, 1, 1.0, 440, 0.125));
+  const size_t threads = plat::OwnThreadsRunning().size();
+  plat::SoundOut::StallForTest(3600 * 1000);
+  {
+    plat::SoundOut sound(path);
+    sound.Play(0);
+    std::future<void> stopped = std::async(std::launch::async, [] { plat::SoundOut::StopAll(); });
+    const bool returned =
+        stopped.wait_for(std::chrono::milliseconds(60000 * testenv::kTimeScale)) == std::future_status::ready;
+    plat::SoundOut::StallForTest(0);
+    stopped.wait();
+    EXPECT_TRUE(returned) << "StopAll waited for a thread held in a read";
+  }
+  EXPECT_TRUE(testenv::WaitUntil([&] { return plat::OwnThreadsRunning().size() == threads; }))
+      << "the thread let go did not end";
+}
+
 // Each container the list takes, its parts in one stream.
 TEST(MediaFilms, EveryContainerIsSeenAndHeardWhole) {
   PlayFilms({
