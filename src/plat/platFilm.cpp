@@ -16,9 +16,7 @@ extern "C" {
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,65 +62,11 @@ constexpr int64_t kSoundSlackUs = 40000;
 constexpr int64_t kClockReachUs = 200000;
 // Packets in a row that a decoder refuses before the film counts as failed.
 constexpr int kFilmBadInARow = 64;
-// How long the program's end waits for the films' threads (us), which give
+// How long the program's end waits for the media threads (us), which give
 // up their reads once stopped.
 constexpr int64_t kStopAllUs = 5000000;
-// Ours: the name is no regular file.
-constexpr int kNotAFile = FFERRTAG('N', 'R', 'E', 'G');
 
 std::atomic<FilmScanPaceFn> g_scanPace{nullptr};
-
-void Quiet()
-{
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-// The file opened for the demuxer. It is opened without waiting and looked
-// at first: a FIFO or a device (a file that stopped answering, or never
-// will) holds no media, and its open or its reads would wait for ever. The
-// demuxer then reads the very file looked at, under the file's own name (a
-// kind may be known by its name's end), and its reads give up as the guard
-// says. CloseInput closes both.
-int OpenInput(const std::string& path, AVFormatContext** format, ReadGuard* guard)
-{
-  Quiet();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return AVERROR(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kNotAFile;
-  }
-  AVIOInterruptCB interrupt{ReadGuard::Interrupt, guard};
-  AVIOContext* file = nullptr;
-  const std::string same = "file:/proc/self/fd/" + std::to_string(fd);
-  int opened = avio_open2(&file, same.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
-  ::close(fd);
-  if (opened < 0)
-    return opened;
-  *format = avformat_alloc_context();
-  if (!*format) {
-    avio_closep(&file);
-    return AVERROR(ENOMEM);
-  }
-  (*format)->interrupt_callback = interrupt;
-  (*format)->pb = file;
-  // As a file, whatever the name holds: a colon would name a protocol.
-  const std::string url = "file:" + path;
-  opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
-  if (opened < 0)
-    avio_closep(&file);
-  return opened;
-}
-
-void CloseInput(AVFormatContext** format)
-{
-  AVIOContext* file = *format ? (*format)->pb : nullptr;
-  avformat_close_input(format);
-  avio_closep(&file);
-}
 
 // How far the stream's pictures are turned clockwise to be shown, as its
 // display matrix says (without one, its "rotate" tag): 0, 90, 180 or 270;
@@ -417,7 +361,7 @@ struct Probed {
   int audio = -1;
   bool readThrough = false;
   ReadGuard guard;
-  ~Probed() { CloseInput(&format); }
+  ~Probed() { CloseMediaInput(&format); }
 };
 
 // What the file's head says: ProbeFilm but for the read-through.
@@ -426,11 +370,11 @@ bool ProbeHead(const std::string& path, FilmInfo* info, const std::atomic<bool>*
   *info = FilmInfo();
   AVFormatContext*& format = probed->format;
   probed->guard.SetStop(stop);
-  const int opened = OpenInput(path, &format, &probed->guard);
+  const int opened = OpenMediaInput(path, &format, &probed->guard);
   if (opened >= 0)
     probed->guard.Watch(format);
   if (opened < 0) {
-    info->fault = opened == kNotAFile             ? FilmInfo::Fault::NotAFile
+    info->fault = opened == kNotAFileError        ? FilmInfo::Fault::NotAFile
                   : opened == AVERROR_INVALIDDATA ? FilmInfo::Fault::Undecodable
                                                   : FilmInfo::Fault::Unreadable;
     return false;
@@ -567,9 +511,9 @@ struct Film::Run {
 
 namespace {
 
-// Every film's thread, joined once finished (at the next start) or at
-// StopAll. Never destroyed: a film may go with another object's destructor
-// at exit.
+// Every media thread, joined once finished (at the next start) or at
+// StopAll. Never destroyed: a film or a sound may go with another object's
+// destructor at exit.
 struct FilmThread {
   std::shared_ptr<std::atomic<bool>> finished;
   std::function<void()> stop;
@@ -607,7 +551,7 @@ public:
     sws_freeContext(m_sws);
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
-    CloseInput(&m_format);
+    CloseMediaInput(&m_format);
     if (m_loop) {
       {
         std::lock_guard<std::mutex> lock(m_run->mu);
@@ -656,7 +600,7 @@ private:
   bool Open()
   {
     m_guard.SetStop(&m_run->stop);
-    if (OpenInput(m_run->path, &m_format, &m_guard) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+    if (OpenMediaInput(m_run->path, &m_format, &m_guard) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
       return false;
     int video = -1, audio = -1;
     PickStreams(m_format, &video, &audio);
@@ -1240,8 +1184,9 @@ private:
   int64_t m_steadyAt = 0;
 };
 
-// Starts a thread of a film or a probe; finished ones are joined here.
-void StartFilmThread(std::function<void()> work, std::function<void()> stop)
+}  // namespace
+
+void StartMediaThread(std::function<void()> work, std::function<void()> stop)
 {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([work = std::move(work), finished] {
@@ -1266,9 +1211,11 @@ void StartFilmThread(std::function<void()> work, std::function<void()> stop)
   all.threads.push_back({finished, std::move(stop), std::move(thread)});
 }
 
+namespace {
+
 void StartFilm(const std::shared_ptr<Film::Run>& run)
 {
-  StartFilmThread(
+  StartMediaThread(
       [run] {
         FilmPlay play(run);
         play.Go();
@@ -1440,7 +1387,7 @@ FilmProbe::FilmProbe(std::string path) : m(std::make_shared<State>())
 {
   m->path = std::move(path);
   auto state = m;
-  StartFilmThread(
+  StartMediaThread(
       [state] {
         Probed probed;
         state->ok = ProbeHead(state->path, &state->info, &state->stop, &probed);

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,10 +138,11 @@ public:
   // Pictures dropped as late, of the last Play.
   int64_t Dropped() const;
 
-  // Stops every film of the process and waits for its thread: at the
-  // program's end, before the statics its libraries use go. The wait is
-  // bounded: a thread the system still holds in a read (a mount that no
-  // longer answers) is left behind rather than holding the program's end.
+  // Stops every media thread of the process (films, their probes, sounds)
+  // and waits for it: at the program's end, before the statics its
+  // libraries use go. The wait is bounded: a thread the system still holds
+  // in a read (a mount that no longer answers) is left behind rather than
+  // holding the program's end.
   static void StopAll();
   // Tests: the next film playing holds its thread this long (ms), once, as
   // a machine too busy to run it would: its sound runs dry.
@@ -154,6 +156,11 @@ private:
   int m_largestH = 0;
   std::shared_ptr<Run> m_run;
 };
+
+// Starts work on a media thread of its own, which stop tells to end (it
+// ends by itself) and Film::StopAll stops and waits for; finished ones are
+// joined at the next start.
+void StartMediaThread(std::function<void()> work, std::function<void()> stop);
 
 // Called after each packet a read-through for parts takes; a test puts one
 // in place that holds the thread as a busy machine would (nullptr: none).

@@ -4,10 +4,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -122,12 +127,14 @@ void DecodedReach::Passed(const AVPacket* packet)
     m_end = std::max(m_end, packet->pos + std::max(packet->size, 0));
 }
 
-bool DecodedReach::TailUndecoded(AVFormatContext* format) const
+bool DecodedReach::TailUndecoded(AVFormatContext* format, int64_t end) const
 {
   // Decoded, but from packets of no known place: nothing to tell.
   if (m_any && m_end < 0)
     return false;
-  const int64_t size = format->pb ? avio_size(format->pb) : -1;
+  int64_t size = format->pb ? avio_size(format->pb) : -1;
+  if (end >= 0 && end < size)
+    size = end;
   if (size <= 0)
     return false;
   const int64_t tail = size - std::max<int64_t>(m_end, 0);
@@ -260,7 +267,7 @@ struct SoundDecoder::Impl {
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    CloseMediaInput(&format);
   }
 
   // The decoded frame into pending, less what stands before `from`.
@@ -315,7 +322,7 @@ struct SoundDecoder::Impl {
         continue;
       }
       if (r == AVERROR_EOF) {
-        if (reach.TailUndecoded(format)) {
+        if (reach.TailUndecoded(format, guard.ChunksEnd())) {
           failed = true;
           return false;
         }
@@ -373,15 +380,7 @@ bool SoundDecoder::Open(const std::string& path, OpenFault* fault)
   m = std::make_unique<Impl>();
   if (fault)
     *fault = OpenFault::NoSound;
-  // What FFmpeg says of damaged data is not for the program's output.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  // As a file, whatever the name holds: a colon would name a protocol.
-  const std::string url = "file:" + path;
-  m->format = avformat_alloc_context();
-  if (m->format)
-    m->format->interrupt_callback = AVIOInterruptCB{ReadGuard::Interrupt, &m->guard};
-  const int opened = avformat_open_input(&m->format, url.c_str(), nullptr, nullptr);
+  const int opened = OpenMediaInput(path, &m->format, &m->guard);
   if (opened < 0) {
     // Bytes of no kind FFmpeg knows are damaged, not unreadable.
     if (fault)
@@ -487,6 +486,48 @@ namespace {
 // Bytes an MPEG sound's reader may read without a frame: a frame is a few
 // KB, and a tag between the files of a joined one (its pictures) a few MB.
 constexpr int64_t kNoFrameBytes = 16 << 20;
+// Bytes past a WAV's last chunk that its reader may still read: its
+// buffer's worth, and a chunk that a writer left unpadded.
+constexpr int64_t kPastChunksBytes = 64 << 10;
+// A WAV's chunks looked at: more than any writer leaves.
+constexpr int kMostChunks = 4096;
+
+// A chunk's name is four letters, digits or spaces (printable ASCII):
+// zeros, or sound taken for a chunk, are none.
+bool ChunkName(const uint8_t* name)
+{
+  return std::all_of(name, name + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// Where a WAV's chunks end, as their headers give them, its sound and
+// those that follow it (tags, cue points); -1 when the file is no WAV,
+// its sound is not found among them, or its sound's size says it runs to
+// the file's end (0, or all ones). Only the chunks' headers are read.
+int64_t WavChunksEnd(AVIOContext* file)
+{
+  const int64_t size = avio_size(file);
+  uint8_t head[12];
+  if (size <= 0 || avio_read(file, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return -1;
+  int64_t at = 12;
+  bool sound = false;
+  for (int n = 0; n < kMostChunks && at + 8 <= size; ++n) {
+    uint8_t chunk[8];
+    if (avio_seek(file, at, SEEK_SET) != at || avio_read(file, chunk, 8) != 8)
+      return -1;
+    if (!ChunkName(chunk))
+      break;
+    const uint32_t length = AV_RL32(chunk + 4);
+    if (!sound && std::memcmp(chunk, "data", 4) == 0) {
+      if (length == 0 || length == UINT32_MAX)
+        return -1;
+      sound = true;
+    }
+    at += 8 + int64_t(length) + (length & 1);
+  }
+  return sound ? at : -1;
+}
 
 }  // namespace
 
@@ -494,6 +535,22 @@ int ReadGuard::Interrupt(void* guard)
 {
   const auto* g = static_cast<const ReadGuard*>(guard);
   return (g->m_stop && g->m_stop->load()) || g->RunEnded() ? 1 : 0;
+}
+
+void ReadGuard::Head(AVIOContext* file)
+{
+  m_chunksEnd = WavChunksEnd(file);
+  // Only a WAV's chunks end before the file's end.
+  if (m_chunksEnd >= avio_size(file))
+    m_chunksEnd = -1;
+  m_file = m_chunksEnd >= 0 ? file : nullptr;
+}
+
+bool ReadGuard::PastChunks() const
+{
+  // A read starting here: the reader looks for chunks in what no chunk
+  // holds.
+  return m_file && m_file->pos > m_chunksEnd + kPastChunksBytes;
 }
 
 void ReadGuard::Watch(AVFormatContext* format)
@@ -521,7 +578,63 @@ bool ReadGuard::RunEnded() const
   // still hands out are the ones it had read.
   if (!m_ended && m_format && m_format->pb->pos - m_from > kNoFrameBytes)
     m_ended = true;
-  return m_ended;
+  // Past a WAV's chunks, a move back into its sound reads again.
+  return m_ended || PastChunks();
+}
+
+namespace {
+
+void Quiet()
+{
+  // What FFmpeg says of damaged data is not for the program's output.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
+
+// The demuxer reads the very file looked at, under the file's own name (a
+// kind may be known by its name's end).
+int OpenMediaInput(const std::string& path, AVFormatContext** format, ReadGuard* guard)
+{
+  Quiet();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return AVERROR(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotAFileError;
+  }
+  AVIOInterruptCB interrupt{ReadGuard::Interrupt, guard};
+  AVIOContext* file = nullptr;
+  const std::string same = "file:/proc/self/fd/" + std::to_string(fd);
+  int opened = avio_open2(&file, same.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
+  ::close(fd);
+  if (opened < 0)
+    return opened;
+  guard->Head(file);
+  opened = avio_seek(file, 0, SEEK_SET) == 0 ? 0 : AVERROR(EIO);
+  *format = opened == 0 ? avformat_alloc_context() : nullptr;
+  if (!*format) {
+    avio_closep(&file);
+    return opened < 0 ? opened : AVERROR(ENOMEM);
+  }
+  (*format)->interrupt_callback = interrupt;
+  (*format)->pb = file;
+  // As a file, whatever the name holds: a colon would name a protocol.
+  const std::string url = "file:" + path;
+  opened = avformat_open_input(format, url.c_str(), nullptr, nullptr);
+  if (opened < 0)
+    avio_closep(&file);
+  return opened;
+}
+
+void CloseMediaInput(AVFormatContext** format)
+{
+  AVIOContext* file = *format ? (*format)->pb : nullptr;
+  avformat_close_input(format);
+  avio_closep(&file);
 }
 
 }  // namespace plat

@@ -46,8 +46,9 @@ public:
   // sound with no server to play it to): it reaches as far as it stands.
   void Passed(const AVPacket* packet);
   // At the end of the file: whether what follows the last packet decoded
-  // is too much to be a trailer (an index, tags).
-  bool TailUndecoded(AVFormatContext* format) const;
+  // is too much to be a trailer (an index, tags). end: where the file's
+  // own bytes end, when before its size (-1: they run to it).
+  bool TailUndecoded(AVFormatContext* format, int64_t end = -1) const;
 
 private:
   int64_t m_sentEnd = -1;
@@ -119,34 +120,61 @@ private:
 }  // namespace plat
 
 struct AVFormatContext;
+struct AVIOContext;
 
 namespace plat {
 
 // What a file's reads by FFmpeg give up on, through its interrupt callback
-// (Interrupt, with the guard as its opaque): the stop, once set, and for a
-// sound read in frames (MPEG sound) a long run of bytes without a frame.
+// (Interrupt, with the guard as its opaque): the stop, once set; for a
+// sound read in frames (MPEG sound) a long run of bytes without a frame;
+// and for a WAV, what lies past the chunks its header gives.
 // FFmpeg's parser gathers all the bytes up to the next frame into one
 // packet, so that a long tail of no frames (zeros, as a damaged copy or a
 // sparse file has) would be held whole, twice; the run past its bound is
-// the file's end, as a damaged file's end is.
+// the file's end, as a damaged file's end is. FFmpeg's WAV reader looks
+// for chunks after the sound 8 bytes at a time, through every byte of
+// such a tail, before the file opens and again at the sound's end.
 class ReadGuard {
 public:
   void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
   static int Interrupt(void* guard);
+  // The file's reader, before the file is opened by it: a WAV's chunks
+  // are looked through here (their headers only), and its reads give up
+  // a little past the last of them.
+  void Head(AVIOContext* file);
   // The file opened: its run is watched from here when it is read in
   // frames.
   void Watch(AVFormatContext* format);
   // A packet read, or a move in the file: the run starts again.
   void Met();
   void Moved();
-  // Whether the reads gave up on a run of no frame: the file ended there.
+  // Whether the reads gave up on a run of no frame, or past a WAV's
+  // chunks: the file ended there.
   bool RunEnded() const;
+  // Where a WAV's chunks end, past which nothing is its own; -1 when
+  // that is the file's end (a WAV whose sound runs to it, as a streaming
+  // recorder leaves one, or no WAV).
+  int64_t ChunksEnd() const { return m_chunksEnd; }
 
 private:
+  bool PastChunks() const;
+
   const std::atomic<bool>* m_stop = nullptr;
   AVFormatContext* m_format = nullptr;
+  AVIOContext* m_file = nullptr;
+  int64_t m_chunksEnd = -1;
   int64_t m_from = 0;
   mutable bool m_ended = false;
 };
+
+// Opens the file (its name in UTF-8) for FFmpeg's demuxer, its reads
+// giving up as the guard says. It is opened without waiting and looked at
+// first: a FIFO or a device (a file that stopped answering, or never will)
+// holds no media, and its open or its reads would wait for ever; such a
+// name gives kNotAFileError. CloseMediaInput closes it.
+int OpenMediaInput(const std::string& path, AVFormatContext** format, ReadGuard* guard);
+void CloseMediaInput(AVFormatContext** format);
+// FFmpeg's form of an error tag of ours ('NREG').
+constexpr int kNotAFileError = -static_cast<int>('N' | 'R' << 8 | 'E' << 16 | static_cast<unsigned>('G') << 24);
 
 }  // namespace plat

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,19 +55,6 @@ namespace {
 constexpr pa_usec_t kSoundBufferUs = 100000;
 // At most this many frames are decoded for one write.
 constexpr int64_t kWriteFrames = 4096;
-
-// Every play's thread, joined once it has finished (at the next Play) or at
-// StopAll. Never destroyed: a SoundOut may go with another object's
-// destructor at exit.
-struct Writers {
-  std::mutex lock;
-  std::vector<std::pair<std::shared_ptr<SoundOut::Run>, std::thread>> threads;
-};
-Writers& AllWriters()
-{
-  static Writers* writers = new Writers;
-  return *writers;
-}
 
 bool SoundContextGood(pa_context* ctx)
 {
@@ -229,36 +216,39 @@ void SoundPlay(const std::shared_ptr<SoundOut::Run>& run)
   pa_mainloop_free(loop);
 }
 
-// Starts the thread of a play or a check. Not joined here: a thread waiting
-// on a server that stopped answering must not hold the caller; it holds
-// what it uses, and is joined once finished (at the next start) or at
-// StopAll.
-std::atomic<int>& WriterStallMs()
+// Tests: how long a thread holds before it reads; set to 0, the threads
+// holding are let go.
+struct WriterStall {
+  std::mutex lock;
+  std::condition_variable changed;
+  int ms = 0;
+};
+WriterStall& Stall()
 {
-  static std::atomic<int> ms{0};
-  return ms;
+  static auto* stall = new WriterStall;
+  return *stall;
 }
 
+// Starts the thread of a play or a check among the media threads. Not
+// joined here: a thread waiting on a server that stopped answering must
+// not hold the caller; it holds what it uses.
 void StartWriter(const std::shared_ptr<SoundOut::Run>& run, void (*work)(const std::shared_ptr<SoundOut::Run>&))
 {
-  std::thread thread([run, work] {
-    if (const int stall = WriterStallMs().load())
-      std::this_thread::sleep_for(std::chrono::milliseconds(stall));
-    work(run);
-    run->finished = true;
-  });
-  Writers& writers = AllWriters();
-  std::lock_guard<std::mutex> lock(writers.lock);
-  auto& all = writers.threads;
-  for (auto it = all.begin(); it != all.end();) {
-    if (it->first->finished) {
-      it->second.join();
-      it = all.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  all.emplace_back(run, std::move(thread));
+  StartMediaThread(
+      [run, work] {
+        {
+          WriterStall& stall = Stall();
+          std::unique_lock<std::mutex> lock(stall.lock);
+          if (stall.ms > 0)
+            stall.changed.wait_for(lock, std::chrono::milliseconds(stall.ms), [&stall] { return stall.ms == 0; });
+        }
+        work(run);
+        run->finished = true;
+      },
+      [run] {
+        run->stop = true;
+        run->Wake();
+      });
 }
 
 }  // namespace
@@ -282,19 +272,7 @@ void SoundOut::Play(int64_t ms)
 
 void SoundOut::StopAll()
 {
-  std::vector<std::pair<std::shared_ptr<Run>, std::thread>> all;
-  {
-    Writers& writers = AllWriters();
-    std::lock_guard<std::mutex> lock(writers.lock);
-    all.swap(writers.threads);
-  }
-  // Every wait of the thread is in its loop, which the wake ends.
-  for (auto& [run, thread] : all) {
-    run->stop = true;
-    run->Wake();
-  }
-  for (auto& [run, thread] : all)
-    thread.join();
+  // Every wait of a play's thread is in its loop, which the wake ends.
   Film::StopAll();
 }
 
@@ -352,7 +330,12 @@ bool SoundOut::Settled() const
 
 void SoundOut::StallForTest(int ms)
 {
-  WriterStallMs() = ms;
+  WriterStall& stall = Stall();
+  {
+    std::lock_guard<std::mutex> lock(stall.lock);
+    stall.ms = ms;
+  }
+  stall.changed.notify_all();
 }
 
 }  // namespace plat

@@ -64,9 +64,12 @@ public:
 
   // Stops every play of the process (films too) and waits for its thread: at the
   // program's end, before the statics its decoder and connection use go.
+  // The wait is bounded as Film::StopAll's: a thread the system still
+  // holds is left behind.
   static void StopAll();
   // Tests: every play's and check's thread holds this long (ms) before it
-  // reads, as on a machine too busy to run it; 0 again for none.
+  // reads, as on a machine too busy to run it, or held by the system; 0
+  // again for none, which lets go the threads holding.
   static void StallForTest(int ms);
 
   struct Run;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -125,7 +126,7 @@ std::string Fixture(const std::string& relative)
   return std::string(MIRELTA_TEST_DATA_DIR) + "/" + relative;
 }
 
-long ChildPeakKb(const std::function<bool()>& f)
+long ChildPeakKb(const std::function<bool()>& f, int timeoutMs)
 {
   const long start = [] {
     std::ifstream in("/proc/self/status");
@@ -135,9 +136,16 @@ long ChildPeakKb(const std::function<bool()>& f)
   }();
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(f() ? 0 : 1);
+  if (pid < 0) return -1;
   int status = 0;
   struct rusage usage {};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  pid_t ended = 0;
+  if (!WaitUntil([&] { return (ended = ::wait4(pid, &status, WNOHANG, &usage)) != 0; }, timeoutMs)) {
+    ::kill(pid, SIGKILL);
+    ::wait4(pid, &status, 0, &usage);
+    return -1;
+  }
+  if (ended != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return -1;
   // A child that took less than its parent had added nothing.
   return std::max(0L, usage.ru_maxrss - start);

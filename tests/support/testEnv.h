@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testWait.h"
+
 namespace testenv {
 
 // The folder this test process was given (fresh for each process). HOME,
@@ -80,7 +82,7 @@ std::string Fixture(const std::string& relative);
 
 // The peak memory of a child process that runs f, in KB over what this
 // process had when it forked it; -1 when f failed or the child did not end
-// well.
-long ChildPeakKb(const std::function<bool()>& f);
+// well, or not within timeoutMs (it is then killed).
+long ChildPeakKb(const std::function<bool()>& f, int timeoutMs = kWaitMs);
 
 }  // namespace testenv

@@ -573,6 +573,28 @@ TEST(MediaFilms, AFilmsReadsGiveUpOnceStopped) {
   EXPECT_EQ(plat::OwnThreadsRunning().size(), threads) << "the probe's thread read on after its stop";
 }
 
+// The length (ms) the file's look-through gives; -1 when it fails.
+int64_t ProbedMs(const std::string& path)
+{
+  plat::FilmInfo info;
+  return plat::ProbeFilm(path, &info, nullptr) ? info.durationMs : -1;
+}
+
+// How long the file's sound lasts decoded to its end (ms), -1 when it does
+// not open; ended: whether its decoder ended there rather than failed.
+int64_t DecodedMs(const std::string& path, bool* ended)
+{
+  plat::SoundDecoder sound;
+  if (!sound.Open(path))
+    return -1;
+  std::vector<int16_t> pcm(4096 * 2);
+  int64_t frames = 0, n = 0;
+  while ((n = sound.Read(pcm.data(), 4096)) > 0)
+    frames += n;
+  *ended = n == 0;
+  return frames * 1000 / sound.Rate();
+}
+
 // A sound whose frames are followed by a long run of none (the zeros of a
 // damaged copy; sparse here) lasts as long as its frames, plays them and
 // stops, and is never held in memory: its look-through and its decoding,
@@ -596,23 +618,14 @@ TEST(MediaFilms, ASoundsLongTailOfNoFramesIsNeverHeld) {
     const std::string path = f.photos + "/" + c.name;
     ASSERT_TRUE(MakeTone(path, c.format, c.codec, 44100, 1, kHeadMs / 1000.0, 440, 0.125));
     fs::resize_file(path, uintmax_t(1) << 30);
-    const long probeKb = testenv::ChildPeakKb([&] {
-      plat::FilmInfo info;
-      return plat::ProbeFilm(path, &info, nullptr) && std::abs(info.durationMs - kHeadMs) < 100;
-    });
+    const long probeKb = testenv::ChildPeakKb([&] { return std::abs(ProbedMs(path) - kHeadMs) < 100; });
     EXPECT_GE(probeKb, 0) << "the look-through failed or gave another length";
     EXPECT_LE(probeKb, kBoundKb);
     // Decoded to its end: the head's sound, then the end (or the damage
     // the tail is) said.
     const long decodeKb = testenv::ChildPeakKb([&] {
-      plat::SoundDecoder sound;
-      if (!sound.Open(path))
-        return false;
-      std::vector<int16_t> pcm(4096 * 2);
-      int64_t frames = 0, n = 0;
-      while ((n = sound.Read(pcm.data(), 4096)) > 0)
-        frames += n;
-      return std::abs(frames * 1000 / sound.Rate() - kHeadMs) < 100;
+      bool ended = false;
+      return std::abs(DecodedMs(path, &ended) - kHeadMs) < 100;
     });
     EXPECT_GE(decodeKb, 0) << "the decoding failed or gave another length";
     EXPECT_LE(decodeKb, kBoundKb);
@@ -631,6 +644,142 @@ TEST(MediaFilms, ASoundsLongTailOfNoFramesIsNeverHeld) {
     EXPECT_TRUE(PumpAMinute([&] { return !f.ui.GetShown().empty() || player->EndsReached() > ends; }))
         << "neither stopped nor ended; at " << player->Position() << " ms";
   }
+}
+
+// A 32-bit little-endian value, as a WAV's header holds it.
+void PutLe32(std::vector<unsigned char>* bytes, size_t at, uint32_t value)
+{
+  for (int i = 0; i < 4; ++i)
+    (*bytes)[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A chunk at the WAV's end, padded to an even size as its header counts it.
+void AppendChunk(std::vector<unsigned char>* bytes, const char* name, const std::string& body)
+{
+  bytes->insert(bytes->end(), name, name + 4);
+  bytes->resize(bytes->size() + 4);
+  PutLe32(bytes, bytes->size() - 4, static_cast<uint32_t>(body.size()));
+  bytes->insert(bytes->end(), body.begin(), body.end());
+  if (body.size() % 2)
+    bytes->push_back(0);
+}
+
+// Where the WAV's chunk of that name stands; 0 when it has none.
+size_t ChunkAt(const std::vector<unsigned char>& bytes, const char* name)
+{
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    if (std::equal(name, name + 4, bytes.begin() + static_cast<ptrdiff_t>(at)))
+      return at;
+    const uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t(bytes[at + 7]) << 24;
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+// A WAV whose header's sizes fall short of its file, followed by a long
+// run of zeros (a damaged copy, a recorder that died; sparse here), lasts
+// as long as the sound its header gives, and loads and plays at once: its
+// reader does not look through the zeros for chunks. A WAV with tags and
+// cue points after its sound, and one whose sizes say that its sound runs
+// to the file's end (0, or all ones, as a recorder streaming leaves them),
+// keep all of it. Its look-through and its decoding, each in a child, stay
+// far below the tail's size, and its decoding ends without a fault.
+TEST(MediaFilms, AWavsTailPastItsChunksIsNoPartOfIt) {
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  FilmFixture f;
+  CMediaListDlg dlg;
+  CMediaPlayerHtmlCtrl* player = dlg.Player();
+  constexpr long kBoundKb = 256 * 1024;
+  constexpr int64_t kSoundMs = 1000;
+  const int aMinute = 60000 * testenv::kTimeScale;
+  const std::string made = f.photos + "/made.wav";
+  ASSERT_TRUE(MakeTone(made, "wav", "pcm_s16le", 44100, 1, kSoundMs / 1000.0, 440, 0.125));
+  const std::vector<unsigned char> tone = testenv::ReadBytes(made);
+  const size_t data = ChunkAt(tone, "data");
+  ASSERT_GT(data, 0u);
+  // Tags (one of an odd size) and cue points after the sound, counted in
+  // the file's size.
+  std::vector<unsigned char> tagged = tone;
+  AppendChunk(&tagged, "LIST", std::string("INFOINAM\x05\0\0\0Tone\0\0", 18));
+  AppendChunk(&tagged, "id3 ", std::string("ID3\x03\0\0\0\0\0\x11TIT2\0\0\0\x07\0\0\0Tone\0\0", 27));
+  AppendChunk(&tagged, "cue ", std::string(4, '\0'));
+  PutLe32(&tagged, 4, static_cast<uint32_t>(tagged.size() - 8));
+  std::vector<unsigned char> zeroSizes = tone, onesSizes = tone;
+  for (auto [bytes, size] : {std::pair{&zeroSizes, 0u}, std::pair{&onesSizes, 0xFFFFFFFFu}}) {
+    PutLe32(bytes, 4, size);
+    PutLe32(bytes, data + 4, size);
+  }
+  const struct {
+    const char* name;
+    const std::vector<unsigned char>& bytes;
+    bool tail;
+  } cases[] = {
+      {"tail.wav", tone, true},
+      {"tagged-tail.wav", tagged, true},
+      {"tagged.wav", tagged, false},
+      {"zero-sizes.wav", zeroSizes, false},
+      {"ones-sizes.wav", onesSizes, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.photos + "/" + c.name;
+    ASSERT_TRUE(testenv::WriteBytes(path, c.bytes));
+    if (c.tail)
+      fs::resize_file(path, uintmax_t(1) << 30);
+
+    CMedia* item = f.lib.AddMedia(W(path).c_str());
+    ASSERT_NE(item, nullptr);
+    f.ui.ClearShown();
+    const int reports = player->InfoReports(), ends = player->EndsReached();
+    dlg.ShowMedia(item, true);
+    if (!PumpAMinute([&] { return player->InfoReports() > reports && std::abs(player->Duration() - kSoundMs) < 100; })) {
+      ADD_FAILURE() << "no length of its sound within a minute: " << player->Duration() << " ms";
+      continue;
+    }
+    player->Play();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(PumpAMinute([&] { return player->EndsReached() > ends || !f.ui.GetShown().empty(); }))
+        << "still playing at " << player->Position() << " ms";
+    EXPECT_TRUE(f.ui.GetShown().empty()) << A(f.ui.GetShown().front().text);
+
+    const long probeKb = testenv::ChildPeakKb([&] { return std::abs(ProbedMs(path) - kSoundMs) < 100; }, aMinute);
+    EXPECT_GE(probeKb, 0) << "the look-through failed, gave another length or took a minute";
+    EXPECT_LE(probeKb, kBoundKb);
+    // Ended, not failed: what follows its chunks is no damage of its sound.
+    const long decodeKb = testenv::ChildPeakKb(
+        [&] {
+          bool ended = false;
+          return std::abs(DecodedMs(path, &ended) - kSoundMs) < 100 && ended;
+        },
+        aMinute);
+    EXPECT_GE(decodeKb, 0) << "the decoding failed, gave another length or took a minute";
+    EXPECT_LE(decodeKb, kBoundKb);
+  }
+}
+
+// A sound's thread that the system holds (a read on a mount that no longer
+// answers; here held before its first read, whatever the stop says) does
+// not hold the program's end: StopAll leaves it behind, and it ends by
+// itself once let go.
+TEST(MediaFilms, TheEndWaitsForNoSoundThreadWithoutBound) {
+  FilmFixture f;
+  const std::string path = f.photos + "/held.wav";
+  ASSERT_TRUE(MakeTone(path, "wav", "pcm_s16le", 44100, 1, 1.0, 440, 0.125));
+  const size_t threads = plat::OwnThreadsRunning().size();
+  plat::SoundOut::StallForTest(3600 * 1000);
+  {
+    plat::SoundOut sound(path);
+    sound.Play(0);
+    std::future<void> stopped = std::async(std::launch::async, [] { plat::SoundOut::StopAll(); });
+    const bool returned =
+        stopped.wait_for(std::chrono::milliseconds(60000 * testenv::kTimeScale)) == std::future_status::ready;
+    plat::SoundOut::StallForTest(0);
+    stopped.wait();
+    EXPECT_TRUE(returned) << "StopAll waited for a thread held in a read";
+  }
+  EXPECT_TRUE(testenv::WaitUntil([&] { return plat::OwnThreadsRunning().size() == threads; }))
+      << "the thread let go did not end";
 }
 
 // Each container the list takes, its parts in one stream.
