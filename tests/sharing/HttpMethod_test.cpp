@@ -93,6 +93,27 @@ TEST_F(HttpRequests, GetGivesTheWholeBodyAndEmptyTextForAnEmptyOne)
   EXPECT_EQ(empty.GetResponse().GetLength(), 0);
 }
 
+// A browser beside the program opens connections ahead of its requests and
+// may leave one idle: the program's request is answered all the same.
+TEST_F(HttpRequests, AnIdleConnectionBesideHoldsUpNoRequest)
+{
+  plat::SetHttpTimeouts(5, 1);
+  ScriptedHttpServer server([](const HttpRequest&) { return HttpReply::Text("answered"); });
+  const int idle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(server.Port()));
+  ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  for (int n = 0; n < 3; ++n) {
+    CGetMethod get(W(server.Url() + "/x").GetBuffer());
+    EXPECT_EQ(CHttpClient().Execute(get), 0) << n;
+    EXPECT_EQ(get.GetBody(), "answered") << n;
+  }
+  ::close(idle);
+  plat::SetHttpTimeouts(plat::kHttpConnectTimeoutS, plat::kHttpStallTimeS);
+}
+
 // Transport failures: each gives 1, memory stays bounded, nothing is followed.
 TEST_F(HttpRequests, TransportFailuresGiveOne)
 {

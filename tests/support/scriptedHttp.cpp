@@ -119,16 +119,34 @@ size_t ScriptedHttpServer::Count() const
 
 void ScriptedHttpServer::Run()
 {
+  // Each connection is served on its own: a browser opens connections
+  // ahead of its requests and may leave one idle, which must not hold up
+  // the program's own requests behind it.
+  const auto reap = [this](bool all) {
+    std::erase_if(connections_, [all](Connection& c) {
+      if (!all && !c.done->load())
+        return false;
+      c.thread.join();
+      return true;
+    });
+  };
   while (!stop_) {
     pollfd p{listen_, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0)
       continue;
     const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c >= 0) {
-      Serve(c);
-      ::close(c);
-    }
+    if (c < 0)
+      continue;
+    reap(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    connections_.push_back({std::thread([this, c, done] {
+                              Serve(c);
+                              ::close(c);
+                              *done = true;
+                            }),
+                            done});
   }
+  reap(true);
 }
 
 bool ScriptedHttpServer::Send(int fd, const std::string& bytes)
@@ -220,8 +238,10 @@ void ScriptedHttpServer::Serve(int c)
         return;
     req.body = req.raw.substr(bodyStart, length);
   }
-  HttpReply reply = handler_ ? handler_(req) : HttpReply::Text("", 404);
+  HttpReply reply;
   {
+    std::lock_guard<std::mutex> answering(handlerMutex_);
+    reply = handler_ ? handler_(req) : HttpReply::Text("", 404);
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(req);
   }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -82,6 +83,13 @@ private:
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  // One thread a connection; done once its connection is closed.
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Connection> connections_;  // the accepting thread's own
+  std::mutex handlerMutex_;              // the handler answers one request at a time
   mutable std::mutex mutex_;
   std::vector<HttpRequest> requests_;
 };
