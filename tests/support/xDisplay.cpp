@@ -58,9 +58,12 @@ XDisplay::XDisplay(const std::string& xvfb, const std::string& windowManager, in
   }
   m_dir = folder;
   // Xvfb picks a free display number and writes it to its standard output.
+  // Its keys do not repeat: on a busy machine a key's release from xdotool
+  // may come later than the repeat's delay, and the repeated key would be
+  // typed into whatever that key opened (Alt+U's U into the Upload menu).
   const std::string number = m_dir + "/display";
   const std::string serverLog = m_dir + "/xvfb.log";
-  m_server = StartTool({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+  m_server = StartTool({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-r", "-screen", "0",
                         std::to_string(width) + "x" + std::to_string(height) + "x24"},
                        number, serverLog);
   std::string text;
