@@ -500,16 +500,11 @@ bool ChunkName(const uint8_t* name)
 }
 
 // Where a WAV's chunks end, as their headers give them, its sound and
-// those that follow it (tags, cue points); -1 when the file is no WAV,
-// its sound is not found among them, or its sound's size says it runs to
-// the file's end (0, or all ones). Only the chunks' headers are read.
-int64_t WavChunksEnd(AVIOContext* file)
+// those that follow it (tags, cue points); -1 when its sound is not found
+// among them, or its sound's size says it runs to the file's end (0, or
+// all ones). Only the chunks' headers are read, from past the file's head.
+int64_t WavChunksEnd(AVIOContext* file, int64_t size)
 {
-  const int64_t size = avio_size(file);
-  uint8_t head[12];
-  if (size <= 0 || avio_read(file, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
-      std::memcmp(head + 8, "WAVE", 4) != 0)
-    return -1;
   int64_t at = 12;
   bool sound = false;
   for (int n = 0; n < kMostChunks && at + 8 <= size; ++n) {
@@ -529,6 +524,36 @@ int64_t WavChunksEnd(AVIOContext* file)
   return sound ? at : -1;
 }
 
+// Where a sound file's own data ends, as its header gives it: a WAV's at
+// the end of its chunks, an AIFF's (or AIFF-C's) at the end of its FORM
+// chunk, an AU's at its data offset and size, unless that size is all ones
+// (unknown: its data runs to the file's end). end is -1 when the file is
+// none of these, or its header gives no end. exact: the header gives the
+// end itself, and the file is read as ending there (FFmpeg's AU reader
+// reads all that follows its header as sound); a WAV's end is found by
+// looking through its chunks, which a writer may have left unpadded, and
+// its reads may go a little past it.
+struct OwnData {
+  int64_t end = -1;
+  bool exact = false;
+};
+
+OwnData OwnDataEnd(AVIOContext* file)
+{
+  const int64_t size = avio_size(file);
+  uint8_t head[12];
+  if (size <= 0 || avio_read(file, head, 12) != 12)
+    return {};
+  if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+    return {WavChunksEnd(file, size), false};
+  if (std::memcmp(head, "FORM", 4) == 0 &&
+      (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
+    return {8 + int64_t(AV_RB32(head + 4)), true};
+  if (std::memcmp(head, ".snd", 4) == 0 && AV_RB32(head + 8) != UINT32_MAX)
+    return {int64_t(AV_RB32(head + 4)) + AV_RB32(head + 8), true};
+  return {};
+}
+
 }  // namespace
 
 int ReadGuard::Interrupt(void* guard)
@@ -539,10 +564,11 @@ int ReadGuard::Interrupt(void* guard)
 
 void ReadGuard::Head(AVIOContext* file)
 {
-  m_chunksEnd = WavChunksEnd(file);
-  // Only a WAV's chunks end before the file's end.
-  if (m_chunksEnd >= avio_size(file))
-    m_chunksEnd = -1;
+  const OwnData own = OwnDataEnd(file);
+  // Only data that ends before the file's end leaves bytes of no part of it.
+  const bool before = own.end >= 0 && own.end < avio_size(file);
+  m_cutAt = before && own.exact ? own.end : -1;
+  m_chunksEnd = before && !own.exact ? own.end : -1;
   m_file = m_chunksEnd >= 0 ? file : nullptr;
 }
 
@@ -610,10 +636,18 @@ int OpenMediaInput(const std::string& path, AVFormatContext** format, ReadGuard*
   AVIOContext* file = nullptr;
   const std::string same = "file:/proc/self/fd/" + std::to_string(fd);
   int opened = avio_open2(&file, same.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
+  if (opened >= 0)
+    guard->Head(file);
+  // The file's own data as all there is to read: FFmpeg's reader ends
+  // there exactly, and the file's size it sees is that end.
+  if (opened >= 0 && guard->CutAt() >= 0) {
+    avio_closep(&file);
+    const std::string own = "subfile,,start,0,end," + std::to_string(guard->CutAt()) + ",,:" + same;
+    opened = avio_open2(&file, own.c_str(), AVIO_FLAG_READ, &interrupt, nullptr);
+  }
   ::close(fd);
   if (opened < 0)
     return opened;
-  guard->Head(file);
   opened = avio_seek(file, 0, SEEK_SET) == 0 ? 0 : AVERROR(EIO);
   *format = opened == 0 ? avformat_alloc_context() : nullptr;
   if (!*format) {

@@ -127,7 +127,9 @@ namespace plat {
 // What a file's reads by FFmpeg give up on, through its interrupt callback
 // (Interrupt, with the guard as its opaque): the stop, once set; for a
 // sound read in frames (MPEG sound) a long run of bytes without a frame;
-// and for a WAV, what lies past the chunks its header gives.
+// and for a WAV, what lies past the chunks its header gives. An AIFF's or
+// an AU's own data is all its reader is given (CutAt): FFmpeg's AU reader
+// reads all that follows its header as sound.
 // FFmpeg's parser gathers all the bytes up to the next frame into one
 // packet, so that a long tail of no frames (zeros, as a damaged copy or a
 // sparse file has) would be held whole, twice; the run past its bound is
@@ -140,7 +142,8 @@ public:
   static int Interrupt(void* guard);
   // The file's reader, before the file is opened by it: a WAV's chunks
   // are looked through here (their headers only), and its reads give up
-  // a little past the last of them.
+  // a little past the last of them; an AIFF's or an AU's header gives
+  // CutAt.
   void Head(AVIOContext* file);
   // The file opened: its run is watched from here when it is read in
   // frames.
@@ -155,6 +158,9 @@ public:
   // that is the file's end (a WAV whose sound runs to it, as a streaming
   // recorder leaves one, or no WAV).
   int64_t ChunksEnd() const { return m_chunksEnd; }
+  // Where an AIFF's or an AU's own data ends when before the file's end,
+  // past which the file is read as ending; -1 when it runs to the end.
+  int64_t CutAt() const { return m_cutAt; }
 
 private:
   bool PastChunks() const;
@@ -163,6 +169,7 @@ private:
   AVFormatContext* m_format = nullptr;
   AVIOContext* m_file = nullptr;
   int64_t m_chunksEnd = -1;
+  int64_t m_cutAt = -1;
   int64_t m_from = 0;
   mutable bool m_ended = false;
 };

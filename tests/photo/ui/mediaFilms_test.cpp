@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "CMedia.h"
@@ -676,15 +677,17 @@ size_t ChunkAt(const std::vector<unsigned char>& bytes, const char* name)
   return 0;
 }
 
-// A WAV whose header's sizes fall short of its file, followed by a long
-// run of zeros (a damaged copy, a recorder that died; sparse here), lasts
-// as long as the sound its header gives, and loads and plays at once: its
-// reader does not look through the zeros for chunks. A WAV with tags and
-// cue points after its sound, and one whose sizes say that its sound runs
-// to the file's end (0, or all ones, as a recorder streaming leaves them),
+// A sound file whose header's sizes fall short of its file, followed by a
+// long run of zeros (a damaged copy, a recorder that died; sparse here),
+// lasts as long as the sound its header gives, and loads and plays at once
+// and to its end only: a WAV's reader does not look through the zeros for
+// chunks, an AIFF's end is no fault, and an AU's zeros (or noise, in
+// mu-law) are not played. A WAV with tags and cue points after its sound,
+// and one whose sizes say that its sound runs to the file's end (0, or all
+// ones, as a recorder streaming leaves them), and an AU of unknown size
 // keep all of it. Its look-through and its decoding, each in a child, stay
 // far below the tail's size, and its decoding ends without a fault.
-TEST(MediaFilms, AWavsTailPastItsChunksIsNoPartOfIt) {
+TEST(MediaFilms, ASoundFilesTailPastItsOwnDataIsNoPartOfIt) {
   SoundServer server;
   ASSERT_TRUE(server.Start());
   FilmFixture f;
@@ -696,6 +699,19 @@ TEST(MediaFilms, AWavsTailPastItsChunksIsNoPartOfIt) {
   const std::string made = f.photos + "/made.wav";
   ASSERT_TRUE(MakeTone(made, "wav", "pcm_s16le", 44100, 1, kSoundMs / 1000.0, 440, 0.125));
   const std::vector<unsigned char> tone = testenv::ReadBytes(made);
+  // The same tone as AIFF, as AU, and as AU in mu-law at 8 kHz (a byte a
+  // sample: what is read past its end is heard long).
+  std::vector<unsigned char> aiff, au, mulaw;
+  for (auto [bytes, format, codec, rate] : {std::tuple{&aiff, "aiff", "pcm_s16be", 44100},
+                                            std::tuple{&au, "au", "pcm_s16be", 44100},
+                                            std::tuple{&mulaw, "au", "pcm_mulaw", 8000}}) {
+    const std::string other = f.photos + "/made." + format;
+    ASSERT_TRUE(MakeTone(other, format, codec, rate, 1, kSoundMs / 1000.0, 440, 0.125));
+    *bytes = testenv::ReadBytes(other);
+  }
+  // An AU's data size of all ones: unknown, its data runs to the file's end.
+  std::vector<unsigned char> auUnknown = au;
+  PutLe32(&auUnknown, 8, 0xFFFFFFFFu);
   const size_t data = ChunkAt(tone, "data");
   ASSERT_GT(data, 0u);
   // Tags (one of an odd size) and cue points after the sound, counted in
@@ -720,6 +736,12 @@ TEST(MediaFilms, AWavsTailPastItsChunksIsNoPartOfIt) {
       {"tagged.wav", tagged, false},
       {"zero-sizes.wav", zeroSizes, false},
       {"ones-sizes.wav", onesSizes, false},
+      {"tail.aiff", aiff, true},
+      {"tone.aiff", aiff, false},
+      {"tail.au", au, true},
+      {"tone.au", au, false},
+      {"unknown-size.au", auUnknown, false},
+      {"mulaw-tail.au", mulaw, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
